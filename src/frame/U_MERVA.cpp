@@ -1,0 +1,315 @@
+#include "frame/U_MERVA.h"
+
+#include "platform/core/error.h"
+#include "platform/core/format_settings.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/ui/message_dialogs.h"
+
+namespace {
+
+QString toText(const QVariant& value)
+{
+    return platform::FormatSettings::instance().toText(value);
+}
+
+// First column of the first row of an opened query; null when there is no row.
+QVariant firstValue(db::Query& query)
+{
+    query.open();
+    return query.isEmpty() ? QVariant() : query.fields(0).value();
+}
+
+QString switchBlocks(QString text, const QString& marca, bool ativar)
+{
+    const QString activeOpen = QStringLiteral("/*") + marca + QStringLiteral("(I)*/");
+    const QString activeClose = QStringLiteral("/*") + marca + QStringLiteral("(F)*/");
+    const QString offOpen = QStringLiteral("/*") + marca + QStringLiteral("(R)");
+    const QString offClose = marca + QStringLiteral("(R)*/");
+
+    const QString& fromOpen = ativar ? offOpen : activeOpen;
+    const QString& fromClose = ativar ? offClose : activeClose;
+    const QString& toOpen = ativar ? activeOpen : offOpen;
+    const QString& toClose = ativar ? activeClose : offClose;
+
+    for (;;) {
+        const qsizetype start = text.indexOf(fromOpen);
+        const qsizetype close = text.indexOf(fromClose);
+        // A closing tag ahead of its opening tag is no block: leave the rest as it stands.
+        if (start < 0 || close < start + fromOpen.size())
+            return text;
+        const qsizetype end = close + fromClose.size();
+        QString inner = text.mid(start + fromOpen.size(), close - start - fromOpen.size());
+        // A switched-off block is one comment: its bind markers are hidden as "::".
+        if (ativar)
+            inner.replace(QStringLiteral("::"), QStringLiteral(":"));
+        else
+            inner.replace(QStringLiteral(":"), QStringLiteral("::"));
+        text = text.left(start) + toOpen + inner + toClose + text.mid(end);
+    }
+}
+
+} // namespace
+
+QVariant BuscaValorCampo(const QString& tabela, const QString& campo, const QString& campo_chave,
+                         const QString& condicao, const QVariant& valor)
+{
+    db::Query query;
+    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ") +
+                    campo_chave + QStringLiteral(" = :1")};
+    if (!condicao.isEmpty())
+        sql << QStringLiteral("AND (") + condicao + QLatin1Char(')');
+    query.setSql(sql);
+    query.paramByName(QStringLiteral("1")).setAsString(toText(valor));
+    return firstValue(query);
+}
+
+QVariant BuscaConfiguracao(const QString& coluna)
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("SELECT ") + coluna + QStringLiteral(" FROM MERVA.CONFIG_MERVA"));
+    return firstValue(query);
+}
+
+QVariant BuscaEmpresaAtual()
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("select MERVA.PKG_MERVA.Get_Empresa EMPRESA from dual"));
+    query.open();
+    return QVariant(int(query.fieldByName(QStringLiteral("EMPRESA")).asInteger()));
+}
+
+QString BuscaRazaoSocialEmpresa(double codigo_empresa)
+{
+    if (codigo_empresa <= 0)
+        return QStringLiteral("<Todas>");
+    db::Query query;
+    query.setSqlText(
+        QStringLiteral("SELECT RAZAO_SOCIAL FROM MERVA_FIS.EMPRESA WHERE Codigo_Empresa = :codigo_empresa"));
+    query.paramByName(QStringLiteral("codigo_empresa")).setAsFloat(codigo_empresa);
+    return toText(firstValue(query)).toUpper();
+}
+
+QString BuscaRamoAtividade(double codigo_empresa)
+{
+    db::Query query;
+    query.setSqlText(
+        QStringLiteral("SELECT RAMO_ATIVIDADE FROM MERVA_FIS.EMPRESA WHERE Codigo_Empresa = :codigo_empresa"));
+    query.paramByName(QStringLiteral("codigo_empresa")).setAsFloat(codigo_empresa);
+    return toText(firstValue(query));
+}
+
+QImage BuscaLogotipoEmpresa()
+{
+    // A missing or unreadable logo only means a report without one.
+    try {
+        db::Query query;
+        query.setSqlText(QStringLiteral(
+            "SELECT LOGOTIPO FROM MERVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = MERVA.PKG_MERVA.GET_EMPRESA"));
+        query.open();
+        if (query.isEmpty() || query.fields(0).isNull())
+            return {};
+        QImage logo;
+        logo.loadFromData(query.fields(0).asBytes());
+        return logo;
+    } catch (...) {
+        return {};
+    }
+}
+
+QString BuscaUsuarioBanco()
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("select user from dual"));
+    return toText(firstValue(query));
+}
+
+QString BuscaNomeInstalacao()
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("SELECT MIN(NAME) NOME FROM MERVA.PARAMETERS"));
+    return toText(firstValue(query)).toUpper();
+}
+
+QDateTime BuscaDataHoraServidor()
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("SELECT SYSDATE FROM DUAL"));
+    query.open();
+    return query.fields(0).asDateTime();
+}
+
+int VerificaEntidadeAtiva(double id_entidade)
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("SELECT ATIVA FROM MERVA_VEN.ENTIDADE WHERE ID_ENTIDADE = :id_entidade"));
+    query.paramByName(QStringLiteral("id_entidade")).setAsFloat(id_entidade);
+    query.open();
+    return query.isEmpty() ? 0 : int(query.fields(0).asInteger());
+}
+
+bool VerificaRecursoIntegracao(const QString& nomeApi, const QString& NomeRecurso)
+{
+    db::Query query;
+    query.setSql({
+        QStringLiteral("SELECT COUNT(*) QTD FROM MERVA_MAT.INTEGRACAO_API A"),
+        QStringLiteral(" WHERE INSTR(UPPER(A.NOME), UPPER(:nomeApi)) > 0"),
+        QStringLiteral("   AND A.URL IS NOT NULL"),
+        QStringLiteral("   AND EXISTS (SELECT 1 FROM MERVA_MAT.INTEGRACAO_RECURSO R"),
+        QStringLiteral("                WHERE R.ID_INTEGRACAO_API = A.ID_INTEGRACAO_API"),
+        QStringLiteral("                  AND UPPER(R.NOME_RECURSO) = UPPER(:NomeRecurso))"),
+    });
+    query.paramByName(QStringLiteral("nomeApi")).setAsString(nomeApi);
+    query.paramByName(QStringLiteral("NomeRecurso")).setAsString(NomeRecurso);
+    query.open();
+    return query.fields(0).asInteger() > 0;
+}
+
+bool ValidaCNPJ(const QString& cnpj)
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("select /*PRG#4370*/ merva_mat.cnpj(:cnpj) \"valido\" from dual"));
+    query.paramByName(QStringLiteral("cnpj")).setAsString(cnpj);
+    query.open();
+    if (query.fieldByName(QStringLiteral("valido")).asString() == QLatin1String("N"))
+        return false;
+    // The database accepts this placeholder number, but it is no company's.
+    return cnpj != QLatin1String("99.999.999/9999-99");
+}
+
+QString TraduzMensagem(const QString& mensagem)
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("select merva.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual"));
+    query.paramByName(QStringLiteral("mensagem")).setAsString(mensagem);
+    const QString traduzida = toText(firstValue(query));
+    return traduzida.trimmed().isEmpty() ? mensagem : traduzida;
+}
+
+qint64 GeraSequencial(const QString& sequencia)
+{
+    const QString name = sequencia.trimmed();
+    try {
+        db::Query query;
+        query.setSqlText(QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
+        query.open();
+        return query.fieldByName(QStringLiteral("SEQUENCIAL")).asInteger();
+    } catch (...) {
+        throw platform::Error(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
+    }
+}
+
+void LimpaClausulaIn(int chave)
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("DELETE MERVA.CLAUSULA_IN WHERE CHAVE = :Chave"));
+    query.paramByName(QStringLiteral("Chave")).setAsInteger(chave);
+    query.execSql();
+}
+
+void InsereClausulaIn(int chave, const QVariant& valor)
+{
+    QString coluna;
+    switch (valor.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::UChar:
+        coluna = QStringLiteral("NUMERO ) ");
+        break;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        coluna = QStringLiteral("DATA )");
+        break;
+    case QMetaType::QString:
+        coluna = QStringLiteral("CARACTER ) ");
+        break;
+    default:
+        throw platform::Error(QStringLiteral("Tipo de dado inválido!"));
+    }
+    db::Query query;
+    query.setSql({QStringLiteral("INSERT INTO MERVA.CLAUSULA_IN ( CHAVE , "), coluna,
+                  QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
+    query.paramByName(QStringLiteral("CHAVE")).setAsInteger(chave);
+    query.paramByName(QStringLiteral("DADOS")).setAsString(toText(valor));
+    query.execSql();
+}
+
+void Ativa_Desativa_BlocoSQL(db::Query& query, const QStringList& marcas, bool ativar)
+{
+    QString text = query.sqlText();
+    for (const QString& marca : marcas)
+        text = switchBlocks(text, marca, ativar);
+    query.setSqlText(text);
+}
+
+bool VerificaRegistroAlterado(const db::DataSet* query)
+{
+    if (!query || !query->active())
+        return false;
+    const db::DataSetState state = query->state();
+    if (state != db::DataSetState::Insert && query->isEmpty())
+        return false;
+    for (int i = 0; i < query->fieldCount(); ++i) {
+        const db::Field& field = query->fields(i);
+        if (field.isBlob()) {
+            if (field.modified())
+                return true;
+        } else if (state == db::DataSetState::Edit) {
+            if (toText(field.newValue()) != toText(field.oldValue()))
+                return true;
+        } else if (state == db::DataSetState::Insert) {
+            if (!field.isNull())
+                return true;
+        }
+    }
+    return false;
+}
+
+void FechaConsultas(QObject& form)
+{
+    const auto queries = form.findChildren<db::Query*>();
+    for (db::Query* query : queries) {
+        if (query->active())
+            query->close();
+    }
+}
+
+void VerificaPermissaoCTe()
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("SELECT NVL(CTE_PERMITIR_FATURAR, 1) CTE_PERMITIR_FATURAR FROM MERVA_RH.FUNCIONARIO "
+                                    "WHERE USERNAME = TRIM(USER)"));
+    query.open();
+    const qint64 permitido = query.isEmpty() ? 0 : query.fields(0).asInteger();
+    if (permitido == 0) {
+        ui::warning(QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário aba "
+                                   "\"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"));
+        throw platform::Abort();
+    }
+}
+
+bool VerificaHomologacaoBoleto(const QString& conta, bool avisar, double sequencial_conta_corrente,
+                               double id_especie_cobranca)
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("SELECT 1 FROM MERVA_FIN.HOMOLOGACAO_BOLETO "
+                                    "WHERE ID_ESPECIE_COBRANCA = :id_especie_cobranca "
+                                    "AND SEQUENCIAL_CONTA_CORRENTE = :sequencial_conta_corrente"));
+    query.paramByName(QStringLiteral("id_especie_cobranca")).setAsFloat(id_especie_cobranca);
+    query.paramByName(QStringLiteral("sequencial_conta_corrente")).setAsFloat(sequencial_conta_corrente);
+    query.open();
+    if (!query.isEmpty())
+        return true;
+    if (avisar) {
+        const QString especie = platform::FormatSettings::instance().formatFloat(QStringLiteral("00000"), id_especie_cobranca);
+        ui::messageDlg(ui::DialogKind::Warning, QStringLiteral(".:: Advertência ::."),
+                       QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") + conta +
+                           QStringLiteral(", espécie de cobrança ") + especie + QStringLiteral(" ") +
+                           QStringLiteral(" e não será possível a emissão do boleto, por favor, contacte o "
+                                          "administrador do sistema!"),
+                       ui::Button::Ok);
+    }
+    return false;
+}

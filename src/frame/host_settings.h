@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace frame {
+
+// The folder of the host's executable, where the module's configuration files lie
+// ("traducaodevexpress.ini", "mdfe.ini"). Tests point it at a folder of their own.
+QString hostFolder();
+void setHostFolder(const QString& folder); // empty: the executable's folder again
+
+// Password of the database role MERVA_USER: the environment variable MDFE_ROLE_PASSWORD, else
+// the key Database/RolePassword of "mdfe.ini" in the host's folder; empty when neither is set.
+// It is a secret: never log it or show it.
+QString rolePassword();
+
+} // namespace frame

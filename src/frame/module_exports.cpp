@@ -1,0 +1,29 @@
+#include "frame/module_exports.h"
+
+#include "frame/module_frame.h"
+#include "mdfe/U_MDFe.h"
+
+#include <QString>
+
+extern "C" {
+
+Q_DECL_EXPORT void DBSync(void* /*reserved1*/, const char* handle, void* /*reserved3*/)
+{
+    frame::LibraryLoad();
+    frame::DBSync(handle ? QString::fromUtf8(handle) : QString());
+}
+
+Q_DECL_EXPORT void Ex_F_MDFe(void* /*reserved*/, bool modal)
+{
+    frame::LibraryLoad();
+    frame::Ex_F_MDFe(modal, [] {
+        F_MDFe = new TF_MDFe();
+        return F_MDFe.data();
+    });
+}
+
+Q_DECL_EXPORT void LibExit()
+{
+    frame::LibExit();
+}
+}

@@ -1,0 +1,141 @@
+#include "frame/module_frame.h"
+
+#include "frame/U_Datamodule_Library.h"
+#include "frame/U_MERVA.h"
+#include "frame/shared_dialogs.h"
+#include "platform/core/error.h"
+#include "platform/core/format_settings.h"
+#include "platform/db/database.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/i18n/lang_dispatcher.h"
+#include "platform/ui/guarded.h"
+#include "platform/ui/message_dialogs.h"
+#include "platform/ui/modal_runner.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include <memory>
+
+namespace frame {
+
+namespace {
+
+template <typename T>
+void create(QPointer<T>& global)
+{
+    if (!global)
+        global = new T();
+}
+
+template <typename T>
+void destroy(QPointer<T>& global)
+{
+    T* object = global.data();
+    global = nullptr;
+    delete object;
+}
+
+} // namespace
+
+void LibraryLoad()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw platform::Error(QStringLiteral("O módulo MDF-e precisa de uma aplicação gráfica em execução."));
+    // Top-level windows: nothing else frees them before LibExit.
+    create(F_PesquisaGlobal5);
+    create(F_PesquisaGlobal2);
+    create(F_PesquisaGlobal);
+    create(F_Erro);
+    if (!DataModule_Library)
+        DataModule_Library = new TDataModule_Library(QCoreApplication::instance());
+    platform::FormatSettings::instance().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+}
+
+void DBSync(const QString& handle)
+{
+    // The error dialog is the application's exception handler while it exists.
+    ui::setExceptionHandler([](const std::exception& e) {
+        if (F_Erro)
+            F_Erro->Translate(e);
+        else
+            ui::error(platform::messageOf(e));
+    });
+
+    db::Database& database = *DataModule_Library->Database1;
+    database.closeDataSets();
+    database.close();
+    database.attachHandle(handle);
+
+    const QString parametros = CarregaParametrosSessao();
+
+    // The parameter list can be replaced only while no handle is attached.
+    database.attachHandle(QString());
+    database.setParams(parametros.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    database.attachHandle(handle);
+
+    bool ok = false;
+    int language = database.param(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
+    if (!ok)
+        language = i18n::Portuguese;
+    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(language);
+}
+
+void Ex_F_MDFe(bool modal, const std::function<QDialog*()>& createForm)
+{
+    std::unique_ptr<QDialog> form(createForm());
+    const QDateTime servidor = BuscaDataHoraServidor();
+    const QDateTime local = QDateTime::currentDateTime();
+
+    if (!modal) {
+        form->show();
+        form.release(); // stays open until the user closes it
+        return;
+    }
+    if (RelogioDivergente(servidor, local)) {
+        ui::warning(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        return;
+    }
+    ui::showModal(*form);
+}
+
+void LibExit()
+{
+    destroy(F_PesquisaGlobal5);
+    destroy(F_PesquisaGlobal2);
+    destroy(F_PesquisaGlobal);
+    destroy(F_Erro);
+    destroy(DataModule_Library);
+    // The handler's code goes with the module.
+    ui::setExceptionHandler({});
+}
+
+bool RelogioDivergente(const QDateTime& servidor, const QDateTime& local)
+{
+    // The server's clock has whole seconds: so does the comparison.
+    const QDateTime agora = local.addMSecs(-local.time().msec());
+    constexpr qint64 limite = 3 * 60 * 60;
+    return servidor.addSecs(-limite) > agora || servidor.addSecs(limite) < agora;
+}
+
+} // namespace frame
+
+QString CarregaParametrosSessao()
+{
+    db::Query query;
+    query.setSqlText(
+        QStringLiteral("SELECT * FROM merva.merva_session WHERE name LIKE '*BDE*%' ORDER BY n_value"));
+    query.open();
+    QStringList linhas;
+    for (query.first(); !query.eof(); query.next()) {
+        QString nome = query.fieldByName(QStringLiteral("NAME")).asString();
+        nome.remove(QStringLiteral("*BDE*"));
+        linhas << nome + QLatin1Char('=') + query.fieldByName(QStringLiteral("C_VALUE")).asString();
+    }
+    query.close();
+
+    query.setSqlText(QStringLiteral("DELETE FROM merva.merva_session WHERE name LIKE '*BDE*%'"));
+    query.execSql();
+    return linhas.join(QLatin1Char('\n'));
+}

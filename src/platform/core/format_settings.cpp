@@ -1,0 +1,493 @@
+#include "platform/core/format_settings.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// A non-negative decimal held as digits: value = 0.d1d2d3... * 10^pointPos. Doubles enter at 15
+// significant digits, all that they hold reliably, so binary noise (1.005 stored as
+// 1.00499999999999989...) never decides a rounding.
+struct Decimal
+{
+    QString digits; // no leading zeros; empty for zero
+    int pointPos = 0;
+
+    static Decimal fromDouble(double value)
+    {
+        Decimal d;
+        // "d.dddddddddddddde+XX": 15 significant digits.
+        const QString text = QString::number(std::fabs(value), 'e', 14);
+        const qsizetype e = text.indexOf(QLatin1Char('e'));
+        d.digits = text.left(e).remove(QLatin1Char('.'));
+        d.pointPos = text.mid(e + 1).toInt() + 1;
+        d.trim();
+        return d;
+    }
+
+    bool isZero() const { return digits.isEmpty(); }
+
+    // Rounds half away from zero to `places` digits after the decimal point.
+    void round(int places)
+    {
+        const int keep = pointPos + places;
+        if (keep >= digits.size())
+            return;
+        if (keep < 0) {
+            digits.clear();
+            return;
+        }
+        const bool up = digits.at(keep) >= QLatin1Char('5');
+        digits.truncate(keep);
+        if (up) {
+            int i = keep - 1;
+            while (i >= 0 && digits.at(i) == QLatin1Char('9')) {
+                digits[i] = QLatin1Char('0');
+                --i;
+            }
+            if (i < 0) {
+                digits.prepend(QLatin1Char('1'));
+                ++pointPos;
+            } else {
+                digits[i] = QChar(digits.at(i).unicode() + 1);
+            }
+        }
+        trim();
+    }
+
+    QString integerPart() const
+    {
+        if (pointPos <= 0)
+            return {};
+        QString part = digits.left(pointPos);
+        return part.leftJustified(pointPos, QLatin1Char('0'));
+    }
+
+    // Exactly `places` digits after the point.
+    QString fractionPart(int places) const
+    {
+        QString part;
+        for (int i = 0; i < places; ++i) {
+            const int index = pointPos + i;
+            part += (index >= 0 && index < digits.size()) ? digits.at(index) : QLatin1Char('0');
+        }
+        return part;
+    }
+
+private:
+    void trim()
+    {
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        qsizetype lead = 0;
+        while (lead < digits.size() && digits.at(lead) == QLatin1Char('0'))
+            ++lead;
+        digits.remove(0, lead);
+        pointPos -= int(lead);
+        if (digits.isEmpty())
+            pointPos = 0;
+    }
+};
+
+// One section of a display format, split into what the digits fill and the literal text around.
+struct Section
+{
+    struct Item
+    {
+        enum Kind { Digit, Point, Literal } kind;
+        QChar placeholder; // '0' or '#'
+        QString text;      // for literals
+    };
+    std::vector<Item> items;
+    bool grouping = false;
+    int integerPlaceholders = 0;
+    int minIntegerDigits = 0;
+    int minFractionDigits = 0;
+    int maxFractionDigits = 0;
+};
+
+QStringList splitSections(const QString& format)
+{
+    QStringList sections{QString()};
+    QChar quote;
+    for (const QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections.append(QString());
+            continue;
+        }
+        sections.last() += c;
+    }
+    return sections;
+}
+
+Section parseSection(const QString& text)
+{
+    Section section;
+    bool afterPoint = false;
+    int firstZero = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            section.items.push_back({Section::Item::Digit, c, {}});
+            if (afterPoint) {
+                ++section.maxFractionDigits;
+                if (c == QLatin1Char('0'))
+                    section.minFractionDigits = section.maxFractionDigits;
+            } else {
+                if (c == QLatin1Char('0') && firstZero < 0)
+                    firstZero = section.integerPlaceholders;
+                ++section.integerPlaceholders;
+            }
+        } else if (c == QLatin1Char('.')) {
+            // Only the first point places the decimal separator; later ones are ignored.
+            if (!afterPoint)
+                section.items.push_back({Section::Item::Point, {}, {}});
+            afterPoint = true;
+        } else if (c == QLatin1Char(',')) {
+            if (!afterPoint)
+                section.grouping = true;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype end = text.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? text.size() : end;
+            section.items.push_back({Section::Item::Literal, {}, text.mid(i + 1, stop - i - 1)});
+            i = stop;
+        } else {
+            section.items.push_back({Section::Item::Literal, {}, QString(c)});
+        }
+    }
+    if (firstZero >= 0)
+        section.minIntegerDigits = section.integerPlaceholders - firstZero;
+    return section;
+}
+
+QString applySection(const Section& section, const Decimal& value, const FormatSettings& settings)
+{
+    QString integer = value.integerPart();
+    if (integer.size() < section.minIntegerDigits)
+        integer = integer.rightJustified(section.minIntegerDigits, QLatin1Char('0'));
+
+    QString fraction = value.fractionPart(section.maxFractionDigits);
+    while (fraction.size() > section.minFractionDigits && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+
+    // Integer digits fill the placeholders from the right; the first placeholder takes any
+    // digits beyond them. Group separators follow the digits, not the placeholders.
+    const auto integerWithGroups = [&](qsizetype from, qsizetype to) {
+        QString out;
+        for (qsizetype i = from; i < to; ++i) {
+            out += integer.at(i);
+            const qsizetype remaining = integer.size() - 1 - i;
+            if (section.grouping && remaining > 0 && remaining % 3 == 0)
+                out += settings.thousandSeparator;
+        }
+        return out;
+    };
+
+    QString out;
+    int integerSeen = 0;
+    int fractionSeen = 0;
+    bool afterPoint = false;
+    const qsizetype surplus = integer.size() - section.integerPlaceholders;
+    for (const auto& item : section.items) {
+        switch (item.kind) {
+        case Section::Item::Literal:
+            out += item.text;
+            break;
+        case Section::Item::Point:
+            afterPoint = true;
+            if (!fraction.isEmpty())
+                out += settings.decimalSeparator;
+            break;
+        case Section::Item::Digit:
+            if (afterPoint) {
+                if (fractionSeen < fraction.size())
+                    out += fraction.at(fractionSeen);
+                ++fractionSeen;
+            } else {
+                // Digit position of this placeholder in the integer text.
+                const qsizetype position = surplus + integerSeen;
+                if (integerSeen == 0 && surplus > 0)
+                    out += integerWithGroups(0, surplus + 1);
+                else if (position >= 0)
+                    out += integerWithGroups(position, position + 1);
+                ++integerSeen;
+            }
+            break;
+        }
+    }
+    // A format without digit placeholders in the integer part still shows a whole number.
+    if (section.integerPlaceholders == 0 && !integer.isEmpty()) {
+        const QString whole = integerWithGroups(0, integer.size());
+        qsizetype at = 0;
+        for (const auto& item : section.items) {
+            if (item.kind != Section::Item::Literal)
+                break;
+            at += item.text.size();
+        }
+        out.insert(at, whole);
+    }
+    return out;
+}
+
+int expandYear(int twoDigits)
+{
+    // The century that puts the year within 50 years of today.
+    const int current = QDate::currentDate().year();
+    int year = current - current % 100 + twoDigits;
+    if (year > current + 49)
+        year -= 100;
+    else if (year < current - 50)
+        year += 100;
+    return year;
+}
+
+} // namespace
+
+FormatSettings& FormatSettings::instance()
+{
+    static FormatSettings settings;
+    return settings;
+}
+
+QString FormatSettings::qtShortDateFormat() const
+{
+    return delphiToQtDateTimePattern(shortDateFormat);
+}
+
+QString FormatSettings::qtDateTimeFormat() const
+{
+    return delphiToQtDateTimePattern(shortDateFormat + QLatin1Char(' ') + longTimeFormat);
+}
+
+QString FormatSettings::formatFloat(double value) const
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    const Decimal d = Decimal::fromDouble(value);
+    if (d.isZero())
+        return QStringLiteral("0");
+    const QString sign = value < 0 ? QStringLiteral("-") : QString();
+    const int exponent = d.pointPos - 1;
+    if (exponent >= 15 || exponent < -5) {
+        QString mantissa = d.digits.left(1);
+        if (d.digits.size() > 1)
+            mantissa += decimalSeparator + d.digits.mid(1);
+        return sign + mantissa + QLatin1Char('E') + QString::number(exponent);
+    }
+    QString integer = d.integerPart();
+    if (integer.isEmpty())
+        integer = QStringLiteral("0");
+    const int decimals = qMax(0, int(d.digits.size()) - d.pointPos);
+    const QString fraction = d.fractionPart(decimals);
+    return sign + integer + (fraction.isEmpty() ? QString() : decimalSeparator + fraction);
+}
+
+bool FormatSettings::parseFloat(const QString& text, double& value) const
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    if (t.contains(decimalSeparator)) {
+        if (decimalSeparator != QLatin1Char('.') && t.contains(QLatin1Char('.')))
+            return false;
+        t.replace(decimalSeparator, QLatin1Char('.'));
+    }
+    static const QRegularExpression number(
+        QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    if (!number.match(t).hasMatch())
+        return false;
+    bool ok = false;
+    const double parsed = t.toDouble(&ok);
+    if (!ok)
+        return false;
+    value = parsed;
+    return true;
+}
+
+QString FormatSettings::formatFloat(const QString& format, double value) const
+{
+    if (format.isEmpty() || std::isnan(value) || std::isinf(value) || std::fabs(value) >= 1e18)
+        return formatFloat(value);
+
+    // Sections: positive;negative;zero. An empty or missing section falls back to the first.
+    const QStringList texts = splitSections(format);
+    Section section = parseSection(texts.first());
+    Decimal d = Decimal::fromDouble(value);
+    d.round(section.maxFractionDigits);
+    bool negative = value < 0 && !d.isZero();
+
+    if (d.isZero() && texts.size() > 2 && !texts.at(2).isEmpty()) {
+        section = parseSection(texts.at(2));
+        negative = false;
+    } else if (value < 0 && texts.size() > 1 && !texts.at(1).isEmpty()) {
+        // The negative section writes its own sign, if any.
+        section = parseSection(texts.at(1));
+        d = Decimal::fromDouble(value);
+        d.round(section.maxFractionDigits);
+        negative = false;
+    }
+    const QString text = applySection(section, d, *this);
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+QString FormatSettings::formatDate(const QDate& date) const
+{
+    return date.toString(qtShortDateFormat());
+}
+
+QString FormatSettings::formatDateTime(const QDateTime& dateTime) const
+{
+    if (dateTime.time() == QTime(0, 0))
+        return formatDate(dateTime.date());
+    return dateTime.toString(qtDateTimeFormat());
+}
+
+bool FormatSettings::parseDate(const QString& text, QDateTime& value) const
+{
+    // Day, month and year in the order of the short date format, separated by its separator;
+    // a two-digit year takes the nearest century; a time "hh:nn[:ss]" may follow.
+    const QString pattern = shortDateFormat.toLower();
+    QChar separator = QLatin1Char('/');
+    for (const QChar c : pattern) {
+        if (!c.isLetter()) {
+            separator = c;
+            break;
+        }
+    }
+    QString order;
+    for (const QChar c : pattern) {
+        if (c.isLetter() && !order.contains(c))
+            order += c;
+    }
+
+    const QString sep = QRegularExpression::escape(QString(separator));
+    static const QString part = QStringLiteral("(\\d{1,4})");
+    const QRegularExpression re(QStringLiteral("^\\s*") + part + sep + part + sep + part +
+                                QStringLiteral("(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    const auto match = re.match(text);
+    if (!match.hasMatch() || order.size() != 3)
+        return false;
+
+    int day = 0, month = 0, year = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString captured = match.captured(i + 1);
+        const int number = captured.toInt();
+        switch (order.at(i).unicode()) {
+        case 'd':
+            day = number;
+            break;
+        case 'm':
+            month = number;
+            break;
+        case 'y':
+            year = captured.size() <= 2 ? expandYear(number) : number;
+            break;
+        default:
+            return false;
+        }
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    QTime time(0, 0);
+    if (match.hasCaptured(4)) {
+        time = QTime(match.captured(4).toInt(), match.captured(5).toInt(),
+                     match.hasCaptured(6) ? match.captured(6).toInt() : 0);
+        if (!time.isValid())
+            return false;
+    }
+    value = QDateTime(date, time);
+    return true;
+}
+
+QString FormatSettings::toText(const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return formatFloat(value.toDouble());
+    case QMetaType::QDate:
+        return formatDate(value.toDate());
+    case QMetaType::QDateTime:
+        return formatDateTime(value.toDateTime());
+    case QMetaType::QTime:
+        return value.toTime().toString(delphiToQtDateTimePattern(longTimeFormat));
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+QString delphiToQtDateTimePattern(const QString& pattern)
+{
+    QString out;
+    bool afterHour = false; // Delphi reads "mm" right after an hour as minutes
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        const QChar lower = c.toLower();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype end = pattern.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? pattern.size() : end;
+            out += QLatin1Char('\'') + pattern.mid(i + 1, stop - i - 1) + QLatin1Char('\'');
+            i = stop + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern.at(i + run).toLower() == lower)
+            ++run;
+        switch (lower.unicode()) {
+        case 'd':
+            out += QString(run, QLatin1Char('d'));
+            afterHour = false;
+            break;
+        case 'm':
+            out += QString(run, afterHour && run <= 2 ? QLatin1Char('m') : QLatin1Char('M'));
+            afterHour = false;
+            break;
+        case 'n':
+            out += QString(run, QLatin1Char('m'));
+            break;
+        case 'y':
+            out += run <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+            afterHour = false;
+            break;
+        case 'h':
+            out += QString(qMin<qsizetype>(run, 2), QLatin1Char('H'));
+            afterHour = true;
+            break;
+        case 's':
+            out += QString(qMin<qsizetype>(run, 2), QLatin1Char('s'));
+            break;
+        case 'z':
+            out += QString(run, QLatin1Char('z'));
+            break;
+        default:
+            if (c.isLetter())
+                out += QLatin1Char('\'') + pattern.mid(i, run) + QLatin1Char('\'');
+            else
+                out += pattern.mid(i, run);
+            break;
+        }
+        i += run;
+    }
+    return out;
+}
+
+} // namespace platform

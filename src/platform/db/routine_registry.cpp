@@ -1,0 +1,105 @@
+#include "platform/db/routine_registry.h"
+
+#include "platform/db/db_error.h"
+#include "platform/db/oracle_functions.h"
+#include "platform/db/sqlite_values.h"
+
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+struct Prepared
+{
+    sqlite3* db;
+    sqlite3_stmt* stmt = nullptr;
+    Prepared(sqlite3* handle, const QString& sql, const QVariantList& args) : db(handle)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+            throw OracleError(QStringLiteral("ORA-00900: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        for (int i = 0; i < args.size(); ++i)
+            bindValue(stmt, i + 1, args[i]);
+    }
+    ~Prepared() { sqlite3_finalize(stmt); }
+    bool step()
+    {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw OracleError(QString::fromUtf8(sqlite3_errmsg(db)));
+        return false;
+    }
+};
+
+} // namespace
+
+QVariant RoutineContext::queryValue(const QString& sql, const QVariantList& args) const
+{
+    Prepared p(m_handle, sql, args);
+    return p.step() ? columnValue(p.stmt, 0) : QVariant();
+}
+
+QList<QVariantList> RoutineContext::queryRows(const QString& sql, const QVariantList& args) const
+{
+    Prepared p(m_handle, sql, args);
+    QList<QVariantList> rows;
+    const int columns = sqlite3_column_count(p.stmt);
+    while (p.step()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << columnValue(p.stmt, c);
+        rows << row;
+    }
+    return rows;
+}
+
+void RoutineContext::exec(const QString& sql, const QVariantList& args) const
+{
+    Prepared p(m_handle, sql, args);
+    while (p.step()) {
+    }
+}
+
+RoutineRegistry& RoutineRegistry::instance()
+{
+    static RoutineRegistry registry;
+    return registry;
+}
+
+void RoutineRegistry::addFunction(const QString& fullName, int argumentCount, Routine routine)
+{
+    const QString name = fullName.toUpper();
+    std::erase_if(m_entries, [&](const Entry& e) { return e.name == name && e.argumentCount == argumentCount; });
+    m_entries.push_back({name, Kind::Function, argumentCount, std::move(routine)});
+}
+
+void RoutineRegistry::addProcedure(const QString& fullName, int argumentCount, Routine routine)
+{
+    const QString name = fullName.toUpper();
+    std::erase_if(m_entries, [&](const Entry& e) { return e.name == name && e.argumentCount == argumentCount; });
+    m_entries.push_back({name, Kind::Procedure, argumentCount, std::move(routine)});
+}
+
+void RoutineRegistry::addConnectionSetup(ConnectionSetup setup) { m_setups.push_back(std::move(setup)); }
+
+const RoutineRegistry::Entry* RoutineRegistry::find(const QString& fullName) const
+{
+    const QString name = fullName.toUpper();
+    for (const Entry& e : m_entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+void RoutineRegistry::addSynonym(const QString& name, const QString& target)
+{
+    m_synonyms.insert(name.toUpper(), target.toUpper());
+}
+
+QString RoutineRegistry::synonym(const QString& name) const { return m_synonyms.value(name.toUpper()); }
+
+} // namespace db

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QChar>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+namespace db {
+
+// NLS settings of an embedded-database session: what Oracle would take from NLS_NUMERIC_CHARACTERS
+// and NLS_DATE_FORMAT. The ERP session uses decimal comma, group point and "DD/MM/YYYY".
+struct NlsSettings
+{
+    QChar decimalSeparator = QLatin1Char(',');
+    QChar groupSeparator = QLatin1Char('.');
+    QString dateFormat = QStringLiteral("DD/MM/YYYY");
+};
+
+// The embedded database's own clock: the local clock plus an offset, so that tests and the demo
+// can put the "server" ahead of or behind the workstation.
+class ServerClock
+{
+public:
+    static QDateTime now();
+    static void setOffsetSeconds(qint64 seconds);
+    static qint64 offsetSeconds();
+};
+
+// What one embedded-database session (one SQLite connection) knows about itself. Emulated
+// routines keep their package state in `packageState` (the current company, for example).
+struct SessionContext
+{
+    QString user;                       // as Oracle reports USER: upper case
+    NlsSettings nls;
+    QString timeZone = QStringLiteral("-03:00");
+    QHash<QString, QVariant> packageState;
+};
+
+// Storage format of dates in the embedded database.
+inline constexpr const char* kDateTimeStorageFormat = "yyyy-MM-dd HH:mm:ss";
+
+} // namespace db

@@ -1,0 +1,95 @@
+#include "platform/db/sql_tokenizer.h"
+
+namespace db {
+
+namespace {
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isIdentPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+
+} // namespace
+
+std::vector<SqlToken> tokenizeSql(const QString& sql)
+{
+    using K = SqlToken::Kind;
+    std::vector<SqlToken> tokens;
+    tokens.reserve(size_t(sql.size() / 3));
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto push = [&](K kind, qsizetype from, qsizetype to) { tokens.push_back({kind, sql.mid(from, to - from)}); };
+    while (i < n) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+        const qsizetype start = i;
+        if (c.isSpace()) {
+            while (i < n && sql[i].isSpace())
+                ++i;
+            push(K::Space, start, i);
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            push(K::Comment, start, i);
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end;
+            push(K::Comment, start, i);
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(c == QLatin1Char('\'') ? K::String : K::QuotedIdent, start, i);
+        } else if (isIdentStart(c)) {
+            while (i < n && isIdentPart(sql[i]))
+                ++i;
+            push(K::Ident, start, i);
+        } else if (c.isDigit() || (c == QLatin1Char('.') && next.isDigit())) {
+            while (i < n && (sql[i].isDigit() || sql[i] == QLatin1Char('.')))
+                ++i;
+            if (i < n && (sql[i] == QLatin1Char('e') || sql[i] == QLatin1Char('E')) && i + 1 < n
+                && (sql[i + 1].isDigit() || ((sql[i + 1] == QLatin1Char('+') || sql[i + 1] == QLatin1Char('-'))
+                                             && i + 2 < n && sql[i + 2].isDigit()))) {
+                i += 2;
+                while (i < n && sql[i].isDigit())
+                    ++i;
+            }
+            push(K::Number, start, i);
+        } else if (c == QLatin1Char(':') && next == QLatin1Char(':')) {
+            i += 2;
+            push(K::Operator, start, i);
+        } else if (c == QLatin1Char(':') && (isIdentPart(next))) {
+            ++i;
+            while (i < n && isIdentPart(sql[i]))
+                ++i;
+            push(K::Bind, start, i);
+        } else if (c == QLatin1Char(';')) {
+            ++i;
+            push(K::Semicolon, start, i);
+        } else {
+            static const char* const pairs[] = {"||", "<=", ">=", "<>", "!=", ":=", "=>"};
+            qsizetype len = 1;
+            for (const char* p : pairs) {
+                if (c == QLatin1Char(p[0]) && next == QLatin1Char(p[1])) {
+                    len = 2;
+                    break;
+                }
+            }
+            i += len;
+            push(K::Operator, start, i);
+        }
+    }
+    return tokens;
+}
+
+} // namespace db

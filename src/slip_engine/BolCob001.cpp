@@ -1,0 +1,58 @@
+#include "BolCob001.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+namespace {
+
+// A seven-character agreement switches the bank to its 17-digit slip numbers.
+bool convenioSeteDigitos(const TBolTitulo& t)
+{
+    return t.Cedente.CodigoConvenio.size() == 7;
+}
+
+QString numero(const TBolTitulo& t)
+{
+    return Z(t.NossoNumero, convenioSeteDigitos(t) ? 17 : 11);
+}
+
+} // namespace
+
+QString TBolBanco001::GetNomeBanco()
+{
+    return QStringLiteral("Banco do Brasil SA");
+}
+
+QString TBolBanco001::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    return Modulo11(numero(ATitulo), 9, false);
+}
+
+QString TBolBanco001::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    if (convenioSeteDigitos(ATitulo))
+        return QStringLiteral("000000") + Z(ATitulo.NossoNumero, 17) + Z(ATitulo.Carteira, 2);
+    return Z(ATitulo.NossoNumero, 11) + Z(c.CodigoAgencia, 4) + Z(ATitulo.Cedente.CodigoCedente, 8) +
+           Z(ATitulo.Carteira, 2);
+}
+
+void TBolBanco001::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'-' + c.DigitoAgencia + u'/' +
+                            Z(ATitulo.Cedente.CodigoCedente, 8) + u'-' + ATitulo.Cedente.DigitoCodigoCedente;
+    ANossoNumero = numero(ATitulo);
+    if (c.ImprimirDigitoBoleto == 1)
+        ANossoNumero += u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(ATitulo.Carteira, 2);
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = Aparar(c.UsoBanco);
+}
+
+} // namespace slip

@@ -1,0 +1,39 @@
+#include "BolCob004.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+QString TBolBanco004::GetNomeBanco()
+{
+    return QStringLiteral("BANCO DO NORDESTE");
+}
+
+QString TBolBanco004::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    return Modulo11(Z(ATitulo.NossoNumero, 7), 9, false);
+}
+
+QString TBolBanco004::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    return Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7) + Z(c.DigitoConta, 1) + Z(ATitulo.NossoNumero, 7) +
+           Z(CalcularDigitoNossoNumero(ATitulo), 1) + Z(ATitulo.Carteira, 2) + QStringLiteral("000");
+}
+
+void TBolBanco004::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'-' + c.DigitoAgencia + u'/' +
+                            Z(ATitulo.Cedente.CodigoCedente, 7) + u'-' + ATitulo.Cedente.DigitoCodigoCedente;
+    ANossoNumero = Z(ATitulo.NossoNumero, 7) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(ATitulo.Carteira, 2);
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = Aparar(c.UsoBanco);
+}
+
+} // namespace slip

@@ -1,0 +1,54 @@
+#include "BolCob033.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+namespace {
+
+// Numbers stored with more than seven characters use the 12-digit form, whatever their value.
+bool numeroLongo(const TBolTitulo& t)
+{
+    return t.NossoNumero.size() > 7;
+}
+
+QString numero(const TBolTitulo& t)
+{
+    return Z(t.NossoNumero, numeroLongo(t) ? 12 : 7);
+}
+
+} // namespace
+
+QString TBolBanco033::GetNomeBanco()
+{
+    return QStringLiteral("Santander");
+}
+
+QString TBolBanco033::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    return Modulo11(numero(ATitulo), 9, false);
+}
+
+QString TBolBanco033::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    const QString inicio = u'9' + Z(ATitulo.Cedente.CodigoCedente, 7);
+    const QString meio = numeroLongo(ATitulo) ? numero(ATitulo) : QStringLiteral("00000") + numero(ATitulo);
+    return inicio + meio + CalcularDigitoNossoNumero(ATitulo) + u'0' + Z(ATitulo.Carteira, 3);
+}
+
+void TBolBanco033::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    const QString& cedente = ATitulo.Cedente.CodigoCedente;
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(cedente, cedente.size() > 7 ? 9 : 7);
+    ANossoNumero = numero(ATitulo) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(ATitulo.Carteira, 3);
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = Aparar(c.UsoBanco);
+}
+
+} // namespace slip

@@ -1,0 +1,102 @@
+#include "BolCob104.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+namespace {
+
+QString especie(TEspecieDocumento e)
+{
+    using enum TEspecieDocumento;
+    switch (e) {
+    case edApoliceSeguro:
+        return QStringLiteral("AP");
+    case edCheque:
+        return QStringLiteral("CH");
+    case edDuplicataMercantil:
+        return QStringLiteral("DM");
+    case edDuplicataMercantialIndicacao:
+        return QStringLiteral("DMI");
+    case edDuplicataRural:
+        return QStringLiteral("DR");
+    case edDuplicataServico:
+        return QStringLiteral("DS");
+    case edDuplicataServicoIndicacao:
+        return QStringLiteral("DSI");
+    case edFatura:
+        return QStringLiteral("FAT");
+    case edLetraCambio:
+        return QStringLiteral("LC");
+    case edMensalidadeEscolar:
+        return QStringLiteral("ME");
+    case edNotaCreditoComercial:
+        return QStringLiteral("NCC");
+    case edNotaCreditoExportacao:
+        return QStringLiteral("NCE");
+    case edNotaCreditoIndustrial:
+        return QStringLiteral("NCI");
+    case edNotaCreditoRural:
+        return QStringLiteral("NCR");
+    case edNotaDebito:
+        return QStringLiteral("ND");
+    case edNotaPromissoria:
+        return QStringLiteral("NP");
+    case edNotaPromissoriaRural:
+        return QStringLiteral("NPR");
+    case edNotaSeguro:
+        return QStringLiteral("NS");
+    case edParcelaConsorcio:
+        return QStringLiteral("PC");
+    case edRecibo:
+        return QStringLiteral("RC");
+    case edTriplicataMercantil:
+        return QStringLiteral("TM");
+    case edTriplicataServico:
+        return QStringLiteral("TS");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString TBolBanco104::GetNomeBanco()
+{
+    return QStringLiteral("Caixa Econ. Federal");
+}
+
+QString TBolBanco104::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    return Modulo11(Z(ATitulo.NossoNumero, 17), 9, false);
+}
+
+QString TBolBanco104::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    const TBolCedente& cedente = ATitulo.Cedente;
+    const QString codigo = cedente.Cedente7posicoes
+                               ? Z(cedente.CodigoCedente, 7)
+                               : Z(cedente.CodigoCedente, 6) + Z(cedente.DigitoCodigoCedente, 1);
+    const QString n = Z(ATitulo.NossoNumero, 17);
+    const QString s = codigo + n.mid(2, 3) + n.at(0) + n.mid(5, 3) + n.at(1) + n.mid(8, 9);
+    return s + Modulo11(s, 9, false);
+}
+
+void TBolBanco104::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    const TBolCedente& cedente = ATitulo.Cedente;
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' +
+                            Z(cedente.CodigoCedente, cedente.Cedente7posicoes ? 7 : 6) + u'-' +
+                            cedente.DigitoCodigoCedente;
+    ANossoNumero = Z(ATitulo.NossoNumero, 17) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = L(ATitulo.Carteira, 2);
+    AEspecieDocumento = especie(ATitulo.EspecieDocumento);
+    AUsoBanco = Aparar(c.UsoBanco);
+}
+
+} // namespace slip

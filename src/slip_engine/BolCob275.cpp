@@ -1,0 +1,38 @@
+#include "BolCob275.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+QString TBolBanco275::GetNomeBanco()
+{
+    return QStringLiteral("Banco Real S.A.");
+}
+
+QString TBolBanco275::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    return Modulo10(Z(ATitulo.NossoNumero, 15) + Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7));
+}
+
+QString TBolBanco275::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    return Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7) + Z(c.DigitoConta, 1) + Z(ATitulo.NossoNumero, 13);
+}
+
+void TBolBanco275::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(c.NumeroConta, 7) + u'-' + c.DigitoConta;
+    ANossoNumero = Z(ATitulo.NossoNumero, 15) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(ATitulo.Carteira, 1);
+    AEspecieDocumento.clear();
+    AUsoBanco = Aparar(c.UsoBanco);
+}
+
+} // namespace slip

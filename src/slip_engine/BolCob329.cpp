@@ -1,0 +1,42 @@
+#include "BolCob329.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+QString TBolBanco329::GetNomeBanco()
+{
+    return QStringLiteral("QI SCD");
+}
+
+QString TBolBanco329::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    return regraP(Z(ATitulo.Carteira, 2) + Z(ATitulo.NossoNumero, 11));
+}
+
+QString TBolBanco329::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    return Z(c.CodigoAgencia, 4) + Z(ATitulo.Carteira, 2) + Z(ATitulo.NossoNumero, 11) + Z(c.NumeroConta, 7) +
+           u'0';
+}
+
+void TBolBanco329::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    const TBolCedente& cedente = ATitulo.Cedente;
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' +
+                            Z(cedente.CodigoCedente, larguraCedente(cedente.CodigoCedente)) + u'-' +
+                            cedente.DigitoCodigoCedente;
+    ANossoNumero = Z(ATitulo.NossoNumero.left(11), 11) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(ATitulo.Carteira, 3);
+    AEspecieDocumento = QStringLiteral("DM");
+    if (!emBranco(c.UsoBanco))
+        AUsoBanco = Z(c.UsoBanco, 7);
+}
+
+} // namespace slip

@@ -1,0 +1,39 @@
+#include "BolCob422.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+QString TBolBanco422::GetNomeBanco()
+{
+    return QStringLiteral("Banco Safra");
+}
+
+QString TBolBanco422::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    return Modulo11Alternativo(Z(ATitulo.NossoNumero, 8), 9, false);
+}
+
+QString TBolBanco422::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    return u'7' + Z(c.CodigoAgencia, 5) + Z(c.NumeroConta, 8) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1) +
+           Z(ATitulo.NossoNumero, 8) + Z(CalcularDigitoNossoNumero(ATitulo), 1) + u'2';
+}
+
+void TBolBanco422::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 5) + u'/' + Z(ATitulo.Cedente.CodigoCedente, 8) + u'-' +
+                            Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
+    ANossoNumero = Z(ATitulo.NossoNumero, 8) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(ATitulo.Carteira, 2);
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = Aparar(c.UsoBanco);
+}
+
+} // namespace slip

@@ -1,0 +1,51 @@
+#include "BolCob453.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+namespace {
+
+QString contrato(const TBolTitulo& t)
+{
+    const TBolContaBancaria& c = conta(t);
+    return Z(c.TipoContrato, 2) + Z(c.NumeroContrato, 7) + Z(c.DigitoContrato, 1);
+}
+
+} // namespace
+
+QString TBolBanco453::GetNomeBanco()
+{
+    return QStringLiteral("BANCO RURAL");
+}
+
+QString TBolBanco453::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    const int r =
+        SomaPesos1973(Z(conta(ATitulo).CodigoAgencia, 4) + contrato(ATitulo) + Z(ATitulo.NossoNumero, 7))
+            .toInt();
+    return QString::number(r == 0 ? 0 : 10 - r);
+}
+
+QString TBolBanco453::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    return u'0' + Z(conta(ATitulo).CodigoAgencia, 3) + contrato(ATitulo) + Z(ATitulo.NossoNumero, 7) +
+           Z(CalcularDigitoNossoNumero(ATitulo), 1) + QStringLiteral("000");
+}
+
+void TBolBanco453::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    AAgenciaCodigoCedente =
+        Z(c.CodigoAgencia, 4) + u' ' + Z(c.TipoConta, 2) + u'.' + Z(c.NumeroConta, 7) + u'-' + c.DigitoConta;
+    ANossoNumero = Z(ATitulo.NossoNumero, 7) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = QStringLiteral("CV");
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = Z(c.UsoBanco, 10);
+}
+
+} // namespace slip

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "bol_registro_bancos.h"
+
+namespace slip {
+
+class SLIP_ENGINE_EXPORT TBolBanco453
+{
+public:
+    static QString GetNomeBanco();
+    static QString CalcularDigitoNossoNumero(const TBolTitulo& ATitulo);
+    static QString GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo);
+    static void FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                               QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                               QString& AUsoBanco);
+
+    static BankClass Classe()
+    {
+        return {QStringLiteral("TBolBanco453"), &GetNomeBanco, &CalcularDigitoNossoNumero,
+                &GetCampoLivreCodigoBarra, &FormatarBoleto};
+    }
+};
+
+} // namespace slip

@@ -1,0 +1,37 @@
+#include "BolCob479.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+QString TBolBanco479::GetNomeBanco()
+{
+    return QStringLiteral("Bank Boston");
+}
+
+QString TBolBanco479::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    return Modulo11(Z(ATitulo.NossoNumero, 8), 9, false);
+}
+
+QString TBolBanco479::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    return Z(ATitulo.Cedente.CodigoCedente, 9) + Z(ATitulo.NossoNumero, 14) +
+           CalcularDigitoNossoNumero(ATitulo) + u'8';
+}
+
+void TBolBanco479::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    AAgenciaCodigoCedente = c.CodigoAgencia + u'/' + ATitulo.Cedente.CodigoCedente;
+    ANossoNumero = B(ATitulo.NossoNumero, 14) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = L(ATitulo.Carteira, 3);
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = Aparar(c.UsoBanco);
+}
+
+} // namespace slip

@@ -1,0 +1,40 @@
+#include "BolCob604.h"
+
+#include "BolCob212.h"
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+QString TBolBanco604::GetNomeBanco()
+{
+    return QStringLiteral("BANCO INDUSTRIAL DO BRASIL");
+}
+
+// Digit and free field follow bank 212.
+QString TBolBanco604::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    return TBolBanco212::CalcularDigitoNossoNumero(ATitulo);
+}
+
+QString TBolBanco604::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    return TBolBanco212::GetCampoLivreCodigoBarra(ATitulo);
+}
+
+void TBolBanco604::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + u'/' +
+                            Z(ATitulo.Cedente.CodigoCedente, 8) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
+    ANossoNumero = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + u'/' + Z(ATitulo.Carteira, 3) + u'/' +
+                   Z(ATitulo.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(ATitulo.Carteira, 3);
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = Aparar(c.UsoBanco);
+}
+
+} // namespace slip

@@ -1,0 +1,38 @@
+#include "BolCob653.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+QString TBolBanco653::GetNomeBanco()
+{
+    return QStringLiteral("Banco Indusval S. A. - Voiter");
+}
+
+QString TBolBanco653::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    return Modulo10(Z(ATitulo.NossoNumero, 8));
+}
+
+QString TBolBanco653::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    return QStringLiteral("30000") + Z(ATitulo.NossoNumero, 8) + Z(ATitulo.Cedente.CodigoEmpresaBanco, 8) +
+           QStringLiteral("0000");
+}
+
+void TBolBanco653::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(ATitulo.Cedente.CodigoCedente, 9) + u'-' +
+                            ATitulo.Cedente.DigitoCodigoCedente;
+    ANossoNumero = Z(ATitulo.NossoNumero, 8);
+    ACarteira = Z(ATitulo.Carteira, 3);
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = Aparar(c.UsoBanco);
+}
+
+} // namespace slip

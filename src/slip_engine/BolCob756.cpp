@@ -1,0 +1,60 @@
+#include "BolCob756.h"
+
+#include "bol_campos.h"
+
+namespace slip {
+
+using namespace campos;
+
+namespace {
+
+// Leading zeros go and come back with the zero fill; only other leading characters are lost.
+QString cedenteSemZeros(const TBolTitulo& t)
+{
+    return Z(RemoverZerosEsquerda(t.Cedente.CodigoCedente), 6);
+}
+
+} // namespace
+
+QString TBolBanco756::GetNomeBanco()
+{
+    return QStringLiteral("SICOOB");
+}
+
+QString TBolBanco756::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
+{
+    const TBolCedente& cedente = ATitulo.Cedente;
+    const QString s = Z(conta(ATitulo).CodigoAgencia, 4) +
+                      Z(Z(cedente.CodigoCedente, 9) + Z(cedente.DigitoCodigoCedente, 1), 10) +
+                      Z(ATitulo.NossoNumero, 7);
+    static constexpr int pesos[] = {3, 1, 9, 7};
+    int soma = 0;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        soma += valorDigito(s[i]) * pesos[i % 4];
+    const int r = soma % 11;
+    return QString::number(r <= 1 ? 0 : 11 - r);
+}
+
+QString TBolBanco756::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
+{
+    return Z(ATitulo.Carteira, 1) + Z(conta(ATitulo).CodigoAgencia, 4) + Z(ATitulo.Carteira, 2) +
+           cedenteSemZeros(ATitulo) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1) + Z(ATitulo.NossoNumero, 7) +
+           Z(CalcularDigitoNossoNumero(ATitulo), 1) + L0(ATitulo.Parcela, 3);
+}
+
+void TBolBanco756::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                  QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                  QString& AUsoBanco)
+{
+    const TBolContaBancaria& c = conta(ATitulo);
+    AAgenciaCodigoCedente =
+        Z(c.CodigoAgencia, 4) + u'/' + cedenteSemZeros(ATitulo) + ATitulo.Cedente.DigitoCodigoCedente;
+    ANossoNumero = Z(ATitulo.NossoNumero, 7);
+    if (c.ImprimirDigitoBoleto == 1)
+        ANossoNumero += u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(ATitulo.Carteira, 1);
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = Aparar(c.UsoBanco);
+}
+
+} // namespace slip

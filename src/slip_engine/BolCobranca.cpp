@@ -1,0 +1,273 @@
+#include "BolCobranca.h"
+
+#include "bol_registro_bancos.h"
+#include "bol_rotinas.h"
+#include "slip_error.h"
+
+#include <algorithm>
+
+namespace slip {
+
+namespace {
+
+QString codigoTresDigitos(const QString& codigo)
+{
+    return PreencherCampo(codigo, 3, false, u'0');
+}
+
+// Slips of bank 229 are issued by bank 237, and the message names the issuer.
+QString boletosIndisponiveis(const QString& codigo)
+{
+    return QStringLiteral("Os boletos para o banco %1 não estão disponíveis")
+        .arg(codigo == u"229" ? QStringLiteral("237") : codigo);
+}
+
+template <typename Operacao>
+const BankClass& classeComOperacao(const QString& codigo, Operacao BankClass::*operacao,
+                                   const QString& semOperacao)
+{
+    const BankClass* classe = BankRegistry::findByCode(codigo);
+    if (classe == nullptr)
+        throw SlipError(boletosIndisponiveis(codigo));
+    if (classe->*operacao == nullptr)
+        throw SlipError(semOperacao.arg(codigo));
+    return *classe;
+}
+
+QString formatarCentavos(qint64 centavos)
+{
+    return QStringLiteral("%1,%2").arg(centavos / 100).arg(centavos % 100, 2, 10, QChar(u'0'));
+}
+
+// Decimal numbers held exactly: mantissa and count of decimal places.
+struct Decimal
+{
+    __int128 mantissa = 0;
+    int casas = 0;
+};
+
+Decimal lerDecimal(const QString& texto)
+{
+    const auto invalido = [&] {
+        return ConversionError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(texto));
+    };
+    const QString t = Aparar(texto);
+    qsizetype i = 0;
+    bool negativo = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        negativo = t[i++] == u'-';
+    Decimal d;
+    int digitos = 0;
+    bool virgula = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u',' && !virgula) {
+            virgula = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9' || ++digitos > 18)
+            throw invalido();
+        d.mantissa = d.mantissa * 10 + (c.unicode() - u'0');
+        if (virgula)
+            ++d.casas;
+    }
+    if (digitos == 0)
+        throw invalido();
+    if (negativo)
+        d.mantissa = -d.mantissa;
+    return d;
+}
+
+__int128 escalar(const Decimal& d, int casas)
+{
+    __int128 m = d.mantissa;
+    for (int i = d.casas; i < casas; ++i)
+        m *= 10;
+    return m;
+}
+
+QString textoDecimal(__int128 mantissa, int casas)
+{
+    const bool negativo = mantissa < 0;
+    unsigned __int128 resto = negativo ? -static_cast<unsigned __int128>(mantissa) : mantissa;
+    QString digitos;
+    do {
+        digitos.prepend(QChar(u'0' + int(resto % 10)));
+        resto /= 10;
+    } while (resto != 0);
+    if (digitos.size() <= casas)
+        digitos = digitos.rightJustified(casas + 1, u'0');
+    QString inteira = digitos.left(digitos.size() - casas);
+    QString fracao = digitos.right(casas);
+    while (fracao.endsWith(u'0'))
+        fracao.chop(1);
+    QString resultado = negativo ? u'-' + inteira : inteira;
+    if (!fracao.isEmpty())
+        resultado += u',' + fracao;
+    return resultado == u"-0" ? QStringLiteral("0") : resultado;
+}
+
+} // namespace
+
+void TBolBanco::setCodigo(const QString& valor)
+{
+    const QString codigo = codigoTresDigitos(valor);
+    m_codigo = codigo == u"000" ? QString() : codigo;
+}
+
+QString TBolBanco::Digito() const
+{
+    return m_codigo.isEmpty() ? QString() : Modulo11(m_codigo, 9, false);
+}
+
+QString TBolBanco::Nome() const
+{
+    const QString codigo = codigoTresDigitos(m_codigo);
+    const BankClass* classe = BankRegistry::findByCode(codigo);
+    if (classe == nullptr)
+        throw SlipError(QStringLiteral("O banco %1 não está disponível").arg(codigo));
+    if (classe->GetNomeBanco == nullptr)
+        throw SlipError(QStringLiteral("O nome do banco %1 não está disponível").arg(codigo));
+    return classe->GetNomeBanco();
+}
+
+void TBolContaBancaria::Assign(const TBolContaBancaria& origem)
+{
+    Banco.Assign(origem.Banco);
+    CodigoAgencia = origem.CodigoAgencia;
+    DigitoAgencia = origem.DigitoAgencia;
+    PostoAgencia = origem.PostoAgencia;
+    NumeroConta = origem.NumeroConta;
+    DigitoConta = origem.DigitoConta;
+    NomeCliente = origem.NomeCliente;
+    TipoConta = origem.TipoConta;
+    UsoBanco = origem.UsoBanco;
+    TipoContrato = origem.TipoContrato;
+    NumeroContrato = origem.NumeroContrato;
+    DigitoContrato = origem.DigitoContrato;
+}
+
+void TBolPessoa::Assign(const TBolPessoa& origem)
+{
+    TipoInscricao = origem.TipoInscricao;
+    NumeroCPFCGC = origem.NumeroCPFCGC;
+    Nome = origem.Nome;
+    RazaoSocial = origem.RazaoSocial;
+    Endereco.Assign(origem.Endereco);
+    ContaBancaria.Assign(origem.ContaBancaria);
+    EnderecoCedente = origem.EnderecoCedente;
+}
+
+void TBolCedente::Assign(const TBolCedente& origem)
+{
+    TBolPessoa::Assign(origem);
+    CodigoConvenio = origem.CodigoConvenio;
+    CodigoCedente = origem.CodigoCedente;
+    DigitoCodigoCedente = origem.DigitoCodigoCedente;
+    LinhaDigitavelRecibPagador = origem.LinhaDigitavelRecibPagador;
+    Cedente7posicoes = origem.Cedente7posicoes;
+}
+
+TBolTitulo::TBolTitulo(QObject* AOwner) : QObject(AOwner) {}
+
+void TBolTitulo::Assign(const TBolTitulo& origem)
+{
+    if (&origem == this)
+        return;
+    OcorrenciaOriginal = origem.OcorrenciaOriginal;
+    TipoOcorrencia = origem.TipoOcorrencia;
+    MotivoRejeicaoComando = origem.MotivoRejeicaoComando;
+    Cedente.Assign(origem.Cedente);
+    Sacado.Assign(origem.Sacado);
+    SacadoAvalista.Assign(origem.SacadoAvalista);
+    LocalPagamento = origem.LocalPagamento;
+    SeuNumero = origem.SeuNumero;
+    NossoNumero = origem.NossoNumero;
+    NumeroDocumento = origem.NumeroDocumento;
+    Carteira = origem.Carteira;
+    AceiteDocumento = origem.AceiteDocumento;
+    ImprimeComprovanteEntrega = origem.ImprimeComprovanteEntrega;
+    ImprimeFichaRegistro = origem.ImprimeFichaRegistro;
+    EspecieDocumento = origem.EspecieDocumento;
+    DataProcessamento = origem.DataProcessamento;
+    DataDocumento = origem.DataDocumento;
+    DataVencimento = origem.DataVencimento;
+    DataOcorrencia = origem.DataOcorrencia;
+    DataCredito = origem.DataCredito;
+    DataAbatimento = origem.DataAbatimento;
+    DataDesconto = origem.DataDesconto;
+    DataMoraJuros = origem.DataMoraJuros;
+    DataProtesto = origem.DataProtesto;
+    DataBaixa = origem.DataBaixa;
+    ValorDocumento = origem.ValorDocumento;
+    DescontoAbatimento = origem.DescontoAbatimento;
+    ValorCobrado = origem.ValorCobrado;
+    ValorDespesaCobranca = origem.ValorDespesaCobranca;
+    ValorIOF = origem.ValorIOF;
+    ValorOutrasDespesas = origem.ValorOutrasDespesas;
+    ValorAbatimento = origem.ValorAbatimento;
+    ValorDesconto = origem.ValorDesconto;
+    ValorMoraJuros = origem.ValorMoraJuros;
+    ValorOutrosCreditos = origem.ValorOutrosCreditos;
+    Instrucoes = origem.Instrucoes;
+    EmissaoBoleto = origem.EmissaoBoleto;
+    Parcela = origem.Parcela;
+    TipoIdentificadorBoleto = origem.TipoIdentificadorBoleto;
+    CobrancaRegistrada = origem.CobrancaRegistrada;
+    GeraObsevacaoPadraoVariaveis = origem.GeraObsevacaoPadraoVariaveis;
+}
+
+QString TBolTitulo::CalcularDigitoNossoNumero() const
+{
+    const QString codigo = codigoTresDigitos(Cedente.ContaBancaria.Banco.Codigo());
+    const BankClass& classe = classeComOperacao(
+        codigo, &BankClass::CalcularDigitoNossoNumero,
+        QStringLiteral("O cálculo do dígito do nosso número para o banco %1 não está disponível"));
+    return classe.CalcularDigitoNossoNumero(*this);
+}
+
+TBolCobCodBar TBolTitulo::CodigoBarra()
+{
+    const QString banco = codigoTresDigitos(Cedente.ContaBancaria.Banco.Codigo());
+    const qint64 fator = dueDateFactor(DataVencimento);
+    const qint64 centavos = ValorDocumento.roundedCents();
+    const QString valor = centavos < 0 ? u'-' + QString::number(-centavos).rightJustified(10, u'0')
+                                       : QString::number(centavos).rightJustified(10, u'0');
+
+    const BankClass& classe = classeComOperacao(
+        banco, &BankClass::GetCampoLivreCodigoBarra,
+        QStringLiteral("A geração de código de barras para títulos do banco %1 não está disponível"));
+    const QString campoLivre = classe.GetCampoLivreCodigoBarra(*this);
+
+    // Only the last four digits of the factor and ten of the value have room in the code; a cut
+    // would silently give another due date or amount, so those slips are refused.
+    if (fator < 0)
+        throw ConversionError(QStringLiteral("'%1' não é um valor inteiro válido").arg(fator));
+    if (fator > 9999)
+        throw SlipError(
+            QStringLiteral("O vencimento %1 está além do último fator de vencimento do código de barras")
+                .arg(diaDe(DataVencimento).toString(u"dd/MM/yyyy")));
+    if (centavos >= 10'000'000'000)
+        throw SlipError(
+            QStringLiteral("O valor %1 não cabe no código de barras").arg(formatarCentavos(centavos)));
+
+    const QString semDigito =
+        banco + u'9' + QString::number(fator).rightJustified(4, u'0') + valor + campoLivre;
+    QString digito = Modulo11(semDigito, 9, false);
+    if (digito == u"0")
+        digito = QStringLiteral("1");
+
+    ChaveASBACE = banco == u"021" ? campoLivre : QString();
+    return TBolCobCodBar(semDigito.left(4) + digito + semDigito.mid(4));
+}
+
+QString TBolTitulo::ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3)
+{
+    const Decimal a = lerDecimal(Valor1);
+    const Decimal b = lerDecimal(Valor2);
+    const Decimal c = lerDecimal(Valor3);
+    const int casas = std::max({a.casas, b.casas, c.casas});
+    return textoDecimal(escalar(a, casas) + escalar(b, casas) + escalar(c, casas), casas);
+}
+
+} // namespace slip

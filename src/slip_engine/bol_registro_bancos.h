@@ -1,0 +1,47 @@
+#pragma once
+
+#include "slip_engine_export.h"
+
+#include <QString>
+
+namespace slip {
+
+class TBolTitulo;
+
+// The operations one bank's rules publish. An operation the bank does not offer stays null, which
+// callers report differently from a bank that has no rules at all.
+struct SLIP_ENGINE_EXPORT BankClass
+{
+    using GetNomeBancoFn = QString (*)();
+    using CalcularDigitoNossoNumeroFn = QString (*)(const TBolTitulo& ATitulo);
+    using GetCampoLivreCodigoBarraFn = QString (*)(const TBolTitulo& ATitulo);
+    using FormatarBoletoFn = void (*)(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
+                                      QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                                      QString& AUsoBanco);
+
+    QString NomeClasse; // "TBolBanco" followed by the three-digit bank code
+    GetNomeBancoFn GetNomeBanco = nullptr;
+    CalcularDigitoNossoNumeroFn CalcularDigitoNossoNumero = nullptr;
+    GetCampoLivreCodigoBarraFn GetCampoLivreCodigoBarra = nullptr;
+    FormatarBoletoFn FormatarBoleto = nullptr;
+};
+
+// Process-wide table of the banks' rules by class name. The supported banks are registered before
+// the first lookup; nothing is ever removed, so a returned class stays valid for the process.
+class SLIP_ENGINE_EXPORT BankRegistry
+{
+public:
+    // Registers once per name: a second class under a name already taken is ignored (returns false).
+    static bool registerClass(const BankClass& classe);
+
+    static const BankClass* findClass(const QString& nomeClasse);
+
+    // "TBolBanco" followed by the code right-aligned to three digits with leading zeros.
+    static QString className(const QString& codigoBanco);
+    static const BankClass* findByCode(const QString& codigoBanco)
+    {
+        return findClass(className(codigoBanco));
+    }
+};
+
+} // namespace slip

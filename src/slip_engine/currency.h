@@ -1,0 +1,40 @@
+#pragma once
+
+#include "slip_engine_export.h"
+
+#include <QtGlobal>
+#include <compare>
+
+namespace slip {
+
+// An amount with four decimal places held in 64 bits: cents never pass through binary floating point.
+class SLIP_ENGINE_EXPORT Currency
+{
+public:
+    static constexpr qint64 UnitsPerCent = 100;
+    static constexpr qint64 UnitsPerWhole = 10000;
+
+    constexpr Currency() = default;
+
+    // Ten-thousandths of the currency unit.
+    static constexpr Currency fromUnits(qint64 units) { return Currency(units); }
+    static constexpr Currency fromCents(qint64 cents) { return Currency(cents * UnitsPerCent); }
+
+    constexpr qint64 units() const { return m_units; }
+
+    // To the nearest whole cent, halves away from zero.
+    constexpr qint64 roundedCents() const
+    {
+        const qint64 half = UnitsPerCent / 2;
+        return m_units >= 0 ? (m_units + half) / UnitsPerCent : -((-m_units + half) / UnitsPerCent);
+    }
+
+    constexpr auto operator<=>(const Currency&) const = default;
+
+private:
+    constexpr explicit Currency(qint64 units) : m_units(units) {}
+
+    qint64 m_units = 0;
+};
+
+} // namespace slip

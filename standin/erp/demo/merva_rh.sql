@@ -1,0 +1,4 @@
+-- The database user of the host's session.
+INSERT INTO MERVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, ID_ENTIDADE, NOME, CODIGO_FUNCAO, USERNAME,
+  CTE_PERMITIR_FATURAR)
+VALUES (1, 1, 'Operador Demonstração', 1, 'MERVA', 1);

@@ -1,0 +1,111 @@
+#include "standin/erp/erp_database.h"
+
+#include "platform/core/error.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "standin/erp/sql_connection.h"
+#include "standin/erp/sql_script.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace erp {
+namespace {
+
+QStringList resourceFiles(const QString& folder)
+{
+    const QDir dir(QStringLiteral(":/erp/") + folder);
+    QStringList files;
+    const QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        files.append(dir.filePath(name));
+    return files;
+}
+
+QString readScript(const QString& file)
+{
+    QFile script(file);
+    if (!script.open(QIODevice::ReadOnly))
+        throw platform::Error(QStringLiteral("Arquivo SQL não encontrado: %1").arg(file));
+    return QString::fromUtf8(script.readAll());
+}
+
+void runScript(db::Connection& connection, const QString& file)
+{
+    const QStringList statements = splitStatements(readScript(file));
+    for (const QString& statement : statements) {
+        try {
+            connection.execute(statement, {});
+        } catch (const std::exception& e) {
+            throw db::DbError(
+                QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), platform::messageOf(e)), statement);
+        }
+    }
+}
+
+void removeDatabaseFiles(const QString& path)
+{
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(path + suffix);
+}
+
+} // namespace
+
+QStringList schemaFiles()
+{
+    return resourceFiles(QStringLiteral("schema"));
+}
+
+QStringList demoFiles()
+{
+    return resourceFiles(QStringLiteral("demo"));
+}
+
+void createSchema(db::Connection& connection)
+{
+    // DDL commits on its own, as on Oracle: no transaction around the schema.
+    for (const QString& file : schemaFiles())
+        runScript(connection, file);
+}
+
+void loadDemoData(db::Connection& connection)
+{
+    connection.startTransaction();
+    try {
+        for (const QString& file : demoFiles())
+            runScript(connection, file);
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
+void createDatabaseFile(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        throw platform::Error(QStringLiteral("O banco de dados \"%1\" já existe.").arg(path));
+    registerRoutines();
+
+    // Built under another name and renamed at the end, so that a failure never leaves a
+    // half-built database where the host would take it for a good one.
+    const QString partial = path + QStringLiteral(".partial");
+    removeDatabaseFiles(partial);
+    try {
+        SqlConnection sql(SqlConnection::uniqueName(QStringLiteral("erp_builder")), partial);
+        db::Connection connection(sql.database());
+        createSchema(connection);
+        loadDemoData(connection);
+    } catch (...) {
+        removeDatabaseFiles(partial);
+        throw;
+    }
+    if (!QFile::rename(partial, path)) {
+        removeDatabaseFiles(partial);
+        throw platform::Error(QStringLiteral("Não foi possível criar o banco de dados \"%1\".").arg(path));
+    }
+}
+
+} // namespace erp

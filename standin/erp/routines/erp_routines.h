@@ -1,0 +1,15 @@
+#pragma once
+
+namespace db {
+class RoutineRegistry;
+}
+
+// One registration function per emulated package or function of the ERP database.
+namespace erp::routines {
+
+void registerPkgMerva(db::RoutineRegistry& registry);
+void registerPkgErro(db::RoutineRegistry& registry);
+void registerCnpj(db::RoutineRegistry& registry);
+void registerClausulaIn(db::RoutineRegistry& registry);
+
+} // namespace erp::routines

@@ -1,0 +1,21 @@
+#include "platform/db/routine_registry.h"
+#include "standin/erp/erp_database.h"
+#include "standin/erp/routines/erp_routines.h"
+
+#include <mutex>
+
+namespace erp {
+
+void registerRoutines()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        db::RoutineRegistry& registry = db::RoutineRegistry::instance();
+        routines::registerPkgMerva(registry);
+        routines::registerPkgErro(registry);
+        routines::registerCnpj(registry);
+        routines::registerClausulaIn(registry);
+    });
+}
+
+} // namespace erp

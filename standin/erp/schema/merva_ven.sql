@@ -1,0 +1,12 @@
+-- MERVA_VEN: sales and the register of entities (customers, carriers, people).
+
+CREATE TABLE MERVA_VEN.ENTIDADE (
+  ID_ENTIDADE        INTEGER PRIMARY KEY,
+  CODIGO_ENTIDADE    INTEGER,
+  NOME               VARCHAR2(100) NOT NULL,
+  FANTASIA           VARCHAR2(60),
+  TIPO_ENTIDADE      VARCHAR2(1),   -- J company, F natural person, E foreign
+  CPF_CNPJ           VARCHAR2(18),  -- formatted
+  INSCRICAO_ESTADUAL VARCHAR2(20),
+  ATIVA              INTEGER        -- 1 active, 0 inactive
+);

@@ -1,0 +1,98 @@
+#include "standin/host/host_options.h"
+
+#include "platform/core/error.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <limits>
+
+namespace host {
+namespace {
+
+qint64 integerOption(const QCommandLineParser& parser, const QString& name)
+{
+    bool ok = false;
+    const qint64 value = parser.value(name).trimmed().toLongLong(&ok);
+    if (!ok)
+        throw platform::Error(QStringLiteral("Valor inválido para --%1: \"%2\" (esperado um número inteiro).")
+                                  .arg(name, parser.value(name)));
+    return value;
+}
+
+int smallIntegerOption(const QCommandLineParser& parser, const QString& name)
+{
+    const qint64 value = integerOption(parser, name);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw platform::Error(QStringLiteral("Valor fora do limite para --%1: %2").arg(name).arg(value));
+    return int(value);
+}
+
+QString defaultDatabasePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .filePath(QStringLiteral("erp.db"));
+}
+
+// The module beside the host, or where the build tree puts it.
+QString defaultModulePath()
+{
+    const QDir hostDir(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral("libmdfe_module.so");
+    const QString beside = hostDir.filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(hostDir.filePath(QStringLiteral("../../src/") + name));
+}
+
+} // namespace
+
+HostOptions parseOptions(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Abre o módulo MDF-e sobre o banco de dados embutido do ERP, como o ERP faria."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("database"),
+         QStringLiteral("Arquivo do banco de dados (criado com os dados de demonstração quando não existe)."),
+         QStringLiteral("caminho")},
+        {QStringLiteral("module"), QStringLiteral("Biblioteca do módulo a carregar."),
+         QStringLiteral("caminho")},
+        {QStringLiteral("language"), QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês (padrão 1)."),
+         QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("company"), QStringLiteral("Empresa da sessão (padrão 1)."), QStringLiteral("n"),
+         QStringLiteral("1")},
+        {QStringLiteral("non-modal"), QStringLiteral("Abre a lista de manifestos sem ser modal.")},
+        {QStringLiteral("no-show"), QStringLiteral("Só conecta e encerra o módulo, sem abrir a tela.")},
+        {QStringLiteral("server-clock-offset"),
+         QStringLiteral("Adianta (ou atrasa, se negativo) o relógio do servidor em segundos."),
+         QStringLiteral("segundos")},
+    });
+    if (!parser.parse(arguments))
+        throw platform::Error(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty())
+        throw platform::Error(
+            QStringLiteral("Argumento desconhecido: %1").arg(parser.positionalArguments().constFirst()));
+
+    HostOptions options;
+    options.databasePath = parser.isSet(QStringLiteral("database"))
+                               ? QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath()
+                               : defaultDatabasePath();
+    options.modulePath = parser.isSet(QStringLiteral("module"))
+                             ? QFileInfo(parser.value(QStringLiteral("module"))).absoluteFilePath()
+                             : defaultModulePath();
+    options.language = smallIntegerOption(parser, QStringLiteral("language"));
+    options.company = smallIntegerOption(parser, QStringLiteral("company"));
+    options.modal = !parser.isSet(QStringLiteral("non-modal"));
+    options.show = !parser.isSet(QStringLiteral("no-show"));
+    if (parser.isSet(QStringLiteral("server-clock-offset")))
+        options.serverClockOffsetSeconds = integerOption(parser, QStringLiteral("server-clock-offset"));
+    return options;
+}
+
+} // namespace host

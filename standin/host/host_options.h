@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace host {
+
+// What the host was asked to do on its command line.
+struct HostOptions
+{
+    QString databasePath; // the embedded database file; created on first use
+    QString modulePath;   // the module library to load
+    int language = 1;     // 1 Portuguese, 2 Spanish, 3 English
+    int company = 1;      // the session's company
+    bool modal = true;
+    bool show = true; // false: DBSync and LibExit only
+    std::optional<qint64> serverClockOffsetSeconds;
+};
+
+// Reads the command line (arguments include the program name). Prints the help and exits for
+// --help; throws platform::Error with a message for a bad option.
+HostOptions parseOptions(const QStringList& arguments);
+
+} // namespace host

@@ -1,0 +1,103 @@
+// The stand-in of the host ERP: opens the embedded database, starts its own session, leaves the
+// start-up parameters in the session table and drives the module through its three exports.
+
+#include "platform/core/error.h"
+#include "platform/db/session_context.h"
+#include "standin/erp/erp_database.h"
+#include "standin/erp/sql_connection.h"
+#include "standin/host/host_options.h"
+#include "standin/host/host_session.h"
+#include "standin/host/module_library.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+bool anyWindowVisible()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* w) { return w->isVisible(); });
+}
+
+void openDatabase(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw platform::Error(QStringLiteral("Não foi possível criar a pasta de %1").arg(path));
+    erp::createDatabaseFile(path);
+    QTextStream(stderr) << QStringLiteral("Banco de dados de demonstração criado em %1\n").arg(path);
+}
+
+void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<host::ModuleLibrary>& module)
+{
+    if (options.serverClockOffsetSeconds)
+        db::ServerClock::setOffsetSeconds(*options.serverClockOffsetSeconds);
+
+    // Registered before any connection opens; platform_db is shared with the module, so the
+    // module's own connections get the routines too.
+    erp::registerRoutines();
+    openDatabase(options.databasePath);
+
+    std::unique_ptr<host::HostSession> session;
+    try {
+        session = std::make_unique<host::HostSession>(options.databasePath);
+        session->setUp(options.company);
+    } catch (const std::exception& e) {
+        throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
+                                  .arg(options.databasePath, platform::messageOf(e)));
+    }
+
+    module = std::make_unique<host::ModuleLibrary>(options.modulePath);
+
+    // Written only once the module is ready to take them, so a failed start leaves none behind.
+    session->writeStartupParameters({
+        {QStringLiteral("SERVER NAME"), options.databasePath},
+        {QStringLiteral("USER NAME"), QString::fromLatin1(erp::kUserName)},
+        {QStringLiteral("LANGUAGE"), QString::number(options.language)},
+        {QStringLiteral("DEFAULT COMPANY"), QString::number(options.company)},
+    });
+
+    QByteArray handle = session->handle();
+    try {
+        module->DBSync(nullptr, handle.data(), nullptr);
+        if (options.show) {
+            module->Ex_F_MDFe(nullptr, options.modal);
+            if (!options.modal && anyWindowVisible())
+                app.exec();
+        }
+    } catch (...) {
+        module->LibExit();
+        throw;
+    }
+    module->LibExit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Declared before the application so that the library is unloaded only after the application
+    // has destroyed any window that the module left to it.
+    std::unique_ptr<host::ModuleLibrary> module;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mdfe_host"));
+
+    try {
+        const host::HostOptions options = host::parseOptions(QApplication::arguments());
+        run(app, options, module);
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << QStringLiteral("mdfe_host: %1\n").arg(platform::messageOf(e));
+        return 1;
+    } catch (...) {
+        QTextStream(stderr) << QStringLiteral("mdfe_host: erro desconhecido\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include "standin/host/module_library.h"
+
+#include "platform/core/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <dlfcn.h>
+
+namespace host {
+
+ModuleLibrary::ModuleLibrary(const QString& path) : m_path(path)
+{
+    if (!QFileInfo::exists(path))
+        throw platform::Error(QStringLiteral("Módulo não encontrado: %1").arg(path));
+    m_library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_library)
+        throw platform::Error(QStringLiteral("Não foi possível carregar o módulo %1: %2")
+                                  .arg(path, QString::fromLocal8Bit(dlerror())));
+    try {
+        DBSync = reinterpret_cast<DBSyncFunction>(resolve("DBSync"));
+        Ex_F_MDFe = reinterpret_cast<ExFMDFeFunction>(resolve("Ex_F_MDFe"));
+        LibExit = reinterpret_cast<LibExitFunction>(resolve("LibExit"));
+    } catch (...) {
+        dlclose(m_library);
+        throw;
+    }
+}
+
+ModuleLibrary::~ModuleLibrary()
+{
+    dlclose(m_library);
+}
+
+void* ModuleLibrary::resolve(const char* name) const
+{
+    void* symbol = dlsym(m_library, name);
+    if (!symbol)
+        throw platform::Error(
+            QStringLiteral("O módulo %1 não exporta a função %2.").arg(m_path, QString::fromLatin1(name)));
+    return symbol;
+}
+
+} // namespace host

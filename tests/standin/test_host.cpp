@@ -1,0 +1,162 @@
+#include "platform/db/connection.h"
+#include "standin/erp/erp_database.h"
+#include "standin/erp/sql_connection.h"
+#include "test_helpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HostRun
+{
+    int exitCode = -1;
+    QString errorOutput;
+};
+
+class Host : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        databasePath = dir.filePath(QStringLiteral("erp.db"));
+        reportPath = dir.filePath(QStringLiteral("report.txt"));
+    }
+
+    HostRun run(const QStringList& arguments, const QString& module = QStringLiteral(FAKE_MODULE_FILE))
+    {
+        QFile::remove(reportPath);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("FAKE_MODULE_REPORT"), reportPath);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MDFE_HOST_FILE), QStringList{QStringLiteral("--database"), databasePath,
+                                                                  QStringLiteral("--module"), module} +
+                                                          arguments);
+        HostRun result;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "mdfe_host did not finish";
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.errorOutput = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QStringList report() const
+    {
+        QFile file(reportPath);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    qint64 startupRowsLeft() const
+    {
+        erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_check")), databasePath);
+        db::Connection connection(sql.database());
+        return selectValue(
+                   connection,
+                   QStringLiteral("SELECT COUNT(*) FROM MERVA.MERVA_SESSION WHERE NAME LIKE '*BDE*%'"))
+            .toLongLong();
+    }
+
+    QTemporaryDir dir;
+    QString databasePath;
+    QString reportPath;
+};
+
+TEST_F(Host, CreatesTheDatabaseAndHandsItsSessionAndParametersToTheModule)
+{
+    ASSERT_FALSE(QFileInfo::exists(databasePath));
+    const HostRun result = run(
+        {QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--company"), QStringLiteral("7"),
+         QStringLiteral("--server-clock-offset"), QStringLiteral("3600"), QStringLiteral("--no-show")});
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+
+    const QStringList expected = {
+        QStringLiteral("DBSync HOST"),
+        QStringLiteral("param *BDE*SERVER NAME=") + databasePath,
+        QStringLiteral("param *BDE*USER NAME=MERVA"),
+        QStringLiteral("param *BDE*LANGUAGE=3"),
+        QStringLiteral("param *BDE*DEFAULT COMPANY=7"),
+        QStringLiteral("company 7"),
+        QStringLiteral("decimal ,"),
+        QStringLiteral("clock offset 3600"),
+        QStringLiteral("LibExit"),
+    };
+    EXPECT_EQ(report(), expected);
+}
+
+TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwise)
+{
+    const struct
+    {
+        QStringList arguments;
+        QString call;
+    } cases[] = {
+        {{}, QStringLiteral("Ex_F_MDFe modal=1")},
+        {{QStringLiteral("--non-modal")}, QStringLiteral("Ex_F_MDFe modal=0")},
+    };
+    for (const auto& c : cases) {
+        const HostRun result = run(c.arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+        const QStringList lines = report();
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.at(lines.size() - 2), c.call);
+        EXPECT_EQ(lines.last(), QStringLiteral("LibExit"));
+    }
+}
+
+TEST_F(Host, ReplacesParametersThatAnEarlierStartLeftBehind)
+{
+    // The stand-in module reads the parameters but, unlike the real one, leaves them.
+    ASSERT_EQ(run({QStringLiteral("--no-show"), QStringLiteral("--language"), QStringLiteral("2")}).exitCode,
+              0);
+    ASSERT_EQ(startupRowsLeft(), 4);
+
+    ASSERT_EQ(run({QStringLiteral("--no-show"), QStringLiteral("--language"), QStringLiteral("3")}).exitCode,
+              0);
+    const QStringList parameters = report().filter(QStringLiteral("param "));
+    EXPECT_EQ(parameters.size(), 4) << parameters.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(parameters.contains(QStringLiteral("param *BDE*LANGUAGE=3")));
+}
+
+TEST_F(Host, FailsClearlyWithoutTheModuleAndLeavesNoParameters)
+{
+    const HostRun result =
+        run({QStringLiteral("--no-show")}, dir.filePath(QStringLiteral("no_such_module.so")));
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("Módulo não encontrado")))
+        << result.errorOutput.toStdString();
+    EXPECT_EQ(startupRowsLeft(), 0);
+}
+
+TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
+{
+    const HostRun result = run({QStringLiteral("--company"), QStringLiteral("um")});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("--company"))) << result.errorOutput.toStdString();
+    EXPECT_TRUE(report().isEmpty());
+}
+
+TEST_F(Host, WithTheRealModuleTheStartupParametersAreConsumed)
+{
+    const QString module = QStringLiteral(MDFE_MODULE_FILE);
+    if (!QFileInfo::exists(module))
+        GTEST_SKIP() << "module not built: " << module.toStdString();
+
+    const HostRun result =
+        run({QStringLiteral("--no-show"), QStringLiteral("--language"), QStringLiteral("3")}, module);
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+    EXPECT_EQ(startupRowsLeft(), 0);
+}
+
+} // namespace
