@@ -9,15 +9,12 @@
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-
-#include <sqlite3.h>
-
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -37,7 +34,10 @@ double medianSeconds(int runs, const std::function<void()>& work)
 }
 
 // Bytes the allocator has handed out and not taken back.
-size_t allocatedBytes() { return mallinfo2().uordblks; }
+size_t allocatedBytes()
+{
+    return mallinfo2().uordblks;
+}
 
 } // namespace
 
@@ -54,9 +54,10 @@ int main(int argc, char** argv)
     db::Database database(QStringLiteral("Data_Base"));
     database.attachHandle(QStringLiteral("bench"));
     db::Connection& connection = database.connection();
-    connection.execute(QStringLiteral("CREATE TABLE MERVA_FIS.DOC (ID INTEGER PRIMARY KEY, NOME VARCHAR2(40), "
-                                      "VALOR REAL, EMISSAO DATE, SITUACAO VARCHAR2(1))"),
-                       {});
+    connection.execute(
+        QStringLiteral("CREATE TABLE MERVA_FIS.DOC (ID INTEGER PRIMARY KEY, NOME VARCHAR2(40), "
+                       "VALOR REAL, EMISSAO DATE, SITUACAO VARCHAR2(1))"),
+        {});
     connection.startTransaction();
     {
         QSqlQuery insert(sql);
@@ -111,7 +112,8 @@ int main(int argc, char** argv)
     });
     std::printf("(a) %d one-row lookups: translated+cached %.1f ms, SQLite direct %.1f ms (ratio %.2f), "
                 "QSqlQuery %.1f ms (ratio %.2f)\n",
-                lookups, translated * 1e3, direct * 1e3, translated / direct, viaQt * 1e3, translated / viaQt);
+                lookups, translated * 1e3, direct * 1e3, translated / direct, viaQt * 1e3,
+                translated / viaQt);
 
     // (b) 100,000 rows
     const QString all = QStringLiteral("select id, nome, valor, emissao, situacao from merva_fis.doc");

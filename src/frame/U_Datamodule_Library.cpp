@@ -21,7 +21,8 @@ namespace {
 void enableRole(db::Connection& connection, const QString& password)
 {
     if (password.contains(QLatin1Char('"')))
-        throw platform::Error(QStringLiteral("A senha do papel MERVA_USER configurada é inválida: não pode conter aspas duplas."));
+        throw platform::Error(QStringLiteral(
+            "A senha do papel MERVA_USER configurada é inválida: não pode conter aspas duplas."));
     const QString statement = QStringLiteral("SET ROLE MERVA_USER IDENTIFIED BY \"%1\"").arg(password);
     try {
         connection.execute(statement, {});
@@ -74,7 +75,8 @@ void TDataModule_Library::Database1AfterConnect(db::Database& Sender)
     connection.execute(QStringLiteral("BEGIN MERVA.SET_NLS_PARAMETERS; END;"), {});
 
     double empresa = 1;
-    if (!platform::FormatSettings::instance().parseFloat(Sender.param(QStringLiteral("DEFAULT COMPANY")), empresa))
+    if (!platform::FormatSettings::instance().parseFloat(Sender.param(QStringLiteral("DEFAULT COMPANY")),
+                                                         empresa))
         empresa = 1;
     db::Params params;
     params.add(QStringLiteral("empresa")).setAsFloat(empresa);

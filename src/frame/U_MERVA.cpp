@@ -55,8 +55,8 @@ QVariant BuscaValorCampo(const QString& tabela, const QString& campo, const QStr
                          const QString& condicao, const QVariant& valor)
 {
     db::Query query;
-    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ") +
-                    campo_chave + QStringLiteral(" = :1")};
+    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela +
+                    QStringLiteral(" WHERE ") + campo_chave + QStringLiteral(" = :1")};
     if (!condicao.isEmpty())
         sql << QStringLiteral("AND (") + condicao + QLatin1Char(')');
     query.setSql(sql);
@@ -93,8 +93,8 @@ QString BuscaRazaoSocialEmpresa(double codigo_empresa)
 QString BuscaRamoAtividade(double codigo_empresa)
 {
     db::Query query;
-    query.setSqlText(
-        QStringLiteral("SELECT RAMO_ATIVIDADE FROM MERVA_FIS.EMPRESA WHERE Codigo_Empresa = :codigo_empresa"));
+    query.setSqlText(QStringLiteral(
+        "SELECT RAMO_ATIVIDADE FROM MERVA_FIS.EMPRESA WHERE Codigo_Empresa = :codigo_empresa"));
     query.paramByName(QStringLiteral("codigo_empresa")).setAsFloat(codigo_empresa);
     return toText(firstValue(query));
 }
@@ -279,13 +279,15 @@ void FechaConsultas(QObject& form)
 void VerificaPermissaoCTe()
 {
     db::Query query;
-    query.setSqlText(QStringLiteral("SELECT NVL(CTE_PERMITIR_FATURAR, 1) CTE_PERMITIR_FATURAR FROM MERVA_RH.FUNCIONARIO "
-                                    "WHERE USERNAME = TRIM(USER)"));
+    query.setSqlText(
+        QStringLiteral("SELECT NVL(CTE_PERMITIR_FATURAR, 1) CTE_PERMITIR_FATURAR FROM MERVA_RH.FUNCIONARIO "
+                       "WHERE USERNAME = TRIM(USER)"));
     query.open();
     const qint64 permitido = query.isEmpty() ? 0 : query.fields(0).asInteger();
     if (permitido == 0) {
-        ui::warning(QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário aba "
-                                   "\"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"));
+        ui::warning(QStringLiteral(
+            "O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário aba "
+            "\"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"));
         throw platform::Abort();
     }
 }
@@ -303,10 +305,11 @@ bool VerificaHomologacaoBoleto(const QString& conta, bool avisar, double sequenc
     if (!query.isEmpty())
         return true;
     if (avisar) {
-        const QString especie = platform::FormatSettings::instance().formatFloat(QStringLiteral("00000"), id_especie_cobranca);
+        const QString especie =
+            platform::FormatSettings::instance().formatFloat(QStringLiteral("00000"), id_especie_cobranca);
         ui::messageDlg(ui::DialogKind::Warning, QStringLiteral(".:: Advertência ::."),
-                       QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") + conta +
-                           QStringLiteral(", espécie de cobrança ") + especie + QStringLiteral(" ") +
+                       QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") +
+                           conta + QStringLiteral(", espécie de cobrança ") + especie + QStringLiteral(" ") +
                            QStringLiteral(" e não será possível a emissão do boleto, por favor, contacte o "
                                           "administrador do sistema!"),
                        ui::Button::Ok);

@@ -9,13 +9,11 @@ extern "C" {
 
 Q_DECL_EXPORT void DBSync(void* /*reserved1*/, const char* handle, void* /*reserved3*/)
 {
-    frame::LibraryLoad();
     frame::DBSync(handle ? QString::fromUtf8(handle) : QString());
 }
 
 Q_DECL_EXPORT void Ex_F_MDFe(void* /*reserved*/, bool modal)
 {
-    frame::LibraryLoad();
     frame::Ex_F_MDFe(modal, [] {
         F_MDFe = new TF_MDFe();
         return F_MDFe.data();

@@ -15,22 +15,19 @@
 
 #include <QApplication>
 #include <QDialog>
-
 #include <memory>
 
 namespace frame {
 
 namespace {
 
-template <typename T>
-void create(QPointer<T>& global)
+template <typename T> void create(QPointer<T>& global)
 {
     if (!global)
         global = new T();
 }
 
-template <typename T>
-void destroy(QPointer<T>& global)
+template <typename T> void destroy(QPointer<T>& global)
 {
     T* object = global.data();
     global = nullptr;
@@ -41,6 +38,8 @@ void destroy(QPointer<T>& global)
 
 void LibraryLoad()
 {
+    if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
+        return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw platform::Error(QStringLiteral("O módulo MDF-e precisa de uma aplicação gráfica em execução."));
     // Top-level windows: nothing else frees them before LibExit.
@@ -55,6 +54,8 @@ void LibraryLoad()
 
 void DBSync(const QString& handle)
 {
+    LibraryLoad();
+
     // The error dialog is the application's exception handler while it exists.
     ui::setExceptionHandler([](const std::exception& e) {
         if (F_Erro)
@@ -84,6 +85,7 @@ void DBSync(const QString& handle)
 
 void Ex_F_MDFe(bool modal, const std::function<QDialog*()>& createForm)
 {
+    LibraryLoad();
     std::unique_ptr<QDialog> form(createForm());
     const QDateTime servidor = BuscaDataHoraServidor();
     const QDateTime local = QDateTime::currentDateTime();

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <functional>
 
 class QDialog;
@@ -12,8 +11,8 @@ class QDialog;
 namespace frame {
 
 // The start-up: creates the shared search dialogs, the error dialog and the shared data module
-// and sets the short date format. Widgets need the QApplication, so the exports run it on their
-// first call rather than at load time. Creates only what is missing.
+// and sets the short date format. Widgets need the QApplication, so it runs on the first call of
+// DBSync or Ex_F_MDFe rather than at load time. Creates only what is missing.
 void LibraryLoad();
 
 // Adopts the host's connection (the name of its QtSql connection; empty: none) and the start-up

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QPointer>
-
 #include <exception>
 
 // Stand-ins for the shared search dialogs and the error dialog, so that the module's start-up

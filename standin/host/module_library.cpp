@@ -12,7 +12,9 @@ ModuleLibrary::ModuleLibrary(const QString& path) : m_path(path)
 {
     if (!QFileInfo::exists(path))
         throw platform::Error(QStringLiteral("Módulo não encontrado: %1").arg(path));
-    m_library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    // A manifest list opened without the modal flag outlives LibExit: the module's code must stay
+    // mapped until the process ends.
+    m_library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!m_library)
         throw platform::Error(QStringLiteral("Não foi possível carregar o módulo %1: %2")
                                   .arg(path, QString::fromLocal8Bit(dlerror())));

@@ -10,7 +10,6 @@
 
 #include <QBuffer>
 #include <QWidget>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,13 +19,16 @@ class MervaTest : public ::testing::Test
 protected:
     void addCompany(int code, const QString& name)
     {
-        database.exec(QStringLiteral("INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, RAMO_ATIVIDADE) "
-                                     "VALUES (:c, :n, 'TRANSP')"),
-                      params({{"c", code}, {"n", name}}));
+        database.exec(
+            QStringLiteral("INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, RAMO_ATIVIDADE) "
+                           "VALUES (:c, :n, 'TRANSP')"),
+            params({{"c", code}, {"n", name}}));
     }
     QVariant keyListValue(int chave, const QString& column)
     {
-        return scalar(database, QStringLiteral("SELECT ") + column + QStringLiteral(" FROM MERVA.CLAUSULA_IN WHERE CHAVE = :c"),
+        return scalar(database,
+                      QStringLiteral("SELECT ") + column +
+                          QStringLiteral(" FROM MERVA.CLAUSULA_IN WHERE CHAVE = :c"),
                       params({{"c", chave}}));
     }
     int keyListRows(int chave)
@@ -62,16 +64,18 @@ TEST_F(MervaTest, BuscaValorCampoWithAndWithoutCondition)
     addCompany(5, QStringLiteral("Beta"));
     const QString tabela = QStringLiteral("MERVA_FIS.EMPRESA E");
 
-    EXPECT_EQ(BuscaValorCampo(tabela, QStringLiteral("E.RAZAO_SOCIAL"), QStringLiteral("E.CODIGO_EMPRESA"), {}, 5),
-              QVariant(QStringLiteral("Beta")));
+    EXPECT_EQ(
+        BuscaValorCampo(tabela, QStringLiteral("E.RAZAO_SOCIAL"), QStringLiteral("E.CODIGO_EMPRESA"), {}, 5),
+        QVariant(QStringLiteral("Beta")));
     EXPECT_EQ(BuscaValorCampo(tabela, QStringLiteral("E.RAZAO_SOCIAL"), QStringLiteral("E.CODIGO_EMPRESA"),
                               QStringLiteral("E.RAZAO_SOCIAL LIKE 'A%'"), 3),
               QVariant(QStringLiteral("Alfa")));
     EXPECT_TRUE(BuscaValorCampo(tabela, QStringLiteral("E.RAZAO_SOCIAL"), QStringLiteral("E.CODIGO_EMPRESA"),
                                 QStringLiteral("E.RAZAO_SOCIAL LIKE 'A%'"), 5)
                     .isNull());
-    EXPECT_TRUE(BuscaValorCampo(tabela, QStringLiteral("E.RAZAO_SOCIAL"), QStringLiteral("E.CODIGO_EMPRESA"), {}, 9)
-                    .isNull());
+    EXPECT_TRUE(
+        BuscaValorCampo(tabela, QStringLiteral("E.RAZAO_SOCIAL"), QStringLiteral("E.CODIGO_EMPRESA"), {}, 9)
+            .isNull());
 }
 
 TEST_F(MervaTest, SimpleLookups)
@@ -79,8 +83,10 @@ TEST_F(MervaTest, SimpleLookups)
     database.exec(QStringLiteral("INSERT INTO MERVA.CONFIG_MERVA (CODIGO_PAIS_EMPRESA) VALUES (1058)"));
     database.exec(QStringLiteral("INSERT INTO MERVA.PARAMETERS (NAME) VALUES ('transportadora')"));
     database.exec(QStringLiteral("INSERT INTO MERVA.PARAMETERS (NAME) VALUES ('zeta')"));
-    database.exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, ATIVA) VALUES (1, 'A', 1)"));
-    database.exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, ATIVA) VALUES (2, 'B', 0)"));
+    database.exec(
+        QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, ATIVA) VALUES (1, 'A', 1)"));
+    database.exec(
+        QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, ATIVA) VALUES (2, 'B', 0)"));
 
     EXPECT_EQ(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA")).toInt(), 1058);
     EXPECT_TRUE(BuscaConfiguracao(QStringLiteral("MASCARA_CPF")).isNull());
@@ -117,12 +123,15 @@ TEST_F(MervaTest, KeyListTakesEachValueKindInItsColumn)
     InsereClausulaIn(18, QStringLiteral("ABC"));
 
     const auto numbers = database.connection().select(
-        QStringLiteral("SELECT NUMERO, DATA, CARACTER FROM MERVA.CLAUSULA_IN WHERE CHAVE = 16 ORDER BY NUMERO"), {});
+        QStringLiteral(
+            "SELECT NUMERO, DATA, CARACTER FROM MERVA.CLAUSULA_IN WHERE CHAVE = 16 ORDER BY NUMERO"),
+        {});
     ASSERT_EQ(numbers.rows.size(), 2u);
     EXPECT_DOUBLE_EQ(numbers.rows[0][0].toDouble(), 1.5);
     EXPECT_DOUBLE_EQ(numbers.rows[1][0].toDouble(), 42);
     EXPECT_TRUE(numbers.rows[0][1].isNull() && numbers.rows[0][2].isNull());
-    EXPECT_EQ(keyListValue(17, QStringLiteral("DATA")).toDateTime(), QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+    EXPECT_EQ(keyListValue(17, QStringLiteral("DATA")).toDateTime(),
+              QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
     EXPECT_EQ(keyListValue(18, QStringLiteral("CARACTER")).toString(), QStringLiteral("ABC"));
 
     LimpaClausulaIn(16);
@@ -161,22 +170,24 @@ TEST_F(MervaTest, SequenceNameIsTrimmedAndAMissingOneNamedInTheMessage)
 
 TEST(SqlBlocks, SwitchingOffAndOnRestoresTheTextExactly)
 {
-    const QString original = QStringLiteral(
-        "SELECT * FROM MERVA_FIN.TITULO_RECEBER WHERE 1 = 1\n"
-        "/*CRITERIO-00(I)*/ AND TITULO_RECEBER.sequencial_titulo_receber in ( SELECT NUMERO FROM MERVA.CLAUSULA_IN "
-        "WHERE CHAVE = 10) /*CRITERIO-00(F)*/\n"
-        "/*CRITERIO-01(I)*/ AND VENCIMENTO >= :INICIO AND HORA = '10:30' /*CRITERIO-01(F)*/\n"
-        "/*CRITERIO-01(I)*/ AND VENCIMENTO <= :FIM /*CRITERIO-01(F)*/");
+    const QString original =
+        QStringLiteral("SELECT * FROM MERVA_FIN.TITULO_RECEBER WHERE 1 = 1\n"
+                       "/*CRITERIO-00(I)*/ AND TITULO_RECEBER.sequencial_titulo_receber in ( SELECT NUMERO "
+                       "FROM MERVA.CLAUSULA_IN "
+                       "WHERE CHAVE = 10) /*CRITERIO-00(F)*/\n"
+                       "/*CRITERIO-01(I)*/ AND VENCIMENTO >= :INICIO AND HORA = '10:30' /*CRITERIO-01(F)*/\n"
+                       "/*CRITERIO-01(I)*/ AND VENCIMENTO <= :FIM /*CRITERIO-01(F)*/");
     db::Query query;
     query.setSqlText(original);
 
     Ativa_Desativa_BlocoSQL(query, {QStringLiteral("CRITERIO-00"), QStringLiteral("CRITERIO-01")}, false);
     EXPECT_EQ(query.sqlText(),
-              QStringLiteral("SELECT * FROM MERVA_FIN.TITULO_RECEBER WHERE 1 = 1\n"
-                             "/*CRITERIO-00(R) AND TITULO_RECEBER.sequencial_titulo_receber in ( SELECT NUMERO FROM "
-                             "MERVA.CLAUSULA_IN WHERE CHAVE = 10) CRITERIO-00(R)*/\n"
-                             "/*CRITERIO-01(R) AND VENCIMENTO >= ::INICIO AND HORA = '10::30' CRITERIO-01(R)*/\n"
-                             "/*CRITERIO-01(R) AND VENCIMENTO <= ::FIM CRITERIO-01(R)*/"));
+              QStringLiteral(
+                  "SELECT * FROM MERVA_FIN.TITULO_RECEBER WHERE 1 = 1\n"
+                  "/*CRITERIO-00(R) AND TITULO_RECEBER.sequencial_titulo_receber in ( SELECT NUMERO FROM "
+                  "MERVA.CLAUSULA_IN WHERE CHAVE = 10) CRITERIO-00(R)*/\n"
+                  "/*CRITERIO-01(R) AND VENCIMENTO >= ::INICIO AND HORA = '10::30' CRITERIO-01(R)*/\n"
+                  "/*CRITERIO-01(R) AND VENCIMENTO <= ::FIM CRITERIO-01(R)*/"));
     EXPECT_TRUE(query.params().names().isEmpty());
 
     Ativa_Desativa_BlocoSQL(query, {QStringLiteral("CRITERIO-01")}, true);
@@ -198,8 +209,9 @@ TEST_F(MervaTest, CnpjPlaceholderIsNeverValid)
 
 TEST_F(MervaTest, MessageTranslationFallsBackToTheMessageOnABlankAnswer)
 {
-    EXPECT_EQ(TraduzMensagem(QStringLiteral("ORA-20001: Cliente bloqueado\nORA-06512: at \"MERVA.PKG\", line 3")),
-              QStringLiteral("Cliente bloqueado"));
+    EXPECT_EQ(
+        TraduzMensagem(QStringLiteral("ORA-20001: Cliente bloqueado\nORA-06512: at \"MERVA.PKG\", line 3")),
+        QStringLiteral("Cliente bloqueado"));
     EXPECT_EQ(TraduzMensagem(QStringLiteral("ORA-00001: unique constraint violated")),
               QStringLiteral("ORA-00001: unique constraint violated"));
     EXPECT_EQ(TraduzMensagem(QStringLiteral("ORA-20001:    ")), QStringLiteral("ORA-20001:    "));
@@ -207,9 +219,9 @@ TEST_F(MervaTest, MessageTranslationFallsBackToTheMessageOnABlankAnswer)
 
 TEST(MervaPermission, CtePermissionWarnsAndAbortsSilently)
 {
-    const QString warning = QStringLiteral(
-        "O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário aba \"Permissões\" sub-aba "
-        "\"CTe\". Por Favor Verifique!");
+    const QString warning = QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro "
+                                           "de Funcionário aba \"Permissões\" sub-aba "
+                                           "\"CTe\". Por Favor Verifique!");
     const struct
     {
         const char* name;
@@ -217,13 +229,16 @@ TEST(MervaPermission, CtePermissionWarnsAndAbortsSilently)
         bool allowed;
     } cases[] = {
         {"no row", nullptr, false},
-        {"forbidden", "INSERT INTO MERVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, CTE_PERMITIR_FATURAR) "
-                      "VALUES (1, 'Ana', 'MERVA', 0)",
+        {"forbidden",
+         "INSERT INTO MERVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, CTE_PERMITIR_FATURAR) "
+         "VALUES (1, 'Ana', 'MERVA', 0)",
          false},
         {"null counts as allowed",
-         "INSERT INTO MERVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME) VALUES (1, 'Ana', 'MERVA')", true},
-        {"allowed", "INSERT INTO MERVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, CTE_PERMITIR_FATURAR) "
-                    "VALUES (1, 'Ana', 'MERVA', 1)",
+         "INSERT INTO MERVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME) VALUES (1, 'Ana', 'MERVA')",
+         true},
+        {"allowed",
+         "INSERT INTO MERVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, CTE_PERMITIR_FATURAR) "
+         "VALUES (1, 'Ana', 'MERVA', 1)",
          true},
     };
     for (const auto& c : cases) {
@@ -252,8 +267,9 @@ TEST(MervaPermission, CtePermissionWarnsAndAbortsSilently)
 
 TEST_F(MervaTest, SlipApprovalWarnsOnlyWhenAsked)
 {
-    database.exec(QStringLiteral("INSERT INTO MERVA_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE) "
-                                 "VALUES (12, 3)"));
+    database.exec(QStringLiteral(
+        "INSERT INTO MERVA_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE) "
+        "VALUES (12, 3)"));
 
     EXPECT_TRUE(VerificaHomologacaoBoleto(QStringLiteral("0001-5"), true, 3, 12));
     EXPECT_FALSE(VerificaHomologacaoBoleto(QStringLiteral("0001-5"), false, 4, 12));
@@ -264,10 +280,11 @@ TEST_F(MervaTest, SlipApprovalWarnsOnlyWhenAsked)
     ASSERT_EQ(dialogs.records().size(), 1u);
     EXPECT_EQ(dialogs.records()[0].kind, ui::DialogKind::Warning);
     EXPECT_EQ(dialogs.records()[0].caption, QStringLiteral(".:: Advertência ::."));
-    EXPECT_EQ(dialogs.records()[0].text,
-              QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta 0001-5, espécie de "
-                             "cobrança 00007  e não será possível a emissão do boleto, por favor, contacte o "
-                             "administrador do sistema!"));
+    EXPECT_EQ(
+        dialogs.records()[0].text,
+        QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta 0001-5, espécie de "
+                       "cobrança 00007  e não será possível a emissão do boleto, por favor, contacte o "
+                       "administrador do sistema!"));
 }
 
 TEST_F(MervaTest, RecordChangedOnlyForRealChanges)

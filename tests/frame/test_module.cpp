@@ -6,9 +6,9 @@
 #include "frame/shared_dialogs.h"
 #include "frame_fixture.h"
 #include "mdfe/U_MDFe.h"
+#include "platform/core/error.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/connection.h"
-#include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/session_context.h"
 #include "platform/i18n/lang_dispatcher.h"
@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,8 +45,9 @@ protected:
 
     void addSessionRow(const QString& name, const QString& value, int order)
     {
-        host.exec(QStringLiteral("INSERT INTO merva.merva_session (name, c_value, n_value) VALUES (:n, :c, :o)"),
-                  params({{"n", name}, {"c", value}, {"o", order}}));
+        host.exec(
+            QStringLiteral("INSERT INTO merva.merva_session (name, c_value, n_value) VALUES (:n, :c, :o)"),
+            params({{"n", name}, {"c", value}, {"o", order}}));
     }
 
     void dbSync() { DBSync(nullptr, host.connectionName().toUtf8().constData(), nullptr); }
@@ -90,8 +90,8 @@ TEST_F(ModuleTest, StartupRowsAreAdoptedInTheHostsOrderAndConsumed)
 
     dbSync();
 
-    EXPECT_EQ(adoptedParams(),
-              QStringList({QStringLiteral("USER NAME=MERVA"), QStringLiteral("LANGUAGE=3"), QStringLiteral("VAZIO=")}));
+    EXPECT_EQ(adoptedParams(), QStringList({QStringLiteral("USER NAME=MERVA"), QStringLiteral("LANGUAGE=3"),
+                                            QStringLiteral("VAZIO=")}));
     EXPECT_EQ(language(), i18n::English);
     EXPECT_EQ(sessionRows(QStringLiteral("*BDE*%")), 0);
     EXPECT_EQ(sessionRows(QStringLiteral("OUTRO%")), 1);
@@ -109,8 +109,10 @@ TEST_F(ModuleTest, LanguageComesFromTheParameterWithPortugueseAsDefault)
         QString value;
         int expected;
     } cases[] = {
-        {QStringLiteral("2"), i18n::Spanish}, {QStringLiteral("3"), i18n::English},
-        {QStringLiteral("abc"), i18n::Portuguese}, {QStringLiteral("9"), i18n::Portuguese},
+        {QStringLiteral("2"), i18n::Spanish},
+        {QStringLiteral("3"), i18n::English},
+        {QStringLiteral("abc"), i18n::Portuguese},
+        {QStringLiteral("9"), i18n::Portuguese},
         {QString(), i18n::Portuguese},
     };
     for (const auto& c : cases) {
@@ -160,7 +162,8 @@ TEST_F(ModuleTest, LibExitFreesTheSharedObjectsInOrderButNotAnOpenManifestList)
     ASSERT_TRUE(F_MDFe);
 
     QStringList freed;
-    const QList<QObject*> objects{F_PesquisaGlobal5, F_PesquisaGlobal2, F_PesquisaGlobal, F_Erro, DataModule_Library};
+    const QList<QObject*> objects{F_PesquisaGlobal5, F_PesquisaGlobal2, F_PesquisaGlobal, F_Erro,
+                                  DataModule_Library};
     for (QObject* object : objects) {
         const QString name = object->objectName();
         QObject::connect(object, &QObject::destroyed, [&freed, name] { freed << name; });
@@ -228,14 +231,13 @@ TEST_P(ClockCheckTest, ModalListOpensOnlyWhenTheClocksAgreeWithinThreeHours)
 
 constexpr qint64 kThreeHours = 3 * 60 * 60;
 
-INSTANTIATE_TEST_SUITE_P(
-    Clocks, ClockCheckTest,
-    ::testing::Values(ClockCase{"same_time", 0, true, false},
-                      ClockCase{"server_exactly_3h_ahead", kThreeHours, true, false},
-                      ClockCase{"server_3h01_ahead", kThreeHours + 60, true, true},
-                      ClockCase{"server_3h01_behind", -(kThreeHours + 60), true, true},
-                      ClockCase{"not_modal_5h_ahead", 5 * kThreeHours, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clocks, ClockCheckTest,
+                         ::testing::Values(ClockCase{"same_time", 0, true, false},
+                                           ClockCase{"server_exactly_3h_ahead", kThreeHours, true, false},
+                                           ClockCase{"server_3h01_ahead", kThreeHours + 60, true, true},
+                                           ClockCase{"server_3h01_behind", -(kThreeHours + 60), true, true},
+                                           ClockCase{"not_modal_5h_ahead", 5 * kThreeHours, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClockDifference, ExactlyThreeHoursPassesEitherWay)
 {
@@ -274,7 +276,8 @@ protected:
         int order = 0;
         for (const auto& [name, value] : rows)
             connection.execute(
-                QStringLiteral("INSERT INTO merva.merva_session (name, c_value, n_value) VALUES (:n, :c, :o)"),
+                QStringLiteral(
+                    "INSERT INTO merva.merva_session (name, c_value, n_value) VALUES (:n, :c, :o)"),
                 params({{"n", name}, {"c", value}, {"o", ++order}}));
     }
 

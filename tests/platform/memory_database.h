@@ -5,7 +5,6 @@
 
 #include <QSqlDatabase>
 #include <QUuid>
-
 #include <memory>
 
 // An in-memory embedded database shared through a db::Database component, as the host would

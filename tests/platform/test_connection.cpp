@@ -1,14 +1,12 @@
 #include "memory_database.h"
-#include "support/qt_printers.h"
-
 #include "platform/db/db_error.h"
 #include "platform/db/oracle_functions.h"
 #include "platform/db/query.h"
 #include "platform/db/routine_registry.h"
 #include "platform/db/session_context.h"
+#include "support/qt_printers.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,23 +17,27 @@ protected:
     static void SetUpTestSuite()
     {
         auto& registry = db::RoutineRegistry::instance();
-        registry.addFunction(QStringLiteral("MERVA.PKG_TESTE.DOBRO"), 1,
-                             [](db::RoutineContext&, QVariantList& a) { return QVariant(a[0].toDouble() * 2); });
-        registry.addProcedure(QStringLiteral("MERVA.PKG_TESTE.FALHA"), 0, [](db::RoutineContext&, QVariantList&) -> QVariant {
-            throw db::OracleError(QStringLiteral("ORA-20001: Falha proposital"));
-        });
+        registry.addFunction(
+            QStringLiteral("MERVA.PKG_TESTE.DOBRO"), 1,
+            [](db::RoutineContext&, QVariantList& a) { return QVariant(a[0].toDouble() * 2); });
+        registry.addProcedure(QStringLiteral("MERVA.PKG_TESTE.FALHA"), 0,
+                              [](db::RoutineContext&, QVariantList&) -> QVariant {
+                                  throw db::OracleError(QStringLiteral("ORA-20001: Falha proposital"));
+                              });
         registry.addProcedure(QStringLiteral("MERVA_FIS.PKG_CTE.DESCRICAO_SITUACAO_TELAS"), 2,
                               [](db::RoutineContext&, QVariantList& a) {
                                   const QString letter = a[0].toString();
-                                  a[0] = letter == QLatin1String("A") ? QStringLiteral("Autorizado") : QStringLiteral("?");
+                                  a[0] = letter == QLatin1String("A") ? QStringLiteral("Autorizado")
+                                                                      : QStringLiteral("?");
                                   a[1] = QStringLiteral("clGreen");
                                   return QVariant();
                               });
     }
     void SetUp() override
     {
-        m_db.exec(QStringLiteral("CREATE TABLE MERVA.T (ID INTEGER PRIMARY KEY, NOME VARCHAR2(30), VALOR REAL, "
-                                 "DATA DATE)"));
+        m_db.exec(
+            QStringLiteral("CREATE TABLE MERVA.T (ID INTEGER PRIMARY KEY, NOME VARCHAR2(30), VALOR REAL, "
+                           "DATA DATE)"));
         m_db.exec(QStringLiteral("CREATE SEQUENCE MERVA.SQ_T"));
     }
     QVariant value(const QString& sql, const db::Params& params = {})
@@ -79,17 +81,21 @@ TEST_F(ConnectionTest, StoresDatesAsTextAndConvertsBoundTextUnderTheSessionNls)
     exec(QStringLiteral("INSERT INTO MERVA.T (ID, DATA, VALOR) VALUES (:ID, :DATA, :VALOR)"),
          params({{"ID", 2}, {"DATA", QStringLiteral("18/12/2026")}, {"VALOR", QStringLiteral("1,5")}}));
     EXPECT_EQ(value(QStringLiteral("select count(*) from merva.t where data in ('2026-12-17 00:00:00', "
-                                   "'2026-12-18 00:00:00')")).toInt(),
+                                   "'2026-12-18 00:00:00')"))
+                  .toInt(),
               2);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select valor from merva.t where id = 2")).toDouble(), 1.5);
 
-    const auto result = m_db.connection().select(QStringLiteral("select data, trunc(data) d2 from merva.t order by id"), {});
+    const auto result =
+        m_db.connection().select(QStringLiteral("select data, trunc(data) d2 from merva.t order by id"), {});
     EXPECT_EQ(result.columns[0].type, db::FieldType::DateTime);
-    EXPECT_EQ(result.columns[1].type, db::FieldType::DateTime) << "expression columns take their kind from values";
+    EXPECT_EQ(result.columns[1].type, db::FieldType::DateTime)
+        << "expression columns take their kind from values";
     EXPECT_EQ(result.rows[0][0].toString(), QStringLiteral("2026-12-17 00:00:00"));
 
-    EXPECT_THROW(exec(QStringLiteral("UPDATE MERVA.T SET DATA = :D"), params({{"D", QStringLiteral("31/02/2026")}})),
-                 db::DbError);
+    EXPECT_THROW(
+        exec(QStringLiteral("UPDATE MERVA.T SET DATA = :D"), params({{"D", QStringLiteral("31/02/2026")}})),
+        db::DbError);
 }
 
 TEST_F(ConnectionTest, SysdateFollowsTheServerClock)
@@ -118,8 +124,8 @@ TEST_F(ConnectionTest, SequencesAreNotRolledBack)
 
 TEST_F(ConnectionTest, BlocksRunAsOneStatementAndCommitWhenTheySaySo)
 {
-    const QString failing = QStringLiteral(
-        "BEGIN INSERT INTO MERVA.T (ID) VALUES (10); MERVA.PKG_TESTE.FALHA; END;");
+    const QString failing =
+        QStringLiteral("BEGIN INSERT INTO MERVA.T (ID) VALUES (10); MERVA.PKG_TESTE.FALHA; END;");
     try {
         exec(failing);
         ADD_FAILURE();
@@ -127,7 +133,8 @@ TEST_F(ConnectionTest, BlocksRunAsOneStatementAndCommitWhenTheySaySo)
         EXPECT_EQ(e.message(), QStringLiteral("ORA-20001: Falha proposital"));
         EXPECT_EQ(e.statement(), failing);
     }
-    EXPECT_EQ(value(QStringLiteral("select count(*) from merva.t")).toInt(), 0) << "the failed block left nothing";
+    EXPECT_EQ(value(QStringLiteral("select count(*) from merva.t")).toInt(), 0)
+        << "the failed block left nothing";
 
     m_db.connection().startTransaction();
     exec(QStringLiteral("INSERT INTO MERVA.T (ID) VALUES (1)"));
@@ -151,7 +158,8 @@ TEST_F(ConnectionTest, ReportsDatabaseErrorsInOracleTerms)
             exec(QString::fromUtf8(sql));
             ADD_FAILURE() << sql;
         } catch (const db::DbError& e) {
-            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(code))) << sql << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(code)))
+                << sql << ": " << e.message().toStdString();
             EXPECT_EQ(e.statement(), QString::fromUtf8(sql));
         }
     }
@@ -161,8 +169,12 @@ TEST_F(ConnectionTest, StoredProcedureHandsBackInOutParameters)
 {
     db::StoredProc sp(nullptr, QStringLiteral("data_base"));
     sp.setStoredProcName(QStringLiteral("MERVA_FIS.PKG_CTE.DESCRICAO_SITUACAO_TELAS"));
-    sp.params().add(QStringLiteral("SITUACAO"), db::FieldType::String).setDirection(db::ParamDirection::InputOutput);
-    sp.params().add(QStringLiteral("COR_LABEL"), db::FieldType::String).setDirection(db::ParamDirection::Output);
+    sp.params()
+        .add(QStringLiteral("SITUACAO"), db::FieldType::String)
+        .setDirection(db::ParamDirection::InputOutput);
+    sp.params()
+        .add(QStringLiteral("COR_LABEL"), db::FieldType::String)
+        .setDirection(db::ParamDirection::Output);
     sp.paramByName(QStringLiteral("SITUACAO")).setValue(QStringLiteral("A"));
     sp.execProc();
     EXPECT_EQ(sp.paramByName(QStringLiteral("SITUACAO")).asString(), QStringLiteral("Autorizado"));

@@ -1,12 +1,10 @@
 #include "memory_database.h"
-#include "support/qt_printers.h"
-
 #include "platform/core/error.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "support/qt_printers.h"
 
 #include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,16 +14,20 @@ class DataSetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_db.exec(QStringLiteral("CREATE TABLE MERVA_FIS.DOC (ID INTEGER PRIMARY KEY, NOME VARCHAR2(20), VALOR REAL, "
-                                 "EMISSAO DATE)"));
+        m_db.exec(QStringLiteral(
+            "CREATE TABLE MERVA_FIS.DOC (ID INTEGER PRIMARY KEY, NOME VARCHAR2(20), VALOR REAL, "
+            "EMISSAO DATE)"));
         for (int i = 1; i <= 3; ++i)
-            m_db.exec(QStringLiteral("INSERT INTO MERVA_FIS.DOC VALUES (%1, 'doc %1', %1.5, '2026-12-0%1 10:00:00')").arg(i));
+            m_db.exec(QStringLiteral(
+                          "INSERT INTO MERVA_FIS.DOC VALUES (%1, 'doc %1', %1.5, '2026-12-0%1 10:00:00')")
+                          .arg(i));
         q.setSqlText(QStringLiteral("SELECT ID, NOME, VALOR, EMISSAO, 0 SEL FROM MERVA_FIS.DOC ORDER BY ID"));
         q.setCachedUpdates(true);
-        q.setUpdateObject({QStringLiteral("UPDATE MERVA_FIS.DOC SET ID = :ID, NOME = :NOME, VALOR = :VALOR "
-                                          "WHERE ID = :OLD_ID"),
-                           QStringLiteral("INSERT INTO MERVA_FIS.DOC (ID, NOME, VALOR) VALUES (:ID, :NOME, :VALOR)"),
-                           QStringLiteral("DELETE MERVA_FIS.DOC WHERE ID = :OLD_ID")});
+        q.setUpdateObject(
+            {QStringLiteral("UPDATE MERVA_FIS.DOC SET ID = :ID, NOME = :NOME, VALOR = :VALOR "
+                            "WHERE ID = :OLD_ID"),
+             QStringLiteral("INSERT INTO MERVA_FIS.DOC (ID, NOME, VALOR) VALUES (:ID, :NOME, :VALOR)"),
+             QStringLiteral("DELETE MERVA_FIS.DOC WHERE ID = :OLD_ID")});
     }
     int count(const QString& where = QStringLiteral("1 = 1"))
     {
@@ -46,7 +48,8 @@ TEST_F(DataSetTest, OpensWithFieldsByNameAndWalksLikeTheScreensExpect)
     EXPECT_EQ(q.fieldByName(QStringLiteral("nome")).dataType(), db::FieldType::String);
     EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).size(), 20);
     EXPECT_EQ(q.fieldByName(QStringLiteral("valor")).dataType(), db::FieldType::Float);
-    EXPECT_EQ(q.fieldByName(QStringLiteral("emissao")).asDateTime(), QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("emissao")).asDateTime(),
+              QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
     EXPECT_EQ(q.fieldByName(QStringLiteral("VALOR")).asString(), QStringLiteral("1,5"));
     q.fieldByName(QStringLiteral("VALOR")).setDisplayFormat(QStringLiteral("#,0.00"));
     EXPECT_EQ(q.fieldByName(QStringLiteral("VALOR")).displayText(), QStringLiteral("1,50"));
@@ -57,7 +60,8 @@ TEST_F(DataSetTest, OpensWithFieldsByNameAndWalksLikeTheScreensExpect)
     for (q.first(); !q.eof(); q.next())
         seen << q.fieldByName(QStringLiteral("ID")).asString();
     EXPECT_EQ(seen, (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(q.fieldByName(QStringLiteral("ID")).asInteger(), 3) << "after the loop the cursor stays on the last row";
+    EXPECT_EQ(q.fieldByName(QStringLiteral("ID")).asInteger(), 3)
+        << "after the loop the cursor stays on the last row";
 
     // Locate by the grid's display text of a number, and a miss leaves the cursor alone.
     EXPECT_TRUE(q.locate(QStringLiteral("ID"), QStringLiteral("2")));
@@ -78,7 +82,9 @@ TEST_F(DataSetTest, OpensWithFieldsByNameAndWalksLikeTheScreensExpect)
 TEST_F(DataSetTest, FiresEventsInTheOrderTheScreensRelyOn)
 {
     QStringList events;
-    auto log = [&](const char* name) { return [&events, name](db::DataSet&) { events << QString::fromUtf8(name); }; };
+    auto log = [&](const char* name) {
+        return [&events, name](db::DataSet&) { events << QString::fromUtf8(name); };
+    };
     q.beforeOpen = log("beforeOpen");
     q.afterOpen = log("afterOpen");
     q.afterScroll = log("afterScroll");
@@ -124,7 +130,8 @@ TEST_F(DataSetTest, CachedUpdatesReachTheDatabaseOnlyWhenApplied)
     q.locate(QStringLiteral("ID"), 2);
     q.edit();
     q.fieldByName(QStringLiteral("ID")).setValue(20); // the update finds the row by its old key
-    q.fieldByName(QStringLiteral("SEL")).setValue(QStringLiteral("1")); // a computed column edits in the cache
+    q.fieldByName(QStringLiteral("SEL"))
+        .setValue(QStringLiteral("1")); // a computed column edits in the cache
     q.post();
     q.first();
     q.remove();
@@ -192,7 +199,8 @@ TEST_F(DataSetTest, EditOnAnEmptySetInsertsAndCancelInsideAfterInsertStops)
     db::Query scratch;
     scratch.setSqlText(QStringLiteral("select 0 sel, ' ' texto from dual where 1 = 0"));
     scratch.setCachedUpdates(true);
-    scratch.setUpdateObject({QStringLiteral("/* nada */"), QStringLiteral("/* inserido para permitir inserir */"),
+    scratch.setUpdateObject({QStringLiteral("/* nada */"),
+                             QStringLiteral("/* inserido para permitir inserir */"),
                              QStringLiteral("/* nada */")});
     int inserts = 0;
     scratch.afterInsert = [&](db::DataSet&) { ++inserts; };
@@ -262,7 +270,8 @@ TEST_F(DataSetTest, ReopeningKeepsSameNamedParametersAndDropsTheCache)
     EXPECT_EQ(p.fields(0).asInteger(), 3);
 
     db::Query unbound;
-    unbound.setSqlText(QStringLiteral("select count(*) from merva_fis.doc where id = :NADA or :NADA is null"));
+    unbound.setSqlText(
+        QStringLiteral("select count(*) from merva_fis.doc where id = :NADA or :NADA is null"));
     unbound.open();
     EXPECT_EQ(unbound.fields(0).asInteger(), 3) << "an unbound parameter is NULL";
 }

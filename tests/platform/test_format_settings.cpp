@@ -1,7 +1,6 @@
 #include "platform/core/format_settings.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace {
@@ -24,11 +23,11 @@ TEST(FormatFloatDisplay, DelphiDisplayFormats)
         {",0.00", 1234.5, "1.234,50"},
         {",0.00", -1234567.891, "-1.234.567,89"},
         {",0.00", 0, "0,00"},
-        {",0.00", 0.005, "0,01"},      // half away from zero
+        {",0.00", 0.005, "0,01"}, // half away from zero
         {",0.00", -0.005, "-0,01"},
-        {",0.00", 1.005, "1,01"},      // decided on the decimal value, not the binary one
+        {",0.00", 1.005, "1,01"}, // decided on the decimal value, not the binary one
         {",0.00", 2.675, "2,68"},
-        {",0.00", -0.001, "0,00"},     // no "-0,00"
+        {",0.00", -0.001, "0,00"}, // no "-0,00"
         {",0.00", 999999.999, "1.000.000,00"},
         {",0.000", 1234.5678, "1.234,568"},
         {"#,0.00", 999.999, "1.000,00"},
@@ -92,9 +91,9 @@ TEST(ParseFloat, DecimalCommaOrPointNoGrouping)
         bool ok;
         double value;
     } cases[] = {
-        {"1,5", true, 1.5},   {"1.5", true, 1.5},   {" -2 ", true, -2}, {",5", true, 0.5},
-        {"1e3", true, 1000},  {"1.234,5", false, 0}, {"1.234.5", false, 0}, {"abc", false, 0},
-        {"", false, 0},       {"12a", false, 0},
+        {"1,5", true, 1.5},  {"1.5", true, 1.5},    {" -2 ", true, -2},    {",5", true, 0.5},
+        {"1e3", true, 1000}, {"1.234,5", false, 0}, {"1.234.5", false, 0}, {"abc", false, 0},
+        {"", false, 0},      {"12a", false, 0},
     };
     for (const auto& c : cases) {
         double value = -99;
@@ -106,7 +105,8 @@ TEST(ParseFloat, DecimalCommaOrPointNoGrouping)
 TEST(Dates, ShortDateFormatAndItsParse)
 {
     EXPECT_EQ(settings().formatDate(QDate(2024, 3, 5)), QStringLiteral("05/03/2024"));
-    EXPECT_EQ(settings().formatDateTime(QDateTime(QDate(2024, 3, 5), QTime(0, 0))), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(settings().formatDateTime(QDateTime(QDate(2024, 3, 5), QTime(0, 0))),
+              QStringLiteral("05/03/2024"));
     EXPECT_EQ(settings().formatDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
               QStringLiteral("05/03/2024 14:07:09"));
 

@@ -2,9 +2,7 @@
 #include "platform/i18n/lang_dispatcher.h"
 
 #include <QLabel>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -12,11 +10,13 @@ namespace {
 TEST(LangDispatcher, ThreeLanguagesAndOneSignalPerChange)
 {
     i18n::LangDispatcher dispatcher;
-    EXPECT_EQ(i18n::LangDispatcher::langNames(),
-              QStringList({QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")}));
+    EXPECT_EQ(
+        i18n::LangDispatcher::langNames(),
+        QStringList({QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")}));
     EXPECT_EQ(dispatcher.activeLanguage(), i18n::Portuguese);
     QList<int> changes;
-    QObject::connect(&dispatcher, &i18n::LangDispatcher::languageChanged, [&](int language) { changes << language; });
+    QObject::connect(&dispatcher, &i18n::LangDispatcher::languageChanged,
+                     [&](int language) { changes << language; });
 
     dispatcher.setActiveLanguage(3);
     dispatcher.setActiveLanguage(3);
@@ -32,7 +32,8 @@ TEST(FormTranslation, TextsByIdentifierFollowTheLanguageWithPortugueseAsFallback
 {
     i18n::LangDispatcher dispatcher;
     i18n::FormTranslation texts(nullptr, &dispatcher);
-    texts.addString(QStringLiteral("IDS_0"), {QStringLiteral("Salvar"), QStringLiteral("Guardar"), QStringLiteral("Save")});
+    texts.addString(QStringLiteral("IDS_0"),
+                    {QStringLiteral("Salvar"), QStringLiteral("Guardar"), QStringLiteral("Save")});
     texts.addString(QStringLiteral("IDS_1"), {QStringLiteral("Manifesto"), QString()});
 
     EXPECT_EQ(texts.text(QStringLiteral("IDS_0")), QStringLiteral("Salvar"));
@@ -54,7 +55,8 @@ TEST(FormTranslation, CaptionsSwitchWithTheDispatcherWhileTheyExist)
     i18n::FormTranslation texts(&form, dispatcher.get());
     dispatcher->setActiveLanguage(i18n::English);
 
-    texts.addCaption(label, "text", {QStringLiteral("Emitente"), QStringLiteral("Emisor"), QStringLiteral("Issuer")});
+    texts.addCaption(label, "text",
+                     {QStringLiteral("Emitente"), QStringLiteral("Emisor"), QStringLiteral("Issuer")});
     texts.addCaption(&form, "windowTitle", {QStringLiteral("Manifestos")});
     texts.addCaption(gone, "text", {QStringLiteral("Placa")});
     EXPECT_EQ(label->text(), QStringLiteral("Issuer"));
@@ -76,7 +78,8 @@ TEST(FormTranslation, LinksToTheMainDispatcherByDefault)
     i18n::LangDispatcher::setMain(&main);
     main.setActiveLanguage(i18n::English);
     i18n::FormTranslation texts;
-    texts.addString(QStringLiteral("IDS_0"), {QStringLiteral("Sim"), QStringLiteral("Sí"), QStringLiteral("Yes")});
+    texts.addString(QStringLiteral("IDS_0"),
+                    {QStringLiteral("Sim"), QStringLiteral("Sí"), QStringLiteral("Yes")});
 
     EXPECT_EQ(texts.dispatcher(), &main);
     EXPECT_EQ(texts.text(QStringLiteral("IDS_0")), QStringLiteral("Yes"));

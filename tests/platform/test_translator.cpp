@@ -1,7 +1,7 @@
-#include "support/qt_printers.h"
 #include "platform/db/db_error.h"
 #include "platform/db/routine_registry.h"
 #include "platform/db/translator.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,11 @@ protected:
         registry.addProcedure(QStringLiteral("MERVA.SET_NLS_PARAMETERS"), 0, none);
         registry.addProcedure(QStringLiteral("MERVA.PKG_MERVA.SET_EMPRESA"), 1, none);
         registry.addProcedure(QStringLiteral("MERVA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO"), 1, none);
-        registry.addSynonym(QStringLiteral("SQ_ITEM_PEDIDO_LOTE"), QStringLiteral("MERVA_VEN.SQ_ITEM_PEDIDO_LOTE"));
+        registry.addSynonym(QStringLiteral("SQ_ITEM_PEDIDO_LOTE"),
+                            QStringLiteral("MERVA_VEN.SQ_ITEM_PEDIDO_LOTE"));
         registry.addSynonym(QStringLiteral("ITEM_PEDIDO_LOTE"), QStringLiteral("MERVA_VEN.ITEM_PEDIDO_LOTE"));
-        registry.addSynonym(QStringLiteral("PKG_ITEM_PEDIDO_LOTE"), QStringLiteral("MERVA_VEN.PKG_ITEM_PEDIDO_LOTE"));
+        registry.addSynonym(QStringLiteral("PKG_ITEM_PEDIDO_LOTE"),
+                            QStringLiteral("MERVA_VEN.PKG_ITEM_PEDIDO_LOTE"));
     }
 
     static QString sql(const QString& oracle)
@@ -55,23 +57,29 @@ TEST_F(TranslatorTest, RewritesEachConstructOfTheDialect)
 {
     const Case cases[] = {
         // schema names, routines with and without parentheses, session values
-        {"select MERVA.PKG_MERVA.Get_Empresa EMPRESA from dual", R"(SELECT "MERVA.PKG_MERVA.GET_EMPRESA"() EMPRESA FROM DUAL)"},
+        {"select MERVA.PKG_MERVA.Get_Empresa EMPRESA from dual",
+         R"(SELECT "MERVA.PKG_MERVA.GET_EMPRESA"() EMPRESA FROM DUAL)"},
         {"select /*PRG#4370*/ merva_mat.cnpj(:cnpj) \"valido\" from dual",
          R"(SELECT /*PRG#4370*/ "MERVA_MAT.CNPJ"(:CNPJ) "valido" FROM DUAL)"},
         {"select user from dual", "SELECT USER() FROM DUAL"},
         {"SELECT SYSDATE \"Data\" FROM DUAL", R"(SELECT SYSDATE() "Data" FROM DUAL)"},
-        {"select trunc(sysdate), sessiontimezone from dual", "SELECT TRUNC(SYSDATE()), SESSIONTIMEZONE() FROM DUAL"},
+        {"select trunc(sysdate), sessiontimezone from dual",
+         "SELECT TRUNC(SYSDATE()), SESSIONTIMEZONE() FROM DUAL"},
         {"SELECT c.serie FROM MERVA_FIS.CTE C WHERE C.ID_CTE = :1\nAND (C.SITUACAO = 'A')",
          "SELECT C.SERIE FROM MERVA_FIS__CTE C WHERE C.ID_CTE = :1\nAND (C.SITUACAO = 'A')"},
         {"select merva_ven.parametros.id_modelo from merva_ven.parametros",
          "SELECT MERVA_VEN__PARAMETROS.ID_MODELO FROM MERVA_VEN__PARAMETROS"},
         // sequences, qualified or through a synonym
-        {"SELECT merva_fis.sq_mdfe.NEXTVAL SEQUENCIAL FROM DUAL", "SELECT NEXTVAL('MERVA_FIS.SQ_MDFE') SEQUENCIAL FROM DUAL"},
-        {"select SQ_ITEM_PEDIDO_LOTE.nextval from dual", "SELECT NEXTVAL('MERVA_VEN.SQ_ITEM_PEDIDO_LOTE') FROM DUAL"},
+        {"SELECT merva_fis.sq_mdfe.NEXTVAL SEQUENCIAL FROM DUAL",
+         "SELECT NEXTVAL('MERVA_FIS.SQ_MDFE') SEQUENCIAL FROM DUAL"},
+        {"select SQ_ITEM_PEDIDO_LOTE.nextval from dual",
+         "SELECT NEXTVAL('MERVA_VEN.SQ_ITEM_PEDIDO_LOTE') FROM DUAL"},
         {"select MERVA.SQ_X.CURRVAL from dual", "SELECT CURRVAL('MERVA.SQ_X') FROM DUAL"},
-        {"select * from item_pedido_lote i, merva.dual2 d", "SELECT * FROM MERVA_VEN__ITEM_PEDIDO_LOTE I, MERVA__DUAL2 D"},
+        {"select * from item_pedido_lote i, merva.dual2 d",
+         "SELECT * FROM MERVA_VEN__ITEM_PEDIDO_LOTE I, MERVA__DUAL2 D"},
         // DELETE without FROM, '' as NULL, literals and quoted names untouched
-        {"DELETE MERVA.CLAUSULA_IN WHERE CHAVE = :Chave", "DELETE FROM MERVA__CLAUSULA_IN WHERE CHAVE = :CHAVE"},
+        {"DELETE MERVA.CLAUSULA_IN WHERE CHAVE = :Chave",
+         "DELETE FROM MERVA__CLAUSULA_IN WHERE CHAVE = :CHAVE"},
         {"update t set a = '' where b = 'merva.x || y'", "UPDATE T SET A = NULL WHERE B = 'merva.x || y'"},
         {"select \"Razão Social\" from t order by \"Razão Social\"",
          R"(SELECT "Razão Social" FROM T ORDER BY "Razão Social" NULLS LAST)"},
@@ -83,7 +91,8 @@ TEST_F(TranslatorTest, RewritesEachConstructOfTheDialect)
          "SELECT ORA_CONCAT(CASE WHEN A = 1 THEN 'S' ELSE 'N' END, '-') FROM T"},
         {"select a from t where a || b = :x", "SELECT A FROM T WHERE ORA_CONCAT(A, B) = :X"},
         // ordering of NULLs as on Oracle, markers kept
-        {"select a from t order by \"F\" DESC /* ORDER DESC */", R"(SELECT A FROM T ORDER BY "F" DESC NULLS FIRST /* ORDER DESC */)"},
+        {"select a from t order by \"F\" DESC /* ORDER DESC */",
+         R"(SELECT A FROM T ORDER BY "F" DESC NULLS FIRST /* ORDER DESC */)"},
         {"select a from t order by a, b desc", "SELECT A FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST"},
         // limits
         {"select a from t fetch first 5 rows only", "SELECT A FROM T LIMIT 5"},
@@ -95,7 +104,8 @@ TEST_F(TranslatorTest, RewritesEachConstructOfTheDialect)
         {"SELECT count(1)over() qtde FROM t", "SELECT COUNT(1)OVER() QTDE FROM T"},
         // text bound to DATE and NUMBER columns converts under the session's NLS
         {"INSERT INTO MERVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( :CHAVE , :DADOS )",
-         "INSERT INTO MERVA__CLAUSULA_IN ( CHAVE , DATA ) VALUES ( ORA_NLS_NUMBER(:CHAVE) , ORA_NLS_DATE(:DADOS) )"},
+         "INSERT INTO MERVA__CLAUSULA_IN ( CHAVE , DATA ) VALUES ( ORA_NLS_NUMBER(:CHAVE) , "
+         "ORA_NLS_DATE(:DADOS) )"},
         {"INSERT INTO MERVA.CLAUSULA_IN ( CHAVE , CARACTER ) VALUES ( :CHAVE , :DADOS )",
          "INSERT INTO MERVA__CLAUSULA_IN ( CHAVE , CARACTER ) VALUES ( ORA_NLS_NUMBER(:CHAVE) , :DADOS )"},
         {"update merva.clausula_in set numero = :n, caracter = :c where chave = :k",
@@ -123,13 +133,17 @@ TEST_F(TranslatorTest, SplitsAnonymousBlocksIntoTheirStatements)
         "  DELETE MERVA_FIS.INCONSISTENCIA_CONTABILIZACAO;\n  COMMIT;\nEND;"));
     ASSERT_EQ(t.parts.size(), 4u);
     EXPECT_EQ(t.parts[0].sql, QStringLiteral(R"(SELECT "MERVA.PKG_MERVA.SET_EMPRESA"(:EMPRESA))"));
-    EXPECT_EQ(t.parts[1].sql, QStringLiteral(R"(SELECT "MERVA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO"(:I))"));
+    EXPECT_EQ(t.parts[1].sql,
+              QStringLiteral(R"(SELECT "MERVA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO"(:I))"));
     EXPECT_EQ(t.parts[2].sql, QStringLiteral("DELETE FROM MERVA_FIS__INCONSISTENCIA_CONTABILIZACAO"));
     EXPECT_EQ(t.parts[3].kind, Kind::Commit);
 
-    EXPECT_EQ(translator.translate(QStringLiteral("SET ROLE MERVA_USER IDENTIFIED BY segredo")).kind, Kind::SetRole);
-    EXPECT_EQ(translator.translate(QStringLiteral("/* inserido para permitir inserir */")).kind, Kind::Nothing);
-    t = translator.translate(QStringLiteral("CREATE SEQUENCE merva_fis.sq_mdfe START WITH 10 INCREMENT BY 2"));
+    EXPECT_EQ(translator.translate(QStringLiteral("SET ROLE MERVA_USER IDENTIFIED BY segredo")).kind,
+              Kind::SetRole);
+    EXPECT_EQ(translator.translate(QStringLiteral("/* inserido para permitir inserir */")).kind,
+              Kind::Nothing);
+    t = translator.translate(
+        QStringLiteral("CREATE SEQUENCE merva_fis.sq_mdfe START WITH 10 INCREMENT BY 2"));
     EXPECT_EQ(t.kind, Kind::CreateSequence);
     EXPECT_EQ(t.sequenceName, QStringLiteral("MERVA_FIS.SQ_MDFE"));
     EXPECT_EQ(t.sequenceStart, 10);

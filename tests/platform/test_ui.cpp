@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,8 +186,10 @@ TEST(GridLocalizer, LanguagesInFileOrderAndOneActiveAtATime)
 
     EXPECT_EQ(ui::GridLocalizer::caption(QStringLiteral("Ok"), QStringLiteral("OK")), QStringLiteral("OK"));
     first.setActive(true);
-    EXPECT_EQ(ui::GridLocalizer::caption(QStringLiteral("Ok"), QStringLiteral("OK")), QStringLiteral("Confirmar"));
-    EXPECT_EQ(ui::GridLocalizer::caption(QStringLiteral("Vazio"), QStringLiteral("Nada")), QStringLiteral("Nada"));
+    EXPECT_EQ(ui::GridLocalizer::caption(QStringLiteral("Ok"), QStringLiteral("OK")),
+              QStringLiteral("Confirmar"));
+    EXPECT_EQ(ui::GridLocalizer::caption(QStringLiteral("Vazio"), QStringLiteral("Nada")),
+              QStringLiteral("Nada"));
 
     ui::GridLocalizer second;
     second.loadFromFile(path);
@@ -197,7 +198,8 @@ TEST(GridLocalizer, LanguagesInFileOrderAndOneActiveAtATime)
     EXPECT_FALSE(first.active());
     EXPECT_EQ(ui::GridLocalizer::caption(QStringLiteral("Ok"), QStringLiteral("OK")), QStringLiteral("Okay"));
 
-    EXPECT_THROW(second.loadFromFile(QDir(folder.path()).filePath(QStringLiteral("nenhum.ini"))), platform::Error);
+    EXPECT_THROW(second.loadFromFile(QDir(folder.path()).filePath(QStringLiteral("nenhum.ini"))),
+                 platform::Error);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
-
 #include <cmath>
 
 namespace platform {
@@ -304,8 +303,7 @@ bool FormatSettings::parseFloat(const QString& text, double& value) const
             return false;
         t.replace(decimalSeparator, QLatin1Char('.'));
     }
-    static const QRegularExpression number(
-        QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
     if (!number.match(t).hasMatch())
         return false;
     bool ok = false;

@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
-
 #include <sqlite3.h>
 
 namespace db {
@@ -66,8 +65,7 @@ void currvalFunction(sqlite3_context* context, int, sqlite3_value** argv)
     const QString name = argumentValue(argv[0]).toString().toUpper();
     const QVariant value = state->session.packageState.value(QStringLiteral("CURRVAL:") + name);
     if (!value.isValid()) {
-        sqlite3_result_error(context,
-                             "ORA-08002: sequence CURRVAL is not yet defined in this session", -1);
+        sqlite3_result_error(context, "ORA-08002: sequence CURRVAL is not yet defined in this session", -1);
         return;
     }
     sqlite3_result_int64(context, value.toLongLong());
@@ -129,11 +127,14 @@ QString oracleMessage(sqlite3* handle, int rc)
         return QStringLiteral("ORA-00054: resource busy (%1)").arg(detail);
     if (detail.startsWith(QLatin1String("no such table")))
         return QStringLiteral("ORA-00942: table or view does not exist (%1)").arg(detail);
-    if (detail.startsWith(QLatin1String("no such column")) || detail.startsWith(QLatin1String("no such function")))
+    if (detail.startsWith(QLatin1String("no such column")) ||
+        detail.startsWith(QLatin1String("no such function")))
         return QStringLiteral("ORA-00904: invalid identifier (%1)").arg(detail);
     if (detail.startsWith(QLatin1String("wrong number of arguments")))
-        return QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call (%1)").arg(detail);
-    if (detail.contains(QLatin1String("syntax error")) || detail.startsWith(QLatin1String("incomplete input")))
+        return QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call (%1)")
+            .arg(detail);
+    if (detail.contains(QLatin1String("syntax error")) ||
+        detail.startsWith(QLatin1String("incomplete input")))
         return QStringLiteral("ORA-00933: SQL command not properly ended (%1)").arg(detail);
     return detail;
 }
@@ -157,7 +158,8 @@ FieldType typeFromDeclaration(const char* declared, int& size)
         return FieldType::String;
     if (d.contains("INT"))
         return FieldType::Integer;
-    if (d.contains("REAL") || d.contains("NUM") || d.contains("FLOA") || d.contains("DOUB") || d.contains("DEC"))
+    if (d.contains("REAL") || d.contains("NUM") || d.contains("FLOA") || d.contains("DOUB") ||
+        d.contains("DEC"))
         return FieldType::Float;
     return FieldType::Unknown;
 }
@@ -175,7 +177,8 @@ QVariant bindable(const Param& p)
         if (v.typeId() == QMetaType::QString) {
             double d = 0;
             if (fs.parseFloat(v.toString(), d))
-                return p.dataType() == FieldType::Integer && d == double(qint64(d)) ? QVariant(qint64(d)) : QVariant(d);
+                return p.dataType() == FieldType::Integer && d == double(qint64(d)) ? QVariant(qint64(d))
+                                                                                    : QVariant(d);
         }
         return v;
     case FieldType::Date:
@@ -240,7 +243,8 @@ sqlite3* Connection::sqliteHandle(const QSqlDatabase& database)
 {
     const QVariant v = database.isValid() && database.driver() ? database.driver()->handle() : QVariant();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        throw DbError(QStringLiteral("A conexão \"%1\" não é uma conexão SQLite aberta").arg(database.connectionName()));
+        throw DbError(QStringLiteral("A conexão \"%1\" não é uma conexão SQLite aberta")
+                          .arg(database.connectionName()));
     sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
     if (!handle)
         throw DbError(QStringLiteral("A conexão \"%1\" não está aberta").arg(database.connectionName()));
@@ -258,10 +262,10 @@ SessionContext& Connection::install(sqlite3* handle, const QString& userName)
     state->session.user = userName.trimmed().toUpper();
     // The destructor of this do-nothing function frees the state when SQLite closes the handle.
     if (sqlite3_create_function_v2(handle, "ORA__SESSION", 0, SQLITE_UTF8, state, noop, nullptr, nullptr,
-                                   releaseHandleState)
-        != SQLITE_OK) {
+                                   releaseHandleState) != SQLITE_OK) {
         delete state;
-        throw DbError(QStringLiteral("Falha ao preparar a conexão: %1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+        throw DbError(
+            QStringLiteral("Falha ao preparar a conexão: %1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
     }
     {
         QMutexLocker lock(&g_handlesMutex);
@@ -279,8 +283,10 @@ SessionContext& Connection::install(sqlite3* handle, const QString& userName)
 
     registerOracleFunctions(handle, &state->session);
     state->sequences = SequenceStore::forConnection(handle);
-    sqlite3_create_function_v2(handle, "NEXTVAL", 1, SQLITE_UTF8, state, nextvalFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(handle, "CURRVAL", 1, SQLITE_UTF8, state, currvalFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(handle, "NEXTVAL", 1, SQLITE_UTF8, state, nextvalFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(handle, "CURRVAL", 1, SQLITE_UTF8, state, currvalFunction, nullptr, nullptr,
+                               nullptr);
 
     const RoutineRegistry& registry = RoutineRegistry::instance();
     for (const RoutineRegistry::Entry& entry : registry.entries()) {
@@ -297,13 +303,14 @@ SessionContext& Connection::install(sqlite3* handle, const QString& userName)
 }
 
 Connection::Connection(const QSqlDatabase& database)
-    : m_connectionName(database.connectionName()), m_handle(sqliteHandle(database)), m_cache(std::make_unique<Cache>())
+    : m_connectionName(database.connectionName()), m_handle(sqliteHandle(database)),
+      m_cache(std::make_unique<Cache>())
 {
     static const bool sameLibrary = [&] {
         // Functions are registered through the driver's handle: Qt must use this same SQLite.
         QSqlQuery q(database);
-        return q.exec(QStringLiteral("SELECT sqlite_version()")) && q.next()
-               && q.value(0).toString() == QString::fromLatin1(sqlite3_libversion());
+        return q.exec(QStringLiteral("SELECT sqlite_version()")) && q.next() &&
+               q.value(0).toString() == QString::fromLatin1(sqlite3_libversion());
     }();
     if (!sameLibrary)
         throw DbError(QStringLiteral("O driver SQLite do Qt não usa a biblioteca SQLite do sistema"));
@@ -320,7 +327,9 @@ QString Connection::columnType(const QString& table, const QString& column)
     if (it == m_cache->columnTypes.end()) {
         QHash<QString, QString> columns;
         sqlite3_stmt* stmt = nullptr;
-        const QByteArray sql = QStringLiteral("PRAGMA table_xinfo(\"%1\")").arg(QString(table).remove(QLatin1Char('"'))).toUtf8();
+        const QByteArray sql = QStringLiteral("PRAGMA table_xinfo(\"%1\")")
+                                   .arg(QString(table).remove(QLatin1Char('"')))
+                                   .toUtf8();
         if (sqlite3_prepare_v2(m_handle, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
             while (sqlite3_step(stmt) == SQLITE_ROW)
                 columns.insert(columnValue(stmt, 1).toString().toUpper(), columnValue(stmt, 2).toString());
@@ -342,13 +351,15 @@ const TranslatedStatement& Connection::translated(const QString& sql, Translated
     // Role statements carry a password: never keep their text.
     if (scratch.kind == TranslatedStatement::Kind::SetRole)
         return scratch;
-    if (scratch.kind == TranslatedStatement::Kind::CreateSequence || scratch.sql.startsWith(QLatin1String("CREATE"))
-        || scratch.sql.startsWith(QLatin1String("DROP")) || scratch.sql.startsWith(QLatin1String("ALTER")))
+    if (scratch.kind == TranslatedStatement::Kind::CreateSequence ||
+        scratch.sql.startsWith(QLatin1String("CREATE")) || scratch.sql.startsWith(QLatin1String("DROP")) ||
+        scratch.sql.startsWith(QLatin1String("ALTER")))
         m_cache->columnTypes.clear();
     return *m_cache->translations.insert(sql, std::move(scratch));
 }
 
-void Connection::runSqlite(const QString& sqliteSql, const QString& originalSql, const Params& params, Result* result)
+void Connection::runSqlite(const QString& sqliteSql, const QString& originalSql, const Params& params,
+                           Result* result)
 {
     sqlite3_stmt* stmt = m_cache->statements.take(sqliteSql);
     if (!stmt) {
@@ -386,7 +397,8 @@ void Connection::runSqlite(const QString& sqliteSql, const QString& originalSql,
         for (int c = 0; c < columnCount; ++c) {
             int size = 0;
             declared[size_t(c)] = typeFromDeclaration(sqlite3_column_decltype(stmt, c), size);
-            result->columns[size_t(c)] = {QString::fromUtf8(sqlite3_column_name(stmt, c)), declared[size_t(c)], size};
+            result->columns[size_t(c)] = {QString::fromUtf8(sqlite3_column_name(stmt, c)),
+                                          declared[size_t(c)], size};
         }
     }
     for (;;) {
@@ -492,7 +504,8 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
     try {
         for (const TranslatedStatement& part : block.parts) {
             if (part.kind == Kind::Commit || part.kind == Kind::Rollback) {
-                execOrThrow(m_handle, part.kind == Kind::Commit ? "RELEASE ORA_BLOCK" : "ROLLBACK TO ORA_BLOCK");
+                execOrThrow(m_handle,
+                            part.kind == Kind::Commit ? "RELEASE ORA_BLOCK" : "ROLLBACK TO ORA_BLOCK");
                 if (part.kind == Kind::Rollback)
                     execOrThrow(m_handle, "RELEASE ORA_BLOCK");
                 open = false;
@@ -535,8 +548,9 @@ void Connection::callProcedure(const QString& name, Params& params)
 {
     const RoutineRegistry::Entry* entry = RoutineRegistry::instance().find(name.trimmed());
     if (!entry)
-        throw DbError(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00201: identifier '%1' must be declared")
-                          .arg(name.trimmed().toUpper()));
+        throw DbError(
+            QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00201: identifier '%1' must be declared")
+                .arg(name.trimmed().toUpper()));
     QVariantList args;
     for (const Param& p : params)
         args << (p.direction() == ParamDirection::Output ? QVariant() : bindable(p));
@@ -566,7 +580,10 @@ void Connection::runAtomically(const std::function<void()>& work)
     execOrThrow(m_handle, "RELEASE ORA_ATOMIC");
 }
 
-bool Connection::inTransaction() const { return !sqlite3_get_autocommit(m_handle); }
+bool Connection::inTransaction() const
+{
+    return !sqlite3_get_autocommit(m_handle);
+}
 
 void Connection::startTransaction()
 {
@@ -593,6 +610,9 @@ void Connection::rollback()
         throw DbError(oracleMessage(m_handle, rc), QStringLiteral("ROLLBACK"));
 }
 
-std::shared_ptr<SequenceStore> Connection::sequences() const { return SequenceStore::forConnection(m_handle); }
+std::shared_ptr<SequenceStore> Connection::sequences() const
+{
+    return SequenceStore::forConnection(m_handle);
+}
 
 } // namespace db

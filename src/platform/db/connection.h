@@ -8,7 +8,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,9 +71,11 @@ private:
     struct Cache;
     QString columnType(const QString& table, const QString& column);
     const TranslatedStatement& translated(const QString& sql, TranslatedStatement& scratch);
-    void run(const TranslatedStatement& statement, const QString& originalSql, const Params& params, Result* result);
+    void run(const TranslatedStatement& statement, const QString& originalSql, const Params& params,
+             Result* result);
     void runBlock(const TranslatedStatement& block, const QString& originalSql, const Params& params);
-    void runSqlite(const QString& sqliteSql, const QString& originalSql, const Params& params, Result* result);
+    void runSqlite(const QString& sqliteSql, const QString& originalSql, const Params& params,
+                   Result* result);
     static void inferExpressionColumns(Result& result);
     std::shared_ptr<SequenceStore> sequences() const;
 

@@ -19,7 +19,8 @@ std::vector<Database*>& registry()
 
 } // namespace
 
-Database::Database(const QString& databaseName, QObject* parent) : QObject(parent), m_databaseName(databaseName)
+Database::Database(const QString& databaseName, QObject* parent)
+    : QObject(parent), m_databaseName(databaseName)
 {
     registry().push_back(this);
 }
@@ -38,13 +39,18 @@ Database* Database::find(const QString& databaseName)
     return nullptr;
 }
 
-void Database::setDatabaseName(const QString& name) { m_databaseName = name; }
+void Database::setDatabaseName(const QString& name)
+{
+    m_databaseName = name;
+}
 
 void Database::setParams(const QStringList& lines)
 {
     if (!m_handle.isEmpty() || m_connection)
-        throw DbError(QStringLiteral("Os parâmetros do banco de dados \"%1\" não podem ser alterados com a conexão ativa")
-                          .arg(m_databaseName));
+        throw DbError(
+            QStringLiteral(
+                "Os parâmetros do banco de dados \"%1\" não podem ser alterados com a conexão ativa")
+                .arg(m_databaseName));
     m_params = lines;
 }
 
@@ -74,7 +80,10 @@ void Database::attachHandle(const QString& handle)
     m_connection = std::make_unique<Connection>(shared);
 }
 
-bool Database::connected() const { return m_connection != nullptr; }
+bool Database::connected() const
+{
+    return m_connection != nullptr;
+}
 
 void Database::open()
 {
@@ -135,8 +144,14 @@ Connection& Database::connection()
     return *m_connection;
 }
 
-bool Database::inTransaction() const { return m_connection && m_connection->inTransaction(); }
-void Database::startTransaction() { connection().startTransaction(); }
+bool Database::inTransaction() const
+{
+    return m_connection && m_connection->inTransaction();
+}
+void Database::startTransaction()
+{
+    connection().startTransaction();
+}
 void Database::commit()
 {
     if (m_connection)
@@ -154,6 +169,9 @@ void Database::registerDataSet(DataSet* dataSet)
         m_dataSets.push_back(dataSet);
 }
 
-void Database::unregisterDataSet(DataSet* dataSet) { std::erase(m_dataSets, dataSet); }
+void Database::unregisterDataSet(DataSet* dataSet)
+{
+    std::erase(m_dataSets, dataSet);
+}
 
 } // namespace db

@@ -162,9 +162,15 @@ DataSet::Row* DataSet::currentRow() const
     return m_rows[size_t(m_visible[size_t(m_current)])].get();
 }
 
-bool DataSet::isEmpty() const { return m_visible.empty(); }
+bool DataSet::isEmpty() const
+{
+    return m_visible.empty();
+}
 
-int DataSet::recordCount() const { return int(m_visible.size()); }
+int DataSet::recordCount() const
+{
+    return int(m_visible.size());
+}
 
 void DataSet::setCurrent(int position)
 {
@@ -220,8 +226,8 @@ bool DataSet::valuesMatch(const Field& field, const QVariant& stored, const QVar
                           LocateOptions options) const
 {
     const bool storedNull = !stored.isValid() || stored.isNull();
-    const bool wantedNull = !wanted.isValid() || wanted.isNull()
-                            || (wanted.typeId() == QMetaType::QString && wanted.toString().isEmpty());
+    const bool wantedNull = !wanted.isValid() || wanted.isNull() ||
+                            (wanted.typeId() == QMetaType::QString && wanted.toString().isEmpty());
     if (storedNull || wantedNull)
         return storedNull && wantedNull;
     if (field.isNumeric()) {
@@ -262,7 +268,8 @@ bool DataSet::locate(const QString& fieldNames, const QVariant& values, LocateOp
         keys.push_back(&fieldByName(name.trimmed()));
     const QVariantList wanted = keys.size() > 1 ? values.toList() : QVariantList{values};
     if (wanted.size() != int(keys.size()))
-        throw DbError(QStringLiteral("Locate: o número de valores não corresponde aos campos %1").arg(fieldNames));
+        throw DbError(
+            QStringLiteral("Locate: o número de valores não corresponde aos campos %1").arg(fieldNames));
     for (int position = 0; position < int(m_visible.size()); ++position) {
         const Row& row = *m_rows[size_t(m_visible[size_t(position)])];
         bool all = true;
@@ -370,6 +377,7 @@ void DataSet::insertRow(bool atEnd)
 
     int position = atEnd || m_current < 0 ? int(m_visible.size()) : m_current;
     const int rowIndex = position < int(m_visible.size()) ? m_visible[size_t(position)] : int(m_rows.size());
+    notify([this, position] { Q_EMIT rowAboutToBeInserted(position); });
     m_rows.insert(m_rows.begin() + rowIndex, std::move(row));
     rebuildVisible();
     m_current = position;
@@ -383,9 +391,15 @@ void DataSet::insertRow(bool atEnd)
         fire(afterScroll);
 }
 
-void DataSet::insert() { insertRow(false); }
+void DataSet::insert()
+{
+    insertRow(false);
+}
 
-void DataSet::append() { insertRow(true); }
+void DataSet::append()
+{
+    insertRow(true);
+}
 
 void DataSet::edit()
 {
@@ -452,6 +466,7 @@ void DataSet::cancel()
     if (m_state == DataSetState::Insert) {
         const int position = m_current;
         const int rowIndex = m_visible[size_t(position)];
+        notify([this, position] { Q_EMIT rowAboutToBeRemoved(position); });
         m_rows.erase(m_rows.begin() + rowIndex);
         m_editBuffer.clear();
         m_editModified.clear();
@@ -485,8 +500,11 @@ void DataSet::remove()
     fire(beforeDelete);
     const int position = m_current;
     const int rowIndex = m_visible[size_t(position)];
+    if (!m_cachedUpdates)
+        writeRow(RowChange::Deleted, row->values,
+                 row->status == Row::Status::Modified ? row->original : row->values);
+    notify([this, position] { Q_EMIT rowAboutToBeRemoved(position); });
     if (!m_cachedUpdates) {
-        writeRow(RowChange::Deleted, row->values, row->status == Row::Status::Modified ? row->original : row->values);
         m_rows.erase(m_rows.begin() + rowIndex);
     } else if (row->status == Row::Status::Inserted) {
         m_rows.erase(m_rows.begin() + rowIndex); // never reached the database
@@ -561,7 +579,8 @@ void DataSet::cancelUpdates()
     if (!active())
         return;
     cancel();
-    std::erase_if(m_rows, [](const std::unique_ptr<Row>& row) { return row->status == Row::Status::Inserted; });
+    std::erase_if(m_rows,
+                  [](const std::unique_ptr<Row>& row) { return row->status == Row::Status::Inserted; });
     for (const auto& row : m_rows) {
         row->deleted = false;
         if (row->status == Row::Status::Modified)
@@ -608,7 +627,8 @@ void DataSet::setFiltered(bool on)
         condition->column = field.index();
         condition->op = match.captured(2);
         QString literal = match.captured(3);
-        if (literal.startsWith(QLatin1Char('\'')) && literal.endsWith(QLatin1Char('\'')) && literal.size() >= 2)
+        if (literal.startsWith(QLatin1Char('\'')) && literal.endsWith(QLatin1Char('\'')) &&
+            literal.size() >= 2)
             literal = literal.mid(1, literal.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
         else
             literal.replace(QLatin1Char('.'), platform::FormatSettings::instance().decimalSeparator);
@@ -675,7 +695,10 @@ void DataSet::rebuildVisible()
 // ------------------------------------------------------------------------------------------------
 // Controls
 
-void DataSet::disableControls() { ++m_controlsDisabled; }
+void DataSet::disableControls()
+{
+    ++m_controlsDisabled;
+}
 
 void DataSet::enableControls()
 {

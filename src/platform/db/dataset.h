@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -63,7 +62,7 @@ public:
     bool isEmpty() const;
     int recordCount() const;
     int recNo() const { return m_current; } // 0-based position, -1 on an empty set
-    void moveTo(int position);               // used by grids
+    void moveTo(int position);              // used by grids
     bool locate(const QString& fieldNames, const QVariant& values, LocateOptions options = {});
 
     // --- fields --------------------------------------------------------------------------------
@@ -81,14 +80,18 @@ public:
     void edit();   // on an empty data set, inserts
     void post();
     void cancel();
-    void remove(); // deletes the current row, when there is one
+    void remove();          // deletes the current row, when there is one
     void checkBrowseMode(); // posts a row in edit or insert
 
     // --- cached updates ------------------------------------------------------------------------
     bool cachedUpdates() const { return m_cachedUpdates; }
     void setCachedUpdates(bool on);
     bool updatesPending() const;
-    void setUpdateObject(const UpdateSql& update) { m_update = update; m_hasUpdateObject = true; }
+    void setUpdateObject(const UpdateSql& update)
+    {
+        m_update = update;
+        m_hasUpdateObject = true;
+    }
     bool hasUpdateObject() const { return m_hasUpdateObject; }
     const UpdateSql& updateObject() const { return m_update; }
     // Writes every pending row through the update statements, inside the connection's current
@@ -112,8 +115,7 @@ public:
     bool controlsDisabled() const { return m_controlsDisabled > 0; }
 
     // --- events --------------------------------------------------------------------------------
-    Event beforeOpen, afterOpen, afterInsert, beforePost, afterPost, beforeDelete, afterDelete,
-        afterScroll;
+    Event beforeOpen, afterOpen, afterInsert, beforePost, afterPost, beforeDelete, afterDelete, afterScroll;
 
     // Internal to the data layer and grids: the current row's value of a column.
     QVariant rowValue(int column) const;
@@ -124,12 +126,14 @@ public:
 
 Q_SIGNALS:
     // For data sources, grids and bound controls; not emitted while controls are held still.
-    void aboutToPost();                 // bound controls write their pending text
+    void aboutToPost(); // bound controls write their pending text
     void stateChanged();
-    void currentRowChanged();           // scroll
-    void fieldChanged(int column);      // a value of the current row
-    void dataReset();                   // rows replaced: open, close, filter, release of controls
+    void currentRowChanged();      // scroll
+    void fieldChanged(int column); // a value of the current row
+    void dataReset();              // rows replaced: open, close, filter, release of controls
+    void rowAboutToBeInserted(int position);
     void rowInserted(int position);
+    void rowAboutToBeRemoved(int position);
     void rowRemoved(int position);
     void rowUpdated(int position);
 
@@ -164,7 +168,8 @@ private:
     void rebuildVisible();
     bool rowPassesFilter(const Row& row) const;
     void setCurrent(int position);
-    bool valuesMatch(const Field& field, const QVariant& stored, const QVariant& wanted, LocateOptions options) const;
+    bool valuesMatch(const Field& field, const QVariant& stored, const QVariant& wanted,
+                     LocateOptions options) const;
     void fire(const Event& event);
     void notify(const std::function<void()>& signal);
     void setState(DataSetState state);
@@ -173,9 +178,9 @@ private:
     void checkCanModify() const;
 
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<std::unique_ptr<Row>> m_rows;    // in order; cached deletes stay, flagged
-    std::vector<int> m_visible;                  // indexes into m_rows, after the filter
-    int m_current = -1;                          // index into m_visible
+    std::vector<std::unique_ptr<Row>> m_rows; // in order; cached deletes stay, flagged
+    std::vector<int> m_visible;               // indexes into m_rows, after the filter
+    int m_current = -1;                       // index into m_visible
     bool m_eof = true;
     bool m_bof = true;
     DataSetState m_state = DataSetState::Inactive;

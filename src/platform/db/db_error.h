@@ -11,8 +11,7 @@ class DbError : public platform::Error
 public:
     explicit DbError(QString message, QString statement = {})
         : platform::Error(std::move(message)), m_statement(std::move(statement))
-    {
-    }
+    {}
     const QString& statement() const noexcept { return m_statement; }
 
 private:

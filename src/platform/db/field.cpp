@@ -9,9 +9,15 @@ namespace db {
 
 namespace {
 
-const platform::FormatSettings& formats() { return platform::FormatSettings::instance(); }
+const platform::FormatSettings& formats()
+{
+    return platform::FormatSettings::instance();
+}
 
-bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isNullValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
 
 bool isNumberType(const QVariant& v)
 {
@@ -63,7 +69,8 @@ double floatOf(const QVariant& v, const QString& fieldName)
             return 0;
         double d = 0;
         if (!formats().parseFloat(s, d))
-            throw DbError(QStringLiteral("'%1' não é um valor numérico válido para o campo '%2'").arg(s, fieldName));
+            throw DbError(
+                QStringLiteral("'%1' não é um valor numérico válido para o campo '%2'").arg(s, fieldName));
         return d;
     }
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
@@ -85,7 +92,8 @@ QDateTime dateOf(const QVariant& v, const QString& fieldName)
             return d;
         if (isStorageDateText(v.toString()))
             return storageDateTime(v.toString());
-        throw DbError(QStringLiteral("'%1' não é uma data válida para o campo '%2'").arg(v.toString(), fieldName));
+        throw DbError(
+            QStringLiteral("'%1' não é uma data válida para o campo '%2'").arg(v.toString(), fieldName));
     }
     throw DbError(QStringLiteral("O campo '%1' não contém uma data").arg(fieldName));
 }
@@ -94,8 +102,7 @@ QDateTime dateOf(const QVariant& v, const QString& fieldName)
 
 Field::Field(DataSet* dataSet, int index, QString name, FieldType type, int size)
     : m_dataSet(dataSet), m_index(index), m_name(std::move(name)), m_type(type), m_size(size)
-{
-}
+{}
 
 QVariant Field::convert(const QVariant& v) const
 {
@@ -140,7 +147,11 @@ QVariant Field::convert(const QVariant& v) const
 
 QVariant Field::value() const
 {
-    const QVariant raw = m_dataSet->rowValue(m_index);
+    return valueOf(m_dataSet->rowValue(m_index));
+}
+
+QVariant Field::valueOf(const QVariant& raw) const
+{
     if (isNullValue(raw))
         return {};
     switch (m_type) {
@@ -153,16 +164,23 @@ QVariant Field::value() const
     case FieldType::Float:
         return raw.typeId() == QMetaType::Double ? raw : (isNumberType(raw) ? QVariant(raw.toDouble()) : raw);
     case FieldType::Integer:
-        return raw.typeId() == QMetaType::LongLong ? raw
-                                                   : (isNumberType(raw) ? QVariant(qint64(qRound64(raw.toDouble()))) : raw);
+        return raw.typeId() == QMetaType::LongLong
+                   ? raw
+                   : (isNumberType(raw) ? QVariant(qint64(qRound64(raw.toDouble()))) : raw);
     default:
         return raw;
     }
 }
 
-void Field::setValue(const QVariant& value) { m_dataSet->setRowValue(m_index, convert(value)); }
+void Field::setValue(const QVariant& value)
+{
+    m_dataSet->setRowValue(m_index, convert(value));
+}
 
-bool Field::isNull() const { return isNullValue(m_dataSet->rowValue(m_index)); }
+bool Field::isNull() const
+{
+    return isNullValue(m_dataSet->rowValue(m_index));
+}
 
 QVariant Field::oldValue() const
 {
@@ -176,10 +194,22 @@ QVariant Field::oldValue() const
     return raw;
 }
 
-QString Field::asString() const { return textOf(value()); }
-double Field::asFloat() const { return floatOf(value(), m_name); }
-qint64 Field::asInteger() const { return qRound64(asFloat()); }
-QDateTime Field::asDateTime() const { return dateOf(value(), m_name); }
+QString Field::asString() const
+{
+    return textOf(value());
+}
+double Field::asFloat() const
+{
+    return floatOf(value(), m_name);
+}
+qint64 Field::asInteger() const
+{
+    return qRound64(asFloat());
+}
+QDateTime Field::asDateTime() const
+{
+    return dateOf(value(), m_name);
+}
 
 bool Field::asBoolean() const
 {
@@ -199,11 +229,19 @@ QByteArray Field::asBytes() const
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : asString().toUtf8();
 }
 
-void Field::setDisplayFormat(const QString& format) { m_displayFormat = format; }
+void Field::setDisplayFormat(const QString& format)
+{
+    m_displayFormat = format;
+}
 
 QString Field::displayText() const
 {
-    const QVariant v = value();
+    return displayTextOf(m_dataSet->rowValue(m_index));
+}
+
+QString Field::displayTextOf(const QVariant& stored) const
+{
+    const QVariant v = valueOf(stored);
     if (isNullValue(v))
         return {};
     if (!m_displayFormat.isEmpty()) {
@@ -215,6 +253,9 @@ QString Field::displayText() const
     return textOf(v);
 }
 
-bool Field::modified() const { return m_dataSet->columnModified(m_index); }
+bool Field::modified() const
+{
+    return m_dataSet->columnModified(m_index);
+}
 
 } // namespace db

@@ -58,6 +58,10 @@ public:
     const QString& editMask() const { return m_editMask; }
     void setEditMask(const QString& mask) { m_editMask = mask; }
     QString displayText() const;
+    // The value and display text that a stored value of this column has (grids read rows that
+    // are not the current one through these).
+    QVariant valueOf(const QVariant& stored) const;
+    QString displayTextOf(const QVariant& stored) const;
 
     // Blob fields: set when the value was assigned since the row was read.
     bool modified() const;

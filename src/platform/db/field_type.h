@@ -15,8 +15,17 @@ enum class FieldType {
     Boolean,
 };
 
-inline bool isNumeric(FieldType t) { return t == FieldType::Integer || t == FieldType::Float; }
-inline bool isDateKind(FieldType t) { return t == FieldType::Date || t == FieldType::DateTime; }
-inline bool isBlobKind(FieldType t) { return t == FieldType::Memo || t == FieldType::Blob; }
+inline bool isNumeric(FieldType t)
+{
+    return t == FieldType::Integer || t == FieldType::Float;
+}
+inline bool isDateKind(FieldType t)
+{
+    return t == FieldType::Date || t == FieldType::DateTime;
+}
+inline bool isBlobKind(FieldType t)
+{
+    return t == FieldType::Memo || t == FieldType::Blob;
+}
 
 } // namespace db

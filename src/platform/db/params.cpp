@@ -42,8 +42,8 @@ void Param::setValue(const QVariant& value)
 
 bool Param::isNull() const
 {
-    return !m_value.isValid() || m_value.isNull()
-           || (m_value.typeId() == QMetaType::QString && m_value.toString().isEmpty());
+    return !m_value.isValid() || m_value.isNull() ||
+           (m_value.typeId() == QMetaType::QString && m_value.toString().isEmpty());
 }
 
 void Param::clear()
@@ -123,7 +123,10 @@ double Param::asFloat() const
     return m_value.toDouble();
 }
 
-qint64 Param::asInteger() const { return qRound64(asFloat()); }
+qint64 Param::asInteger() const
+{
+    return qRound64(asFloat());
+}
 
 QDateTime Param::asDateTime() const
 {
@@ -178,8 +181,9 @@ void Params::parseFrom(const QString& sql)
     std::vector<Param> previous = std::move(m_items);
     m_items.clear();
     for (const QString& name : parameterNames(sql)) {
-        auto it = std::find_if(previous.begin(), previous.end(),
-                               [&](const Param& p) { return p.name().compare(name, Qt::CaseInsensitive) == 0; });
+        auto it = std::find_if(previous.begin(), previous.end(), [&](const Param& p) {
+            return p.name().compare(name, Qt::CaseInsensitive) == 0;
+        });
         if (it != previous.end()) {
             Param kept = *it;
             m_items.push_back(Param(name, kept.dataType()));

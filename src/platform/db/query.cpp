@@ -44,7 +44,10 @@ void Query::setDatabaseName(const QString& name)
     m_databaseName = name;
 }
 
-Database& Query::database() const { return databaseNamed(m_databaseName); }
+Database& Query::database() const
+{
+    return databaseNamed(m_databaseName);
+}
 
 void Query::setSql(const QStringList& lines)
 {
@@ -53,7 +56,10 @@ void Query::setSql(const QStringList& lines)
     m_params.parseFrom(sqlText());
 }
 
-void Query::setSqlText(const QString& text) { setSql(text.split(QLatin1Char('\n'))); }
+void Query::setSqlText(const QString& text)
+{
+    setSql(text.split(QLatin1Char('\n')));
+}
 
 void Query::addSql(const QString& line)
 {
@@ -80,11 +86,18 @@ DataSet::Rows Query::fetch()
     return rows;
 }
 
-void Query::execSql() { database().connection().execute(sqlText(), m_params); }
+void Query::execSql()
+{
+    database().connection().execute(sqlText(), m_params);
+}
 
-void Query::runAtomically(const std::function<void()>& work) { database().connection().runAtomically(work); }
+void Query::runAtomically(const std::function<void()>& work)
+{
+    database().connection().runAtomically(work);
+}
 
-void Query::writeRow(RowChange change, const std::vector<QVariant>& values, const std::vector<QVariant>& original)
+void Query::writeRow(RowChange change, const std::vector<QVariant>& values,
+                     const std::vector<QVariant>& original)
 {
     const UpdateSql& update = updateObject();
     const QString& statement = change == RowChange::Modified   ? update.modifySql
@@ -117,8 +130,13 @@ void Query::runUpdate(const QString& statement, const std::vector<QVariant>& val
     database().connection().execute(statement, params);
 }
 
-StoredProc::StoredProc(QObject* parent, const QString& databaseName) : QObject(parent), m_databaseName(databaseName) {}
+StoredProc::StoredProc(QObject* parent, const QString& databaseName)
+    : QObject(parent), m_databaseName(databaseName)
+{}
 
-void StoredProc::execProc() { databaseNamed(m_databaseName).connection().callProcedure(m_name, m_params); }
+void StoredProc::execProc()
+{
+    databaseNamed(m_databaseName).connection().callProcedure(m_name, m_params);
+}
 
 } // namespace db

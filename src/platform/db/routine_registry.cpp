@@ -73,18 +73,23 @@ RoutineRegistry& RoutineRegistry::instance()
 void RoutineRegistry::addFunction(const QString& fullName, int argumentCount, Routine routine)
 {
     const QString name = fullName.toUpper();
-    std::erase_if(m_entries, [&](const Entry& e) { return e.name == name && e.argumentCount == argumentCount; });
+    std::erase_if(m_entries,
+                  [&](const Entry& e) { return e.name == name && e.argumentCount == argumentCount; });
     m_entries.push_back({name, Kind::Function, argumentCount, std::move(routine)});
 }
 
 void RoutineRegistry::addProcedure(const QString& fullName, int argumentCount, Routine routine)
 {
     const QString name = fullName.toUpper();
-    std::erase_if(m_entries, [&](const Entry& e) { return e.name == name && e.argumentCount == argumentCount; });
+    std::erase_if(m_entries,
+                  [&](const Entry& e) { return e.name == name && e.argumentCount == argumentCount; });
     m_entries.push_back({name, Kind::Procedure, argumentCount, std::move(routine)});
 }
 
-void RoutineRegistry::addConnectionSetup(ConnectionSetup setup) { m_setups.push_back(std::move(setup)); }
+void RoutineRegistry::addConnectionSetup(ConnectionSetup setup)
+{
+    m_setups.push_back(std::move(setup));
+}
 
 const RoutineRegistry::Entry* RoutineRegistry::find(const QString& fullName) const
 {
@@ -100,6 +105,9 @@ void RoutineRegistry::addSynonym(const QString& name, const QString& target)
     m_synonyms.insert(name.toUpper(), target.toUpper());
 }
 
-QString RoutineRegistry::synonym(const QString& name) const { return m_synonyms.value(name.toUpper()); }
+QString RoutineRegistry::synonym(const QString& name) const
+{
+    return m_synonyms.value(name.toUpper());
+}
 
 } // namespace db

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
-
 #include <functional>
 #include <vector>
 

@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QMutex>
-
 #include <sqlite3.h>
 
 namespace db {
@@ -15,13 +14,17 @@ namespace {
 void check(sqlite3* db, int rc, const char* what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw DbError(QStringLiteral("Sequências: %1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+        throw DbError(QStringLiteral("Sequências: %1: %2")
+                          .arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 struct Statement
 {
     sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) { check(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), sql); }
+    Statement(sqlite3* db, const char* sql)
+    {
+        check(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), sql);
+    }
     ~Statement() { sqlite3_finalize(stmt); }
     void bind(int i, const QString& text)
     {
@@ -51,24 +54,29 @@ std::shared_ptr<SequenceStore> SequenceStore::forConnection(sqlite3* handle)
 SequenceStore::SequenceStore(const QString& path)
 {
     const QByteArray name = path.isEmpty() ? QByteArray(":memory:") : path.toUtf8();
-    if (sqlite3_open_v2(name.constData(), &m_store, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr)
-        != SQLITE_OK)
+    if (sqlite3_open_v2(name.constData(), &m_store,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         throw DbError(QStringLiteral("Não foi possível abrir as sequências em %1").arg(path));
     sqlite3_busy_timeout(m_store, 10000);
     check(m_store,
-          sqlite3_exec(m_store,
-                       "CREATE TABLE IF NOT EXISTS SEQUENCES (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER NOT NULL, "
-                       "INCREMENT_BY INTEGER NOT NULL)",
-                       nullptr, nullptr, nullptr),
+          sqlite3_exec(
+              m_store,
+              "CREATE TABLE IF NOT EXISTS SEQUENCES (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER NOT NULL, "
+              "INCREMENT_BY INTEGER NOT NULL)",
+              nullptr, nullptr, nullptr),
           "create");
 }
 
-SequenceStore::~SequenceStore() { sqlite3_close_v2(m_store); }
+SequenceStore::~SequenceStore()
+{
+    sqlite3_close_v2(m_store);
+}
 
 void SequenceStore::create(const QString& name, qint64 start, qint64 increment)
 {
-    Statement s(m_store, "INSERT OR REPLACE INTO SEQUENCES (NAME, LAST_VALUE, INCREMENT_BY) VALUES (?1, ?2, ?3)");
+    Statement s(m_store,
+                "INSERT OR REPLACE INTO SEQUENCES (NAME, LAST_VALUE, INCREMENT_BY) VALUES (?1, ?2, ?3)");
     s.bind(1, name.toUpper());
     sqlite3_bind_int64(s.stmt, 2, start - increment);
     sqlite3_bind_int64(s.stmt, 3, increment);
@@ -84,7 +92,9 @@ bool SequenceStore::exists(const QString& name) const
 
 qint64 SequenceStore::nextValue(const QString& name)
 {
-    Statement s(m_store, "UPDATE SEQUENCES SET LAST_VALUE = LAST_VALUE + INCREMENT_BY WHERE NAME = ?1 RETURNING LAST_VALUE");
+    Statement s(
+        m_store,
+        "UPDATE SEQUENCES SET LAST_VALUE = LAST_VALUE + INCREMENT_BY WHERE NAME = ?1 RETURNING LAST_VALUE");
     s.bind(1, name.toUpper());
     const int rc = sqlite3_step(s.stmt);
     if (rc == SQLITE_ROW)

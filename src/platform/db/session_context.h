@@ -31,7 +31,7 @@ public:
 // routines keep their package state in `packageState` (the current company, for example).
 struct SessionContext
 {
-    QString user;                       // as Oracle reports USER: upper case
+    QString user; // as Oracle reports USER: upper case
     NlsSettings nls;
     QString timeZone = QStringLiteral("-03:00");
     QHash<QString, QVariant> packageState;

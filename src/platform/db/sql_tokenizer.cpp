@@ -4,7 +4,10 @@ namespace db {
 
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
 bool isIdentPart(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
@@ -19,7 +22,9 @@ std::vector<SqlToken> tokenizeSql(const QString& sql)
     tokens.reserve(size_t(sql.size() / 3));
     const qsizetype n = sql.size();
     qsizetype i = 0;
-    auto push = [&](K kind, qsizetype from, qsizetype to) { tokens.push_back({kind, sql.mid(from, to - from)}); };
+    auto push = [&](K kind, qsizetype from, qsizetype to) {
+        tokens.push_back({kind, sql.mid(from, to - from)});
+    };
     while (i < n) {
         const QChar c = sql[i];
         const QChar next = i + 1 < n ? sql[i + 1] : QChar();
@@ -57,9 +62,10 @@ std::vector<SqlToken> tokenizeSql(const QString& sql)
         } else if (c.isDigit() || (c == QLatin1Char('.') && next.isDigit())) {
             while (i < n && (sql[i].isDigit() || sql[i] == QLatin1Char('.')))
                 ++i;
-            if (i < n && (sql[i] == QLatin1Char('e') || sql[i] == QLatin1Char('E')) && i + 1 < n
-                && (sql[i + 1].isDigit() || ((sql[i + 1] == QLatin1Char('+') || sql[i + 1] == QLatin1Char('-'))
-                                             && i + 2 < n && sql[i + 2].isDigit()))) {
+            if (i < n && (sql[i] == QLatin1Char('e') || sql[i] == QLatin1Char('E')) && i + 1 < n &&
+                (sql[i + 1].isDigit() ||
+                 ((sql[i + 1] == QLatin1Char('+') || sql[i + 1] == QLatin1Char('-')) && i + 2 < n &&
+                  sql[i + 2].isDigit()))) {
                 i += 2;
                 while (i < n && sql[i].isDigit())
                     ++i;

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <vector>
 
 namespace db {
@@ -18,8 +17,8 @@ struct SqlToken
         QuotedIdent, // "..."
         Ident,       // unquoted identifier or keyword
         Number,
-        Bind,        // :NAME or :1
-        Operator,    // || <= >= <> != := :: and single punctuation
+        Bind,     // :NAME or :1
+        Operator, // || <= >= <> != := :: and single punctuation
         Semicolon,
     };
     Kind kind;

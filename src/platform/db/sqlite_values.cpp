@@ -4,12 +4,14 @@
 
 #include <QByteArray>
 #include <QDateTime>
-
 #include <sqlite3.h>
 
 namespace db {
 
-QString storageText(const QDateTime& dateTime) { return dateTime.toString(QLatin1String(kDateTimeStorageFormat)); }
+QString storageText(const QDateTime& dateTime)
+{
+    return dateTime.toString(QLatin1String(kDateTimeStorageFormat));
+}
 
 namespace {
 
@@ -69,9 +71,11 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
             const QByteArray utf8 = s.toUtf8();
             sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         },
-        [&](const QByteArray& b) { sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT); },
-        [&](qint64 v) { sqlite3_bind_int64(stmt, index, v); }, [&](double v) { sqlite3_bind_double(stmt, index, v); },
-        [&] { sqlite3_bind_null(stmt, index); });
+        [&](const QByteArray& b) {
+            sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        },
+        [&](qint64 v) { sqlite3_bind_int64(stmt, index, v); },
+        [&](double v) { sqlite3_bind_double(stmt, index, v); }, [&] { sqlite3_bind_null(stmt, index); });
 }
 
 void resultValue(sqlite3_context* context, const QVariant& value)
@@ -82,9 +86,11 @@ void resultValue(sqlite3_context* context, const QVariant& value)
             const QByteArray utf8 = s.toUtf8();
             sqlite3_result_text(context, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         },
-        [&](const QByteArray& b) { sqlite3_result_blob(context, b.constData(), int(b.size()), SQLITE_TRANSIENT); },
-        [&](qint64 v) { sqlite3_result_int64(context, v); }, [&](double v) { sqlite3_result_double(context, v); },
-        [&] { sqlite3_result_null(context); });
+        [&](const QByteArray& b) {
+            sqlite3_result_blob(context, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        },
+        [&](qint64 v) { sqlite3_result_int64(context, v); },
+        [&](double v) { sqlite3_result_double(context, v); }, [&] { sqlite3_result_null(context); });
 }
 
 QVariant columnValue(sqlite3_stmt* stmt, int column)

@@ -19,9 +19,18 @@ using K = SqlToken::Kind;
                   sql);
 }
 
-Tok ident(const QString& text) { return {K::Ident, text}; }
-Tok op(const QString& text) { return {K::Operator, text}; }
-Tok space() { return {K::Space, QStringLiteral(" ")}; }
+Tok ident(const QString& text)
+{
+    return {K::Ident, text};
+}
+Tok op(const QString& text)
+{
+    return {K::Operator, text};
+}
+Tok space()
+{
+    return {K::Space, QStringLiteral(" ")};
+}
 
 const QSet<QString>& erpSchemas()
 {
@@ -37,15 +46,18 @@ const QSet<QString>& erpSchemas()
 const QSet<QString>& operandStopWords()
 {
     static const QSet<QString> words{
-        QStringLiteral("SELECT"),  QStringLiteral("FROM"),    QStringLiteral("WHERE"),   QStringLiteral("AND"),
-        QStringLiteral("OR"),      QStringLiteral("NOT"),     QStringLiteral("AS"),      QStringLiteral("THEN"),
-        QStringLiteral("ELSE"),    QStringLiteral("WHEN"),    QStringLiteral("ON"),      QStringLiteral("BY"),
-        QStringLiteral("IN"),      QStringLiteral("IS"),      QStringLiteral("LIKE"),    QStringLiteral("BETWEEN"),
-        QStringLiteral("VALUES"),  QStringLiteral("SET"),     QStringLiteral("HAVING"),  QStringLiteral("UNION"),
-        QStringLiteral("DISTINCT"), QStringLiteral("ALL"),    QStringLiteral("ORDER"),   QStringLiteral("GROUP"),
-        QStringLiteral("INTO"),    QStringLiteral("JOIN"),    QStringLiteral("LEFT"),    QStringLiteral("INNER"),
-        QStringLiteral("ASC"),     QStringLiteral("DESC"),    QStringLiteral("ESCAPE"),  QStringLiteral("EXCEPT"),
-        QStringLiteral("INTERSECT"), QStringLiteral("LIMIT"), QStringLiteral("NULLS"),   QStringLiteral("OVER")};
+        QStringLiteral("SELECT"),  QStringLiteral("FROM"),   QStringLiteral("WHERE"),
+        QStringLiteral("AND"),     QStringLiteral("OR"),     QStringLiteral("NOT"),
+        QStringLiteral("AS"),      QStringLiteral("THEN"),   QStringLiteral("ELSE"),
+        QStringLiteral("WHEN"),    QStringLiteral("ON"),     QStringLiteral("BY"),
+        QStringLiteral("IN"),      QStringLiteral("IS"),     QStringLiteral("LIKE"),
+        QStringLiteral("BETWEEN"), QStringLiteral("VALUES"), QStringLiteral("SET"),
+        QStringLiteral("HAVING"),  QStringLiteral("UNION"),  QStringLiteral("DISTINCT"),
+        QStringLiteral("ALL"),     QStringLiteral("ORDER"),  QStringLiteral("GROUP"),
+        QStringLiteral("INTO"),    QStringLiteral("JOIN"),   QStringLiteral("LEFT"),
+        QStringLiteral("INNER"),   QStringLiteral("ASC"),    QStringLiteral("DESC"),
+        QStringLiteral("ESCAPE"),  QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+        QStringLiteral("LIMIT"),   QStringLiteral("NULLS"),  QStringLiteral("OVER")};
     return words;
 }
 
@@ -75,7 +87,8 @@ public:
                 if (t.text == QLatin1String("@"))
                     unsupported(QStringLiteral("database link"), m_sql);
                 if (t.text == QLatin1String("(")) {
-                    if (nextSignificantIs(i, QStringLiteral("+")) && nthSignificantIs(i, 2, QStringLiteral(")")))
+                    if (nextSignificantIs(i, QStringLiteral("+")) &&
+                        nthSignificantIs(i, 2, QStringLiteral(")")))
                         unsupported(QStringLiteral("junção externa (+)"), m_sql);
                     fromList.push_back(false);
                 } else if (t.text == QLatin1String(")") && fromList.size() > 1) {
@@ -90,9 +103,9 @@ public:
                     const QString word = t.text.toUpper();
                     if (word == QLatin1String("FROM"))
                         fromList.back() = true;
-                    else if (word == QLatin1String("WHERE") || word == QLatin1String("GROUP")
-                             || word == QLatin1String("ORDER") || word == QLatin1String("HAVING")
-                             || word == QLatin1String("UNION") || word == QLatin1String("SET"))
+                    else if (word == QLatin1String("WHERE") || word == QLatin1String("GROUP") ||
+                             word == QLatin1String("ORDER") || word == QLatin1String("HAVING") ||
+                             word == QLatin1String("UNION") || word == QLatin1String("SET"))
                         fromList.back() = false;
                 }
                 break;
@@ -133,8 +146,8 @@ private:
         };
         std::vector<Part> parts{{m_in[i].text, m_in[i].kind == K::QuotedIdent}};
         size_t last = i;
-        while (last + 2 < m_in.size() && m_in[last + 1].isOp(QStringLiteral("."))
-               && (m_in[last + 2].is(K::Ident) || m_in[last + 2].is(K::QuotedIdent))) {
+        while (last + 2 < m_in.size() && m_in[last + 1].isOp(QStringLiteral(".")) &&
+               (m_in[last + 2].is(K::Ident) || m_in[last + 2].is(K::QuotedIdent))) {
             parts.push_back({m_in[last + 2].text, m_in[last + 2].is(K::QuotedIdent)});
             last += 2;
         }
@@ -151,12 +164,13 @@ private:
         const Tok* before = previousSignificantOut();
         const bool afterDot = before && before->isOp(QStringLiteral("."));
         const bool tablePosition =
-            before
-            && (before->isWord(u"FROM") || before->isWord(u"JOIN") || before->isWord(u"INTO")
-                || before->isWord(u"UPDATE") || before->isWord(u"TABLE") || before->isWord(u"DELETE")
-                || (inFromList && before->isOp(QStringLiteral(","))));
+            before && (before->isWord(u"FROM") || before->isWord(u"JOIN") || before->isWord(u"INTO") ||
+                       before->isWord(u"UPDATE") || before->isWord(u"TABLE") || before->isWord(u"DELETE") ||
+                       (inFromList && before->isOp(QStringLiteral(","))));
 
-        auto upper = [&](size_t k) { return parts[k].quoted ? parts[k].text.mid(1, parts[k].text.size() - 2) : parts[k].text.toUpper(); };
+        auto upper = [&](size_t k) {
+            return parts[k].quoted ? parts[k].text.mid(1, parts[k].text.size() - 2) : parts[k].text.toUpper();
+        };
         QStringList names;
         for (size_t k = 0; k < parts.size(); ++k)
             names << upper(k);
@@ -166,11 +180,11 @@ private:
         // Unqualified names that are synonyms of another schema's object.
         if (!parts[0].quoted && !Translator::isErpSchema(names[0]) && !afterDot) {
             const QString target = registry.synonym(names[0]);
-            const bool sequenceUse = names.size() == 2
-                                     && (names[1] == QLatin1String("NEXTVAL") || names[1] == QLatin1String("CURRVAL"));
-            if (!target.isEmpty()
-                && (sequenceUse || tablePosition || (callFollows && names.size() == 1)
-                    || (names.size() == 2 && registry.find(target + QLatin1Char('.') + names[1])))) {
+            const bool sequenceUse = names.size() == 2 && (names[1] == QLatin1String("NEXTVAL") ||
+                                                           names[1] == QLatin1String("CURRVAL"));
+            if (!target.isEmpty() &&
+                (sequenceUse || tablePosition || (callFollows && names.size() == 1) ||
+                 (names.size() == 2 && registry.find(target + QLatin1Char('.') + names[1])))) {
                 QStringList expanded = target.split(QLatin1Char('.'));
                 names.removeFirst();
                 expanded << names;
@@ -181,11 +195,11 @@ private:
 
         if (Translator::isErpSchema(names[0]) && !parts[0].quoted && !afterDot) {
             writeQualified(names, callFollows);
-        } else if (names.size() == 2 && !parts[0].quoted && !afterDot
-                   && (names[1] == QLatin1String("NEXTVAL") || names[1] == QLatin1String("CURRVAL"))) {
+        } else if (names.size() == 2 && !parts[0].quoted && !afterDot &&
+                   (names[1] == QLatin1String("NEXTVAL") || names[1] == QLatin1String("CURRVAL"))) {
             writeSequence(names[1], names[0]);
-        } else if (names.size() == 1 && !parts[0].quoted && !afterDot && !callFollows
-                   && isSessionValue(names[0])) {
+        } else if (names.size() == 1 && !parts[0].quoted && !afterDot && !callFollows &&
+                   isSessionValue(names[0])) {
             m_out.push_back(ident(names[0]));
             m_out.push_back(op(QStringLiteral("(")));
             m_out.push_back(op(QStringLiteral(")")));
@@ -203,8 +217,8 @@ private:
 
     static bool isSessionValue(const QString& name)
     {
-        return name == QLatin1String("SYSDATE") || name == QLatin1String("SYSTIMESTAMP")
-               || name == QLatin1String("USER") || name == QLatin1String("SESSIONTIMEZONE");
+        return name == QLatin1String("SYSDATE") || name == QLatin1String("SYSTIMESTAMP") ||
+               name == QLatin1String("USER") || name == QLatin1String("SESSIONTIMEZONE");
     }
 
     void writeSequence(const QString& operation, const QString& sequence)
@@ -219,7 +233,8 @@ private:
     {
         const auto& registry = RoutineRegistry::instance();
         const int n = int(names.size());
-        if (n >= 2 && (names.last() == QLatin1String("NEXTVAL") || names.last() == QLatin1String("CURRVAL"))) {
+        if (n >= 2 &&
+            (names.last() == QLatin1String("NEXTVAL") || names.last() == QLatin1String("CURRVAL"))) {
             writeSequence(names.last(), names.mid(0, n - 1).join(QLatin1Char('.')));
             return;
         }
@@ -259,8 +274,8 @@ private:
 
 struct Node
 {
-    Tok tok;                     // for a group: the "(" token
-    std::vector<Node> children;  // group content
+    Tok tok;                    // for a group: the "(" token
+    std::vector<Node> children; // group content
     bool group = false;
 
     bool significant() const { return group || tok.isSignificant(); }
@@ -304,8 +319,14 @@ void serialize(const Nodes& nodes, QString& out)
     }
 }
 
-Node leaf(const Tok& t) { return {t, {}, false}; }
-Node groupOf(Nodes children) { return {op(QStringLiteral("(")), std::move(children), true}; }
+Node leaf(const Tok& t)
+{
+    return {t, {}, false};
+}
+Node groupOf(Nodes children)
+{
+    return {op(QStringLiteral("(")), std::move(children), true};
+}
 
 int nextSig(const Nodes& nodes, int from)
 {
@@ -344,8 +365,7 @@ class StructureRewriter
 public:
     StructureRewriter(const QString& sql, const Translator::ColumnTypeLookup& columnType)
         : m_sql(sql), m_columnType(columnType)
-    {
-    }
+    {}
 
     void level(Nodes& nodes, bool top)
     {
@@ -379,7 +399,8 @@ private:
             }
             if (p >= 0 && (nodes[size_t(p)].isOp(u"-") || nodes[size_t(p)].isOp(u"+"))) {
                 const int pp = prevSig(nodes, p - 1);
-                const bool unary = pp < 0 || !isOperandWord(nodes[size_t(pp)]) || nodes[size_t(pp)].isOp(u",");
+                const bool unary =
+                    pp < 0 || !isOperandWord(nodes[size_t(pp)]) || nodes[size_t(pp)].isOp(u",");
                 if (unary)
                     return p;
             }
@@ -394,9 +415,9 @@ private:
             unsupported(QStringLiteral("expressão com ||"), m_sql);
         if (nodes[size_t(j)].group) {
             const int p = prevSig(nodes, j - 1);
-            if (p >= 0 && !nodes[size_t(p)].group
-                && (nodes[size_t(p)].tok.is(K::Ident) || nodes[size_t(p)].tok.is(K::QuotedIdent))
-                && isOperandWord(nodes[size_t(p)]))
+            if (p >= 0 && !nodes[size_t(p)].group &&
+                (nodes[size_t(p)].tok.is(K::Ident) || nodes[size_t(p)].tok.is(K::QuotedIdent)) &&
+                isOperandWord(nodes[size_t(p)]))
                 return p;
         }
         return j;
@@ -503,11 +524,11 @@ private:
             const int b = a < 0 ? -1 : nextSig(nodes, a + 1);
             const int c = b < 0 ? -1 : nextSig(nodes, b + 1);
             const int d = c < 0 ? -1 : nextSig(nodes, c + 1);
-            if (a < 0 || b < 0 || c < 0 || d < 0
-                || !(nodes[size_t(a)].isWord(u"FIRST") || nodes[size_t(a)].isWord(u"NEXT"))
-                || !(nodes[size_t(b)].tok.is(K::Number) || nodes[size_t(b)].tok.is(K::Bind))
-                || !(nodes[size_t(c)].isWord(u"ROWS") || nodes[size_t(c)].isWord(u"ROW"))
-                || !nodes[size_t(d)].isWord(u"ONLY"))
+            if (a < 0 || b < 0 || c < 0 || d < 0 ||
+                !(nodes[size_t(a)].isWord(u"FIRST") || nodes[size_t(a)].isWord(u"NEXT")) ||
+                !(nodes[size_t(b)].tok.is(K::Number) || nodes[size_t(b)].tok.is(K::Bind)) ||
+                !(nodes[size_t(c)].isWord(u"ROWS") || nodes[size_t(c)].isWord(u"ROW")) ||
+                !nodes[size_t(d)].isWord(u"ONLY"))
                 unsupported(QStringLiteral("FETCH"), m_sql);
             Nodes limit{leaf(ident(QStringLiteral("LIMIT"))), leaf(space()), std::move(nodes[size_t(b)])};
             nodes.erase(nodes.begin() + i, nodes.begin() + d + 1);
@@ -538,8 +559,8 @@ private:
             for (int i = at; i < from; ++i) {
                 if (!nodes[size_t(i)].isWord(u"ROWNUM"))
                     continue;
-                Nodes numbered{leaf(ident(QStringLiteral("ROW_NUMBER"))), groupOf({}), leaf(space()),
-                               leaf(ident(QStringLiteral("OVER"))), leaf(space()), groupOf({})};
+                Nodes numbered{leaf(ident(QStringLiteral("ROW_NUMBER"))), groupOf({}),   leaf(space()),
+                               leaf(ident(QStringLiteral("OVER"))),       leaf(space()), groupOf({})};
                 nodes.erase(nodes.begin() + i);
                 nodes.insert(nodes.begin() + i, std::make_move_iterator(numbered.begin()),
                              std::make_move_iterator(numbered.end()));
@@ -618,8 +639,8 @@ private:
         // Outside the derived table the columns are known by their result names only.
         Nodes plainOrdering;
         for (size_t k = 0; k < ordering.size(); ++k) {
-            if (!ordering[k].group && (ordering[k].tok.is(K::Ident) || ordering[k].tok.is(K::QuotedIdent))
-                && k + 2 < ordering.size() && ordering[k + 1].isOp(u".")) {
+            if (!ordering[k].group && (ordering[k].tok.is(K::Ident) || ordering[k].tok.is(K::QuotedIdent)) &&
+                k + 2 < ordering.size() && ordering[k + 1].isOp(u".")) {
                 ++k;
                 continue;
             }
@@ -651,10 +672,10 @@ private:
             int j = itemStart;
             for (;; ++j) {
                 const bool atEnd = j >= int(nodes.size());
-                const bool stop = !atEnd
-                                  && (nodes[size_t(j)].isWord(u"LIMIT") || nodes[size_t(j)].isWord(u"UNION")
-                                      || nodes[size_t(j)].isWord(u"FOR") || nodes[size_t(j)].isWord(u"OFFSET")
-                                      || nodes[size_t(j)].tok.is(K::Semicolon));
+                const bool stop =
+                    !atEnd && (nodes[size_t(j)].isWord(u"LIMIT") || nodes[size_t(j)].isWord(u"UNION") ||
+                               nodes[size_t(j)].isWord(u"FOR") || nodes[size_t(j)].isWord(u"OFFSET") ||
+                               nodes[size_t(j)].tok.is(K::Semicolon));
                 if (atEnd || stop || nodes[size_t(j)].isOp(u",")) {
                     const int last = prevSig(nodes, j - 1);
                     bool hasNulls = false;
@@ -662,8 +683,9 @@ private:
                         hasNulls = hasNulls || nodes[size_t(k)].isWord(u"NULLS");
                     if (last >= itemStart && !hasNulls) {
                         const bool desc = nodes[size_t(last)].isWord(u"DESC");
-                        const Node extra[] = {leaf(space()), leaf(ident(QStringLiteral("NULLS"))), leaf(space()),
-                                              leaf(ident(desc ? QStringLiteral("FIRST") : QStringLiteral("LAST")))};
+                        const Node extra[] = {
+                            leaf(space()), leaf(ident(QStringLiteral("NULLS"))), leaf(space()),
+                            leaf(ident(desc ? QStringLiteral("FIRST") : QStringLiteral("LAST")))};
                         nodes.insert(nodes.begin() + last + 1, std::begin(extra), std::end(extra));
                         j += 4;
                     }
@@ -703,8 +725,8 @@ private:
             const int columns = table < 0 ? -1 : nextSig(nodes, table + 1);
             const int values = columns < 0 ? -1 : nextSig(nodes, columns + 1);
             const int list = values < 0 ? -1 : nextSig(nodes, values + 1);
-            if (list < 0 || !nodes[size_t(columns)].group || !nodes[size_t(values)].isWord(u"VALUES")
-                || !nodes[size_t(list)].group)
+            if (list < 0 || !nodes[size_t(columns)].group || !nodes[size_t(values)].isWord(u"VALUES") ||
+                !nodes[size_t(list)].group)
                 return;
             const QString tableName = nodes[size_t(table)].tok.text;
             QStringList names;
@@ -764,9 +786,9 @@ private:
         QString function;
         if (type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME")))
             function = QStringLiteral("ORA_NLS_DATE");
-        else if (type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL"))
-                 || type.contains(QLatin1String("NUM")) || type.contains(QLatin1String("FLOA"))
-                 || type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("DEC")))
+        else if (type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL")) ||
+                 type.contains(QLatin1String("NUM")) || type.contains(QLatin1String("FLOA")) ||
+                 type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("DEC")))
             function = QStringLiteral("ORA_NLS_NUMBER");
         else
             return;
@@ -794,7 +816,10 @@ QString firstWord(const std::vector<Tok>& tokens, int n = 1)
 
 Translator::Translator(ColumnTypeLookup columnType) : m_columnType(std::move(columnType)) {}
 
-bool Translator::isErpSchema(const QString& name) { return erpSchemas().contains(name.toUpper()); }
+bool Translator::isErpSchema(const QString& name)
+{
+    return erpSchemas().contains(name.toUpper());
+}
 
 QString Translator::flatName(const QString& schema, const QString& object)
 {
@@ -868,9 +893,10 @@ TranslatedStatement Translator::translate(const QString& oracleSql) const
             if (word.isEmpty() || word == QLatin1String("NULL"))
                 return;
             static const QSet<QString> control{
-                QStringLiteral("BEGIN"), QStringLiteral("DECLARE"), QStringLiteral("IF"),     QStringLiteral("LOOP"),
-                QStringLiteral("FOR"),   QStringLiteral("WHILE"),   QStringLiteral("EXCEPTION"),
-                QStringLiteral("RAISE"), QStringLiteral("RETURN"),  QStringLiteral("EXECUTE"), QStringLiteral("SELECT")};
+                QStringLiteral("BEGIN"),     QStringLiteral("DECLARE"), QStringLiteral("IF"),
+                QStringLiteral("LOOP"),      QStringLiteral("FOR"),     QStringLiteral("WHILE"),
+                QStringLiteral("EXCEPTION"), QStringLiteral("RAISE"),   QStringLiteral("RETURN"),
+                QStringLiteral("EXECUTE"),   QStringLiteral("SELECT")};
             if (control.contains(word))
                 unsupported(QStringLiteral("bloco com %1").arg(word), oracleSql);
             for (const Tok& t : pieceTokens)
@@ -888,8 +914,9 @@ TranslatedStatement Translator::translate(const QString& oracleSql) const
                     throw DbError(e.message(), oracleSql);
                 }
             };
-            if (word == QLatin1String("INSERT") || word == QLatin1String("UPDATE") || word == QLatin1String("DELETE")
-                || word == QLatin1String("COMMIT") || word == QLatin1String("ROLLBACK")) {
+            if (word == QLatin1String("INSERT") || word == QLatin1String("UPDATE") ||
+                word == QLatin1String("DELETE") || word == QLatin1String("COMMIT") ||
+                word == QLatin1String("ROLLBACK")) {
                 result.parts.push_back(translatePiece(pieceText));
                 return;
             }
@@ -897,8 +924,10 @@ TranslatedStatement Translator::translate(const QString& oracleSql) const
             TranslatedStatement call = translatePiece(QStringLiteral("SELECT ") + pieceText);
             const std::vector<Tok> callTokens = tokenizeSql(call.sql);
             const QString routine = firstWord(callTokens, 2);
-            if (!routine.startsWith(QLatin1Char('"')) || !RoutineRegistry::instance().find(routine.mid(1, routine.size() - 2)))
-                throw DbError(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00201: identifier '%1' must be declared")
+            if (!routine.startsWith(QLatin1Char('"')) ||
+                !RoutineRegistry::instance().find(routine.mid(1, routine.size() - 2)))
+                throw DbError(QStringLiteral(
+                                  "ORA-06550: line 1, column 7:\nPLS-00201: identifier '%1' must be declared")
                                   .arg(pieceText.trimmed().section(QLatin1Char('('), 0, 0).toUpper()),
                               oracleSql);
             call.kind = Kind::Exec;
@@ -919,9 +948,10 @@ TranslatedStatement Translator::translate(const QString& oracleSql) const
         return result;
     }
 
-    static const QSet<QString> rejected{QStringLiteral("MERGE"), QStringLiteral("DECLARE"), QStringLiteral("WITH"),
-                                        QStringLiteral("CALL"), QStringLiteral("EXPLAIN"), QStringLiteral("PRAGMA"),
-                                        QStringLiteral("ATTACH"), QStringLiteral("DETACH"), QStringLiteral("VACUUM")};
+    static const QSet<QString> rejected{
+        QStringLiteral("MERGE"),  QStringLiteral("DECLARE"), QStringLiteral("WITH"),
+        QStringLiteral("CALL"),   QStringLiteral("EXPLAIN"), QStringLiteral("PRAGMA"),
+        QStringLiteral("ATTACH"), QStringLiteral("DETACH"),  QStringLiteral("VACUUM")};
     if (rejected.contains(head))
         unsupported(head, oracleSql);
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -949,8 +979,8 @@ TranslatedStatement Translator::translate(const QString& oracleSql) const
                 significant.push_back(t);
         QString name;
         size_t i = 2;
-        while (i < significant.size() && (significant[i].isOp(QStringLiteral(".")) || name.isEmpty()
-                                          || name.endsWith(QLatin1Char('.'))))
+        while (i < significant.size() && (significant[i].isOp(QStringLiteral(".")) || name.isEmpty() ||
+                                          name.endsWith(QLatin1Char('.'))))
             name += significant[i++].text.toUpper();
         result.sequenceName = name;
         for (; i + 2 < significant.size(); ++i) {
@@ -965,8 +995,9 @@ TranslatedStatement Translator::translate(const QString& oracleSql) const
     }
 
     static const QSet<QString> queries{QStringLiteral("SELECT")};
-    static const QSet<QString> commands{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
-                                        QStringLiteral("CREATE"), QStringLiteral("DROP"),   QStringLiteral("ALTER")};
+    static const QSet<QString> commands{QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                        QStringLiteral("DELETE"), QStringLiteral("CREATE"),
+                                        QStringLiteral("DROP"),   QStringLiteral("ALTER")};
     if (queries.contains(head))
         result.kind = Kind::Select;
     else if (commands.contains(head))

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 #include <vector>
 
@@ -11,14 +10,14 @@ namespace db {
 struct TranslatedStatement
 {
     enum class Kind {
-        Select,         // returns rows
-        Exec,           // DML or DDL
-        Block,          // anonymous block: `parts` run in order, as one statement
+        Select, // returns rows
+        Exec,   // DML or DDL
+        Block,  // anonymous block: `parts` run in order, as one statement
         Commit,
         Rollback,
-        SetRole,        // accepted and ignored: the embedded database has no roles
+        SetRole, // accepted and ignored: the embedded database has no roles
         CreateSequence,
-        Nothing,        // empty or comment-only text: succeeds without doing anything
+        Nothing, // empty or comment-only text: succeeds without doing anything
     };
     Kind kind = Kind::Nothing;
     QString sql; // SQLite text for Select and Exec

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 namespace i18n {

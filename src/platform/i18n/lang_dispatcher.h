@@ -26,7 +26,7 @@ public:
     // A number outside 1..3 selects Portuguese.
     void setActiveLanguage(int language);
 
-    QString language() const; // name of the active language
+    QString language() const;              // name of the active language
     void setLanguage(const QString& name); // an unknown name selects Portuguese
 
     // The dispatcher forms link to when they are given none: the shared data module's.

@@ -26,8 +26,8 @@ void GridLocalizer::loadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw platform::Error(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2")
-                                  .arg(fileName, file.errorString()));
+        throw platform::Error(
+            QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(fileName, file.errorString()));
     std::vector<Language> languages;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     for (const QString& raw : lines) {

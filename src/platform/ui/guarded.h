@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <exception>
 #include <functional>
 #include <tuple>
@@ -25,36 +24,30 @@ void handleException(const std::exception& e);
 void runGuarded(const std::function<void()>& action);
 
 namespace detail {
-template <typename T>
-struct CallableArgs : CallableArgs<decltype(&T::operator())>
+template <typename T> struct CallableArgs : CallableArgs<decltype(&T::operator())>
 {
 };
-template <typename C, typename R, typename... A>
-struct CallableArgs<R (C::*)(A...)>
+template <typename C, typename R, typename... A> struct CallableArgs<R (C::*)(A...)>
 {
     using Args = std::tuple<A...>;
 };
-template <typename C, typename R, typename... A>
-struct CallableArgs<R (C::*)(A...) const>
+template <typename C, typename R, typename... A> struct CallableArgs<R (C::*)(A...) const>
 {
     using Args = std::tuple<A...>;
 };
-template <typename R, typename... A>
-struct CallableArgs<R (*)(A...)>
+template <typename R, typename... A> struct CallableArgs<R (*)(A...)>
 {
     using Args = std::tuple<A...>;
 };
 
-template <typename F, typename... A>
-auto guardedWith(F f, std::tuple<A...>*)
+template <typename F, typename... A> auto guardedWith(F f, std::tuple<A...>*)
 {
     return [f = std::move(f)](A... args) { runGuarded([&] { f(std::forward<A>(args)...); }); };
 }
 } // namespace detail
 
 // Wraps a handler (a lambda with fixed parameters) so that it runs inside runGuarded.
-template <typename F>
-auto guarded(F f)
+template <typename F> auto guarded(F f)
 {
     using Args = typename detail::CallableArgs<F>::Args;
     return detail::guardedWith(std::move(f), static_cast<Args*>(nullptr));
@@ -65,9 +58,8 @@ template <typename Receiver, typename Class, typename R, typename... A>
 auto guarded(Receiver* receiver, R (Class::*method)(A...))
 {
     static_assert(std::is_base_of_v<Class, Receiver>);
-    return [receiver, method](A... args) {
-        runGuarded([&] { (receiver->*method)(std::forward<A>(args)...); });
-    };
+    return
+        [receiver, method](A... args) { runGuarded([&] { (receiver->*method)(std::forward<A>(args)...); }); };
 }
 
 // connectGuarded(B_Novo, &QPushButton::clicked, this, &TF_MDFe::B_NovoClick): the handler runs

@@ -2,7 +2,6 @@
 
 #include <QFlags>
 #include <QString>
-
 #include <functional>
 
 namespace ui {

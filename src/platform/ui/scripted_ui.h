@@ -4,7 +4,6 @@
 #include "platform/ui/modal_runner.h"
 
 #include <QString>
-
 #include <deque>
 #include <functional>
 #include <stdexcept>

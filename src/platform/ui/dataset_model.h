@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/db/dataset.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStringList>
+
+namespace ui {
+
+// A table model over a data set: one row per visible row, one column per chosen field. Tick
+// columns show a check box that writes "1"/"0" and posts at once (BeforePost runs, and a refused
+// tick is undone); editable columns write into the row, posted when the cursor leaves it.
+class DataSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    struct ColumnSpec
+    {
+        QString fieldName;
+        QString title;         // empty: the field's name
+        bool tick = false;     // check box with immediate post
+        bool editable = false; // typed into the grid
+        QString checkedValue = QStringLiteral("1");
+        QString uncheckedValue = QStringLiteral("0");
+    };
+
+    explicit DataSetModel(QObject* parent = nullptr, db::DataSet* dataSet = nullptr);
+
+    db::DataSet* dataSet() const { return m_dataSet; }
+    void setDataSet(db::DataSet* dataSet);
+    // No columns set: every field of the data set, in order.
+    void setColumns(const QList<ColumnSpec>& columns);
+    const QList<ColumnSpec>& columns() const { return m_columns; }
+    QString fieldNameAt(int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    int fieldIndex(int column) const;
+    const ColumnSpec* spec(int column) const;
+    void reset();
+
+    QPointer<db::DataSet> m_dataSet;
+    QList<QMetaObject::Connection> m_connections;
+    QList<ColumnSpec> m_columns;
+    QList<int> m_fieldIndexes; // per column, -1 when the field is missing
+    int m_rows = 0;
+    int m_pending = -1; // row being inserted or removed between the two notices
+    int m_fieldCount = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/ui/dataset_model.h"
+
+#include <QTableView>
+
+namespace ui {
+
+class DataSource;
+
+// A grid over a data source: its current row follows the data set's cursor and moving in the grid
+// moves the cursor (posting a row in edit, as any move does). Enter moves to the next column,
+// from the last back to the first.
+class DBGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    DataSource* dataSource() const { return m_dataSource; }
+    void setDataSource(DataSource* dataSource);
+    DataSetModel* dataModel() const { return m_model; }
+    void setColumns(const QList<DataSetModel::ColumnSpec>& columns) { m_model->setColumns(columns); }
+
+Q_SIGNALS:
+    void titleClick(int column, const QString& fieldName);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void followCursor();
+
+    DataSetModel* m_model;
+    DataSource* m_dataSource = nullptr;
+    bool m_syncing = false;
+};
+
+} // namespace ui

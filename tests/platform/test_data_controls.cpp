@@ -1,0 +1,142 @@
+#include "memory_database.h"
+#include "platform/core/error.h"
+#include "platform/db/query.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/dataset_model.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/guarded.h"
+#include "support/qt_printers.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataControlsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_db.exec(QStringLiteral(
+            "CREATE TABLE MERVA.ITEM (ID INTEGER PRIMARY KEY, NOME VARCHAR2(20), VALOR REAL)"));
+        m_db.exec(QStringLiteral("INSERT INTO MERVA.ITEM VALUES (1, 'um', 1.5)"));
+        m_db.exec(QStringLiteral("INSERT INTO MERVA.ITEM VALUES (2, 'dois', 2000)"));
+        q.setSqlText(QStringLiteral("select 0 sel, id, nome, valor from merva.item order by id"));
+        q.setCachedUpdates(true);
+        q.setUpdateObject(
+            {QStringLiteral("/* nada */"), QStringLiteral("/* nada */"), QStringLiteral("/* nada */")});
+        ui::setExceptionHandler([this](const std::exception& e) { errors << platform::messageOf(e); });
+    }
+    void TearDown() override { ui::setExceptionHandler({}); }
+
+    MemoryDatabase m_db;
+    db::Query q;
+    QStringList errors;
+};
+
+TEST_F(DataControlsTest, ModelFollowsTheDataSetThroughOpenInsertAndDelete)
+{
+    ui::DataSetModel model(nullptr, &q);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    q.open();
+    q.fieldByName(QStringLiteral("VALOR")).setDisplayFormat(QStringLiteral("#,0.00"));
+    ASSERT_EQ(model.rowCount(), 2);
+    ASSERT_EQ(model.columnCount(), 4);
+    EXPECT_EQ(model.data(model.index(1, 3), Qt::DisplayRole).toString(), QStringLiteral("2.000,00"));
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("NOME"));
+    q.append();
+    EXPECT_EQ(model.rowCount(), 3);
+    q.cancel();
+    EXPECT_EQ(model.rowCount(), 2);
+    q.first();
+    q.remove();
+    EXPECT_EQ(model.rowCount(), 1);
+    q.close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(DataControlsTest, TickPostsAtOnceAndARefusedTickIsUndone)
+{
+    q.beforePost = [](db::DataSet& ds) {
+        if (ds.fieldByName(QStringLiteral("ID")).asInteger() == 2)
+            throw platform::Error(QStringLiteral("Manifesto sem tipo de carga"));
+    };
+    ui::DataSetModel model(nullptr, &q);
+    model.setColumns(
+        {{.fieldName = QStringLiteral("SEL"), .tick = true}, {.fieldName = QStringLiteral("NOME")}});
+    q.open();
+    EXPECT_TRUE(model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(q.state(), db::DataSetState::Browse);
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(q.updatesPending());
+
+    EXPECT_FALSE(model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Manifesto sem tipo de carga")});
+    EXPECT_EQ(q.state(), db::DataSetState::Browse);
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+TEST_F(DataControlsTest, GridAndCursorMoveTogether)
+{
+    ui::DataSource source(nullptr, &q);
+    ui::DBGrid grid;
+    grid.setDataSource(&source);
+    q.open();
+    q.last();
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    grid.setCurrentIndex(grid.dataModel()->index(0, 1));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+}
+
+TEST_F(DataControlsTest, TypingEditsTheRowAndTheTextIsWrittenOnPost)
+{
+    ui::DataSource source(nullptr, &q);
+    ui::DBEdit edit;
+    edit.setCharCase(ui::DBEdit::CharCase::Upper);
+    edit.setDataSource(&source);
+    edit.setDataField(QStringLiteral("NOME"));
+    q.open();
+    EXPECT_EQ(edit.text(), QStringLiteral("um"));
+    edit.clear();
+    QTest::keyClicks(&edit, QStringLiteral("abc"));
+    EXPECT_EQ(q.state(), db::DataSetState::Edit);
+    EXPECT_EQ(edit.text(), QStringLiteral("ABC"));
+    EXPECT_TRUE(edit.modified());
+    q.post();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("ABC"));
+    q.next();
+    EXPECT_EQ(edit.text(), QStringLiteral("dois"));
+
+    // On an empty data set, the first key typed inserts the row.
+    db::Query empty;
+    empty.setSqlText(QStringLiteral("select ' ' texto from dual where 1 = 0"));
+    empty.setCachedUpdates(true);
+    empty.open();
+    ui::DataSource emptySource(nullptr, &empty);
+    ui::DBEdit typed;
+    typed.setDataSource(&emptySource);
+    typed.setDataField(QStringLiteral("TEXTO"));
+    QTest::keyClicks(&typed, QStringLiteral("x"));
+    EXPECT_EQ(empty.state(), db::DataSetState::Insert);
+}
+
+TEST_F(DataControlsTest, LookupComboMovesTheListCursor)
+{
+    db::Query list;
+    list.setSqlText(QStringLiteral("select id, nome from merva.item order by id"));
+    list.open();
+    ui::DataSource listSource(nullptr, &list);
+    ui::DBLookupComboBox combo;
+    combo.setListSource(&listSource);
+    combo.setKeyField(QStringLiteral("ID"));
+    combo.setListField(QStringLiteral("NOME"));
+    ASSERT_EQ(combo.count(), 2);
+    combo.setKeyValue(2);
+    EXPECT_EQ(combo.currentText(), QStringLiteral("dois"));
+    EXPECT_EQ(list.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("dois"));
+    EXPECT_EQ(combo.keyValue().toInt(), 2);
+}
+
+} // namespace
