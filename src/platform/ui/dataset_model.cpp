@@ -85,7 +85,7 @@ void DataSetModel::reset()
     endResetModel();
 }
 
-const DataSetModel::ColumnSpec* DataSetModel::spec(int column) const
+const DataSetModel::ColumnSpec* DataSetModel::columnSpecAt(int column) const
 {
     return column >= 0 && column < m_columns.size() ? &m_columns[column] : nullptr;
 }
@@ -99,7 +99,7 @@ int DataSetModel::fieldIndex(int column) const
 
 QString DataSetModel::fieldNameAt(int column) const
 {
-    if (const ColumnSpec* s = spec(column))
+    if (const ColumnSpec* s = columnSpecAt(column))
         return s->fieldName;
     const int f = fieldIndex(column);
     return f >= 0 && m_dataSet ? m_dataSet->fields(f).fieldName() : QString();
@@ -124,7 +124,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return {};
     const db::Field& field = m_dataSet->fields(f);
     const QVariant stored = m_dataSet->rowValueAt(index.row(), f);
-    const ColumnSpec* s = spec(index.column());
+    const ColumnSpec* s = columnSpecAt(index.column());
     switch (role) {
     case Qt::DisplayRole:
         return s && s->tick ? QVariant() : QVariant(field.displayTextOf(stored));
@@ -149,7 +149,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (const ColumnSpec* s = spec(section); s && !s->title.isEmpty())
+    if (const ColumnSpec* s = columnSpecAt(section); s && !s->title.isEmpty())
         return s->title;
     return fieldNameAt(section);
 }
@@ -157,7 +157,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (const ColumnSpec* s = spec(index.column())) {
+    if (const ColumnSpec* s = columnSpecAt(index.column())) {
         if (s->tick)
             f |= Qt::ItemIsUserCheckable;
         if (s->editable)
@@ -168,7 +168,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    const ColumnSpec* s = spec(index.column());
+    const ColumnSpec* s = columnSpecAt(index.column());
     const int f = fieldIndex(index.column());
     if (!s || !m_dataSet || f < 0)
         return false;

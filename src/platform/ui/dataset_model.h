@@ -43,7 +43,7 @@ public:
 
 private:
     int fieldIndex(int column) const;
-    const ColumnSpec* spec(int column) const;
+    const ColumnSpec* columnSpecAt(int column) const;
     void reset();
 
     QPointer<db::DataSet> m_dataSet;
