@@ -156,9 +156,8 @@ FieldType typeFromDeclaration(const char* declared, int& size)
         return FieldType::DateTime;
     if (d.contains("CHAR") || d.contains("TEXT"))
         return FieldType::String;
-    if (d.contains("INT"))
-        return FieldType::Integer;
-    if (d.contains("REAL") || d.contains("NUM") || d.contains("FLOA") || d.contains("DOUB") ||
+    // Oracle delivers every NUMBER, ids included, as a floating-point field.
+    if (d.contains("INT") || d.contains("REAL") || d.contains("NUM") || d.contains("FLOA") || d.contains("DOUB") ||
         d.contains("DEC"))
         return FieldType::Float;
     return FieldType::Unknown;
