@@ -165,6 +165,42 @@ TEST_F(ConnectionTest, ReportsDatabaseErrorsInOracleTerms)
     }
 }
 
+TEST_F(ConnectionTest, RunsTheLiteralStatementsTheScreensSend)
+{
+    exec(QStringLiteral("INSERT INTO MERVA.T (ID, NOME, VALOR) VALUES (1, 'Ação', 2.5)"));
+    exec(QStringLiteral("INSERT INTO MERVA.T (ID, NOME) VALUES (2, 'beta')"));
+    const struct
+    {
+        const char* sql;
+        std::initializer_list<std::pair<const char*, QVariant>> binds;
+        QVariant expected;
+    } cases[] = {
+        {"SELECT TRIM(LPAD(TO_CHAR(:VALOR,'FM'||:MASCARA),LENGTH(TO_CHAR(:MASCARA)))) FROM DUAL",
+         {{"VALOR", 12.5}, {"MASCARA", QStringLiteral("9990.00")}},
+         QStringLiteral("12.50")},
+        {"SELECT TO_CHAR(TO_DATE(:VALOR,'DD/MM/YYYY HH24:MI:SS'),:MASCARA) FROM DUAL",
+         {{"VALOR", QStringLiteral("17/12/2026 10:30:00")}, {"MASCARA", QStringLiteral("HH24:MI")}},
+         QStringLiteral("10:30")},
+        {"SELECT  RPAD(:VALOR, :TAMANHO) as RESULTADO FROM DUAL",
+         {{"VALOR", QStringLiteral("ab")}, {"TAMANHO", 4}},
+         QStringLiteral("ab  ")},
+        {"SELECT count(1)over() qtde, nome FROM MERVA.T WHERE ID = :P_ID", {{"P_ID", 2}}, 1},
+        {"select t.nome || ' - ' || t.valor from merva.t t where t.id = 1", {}, QStringLiteral("Ação - 2,5")},
+        {"select MAX(NVL(t.valor, 0)) from merva.t t", {}, 2.5},
+        {"SELECT * FROM (\nselect nome \"Nome\", id from merva.t\n)\n/* Clausula WHERE */\n"
+         "WHERE Upper(\"Nome\") LIKE :p\n/* Clausula ORDER BY */\nORDER BY \"Nome\"",
+         {{"p", QStringLiteral("AÇ%")}},
+         QStringLiteral("Ação")},
+        {"select id from merva.t where rownum <= 1 order by id desc", {}, 1},
+    };
+    for (const auto& c : cases) {
+        db::Params p;
+        for (const auto& [name, v] : c.binds)
+            p.add(QString::fromUtf8(name)).setValue(v);
+        EXPECT_EQ(value(QString::fromUtf8(c.sql), p).toString(), c.expected.toString()) << c.sql;
+    }
+}
+
 TEST_F(ConnectionTest, StoredProcedureHandsBackInOutParameters)
 {
     db::StoredProc sp(nullptr, QStringLiteral("data_base"));

@@ -90,6 +90,8 @@ TEST_F(TranslatorTest, RewritesEachConstructOfTheDialect)
         {"select case when a = 1 then 'S' else 'N' end || '-' from t",
          "SELECT ORA_CONCAT(CASE WHEN A = 1 THEN 'S' ELSE 'N' END, '-') FROM T"},
         {"select a from t where a || b = :x", "SELECT A FROM T WHERE ORA_CONCAT(A, B) = :X"},
+        {"select e.cidade || ' - ' || merva_fis.empresa.uf from merva_fis.empresa e",
+         "SELECT ORA_CONCAT(E.CIDADE, ' - ', MERVA_FIS__EMPRESA.UF) FROM MERVA_FIS__EMPRESA E"},
         // ordering of NULLs as on Oracle, markers kept
         {"select a from t order by \"F\" DESC /* ORDER DESC */",
          R"(SELECT A FROM T ORDER BY "F" DESC NULLS FIRST /* ORDER DESC */)"},
@@ -99,7 +101,9 @@ TEST_F(TranslatorTest, RewritesEachConstructOfTheDialect)
         {"select a from t where b = 1 and rownum <= 4", "SELECT A FROM T WHERE B = 1  LIMIT 4"},
         {"select a from t where rownum = 1", "SELECT A FROM T  LIMIT 1"},
         {"select a from t where rownum < 3 and b = 2 order by t.a desc",
-         "SELECT * FROM (SELECT A FROM T WHERE  B = 2  LIMIT 2) ORDER BY A DESC NULLS FIRST"},
+         "WITH ORA__ROWNUM1 AS MATERIALIZED (SELECT A FROM T WHERE  B = 2  LIMIT 2) SELECT * FROM "
+         "ORA__ROWNUM1 "
+         "ORDER BY A DESC NULLS FIRST"},
         {"select rownum linha, a from t", "SELECT ROW_NUMBER() OVER () LINHA, A FROM T"},
         {"SELECT count(1)over() qtde FROM t", "SELECT COUNT(1)OVER() QTDE FROM T"},
         // text bound to DATE and NUMBER columns converts under the session's NLS

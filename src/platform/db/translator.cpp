@@ -418,9 +418,16 @@ private:
             if (p >= 0 && !nodes[size_t(p)].group &&
                 (nodes[size_t(p)].tok.is(K::Ident) || nodes[size_t(p)].tok.is(K::QuotedIdent)) &&
                 isOperandWord(nodes[size_t(p)]))
-                return p;
+                j = p;
         }
+        // A qualified name (T.COLUNA) is one operand.
+        while (j >= 2 && nodes[size_t(j - 1)].isOp(u".") && isNameNode(nodes[size_t(j - 2)]))
+            j -= 2;
         return j;
+    }
+    static bool isNameNode(const Node& n)
+    {
+        return !n.group && (n.tok.is(K::Ident) || n.tok.is(K::QuotedIdent));
     }
     int caseStart(const Nodes& nodes, int endIndex)
     {
@@ -467,7 +474,10 @@ private:
         }
         if (!isOperandWord(n))
             unsupported(QStringLiteral("expressão com ||"), m_sql);
-        if (!n.group && (n.tok.is(K::Ident) || n.tok.is(K::QuotedIdent))) {
+        if (isNameNode(n)) {
+            while (j + 2 < int(nodes.size()) && nodes[size_t(j + 1)].isOp(u".") &&
+                   isNameNode(nodes[size_t(j + 2)]))
+                j += 2;
             const int k = nextSig(nodes, j + 1);
             if (k >= 0 && nodes[size_t(k)].group)
                 return k;
@@ -646,14 +656,21 @@ private:
             }
             plainOrdering.push_back(std::move(ordering[k]));
         }
+        // A materialised table: otherwise SQLite may scan the rows in the outer order and limit
+        // those, which are not the first rows found.
+        const QString table = QStringLiteral("ORA__ROWNUM%1").arg(++m_limitedTables);
         nodes.clear();
-        nodes.push_back(leaf(ident(QStringLiteral("SELECT"))));
-        nodes.push_back(leaf(space()));
-        nodes.push_back(leaf(op(QStringLiteral("*"))));
-        nodes.push_back(leaf(space()));
-        nodes.push_back(leaf(ident(QStringLiteral("FROM"))));
-        nodes.push_back(leaf(space()));
+        for (const QString& word :
+             {QStringLiteral("WITH"), table, QStringLiteral("AS"), QStringLiteral("MATERIALIZED")}) {
+            nodes.push_back(leaf(ident(word)));
+            nodes.push_back(leaf(space()));
+        }
         nodes.push_back(groupOf(std::move(inner)));
+        for (const QString& word :
+             {QStringLiteral("SELECT"), QStringLiteral("*"), QStringLiteral("FROM"), table}) {
+            nodes.push_back(leaf(space()));
+            nodes.push_back(leaf(word == QLatin1String("*") ? op(word) : ident(word)));
+        }
         nodes.push_back(leaf(space()));
         nodes.insert(nodes.end(), std::make_move_iterator(plainOrdering.begin()),
                      std::make_move_iterator(plainOrdering.end()));
@@ -799,6 +816,7 @@ private:
 
     const QString& m_sql;
     const Translator::ColumnTypeLookup& m_columnType;
+    int m_limitedTables = 0;
 };
 
 QString firstWord(const std::vector<Tok>& tokens, int n = 1)
