@@ -2,6 +2,7 @@
 
 #include "platform/db/field_type.h"
 #include "platform/db/params.h"
+#include "platform/db/row_set.h"
 #include "platform/db/session_context.h"
 
 #include <QHash>
@@ -27,17 +28,8 @@ struct TranslatedStatement;
 class Connection
 {
 public:
-    struct Column
-    {
-        QString name;
-        FieldType type;
-        int size;
-    };
-    struct Result
-    {
-        std::vector<Column> columns;
-        std::vector<std::vector<QVariant>> rows;
-    };
+    using Column = ColumnInfo;
+    using Result = RowSet;
 
     // Wraps an open QtSql connection of the SQLite driver (the host's or our own).
     explicit Connection(const QSqlDatabase& database);

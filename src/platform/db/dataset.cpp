@@ -86,8 +86,8 @@ void DataSet::open()
     Rows fetched = fetch();
     buildFields(fetched.columns);
     m_rows.clear();
-    m_rows.reserve(fetched.values.size());
-    for (auto& values : fetched.values) {
+    m_rows.reserve(fetched.rows.size());
+    for (auto& values : fetched.rows) {
         auto row = std::make_unique<Row>();
         row->values = std::move(values);
         m_rows.push_back(std::move(row));

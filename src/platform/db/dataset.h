@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/field.h"
+#include "platform/db/row_set.h"
 
 #include <QObject>
 #include <QString>
@@ -138,17 +139,8 @@ Q_SIGNALS:
     void rowUpdated(int position);
 
 protected:
-    struct Column
-    {
-        QString name;
-        FieldType type;
-        int size;
-    };
-    struct Rows
-    {
-        std::vector<Column> columns;
-        std::vector<std::vector<QVariant>> values;
-    };
+    using Column = ColumnInfo;
+    using Rows = RowSet;
     // Reads the rows; a subclass runs its statement here.
     virtual Rows fetch() = 0;
     // Writes one row immediately (a data set that is not in cached mode); default: refuses.

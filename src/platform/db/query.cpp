@@ -78,12 +78,7 @@ DataSet::Rows Query::fetch()
         db.registerDataSet(this);
         m_registeredWith = &db;
     }
-    Rows rows;
-    rows.columns.reserve(result.columns.size());
-    for (const auto& c : result.columns)
-        rows.columns.push_back({c.name, c.type, c.size});
-    rows.values = std::move(result.rows);
-    return rows;
+    return result;
 }
 
 void Query::execSql()
