@@ -47,8 +47,18 @@ void runScript(db::Connection& connection, const QString& file)
 void removeDatabaseFiles(const QString& path)
 {
     for (const QString& suffix :
-         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal"),
+          QStringLiteral(".seq"), QStringLiteral(".seq-journal")})
         QFile::remove(path + suffix);
+}
+
+// The sequences live in a file beside the database (db::SequenceStore) and move with it; a
+// sequence file left by an earlier database of that name would hand out its old numbers.
+bool renameSequences(const QString& from, const QString& to)
+{
+    const QString sequences = QStringLiteral(".seq");
+    QFile::remove(to + sequences);
+    return !QFileInfo::exists(from + sequences) || QFile::rename(from + sequences, to + sequences);
 }
 
 } // namespace
@@ -102,7 +112,7 @@ void createDatabaseFile(const QString& path)
         removeDatabaseFiles(partial);
         throw;
     }
-    if (!QFile::rename(partial, path)) {
+    if (!renameSequences(partial, path) || !QFile::rename(partial, path)) {
         removeDatabaseFiles(partial);
         throw platform::Error(QStringLiteral("Não foi possível criar o banco de dados \"%1\".").arg(path));
     }

@@ -98,7 +98,13 @@ TEST(DatabaseFile, IsCreatedWithSchemaAndDemoDataAndNeverOverwritten)
     {
         erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("check")), path);
         db::Connection connection(sql.database());
-        EXPECT_EQ(countRows(connection, QStringLiteral("MERVA_FIS.EMPRESA")), 1);
+        TestDatabase memory;
+        erp::loadDemoData(memory.connection());
+        for (const QString& table : {QStringLiteral("MERVA_FIS.EMPRESA"), QStringLiteral("MERVA_FIS.MDFE")}) {
+            EXPECT_GT(countRows(connection, table), 0) << table.toStdString();
+            EXPECT_EQ(countRows(connection, table), countRows(memory.connection(), table))
+                << table.toStdString();
+        }
     }
 
     EXPECT_THROW(erp::createDatabaseFile(path), std::exception);

@@ -9,7 +9,13 @@ namespace erp::routines {
 
 void registerPkgMerva(db::RoutineRegistry& registry);
 void registerPkgErro(db::RoutineRegistry& registry);
+void registerPkgInconsistenciaContabil(db::RoutineRegistry& registry);
 void registerCnpj(db::RoutineRegistry& registry);
 void registerClausulaIn(db::RoutineRegistry& registry);
+void registerPermissoes(db::RoutineRegistry& registry);
+void registerSoNumero(db::RoutineRegistry& registry);
+void registerPkgMdfe(db::RoutineRegistry& registry);
+void registerPkgCte(db::RoutineRegistry& registry);
+void registerMervaFro(db::RoutineRegistry& registry);
 
 } // namespace erp::routines

@@ -13,8 +13,14 @@ void registerRoutines()
         db::RoutineRegistry& registry = db::RoutineRegistry::instance();
         routines::registerPkgMerva(registry);
         routines::registerPkgErro(registry);
+        routines::registerPkgInconsistenciaContabil(registry);
         routines::registerCnpj(registry);
         routines::registerClausulaIn(registry);
+        routines::registerPermissoes(registry);
+        routines::registerSoNumero(registry);
+        routines::registerPkgMdfe(registry);
+        routines::registerPkgCte(registry);
+        routines::registerMervaFro(registry);
     });
 }
 

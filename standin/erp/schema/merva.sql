@@ -26,5 +26,6 @@ CREATE TABLE MERVA.PARAMETERS (
 CREATE TABLE MERVA.CONFIG_MERVA (
   CODIGO_PAIS_EMPRESA INTEGER,       -- country of the companies (1058 Brasil, 5860 Paraguai)
   MASCARA_CNPJ        VARCHAR2(30),  -- edit mask of CNPJ fields
-  MASCARA_CPF         VARCHAR2(30)   -- edit mask of CPF fields
+  MASCARA_CPF         VARCHAR2(30),  -- edit mask of CPF fields
+  CODIGO_FUNCAO_MOTORISTA INTEGER    -- MERVA_RH.FUNCIONARIO.CODIGO_FUNCAO of drivers
 );

@@ -7,5 +7,6 @@ CREATE TABLE MERVA_RH.FUNCIONARIO (
   NOME                 VARCHAR2(100) NOT NULL,
   CODIGO_FUNCAO        INTEGER,
   USERNAME             VARCHAR2(30),
-  CTE_PERMITIR_FATURAR INTEGER        -- 1 (or null) may issue CT-e, 0 may not
+  CTE_PERMITIR_FATURAR INTEGER,       -- 1 (or null) may issue CT-e, 0 may not
+  DATA_DEMISSAO        DATE            -- set when the employee has left
 );

@@ -1,0 +1,98 @@
+#include "platform/db/oracle_functions.h"
+#include "platform/db/routine_registry.h"
+#include "platform/db/session_context.h"
+#include "standin/erp/routines/erp_routines.h"
+#include "standin/erp/routines/oracle_values.h"
+
+#include <algorithm>
+
+namespace erp::routines {
+namespace {
+
+// A manifest number has at most nine digits.
+constexpr qint64 kLastNumber = 999999999;
+const QString kManifestSpecies = QStringLiteral("MDF");
+
+[[noreturn]] void refuse(const QString& text)
+{
+    throw db::OracleError(QStringLiteral("ORA-20001: ") + text);
+}
+
+// Series are numbers written with or without leading zeros: "001" and "1" are one series.
+QString seriesKey(const QVariant& value)
+{
+    const QString text = value.toString().trimmed();
+    bool number = !text.isEmpty();
+    for (const QChar c : text)
+        number = number && c.isDigit();
+    return number ? QString::number(text.toLongLong()) : text;
+}
+
+QVariant gerarNumeroMdfe(db::RoutineContext& context, QVariantList& args)
+{
+    const QVariant entity = toNumber(args.value(0), context.session().nls);
+    const QString series = seriesKey(args.value(1));
+    const QString species = args.value(2).toString().trimmed().toUpper();
+    if (entity.isNull() || entity.toLongLong() <= 0)
+        refuse(QStringLiteral("Emitente não informado para a numeração do MDFe."));
+    if (series.isEmpty())
+        refuse(QStringLiteral("Série não informada para a numeração do MDFe."));
+    if (species.isEmpty())
+        refuse(QStringLiteral("Espécie não informada para a numeração do MDFe."));
+
+    const qint64 emitter = entity.toLongLong();
+    qint64 last = context
+                      .queryValue(QStringLiteral("SELECT ULTIMO_NUMERO FROM MERVA_FIS__MDFE_NUMERACAO "
+                                                 "WHERE ID_ENTIDADE = ?1 AND SERIE = ?2 AND ESPECIE = ?3"),
+                                  {emitter, series, species})
+                      .toLongLong();
+    // Numbers the manifests already hold (typed, imported, or drawn before the counter existed)
+    // are never handed out again.
+    if (species == kManifestSpecies) {
+        const QList<QVariantList> stored = context.queryRows(
+            QStringLiteral("SELECT SERIE, MAX(NUMERO_MDFE) FROM MERVA_FIS__MDFE "
+                           "WHERE EMITENTE_ID_ENTIDADE = ?1 AND NUMERO_MDFE IS NOT NULL GROUP BY SERIE"),
+            {emitter});
+        for (const QVariantList& row : stored)
+            if (seriesKey(row.value(0)) == series)
+                last = std::max(last, row.value(1).toLongLong());
+    }
+    if (last >= kLastNumber)
+        refuse(QStringLiteral("Numeração do MDFe esgotada para a série %1 do emitente %2.")
+                   .arg(series)
+                   .arg(emitter));
+
+    const qint64 next = last + 1;
+    context.exec(
+        QStringLiteral("INSERT INTO MERVA_FIS__MDFE_NUMERACAO (ID_ENTIDADE, SERIE, ESPECIE, ULTIMO_NUMERO) "
+                       "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (ID_ENTIDADE, SERIE, ESPECIE) "
+                       "DO UPDATE SET ULTIMO_NUMERO = excluded.ULTIMO_NUMERO"),
+        {emitter, series, species, next});
+    return QVariant(next);
+}
+
+QVariant fecharReabrirMdfe(db::RoutineContext& context, QVariantList& args)
+{
+    const QVariant id = toNumber(args.value(0), context.session().nls);
+    if (id.isNull())
+        refuse(QStringLiteral("MDFe não informado."));
+    const QList<QVariantList> rows = context.queryRows(
+        QStringLiteral("SELECT SITUACAO_FECHAMENTO FROM MERVA_FIS__MDFE WHERE ID_MDFE = ?1"), {id});
+    if (rows.isEmpty())
+        refuse(QStringLiteral("MDFe %1 não encontrado.").arg(id.toString()));
+    const QString state =
+        rows.front().value(0).toString() == QLatin1String("F") ? QStringLiteral("A") : QStringLiteral("F");
+    context.exec(QStringLiteral("UPDATE MERVA_FIS__MDFE SET SITUACAO_FECHAMENTO = ?1 WHERE ID_MDFE = ?2"),
+                 {state, id});
+    return {};
+}
+
+} // namespace
+
+void registerPkgMdfe(db::RoutineRegistry& registry)
+{
+    registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.GERAR_NUMERO_MDFE"), 3, gerarNumeroMdfe);
+    registry.addProcedure(QStringLiteral("MERVA_FIS.PKG_MDFE.FECHAR_REABRIR_MDFE"), 1, fecharReabrirMdfe);
+}
+
+} // namespace erp::routines
