@@ -1,10 +1,15 @@
 #include "frame/U_MERVA.h"
 
+#include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_dialogs.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSettings>
 
 namespace {
 
@@ -315,4 +320,193 @@ bool VerificaHomologacaoBoleto(const QString& conta, bool avisar, double sequenc
                        ui::Button::Ok);
     }
     return false;
+}
+
+namespace {
+
+// Trims every character up to the blank, as the line routines have always done.
+QString trimControl(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) <= QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) <= QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// The installation's part of the scrambler key. Texts already scrambled were made with the
+// default, so an installation changes it only before it stores any.
+QString scramblerKey()
+{
+    const QString fromEnvironment = qEnvironmentVariable("MDFE_SCRAMBLER_KEY");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    const QSettings settings(QDir(frame::hostFolder()).filePath(QStringLiteral("mdfe.ini")),
+                             QSettings::IniFormat);
+    return settings
+        .value(QStringLiteral("Security/ScramblerKey"),
+               QStringLiteral("T7#kP2@wQ9!zL4$mR8%xV3&nB6*cJ1(hF5)gD0-sY+uE=a?"))
+        .toString();
+}
+
+QString twoHexDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+int hexPair(const QString& text, qsizetype position)
+{
+    const QString pair = text.mid(position, 2);
+    if (pair.size() != 2)
+        throw platform::Error(QStringLiteral("'%1' não é um valor hexadecimal válido").arg(pair));
+    int value = 0;
+    for (const QChar c : pair) {
+        const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
+        if (digit < 0)
+            throw platform::Error(QStringLiteral("'%1' não é um valor hexadecimal válido").arg(pair));
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+QString SubstituiTexto(const QString& texto, const QString& antigo, const QString& novo)
+{
+    if (antigo.isEmpty())
+        return texto;
+    QString out = texto;
+    out.replace(antigo, novo);
+    return out;
+}
+
+QString RemoveQuebrasLinha(const QString& texto)
+{
+    QString text = texto;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString joined;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        joined += trimControl(line) + QLatin1Char(' ');
+    return trimControl(joined);
+}
+
+QStringList SeparaTexto(const QString& texto, const QString& separador)
+{
+    QString text = texto;
+    text.remove(QStringLiteral("\r\n"));
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    if (text.isEmpty())
+        return {};
+    QStringList pieces{QString()};
+    for (const QChar c : std::as_const(text)) {
+        if (separador.contains(c))
+            pieces.append(QString());
+        else
+            pieces.last() += c;
+    }
+    return pieces;
+}
+
+QString AjustaNomeArquivo(const QString& texto)
+{
+    static const QString forbidden = QStringLiteral("\"*/:<>?\\|");
+    QString out = texto;
+    for (QChar& c : out) {
+        if (forbidden.contains(c))
+            c = QLatin1Char('-');
+    }
+    return out;
+}
+
+QString RetornaNomeMes(int mes)
+{
+    static const QStringList nomes{
+        QStringLiteral("Janeiro"), QStringLiteral("Fevereiro"), QStringLiteral("Março"),
+        QStringLiteral("Abril"),   QStringLiteral("Maio"),      QStringLiteral("Junho"),
+        QStringLiteral("Julho"),   QStringLiteral("Agosto"),    QStringLiteral("Setembro"),
+        QStringLiteral("Outubro"), QStringLiteral("Novembro"),  QStringLiteral("Dezembro")};
+    return mes >= 1 && mes <= 12 ? nomes.at(mes - 1) : QString();
+}
+
+QVariant IIf(const QVariant& condicao, const QVariant& verdadeiro, const QVariant& falso)
+{
+    bool verdade = false;
+    if (condicao.isValid() && !condicao.isNull()) {
+        switch (condicao.typeId()) {
+        case QMetaType::Bool:
+            verdade = condicao.toBool();
+            break;
+        case QMetaType::QString: {
+            const QString text = condicao.toString().trimmed();
+            double number = 0;
+            verdade = text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+                      (platform::FormatSettings::instance().parseFloat(text, number) && number != 0);
+            break;
+        }
+        default: {
+            bool ok = false;
+            const double number = condicao.toDouble(&ok);
+            verdade = ok && number != 0;
+            break;
+        }
+        }
+    }
+    return verdade ? verdadeiro : falso;
+}
+
+QString CriptografaTexto(const QString& modo, const QString& texto, const QString& chave)
+{
+    const bool scramble = modo == QLatin1String("E");
+    if (!scramble && modo != QLatin1String("D"))
+        return {};
+
+    // Codes beyond one byte would not come back: refuse them instead of storing a text that can
+    // never be restored.
+    const QString key = chave + scramblerKey();
+    for (const QChar c : key) {
+        if (c.unicode() > 0xFF)
+            throw platform::Error(QStringLiteral("A chave de criptografia contém caracteres inválidos."));
+    }
+    qsizetype keyPosition = 0;
+    const auto nextKey = [&] {
+        const int code = key.at(keyPosition).unicode();
+        keyPosition = (keyPosition + 1) % key.size();
+        return code;
+    };
+
+    if (scramble) {
+        for (const QChar c : texto) {
+            if (c.unicode() < 1 || c.unicode() > 0xFF)
+                throw platform::Error(
+                    QStringLiteral("O texto contém caracteres que não podem ser criptografados."));
+        }
+        int previous = int(QRandomGenerator::global()->bounded(256));
+        QString out = twoHexDigits(previous);
+        for (const QChar c : texto) {
+            const int value = ((previous + c.unicode()) % 255) ^ nextKey();
+            out += twoHexDigits(value);
+            previous = value;
+        }
+        return out;
+    }
+
+    if (texto.size() % 2 != 0)
+        hexPair(texto, texto.size() - 1);
+    int previous = hexPair(texto, 0);
+    QString out;
+    for (qsizetype i = 2; i < texto.size(); i += 2) {
+        const int value = hexPair(texto, i);
+        const int d = value ^ nextKey();
+        int code = d > previous ? d - previous : d - previous + 255;
+        // After a value of 255 the character 255 wraps to 0, which no scrambled text holds.
+        if (code == 0)
+            code = 255;
+        out += QChar(char16_t(code));
+        previous = value;
+    }
+    return out;
 }

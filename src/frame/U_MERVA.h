@@ -7,6 +7,11 @@
 #include <QVariant>
 
 class QObject;
+class QWidget;
+
+namespace ui {
+class DBGrid;
+} // namespace ui
 
 namespace db {
 class DataSet;
@@ -47,3 +52,46 @@ void FechaConsultas(QObject& form);
 void VerificaPermissaoCTe();
 bool VerificaHomologacaoBoleto(const QString& conta, bool avisar, double sequencial_conta_corrente,
                                double id_especie_cobranca);
+
+// Text routines.
+
+// Every occurrence of antigo, left to right; replaced text is not scanned again.
+QString SubstituiTexto(const QString& texto, const QString& antigo, const QString& novo);
+QString RemoveQuebrasLinha(const QString& texto);
+// Line breaks are dropped (the lines join without a separator), then the text splits at each
+// character of separador, keeping empty pieces; an empty text gives an empty list.
+QStringList SeparaTexto(const QString& texto, const QString& separador);
+QString AjustaNomeArquivo(const QString& texto);
+QString RetornaNomeMes(int mes); // 1 to 12; empty outside
+// Both values are evaluated by the caller. A condition converts to true when it is true, a
+// non-zero number, the text "True" (any case) or a text of a non-zero number.
+QVariant IIf(const QVariant& condicao, const QVariant& verdadeiro, const QVariant& falso);
+// Reversible scrambling: modo "E" scrambles, "D" restores, any other modo gives an empty text.
+// The key is chave followed by the installation's fixed key (environment MDFE_SCRAMBLER_KEY, or
+// Security/ScramblerKey of "mdfe.ini" beside the host executable; a built-in default otherwise).
+QString CriptografaTexto(const QString& modo, const QString& texto, const QString& chave);
+
+// Desktop routines.
+
+// Editable or locked state of one input control of the known classes (exact classes, not
+// descendants); any other control is left as it is.
+void AjustaEdicaoCampo(QWidget* controle, bool editavel);
+void HabilitaCampo(QWidget* controle, bool editavel);
+// Asks for a file and writes the grid's rows to it as XLSX or XLS.
+void ExportaGridExcel(ui::DBGrid& grade);
+QString SelecionaArquivoExportacao();
+// Merges the PDF files, in order, into the temporary folder under nome; returns its path.
+QString MesclaPDF(const QStringList& arquivos, const QString& nome);
+// False when the file does not exist or the desktop could not take the request.
+bool AbreArquivo(const QString& arquivo);
+bool ImprimeArquivo(const QString& arquivo);
+// Runs programa with administrator rights and waits for its end; false when it could not start
+// (also when the user declined). parametros is split as a command line, never by a shell.
+bool ExecutaComoAdministrador(const QString& programa, const QString& parametros);
+void RegistraDLL(const QString& arquivo, bool registrar, bool avisar);
+void InstalaPDFSplitMerge(bool avisar);
+bool VerificaDLL(const QString& arquivo);
+QString BuscaDiretorioSistema();
+// The folder of a special folder given by its CSIDL number; empty when there is none here.
+QString BuscaPastaEspecial(int csidl);
+QString BuscaPastaDadosComuns();

@@ -18,6 +18,7 @@
 #include "standin/erp/sql_connection.h"
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -135,13 +136,18 @@ TEST_F(ModuleTest, AttachingTheHostsHandleKeepsTheHostSessionsCompany)
 TEST_F(ModuleTest, ExceptionsOfEventHandlersGoToTheErrorDialogAfterDBSync)
 {
     dbSync();
-    dialogs.answer(ui::Button::Ok);
+    QString shown;
+    modals.answer([&shown](QDialog& dialog) {
+        shown = static_cast<TF_Erro&>(dialog).Memo1->toPlainText();
+        return int(QDialog::Accepted);
+    });
 
     ui::runGuarded([] { throw platform::Error(QStringLiteral("Falhou.")); });
 
-    ASSERT_EQ(dialogs.records().size(), 1u);
-    EXPECT_EQ(dialogs.records()[0].kind, ui::DialogKind::Error);
-    EXPECT_EQ(dialogs.records()[0].text, QStringLiteral("Falhou."));
+    ASSERT_EQ(modals.records().size(), 1u);
+    EXPECT_EQ(modals.records()[0].objectName, QStringLiteral("F_Erro"));
+    EXPECT_EQ(shown, QStringLiteral("Falhou."));
+    EXPECT_TRUE(dialogs.records().empty());
 }
 
 TEST_F(ModuleTest, StartupCreatesTheSharedObjectsAndSetsTheShortDateFormat)

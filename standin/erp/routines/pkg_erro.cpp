@@ -44,11 +44,13 @@ QVariant userErrorText(const QVariant& message)
                                                QRegularExpression::MultilineOption);
     static const QHash<QString, QString> known{
         {QStringLiteral("00001"), QStringLiteral("Já existe um registro com esta chave.")},
-        {QStringLiteral("00054"), QStringLiteral("O registro está em uso por outro usuário. Tente novamente.")},
+        {QStringLiteral("00054"),
+         QStringLiteral("O registro está em uso por outro usuário. Tente novamente.")},
         {QStringLiteral("01400"), QStringLiteral("Um campo obrigatório não foi informado.")},
         {QStringLiteral("01438"), QStringLiteral("Um valor é maior do que o campo permite.")},
         {QStringLiteral("02291"), QStringLiteral("O registro relacionado não foi encontrado.")},
-        {QStringLiteral("02292"), QStringLiteral("O registro não pode ser excluído: existem registros que dependem dele.")},
+        {QStringLiteral("02292"),
+         QStringLiteral("O registro não pode ser excluído: existem registros que dependem dele.")},
         {QStringLiteral("12899"), QStringLiteral("Um valor é maior do que o campo permite.")},
     };
     const QRegularExpressionMatch match = oracleCode.match(text);

@@ -27,7 +27,8 @@ void registerPkgInconsistenciaContabil(db::RoutineRegistry& registry)
 
     registry.addProcedure(QStringLiteral("MERVA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"), 0,
                           [](db::RoutineContext& context, QVariantList&) -> QVariant {
-                              context.exec(QStringLiteral("DELETE FROM temp.MERVA_FIS__INCONSISTENCIA_PENDENTE"));
+                              context.exec(
+                                  QStringLiteral("DELETE FROM temp.MERVA_FIS__INCONSISTENCIA_PENDENTE"));
                               return {};
                           });
 }

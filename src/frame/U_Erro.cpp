@@ -1,0 +1,170 @@
+#include "frame/U_Erro.h"
+
+#include "forms/form_keys.h"
+#include "frame/U_ProcessarContabilizacaoInconsistencia.h"
+#include "platform/core/error.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/ui/guarded.h"
+#include "platform/ui/modal_runner.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+QPointer<TF_Erro> F_Erro;
+
+namespace {
+
+const QString kMarcaContabil = QStringLiteral("CTB_ONLINE");
+
+void executa(const QString& bloco)
+{
+    db::Query query;
+    query.setSqlText(bloco);
+    query.execSql();
+}
+
+} // namespace
+
+TF_Erro::TF_Erro(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), Image1(new QLabel(this)),
+      Image2(new QLabel(Image1)), Memo1(new QPlainTextEdit(Image1)), SpeedButton1(new QToolButton(Image1)),
+      PopupMenu1(new QMenu(this)), m_keys(new forms::FormKeys(*this))
+{
+    setObjectName(QStringLiteral("F_Erro"));
+    setWindowTitle(QStringLiteral("Mensagem"));
+    resize(460, 200);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFrameShape(QFrame::Box); // the window has no border of its own
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
+    Image2->setAlignment(Qt::AlignTop);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("&OK"));
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setCursor(Qt::PointingHandCursor);
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Copiarinformaestcnicas1 = PopupMenu1->addAction(QStringLiteral("Copiar informações técnicas"));
+    Copiarinformaestcnicas1->setObjectName(QStringLiteral("Copiarinformaestcnicas1"));
+    Fechar1 = PopupMenu1->addAction(QStringLiteral("Fechar"));
+    Fechar1->setObjectName(QStringLiteral("Fechar1"));
+    Fechar1->setShortcut(QKeySequence(Qt::Key_Return));
+    m_keys->setPopupMenu(Memo1, PopupMenu1);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(Image2, 0, Qt::AlignTop);
+    body->addWidget(Memo1, 1);
+    auto* inner = new QVBoxLayout(Image1);
+    inner->addLayout(body, 1);
+    inner->addWidget(SpeedButton1, 0, Qt::AlignRight);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Image1);
+    Memo1->setFocus();
+
+    ui::connectGuarded(SpeedButton1, &QToolButton::clicked, this, &TF_Erro::SpeedButton1Click);
+    ui::connectGuarded(Fechar1, &QAction::triggered, this, &TF_Erro::SpeedButton1Click);
+    ui::connectGuarded(Copiarinformaestcnicas1, &QAction::triggered, this,
+                       &TF_Erro::Copiarinformaestcnicas1Click);
+}
+
+void TF_Erro::Translate(const std::exception& E)
+{
+    const QString mensagem = platform::messageOf(E);
+    if (!mensagem.contains(kMarcaContabil)) {
+        mostraMensagem(mensagem, mensagemDoUsuario(mensagem));
+        return;
+    }
+    try {
+        processaInconsistenciasContabeis();
+    } catch (const ui::ScriptError&) {
+        throw;
+    } catch (const std::exception& falha) {
+        qWarning().noquote() << "Falha ao registrar as inconsistências contábeis:"
+                             << platform::messageOf(falha);
+        mostraMensagem(mensagem, mensagem);
+    }
+}
+
+QString TF_Erro::mensagemDoUsuario(const QString& mensagem) const
+{
+    try {
+        db::Query query;
+        query.setSqlText(QStringLiteral("select merva.pkg_erro.mensagem_erro(:1) mensagem from dual"));
+        query.paramByName(QStringLiteral("1")).setAsString(mensagem);
+        query.open();
+        const QString texto = query.fieldByName(QStringLiteral("MENSAGEM")).asString();
+        if (!texto.trimmed().isEmpty())
+            return texto;
+    } catch (const ui::ScriptError&) {
+        throw;
+    } catch (const std::exception& falha) {
+        qWarning().noquote() << "Falha ao traduzir a mensagem de erro:" << platform::messageOf(falha);
+    }
+    return mensagem;
+}
+
+void TF_Erro::mostraMensagem(const QString& mensagem, const QString& textoUsuario)
+{
+    sMensagemTecnica = mensagem;
+    Memo1->setPlainText(textoUsuario);
+    ui::showModal(*this);
+}
+
+void TF_Erro::processaInconsistenciasContabeis()
+{
+    executa(QStringLiteral("BEGIN") +
+            QStringLiteral("  MERVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
+            QStringLiteral("END;"));
+    const auto zera = [] {
+        executa(QStringLiteral("BEGIN") +
+                QStringLiteral("  MERVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
+                QStringLiteral("  DELETE MERVA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
+    };
+    try {
+        auto lista = std::make_unique<TF_ProcessarContabilizacaoInconsistencia>();
+        lista->Q_Inconsistencia->close();
+        lista->Q_Inconsistencia->open();
+        if (!lista->Q_Inconsistencia->isEmpty())
+            ui::showModal(*lista);
+    } catch (...) {
+        zera();
+        throw;
+    }
+    zera();
+}
+
+void TF_Erro::SpeedButton1Click()
+{
+    accept();
+}
+
+void TF_Erro::Copiarinformaestcnicas1Click()
+{
+    const QString quebra = QStringLiteral("\n");
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("****** Mensagem Exibida ******") + quebra + Memo1->toPlainText() + quebra + quebra +
+        QStringLiteral("****** Mensagem Técnica ******") + quebra + sMensagemTecnica + quebra);
+}

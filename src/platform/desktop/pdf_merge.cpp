@@ -1,0 +1,54 @@
+#include "platform/desktop/pdf_merge.h"
+
+#include "platform/core/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <vector>
+
+namespace desktop {
+
+void mergePdf(const QStringList& inputs, const QString& output)
+{
+    // A stale file of the same name must never pass for this merge's result.
+    if (QFileInfo::exists(output) && !QFile::remove(output))
+        throw platform::Error(QStringLiteral("Não foi possível substituir o arquivo %1.").arg(output));
+    if (inputs.isEmpty())
+        return;
+
+    QString current;
+    try {
+        QPDF merged;
+        merged.emptyPDF();
+        QPDFPageDocumentHelper mergedPages(merged);
+        // Pages copied from an input refer to it until the output is written.
+        std::vector<std::unique_ptr<QPDF>> sources;
+        for (const QString& input : inputs) {
+            current = input;
+            if (!QFileInfo(input).isFile())
+                throw platform::Error(QStringLiteral("Arquivo não encontrado: %1").arg(input));
+            auto source = std::make_unique<QPDF>();
+            source->setSuppressWarnings(true);
+            source->processFile(QFile::encodeName(input).constData());
+            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*source).getAllPages())
+                mergedPages.addPage(page, false);
+            sources.push_back(std::move(source));
+        }
+        current.clear();
+        QPDFWriter writer(merged, QFile::encodeName(output).constData());
+        writer.write();
+    } catch (const std::exception& e) {
+        QFile::remove(output);
+        const QString detail = platform::messageOf(e);
+        throw platform::Error(
+            current.isEmpty()
+                ? QStringLiteral("Não foi possível gravar o PDF mesclado %1:\n%2").arg(output, detail)
+                : QStringLiteral("Não foi possível mesclar o PDF %1:\n%2").arg(current, detail));
+    }
+}
+
+} // namespace desktop

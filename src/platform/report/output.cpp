@@ -1,0 +1,104 @@
+#include "platform/report/output.h"
+
+#include "platform/core/error.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace report {
+
+namespace {
+
+PrintHandler& installedHandler()
+{
+    static PrintHandler handler;
+    return handler;
+}
+
+void printOnDefaultPrinter(const Document& document)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        throw platform::Error(QStringLiteral("Nenhuma impressora padrão está configurada neste computador."));
+    QPrinter printer(info, QPrinter::HighResolution);
+    print(document, printer);
+}
+
+} // namespace
+
+void paintDocument(const Document& document, QPagedPaintDevice& device)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw platform::Error(QStringLiteral("Não foi possível iniciar a impressão do relatório."));
+    for (int i = 0; i < document.pageCount(); ++i) {
+        if (i > 0)
+            device.newPage();
+        document.page(i).paint(painter);
+    }
+    painter.end();
+}
+
+void writePdf(const Document& document, const QString& path)
+{
+    const QString partial = path + QStringLiteral(".partial");
+    {
+        QPdfWriter writer(partial);
+        writer.setResolution(600);
+        writer.setTitle(document.title);
+        writer.setCreator(QStringLiteral("MDF-e"));
+        writer.setPageLayout(document.pageLayout());
+        try {
+            paintDocument(document, writer);
+        } catch (const platform::Error&) {
+            QFile::remove(partial);
+            throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(path));
+        }
+    }
+    // Written aside first, so that a failure never leaves half a file under the requested name.
+    if ((QFile::exists(path) && !QFile::remove(path)) || !QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(path));
+    }
+}
+
+void print(const Document& document, QPrinter& printer)
+{
+    printer.setDocName(document.title);
+    printer.setPageLayout(document.pageLayout());
+    paintDocument(document, printer);
+}
+
+void setPrintHandler(PrintHandler handler)
+{
+    installedHandler() = std::move(handler);
+}
+
+PrintHandler printHandler()
+{
+    return installedHandler();
+}
+
+void printDocument(const Document& document)
+{
+    const PrintHandler handler = installedHandler();
+    if (handler)
+        handler(document);
+    else
+        printOnDefaultPrinter(document);
+}
+
+PrintCapture::PrintCapture() : m_previous(printHandler())
+{
+    setPrintHandler([this](const Document& document) { m_documents.push_back(document); });
+}
+
+PrintCapture::~PrintCapture()
+{
+    setPrintHandler(m_previous);
+}
+
+} // namespace report

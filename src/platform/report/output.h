@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/report/document.h"
+
+#include <functional>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPrinter;
+
+namespace report {
+
+// Draws every page on a paged device (a printer or a PDF writer set up by the caller).
+void paintDocument(const Document& document, QPagedPaintDevice& device);
+
+// Writes the document as a PDF file; an existing file is replaced. Fails with an error naming the
+// file when it cannot be written.
+void writePdf(const Document& document, const QString& path);
+
+// Prints on the given printer, without a dialog.
+void print(const Document& document, QPrinter& printer);
+
+// Every "print to the printer" of the module goes through printDocument, which hands the document
+// to the installed handler: the system's default printer, without a dialog, by default; a capture
+// in tests (PrintCapture), so that no test needs a printer.
+using PrintHandler = std::function<void(const Document&)>;
+void setPrintHandler(PrintHandler handler); // empty: the default printer
+PrintHandler printHandler();
+void printDocument(const Document& document);
+
+// Keeps every printed document instead of printing it, while it lives.
+class PrintCapture
+{
+public:
+    PrintCapture();
+    ~PrintCapture();
+    PrintCapture(const PrintCapture&) = delete;
+    PrintCapture& operator=(const PrintCapture&) = delete;
+
+    const std::vector<Document>& documents() const { return m_documents; }
+
+private:
+    PrintHandler m_previous;
+    std::vector<Document> m_documents;
+};
+
+} // namespace report
