@@ -11,6 +11,7 @@ struct SheetColumn
 {
     QString title;
     QString numberFormat; // spreadsheet format code of the column's numbers; empty: general
+    double width = 0;     // in characters (XLSX); 0: the program's default
 };
 
 // One sheet to export: a title row from the columns, then the rows. A cell is null (empty), a

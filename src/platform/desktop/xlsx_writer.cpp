@@ -89,6 +89,11 @@ void writeXlsx(const Sheet& sheet, const QString& path)
     };
 
     for (int c = 0; c < sheet.columns.size(); ++c)
+        if (sheet.columns.at(c).width > 0)
+            check(worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), sheet.columns.at(c).width,
+                                       nullptr),
+                  path);
+    for (int c = 0; c < sheet.columns.size(); ++c)
         check(worksheet_write_string(worksheet, 0, lxw_col_t(c),
                                      sheet.columns.at(c).title.left(maxCellText).toUtf8().constData(),
                                      nullptr),

@@ -1,12 +1,16 @@
 #include "platform/report/output.h"
 
 #include "platform/core/error.h"
+#include "platform/ui/modal_runner.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 
 namespace report {
 
@@ -70,6 +74,43 @@ void print(const Document& document, QPrinter& printer)
     printer.setDocName(document.title);
     printer.setPageLayout(document.pageLayout());
     paintDocument(document, printer);
+}
+
+Document pageRange(const Document& document, int from, int to)
+{
+    if (from <= 0 && to <= 0)
+        return document;
+    const int first = std::clamp(from, 1, std::max(document.pageCount(), 1));
+    const int last =
+        std::clamp(to <= 0 ? document.pageCount() : to, first, std::max(document.pageCount(), 1));
+    Document chosen(document.pageLayout());
+    chosen.title = document.title;
+    for (int i = first; i <= last && i <= document.pageCount(); ++i)
+        chosen.addPage() = document.page(i - 1);
+    return chosen;
+}
+
+bool printWithDialog(const Document& document, QWidget* parent, bool pageNumbers)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(document.title);
+    printer.setPageLayout(document.pageLayout());
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setMinMax(1, std::max(document.pageCount(), 1));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageNumbers);
+    if (ui::showModal(dialog) != QDialog::Accepted)
+        return false;
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    print(range ? pageRange(document, printer.fromPage(), printer.toPage()) : document, printer);
+    return true;
+}
+
+bool PrintDialog::print(const Document& document)
+{
+    QWidget* owner = qobject_cast<QWidget*>(parent());
+    return printWithDialog(document, owner ? owner->window() : QApplication::activeWindow(),
+                           allowPageNumbers);
 }
 
 void setPrintHandler(PrintHandler handler)

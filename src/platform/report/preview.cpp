@@ -17,7 +17,6 @@
 namespace report {
 
 namespace {
-constexpr int kPageMargin = 15; // grey space around the page, in pixels
 constexpr double kMmPerInch = 25.4;
 
 struct ZoomChoice
@@ -53,7 +52,7 @@ protected:
         if (m_view.m_page < 1)
             return;
         const QSizeF page = m_view.pageSizeAtFullZoom() * m_view.m_zoom;
-        const QRectF sheet(kPageMargin, kPageMargin, page.width(), page.height());
+        const QRectF sheet(m_view.m_deadSpace, m_view.m_deadSpace, page.width(), page.height());
         painter.fillRect(sheet, Qt::white);
         painter.translate(sheet.topLeft());
         painter.scale(m_view.m_zoom, m_view.m_zoom);
@@ -118,15 +117,49 @@ QSizeF PageView::pageSizeAtFullZoom() const
 void PageView::updateZoom()
 {
     const QSizeF page = pageSizeAtFullZoom();
-    const QSize available = viewport()->size() - QSize(2 * kPageMargin, 2 * kPageMargin);
+    const QSize available = viewport()->size() - QSize(2 * m_deadSpace, 2 * m_deadSpace);
     if (m_zoomMode == ZoomMode::PageWidth && page.width() > 0)
         m_zoom = std::max(available.width(), 50) / page.width();
     else if (m_zoomMode == ZoomMode::WholePage && page.width() > 0 && page.height() > 0)
         m_zoom = std::min(std::max(available.width(), 50) / page.width(),
                           std::max(available.height(), 50) / page.height());
     const QSizeF shown = page * m_zoom;
-    m_canvas->resize(int(shown.width()) + 2 * kPageMargin, int(shown.height()) + 2 * kPageMargin);
+    m_canvas->resize(int(shown.width()) + 2 * m_deadSpace, int(shown.height()) + 2 * m_deadSpace);
     m_canvas->update();
+}
+
+void PageView::setDeadSpace(int pixels)
+{
+    m_deadSpace = std::max(pixels, 0);
+    updateZoom();
+}
+
+void PageView::scrollSteps(int horizontal, int vertical)
+{
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    h->setValue(h->value() + horizontal * h->singleStep());
+    v->setValue(v->value() + vertical * v->singleStep());
+}
+
+bool PageView::atTop() const
+{
+    return verticalScrollBar()->value() <= verticalScrollBar()->minimum();
+}
+
+bool PageView::atBottom() const
+{
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+void PageView::scrollToTop()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+
+void PageView::scrollToBottom()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void PageView::resizeEvent(QResizeEvent* event)

@@ -39,6 +39,17 @@ public:
 
     QString statusText() const;
 
+    // Grey space around the page, in pixels.
+    int deadSpace() const { return m_deadSpace; }
+    void setDeadSpace(int pixels);
+
+    // Moving inside the page shown, in steps of the scroll bars.
+    void scrollSteps(int horizontal, int vertical);
+    bool atTop() const;
+    bool atBottom() const;
+    void scrollToTop();
+    void scrollToBottom();
+
 Q_SIGNALS:
     void pageChanged(int pageNumber);
     void statusChanged(const QString& text);
@@ -56,6 +67,7 @@ private:
     int m_page = 0;
     ZoomMode m_zoomMode = ZoomMode::PageWidth;
     double m_zoom = 1.0;
+    int m_deadSpace = 15;
 };
 
 // A window around a page view: print, page navigation, zoom and close.

@@ -154,9 +154,20 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     return fieldNameAt(section);
 }
 
+void DataSetModel::setReadOnly(bool on)
+{
+    if (on == m_readOnly)
+        return;
+    m_readOnly = on;
+    if (m_rows > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+}
+
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (m_readOnly)
+        return f;
     if (const ColumnSpec* s = columnSpecAt(index.column())) {
         if (s->tick)
             f |= Qt::ItemIsUserCheckable;
@@ -170,7 +181,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
 {
     const ColumnSpec* s = columnSpecAt(index.column());
     const int f = fieldIndex(index.column());
-    if (!s || !m_dataSet || f < 0)
+    if (!s || !m_dataSet || f < 0 || m_readOnly)
         return false;
     const bool tick = s->tick && role == Qt::CheckStateRole;
     if (!tick && !(s->editable && role == Qt::EditRole))

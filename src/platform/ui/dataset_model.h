@@ -33,6 +33,9 @@ public:
     void setColumns(const QList<ColumnSpec>& columns);
     const QList<ColumnSpec>& columns() const { return m_columns; }
     QString fieldNameAt(int column) const;
+    // Read-only: no column takes typing or ticks, whatever its spec says.
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -53,6 +56,7 @@ private:
     int m_rows = 0;
     int m_pending = -1; // row being inserted or removed between the two notices
     int m_fieldCount = 0;
+    bool m_readOnly = false;
 };
 
 } // namespace ui

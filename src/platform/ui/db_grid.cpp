@@ -40,6 +40,11 @@ void DBGrid::setDataSource(DataSource* dataSource)
     followCursor();
 }
 
+void DBGrid::setReadOnly(bool on)
+{
+    m_model->setReadOnly(on);
+}
+
 void DBGrid::followCursor()
 {
     db::DataSet* ds = m_model->dataSet();

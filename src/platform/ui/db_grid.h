@@ -21,6 +21,9 @@ public:
     void setDataSource(DataSource* dataSource);
     DataSetModel* dataModel() const { return m_model; }
     void setColumns(const QList<DataSetModel::ColumnSpec>& columns) { m_model->setColumns(columns); }
+    // A read-only grid takes no typing and no ticks; moving through the rows still works.
+    bool isReadOnly() const { return m_model->readOnly(); }
+    void setReadOnly(bool on);
 
 Q_SIGNALS:
     void titleClick(int column, const QString& fieldName);
