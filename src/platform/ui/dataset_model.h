@@ -33,7 +33,7 @@ public:
     void setColumns(const QList<ColumnSpec>& columns);
     const QList<ColumnSpec>& columns() const { return m_columns; }
     QString fieldNameAt(int column) const;
-    // Read-only: no column takes typing or ticks, whatever its spec says.
+    // Read-only: no column takes typing or ticks, whatever its column says.
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool on);
 
