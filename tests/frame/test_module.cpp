@@ -226,7 +226,7 @@ TEST_P(ClockCheckTest, ModalListOpensOnlyWhenTheClocksAgreeWithinThreeHours)
             ASSERT_EQ(modals.records().size(), 1u);
             EXPECT_EQ(modals.records()[0].className, QStringLiteral("TF_MDFe"));
             EXPECT_EQ(modals.records()[0].caption,
-                      QStringLiteral("Manifesto Eletrônico de Documentos Fiscais - MDF-e"));
+                      QStringLiteral("Manifesto Eletrônico de Documentos Fiscais - MDFe"));
         }
     } else {
         ASSERT_TRUE(F_MDFe);

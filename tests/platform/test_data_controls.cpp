@@ -78,6 +78,40 @@ TEST_F(DataControlsTest, TickPostsAtOnceAndARefusedTickIsUndone)
     EXPECT_EQ(model.data(model.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }
 
+TEST_F(DataControlsTest, AForegroundRuleColoursCellsByTheirRowAndColumnsGoByTheirNames)
+{
+    ui::DataSetModel model(nullptr, &q);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ui::DataSetModel::ColumnSpec id;
+    id.fieldName = QStringLiteral("ID");
+    id.name = QStringLiteral("colId");
+    ui::DataSetModel::ColumnSpec nome;
+    nome.fieldName = QStringLiteral("NOME");
+    nome.name = QStringLiteral("colNome");
+    model.setColumns({id, nome});
+    q.open();
+    EXPECT_EQ(model.columnNamed(QStringLiteral("colNome")), 1);
+    EXPECT_EQ(model.columnNamed(QStringLiteral("colOutra")), -1);
+    EXPECT_EQ(model.columnNamed(QString()), -1);
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
+
+    QList<int> changedRoles;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&changedRoles](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                         changedRoles = roles;
+                     });
+    const int valor = q.fieldByName(QStringLiteral("VALOR")).index();
+    model.setForegroundRule([this, valor](int row, int column) {
+        if (column == 1)
+            return QColor();
+        return q.rowValueAt(row, valor).toDouble() > 100 ? QColor(Qt::red) : QColor(Qt::blue);
+    });
+    EXPECT_EQ(changedRoles, QList<int>{Qt::ForegroundRole});
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(model.data(model.index(1, 1), Qt::ForegroundRole).isValid());
+}
+
 TEST_F(DataControlsTest, GridAndCursorMoveTogether)
 {
     ui::DataSource source(nullptr, &q);

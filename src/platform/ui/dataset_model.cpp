@@ -105,6 +105,21 @@ QString DataSetModel::fieldNameAt(int column) const
     return f >= 0 && m_dataSet ? m_dataSet->fields(f).fieldName() : QString();
 }
 
+int DataSetModel::columnNamed(const QString& name) const
+{
+    for (int column = 0; column < m_columns.size(); ++column)
+        if (!name.isEmpty() && m_columns[column].name == name)
+            return column;
+    return -1;
+}
+
+void DataSetModel::setForegroundRule(ForegroundRule rule)
+{
+    m_foreground = std::move(rule);
+    if (m_rows > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::ForegroundRole});
+}
+
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rows;
@@ -140,6 +155,13 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::TextAlignmentRole:
         return field.isNumeric() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case Qt::ForegroundRole:
+        if (m_foreground) {
+            const QColor colour = m_foreground(index.row(), index.column());
+            if (colour.isValid())
+                return colour;
+        }
+        return {};
     default:
         return {};
     }

@@ -3,8 +3,10 @@
 #include "platform/db/dataset.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 namespace ui {
 
@@ -23,7 +25,12 @@ public:
         bool editable = false; // typed into the grid
         QString checkedValue = QStringLiteral("1");
         QString uncheckedValue = QStringLiteral("0");
+        QString name{}; // the column's own name, for the screen's code and its tests
     };
+
+    // The text colour of a cell (visible row, column); an invalid colour keeps the grid's own.
+    // Selected cells keep the selection's colours.
+    using ForegroundRule = std::function<QColor(int row, int column)>;
 
     explicit DataSetModel(QObject* parent = nullptr, db::DataSet* dataSet = nullptr);
 
@@ -33,6 +40,9 @@ public:
     void setColumns(const QList<ColumnSpec>& columns);
     const QList<ColumnSpec>& columns() const { return m_columns; }
     QString fieldNameAt(int column) const;
+    // The column whose ColumnSpec::name is `name`, -1 when none.
+    int columnNamed(const QString& name) const;
+    void setForegroundRule(ForegroundRule rule);
     // Read-only: no column takes typing or ticks, whatever its column says.
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool on);
@@ -57,6 +67,7 @@ private:
     int m_pending = -1; // row being inserted or removed between the two notices
     int m_fieldCount = 0;
     bool m_readOnly = false;
+    ForegroundRule m_foreground;
 };
 
 } // namespace ui

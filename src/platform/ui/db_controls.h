@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/data_source.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -14,8 +16,6 @@ class Field;
 } // namespace db
 
 namespace ui {
-
-class DataSource;
 
 // The tie between one control and one field of a data source: it refreshes the control when the
 // row or the field changes, puts the data set into edit when the user types, and writes the

@@ -1,0 +1,168 @@
+// Measures what the manifest list costs over its own query: 100,000 manifests of one company and
+// emitter in the embedded database, listed by the list's query
+//  (a) bare: the same text with the same bound values through db::Connection::select;
+//  (b) the list: MainTable closed and opened again (its events, the grid's model reset) and the
+//      window painted,
+// with the memory each keeps for its rows.
+#include "forms/U_NumEdit.h"
+#include "mdfe/U_MDFe.h"
+#include "platform/db/connection.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/ui/db_grid.h"
+#include "standin/erp/erp_database.h"
+#include "standin/erp/sql_connection.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double medianSeconds(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Bytes the allocator has handed out and not taken back.
+size_t allocatedBytes()
+{
+    return mallinfo2().uordblks;
+}
+
+// Manifests in every status over the demo's company 1, emitter 10 and vehicles 701 to 703, each
+// with one document, issued today.
+void preenche(const QSqlDatabase& sql, int quantidade)
+{
+    const char* const situacoes[] = {"D", "P", "A", "G", "C", "E"};
+    const QString agora = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QSqlQuery manifesto(sql);
+    manifesto.prepare(QStringLiteral(
+        "INSERT INTO MERVA_FIS__MDFE (ID_MDFE, CODIGO_EMPRESA, ORIGEM, MODELO_ID_DOCUMENTO, "
+        "MODELO_CODIGO_DOCUMENTO, SITUACAO_FECHAMENTO, SITUACAO_MDFE, TIPO_AMBIENTE, TIPO_EMITENTE, SERIE, "
+        "NUMERO_MDFE, DATA_EMISSAO, DATA_SAIDA, MODALIDADE_TRANSPORTE, FORMA_EMISSAO, EMITENTE_ID_ENTIDADE, "
+        "TOTAL_VALOR_MERCADORIA_TRANSP, TOTAL_PESO_BRUTO_CARGA, VEICULO1_CODIGO, VEICULO2_CODIGO, "
+        "VEICULO3_CODIGO, SEQUENCIAL_CATEGORIA_PEDIDO, TIPO_TRANSPORTADOR, RNTRC, CEP_INICIAL, CEP_FINAL, "
+        "TIPO_CARGA, SQ_PRODUTO_PREDOMINANTE, PRODUTO_PREDOMINANTE, ID_CLASSIFICACAO_FISCAL, DATA_CRIACAO, "
+        "USUARIO_CRIACAO) VALUES (?, 1, 'M', 3, '58', ?, ?, 2, 1, '001', ?, ?, ?, 1, 1, 10, ?, ?, 701, 702, "
+        "703, 1, 'ETC', '12345678', '84010-000', '83203-000', 1, 1, 'SOJA EM GRÃOS', 1, ?, 'MERVA')"));
+    QSqlQuery documento(sql);
+    documento.prepare(
+        QStringLiteral("INSERT INTO MERVA_FIS__MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, "
+                       "MODELO_TIPO, NUMERO_DOCUMENTO, PESO_TOTAL_CARGA) VALUES (?, ?, 2, ?, ?)"));
+    QSqlDatabase(sql).transaction();
+    for (int i = 0; i < quantidade; ++i) {
+        const int id = 1000 + i;
+        const QString situacao = QLatin1String(situacoes[i % 6]);
+        manifesto.addBindValue(id);
+        manifesto.addBindValue(situacao == QLatin1String("D") && i % 12 == 0 ? QStringLiteral("A")
+                                                                             : QStringLiteral("F"));
+        manifesto.addBindValue(situacao);
+        manifesto.addBindValue(id);
+        manifesto.addBindValue(agora);
+        manifesto.addBindValue(agora);
+        manifesto.addBindValue(1000.0 + i);
+        manifesto.addBindValue(20000.0 + i % 40000);
+        manifesto.addBindValue(agora);
+        manifesto.exec();
+        documento.addBindValue(id);
+        documento.addBindValue(id);
+        documento.addBindValue(i);
+        documento.addBindValue(20000.0 + i % 40000);
+        documento.exec();
+    }
+    QSqlDatabase(sql).commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int quantidade = 100000;
+
+    erp::registerRoutines();
+    erp::SqlConnection sql(QStringLiteral("bench_mdfe"), QStringLiteral(":memory:"));
+    db::Database database(QStringLiteral("Data_Base"));
+    database.attachHandle(sql.name());
+    db::Connection& connection = database.connection();
+    erp::createSchema(connection);
+    erp::loadDemoData(connection);
+    const auto inicio = Clock::now();
+    preenche(sql.database(), quantidade);
+    std::printf("filled %d manifests with one document each in %.1f s\n", quantidade,
+                std::chrono::duration<double>(Clock::now() - inicio).count());
+
+    auto lista = std::make_unique<TF_MDFe>();
+    lista->resize(1280, 720);
+    lista->show();
+    QApplication::processEvents();
+    db::Query& tabela = *lista->MainTable;
+
+    // The list's own text and values, as its last open bound them.
+    const QString texto = tabela.sqlText();
+    const db::Params valores = tabela.params();
+
+    const size_t antesDoBruto = allocatedBytes();
+    auto bruto = std::make_unique<db::RowSet>(connection.select(texto, valores));
+    const size_t depoisDoBruto = allocatedBytes();
+    const size_t linhasBrutas = bruto->rows.size();
+    bruto.reset();
+
+    // Rounds alternate, and each side starts with the other's rows freed and keeps its own until
+    // its time is taken: both measure producing the rows, neither the freeing.
+    std::vector<double> temposBrutos;
+    std::vector<double> temposLista;
+    for (int rodada = 0; rodada < 5; ++rodada) {
+        tabela.close();
+        db::RowSet resultado;
+        temposBrutos.push_back(medianSeconds(1, [&] { resultado = connection.select(texto, valores); }));
+        resultado = {};
+        temposLista.push_back(medianSeconds(1, [&] {
+            tabela.open();
+            QApplication::processEvents();
+            lista->grdMDFe->viewport()->repaint();
+        }));
+    }
+    std::sort(temposBrutos.begin(), temposBrutos.end());
+    std::sort(temposLista.begin(), temposLista.end());
+    const double tempoBruto = temposBrutos[temposBrutos.size() / 2];
+    const double tempoLista = temposLista[temposLista.size() / 2];
+
+    tabela.close();
+    const size_t antesDaLista = allocatedBytes();
+    tabela.open();
+    const size_t depoisDaLista = allocatedBytes();
+
+    std::printf("list rows: %d (bare query: %zu)\n", tabela.recordCount(), linhasBrutas);
+    std::printf("bare query (Connection::select): %.1f ms, %.1f MB (%.0f bytes per row)\n", tempoBruto * 1e3,
+                double(depoisDoBruto - antesDoBruto) / 1e6,
+                double(depoisDoBruto - antesDoBruto) / linhasBrutas);
+    std::printf("list open and shown:             %.1f ms, %.1f MB (%.0f bytes per row)\n", tempoLista * 1e3,
+                double(depoisDaLista - antesDaLista) / 1e6,
+                double(depoisDaLista - antesDaLista) / std::max(1, tabela.recordCount()));
+    std::printf("ratio list / bare query: time %.2f, memory %.2f (target: time at most 3)\n",
+                tempoLista / tempoBruto,
+                double(depoisDaLista - antesDaLista) / double(depoisDoBruto - antesDoBruto));
+    lista.reset();
+    return 0;
+}

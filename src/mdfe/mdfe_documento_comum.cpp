@@ -1,0 +1,149 @@
+#include "mdfe/mdfe_documento_comum.h"
+
+#include "frame/U_MERVA.h"
+#include "mdfe/mdfe_rotinas_lista.h"
+#include "platform/core/error.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/message_dialogs.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+
+namespace mdfe::documento {
+
+QString pesquisaMunicipio()
+{
+    return QStringLiteral(
+        "SELECT ID_CIDADE \"Código\", DESCRICAO \"Descrição\" FROM MERVA_FIN.CIDADE ORDER BY ID_CIDADE");
+}
+
+QString pesquisaEntidadePorId()
+{
+    return QStringLiteral("SELECT ID_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", "
+                          "FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE");
+}
+
+QString pesquisaEntidadePorCodigo()
+{
+    return QStringLiteral("SELECT CODIGO_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", "
+                          "FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE");
+}
+
+QString destinatarioInativo()
+{
+    return QStringLiteral(
+        "Atenção! Esse Destinatário encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+}
+
+void ajustaEdit(QLineEdit* edit, bool editavel)
+{
+    edit->setReadOnly(!editavel);
+    QPalette paleta = edit->palette();
+    paleta.setColor(QPalette::Base, editavel ? QApplication::palette().color(QPalette::Base)
+                                             : QApplication::palette().color(QPalette::Button));
+    edit->setPalette(paleta);
+}
+
+void focaSePuder(QWidget* controle)
+{
+    if (controle && controle->isEnabled() && controle->isVisible() && controle->focusPolicy() != Qt::NoFocus)
+        controle->setFocus(Qt::OtherFocusReason);
+}
+
+ui::DBEdit* novoEdit(QWidget* pai, const char* nome, ui::DataSource* fonte, const char* campo)
+{
+    auto* edit = new ui::DBEdit(pai);
+    edit->setObjectName(QLatin1String(nome));
+    edit->setDataSource(fonte);
+    edit->setDataField(QLatin1String(campo));
+    return edit;
+}
+
+ui::DBText* novoTexto(QWidget* pai, const char* nome, ui::DataSource* fonte, const char* campo)
+{
+    auto* texto = new ui::DBText(pai);
+    texto->setObjectName(QLatin1String(nome));
+    texto->setDataSource(fonte);
+    texto->setDataField(QLatin1String(campo));
+    return texto;
+}
+
+QToolButton* novoBotaoPesquisa(QWidget* pai, const char* nome)
+{
+    auto* botao = new QToolButton(pai);
+    botao->setObjectName(QLatin1String(nome));
+    botao->setIcon(pai->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    botao->setFocusPolicy(Qt::NoFocus);
+    return botao;
+}
+
+void linha(QGridLayout* grade, const QString& rotulo, QWidget* edit, QWidget* botao, QWidget* descricao)
+{
+    const int l = grade->rowCount();
+    grade->addWidget(new QLabel(rotulo, grade->parentWidget()), l, 0);
+    grade->addWidget(edit, l, 1);
+    if (botao)
+        grade->addWidget(botao, l, 2);
+    if (descricao)
+        grade->addWidget(descricao, l, 3);
+}
+
+void saidaMunicipioDescarregamento(db::DataSet& documento, ui::DBText* texto)
+{
+    const QVariant id = documento.fieldByName(QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID")).value();
+    DBEditOnExit(QStringLiteral("MERVA_FIN.CIDADE"), QStringLiteral("DESCRICAO"), QString(), texto, id,
+                 QString(), QStringLiteral("ID_CIDADE"));
+    if (id.isNull() || id.toDouble() == 0)
+        return;
+    documento.fieldByName(QStringLiteral("MUNICIPIO_DESCARREGAMENTO_COD"))
+        .setValue(BuscaValorCampo(QStringLiteral("MERVA_FIN.CIDADE"), QStringLiteral("CODIGO_MUNICIPIO_IBGE"),
+                                  QStringLiteral("ID_CIDADE"), QString(), id));
+    documento.fieldByName(QStringLiteral("UF"))
+        .setValue(BuscaValorCampo(QStringLiteral("MERVA_FIN.CIDADE"), QStringLiteral("UF"),
+                                  QStringLiteral("ID_CIDADE"), QString(), id));
+}
+
+void recusaCTeNaoTransportavel(const QString& situacao)
+{
+    if (situacao == QLatin1String("C")) {
+        ui::warning(
+            QStringLiteral("Atenção! CTe cancelado não pode ser vinculado ao MDFe. Por favor, verifique."));
+        throw platform::Abort();
+    }
+    if (situacao == QLatin1String("G")) {
+        ui::warning(
+            QStringLiteral("Atenção! CTe denegado não pode ser vinculado ao MDFe. Por favor, verifique."));
+        throw platform::Abort();
+    }
+}
+
+void recusaCTeNaoTransportavel(const QVariant& idCte, const QString& chave)
+{
+    QVariant situacao;
+    if (!idCte.isNull() && idCte.toDouble() != 0)
+        situacao = BuscaValorCampo(QStringLiteral("MERVA_FIS.CTE"), QStringLiteral("SITUACAO"),
+                                   QStringLiteral("ID_CTE"), QString(), idCte);
+    else if (!chave.isEmpty())
+        situacao = BuscaValorCampo(QStringLiteral("MERVA_FIS.CTE"), QStringLiteral("SITUACAO"),
+                                   QStringLiteral("CHAVE_ACESSO"), QString(), chave);
+    recusaCTeNaoTransportavel(situacao.toString());
+}
+
+void saidaDestinatarioPorId(db::DataSet& documento, ui::DBText* texto)
+{
+    const QVariant id = documento.fieldByName(QStringLiteral("DESTINATARIO_ID_ENTIDADE")).value();
+    DBEditOnExit(QStringLiteral("MERVA_VEN.ENTIDADE"), QStringLiteral("NOME"), QString(), texto, id,
+                 QString(), QStringLiteral("ID_ENTIDADE"));
+    if (!id.isNull() && id.toDouble() != 0 && VerificaEntidadeAtiva(id.toDouble()) == 0) {
+        ui::error(destinatarioInativo());
+        throw platform::Abort();
+    }
+}
+
+} // namespace mdfe::documento

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QAbstractButton;
+class QWidget;
+class TF_MDFe;
+namespace ui {
+class DBEdit;
+class DBText;
+} // namespace ui
+
+// The sub-forms of the manifest editor reach the lookup routines of the manifest list (F_MDFe)
+// through these calls.
+namespace mdfe {
+
+// The open manifest list; an error when there is none.
+TF_MDFe& listaManifestos();
+
+// Gives the edit F3 for its search button (the list's ApertaF3).
+void ligaF3(QWidget* edit, QAbstractButton* botao);
+void btnPesquisa(const QString& SQL, ui::DBEdit* Edit, bool ExecutaSaida);
+void DBEditOnExit(const QString& Tabela, const QString& Coluna, const QString& SQL, ui::DBText* Texto,
+                  const QVariant& Valor, const QString& Condicao, const QString& CampoChave);
+
+} // namespace mdfe

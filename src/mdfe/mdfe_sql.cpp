@@ -1,0 +1,389 @@
+#include "mdfe/mdfe_sql.h"
+
+namespace mdfe::sql {
+
+namespace {
+
+// Columns the list reads from the view as they are.
+const char* const kColunasDaVisao[] = {
+    "ID_MDFE",
+    "CODIGO_EMPRESA",
+    "SITUACAO_FECHAMENTO",
+    "SITUACAO_MDFE",
+    "TIPO_EMITENTE",
+    "EMITENTE_ID_ENTIDADE",
+    "TOTAL_QUANTIDADE_CTE",
+    "TOTAL_QUANTIDADE_CT",
+    "TOTAL_QUANTIDADE_NFE",
+    "TOTAL_QUANTIDADE_NF",
+    "TOTAL_VALOR_MERCADORIA_TRANSP",
+    "TOTAL_UNIDADE_MEDIDA_CARGA",
+    "TOTAL_PESO_BRUTO_CARGA",
+    "MODELO_ID_DOCUMENTO",
+    "MODELO_CODIGO_DOCUMENTO",
+    "SERIE",
+    "NUMERO_MDFE",
+    "DATA_EMISSAO",
+    "DATA_SAIDA",
+    "FORMA_EMISSAO",
+    "DATA_CRIACAO",
+    "USUARIO_CRIACAO",
+    "CHAVE_ACESSO",
+    "CHAVE_ACESSO_DIGITO",
+    "MODALIDADE_TRANSPORTE",
+    "TIPO_AMBIENTE",
+    "PROCESSO_EMISSAO",
+    "PROCESSO_EMISSAO_VERSAO",
+    "UF_CARREGAMENTO_INICIAL_CODIGO",
+    "UF_CARREGAMENTO_INICIAL",
+    "UF_DESCARREGAMENTO_FINAL_COD",
+    "UF_DESCARREGAMENTO_FINAL",
+    "EMITENTE_INSCRICAO_ESTADUAL",
+    "EMITENTE_CNPJ",
+    "EMITENTE_UF_CODIGO_IBGE",
+    "EMITENTE_RAZAO_SOCIAL",
+    "EMITENTE_NOME_FANTASIA",
+    "EMITENTE_CEP",
+    "EMITENTE_ENDERECO",
+    "EMITENTE_ENDERECO_NUMERO",
+    "EMITENTE_COMPLEMENTO",
+    "EMITENTE_BAIRRO",
+    "EMITENTE_FONE",
+    "EMITENTE_MUNICIPIO_ID",
+    "EMITENTE_MUNICIPIO_CODIGO",
+    "EMITENTE_MUNICIPIO_NOME",
+    "EMITENTE_UF",
+    "CIOT",
+    "SEQUENCIAL_CATEGORIA_PEDIDO",
+    "SEQUENCIAL_ROMANEIO",
+    "INFORMACAO_FISCO",
+    "INFORMACAO_COMPLEMENTAR",
+    "ORIGEM",
+    "RNTRC",
+    "CNPJ_RESPONSAVEL_CIOT",
+    "CEP_INICIAL",
+    "CEP_FINAL",
+    "TIPO_CARGA",
+    "SQ_PRODUTO_PREDOMINANTE",
+    "PRODUTO_PREDOMINANTE",
+    "ID_CLASSIFICACAO_FISCAL",
+    "GTIN",
+};
+
+// Columns of MERVA_FIS.MDFE that the list writes on insert and update.
+const char* const kColunasGravadas[] = {
+    "ID_MDFE",
+    "CODIGO_EMPRESA",
+    "ORIGEM",
+    "MODELO_ID_DOCUMENTO",
+    "MODELO_CODIGO_DOCUMENTO",
+    "SITUACAO_FECHAMENTO",
+    "SITUACAO_MDFE",
+    "TIPO_AMBIENTE",
+    "TIPO_EMITENTE",
+    "SERIE",
+    "NUMERO_MDFE",
+    "DATA_EMISSAO",
+    "DATA_SAIDA",
+    "MODALIDADE_TRANSPORTE",
+    "FORMA_EMISSAO",
+    "PROCESSO_EMISSAO",
+    "PROCESSO_EMISSAO_VERSAO",
+    "EMITENTE_ID_ENTIDADE",
+    "UF_CARREGAMENTO_INICIAL",
+    "UF_CARREGAMENTO_INICIAL_CODIGO",
+    "UF_DESCARREGAMENTO_FINAL",
+    "UF_DESCARREGAMENTO_FINAL_COD",
+    "TOTAL_QUANTIDADE_CTE",
+    "TOTAL_QUANTIDADE_CT",
+    "TOTAL_QUANTIDADE_NFE",
+    "TOTAL_QUANTIDADE_NF",
+    "TOTAL_VALOR_MERCADORIA_TRANSP",
+    "TOTAL_UNIDADE_MEDIDA_CARGA",
+    "TOTAL_PESO_BRUTO_CARGA",
+    "INFORMACAO_FISCO",
+    "INFORMACAO_COMPLEMENTAR",
+    "VEICULO1_CODIGO",
+    "VEICULO2_CODIGO",
+    "VEICULO3_CODIGO",
+    "VEICULO4_CODIGO",
+    "SEQUENCIAL_CATEGORIA_PEDIDO",
+    "CIOT",
+    "TIPO_TRANSPORTADOR",
+    "CNPJ_RESPONSAVEL_CIOT",
+    "RNTRC",
+    "CEP_INICIAL",
+    "CEP_FINAL",
+    "TIPO_CARGA",
+    "SQ_PRODUTO_PREDOMINANTE",
+    "PRODUTO_PREDOMINANTE",
+    "ID_CLASSIFICACAO_FISCAL",
+    "GTIN",
+};
+
+const char* const kColunasSoNaInclusao[] = {"DATA_CRIACAO", "USUARIO_CRIACAO"};
+
+QString capacidadeTotal()
+{
+    return QStringLiteral("(NVL(MDFE.VEICULO1_CAPACIDADEKG, 0) + NVL(MDFE.VEICULO2_CAPACIDADEKG, 0) + "
+                          "NVL(MDFE.VEICULO3_CAPACIDADEKG, 0) + NVL(MDFE.VEICULO4_CAPACIDADEKG, 0))");
+}
+
+// A missing or zero tolerance counts as 1 %.
+QString toleranciaPercentual()
+{
+    return QStringLiteral("(CASE WHEN PAR.PERCENT_CAPACIDADE_CARGA_MDFE > 0 "
+                          "THEN PAR.PERCENT_CAPACIDADE_CARGA_MDFE ELSE 1 END)");
+}
+
+QStringList colunasDoVeiculo(int slot)
+{
+    const QString n = QString::number(slot);
+    const QString v = QStringLiteral("V") + n;
+    const QString p = QStringLiteral("P") + n;
+    const QString prefixo = QStringLiteral("VEICULO") + n;
+    return {
+        QStringLiteral("       MDFE.%1_CODIGO,").arg(prefixo),
+        QStringLiteral("       SUBSTR(MERVA_FRO.DESCRICAO_EQUIPAMENTO(MDFE.%1_CODIGO), 1, 30) %1_NOME,")
+            .arg(prefixo),
+        QStringLiteral("       MDFE.%1_PLACA,").arg(prefixo),
+        QStringLiteral("       %1.RENAVAM %2_RENAVAM,").arg(v, prefixo),
+        QStringLiteral("       %1.DESCRICAO %2_PROPRIETARIO,").arg(p, prefixo),
+    };
+}
+
+QStringList juncoesDoVeiculo(int slot)
+{
+    const QString n = QString::number(slot);
+    return {
+        QStringLiteral(
+            "  LEFT JOIN MERVA_FRO.EQUIPAMENTO V%1 ON V%1.CODIGO_EQUIPAMENTO = MDFE.VEICULO%1_CODIGO")
+            .arg(n),
+        QStringLiteral(
+            "  LEFT JOIN MERVA_FRO.PROPRIETARIO P%1 ON P%1.CODIGO_PROPRIETARIO = V%1.CODIGO_PROPRIETARIO")
+            .arg(n),
+    };
+}
+
+} // namespace
+
+QStringList listaManifestos()
+{
+    QStringList sql{QStringLiteral("SELECT * FROM ("), QStringLiteral("SELECT")};
+    for (const char* coluna : kColunasDaVisao)
+        sql << QStringLiteral("       MDFE.%1,").arg(QLatin1String(coluna));
+    sql << QStringLiteral("       0 SELECAO,")
+        << QStringLiteral("       DECODE(MDFE.SITUACAO_FECHAMENTO, 'A', 'Aberto', 'Fechado') DESC_SITUACAO,")
+        << QStringLiteral("       DECODE(MDFE.SITUACAO_MDFE, 'D', 'Aberto', 'A', 'Emitido', 'G', 'Denegado',")
+        << QStringLiteral("              'C', 'Cancelado', 'E', 'Encerrado', 'Aberto') SITUACAO_DESCRICAO,")
+        << QStringLiteral(
+               "       DECODE(MDFE.FORMA_EMISSAO, 1, 'Normal', 'Contingência') DESC_FORMA_EMISSAO,")
+        << QStringLiteral(
+               "       DECODE(MDFE.FORMA_EMISSAO, 1, 'Normal', 'Contingência') DESCRICAO_FORMA_EMISSAO,")
+        << QStringLiteral("       'MDF' ESPECIE,")
+        << QStringLiteral("       ETD.CODIGO_ENTIDADE EMITENTE_CODIGO_ENTIDADE,")
+        << QStringLiteral("       PAIS.DESCRICAO EMITENTE_PAIS,")
+        << QStringLiteral("       CAT.DESCRICAO DESC_CATEGORIA_PEDIDO,");
+    for (int slot = 1; slot <= 4; ++slot)
+        sql << colunasDoVeiculo(slot);
+    sql << QStringLiteral("       NVL(MDFE.TIPO_TRANSPORTADOR, 'SC') TIPO_TRANSPORTADOR,")
+        << QStringLiteral(
+               "       DECODE(MDFE.TIPO_TRANSPORTADOR, 'NS', 'Não selecionado', 'ETC', 'ETC', 'TAC', "
+               "'TAC', 'CTC', 'CTC') DESC_TIPO_TRANSPORTADOR,")
+        << QStringLiteral("       CF.CODIGO_CLASSIFICACAO,") << QStringLiteral("       CF.CODIGO_NCM,")
+        << QStringLiteral("       SUBSTR(CF.DESCRICAO, 1, 100) DESCRICAO_CLASSIFICACAO_FISCAL,")
+        << QStringLiteral("       PROD.CODIGO_PRODUTO,")
+        << QStringLiteral("       %1 VEICULO_CAPACIDADEKG_TOTAL,").arg(capacidadeTotal())
+        << QStringLiteral("       %1 + %1 * %2 / 100 VEICULO_CAPACIDADEKG_TOLERADA,")
+               .arg(capacidadeTotal(), toleranciaPercentual())
+        << QStringLiteral("       NVL(PAR.VALIDAR_CAPACIDADE_CARGA_MDFE, 0) VALIDAR_CAPACIDADE_CARGA_MDFE,")
+        << QStringLiteral("       PAR.PERCENT_CAPACIDADE_CARGA_MDFE,")
+        << QStringLiteral("       NVL((SELECT SUM(DOC.PESO_TOTAL_CARGA) FROM MERVA_FIS.MDFE_DOCUMENTO DOC")
+        << QStringLiteral("             WHERE DOC.ID_MDFE = MDFE.ID_MDFE), 0) PESO_TOTAL_CARGA")
+        << QStringLiteral("  FROM MERVA_FIS.V_MDFE MDFE")
+        << QStringLiteral("  JOIN MERVA_VEN.PARAMETROS PAR ON PAR.CODIGO_EMPRESA = MDFE.CODIGO_EMPRESA")
+        << QStringLiteral("  LEFT JOIN MERVA_VEN.ENTIDADE ETD ON ETD.ID_ENTIDADE = MDFE.EMITENTE_ID_ENTIDADE")
+        << QStringLiteral("  LEFT JOIN MERVA_FIS.PAIS PAIS ON PAIS.ID_PAIS = ETD.ID_PAIS")
+        << QStringLiteral("  LEFT JOIN MERVA_VEN.CATEGORIA_PEDIDO CAT")
+        << QStringLiteral("         ON CAT.SEQUENCIAL_CATEGORIA_PEDIDO = MDFE.SEQUENCIAL_CATEGORIA_PEDIDO");
+    for (int slot = 1; slot <= 4; ++slot)
+        sql << juncoesDoVeiculo(slot);
+    sql << QStringLiteral("  LEFT JOIN MERVA_FIS.CLASSIFICACAO_FISCAL CF")
+        << QStringLiteral("         ON CF.ID_CLASSIFICACAO_FISCAL = MDFE.ID_CLASSIFICACAO_FISCAL")
+        << QStringLiteral(
+               "  LEFT JOIN MERVA_VEN.PRODUTO PROD ON PROD.SEQUENCIAL_PRODUTO = MDFE.SQ_PRODUTO_PREDOMINANTE")
+        // Company 0 or none: every company the user may see, never another one.
+        << QStringLiteral(" WHERE (MDFE.CODIGO_EMPRESA = :CODIGO_EMPRESA")
+        << QStringLiteral("        OR (NVL(:CODIGO_EMPRESA, 0) = 0 AND "
+                          "MERVA.PERMISSAO_EMPRESA(MDFE.CODIGO_EMPRESA) = 1))")
+        << QStringLiteral("   AND ETD.CODIGO_ENTIDADE = :CODIGO_ENTIDADE")
+        << QStringLiteral("   AND (NVL(:PERIODO, 0) = 0")
+        << QStringLiteral("        OR TRUNC(MDFE.DATA_EMISSAO) BETWEEN :DATA_INICIAL AND :DATA_FINAL)")
+        << QStringLiteral("   AND ((:ABERTO = 1 AND NVL(MDFE.SITUACAO_MDFE, 'D') IN ('D', 'P'))")
+        << QStringLiteral("        OR (:EMITIDO = 1 AND MDFE.SITUACAO_MDFE = 'A')")
+        << QStringLiteral("        OR (:DENEGADO = 1 AND MDFE.SITUACAO_MDFE = 'G')")
+        << QStringLiteral("        OR (:CANCELADO = 1 AND MDFE.SITUACAO_MDFE = 'C')")
+        << QStringLiteral("        OR (:ENCERRADO = 1 AND MDFE.SITUACAO_MDFE = 'E'))")
+        << QStringLiteral("   AND (NVL(:CODIGO_MOTORISTA, 0) = 0")
+        << QStringLiteral("        OR EXISTS (SELECT 1 FROM MERVA_FIS.MDFE_MOTORISTA MOT")
+        << QStringLiteral(
+               "                     JOIN MERVA_RH.FUNCIONARIO FUN ON FUN.ID_ENTIDADE = MOT.ID_ENTIDADE")
+        << QStringLiteral("                    WHERE MOT.ID_MDFE = MDFE.ID_MDFE")
+        << QStringLiteral("                      AND FUN.CODIGO_FUNCIONARIO = :CODIGO_MOTORISTA))")
+        << QStringLiteral("   AND (NVL(:NUMERO_MDFE, 0) = 0 OR MDFE.NUMERO_MDFE = :NUMERO_MDFE)")
+        // The document number sits at positions 26 to 34 of a 44-digit access key.
+        << QStringLiteral("   AND (NVL(:CTE_EMBARCADO, 0) = 0")
+        << QStringLiteral("        OR EXISTS (SELECT 1 FROM MERVA_FIS.MDFE_DOCUMENTO EMB")
+        << QStringLiteral("                    WHERE EMB.ID_MDFE = MDFE.ID_MDFE")
+        << QStringLiteral("                      AND DECODE(EMB.CHAVE_ACESSO, NULL, EMB.NUMERO_DOCUMENTO,")
+        << QStringLiteral("                                 TO_NUMBER(SUBSTR(EMB.CHAVE_ACESSO, 26, 9))) = "
+                          ":CTE_EMBARCADO))")
+        << QStringLiteral("   AND (NVL(:CODIGO_VEICULO, 0) = 0")
+        << QStringLiteral("        OR :CODIGO_VEICULO IN (MDFE.VEICULO1_CODIGO, MDFE.VEICULO2_CODIGO,")
+        << QStringLiteral("                               MDFE.VEICULO3_CODIGO, MDFE.VEICULO4_CODIGO))")
+        << QStringLiteral(")") << QStringLiteral("/* Clausula WHERE */")
+        << QStringLiteral("/* Clausula ORDER BY */") << QStringLiteral("ORDER BY SERIE, NUMERO_MDFE");
+    return sql;
+}
+
+db::UpdateSql gravacaoManifestos()
+{
+    QStringList atribuicoes;
+    QStringList colunas;
+    QStringList valores;
+    for (const char* coluna : kColunasGravadas) {
+        const QString nome = QLatin1String(coluna);
+        atribuicoes << nome + QStringLiteral(" = :") + nome;
+        colunas << nome;
+        valores << QLatin1Char(':') + nome;
+    }
+    for (const char* coluna : kColunasSoNaInclusao) {
+        colunas << QLatin1String(coluna);
+        valores << QLatin1Char(':') + QLatin1String(coluna);
+    }
+    db::UpdateSql update;
+    update.modifySql = QStringLiteral("UPDATE MERVA_FIS.MDFE SET ") + atribuicoes.join(QStringLiteral(", ")) +
+                       QStringLiteral(" WHERE ID_MDFE = :OLD_ID_MDFE");
+    update.insertSql = QStringLiteral("INSERT INTO MERVA_FIS.MDFE (") + colunas.join(QStringLiteral(", ")) +
+                       QStringLiteral(") VALUES (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')');
+    update.deleteSql = QStringLiteral("DELETE FROM MERVA_FIS.MDFE WHERE ID_MDFE = :OLD_ID_MDFE");
+    return update;
+}
+
+QString empresas()
+{
+    return QStringLiteral(
+        "SELECT CODIGO_EMPRESA,\n"
+        "       '(' || TO_CHAR(CODIGO_EMPRESA, '09') || ') ' || RAZAO_SOCIAL RAZAO_SOCIAL,\n"
+        "       UF\n"
+        "  FROM MERVA_FIS.EMPRESA\n"
+        " WHERE MERVA.PERMISSAO_EMPRESA(CODIGO_EMPRESA) = 1\n"
+        " ORDER BY 2");
+}
+
+QString parametrosEmpresa()
+{
+    return QStringLiteral("SELECT PAR.EMITENTE_ID_ENTIDADE, ETD.CODIGO_ENTIDADE, ETD.NOME\n"
+                          "  FROM MERVA_VEN.PARAMETROS PAR\n"
+                          "  JOIN MERVA_VEN.ENTIDADE ETD ON ETD.ID_ENTIDADE = PAR.EMITENTE_ID_ENTIDADE\n"
+                          " WHERE PAR.CODIGO_EMPRESA = :codigo_empresa");
+}
+
+QString pesquisaEmitentes()
+{
+    return QStringLiteral("SELECT ETD.CODIGO_ENTIDADE \"Código\", ETD.NOME \"Razão Social\",\n"
+                          "       ETD.CPF_CNPJ \"CNPJ\", ETD.FANTASIA \"Fantasia\"\n"
+                          "  FROM MERVA_VEN.V_ENTIDADE ETD\n"
+                          "  JOIN MERVA_VEN.TRANSPORTADORA TR ON TR.ID_ENTIDADE = ETD.ID_ENTIDADE\n"
+                          " WHERE TR.MDFE_GERAR = 1");
+}
+
+QString pesquisaMotoristas()
+{
+    return QStringLiteral(
+        "SELECT FUN.CODIGO_FUNCIONARIO \"Código\", ETD.CPF_CNPJ \"CPF\", ETD.NOME \"Nome\"\n"
+        "  FROM MERVA_RH.V_FUNCIONARIO_ATIVO FUN\n"
+        "  JOIN MERVA_VEN.V_ENTIDADE ETD ON ETD.ID_ENTIDADE = FUN.ID_ENTIDADE\n"
+        " WHERE FUN.CODIGO_FUNCAO = (SELECT CODIGO_FUNCAO_MOTORISTA FROM MERVA.CONFIG_MERVA)\n"
+        " ORDER BY FUN.CODIGO_FUNCIONARIO");
+}
+
+QString pesquisaVeiculos()
+{
+    return QStringLiteral(
+        "SELECT CODIGO_EQUIPAMENTO \"Código\",\n"
+        "       SUBSTR(MERVA_FRO.DESCRICAO_EQUIPAMENTO(CODIGO_EQUIPAMENTO), 1, 30) \"Descrição\",\n"
+        "       NUMERO_PLACA \"Placa\", RNTRC \"RNTRC\"\n"
+        "  FROM MERVA_FRO.EQUIPAMENTO\n"
+        " WHERE ATIVO_INATIVO = 'A'");
+}
+
+QString pesquisaManifestos(qint64 codigoEmpresa)
+{
+    return QStringLiteral("SELECT NUMERO_MDFE \"Número\", SERIE \"Série\", DATA_EMISSAO \"Data Emissão\",\n"
+                          "       ID_MDFE \"Chave\", CHAVE_ACESSO \"Chave Acesso\"\n"
+                          "  FROM MERVA_FIS.V_MDFE\n"
+                          " WHERE CODIGO_EMPRESA = %1\n"
+                          " ORDER BY DATA_EMISSAO DESC")
+        .arg(codigoEmpresa);
+}
+
+QString nomeMotorista()
+{
+    return QStringLiteral(
+        "SELECT ETD.NOME, FUN.ID_ENTIDADE\n"
+        "  FROM MERVA_RH.V_FUNCIONARIO_ATIVO FUN\n"
+        "  JOIN MERVA_VEN.ENTIDADE ETD ON ETD.ID_ENTIDADE = FUN.ID_ENTIDADE\n"
+        " WHERE FUN.CODIGO_FUNCIONARIO = :codigo_funcionario\n"
+        "   AND FUN.CODIGO_FUNCAO = (SELECT CODIGO_FUNCAO_MOTORISTA FROM MERVA.CONFIG_MERVA)");
+}
+
+QString nomeVeiculo()
+{
+    return QStringLiteral("SELECT DESCRICAO FROM MERVA_FRO.EQUIPAMENTO\n"
+                          " WHERE CODIGO_EQUIPAMENTO = :codigo_equipamento AND ATIVO_INATIVO = 'A'");
+}
+
+QString dadosManifesto()
+{
+    return QStringLiteral("SELECT NUMERO_MDFE, SERIE, DATA_EMISSAO, ID_MDFE, CHAVE_ACESSO\n"
+                          "  FROM MERVA_FIS.V_MDFE\n"
+                          " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA AND NUMERO_MDFE = :NUMERO_MDFE\n"
+                          " ORDER BY DATA_EMISSAO DESC");
+}
+
+QString gtinProduto()
+{
+    // Each approved range runs from the contract followed by its first product number to the
+    // contract followed by its last, both zero-padded to the code's length.
+    return QStringLiteral(
+        "SELECT /*DB# 9944*/ NVL(NVL(\n"
+        "  (SELECT MIN(MAT.CODIGO_BARRA)\n"
+        "     FROM MERVA_VEN.PRODUTO PRO\n"
+        "     JOIN MERVA_MAT.MATERIAL MAT ON MAT.CODIGO_MATERIAL = PRO.CODIGO_MATERIAL\n"
+        "    WHERE PRO.CODIGO_PRODUTO = :codigo_produto\n"
+        "      AND MAT.TIPO_MATERIAL = 'M'\n"
+        "      AND MAT.PADRAO_CODIGO_BARRA <> 'UI'),\n"
+        "  (SELECT MIN(TRIM(EAN.CODIGO_EAN))\n"
+        "     FROM MERVA_VEN.PRODUTO_EAN EAN, MERVA_MAT.EAN_HOMOLOGADO HOM\n"
+        "    WHERE EAN.CODIGO_EMPRESA = :codigo_empresa\n"
+        "      AND EAN.CODIGO_PRODUTO = MERVA.SO_NUMERO(:codigo_produto)\n"
+        "      AND EAN.PADRAO <> 'UI'\n"
+        "      AND EAN.NATUREZA = 'P'\n"
+        "      AND TRIM(EAN.CODIGO_EAN) BETWEEN\n"
+        "          HOM.CONTRATO || LPAD(HOM.FAIXA_PRODUTO_INICIAL, HOM.PADRAO - LENGTH(HOM.CONTRATO), '0')\n"
+        "          AND HOM.CONTRATO || LPAD(HOM.FAIXA_PRODUTO_FINAL, HOM.PADRAO - LENGTH(HOM.CONTRATO), "
+        "'0')\n"
+        "      AND LENGTH(TRIM(EAN.CODIGO_EAN)) =\n"
+        "          LENGTH(HOM.CONTRATO || LPAD(HOM.FAIXA_PRODUTO_INICIAL, HOM.PADRAO - LENGTH(HOM.CONTRATO), "
+        "'0')))),\n"
+        "  (SELECT MIN(TRIM(EAN.CODIGO_EAN))\n"
+        "     FROM MERVA_VEN.PRODUTO_EAN EAN\n"
+        "    WHERE EAN.CODIGO_EMPRESA = :codigo_empresa\n"
+        "      AND EAN.CODIGO_PRODUTO = MERVA.SO_NUMERO(:codigo_produto)\n"
+        "      AND EAN.PADRAO <> 'UI'\n"
+        "      AND EAN.NATUREZA = 'M')) EAN\n"
+        "  FROM DUAL");
+}
+
+} // namespace mdfe::sql

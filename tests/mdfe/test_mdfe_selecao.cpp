@@ -1,0 +1,152 @@
+#include "forms/U_NumEdit.h"
+#include "mdfe_fixture.h"
+#include "platform/db/connection.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/ui/db_grid.h"
+
+#include <QApplication>
+#include <QToolButton>
+
+namespace {
+
+const QString kSemTipoCarga =
+    QStringLiteral("erro: Atenção! É Necessário Informar o Tipo Carga. Por favor Verifique! ");
+
+class SelecaoTest : public MDFeTest
+{
+protected:
+    QList<int> marcados()
+    {
+        QList<int> ids;
+        for (int id : idsListados())
+            if (texto(id, "SELECAO") == QLatin1String("1"))
+                ids << id;
+        return ids;
+    }
+
+    QList<int> chave16()
+    {
+        QList<int> ids;
+        const auto linhas = database.connection().select(
+            QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 16 ORDER BY NUMERO"), {});
+        for (const auto& linha : linhas.rows)
+            ids << linha.front().toInt();
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(SelecaoTest, SelectAllTicksEveryRowUntilASaveCheckStopsTheWalk)
+{
+    TF_MDFe& tela = abreLista();
+    tela.b_SelecionarTodos->click();
+    EXPECT_EQ(marcados(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(tela.MainTable->state(), db::DataSetState::Browse);
+    EXPECT_FALSE(tela.MainTable->controlsDisabled());
+
+    tela.b_DesmarcarTodos->click();
+    EXPECT_EQ(marcados(), QList<int>());
+
+    // Manifest 8 is still typed and has lost its cargo type: the walk stops there.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET TIPO_CARGA = NULL WHERE ID_MDFE = 8"));
+    dialogs.answer(ui::Button::Ok);
+    tela.b_SelecionarTodos->click();
+    EXPECT_EQ(mensagens(), QStringList{kSemTipoCarga});
+    EXPECT_EQ(marcados(), QList<int>({1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(tela.MainTable->state(), db::DataSetState::Browse);
+    EXPECT_FALSE(tela.MainTable->controlsDisabled());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SelecaoTest, InvertFlipsEveryTickWithoutReopening)
+{
+    TF_MDFe& tela = abreLista();
+    ASSERT_TRUE(marca(2, true));
+    ASSERT_TRUE(marca(5, true));
+    tela.b_InverterSelecao->click();
+    EXPECT_EQ(marcados(), QList<int>({1, 3, 4, 6, 7, 8, 9, 10}));
+    tela.b_InverterSelecao->click();
+    EXPECT_EQ(marcados(), QList<int>({2, 5}));
+
+    // A refresh forgets every tick.
+    tela.B_Localiza->click();
+    EXPECT_EQ(marcados(), QList<int>());
+}
+
+TEST_F(SelecaoTest, TickingARowPostsItThroughTheSaveChecksOfOpenManifestsOnly)
+{
+    // Released manifest 7 and open manifest 9 both without cargo type.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET TIPO_CARGA = NULL WHERE ID_MDFE IN (7, 9)"));
+    abreLista();
+    EXPECT_TRUE(marca(7, true));
+    EXPECT_TRUE(dialogs.records().empty());
+
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(marca(9, true));
+    EXPECT_EQ(mensagens(), QStringList{kSemTipoCarga});
+    EXPECT_EQ(marcados(), QList<int>({7}));
+    EXPECT_EQ(lista().MainTable->state(), db::DataSetState::Browse);
+}
+
+TEST_F(SelecaoTest, HandOverNeedsAnEmitter)
+{
+    TF_MDFe& tela = abreLista();
+    ASSERT_TRUE(marca(2, true));
+    exec(QStringLiteral("INSERT INTO MERVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (16, 999)"));
+    tela.edtEmitente->setText(QString());
+    dialogs.answer(ui::Button::Ok);
+    tela.B_eDoc->click();
+    EXPECT_EQ(mensagens(),
+              QStringList{QStringLiteral("aviso: É obrigatório escolher o emitente antes de gerenciar "
+                                         "a transmissão do MDFe!")});
+    EXPECT_EQ(QApplication::focusWidget(), tela.edtEmitente);
+    EXPECT_EQ(chave16(), QList<int>({999}));
+}
+
+TEST_F(SelecaoTest, HandOverWithoutTicksStopsWithAnEmptyKeyList)
+{
+    exec(QStringLiteral("INSERT INTO MERVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (16, 999)"));
+    TF_MDFe& tela = abreLista();
+    dialogs.answer(ui::Button::Ok);
+    tela.B_eDoc->click();
+    EXPECT_EQ(mensagens(),
+              QStringList{QStringLiteral("informação: Por favor selecione um MDFe para continuar!")});
+    EXPECT_EQ(chave16(), QList<int>());
+
+    // An empty list too.
+    tela.edtMDFe->SetValue(999);
+    tela.B_Localiza->click();
+    ASSERT_TRUE(idsListados().isEmpty());
+    dialogs.answer(ui::Button::Ok);
+    tela.B_eDoc->click();
+    EXPECT_EQ(mensagens().size(), 2);
+    EXPECT_TRUE(modals.records().empty());
+}
+
+TEST_F(SelecaoTest, HandOverWritesTheTickedManifestsUnderKey16)
+{
+    TF_MDFe& tela = abreLista();
+    ASSERT_TRUE(marca(8, true));
+    ASSERT_TRUE(marca(5, true));
+    ASSERT_TRUE(marca(3, true));
+    ASSERT_TRUE(marca(3, false));
+    dialogs.answer(ui::Button::Ok);
+    tela.B_eDoc->click();
+    EXPECT_EQ(chave16(), QList<int>({5, 8}));
+    EXPECT_EQ(mensagens(),
+              QStringList{QStringLiteral(
+                  "informação: Gerenciador de documentos eletrônicos não disponível nesta versão.")});
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+
+    // A row still in edit is posted first (its checks run) and counts.
+    ASSERT_TRUE(marca(9, true));
+    vaiPara(10);
+    lista().MainTable->edit();
+    lista().MainTable->fieldByName(QStringLiteral("SELECAO")).setAsInteger(1);
+    dialogs.answer(ui::Button::Ok);
+    tela.B_eDoc->click();
+    EXPECT_EQ(lista().MainTable->state(), db::DataSetState::Browse);
+    EXPECT_EQ(chave16(), QList<int>({5, 8, 9, 10}));
+}
