@@ -1,18 +1,788 @@
 #include "mdfe/U_MDFeDetalhe.h"
 
+#include "forms/U_NumEdit.h"
+#include "forms/exit_handler.h"
+#include "forms/key_down_handler.h"
+#include "frame/U_MERVA.h"
+#include "frame/U_Utilitarios.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalheDocCt.h"
+#include "mdfe/U_MDFeDetalheDocCte.h"
+#include "mdfe/U_MDFeDetalheDocNfe.h"
+#include "mdfe/mdfe_detalhes_manifesto.h"
+#include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_fechamento.h"
+#include "platform/core/error.h"
+#include "platform/db/query.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/guarded.h"
+#include "platform/ui/message_dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 QPointer<TF_MDFeDetalhe> F_MDFeDetalhe;
+
+namespace {
+
+const char* const kTag = "Tag";
+
+TF_MDFe& lista()
+{
+    if (!F_MDFe)
+        throw platform::Error(QStringLiteral("A lista de manifestos não está aberta."));
+    return *F_MDFe;
+}
+
+QWidget* pagina(QTabWidget* abas, const char* nome, const QString& titulo)
+{
+    auto* p = new QWidget(abas);
+    p->setObjectName(QLatin1String(nome));
+    abas->addTab(p, titulo);
+    return p;
+}
+
+void defineCorEdicao(QWidget* controle, bool habilitado)
+{
+    QPalette paleta = controle->palette();
+    paleta.setColor(QPalette::Base,
+                    habilitado ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window));
+    controle->setPalette(paleta);
+}
+
+bool somenteLeitura(const QWidget* controle)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(controle))
+        return edit->isReadOnly();
+    if (const auto* data = qobject_cast<const QAbstractSpinBox*>(controle))
+        return data->isReadOnly();
+    return false;
+}
+
+} // namespace
 
 TF_MDFeDetalhe::TF_MDFeDetalhe(QWidget* parent) : TF_DetailGrid5(parent)
 {
     setObjectName(QStringLiteral("F_MDFeDetalhe"));
     setWindowTitle(QStringLiteral("Detalhes Manifesto Eletrônico de Documentos Fiscais - MDFe"));
-    resize(900, 600);
-    new QVBoxLayout(clientArea());
+    resize(1000, 680);
+
+    b_Fechar = addToolButton(QStringLiteral("b_Fechar"), QStringLiteral("&Liberar Emissão"),
+                             QStringLiteral("Liberar a Emissão"),
+                             style()->standardIcon(QStyle::SP_DialogApplyButton));
+    ui::connectGuarded(b_Fechar, &QToolButton::clicked, this, &TF_MDFeDetalhe::b_FecharClick);
+
+    const auto id = [this] { return idMdfe(); };
+    Q_Motorista = mdfe::detalhes::cria(this, mdfe::detalhes::motorista(), id);
+    Q_ValePedagio = mdfe::detalhes::cria(this, mdfe::detalhes::valePedagio(), id);
+    Q_MDfeCiot = mdfe::detalhes::cria(this, mdfe::detalhes::ciot(), id);
+    Q_Lacre = mdfe::detalhes::cria(this, mdfe::detalhes::lacre(), id);
+    Q_Percurso = mdfe::detalhes::cria(this, mdfe::detalhes::percurso(), id);
+    Q_Contratante = mdfe::detalhes::cria(this, mdfe::detalhes::contratante(), id);
+    Q_mdfe_seguro = mdfe::detalhes::cria(this, mdfe::detalhes::seguro(), id);
+    Q_PagamentoFrete = mdfe::detalhes::cria(this, mdfe::detalhes::pagamentoFrete(), id);
+    Q_Totais = mdfe::detalhes::consulta(this, "Q_Totais", mdfe::detalhes::totais());
+    Q_TipoEmitente = mdfe::detalhes::consulta(this, "Q_TipoEmitente", mdfe::detalhes::tipoEmitente());
+    Q_Modalidade = mdfe::detalhes::consulta(this, "Q_Modalidade", mdfe::detalhes::modalidade());
+    Q_TipoTransportador =
+        mdfe::detalhes::consulta(this, "Q_TipoTransportador", mdfe::detalhes::tipoTransportador());
+    Q_UnidadeMedida = mdfe::detalhes::consulta(this, "Q_UnidadeMedida", mdfe::detalhes::unidadeMedida());
+    Q_UFInicial = mdfe::detalhes::consulta(this, "Q_UFInicial", mdfe::detalhes::estados());
+    Q_UFFinal = mdfe::detalhes::consulta(this, "Q_UFFinal", mdfe::detalhes::estados());
+    Q_TipoCarga = mdfe::detalhes::consulta(this, "Q_TipoCarga", mdfe::detalhes::tipoCarga());
+    const auto fonte = [this](db::Query* q, const char* nome) {
+        auto* ds = new ui::DataSource(this, q);
+        ds->setObjectName(QLatin1String(nome));
+        return ds;
+    };
+    ds_Motorista = fonte(Q_Motorista, "ds_Motorista");
+    ds_ValePedagio = fonte(Q_ValePedagio, "ds_ValePedagio");
+    ds_Lacre = fonte(Q_Lacre, "ds_Lacre");
+    DS_mdfe_seguro = fonte(Q_mdfe_seguro, "DS_mdfe_seguro");
+    DS_PagamentoFrete = fonte(Q_PagamentoFrete, "DS_PagamentoFrete");
+    DS_Contratante = fonte(Q_Contratante, "DS_Contratante");
+    DS_MDfeCiot = fonte(Q_MDfeCiot, "DS_MDfeCiot");
+    DS_Percurso = fonte(Q_Percurso, "DS_Percurso");
+
+    // The list's row, handed over at each opening.
+    DS_Manifesto = new ui::DataSource(this);
+    DS_Manifesto->setObjectName(QStringLiteral("DS_Manifesto"));
+
+    pnlPrincipal = new QWidget(clientArea());
+    pnlPrincipal->setObjectName(QStringLiteral("pnlPrincipal"));
+    auto* principal = new QVBoxLayout(pnlPrincipal);
+    auto* area = new QVBoxLayout(clientArea());
+    area->setContentsMargins(0, 0, 0, 0);
+    area->addWidget(pnlPrincipal);
+    criaTopo();
+    principal->addWidget(pnlTopo);
+    criaPaginas();
+    principal->addWidget(pgcPrincipal, 1);
+
+    FirstTabField = edtEmitente;
     FormCreate();
 }
 
-TF_MDFeDetalhe::~TF_MDFeDetalhe() = default;
+TF_MDFeDetalhe::~TF_MDFeDetalhe()
+{
+    FormDestroy();
+}
 
-void TF_MDFeDetalhe::FormCreate() {}
+void TF_MDFeDetalhe::criaTopo()
+{
+    ui::DataSource* manifesto = DS_Manifesto;
+    pnlTopo = new QWidget(pnlPrincipal);
+    pnlTopo->setObjectName(QStringLiteral("pnlTopo"));
+    auto* grade = new QGridLayout(pnlTopo);
+    const auto edit = [&](const char* nome, const char* campo) {
+        auto* e = new ui::DBEdit(pnlTopo);
+        e->setObjectName(QLatin1String(nome));
+        e->setDataSource(manifesto);
+        e->setDataField(QLatin1String(campo));
+        return e;
+    };
+    const auto texto = [&](const char* nome, const char* campo) {
+        auto* t = new ui::DBText(pnlTopo);
+        t->setObjectName(QLatin1String(nome));
+        t->setDataSource(manifesto);
+        t->setDataField(QLatin1String(campo));
+        return t;
+    };
+    const auto botao = [&](const char* nome) {
+        auto* b = new QToolButton(pnlTopo);
+        b->setObjectName(QLatin1String(nome));
+        b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    const auto rotulo = [&](const QString& t, int linha, int coluna) {
+        grade->addWidget(new QLabel(t, pnlTopo), linha, coluna);
+    };
+
+    lcbEmpresa = new ui::DBLookupComboBox(pnlTopo);
+    lcbEmpresa->setObjectName(QStringLiteral("lcbEmpresa"));
+    lcbEmpresa->setKeyField(QStringLiteral("CODIGO_EMPRESA"));
+    lcbEmpresa->setListField(QStringLiteral("RAZAO_SOCIAL"));
+    lcbEmpresa->setDataSource(manifesto);
+    lcbEmpresa->setDataField(QStringLiteral("CODIGO_EMPRESA"));
+    lcbEmpresa->setProperty(kTag, 1); // always read-only
+    lcbEmpresa->setEnabled(false);
+    rotulo(QStringLiteral("Empresa"), 0, 0);
+    grade->addWidget(lcbEmpresa, 0, 1, 1, 5);
+
+    edtEmitente = edit("edtEmitente", "EMITENTE_CODIGO_ENTIDADE");
+    btnPesquisaEntidade = botao("btnPesquisaEntidade");
+    txtRazaoSocial = texto("txtRazaoSocial", "EMITENTE_RAZAO_SOCIAL");
+    rotulo(QStringLiteral("Emitente"), 1, 0);
+    grade->addWidget(edtEmitente, 1, 1);
+    grade->addWidget(btnPesquisaEntidade, 1, 2);
+    grade->addWidget(txtRazaoSocial, 1, 3, 1, 3);
+    txtCnpj = texto("txtCnpj", "EMITENTE_CNPJ");
+    txtInscricaoEstadual = texto("txtInscricaoEstadual", "EMITENTE_INSCRICAO_ESTADUAL");
+    txtCep = texto("txtCep", "EMITENTE_CEP");
+    rotulo(QStringLiteral("CNPJ"), 2, 0);
+    grade->addWidget(txtCnpj, 2, 1);
+    rotulo(QStringLiteral("Ins. Estadual"), 2, 2);
+    grade->addWidget(txtInscricaoEstadual, 2, 3);
+    rotulo(QStringLiteral("CEP"), 2, 4);
+    grade->addWidget(txtCep, 2, 5);
+    txtEndereco = texto("txtEndereco", "EMITENTE_ENDERECO");
+    txtNumero = texto("txtNumero", "EMITENTE_ENDERECO_NUMERO");
+    txtBairro = texto("txtBairro", "EMITENTE_BAIRRO");
+    rotulo(QStringLiteral("Endereço"), 3, 0);
+    grade->addWidget(txtEndereco, 3, 1);
+    rotulo(QStringLiteral("Número"), 3, 2);
+    grade->addWidget(txtNumero, 3, 3);
+    rotulo(QStringLiteral("Bairro"), 3, 4);
+    grade->addWidget(txtBairro, 3, 5);
+    txtCidade = texto("txtCidade", "EMITENTE_MUNICIPIO_NOME");
+    txtUF = texto("txtUF", "EMITENTE_UF");
+    txtPais = texto("txtPais", "EMITENTE_PAIS");
+    rotulo(QStringLiteral("Cidade"), 4, 0);
+    grade->addWidget(txtCidade, 4, 1);
+    rotulo(QStringLiteral("UF"), 4, 2);
+    grade->addWidget(txtUF, 4, 3);
+    rotulo(QStringLiteral("Pais"), 4, 4);
+    grade->addWidget(txtPais, 4, 5);
+    edtChaveAcesso = edit("edtChaveAcesso", "CHAVE_ACESSO");
+    edtChaveAcesso->setReadOnly(true);
+    rotulo(QStringLiteral("Chave de Acesso"), 5, 0);
+    grade->addWidget(edtChaveAcesso, 5, 1, 1, 5);
+    edtCodigoCategoria = edit("edtCodigoCategoria", "SEQUENCIAL_CATEGORIA_PEDIDO");
+    btnPesquisaCategoria = botao("btnPesquisaCategoria");
+    txtDescCategoria = texto("txtDescCategoria", "DESC_CATEGORIA_PEDIDO");
+    rotulo(QStringLiteral("Categoria"), 6, 0);
+    grade->addWidget(edtCodigoCategoria, 6, 1);
+    grade->addWidget(btnPesquisaCategoria, 6, 2);
+    grade->addWidget(txtDescCategoria, 6, 3, 1, 3);
+
+    forms::setOnExit(edtEmitente, [this](QObject*) { edtEmitenteExit(); });
+    forms::setOnKeyDown(edtEmitente,
+                        [this](QObject* s, int& k, Qt::KeyboardModifiers m) { edtEmitenteKeyDown(s, k, m); });
+    ui::connectGuarded(btnPesquisaEntidade, &QToolButton::clicked, this,
+                       &TF_MDFeDetalhe::btnPesquisaEntidadeClick);
+    forms::setOnExit(edtCodigoCategoria, [this](QObject*) { edtCodigoCategoriaExit(); });
+    forms::setOnKeyDown(edtCodigoCategoria, [this](QObject* s, int& k, Qt::KeyboardModifiers m) {
+        edtCodigoCategoriaKeyDown(s, k, m);
+    });
+    ui::connectGuarded(btnPesquisaCategoria, &QToolButton::clicked, this,
+                       &TF_MDFeDetalhe::btnPesquisaCategoriaClick);
+}
+
+void TF_MDFeDetalhe::criaPaginas()
+{
+    pgcPrincipal = new QTabWidget(pnlPrincipal);
+    pgcPrincipal->setObjectName(QStringLiteral("pgcPrincipal"));
+    tabDados = pagina(pgcPrincipal, "tabDados", QStringLiteral("Dados"));
+    tabDocumentos = pagina(pgcPrincipal, "tabDocumentos", QStringLiteral("Documentos"));
+    tabTransporte = pagina(pgcPrincipal, "tabTransporte", QStringLiteral("Transporte"));
+    tabTotais = pagina(pgcPrincipal, "tabTotais", QStringLiteral("Totais"));
+    tabObservacao = pagina(pgcPrincipal, "tabObservacao", QStringLiteral("Observações"));
+    criaDados();
+
+    pnlDocumentos = new mdfe::PaginaDocumentos(*this, tabDocumentos);
+    (new QVBoxLayout(tabDocumentos))->addWidget(pnlDocumentos);
+    Q_Documentos = pnlDocumentos->Q_Documentos;
+    DS_Documentos = pnlDocumentos->DS_Documentos;
+
+    pgcTransporte = new QTabWidget(tabTransporte);
+    pgcTransporte->setObjectName(QStringLiteral("pgcTransporte"));
+    (new QVBoxLayout(tabTransporte))->addWidget(pgcTransporte);
+    tabVeiculo = pagina(pgcTransporte, "tabVeiculo", QStringLiteral("Veículo"));
+    pgMotorista = new QTabWidget(tabVeiculo);
+    pgMotorista->setObjectName(QStringLiteral("pgMotorista"));
+    (new QVBoxLayout(tabVeiculo))->addWidget(pgMotorista);
+    tabMotorista = pagina(pgMotorista, "tabMotorista", QStringLiteral("Motorista"));
+    tabCiot = pagina(pgMotorista, "tabCiot", QStringLiteral("CIOT"));
+    tabValePedagio = pagina(pgcTransporte, "tabValePedagio", QStringLiteral("Vale Pedágio"));
+    tabPercurso = pagina(pgcTransporte, "tabPercurso", QStringLiteral("Percurso"));
+    tabContratante = pagina(pgcTransporte, "tabContratante", QStringLiteral("Contratante"));
+    tabSeguro = pagina(pgcTransporte, "tabSeguro", QStringLiteral("Seguro"));
+    tabPagamentoFrete = pagina(pgcTransporte, "tabPagamentoFrete", QStringLiteral("Pagamento de Frete"));
+
+    ui::DataSource* manifesto = DS_Manifesto;
+    auto* totais = new QGridLayout(tabTotais);
+    const auto editTotais = [&](const char* nome, const char* campo, const QString& rotulo) {
+        auto* e = new ui::DBEdit(tabTotais);
+        e->setObjectName(QLatin1String(nome));
+        e->setDataSource(manifesto);
+        e->setDataField(QLatin1String(campo));
+        const int linha = totais->rowCount();
+        totais->addWidget(new QLabel(rotulo, tabTotais), linha, 0);
+        totais->addWidget(e, linha, 1);
+        forms::setOnExit(e, [this](QObject*) { edtEmitenteExit(); });
+        forms::setOnKeyDown(
+            e, [this](QObject* s, int& k, Qt::KeyboardModifiers m) { edtEmitenteKeyDown(s, k, m); });
+        return e;
+    };
+    edtValorMerc =
+        editTotais("edtValorMerc", "TOTAL_VALOR_MERCADORIA_TRANSP", QStringLiteral("Valor Mercadorias"));
+    edtPesoBruto = editTotais("edtPesoBruto", "TOTAL_PESO_BRUTO_CARGA", QStringLiteral("Total Peso Bruto"));
+    totais->setRowStretch(totais->rowCount(), 1);
+
+    ui::connectGuarded(pgcPrincipal, &QTabWidget::currentChanged, this, &TF_MDFeDetalhe::pgcPrincipalChange);
+}
+
+void TF_MDFeDetalhe::criaDados()
+{
+    ui::DataSource* manifesto = DS_Manifesto;
+    auto* grade = new QGridLayout(tabDados);
+    const auto edit = [&](QWidget* pai, const char* nome, const char* campo) {
+        auto* e = new ui::DBEdit(pai);
+        e->setObjectName(QLatin1String(nome));
+        e->setDataSource(manifesto);
+        e->setDataField(QLatin1String(campo));
+        return e;
+    };
+    const auto linha = [&](const QString& rotulo, QWidget* controle) {
+        const int l = grade->rowCount();
+        grade->addWidget(new QLabel(rotulo, tabDados), l, 0);
+        grade->addWidget(controle, l, 1);
+    };
+    dbeSerieNota = edit(tabDados, "dbeSerieNota", "SERIE");
+    dbeSerieNota->setReadOnly(true);
+    linha(QStringLiteral("Série"), dbeSerieNota);
+    dbeNumeroMDFe = edit(tabDados, "dbeNumeroMDFe", "NUMERO_MDFE");
+    dbeNumeroMDFe->setReadOnly(true);
+    linha(QStringLiteral("Número"), dbeNumeroMDFe);
+    edtDataEmissao = edit(tabDados, "edtDataEmissao", "DATA_EMISSAO");
+    linha(QStringLiteral("Data Emissão"), edtDataEmissao);
+    edtDataSaida = edit(tabDados, "edtDataSaida", "DATA_SAIDA");
+    linha(QStringLiteral("Data Saída"), edtDataSaida);
+
+    const auto uf = [&](QWidget* pai, const char* nome, const char* campo, db::Query* lista) {
+        auto* combo = new ui::DBLookupComboBox(pai);
+        combo->setObjectName(QLatin1String(nome));
+        auto* fonte = new ui::DataSource(this, lista);
+        combo->setListSource(fonte);
+        combo->setKeyField(QStringLiteral("UF"));
+        combo->setListField(QStringLiteral("UF"));
+        combo->setDataSource(manifesto);
+        combo->setDataField(QLatin1String(campo));
+        return combo;
+    };
+    pnlCEPCarregamento = new QWidget(tabDados);
+    pnlCEPCarregamento->setObjectName(QStringLiteral("pnlCEPCarregamento"));
+    lcbUfInicial = uf(pnlCEPCarregamento, "lcbUfInicial", "UF_CARREGAMENTO_INICIAL", Q_UFInicial);
+    auto* carregamento = new QHBoxLayout(pnlCEPCarregamento);
+    carregamento->setContentsMargins(0, 0, 0, 0);
+    carregamento->addWidget(lcbUfInicial);
+    linha(QStringLiteral("UF Inicial"), pnlCEPCarregamento);
+    lcbUfFinal = uf(tabDados, "lcbUfFinal", "UF_DESCARREGAMENTO_FINAL", Q_UFFinal);
+    linha(QStringLiteral("UF Final"), lcbUfFinal);
+    edtProdutoPredominante = edit(tabDados, "edtProdutoPredominante", "CODIGO_PRODUTO");
+    linha(QStringLiteral("Produto Predominante"), edtProdutoPredominante);
+    grade->setRowStretch(grade->rowCount(), 1);
+}
+
+void TF_MDFeDetalhe::FormCreate()
+{
+    // Saving the manifest row writes that row only.
+    OnCommit = [](int) {};
+    F_MDFeDetalheDocCte = new TF_MDFeDetalheDocCte(DS_Documentos);
+    F_MDFeDetalheDocCt = new TF_MDFeDetalheDocCt(DS_Documentos);
+    F_MDFeDetalheDocNfe = new TF_MDFeDetalheDocNfe(DS_Documentos);
+    pnlDocumentos->setSubForms(F_MDFeDetalheDocCte, F_MDFeDetalheDocCt, F_MDFeDetalheDocNfe);
+}
+
+void TF_MDFeDetalhe::FormDestroy()
+{
+    const auto libera = [](auto& variavel) {
+        auto* form = variavel.data();
+        variavel = nullptr;
+        delete form;
+    };
+    libera(F_MDFeDetalheDocCte);
+    libera(F_MDFeDetalheDocCt);
+    libera(F_MDFeDetalheDocNfe);
+}
+
+// ------------------------------------------------------------------------------------------------
+
+db::DataSet& TF_MDFeDetalhe::manifesto()
+{
+    if (!MainTable)
+        throw platform::Error(QStringLiteral("Nenhum manifesto foi entregue ao formulário."));
+    return *MainTable;
+}
+
+db::Field& TF_MDFeDetalhe::campo(const char* nome) const
+{
+    if (!MainTable)
+        throw platform::Error(QStringLiteral("Nenhum manifesto foi entregue ao formulário."));
+    return MainTable->fieldByName(QLatin1String(nome));
+}
+
+QVariant TF_MDFeDetalhe::idMdfe() const
+{
+    return campo("ID_MDFE").value();
+}
+
+void TF_MDFeDetalhe::gravaManifestoAntesDoDetalhe()
+{
+    if (!manifesto().inEditOrInsert())
+        return;
+    Grava();
+    Altera();
+}
+
+void TF_MDFeDetalhe::importaDadosCTe()
+{
+    // Comes with the romaneio and trip work of the documents page.
+}
+
+void TF_MDFeDetalhe::excluiRomaneio(const QVariant&)
+{
+    // Comes with the romaneio and trip work of the documents page.
+}
+
+void TF_MDFeDetalhe::excluiViagem(const QVariant&)
+{
+    // Comes with the romaneio and trip work of the documents page.
+}
+
+// ------------------------------------------------------------------------------------------------
+
+void TF_MDFeDetalhe::FormShow()
+{
+    DS_Manifesto->setDataSet(MainTable);
+    if (!m_empresasLigadas) {
+        lcbEmpresa->setListSource(lista().DS_Empresa);
+        m_empresasLigadas = true;
+    }
+    lcbEmpresa->reload();
+    TF_DetailGrid5::FormShow();
+
+    const double emitenteLista = lista().edtEmitente->GetValue();
+    if (emitenteLista != 0) {
+        campo("EMITENTE_CODIGO_ENTIDADE").setValue(emitenteLista);
+        edtEmitente->setReadOnly(true);
+        defineCorEdicao(edtEmitente, false);
+        btnPesquisaEntidade->setEnabled(false);
+    } else {
+        edtEmitente->setReadOnly(false);
+        defineCorEdicao(edtEmitente, true);
+        btnPesquisaEntidade->setEnabled(true);
+    }
+
+    for (db::Query* q : {Q_TipoEmitente, Q_TipoTransportador, Q_TipoCarga}) {
+        q->close();
+        q->open();
+    }
+    veiculoOld = campo("VEICULO1_CODIGO").asFloat();
+    MASK_CNPJ = BuscaConfiguracao(QStringLiteral("MASCARA_CNPJ")).toString();
+    MASK_CPF = BuscaConfiguracao(QStringLiteral("mascara_cpf")).toString();
+
+    {
+        const QSignalBlocker principal(pgcPrincipal);
+        const QSignalBlocker transporte(pgcTransporte);
+        pgcPrincipal->setCurrentWidget(tabDados);
+        pgcTransporte->setCurrentWidget(tabVeiculo);
+    }
+
+    if (MainTable->state() == db::DataSetState::Insert) {
+        // An inactive emitter has said so; the rest of the showing must still load this manifest.
+        try {
+            edtEmitenteExit();
+        } catch (const platform::Abort&) {
+        }
+    }
+
+    const QVariant id = idMdfe();
+    for (db::Query* q : {Q_Modalidade, Q_UFInicial, Q_UFFinal, Q_Motorista, Q_ValePedagio, Q_mdfe_seguro,
+                         Q_Contratante, Q_MDfeCiot})
+        mdfe::detalhes::reabre(*q, id);
+    lcbUfInicial->reload();
+    lcbUfFinal->reload();
+    for (db::Query* q : {Q_Lacre, Q_Percurso})
+        mdfe::detalhes::reabre(*q, id);
+    {
+        const QSignalBlocker abas(pnlDocumentos->tbcDocumentos);
+        pnlDocumentos->tbcDocumentos->setCurrentIndex(mdfe::PaginaDocumentos::AbaCTe);
+    }
+    pnlDocumentos->ultimoMunicipio = 0;
+    ajustaEdicaoSituacao();
+}
+
+void TF_MDFeDetalhe::B_NovoClick()
+{
+    // Saves, starts a new manifest and shows it, so its emitter is loaded and its number drawn.
+    TF_DetailGrid5::B_NovoClick();
+}
+
+void TF_MDFeDetalhe::pgcPrincipalChange()
+{
+    QWidget* atual = pgcPrincipal->currentWidget();
+    if (atual == tabDocumentos) {
+        pnlDocumentos->configuraGridDocumentos();
+    } else if (atual == tabTransporte) {
+        mdfe::detalhes::reabre(*Q_PagamentoFrete, idMdfe());
+    } else if (atual == tabTotais) {
+        mdfe::detalhes::reabre(*Q_Totais, idMdfe());
+        mdfe::detalhes::reabre(*Q_UnidadeMedida, QVariant());
+    }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Emitter and numbering
+
+void TF_MDFeDetalhe::edtEmitenteExit()
+{
+    if (campo("EMITENTE_CODIGO_ENTIDADE").isNull())
+        return;
+    carregaDadosEmitente();
+    if (!lista().validaEmpresaEmitente()) {
+        campo("EMITENTE_CODIGO_ENTIDADE").clear();
+        mdfe::documento::focaSePuder(edtEmitente);
+    }
+}
+
+void TF_MDFeDetalhe::carregaDadosEmitente()
+{
+    db::Query emitente;
+    emitente.setSqlText(QStringLiteral(
+        "SELECT E.ID_ENTIDADE, E.NOME, E.CPF_CNPJ, E.INSCRICAO_ESTADUAL, E.ENDERECO, E.BAIRRO, E.CIDADE, "
+        "E.CEP, "
+        "E.UF, E.NUMERO, ES.CODIGO_ORGAO_SEFAZ, P.DESCRICAO PAIS, T.TIPO_EMITENTE, T.TIPO_TRANSPORTADOR, "
+        "T.SEQUENCIAL_CATEGORIA_PEDIDO, CP.DESCRICAO DESC_CATEGORIA_PEDIDO, "
+        "MD.ID_MODELO_DOCUMENTO_EFD, MD.CODIGO CODIGO_MODELO, "
+        "NVL(CASE WHEN MD.CODIGO = '58' AND MD.FORMATO_SERIE IS NOT NULL "
+        "THEN LTRIM(TO_CHAR(TC.SERIE_MDFE, MD.FORMATO_SERIE)) "
+        "WHEN MD.CODIGO = '58' THEN TO_CHAR(TC.SERIE_MDFE) END, T.MDFE_SERIE) SERIE "
+        "FROM MERVA_VEN.ENTIDADE E "
+        "JOIN MERVA_VEN.TRANSPORTADORA T ON T.ID_ENTIDADE = E.ID_ENTIDADE AND T.MDFE_GERAR = 1 "
+        "JOIN MERVA_VEN.CATEGORIA_PEDIDO CP ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = "
+        "T.SEQUENCIAL_CATEGORIA_PEDIDO "
+        "JOIN MERVA_FIS.MODELO_DOCUMENTO_EFD MD ON MD.ID_MODELO_DOCUMENTO_EFD = CP.ID_MODELO_DOCUMENTO_EFD "
+        "LEFT JOIN MERVA_VEN.TRANSPORTADORA_CTE TC ON TC.CODIGO_EMPRESA = :CODIGO_EMPRESA "
+        "AND TC.SEQUENCIAL_TRANSPORTADORA = E.CODIGO_ENTIDADE "
+        "LEFT JOIN MERVA_MAT.ESTADO ES ON ES.UF = E.UF "
+        "LEFT JOIN MERVA_FIS.PAIS P ON P.ID_PAIS = E.ID_PAIS "
+        "WHERE E.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"));
+    emitente.paramByName(QStringLiteral("CODIGO_EMPRESA")).setValue(lcbEmpresa->keyValue());
+    emitente.paramByName(QStringLiteral("CODIGO_ENTIDADE"))
+        .setValue(campo("EMITENTE_CODIGO_ENTIDADE").value());
+    emitente.open();
+
+    const auto copia = [&](const char* destino, const QVariant& valor) { campo(destino).setValue(valor); };
+    const auto lido = [&](const char* nome) { return emitente.fieldByName(QLatin1String(nome)).value(); };
+    const char* const dadosEmitente[] = {"EMITENTE_ID_ENTIDADE",
+                                         "EMITENTE_RAZAO_SOCIAL",
+                                         "EMITENTE_CNPJ",
+                                         "EMITENTE_INSCRICAO_ESTADUAL",
+                                         "EMITENTE_ENDERECO",
+                                         "EMITENTE_BAIRRO",
+                                         "EMITENTE_MUNICIPIO_NOME",
+                                         "EMITENTE_CEP",
+                                         "EMITENTE_UF",
+                                         "EMITENTE_UF_CODIGO_IBGE",
+                                         "EMITENTE_ENDERECO_NUMERO",
+                                         "EMITENTE_PAIS"};
+    const char* const dadosCategoria[] = {"SEQUENCIAL_CATEGORIA_PEDIDO", "DESC_CATEGORIA_PEDIDO",
+                                          "MODELO_CODIGO_DOCUMENTO", "MODELO_ID_DOCUMENTO", "SERIE"};
+    if (emitente.isEmpty()) {
+        for (const char* nome : dadosEmitente)
+            campo(nome).clear();
+        copia("TIPO_EMITENTE", 1);
+        copia("TIPO_TRANSPORTADOR", QStringLiteral("NS"));
+        for (const char* nome : dadosCategoria)
+            campo(nome).clear();
+        return;
+    }
+    copia("EMITENTE_ID_ENTIDADE", lido("ID_ENTIDADE"));
+    copia("EMITENTE_RAZAO_SOCIAL", lido("NOME"));
+    copia("EMITENTE_CNPJ", lido("CPF_CNPJ"));
+    copia("EMITENTE_INSCRICAO_ESTADUAL", SomenteNumeros(lido("INSCRICAO_ESTADUAL").toString()));
+    copia("EMITENTE_ENDERECO", lido("ENDERECO"));
+    copia("EMITENTE_BAIRRO", lido("BAIRRO"));
+    copia("EMITENTE_MUNICIPIO_NOME", lido("CIDADE"));
+    copia("EMITENTE_CEP", SomenteNumeros(lido("CEP").toString()));
+    copia("EMITENTE_UF", lido("UF"));
+    copia("EMITENTE_UF_CODIGO_IBGE", lido("CODIGO_ORGAO_SEFAZ"));
+    copia("EMITENTE_ENDERECO_NUMERO", lido("NUMERO"));
+    copia("EMITENTE_PAIS", lido("PAIS"));
+    copia("TIPO_EMITENTE", lido("TIPO_EMITENTE"));
+    copia("TIPO_TRANSPORTADOR", lido("TIPO_TRANSPORTADOR"));
+
+    if (VerificaEntidadeAtiva(lido("ID_ENTIDADE").toDouble()) == 0) {
+        ui::error(QStringLiteral(
+            "Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "));
+        throw platform::Abort();
+    }
+    if (campo("NUMERO_MDFE").isNull()) {
+        copia("SEQUENCIAL_CATEGORIA_PEDIDO", lido("SEQUENCIAL_CATEGORIA_PEDIDO"));
+        copia("DESC_CATEGORIA_PEDIDO", lido("DESC_CATEGORIA_PEDIDO"));
+        copia("TIPO_EMITENTE", lido("TIPO_EMITENTE").toDouble());
+        copia("MODELO_CODIGO_DOCUMENTO", lido("CODIGO_MODELO"));
+        copia("MODELO_ID_DOCUMENTO", lido("ID_MODELO_DOCUMENTO_EFD"));
+        copia("SERIE", lido("SERIE"));
+    }
+    if (campo("SEQUENCIAL_CATEGORIA_PEDIDO").asFloat() > 0 && !campo("SERIE").asString().isEmpty() &&
+        campo("NUMERO_MDFE").isNull())
+        campo("NUMERO_MDFE")
+            .setValue(GeraNumeroMdfe(campo("SERIE").asString(), QStringLiteral("MDF"),
+                                     campo("EMITENTE_ID_ENTIDADE").asFloat()));
+}
+
+qint64 TF_MDFeDetalhe::GeraNumeroMdfe(const QString& vSerie, const QString& vEspecie, double vEntidade)
+{
+    db::Query numero;
+    numero.setSqlText(QStringLiteral("SELECT merva_fis.pkg_mdfe.gerar_numero_mdfe(:p_entidade, :p_serie, "
+                                     ":p_especie) numeracao FROM DUAL"));
+    numero.paramByName(QStringLiteral("p_entidade")).setAsFloat(vEntidade);
+    numero.paramByName(QStringLiteral("p_serie")).setAsString(vSerie);
+    numero.paramByName(QStringLiteral("p_especie")).setAsString(vEspecie);
+    numero.open();
+    return numero.fieldByName(QStringLiteral("numeracao")).asInteger();
+}
+
+void TF_MDFeDetalhe::edtEmitenteKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_F3) {
+        lista().ApertaF3(Key, btnPesquisaEntidade);
+        Key = 0;
+    }
+}
+
+void TF_MDFeDetalhe::btnPesquisaEntidadeClick()
+{
+    if (edtEmitente->isReadOnly())
+        return;
+    lista().btnPesquisa(
+        QStringLiteral("SELECT E.CODIGO_ENTIDADE \"Código\", E.NOME \"Razão Social\", "
+                       "E.CPF_CNPJ \"CNPJ\", E.FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE E "
+                       "JOIN MERVA_VEN.TRANSPORTADORA T ON T.ID_ENTIDADE = E.ID_ENTIDADE "
+                       "WHERE T.MDFE_GERAR = 1"),
+        edtEmitente, true);
+}
+
+void TF_MDFeDetalhe::edtCodigoCategoriaExit()
+{
+    const QVariant categoria = campo("SEQUENCIAL_CATEGORIA_PEDIDO").value();
+    if (categoria.isNull())
+        return;
+    lista().DBEditOnExit(QStringLiteral("MERVA_VEN.CATEGORIA_PEDIDO"), QStringLiteral("DESCRICAO"), QString(),
+                         txtDescCategoria, categoria, QString(),
+                         QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"));
+    if (campo("DESC_CATEGORIA_PEDIDO").isNull()) {
+        mdfe::documento::focaSePuder(edtCodigoCategoria);
+        ui::warning(QStringLiteral("Atenção! Categoria não localizada!"));
+        campo("MODELO_ID_DOCUMENTO").clear();
+        campo("MODELO_CODIGO_DOCUMENTO").clear();
+        return;
+    }
+    const QVariant modelo = BuscaValorCampo(
+        QStringLiteral("MERVA_VEN.CATEGORIA_PEDIDO"), QStringLiteral("ID_MODELO_DOCUMENTO_EFD"),
+        QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), QString(), categoria);
+    campo("MODELO_ID_DOCUMENTO").setValue(modelo);
+    campo("MODELO_CODIGO_DOCUMENTO")
+        .setValue(BuscaValorCampo(QStringLiteral("MERVA_FIS.MODELO_DOCUMENTO_EFD"), QStringLiteral("CODIGO"),
+                                  QStringLiteral("ID_MODELO_DOCUMENTO_EFD"), QString(), modelo));
+}
+
+void TF_MDFeDetalhe::edtCodigoCategoriaKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_F3) {
+        lista().ApertaF3(Key, btnPesquisaCategoria);
+        Key = 0;
+    }
+}
+
+void TF_MDFeDetalhe::btnPesquisaCategoriaClick()
+{
+    if (edtCodigoCategoria->isReadOnly())
+        return;
+    lista().btnPesquisa(
+        QStringLiteral("SELECT SEQUENCIAL_CATEGORIA_PEDIDO \"Código\", DESCRICAO \"Descrição\" "
+                       "FROM MERVA_VEN.CATEGORIA_PEDIDO WHERE MANIFESTO_ELETRONICO = 1"),
+        edtCodigoCategoria, true);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Editing state, release and return
+
+void TF_MDFeDetalhe::ajustaEdicaoSituacao()
+{
+    const QString fechamento = campo("SITUACAO_FECHAMENTO").asString();
+    b_Fechar->setText(fechamento == QLatin1String("F") ? QStringLiteral("Retornar Digitação")
+                                                       : QStringLiteral("Liberar Emissão"));
+    const bool aberto = fechamento == QLatin1String("A");
+    habilitaControles(pnlPrincipal, aberto);
+    if (aberto && campo("ORIGEM").asString() == QLatin1String("A")) {
+        // A manifest the list did not create keeps only its loading, route, parties, insurance,
+        // CIOT and observations editable.
+        for (QWidget* p : {tabDados, tabDocumentos, tabTransporte, tabTotais})
+            habilitaControles(p, false);
+        for (QWidget* p :
+             {tabPercurso, tabContratante, tabSeguro, tabCiot, tabObservacao, pnlCEPCarregamento})
+            habilitaControles(p, true);
+    }
+}
+
+void TF_MDFeDetalhe::habilitaControles(QWidget* container, bool habilitado)
+{
+    for (QObject* filho : container->children()) {
+        auto* controle = qobject_cast<QWidget*>(filho);
+        if (!controle)
+            continue;
+        if (habilitado && controle->property(kTag).toInt() == 1)
+            continue;
+        if (qobject_cast<ui::DBGrid*>(controle) || qobject_cast<QTabBar*>(controle))
+            continue;
+        const bool entrada = qobject_cast<QLineEdit*>(controle) ||
+                             qobject_cast<QAbstractSpinBox*>(controle) ||
+                             qobject_cast<QPlainTextEdit*>(controle) ||
+                             qobject_cast<QAbstractButton*>(controle) || qobject_cast<QComboBox*>(controle);
+        if (!entrada) {
+            habilitaControles(controle, habilitado);
+            if (qobject_cast<QGroupBox*>(controle))
+                controle->setEnabled(habilitado);
+            continue;
+        }
+        controle->setEnabled(habilitado);
+        if ((qobject_cast<QLineEdit*>(controle) || qobject_cast<QDateEdit*>(controle)) &&
+            !somenteLeitura(controle))
+            defineCorEdicao(controle, habilitado);
+    }
+    btnPesquisaEntidade->setEnabled(false);
+}
+
+void TF_MDFeDetalhe::b_FecharClick()
+{
+    db::DataSet& linha = manifesto();
+    if (linha.inEditOrInsert()) {
+        Grava();
+        Altera();
+    }
+    const QString situacao = campo("SITUACAO_MDFE").asString();
+    if (situacao == QLatin1String("C")) {
+        ui::warning(QStringLiteral("Atenção! Operação não permitida, o MDFe está cancelado!"));
+        return;
+    }
+    if (situacao != QLatin1String("D")) {
+        ui::warning(QStringLiteral("Atenção! Operação não permitida, o MDFe já foi transmitido!"));
+        return;
+    }
+    const QVariant id = idMdfe();
+    const QString operacao = campo("SITUACAO_FECHAMENTO").asString() == QLatin1String("A")
+                                 ? QStringLiteral("F")
+                                 : QStringLiteral("R");
+    mdfe::DadosFechamento dados;
+    dados.manifesto = &linha;
+    dados.documentos = Q_Documentos;
+    dados.contratantes = Q_Contratante;
+    dados.valesPedagio = Q_ValePedagio;
+    dados.ciots = Q_MDfeCiot;
+    mdfe::fecharReabrirMDFe(operacao, id.toLongLong(), dados);
+    linha.close();
+    linha.open();
+    linha.locate(QStringLiteral("ID_MDFE"), id);
+    linha.edit();
+    mdfe::detalhes::reabre(*Q_Contratante, id);
+    ajustaEdicaoSituacao();
+    mdfe::detalhes::reabre(*Q_PagamentoFrete, id);
+}
+
+void TF_MDFeDetalhe::abreEditorDaPagina(QWidget* paginaPrincipal, QWidget* subPagina)
+{
+    pgcPrincipal->setCurrentWidget(paginaPrincipal);
+    if (subPagina)
+        pgcTransporte->setCurrentWidget(subPagina);
+}
+
+void TF_MDFeDetalhe::FormClose(TCloseAction& Action)
+{
+    if (Q_Contratante->active() && !Q_Contratante->isEmpty()) {
+        const bool numero =
+            !Q_Contratante->fieldByName(QStringLiteral("NUMERO_CONTRATO")).asString().trimmed().isEmpty();
+        const bool valor = !Q_Contratante->fieldByName(QStringLiteral("VALOR_GLOBAL_CONTRATO"))
+                                .asString()
+                                .trimmed()
+                                .isEmpty();
+        if (numero != valor) {
+            ui::error(
+                numero ? QStringLiteral("Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" "
+                                        "quando \"Nº Contrato\" for informado. Por favor Verificar! ")
+                       : QStringLiteral("Atenção! É obrigatório o preenchimento do \"Nº Contrato\" quando  "
+                                        "\"Valor Global Contrato\" for informado. Por favor Verificar! "));
+            abreEditorDaPagina(tabTransporte, tabContratante);
+            if (!manifesto().inEditOrInsert())
+                Altera();
+            throw platform::Abort();
+        }
+    }
+    TF_DetailGrid5::FormClose(Action);
+}

@@ -1,35 +1,167 @@
 #pragma once
 
 #include "forms/C_DetailGrid5.h"
+#include "mdfe/mdfe_pagina_documentos.h"
 
 #include <QPointer>
+#include <QVariant>
 
+class QTabWidget;
+class QToolButton;
+class TF_MDFeDetalheDocCt;
+class TF_MDFeDetalheDocCte;
+class TF_MDFeDetalheDocNfe;
 namespace db {
+class Field;
 class Query;
-}
+} // namespace db
 namespace ui {
+class DataSource;
 class DBEdit;
-}
+class DBLookupComboBox;
+class DBText;
+} // namespace ui
 
 // The manifest editor: the modal window in which one manifest of the list's MainTable is typed.
 // The list creates the one instance and opens it through NovoRegistro, AlteraRegistro and
-// ExcluiRegistro with its MainTable. Its pages are still to come: the client area is empty.
-class TF_MDFeDetalhe : public TF_DetailGrid5
+// ExcluiRegistro with its MainTable; the editor's controls are bound to the list's row. The
+// manifest row is saved by the base form's Grava in a transaction of its own; every detail row is
+// written as soon as it is made (its sub-form's save, or at once), after the manifest row is stored.
+class TF_MDFeDetalhe : public TF_DetailGrid5, private mdfe::EditorDocumentos
 {
     Q_OBJECT
 public:
     explicit TF_MDFeDetalhe(QWidget* parent = nullptr);
     ~TF_MDFeDetalhe() override;
 
-    // Read by the list's save checks while the editor shows: the chosen loading and unloading
-    // states (CODIGO_ORGAO_SEFAZ of the current rows) and the predominant product's edit. None
-    // until the pages that own them exist.
-    db::Query* Q_UFInicial = nullptr;
-    db::Query* Q_UFFinal = nullptr;
+    QString MASK_CNPJ;
+    QString MASK_CPF;
+    double veiculoOld = 0;
+
+    QToolButton* b_Fechar;
+    // The list's MainTable as the editor's controls see it.
+    ui::DataSource* DS_Manifesto;
+    QWidget* pnlPrincipal;
+    QWidget* pnlTopo;
+    ui::DBLookupComboBox* lcbEmpresa;
+    ui::DBEdit* edtEmitente;
+    QToolButton* btnPesquisaEntidade;
+    ui::DBText* txtRazaoSocial;
+    ui::DBText* txtCnpj;
+    ui::DBText* txtInscricaoEstadual;
+    ui::DBText* txtCep;
+    ui::DBText* txtEndereco;
+    ui::DBText* txtNumero;
+    ui::DBText* txtBairro;
+    ui::DBText* txtCidade;
+    ui::DBText* txtUF;
+    ui::DBText* txtPais;
+    ui::DBEdit* edtChaveAcesso;
+    ui::DBEdit* edtCodigoCategoria;
+    QToolButton* btnPesquisaCategoria;
+    ui::DBText* txtDescCategoria;
+
+    QTabWidget* pgcPrincipal;
+    QWidget* tabDados;
+    QWidget* tabDocumentos;
+    QWidget* tabTransporte;
+    QWidget* tabTotais;
+    QWidget* tabObservacao;
+    // "Dados": series and number (drawn here); the other general data come with their page.
+    ui::DBEdit* dbeSerieNota;
+    ui::DBEdit* dbeNumeroMDFe;
+    ui::DBEdit* edtDataEmissao;
+    ui::DBEdit* edtDataSaida;
+    QWidget* pnlCEPCarregamento;
+    ui::DBLookupComboBox* lcbUfInicial;
+    ui::DBLookupComboBox* lcbUfFinal;
     ui::DBEdit* edtProdutoPredominante = nullptr;
+    // "Documentos".
+    mdfe::PaginaDocumentos* pnlDocumentos;
+    // "Transporte" and its sub-pages.
+    QTabWidget* pgcTransporte;
+    QWidget* tabVeiculo;
+    QTabWidget* pgMotorista;
+    QWidget* tabMotorista;
+    QWidget* tabCiot;
+    QWidget* tabValePedagio;
+    QWidget* tabPercurso;
+    QWidget* tabContratante;
+    QWidget* tabSeguro;
+    QWidget* tabPagamentoFrete;
+    // "Totais": the cargo value and weight load the emitter again when they are left.
+    ui::DBEdit* edtValorMerc;
+    ui::DBEdit* edtPesoBruto;
+
+    // Detail data sets of the manifest.
+    db::Query* Q_Documentos;
+    db::Query* Q_Motorista;
+    db::Query* Q_ValePedagio;
+    db::Query* Q_MDfeCiot;
+    db::Query* Q_Lacre;
+    db::Query* Q_Percurso;
+    db::Query* Q_Contratante;
+    db::Query* Q_mdfe_seguro;
+    db::Query* Q_PagamentoFrete;
+    db::Query* Q_Totais;
+    ui::DataSource* DS_Documentos;
+    ui::DataSource* ds_Motorista;
+    ui::DataSource* ds_ValePedagio;
+    ui::DataSource* ds_Lacre;
+    ui::DataSource* DS_mdfe_seguro;
+    ui::DataSource* DS_PagamentoFrete;
+    ui::DataSource* DS_Contratante;
+    ui::DataSource* DS_MDfeCiot;
+    ui::DataSource* DS_Percurso;
+
+    // Fixed lookup lists.
+    db::Query* Q_TipoEmitente;
+    db::Query* Q_Modalidade;
+    db::Query* Q_TipoTransportador;
+    db::Query* Q_UnidadeMedida;
+    db::Query* Q_UFInicial;
+    db::Query* Q_UFFinal;
+    db::Query* Q_TipoCarga;
+
+    // The next manifest number of that emitter entity, series and species.
+    qint64 GeraNumeroMdfe(const QString& vSerie, const QString& vEspecie, double vEntidade);
+
+    void B_NovoClick() override;
+    void pgcPrincipalChange();
+    void b_FecharClick();
+    void edtEmitenteExit();
+    void edtEmitenteKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void btnPesquisaEntidadeClick();
+    void edtCodigoCategoriaExit();
+    void edtCodigoCategoriaKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void btnPesquisaCategoriaClick();
+    void carregaDadosEmitente();
+    void ajustaEdicaoSituacao();
+    void habilitaControles(QWidget* container, bool habilitado);
 
 protected:
     void FormCreate();
+    void FormShow() override;
+    void FormClose(TCloseAction& Action) override;
+    void FormDestroy();
+
+private:
+    // What the documents page asks of the editor.
+    db::DataSet& manifesto() override;
+    void gravaManifestoAntesDoDetalhe() override;
+    QString mascaraCnpj() const override { return MASK_CNPJ; }
+    void importaDadosCTe() override;
+    void excluiRomaneio(const QVariant& sequencialRomaneio) override;
+    void excluiViagem(const QVariant& idCteViagemPedido) override;
+
+    QVariant idMdfe() const;
+    db::Field& campo(const char* nome) const;
+    void criaTopo();
+    void criaPaginas();
+    void criaDados();
+    void abreEditorDaPagina(QWidget* pagina, QWidget* subPagina);
+
+    bool m_empresasLigadas = false;
 };
 
 extern QPointer<TF_MDFeDetalhe> F_MDFeDetalhe;

@@ -102,7 +102,7 @@ void TF_MDFe::MainTableBeforePost()
         return;
 
     const db::Field& emitente = campo("EMITENTE_ID_ENTIDADE");
-    exige(!acimaDeZero(emitente) || VerificaEntidadeAtiva(emitente.asFloat()) != 0,
+    exige(emitente.isNull() || emitente.asFloat() == 0 || VerificaEntidadeAtiva(emitente.asFloat()) != 0,
           QStringLiteral("Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de "
                          "Entidades! "));
 

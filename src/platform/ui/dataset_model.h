@@ -20,7 +20,7 @@ public:
     struct ColumnSpec
     {
         QString fieldName;
-        QString title;         // empty: the field's name
+        QString title{};       // empty: the field's name
         bool tick = false;     // check box with immediate post
         bool editable = false; // typed into the grid
         QString checkedValue = QStringLiteral("1");

@@ -1,0 +1,376 @@
+#include "forms/exit_handler.h"
+#include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe_fixture.h"
+#include "platform/db/query.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/guarded.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+
+const QString kChaveNfe601 = QStringLiteral("41261247382915000172550010000012341564391994");
+
+template <typename T> T* controle(QWidget& form, const char* nome)
+{
+    T* c = form.findChild<T*>(QLatin1String(nome));
+    EXPECT_TRUE(c) << nome;
+    return c;
+}
+
+void escreve(QWidget& form, const char* nome, const QString& texto)
+{
+    auto* edit = controle<ui::DBEdit>(form, nome);
+    edit->setFocus();
+    edit->selectAll();
+    if (texto.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(edit, texto);
+    ui::runGuarded([&] { forms::leaveActiveControl(form); });
+}
+
+void clica(QWidget& form, const char* nome)
+{
+    controle<QAbstractButton>(form, nome)->click();
+}
+
+// The manifest editor as the list opens it, on the demo database (company 1, emitter code 500:
+// category of model "58" with the series format "000", series 1 of the company).
+class EditorTest : public MDFeTest
+{
+protected:
+    void SetUp() override { abreLista(); }
+
+    TF_MDFeDetalhe& editor() { return *F_MDFeDetalhe; }
+    db::DataSet& manifesto() { return *lista().MainTable; }
+
+    // Opens the editor on a new manifest; `passo` works it while it shows.
+    void novo(const std::function<void(TF_MDFeDetalhe&)>& passo)
+    {
+        modals.answer([&](QDialog&) {
+            passo(editor());
+            return int(QDialog::Accepted);
+        });
+        lista().B_Novo->click();
+    }
+
+    void altera(int idMdfe, const std::function<void(TF_MDFeDetalhe&)>& passo)
+    {
+        vaiPara(idMdfe);
+        modals.answer([&](QDialog&) {
+            passo(editor());
+            return int(QDialog::Accepted);
+        });
+        lista().B_Altera->click();
+    }
+
+    // Leaves the editor without saving what is still in the manifest row.
+    void saiSemGravar(TF_MDFeDetalhe& ed)
+    {
+        dialogs.answer(ui::Button::No);
+        clica(ed, "B_Sair");
+    }
+
+    // Adds a document through its tab's sub-form.
+    void incluiDocumento(TF_MDFeDetalhe& ed, int aba, const std::function<void(QDialog&)>& preenche)
+    {
+        ed.pnlDocumentos->tbcDocumentos->setCurrentIndex(aba);
+        modals.answer([&](QDialog& form) {
+            preenche(form);
+            clica(form, "B_Grava");
+            return int(QDialog::Accepted);
+        });
+        clica(ed, "btnInserirDoc");
+    }
+
+    // Fills what the list's save checks require and whose controls belong to other pages.
+    void completaDadosGerais()
+    {
+        db::DataSet& m = manifesto();
+        m.fieldByName(QStringLiteral("ID_CLASSIFICACAO_FISCAL")).setValue(1);
+        m.fieldByName(QStringLiteral("TIPO_CARGA")).setValue(1);
+        m.fieldByName(QStringLiteral("CEP_INICIAL")).setValue(QStringLiteral("80010-000"));
+        m.fieldByName(QStringLiteral("CEP_FINAL")).setValue(QStringLiteral("84010-000"));
+        m.fieldByName(QStringLiteral("UF_CARREGAMENTO_INICIAL")).setValue(QStringLiteral("PR"));
+        m.fieldByName(QStringLiteral("UF_DESCARREGAMENTO_FINAL")).setValue(QStringLiteral("PR"));
+    }
+
+    int contagem(const QString& sql, int id) { return valor(sql, {{"ID", id}}).toInt(); }
+};
+
+TEST_F(EditorTest, CreatesAlterAndReleasesAManifestEndToEnd)
+{
+    QVariant id;
+    novo([&](TF_MDFeDetalhe& ed) {
+        // The emitter comes from the list and is loaded at once, with its series and a number.
+        EXPECT_TRUE(ed.edtEmitente->isReadOnly());
+        EXPECT_FALSE(ed.btnPesquisaEntidade->isEnabled());
+        EXPECT_EQ(ed.txtRazaoSocial->text(), QStringLiteral("Transportes Demonstração Ltda"));
+        EXPECT_EQ(ed.dbeSerieNota->text(), QStringLiteral("001"));
+        EXPECT_EQ(ed.dbeNumeroMDFe->text(), QStringLiteral("111")) << "after 101 to 110 of series 001";
+        EXPECT_EQ(ed.b_Fechar->text(), QStringLiteral("Liberar Emissão"));
+        EXPECT_EQ(ed.pgcPrincipal->currentWidget(), ed.tabDados);
+        id = manifesto().fieldByName(QStringLiteral("ID_MDFE")).value();
+
+        escreve(ed, "edtDataEmissao", QStringLiteral("15/12/2026 08:30:00"));
+        escreve(ed, "edtDataSaida", QStringLiteral("16/12/2026 06:00:00"));
+        escreve(ed, "edtProdutoPredominante", QStringLiteral("1001"));
+        completaDadosGerais();
+
+        ed.pgcPrincipal->setCurrentWidget(ed.tabDocumentos);
+        incluiDocumento(ed, 0, [&](QDialog& form) {
+            clica(form, "chkInformarCTe");
+            escreve(form, "edtCTe", QStringLiteral("305"));
+        });
+        incluiDocumento(ed, 1, [&](QDialog& form) {
+            escreve(form, "edtMunicipio", QStringLiteral("1"));
+            escreve(form, "edtNumero", QStringLiteral("5501"));
+            escreve(form, "edtSerie", QStringLiteral("2"));
+            escreve(form, "edtDataEmissao", QStringLiteral("14/12/2026"));
+            escreve(form, "edtValorTotal", QStringLiteral("1500"));
+            escreve(form, "edtPesoBruto", QStringLiteral("800"));
+        });
+        incluiDocumento(ed, 2, [&](QDialog& form) { escreve(form, "edtChaveAcesso", kChaveNfe601); });
+        clica(ed, "B_Grava");
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(id.isNull());
+    const int novoId = id.toInt();
+    EXPECT_EQ(
+        valor(QStringLiteral(
+                  "SELECT SERIE || '/' || NUMERO_MDFE || '/' || SQ_PRODUTO_PREDOMINANTE || '/' || "
+                  "TO_CHAR(DATA_EMISSAO, 'DD/MM/YYYY HH24:MI') FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID"),
+              {{"ID", novoId}})
+            .toString(),
+        QStringLiteral("001/111/1/15/12/2026 08:30"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) || '/' || COUNT(DISTINCT MODELO_TIPO) FROM "
+                                   "MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID"),
+                    {{"ID", novoId}})
+                  .toString(),
+              QStringLiteral("3/3"));
+
+    // Alter: leaving the value field loads the emitter again, which keeps the number drawn.
+    exec(QStringLiteral(
+             "INSERT INTO MERVA_FIS.MDFE_CONTRATANTE (ID_MDFE_CONTRATANTE, ID_MDFE, CNPJ_CONTRATANTE, "
+             "NOME_CONTRATANTE) VALUES (90, :ID, '08765432000103', 'Cerealista Rio Verde Ltda')"),
+         {{"ID", novoId}});
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_SEGURO (ID_MDFE_SEGURO, ID_MDFE, RESPONSAVEL_SEGURO, "
+                        "NOME_SEGURADORA, NUMERO_APOLICE) VALUES (90, :ID, 1, 'SEGURADORA', 'APL-1')"),
+         {{"ID", novoId}});
+    exec(QStringLiteral(
+        "INSERT INTO MERVA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, "
+        "NUMERO_AVERBACAO) VALUES (90, 90, '0010012026000999')"));
+    altera(novoId, [&](TF_MDFeDetalhe& ed) {
+        ed.pgcPrincipal->setCurrentWidget(ed.tabTotais);
+        escreve(ed, "edtValorMerc", QStringLiteral("74000"));
+        EXPECT_EQ(ed.dbeNumeroMDFe->text(), QStringLiteral("111"));
+        // Release for issue, then back to typing.
+        clica(ed, "b_Fechar");
+        EXPECT_EQ(ed.b_Fechar->text(), QStringLiteral("Retornar Digitação"));
+        EXPECT_FALSE(ed.edtCodigoCategoria->isEnabled());
+        EXPECT_FALSE(ed.edtProdutoPredominante->isEnabled());
+        EXPECT_FALSE(ed.pnlDocumentos->btnInserirDoc->isEnabled());
+        EXPECT_EQ(manifesto().fieldByName(QStringLiteral("SITUACAO_FECHAMENTO")).asString(),
+                  QStringLiteral("F"));
+        clica(ed, "b_Fechar");
+        EXPECT_EQ(ed.b_Fechar->text(), QStringLiteral("Liberar Emissão"));
+        EXPECT_TRUE(ed.edtCodigoCategoria->isEnabled());
+        clica(ed, "b_Fechar");
+        clica(ed, "B_Grava");
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO_FECHAMENTO || '/' || TOTAL_VALOR_MERCADORIA_TRANSP FROM "
+                                   "MERVA_FIS.MDFE WHERE ID_MDFE = :ID"),
+                    {{"ID", novoId}})
+                  .toString(),
+              QStringLiteral("F/74000"));
+}
+
+TEST_F(EditorTest, SeriesFollowTheCategoryModelAndNumbersAreDrawnOnlyWithOne)
+{
+    struct Caso
+    {
+        const char* nome;
+        const char* preparo;
+        QString serie;
+        bool numerado;
+    };
+    const std::vector<Caso> casos{
+        {"model 58 with format", "SELECT 1 FROM DUAL", QStringLiteral("001"), true},
+        {"model 58 without format", "UPDATE MERVA_FIS.MODELO_DOCUMENTO_EFD SET FORMATO_SERIE = NULL",
+         QStringLiteral("1"), true},
+        {"another model: the carrier's own series", "UPDATE MERVA_FIS.MODELO_DOCUMENTO_EFD SET CODIGO = '57'",
+         QStringLiteral("1"), true},
+        {"another model and no series of the carrier",
+         "UPDATE MERVA_VEN.TRANSPORTADORA SET MDFE_SERIE = NULL", QString(), false},
+    };
+    for (const Caso& c : casos) {
+        exec(QString::fromUtf8(c.preparo));
+        novo([&](TF_MDFeDetalhe& ed) {
+            EXPECT_EQ(ed.dbeSerieNota->text(), c.serie) << c.nome;
+            EXPECT_EQ(manifesto().fieldByName(QStringLiteral("NUMERO_MDFE")).isNull(), !c.numerado) << c.nome;
+            saiSemGravar(ed);
+        });
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(EditorTest, EmitterReloadKeepsANumberedManifestsCategoryUnlessItIsNoLongerACarrier)
+{
+    altera(8, [&](TF_MDFeDetalhe& ed) {
+        exec(QStringLiteral(
+            "UPDATE MERVA_VEN.TRANSPORTADORA SET SEQUENCIAL_CATEGORIA_PEDIDO = NULL, MDFE_SERIE = '9'"));
+        ed.pgcPrincipal->setCurrentWidget(ed.tabTotais);
+        escreve(ed, "edtPesoBruto", QStringLiteral("53000"));
+        EXPECT_TRUE(ed.txtDescCategoria->text().isEmpty()) << "no category: the carrier is no longer found";
+        EXPECT_TRUE(manifesto().fieldByName(QStringLiteral("SERIE")).isNull());
+        saiSemGravar(ed);
+    });
+    exec(QStringLiteral("UPDATE MERVA_VEN.TRANSPORTADORA SET SEQUENCIAL_CATEGORIA_PEDIDO = 1"));
+    altera(8, [&](TF_MDFeDetalhe& ed) {
+        escreve(ed, "edtValorMerc", QStringLiteral("1"));
+        EXPECT_EQ(ed.dbeSerieNota->text(), QStringLiteral("001")) << "a numbered manifest keeps its series";
+        EXPECT_EQ(ed.dbeNumeroMDFe->text(), QStringLiteral("108"));
+        saiSemGravar(ed);
+    });
+}
+
+TEST_F(EditorTest, InactiveEmitterFillsItsDataWarnsAndDrawsNoNumber)
+{
+    const QString inativo = QStringLiteral(
+        "erro: Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+    exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = 10"));
+    dialogs.answer(ui::Button::Ok);
+    novo([&](TF_MDFeDetalhe& ed) {
+        EXPECT_EQ(mensagens(), QStringList{inativo});
+        EXPECT_EQ(ed.txtRazaoSocial->text(), QStringLiteral("Transportes Demonstração Ltda"));
+        EXPECT_TRUE(manifesto().fieldByName(QStringLiteral("NUMERO_MDFE")).isNull());
+        EXPECT_TRUE(ed.Q_Contratante->active()) << "the rest of the showing still ran";
+        // Leaving the emitter edit checks it again.
+        dialogs.answer(ui::Button::Ok);
+        ui::runGuarded([&] { forms::leaveActiveControl(ed); });
+        saiSemGravar(ed);
+    });
+    EXPECT_EQ(mensagens().count(inativo), 2);
+}
+
+TEST_F(EditorTest, ReleaseOnlyForManifestsInTyping)
+{
+    struct Caso
+    {
+        int id;
+        QString aviso;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {4, QStringLiteral("aviso: Atenção! Operação não permitida, o MDFe está cancelado!")},
+             {2, QStringLiteral("aviso: Atenção! Operação não permitida, o MDFe já foi transmitido!")}}) {
+        const QString sql =
+            QStringLiteral("SELECT SITUACAO_FECHAMENTO FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID");
+        const QString antes = valor(sql, {{"ID", c.id}}).toString();
+        altera(c.id, [&](TF_MDFeDetalhe& ed) {
+            dialogs.answer(ui::Button::Ok);
+            clica(ed, "b_Fechar");
+            clica(ed, "B_Sair");
+        });
+        EXPECT_TRUE(mensagens().contains(c.aviso)) << c.id;
+        EXPECT_EQ(valor(sql, {{"ID", c.id}}).toString(), antes) << c.id;
+    }
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
+TEST_F(EditorTest, ManifestMadeOutsideTheListKeepsOnlyItsLoadAndPartiesEditable)
+{
+    altera(10, [&](TF_MDFeDetalhe& ed) {
+        EXPECT_FALSE(ed.edtProdutoPredominante->isEnabled());
+        EXPECT_FALSE(ed.lcbUfFinal->isEnabled());
+        EXPECT_FALSE(ed.pnlDocumentos->btnInserirDoc->isEnabled());
+        EXPECT_FALSE(ed.edtValorMerc->isEnabled());
+        EXPECT_TRUE(ed.lcbUfInicial->isEnabled());
+        EXPECT_TRUE(ed.edtCodigoCategoria->isEnabled()) << "the top panel stays editable";
+        saiSemGravar(ed);
+    });
+    // Released: everything is locked, the button offers the return to typing.
+    altera(7, [&](TF_MDFeDetalhe& ed) {
+        EXPECT_EQ(ed.b_Fechar->text(), QStringLiteral("Retornar Digitação"));
+        EXPECT_FALSE(ed.lcbUfInicial->isEnabled());
+        EXPECT_FALSE(ed.edtCodigoCategoria->isEnabled());
+        EXPECT_FALSE(ed.btnPesquisaEntidade->isEnabled());
+        clica(ed, "B_Sair");
+    });
+}
+
+TEST_F(EditorTest, FailedManifestSaveWritesNothingAndOpensNoDocument)
+{
+    // The next manifest key is already taken: the manifest's insert fails.
+    const qint64 proximo =
+        valor(QStringLiteral("SELECT MERVA_FIS.SQ_MDFE.NEXTVAL FROM DUAL")).toLongLong() + 1;
+    exec(QStringLiteral(
+             "INSERT INTO MERVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SITUACAO_MDFE) VALUES (:ID, 2, 'C')"),
+         {{"ID", proximo}});
+    novo([&](TF_MDFeDetalhe& ed) {
+        escreve(ed, "edtProdutoPredominante", QStringLiteral("1001"));
+        completaDadosGerais();
+        ed.pgcPrincipal->setCurrentWidget(ed.tabDocumentos);
+        clica(ed, "btnInserirDoc"); // no sub-form may open: no step is queued for one
+        EXPECT_EQ(erros.size(), 1);
+        clica(ed, "B_Grava");
+        EXPECT_EQ(erros.size(), 2);
+        EXPECT_TRUE(ed.isVisible()) << "the editor stays open with what was typed";
+        EXPECT_TRUE(manifesto().inEditOrInsert());
+        saiSemGravar(ed);
+    });
+    EXPECT_EQ(contagem(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID"),
+                       proximo),
+              0);
+    EXPECT_EQ(contagem(QStringLiteral(
+                           "SELECT COUNT(*) FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID AND CODIGO_EMPRESA = 1"),
+                       proximo),
+              0);
+}
+
+TEST_F(EditorTest, DetailRowsStayWhenTheManifestIsLeftAndContractDataIsCheckedOnClose)
+{
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        ed.pgcPrincipal->setCurrentWidget(ed.tabDocumentos);
+        incluiDocumento(ed, 1, [&](QDialog& form) {
+            escreve(form, "edtMunicipio", QStringLiteral("2"));
+            escreve(form, "edtNumero", QStringLiteral("77"));
+            escreve(form, "edtSerie", QStringLiteral("1"));
+            escreve(form, "edtDataEmissao", QStringLiteral("10/12/2026"));
+            escreve(form, "edtValorTotal", QStringLiteral("10"));
+        });
+        escreve(ed, "edtProdutoPredominante", QStringLiteral("2002"));
+        saiSemGravar(ed);
+    });
+    EXPECT_EQ(
+        contagem(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID"), 9), 1);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT SQ_PRODUTO_PREDOMINANTE FROM MERVA_FIS.MDFE WHERE ID_MDFE = 9")).toInt(),
+        3);
+
+    exec(QStringLiteral(
+        "UPDATE MERVA_FIS.MDFE_CONTRATANTE SET VALOR_GLOBAL_CONTRATO = NULL WHERE ID_MDFE = 8"));
+    altera(8, [&](TF_MDFeDetalhe& ed) {
+        dialogs.answer(ui::Button::Ok);
+        clica(ed, "B_Sair");
+        EXPECT_TRUE(ed.isVisible());
+        EXPECT_EQ(ed.pgcPrincipal->currentWidget(), ed.tabTransporte);
+        EXPECT_EQ(ed.pgcTransporte->currentWidget(), ed.tabContratante);
+        ed.Q_Contratante->edit();
+        ed.Q_Contratante->fieldByName(QStringLiteral("NUMERO_CONTRATO")).clear();
+        ed.Q_Contratante->post();
+        saiSemGravar(ed);
+    });
+    EXPECT_TRUE(mensagens().contains(
+        QStringLiteral("erro: Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando "
+                       "\"Nº Contrato\" for informado. Por favor Verificar! ")));
+}
+
+} // namespace
