@@ -28,7 +28,7 @@ QString RepeteCaractere(QChar caractere, int quantidade);
 QString RemoveEspacos(const QString& texto);
 // Pads on the left by tamanho minus the length of texto as given, then trims; never cuts.
 QString AlinhaDireita(const QString& texto, int tamanho);
-// An invalid valor gives all parts 0.
+// An invalid valor leaves every part at zero.
 void DecompoeDataHora(PartesDataHora& partes, const QDateTime& valor);
 QString FormataNumero15(const QString& texto);
 QString SubstituiCaractere(const QString& texto, QChar de, QChar para);
