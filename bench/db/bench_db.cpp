@@ -2,6 +2,7 @@
 //  (a) a translated, cached statement against the same statement sent to SQLite directly;
 //  (b) opening a data set of 100,000 rows against iterating them with a bare QSqlQuery,
 //      with the memory each held row takes.
+#include "bench_support.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -19,25 +20,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double medianSeconds(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Bytes the allocator has handed out and not taken back.
-size_t allocatedBytes()
-{
-    return mallinfo2().uordblks;
-}
+using bench::allocatedBytes;
+using bench::medianSeconds;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 //  (b) the list: MainTable closed and opened again (its events, the grid's model reset) and the
 //      window painted,
 // with the memory each keeps for its rows.
+#include "bench_support.h"
 #include "forms/U_NumEdit.h"
 #include "mdfe/U_MDFe.h"
 #include "platform/db/connection.h"
@@ -28,24 +29,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double medianSeconds(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Bytes the allocator has handed out and not taken back.
-size_t allocatedBytes()
-{
-    return mallinfo2().uordblks;
-}
+using bench::allocatedBytes;
+using bench::medianSeconds;
 
 // Manifests in every status over the demo's company 1, emitter 10 and vehicles 701 to 703, each
 // with one document, issued today.
