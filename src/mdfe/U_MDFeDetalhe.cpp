@@ -749,7 +749,9 @@ void TF_MDFeDetalhe::b_FecharClick()
     mdfe::fecharReabrirMDFe(operacao, id.toLongLong(), dados);
     linha.close();
     linha.open();
-    linha.locate(QStringLiteral("ID_MDFE"), id);
+    // Never go on editing whatever row the cursor found instead.
+    if (!linha.locate(QStringLiteral("ID_MDFE"), id))
+        throw platform::Error(QStringLiteral("MDFe %1 não localizado na lista.").arg(id.toString()));
     linha.edit();
     mdfe::detalhes::reabre(*Q_Contratante, id);
     ajustaEdicaoSituacao();

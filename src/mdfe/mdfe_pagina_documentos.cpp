@@ -187,16 +187,16 @@ PaginaDocumentos::PaginaDocumentos(EditorDocumentos& editor, QWidget* parent)
     Q_Documentos->afterPost = [this](db::DataSet&) { atualizaTotais(); };
     Q_Documentos->afterDelete = [this](db::DataSet&) { atualizaTotais(); };
 
-    QList<ui::DataSetModel::ColumnSpec> especificacao;
+    QList<ui::DataSetModel::ColumnSpec> colunasGrade;
     for (const Coluna& c : colunas()) {
         ui::DataSetModel::ColumnSpec coluna;
         coluna.fieldName = QLatin1String(c.campo);
         coluna.title = QString::fromUtf8(c.titulo);
         coluna.name = QLatin1String(c.nome);
-        especificacao << coluna;
+        colunasGrade << coluna;
     }
     grdDocumentos->setDataSource(DS_Documentos);
-    grdDocumentos->setColumns(especificacao);
+    grdDocumentos->setColumns(colunasGrade);
     grdDocumentos->setReadOnly(true);
 
     ui::connectGuarded(tbcDocumentos, &QTabBar::currentChanged, this, &PaginaDocumentos::tbcDocumentosChange);

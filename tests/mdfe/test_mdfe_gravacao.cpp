@@ -68,7 +68,8 @@ TEST_F(GravacaoTest, ANewManifestStartsWithItsDefaults)
             {"TOTAL_VALOR_MERCADORIA_TRANSP", QStringLiteral("0")},
             {"TOTAL_PESO_BRUTO_CARGA", QStringLiteral("0")},
             {"TOTAL_UNIDADE_MEDIDA_CARGA", QStringLiteral("01")},
-            {"TIPO_TRANSPORTADOR", QStringLiteral("NS")},
+            // The default "NS" is replaced by the editor's emitter load with the carrier's type.
+            {"TIPO_TRANSPORTADOR", QStringLiteral("ETC")},
             {"TIPO_AMBIENTE", QStringLiteral("2")},
             {"USUARIO_CRIACAO", QStringLiteral("MERVA")},
         };
