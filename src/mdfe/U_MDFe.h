@@ -115,6 +115,12 @@ public:
     QString BuscaGTINProduto(int codigoEmpresa, int codigoProduto);
     bool validaEmpresaEmitente();
 
+    // Release for issue ("F") and return to typing ("R") of the manifest the editor is editing;
+    // the checks read the editor's detail lists (F_MDFeDetalhe).
+    void fecharReabrirMDFe(const QString& operacao, qint64 idMdfe);
+    void validaContratante();
+    void validaAverbacao();
+
     // Event handlers.
     void dblEmpresaCloseUp();
     void b_emitenteClick();

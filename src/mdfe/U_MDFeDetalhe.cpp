@@ -9,9 +9,10 @@
 #include "mdfe/U_MDFeDetalheDocCt.h"
 #include "mdfe/U_MDFeDetalheDocCte.h"
 #include "mdfe/U_MDFeDetalheDocNfe.h"
+#include "mdfe/U_MDFeDetalheLacre.h"
+#include "mdfe/U_MDFeDetalheSeguro.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"
-#include "mdfe/mdfe_fechamento.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -272,6 +273,14 @@ void TF_MDFeDetalhe::criaPaginas()
     tabContratante = pagina(pgcTransporte, "tabContratante", QStringLiteral("Contratante"));
     tabSeguro = pagina(pgcTransporte, "tabSeguro", QStringLiteral("Seguro"));
     tabPagamentoFrete = pagina(pgcTransporte, "tabPagamentoFrete", QStringLiteral("Pagamento de Frete"));
+    pnlTransporte = new mdfe::PaginaTransporte(
+        *this,
+        {DS_Manifesto, Q_Motorista, ds_Motorista, Q_ValePedagio, ds_ValePedagio, Q_MDfeCiot, DS_MDfeCiot},
+        {tabVeiculo, tabMotorista, tabCiot, tabValePedagio}, this);
+    ui::connectGuarded(pgcTransporte, &QTabWidget::currentChanged, this,
+                       &TF_MDFeDetalhe::pgcTransporteChange);
+    F_MDFeDetalheLacre = std::make_unique<TF_MDFeDetalheLacre>(ds_Lacre);
+    F_MDFeDetalheSeguro = std::make_unique<TF_MDFeDetalheSeguro>(DS_mdfe_seguro, DS_Manifesto);
 
     ui::DataSource* manifesto = DS_Manifesto;
     auto* totais = new QGridLayout(tabTotais);
@@ -442,9 +451,10 @@ void TF_MDFeDetalhe::FormShow()
         q->close();
         q->open();
     }
-    veiculoOld = campo("VEICULO1_CODIGO").asFloat();
+    pnlTransporte->veiculoOld = campo("VEICULO1_CODIGO").asFloat();
     MASK_CNPJ = BuscaConfiguracao(QStringLiteral("MASCARA_CNPJ")).toString();
     MASK_CPF = BuscaConfiguracao(QStringLiteral("mascara_cpf")).toString();
+    pnlTransporte->setMascaras(MASK_CNPJ, MASK_CPF);
 
     {
         const QSignalBlocker principal(pgcPrincipal);
@@ -483,6 +493,14 @@ void TF_MDFeDetalhe::B_NovoClick()
     TF_DetailGrid5::B_NovoClick();
 }
 
+void TF_MDFeDetalhe::pgcTransporteChange()
+{
+    if (pgcTransporte->currentWidget() == tabVeiculo)
+        pnlTransporte->edtVeiculoExit();
+    if (Q_Contratante->active() && Q_Contratante->inEditOrInsert())
+        Q_Contratante->post();
+}
+
 void TF_MDFeDetalhe::pgcPrincipalChange()
 {
     QWidget* atual = pgcPrincipal->currentWidget();
@@ -490,6 +508,9 @@ void TF_MDFeDetalhe::pgcPrincipalChange()
         pnlDocumentos->configuraGridDocumentos();
     } else if (atual == tabTransporte) {
         mdfe::detalhes::reabre(*Q_PagamentoFrete, idMdfe());
+        pnlTransporte->edtVeiculoExit();
+        for (int n = 2; n <= 4; ++n)
+            pnlTransporte->edtReboqueExit(n);
     } else if (atual == tabTotais) {
         mdfe::detalhes::reabre(*Q_Totais, idMdfe());
         mdfe::detalhes::reabre(*Q_UnidadeMedida, QVariant());
@@ -740,13 +761,7 @@ void TF_MDFeDetalhe::b_FecharClick()
     const QString operacao = campo("SITUACAO_FECHAMENTO").asString() == QLatin1String("A")
                                  ? QStringLiteral("F")
                                  : QStringLiteral("R");
-    mdfe::DadosFechamento dados;
-    dados.manifesto = &linha;
-    dados.documentos = Q_Documentos;
-    dados.contratantes = Q_Contratante;
-    dados.valesPedagio = Q_ValePedagio;
-    dados.ciots = Q_MDfeCiot;
-    mdfe::fecharReabrirMDFe(operacao, id.toLongLong(), dados);
+    lista().fecharReabrirMDFe(operacao, id.toLongLong());
     linha.close();
     linha.open();
     // Never go on editing whatever row the cursor found instead.

@@ -2,15 +2,19 @@
 
 #include "forms/C_DetailGrid5.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_pagina_transporte.h"
 
 #include <QPointer>
 #include <QVariant>
+#include <memory>
 
 class QTabWidget;
 class QToolButton;
 class TF_MDFeDetalheDocCt;
 class TF_MDFeDetalheDocCte;
 class TF_MDFeDetalheDocNfe;
+class TF_MDFeDetalheLacre;
+class TF_MDFeDetalheSeguro;
 namespace db {
 class Field;
 class Query;
@@ -36,7 +40,6 @@ public:
 
     QString MASK_CNPJ;
     QString MASK_CPF;
-    double veiculoOld = 0;
 
     QToolButton* b_Fechar;
     // The list's MainTable as the editor's controls see it.
@@ -89,6 +92,11 @@ public:
     QWidget* tabContratante;
     QWidget* tabSeguro;
     QWidget* tabPagamentoFrete;
+    // The vehicles, drivers, CIOT and toll vouchers of "Veículo" and "Vale Pedágio".
+    mdfe::PaginaTransporte* pnlTransporte;
+    // The seal and insurance sub-forms, opened on Q_Lacre and Q_mdfe_seguro.
+    std::unique_ptr<TF_MDFeDetalheLacre> F_MDFeDetalheLacre;
+    std::unique_ptr<TF_MDFeDetalheSeguro> F_MDFeDetalheSeguro;
     // "Totais": the cargo value and weight load the emitter again when they are left.
     ui::DBEdit* edtValorMerc;
     ui::DBEdit* edtPesoBruto;
@@ -128,6 +136,7 @@ public:
 
     void B_NovoClick() override;
     void pgcPrincipalChange();
+    void pgcTransporteChange();
     void b_FecharClick();
     void edtEmitenteExit();
     void edtEmitenteKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);

@@ -80,7 +80,7 @@ const Detalhe& valePedagio()
 
 const Detalhe& ciot()
 {
-    // The CIOT rows are added and deleted; no statement changes a stored one.
+    // Rows typed into the grid are written, stored ones included.
     static const Detalhe d{
         "Q_MDfeCiot",
         "MERVA_FIS.MDFE_CIOT",
@@ -90,8 +90,7 @@ const Detalhe& ciot()
             "SELECT ID_MDFE_CIOT, ID_MDFE, CNPJ_RESPONSAVEL_CIOT, REGISTRO_CIOT FROM MERVA_FIS.MDFE_CIOT "
             "WHERE ID_MDFE = :ID_MDFE ORDER BY ID_MDFE_CIOT"),
         gravacaoPorChave(QStringLiteral("MERVA_FIS.MDFE_CIOT"),
-                         lista({"ID_MDFE_CIOT", "ID_MDFE", "CNPJ_RESPONSAVEL_CIOT", "REGISTRO_CIOT"}),
-                         false)};
+                         lista({"ID_MDFE_CIOT", "ID_MDFE", "CNPJ_RESPONSAVEL_CIOT", "REGISTRO_CIOT"}))};
     return d;
 }
 

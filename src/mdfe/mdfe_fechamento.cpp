@@ -1,5 +1,7 @@
 #include "mdfe/mdfe_fechamento.h"
 
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalhe.h"
 #include "platform/core/error.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
@@ -30,13 +32,15 @@ void reabre(db::DataSet& conjunto)
 
 void validaContratante(const DadosFechamento& dados)
 {
-    bool temCTe = false;
-    if (dados.documentos) {
+    if (dados.documentos)
         reabre(*dados.documentos);
-        const int coluna = dados.documentos->fieldByName(QStringLiteral("MODELO_TIPO")).index();
-        for (int i = 0; i < dados.documentos->recordCount() && !temCTe; ++i)
-            temCTe = dados.documentos->rowValueAt(i, coluna).toString() == QLatin1String("1");
-    }
+    db::Query ctes;
+    ctes.setSqlText(QStringLiteral("SELECT COUNT(*) QUANTIDADE FROM MERVA_FIS.MDFE_DOCUMENTO "
+                                   "WHERE ID_MDFE = :ID_MDFE AND MODELO_TIPO = 1"));
+    ctes.paramByName(QStringLiteral("ID_MDFE"))
+        .setValue(dados.manifesto->fieldByName(QStringLiteral("ID_MDFE")).value());
+    ctes.open();
+    const bool temCTe = ctes.fieldByName(QStringLiteral("QUANTIDADE")).asInteger() > 0;
     if (!temCTe || (dados.contratantes && dados.contratantes->active() && !dados.contratantes->isEmpty()))
         return;
     if ((dados.valesPedagio &&
@@ -93,3 +97,35 @@ void fecharReabrirMDFe(const QString& operacao, qint64 idMdfe, const DadosFecham
 }
 
 } // namespace mdfe
+
+namespace {
+
+mdfe::DadosFechamento dadosDoEditor(TF_MDFe& lista)
+{
+    mdfe::DadosFechamento dados;
+    dados.manifesto = lista.MainTable;
+    if (F_MDFeDetalhe) {
+        dados.documentos = F_MDFeDetalhe->Q_Documentos;
+        dados.contratantes = F_MDFeDetalhe->Q_Contratante;
+        dados.valesPedagio = F_MDFeDetalhe->Q_ValePedagio;
+        dados.ciots = F_MDFeDetalhe->Q_MDfeCiot;
+    }
+    return dados;
+}
+
+} // namespace
+
+void TF_MDFe::fecharReabrirMDFe(const QString& operacao, qint64 idMdfe)
+{
+    mdfe::fecharReabrirMDFe(operacao, idMdfe, dadosDoEditor(*this));
+}
+
+void TF_MDFe::validaContratante()
+{
+    mdfe::validaContratante(dadosDoEditor(*this));
+}
+
+void TF_MDFe::validaAverbacao()
+{
+    mdfe::validaAverbacao(dadosDoEditor(*this));
+}

@@ -7,6 +7,7 @@ class DataSet;
 }
 
 // Release for issue ("F") and return to typing ("R") of a manifest, with the checks a release needs.
+// The list form's routines of the same names hand the editor's data sets over to these.
 namespace mdfe {
 
 // What the checks read: the manifest row being edited and the editor's detail lists.
@@ -19,6 +20,8 @@ struct DadosFechamento
     db::DataSet* ciots = nullptr;
 };
 
+// Whether the manifest carries CT-e is read from its stored documents, not from the document kind
+// the editor happens to show.
 void validaContratante(const DadosFechamento& dados);
 void validaAverbacao(const DadosFechamento& dados);
 // Runs the checks for "F", then toggles the closing state in the database when the operation fits
