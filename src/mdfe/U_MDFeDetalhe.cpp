@@ -281,6 +281,18 @@ void TF_MDFeDetalhe::criaPaginas()
                        &TF_MDFeDetalhe::pgcTransporteChange);
     F_MDFeDetalheLacre = std::make_unique<TF_MDFeDetalheLacre>(ds_Lacre);
     F_MDFeDetalheSeguro = std::make_unique<TF_MDFeDetalheSeguro>(DS_mdfe_seguro, DS_Manifesto);
+    pnlPercurso = new mdfe::PaginaPercurso(*this,
+                                           {Q_Percurso, DS_Percurso, Q_Contratante, DS_Contratante,
+                                            Q_mdfe_seguro, DS_mdfe_seguro, F_MDFeDetalheSeguro.get(),
+                                            [this] {
+                                                // The row being refused is not posted again by the sub-page
+                                                // change.
+                                                const QSignalBlocker transporte(pgcTransporte);
+                                                abreEditorDaPagina(tabTransporte, tabContratante);
+                                            }},
+                                           {tabPercurso, tabContratante, tabSeguro}, this);
+    pnlPagamento =
+        new mdfe::PaginaPagamento(*this, *Q_PagamentoFrete, DS_PagamentoFrete, tabPagamentoFrete, this);
 
     ui::DataSource* manifesto = DS_Manifesto;
     auto* totais = new QGridLayout(tabTotais);
@@ -300,6 +312,14 @@ void TF_MDFeDetalhe::criaPaginas()
     edtValorMerc =
         editTotais("edtValorMerc", "TOTAL_VALOR_MERCADORIA_TRANSP", QStringLiteral("Valor Mercadorias"));
     edtPesoBruto = editTotais("edtPesoBruto", "TOTAL_PESO_BRUTO_CARGA", QStringLiteral("Total Peso Bruto"));
+    auto* dados = qobject_cast<QGridLayout*>(tabDados->layout());
+    pnlDados =
+        new mdfe::PaginaDados(*this,
+                              {DS_Manifesto, Q_Lacre, ds_Lacre, Q_Totais, Q_UnidadeMedida, Q_Modalidade,
+                               Q_TipoEmitente, Q_TipoTransportador, Q_TipoCarga, F_MDFeDetalheLacre.get()},
+                              {dados, tabDados, pnlCEPCarregamento, totais, tabTotais, tabObservacao}, this);
+    edtProdutoPredominante = pnlDados->edtProdutoPredominante;
+    dados->setRowStretch(dados->rowCount(), 1);
     totais->setRowStretch(totais->rowCount(), 1);
 
     ui::connectGuarded(pgcPrincipal, &QTabWidget::currentChanged, this, &TF_MDFeDetalhe::pgcPrincipalChange);
@@ -352,9 +372,6 @@ void TF_MDFeDetalhe::criaDados()
     linha(QStringLiteral("UF Inicial"), pnlCEPCarregamento);
     lcbUfFinal = uf(tabDados, "lcbUfFinal", "UF_DESCARREGAMENTO_FINAL", Q_UFFinal);
     linha(QStringLiteral("UF Final"), lcbUfFinal);
-    edtProdutoPredominante = edit(tabDados, "edtProdutoPredominante", "CODIGO_PRODUTO");
-    linha(QStringLiteral("Produto Predominante"), edtProdutoPredominante);
-    grade->setRowStretch(grade->rowCount(), 1);
 }
 
 void TF_MDFeDetalhe::FormCreate()
@@ -455,6 +472,8 @@ void TF_MDFeDetalhe::FormShow()
     MASK_CNPJ = BuscaConfiguracao(QStringLiteral("MASCARA_CNPJ")).toString();
     MASK_CPF = BuscaConfiguracao(QStringLiteral("mascara_cpf")).toString();
     pnlTransporte->setMascaras(MASK_CNPJ, MASK_CPF);
+    pnlPercurso->setMascaras(MASK_CNPJ, MASK_CPF);
+    pnlPagamento->setMascaraCnpj(MASK_CNPJ);
 
     {
         const QSignalBlocker principal(pgcPrincipal);
@@ -484,7 +503,20 @@ void TF_MDFeDetalhe::FormShow()
         pnlDocumentos->tbcDocumentos->setCurrentIndex(mdfe::PaginaDocumentos::AbaCTe);
     }
     pnlDocumentos->ultimoMunicipio = 0;
+    for (ui::DBLookupComboBox* c : {pnlDados->lcbModalidade, pnlDados->lcbTipoEmitente,
+                                    pnlDados->DBLookupComboBoxtipo, pnlDados->cbxTipoCarga})
+        c->reload();
+    pnlDados->edtProdutoPredominanteExit();
     ajustaEdicaoSituacao();
+}
+
+void TF_MDFeDetalhe::atualizaDetalhesTotais()
+{
+    Q_Documentos->close();
+    Q_Documentos->paramByName(QStringLiteral("ID_MDFE")).setValue(idMdfe());
+    Q_Documentos->open();
+    mdfe::detalhes::reabre(*Q_Motorista, idMdfe());
+    pnlDados->atualizaDetalhesTotais(idMdfe());
 }
 
 void TF_MDFeDetalhe::B_NovoClick()
@@ -512,8 +544,7 @@ void TF_MDFeDetalhe::pgcPrincipalChange()
         for (int n = 2; n <= 4; ++n)
             pnlTransporte->edtReboqueExit(n);
     } else if (atual == tabTotais) {
-        mdfe::detalhes::reabre(*Q_Totais, idMdfe());
-        mdfe::detalhes::reabre(*Q_UnidadeMedida, QVariant());
+        pnlDados->mostraTotais(idMdfe());
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "forms/C_DetailGrid5.h"
+#include "mdfe/mdfe_pagina_dados.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_pagina_pagamento.h"
+#include "mdfe/mdfe_pagina_percurso.h"
 #include "mdfe/mdfe_pagina_transporte.h"
 
 #include <QPointer>
@@ -79,6 +82,8 @@ public:
     ui::DBLookupComboBox* lcbUfInicial;
     ui::DBLookupComboBox* lcbUfFinal;
     ui::DBEdit* edtProdutoPredominante = nullptr;
+    // The rest of "Dados", with "Totais" (counts, unit, seals) and "Observações".
+    mdfe::PaginaDados* pnlDados;
     // "Documentos".
     mdfe::PaginaDocumentos* pnlDocumentos;
     // "Transporte" and its sub-pages.
@@ -94,6 +99,10 @@ public:
     QWidget* tabPagamentoFrete;
     // The vehicles, drivers, CIOT and toll vouchers of "Veículo" and "Vale Pedágio".
     mdfe::PaginaTransporte* pnlTransporte;
+    // The route, contracting parties and insurance of "Percurso", "Contratante" and "Seguro".
+    mdfe::PaginaPercurso* pnlPercurso;
+    // The freight payments of "Pagamento de Frete".
+    mdfe::PaginaPagamento* pnlPagamento;
     // The seal and insurance sub-forms, opened on Q_Lacre and Q_mdfe_seguro.
     std::unique_ptr<TF_MDFeDetalheLacre> F_MDFeDetalheLacre;
     std::unique_ptr<TF_MDFeDetalheSeguro> F_MDFeDetalheSeguro;
@@ -146,6 +155,9 @@ public:
     void btnPesquisaCategoriaClick();
     void carregaDadosEmitente();
     void ajustaEdicaoSituacao();
+    // After a romaneio or trip inclusion and a group delete: the details and totals follow the
+    // documents, and the manifest row is saved.
+    void atualizaDetalhesTotais();
     void habilitaControles(QWidget* container, bool habilitado);
 
 protected:

@@ -113,9 +113,10 @@ const Detalhe& percurso()
                            "MERVA_FIS.MDFE_UF_PERCURSO",
                            "ID_MDFE_UF_PERCURSO",
                            "merva_fis.sq_mdfe_uf_percurso",
-                           QStringLiteral("SELECT ID_MDFE_UF_PERCURSO, ID_MDFE, UF, UF_CODIGO FROM "
-                                          "MERVA_FIS.MDFE_UF_PERCURSO WHERE ID_MDFE = :ID_MDFE "
-                                          "ORDER BY ID_MDFE_UF_PERCURSO"),
+                           QStringLiteral("SELECT P.ID_MDFE_UF_PERCURSO, P.ID_MDFE, P.UF, P.UF_CODIGO, "
+                                          "E.NOME ESTADO FROM MERVA_FIS.MDFE_UF_PERCURSO P "
+                                          "LEFT JOIN MERVA_MAT.ESTADO E ON E.UF = P.UF "
+                                          "WHERE P.ID_MDFE = :ID_MDFE ORDER BY P.ID_MDFE_UF_PERCURSO"),
                            gravacaoPorChave(QStringLiteral("MERVA_FIS.MDFE_UF_PERCURSO"),
                                             lista({"ID_MDFE_UF_PERCURSO", "ID_MDFE", "UF", "UF_CODIGO"}))};
     return d;

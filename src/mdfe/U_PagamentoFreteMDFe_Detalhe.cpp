@@ -1,0 +1,558 @@
+#include "mdfe/U_PagamentoFreteMDFe_Detalhe.h"
+
+#include "forms/exit_handler.h"
+#include "frame/U_MERVA.h"
+#include "mdfe/mdfe_documento_comum.h"
+#include "platform/core/error.h"
+#include "platform/db/query.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/guarded.h"
+#include "platform/ui/message_dialogs.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+double soma(const QString& sql, const QVariant& idPagamento)
+{
+    db::Query q;
+    q.setSqlText(sql);
+    q.paramByName(QStringLiteral("ID_PAGAMENTO")).setValue(idPagamento);
+    q.open();
+    const QVariant v = q.fieldByName(QStringLiteral("TOTAL")).value();
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+bool prazo(const QVariant& tipoPagamento)
+{
+    return !tipoPagamento.isNull() && tipoPagamento.toInt() == 1;
+}
+
+ui::DataSetModel::ColumnSpec coluna(const char* campo, const QString& titulo)
+{
+    ui::DataSetModel::ColumnSpec c;
+    c.fieldName = QLatin1String(campo);
+    c.title = titulo;
+    c.name = QLatin1String(campo);
+    return c;
+}
+
+void recusa(const QString& texto)
+{
+    ui::error(texto);
+    throw platform::Abort();
+}
+
+db::UpdateSql gravacao(const QString& tabela, const QString& chave, const QStringList& colunas)
+{
+    QStringList atribuicoes;
+    for (const QString& c : colunas)
+        atribuicoes << c + QStringLiteral(" = :") + c;
+    QStringList todas{chave, QStringLiteral("ID_MDFE_PAGAMENTO_FRETE")};
+    todas << colunas;
+    db::UpdateSql g;
+    g.insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+                      .arg(tabela, todas.join(QStringLiteral(", ")), todas.join(QStringLiteral(", :")));
+    g.modifySql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_%3")
+                      .arg(tabela, atribuicoes.join(QStringLiteral(", ")), chave);
+    g.deleteSql = QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(tabela, chave);
+    return g;
+}
+
+QWidget* comBotoes(QWidget* pai, QWidget* grade, std::initializer_list<QToolButton**> botoes,
+                   std::initializer_list<const char*> nomes)
+{
+    auto* pagina = new QWidget(pai);
+    auto* vertical = new QVBoxLayout(pagina);
+    auto* linha = new QHBoxLayout;
+    auto nome = nomes.begin();
+    const QString dicas[] = {QStringLiteral("Incluir"), QStringLiteral("Alterar"), QStringLiteral("Excluir")};
+    int i = 0;
+    for (QToolButton** b : botoes) {
+        *b = new QToolButton(pagina);
+        (*b)->setObjectName(QLatin1String(*nome++));
+        (*b)->setText(dicas[i]);
+        (*b)->setToolTip(dicas[i++]);
+        linha->addWidget(*b);
+    }
+    linha->addStretch(1);
+    vertical->addLayout(linha);
+    grade->setParent(pagina);
+    vertical->addWidget(grade, 1);
+    return pagina;
+}
+
+} // namespace
+
+TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_PagamentoFrete,
+                                                             QWidget* parent)
+    : TF_DetailGrid5(parent)
+{
+    setObjectName(QStringLiteral("F_PagamentoFreteMDFe_Detalhe"));
+    setWindowTitle(QStringLiteral("Detalhes Pagamento de Frete"));
+
+    Q_TipoPagamento = new db::Query(this);
+    Q_TipoPagamento->setObjectName(QStringLiteral("Q_TipoPagamento"));
+    Q_TipoPagamento->setSqlText(
+        QStringLiteral("SELECT CODIGO, DESCRICAO, CODIGO || ' - ' || DESCRICAO DESCRITIVO "
+                       "FROM MERVA_FIS.V_TIPO_PAGAMENTO_FRETE ORDER BY CODIGO"));
+    Q_ComponentesPagFrete = new db::Query(this);
+    Q_ComponentesPagFrete->setObjectName(QStringLiteral("Q_ComponentesPagFrete"));
+    Q_ComponentesPagFrete->setSqlText(QStringLiteral(
+        "SELECT C.ID_MDFE_COMPONENTES_PAG, C.ID_MDFE_PAGAMENTO_FRETE, C.TIPO_COMPONENTE, "
+        "C.VALOR_COMPONENTE, C.DESCRICAO, C.VALOR_CONTRATO, C.TRANSP_ALTO_DESEMPENHO, "
+        "T.CODIGO || ' - ' || T.DESCRICAO DESCRITIVO FROM MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE C "
+        "JOIN MERVA_FIS.V_TIPO_COMPONENTE_FRETE T ON T.CODIGO = C.TIPO_COMPONENTE "
+        "WHERE C.ID_MDFE_PAGAMENTO_FRETE = :ID_PAGAMENTO_FRETE"));
+    Q_InformacoesPagPrazo = new db::Query(this);
+    Q_InformacoesPagPrazo->setObjectName(QStringLiteral("Q_InformacoesPagPrazo"));
+    Q_InformacoesPagPrazo->setSqlText(QStringLiteral(
+        "SELECT ID_MDFE_PAGAMENTO_PRAZO, ID_MDFE_PAGAMENTO_FRETE, DATA_VENCIMENTO, VALOR_CONTRATO "
+        "FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE ID_MDFE_PAGAMENTO_FRETE = "
+        ":ID_MDFE_PAGAMENTO_FRETE ORDER BY DATA_VENCIMENTO"));
+    Q_ComponentesPagFrete->setCachedUpdates(true);
+    Q_ComponentesPagFrete->setUpdateObject(gravacao(
+        QStringLiteral("MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE"), QStringLiteral("ID_MDFE_COMPONENTES_PAG"),
+        {QStringLiteral("TIPO_COMPONENTE"), QStringLiteral("VALOR_COMPONENTE"), QStringLiteral("DESCRICAO"),
+         QStringLiteral("VALOR_CONTRATO"), QStringLiteral("TRANSP_ALTO_DESEMPENHO")}));
+    Q_InformacoesPagPrazo->setCachedUpdates(true);
+    Q_InformacoesPagPrazo->setUpdateObject(
+        gravacao(QStringLiteral("MERVA_FIS.MDFE_PAGAMENTO_PRAZO"), QStringLiteral("ID_MDFE_PAGAMENTO_PRAZO"),
+                 {QStringLiteral("DATA_VENCIMENTO"), QStringLiteral("VALOR_CONTRATO")}));
+    Q_ComponentesPagFrete->afterInsert = [this](db::DataSet& ds) { itemAfterInsert(ds, true); };
+    Q_InformacoesPagPrazo->afterInsert = [this](db::DataSet& ds) { itemAfterInsert(ds, false); };
+    Q_ComponentesPagFrete->beforePost = [this](db::DataSet& ds) { componenteBeforePost(ds); };
+    Q_InformacoesPagPrazo->beforePost = [this](db::DataSet& ds) { parcelaBeforePost(ds); };
+    DS_ComponentesPagFrete = new ui::DataSource(this, Q_ComponentesPagFrete);
+    DS_InformacoesPagPrazo = new ui::DataSource(this, Q_InformacoesPagPrazo);
+
+    QWidget* area = clientArea();
+    auto* vertical = new QVBoxLayout(area);
+    auto* grade = new QGridLayout;
+    vertical->addLayout(grade);
+    namespace doc = mdfe::documento;
+    const auto edit = [&](const char* nome, const char* campo, const QString& rotulo) {
+        ui::DBEdit* e = doc::novoEdit(area, nome, DS_PagamentoFrete, campo);
+        doc::linha(grade, rotulo, e);
+        return e;
+    };
+    DBEResponsavel =
+        edit("DBEResponsavel", "ID_RESPONSAVEL_PAGAMENTO", QStringLiteral("Responsável Pagamento"));
+    DBLK_TipoPagamento = new ui::DBLookupComboBox(area);
+    DBLK_TipoPagamento->setObjectName(QStringLiteral("DBLK_TipoPagamento"));
+    DBLK_TipoPagamento->setListSource(new ui::DataSource(this, Q_TipoPagamento));
+    DBLK_TipoPagamento->setKeyField(QStringLiteral("CODIGO"));
+    DBLK_TipoPagamento->setListField(QStringLiteral("DESCRITIVO"));
+    DBLK_TipoPagamento->setDataSource(DS_PagamentoFrete);
+    DBLK_TipoPagamento->setDataField(QStringLiteral("TIPO_PAGAMENTO"));
+    doc::linha(grade, QStringLiteral("Tipo do Pagamento"), DBLK_TipoPagamento);
+    DBEValorFrete = edit("DBEValorFrete", "VALOR_TOTAL_FRETE", QStringLiteral("Valor Total do Frete"));
+    DBECNPJ = edit("DBECNPJ", "CNPJ_EPEF", QStringLiteral("CNPJ da IPEF"));
+    DBEBanco = edit("DBEBanco", "CODIGO_BANCO", QStringLiteral("Banco"));
+    DBEAgencia = edit("DBEAgencia", "AGENCIA", QStringLiteral("Agencia"));
+    DBEDigito = edit("DBEDigito", "DIGITO_AGENCIA", QStringLiteral("Digito"));
+    DBEChavePix = edit("DBEChavePix", "CHAVE_PIX", QStringLiteral("Chave PIX"));
+    DBEChavePix->setMaxLength(60);
+    DBEValorContrato = edit("DBEValorContrato", "VALOR_CONTRATO", QStringLiteral("Valor Contrato"));
+    DBEVALORADIANTAMENTO =
+        edit("DBEVALORADIANTAMENTO", "VALOR_ADIANTAMENTO", QStringLiteral("Valor Adiantamento"));
+
+    pgcDetalhes = new QTabWidget(area);
+    pgcDetalhes->setObjectName(QStringLiteral("pgcDetalhes"));
+    grdComponentes = new ui::DBGrid(pgcDetalhes);
+    grdComponentes->setObjectName(QStringLiteral("grdComponentes"));
+    grdComponentes->setDataSource(DS_ComponentesPagFrete);
+    grdComponentes->setColumns(
+        {coluna("DESCRITIVO", QStringLiteral("Tipo")), coluna("VALOR_COMPONENTE", QStringLiteral("Valor"))});
+    grdComponentes->setReadOnly(true);
+    pgcDetalhes->addTab(comBotoes(pgcDetalhes, grdComponentes,
+                                  {&B_AddComponente, &B_ModComponente, &B_ExcComponente},
+                                  {"B_AddComponente", "B_ModComponente", "B_ExcComponente"}),
+                        QStringLiteral("Componentes do Pagamento do Frete"));
+    grdParcelas = new ui::DBGrid(pgcDetalhes);
+    grdParcelas->setObjectName(QStringLiteral("grdParcelas"));
+    grdParcelas->setDataSource(DS_InformacoesPagPrazo);
+    grdParcelas->setColumns({coluna("DATA_VENCIMENTO", QStringLiteral("Data Vencimento")),
+                             coluna("VALOR_CONTRATO", QStringLiteral("Valor Parcela"))});
+    grdParcelas->setReadOnly(true);
+    pgcDetalhes->addTab(comBotoes(pgcDetalhes, grdParcelas, {&B_AddParcela, &B_ModParcela, &B_ExcParcela},
+                                  {"B_AddParcela", "B_ModParcela", "B_ExcParcela"}),
+                        QStringLiteral("Informações do Pagamento a Prazo"));
+    const auto liga = [this](QToolButton* b, db::Query* q, Acao acao, bool componente) {
+        ui::connectGuarded(b, &QToolButton::clicked, this, [=, this] { editaItem(*q, acao, componente); });
+    };
+    liga(B_AddComponente, Q_ComponentesPagFrete, Acao::Nova, true);
+    liga(B_ModComponente, Q_ComponentesPagFrete, Acao::Altera, true);
+    liga(B_ExcComponente, Q_ComponentesPagFrete, Acao::Exclui, true);
+    liga(B_AddParcela, Q_InformacoesPagPrazo, Acao::Nova, false);
+    liga(B_ModParcela, Q_InformacoesPagPrazo, Acao::Altera, false);
+    liga(B_ExcParcela, Q_InformacoesPagPrazo, Acao::Exclui, false);
+    ui::connectGuarded(grdComponentes, &QTableView::doubleClicked, this,
+                       [this] { editaItem(*Q_ComponentesPagFrete, Acao::Altera, true); });
+    ui::connectGuarded(grdParcelas, &QTableView::doubleClicked, this,
+                       [this] { editaItem(*Q_InformacoesPagPrazo, Acao::Altera, false); });
+    vertical->addWidget(pgcDetalhes, 1);
+    forms::setOnExit(DBEResponsavel, [this](QObject*) { DBEResponsavelExit(); });
+    forms::setOnExit(DBEBanco, [this](QObject*) { DBEBancoExit(); });
+    forms::setOnExit(DBECNPJ, [this](QObject*) { DBECNPJExit(); });
+    FirstTabField = DBEResponsavel;
+}
+
+namespace {
+
+void habilita(QWidget* controle, bool habilitado)
+{
+    controle->setEnabled(habilitado);
+    QPalette paleta = controle->palette();
+    paleta.setColor(QPalette::Base,
+                    habilitado ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window));
+    controle->setPalette(paleta);
+}
+
+bool vazio(const db::Field& campo)
+{
+    return campo.asString().trimmed().isEmpty();
+}
+
+} // namespace
+
+void TF_PagamentoFreteMDFe_Detalhe::habilitaCNPJIPEF(bool habilitado)
+{
+    habilita(DBECNPJ, habilitado);
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::habilitaDadosBancarios(bool habilitado)
+{
+    for (QWidget* c : {static_cast<QWidget*>(DBEBanco), static_cast<QWidget*>(DBEAgencia),
+                       static_cast<QWidget*>(DBEDigito)})
+        habilita(c, habilitado);
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::DBEResponsavelExit()
+{
+    db::Field& responsavel = MainTable->fieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO"));
+    if (vazio(responsavel))
+        return;
+    const QVariant fantasia =
+        BuscaValorCampo(QStringLiteral("MERVA_VEN.ENTIDADE"), QStringLiteral("FANTASIA"),
+                        QStringLiteral("ID_ENTIDADE"), QString(), responsavel.value());
+    if (fantasia.isNull()) {
+        ui::error(QStringLiteral("Entidade não encontrada. Por favor, verifique!"));
+        mdfe::documento::focaSePuder(DBEResponsavel);
+        responsavel.clear();
+        MainTable->fieldByName(QStringLiteral("FANTASIA")).clear();
+        return;
+    }
+    MainTable->fieldByName(QStringLiteral("FANTASIA")).setValue(fantasia);
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::DBEBancoExit()
+{
+    db::Field& banco = MainTable->fieldByName(QStringLiteral("CODIGO_BANCO"));
+    db::Field& nome = MainTable->fieldByName(QStringLiteral("NOME_BANCO"));
+    if (!vazio(banco)) {
+        const QVariant achado = BuscaValorCampo(QStringLiteral("MERVA_FIN.BANCO"), QStringLiteral("NOME"),
+                                                QStringLiteral("CODIGO_BANCO"), QString(), banco.value());
+        if (achado.isNull()) {
+            ui::error(QStringLiteral("Banco não encontrado. Por favor, verifique!"));
+            mdfe::documento::focaSePuder(DBEBanco);
+            banco.clear();
+            nome.clear();
+            throw platform::Abort();
+        }
+        nome.setValue(achado);
+    } else if (MainTable->inEditOrInsert()) {
+        nome.clear();
+    }
+    db::Field& cnpj = MainTable->fieldByName(QStringLiteral("CNPJ_EPEF"));
+    if (MainTable->inEditOrInsert() && !vazio(banco) && !vazio(cnpj))
+        cnpj.clear();
+    habilitaCNPJIPEF(vazio(banco));
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::DBECNPJExit()
+{
+    const auto f = [this](const char* nome) -> db::Field& {
+        return MainTable->fieldByName(QLatin1String(nome));
+    };
+    if (MainTable->inEditOrInsert() && !vazio(f("CNPJ_EPEF")) &&
+        (!vazio(f("CODIGO_BANCO")) || !vazio(f("AGENCIA")) || !vazio(f("DIGITO_AGENCIA"))))
+        for (const char* nome : {"CODIGO_BANCO", "NOME_BANCO", "AGENCIA", "DIGITO_AGENCIA"})
+            f(nome).clear();
+    const bool estava = DBEBanco->isEnabled();
+    habilitaDadosBancarios(vazio(f("CNPJ_EPEF")));
+    if (!estava && DBEBanco->isEnabled())
+        mdfe::documento::focaSePuder(DBEBanco);
+}
+
+TF_PagamentoFreteMDFe_Detalhe::~TF_PagamentoFreteMDFe_Detalhe() = default;
+
+QVariant TF_PagamentoFreteMDFe_Detalhe::idPagamento() const
+{
+    return MainTable->fieldByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE")).value();
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::FormShow()
+{
+    TF_DetailGrid5::FormShow();
+    Q_TipoPagamento->close();
+    Q_TipoPagamento->open();
+    DBLK_TipoPagamento->reload();
+    const std::pair<db::Query*, const char*> listas[] = {{Q_ComponentesPagFrete, "ID_PAGAMENTO_FRETE"},
+                                                         {Q_InformacoesPagPrazo, "ID_MDFE_PAGAMENTO_FRETE"}};
+    for (const auto& [q, parametro] : listas) {
+        q->close();
+        q->paramByName(QLatin1String(parametro)).setValue(idPagamento());
+        q->open();
+    }
+    pgcDetalhes->setCurrentIndex(0);
+}
+
+bool TF_PagamentoFreteMDFe_Detalhe::validaTotalComponentes(double valorContrato, const QVariant& idPagamento)
+{
+    const double total =
+        soma(QStringLiteral("SELECT SUM(NVL(VALOR_COMPONENTE, 0)) TOTAL FROM "
+                            "MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE WHERE ID_MDFE_PAGAMENTO_FRETE = "
+                            ":ID_PAGAMENTO"),
+             idPagamento);
+    return std::abs(total - valorContrato) <= 0.01 + 1e-9;
+}
+
+bool TF_PagamentoFreteMDFe_Detalhe::validaParcelaPrazo(const QVariant& tipoPagamento,
+                                                       const QVariant& idPagamento)
+{
+    if (!prazo(tipoPagamento))
+        return true;
+    return soma(QStringLiteral("SELECT COUNT(*) TOTAL FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE "
+                               "ID_MDFE_PAGAMENTO_FRETE = "
+                               ":ID_PAGAMENTO"),
+                idPagamento) > 0;
+}
+
+bool TF_PagamentoFreteMDFe_Detalhe::validaTotalParcelas(double adiantamento, double valorContrato,
+                                                        const QVariant& tipoPagamento,
+                                                        const QVariant& idPagamento)
+{
+    if (!prazo(tipoPagamento))
+        return true;
+    const double parcelas =
+        soma(QStringLiteral("SELECT SUM(NVL(VALOR_CONTRATO, 0)) TOTAL FROM "
+                            "MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE ID_MDFE_PAGAMENTO_FRETE = "
+                            ":ID_PAGAMENTO"),
+             idPagamento);
+    return std::abs(parcelas + adiantamento - valorContrato) <= 0.01 + 1e-9;
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::FormClose(TCloseAction& Action)
+{
+    if (MainTable && MainTable->active() && !MainTable->isEmpty()) {
+        const QVariant id = idPagamento();
+        const double contrato = MainTable->fieldByName(QStringLiteral("VALOR_CONTRATO")).asFloat();
+        const double adiantamento = MainTable->fieldByName(QStringLiteral("VALOR_ADIANTAMENTO")).asFloat();
+        const QVariant tipo = MainTable->fieldByName(QStringLiteral("TIPO_PAGAMENTO")).value();
+        QString erro;
+        if (!validaTotalComponentes(contrato, id))
+            erro = QStringLiteral(
+                "O Valor Total dos Componentes deve ser igual ao Valor do Contrato. Por favor, "
+                "verifique!");
+        else if (!validaParcelaPrazo(tipo, id))
+            erro = QStringLiteral(
+                "Quando o Tipo Pagamento for a Prazo é Necessário ter Pelo Menos uma Parcela. Por "
+                "favor, verifique!");
+        else if (!validaTotalParcelas(adiantamento, contrato, tipo, id))
+            erro = QStringLiteral("Quando o Tipo Pagamento for a Prazo é Necessário que a Somatória do Valor "
+                                  "Parcelas mais o Adiantamento ser igual ao Valor do Contrato. Por favor, "
+                                  "verifique!");
+        if (!erro.isEmpty()) {
+            ui::error(erro);
+            if (!MainTable->inEditOrInsert())
+                Altera();
+            Action = caNone;
+            return;
+        }
+    }
+    TF_DetailGrid5::FormClose(Action);
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::editaItem(db::Query& itens, Acao acao, bool componente)
+{
+    // A new row belongs to a stored payment.
+    if (acao == Acao::Nova && MainTable->inEditOrInsert()) {
+        Grava();
+        Altera();
+    }
+    struct Reabre
+    {
+        db::Query& q;
+        const char* parametro;
+        QVariant id;
+        ~Reabre()
+        {
+            try {
+                q.close();
+                q.paramByName(QLatin1String(parametro)).setValue(id);
+                q.open();
+            } catch (...) {
+            }
+        }
+    } reabre{itens, componente ? "ID_PAGAMENTO_FRETE" : "ID_MDFE_PAGAMENTO_FRETE", idPagamento()};
+    std::unique_ptr<TF_DetailGrid5> form;
+    if (componente)
+        form = std::make_unique<TF_DetalhesComponentePagFrete>(DS_ComponentesPagFrete);
+    else
+        form = std::make_unique<TF_DetalhesInfoPagPrazo>(DS_InformacoesPagPrazo);
+    switch (acao) {
+    case Acao::Nova:
+        form->NovoRegistro(itens);
+        break;
+    case Acao::Altera:
+        if (!itens.isEmpty())
+            form->AlteraRegistro(itens);
+        break;
+    case Acao::Exclui:
+        if (!itens.isEmpty())
+            form->ExcluiRegistro(itens, true, 0);
+        break;
+    }
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::itemAfterInsert(db::DataSet& ds, bool componente)
+{
+    if (componente) {
+        ds.fieldByName(QStringLiteral("ID_MDFE_COMPONENTES_PAG"))
+            .setValue(GeraSequencial(QStringLiteral("MERVA_FIS.SQ_MDFE_COMPONENTES_PAG_FRETE")));
+        ds.fieldByName(QStringLiteral("TRANSP_ALTO_DESEMPENHO")).setValue(0);
+    } else {
+        ds.fieldByName(QStringLiteral("ID_MDFE_PAGAMENTO_PRAZO"))
+            .setValue(GeraSequencial(QStringLiteral("MERVA_FIS.SQ_MDFE_PAGAMENTO_PRAZO")));
+    }
+    ds.fieldByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE")).setValue(idPagamento());
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::componenteBeforePost(db::DataSet& ds)
+{
+    const db::Field& tipo = ds.fieldByName(QStringLiteral("TIPO_COMPONENTE"));
+    if (tipo.isNull())
+        recusa(QStringLiteral("É necessário informar o Tipo do Componente. Por favor, verifique!"));
+    if (ds.fieldByName(QStringLiteral("VALOR_COMPONENTE")).isNull())
+        recusa(QStringLiteral("É necessário informar o Valor do Componente. Por favor, verifique!"));
+    if (tipo.asString() == QLatin1String("99") && ds.fieldByName(QStringLiteral("DESCRICAO")).isNull())
+        recusa(QStringLiteral("É necessário informar a Descrição. Por favor, verifique!"));
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::parcelaBeforePost(db::DataSet& ds)
+{
+    const db::Field& vencimento = ds.fieldByName(QStringLiteral("DATA_VENCIMENTO"));
+    const db::Field& valor = ds.fieldByName(QStringLiteral("VALOR_CONTRATO"));
+    if (vencimento.isNull())
+        recusa(QStringLiteral("É necessário informar a Data de Vencimento. Por favor, verifique!"));
+    if (valor.isNull())
+        recusa(QStringLiteral("É necessário informar o Valor Parcela. Por favor, verifique!"));
+    if (!(valor.asFloat() > 0))
+        recusa(QStringLiteral("O Valor Parcela deve ser maior que Zero. Por favor, verifique!"));
+    const bool mudou = ds.state() == db::DataSetState::Insert || vencimento.oldValue() != vencimento.value();
+    if (mudou && !validaVencimentoParcela(vencimento.asDateTime().date(),
+                                          ds.fieldByName(QStringLiteral("ID_MDFE_PAGAMENTO_PRAZO")).value(),
+                                          idPagamento()))
+        recusa(
+            QStringLiteral("A Data de Vencimento da Parcela precisa ser Maior que o Vencimento Anterior. Por "
+                           "favor, verifique!"));
+}
+
+bool TF_PagamentoFreteMDFe_Detalhe::validaVencimentoParcela(const QDate& vencimento,
+                                                            const QVariant& idParcela,
+                                                            const QVariant& idPagamento)
+{
+    if (!(idPagamento.toDouble() > 0))
+        return true;
+    db::Query q;
+    q.setSqlText(
+        QStringLiteral("SELECT COUNT(*) TOTAL FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE "
+                       "ID_MDFE_PAGAMENTO_FRETE = :ID_PAGAMENTO AND ID_MDFE_PAGAMENTO_PRAZO <> :ID_PARCELA "
+                       "AND DATA_VENCIMENTO > :VENCIMENTO"));
+    q.paramByName(QStringLiteral("ID_PAGAMENTO")).setValue(idPagamento);
+    q.paramByName(QStringLiteral("ID_PARCELA")).setValue(idParcela.isNull() ? QVariant(0) : idParcela);
+    q.paramByName(QStringLiteral("VENCIMENTO")).setValue(QDateTime(vencimento, QTime()));
+    q.open();
+    return q.fieldByName(QStringLiteral("TOTAL")).asInteger() == 0;
+}
+
+// ------------------------------------------------------------------------------------------------
+
+TF_DetalhesComponentePagFrete::TF_DetalhesComponentePagFrete(ui::DataSource* DS_ComponentesPagFrete,
+                                                             QWidget* parent)
+    : TF_DetailGrid5(parent)
+{
+    setObjectName(QStringLiteral("F_DetalhesComponentePagFrete"));
+    setWindowTitle(QStringLiteral("Detalhes Componentes do Pagamento do Frete"));
+    Q_Tipo = new db::Query(this);
+    Q_Tipo->setObjectName(QStringLiteral("Q_Tipo"));
+    Q_Tipo->setSqlText(QStringLiteral("SELECT CODIGO, DESCRICAO, CODIGO || ' - ' || DESCRICAO DESCRITIVO "
+                                      "FROM MERVA_FIS.V_TIPO_COMPONENTE_FRETE ORDER BY CODIGO"));
+    auto* grade = new QGridLayout(clientArea());
+    DBLK_Tipo = new ui::DBLookupComboBox(clientArea());
+    DBLK_Tipo->setObjectName(QStringLiteral("DBLK_Tipo"));
+    DBLK_Tipo->setListSource(new ui::DataSource(this, Q_Tipo));
+    DBLK_Tipo->setKeyField(QStringLiteral("CODIGO"));
+    DBLK_Tipo->setListField(QStringLiteral("DESCRITIVO"));
+    DBLK_Tipo->setDataSource(DS_ComponentesPagFrete);
+    DBLK_Tipo->setDataField(QStringLiteral("TIPO_COMPONENTE"));
+    mdfe::documento::linha(grade, QStringLiteral("Tipo"), DBLK_Tipo);
+    DBEValorComponente = mdfe::documento::novoEdit(clientArea(), "DBEValorComponente", DS_ComponentesPagFrete,
+                                                   "VALOR_COMPONENTE");
+    mdfe::documento::linha(grade, QStringLiteral("Valor Componente"), DBEValorComponente);
+    DBEDescricao =
+        mdfe::documento::novoEdit(clientArea(), "DBEDescricao", DS_ComponentesPagFrete, "DESCRICAO");
+    DBEDescricao->setMaxLength(60);
+    DBEDescricao->setEnabled(false);
+    mdfe::documento::linha(grade, QStringLiteral("Descrição"), DBEDescricao);
+    grade->setRowStretch(grade->rowCount(), 1);
+    ui::connectGuarded(DBLK_Tipo, &QComboBox::activated, this, &TF_DetalhesComponentePagFrete::tipoEscolhido);
+    FirstTabField = DBLK_Tipo;
+}
+
+TF_DetalhesComponentePagFrete::~TF_DetalhesComponentePagFrete() = default;
+
+void TF_DetalhesComponentePagFrete::FormShow()
+{
+    Q_Tipo->close();
+    Q_Tipo->open();
+    DBLK_Tipo->reload();
+    TF_DetailGrid5::FormShow();
+}
+
+void TF_DetalhesComponentePagFrete::tipoEscolhido()
+{
+    const bool outro =
+        MainTable->fieldByName(QStringLiteral("TIPO_COMPONENTE")).asString() == QLatin1String("99");
+    DBEDescricao->setEnabled(outro);
+    if (!outro && MainTable->inEditOrInsert())
+        MainTable->fieldByName(QStringLiteral("DESCRICAO")).clear();
+}
+
+TF_DetalhesInfoPagPrazo::TF_DetalhesInfoPagPrazo(ui::DataSource* DS_InformacoesPagPrazo, QWidget* parent)
+    : TF_DetailGrid5(parent)
+{
+    setObjectName(QStringLiteral("F_DetalhesInfoPagPrazo"));
+    setWindowTitle(QStringLiteral("Detalhes Informações do Pagamento a Prazo"));
+    auto* grade = new QGridLayout(clientArea());
+    DBDE_Vencimento =
+        mdfe::documento::novoEdit(clientArea(), "DBDE_Vencimento", DS_InformacoesPagPrazo, "DATA_VENCIMENTO");
+    mdfe::documento::linha(grade, QStringLiteral("Vencimento"), DBDE_Vencimento);
+    DBEValorContrato =
+        mdfe::documento::novoEdit(clientArea(), "DBEValorContrato", DS_InformacoesPagPrazo, "VALOR_CONTRATO");
+    mdfe::documento::linha(grade, QStringLiteral("Valor Parcela"), DBEValorContrato);
+    grade->setRowStretch(grade->rowCount(), 1);
+    FirstTabField = DBDE_Vencimento;
+}
+
+TF_DetalhesInfoPagPrazo::~TF_DetalhesInfoPagPrazo() = default;

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "forms/C_DetailGrid5.h"
+
+#include <QDate>
+
+class QTabWidget;
+class QToolButton;
+namespace db {
+class Query;
+}
+namespace ui {
+class DataSource;
+class DBEdit;
+class DBGrid;
+class DBLookupComboBox;
+} // namespace ui
+
+// One freight payment of the manifest, edited through the manifest editor's DS_PagamentoFrete. It
+// refuses to close while the stored components do not add up to the contract value or, for an
+// instalment payment, while there is no instalment or the instalments and the advance do not.
+class TF_PagamentoFreteMDFe_Detalhe : public TF_DetailGrid5
+{
+    Q_OBJECT
+public:
+    explicit TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_PagamentoFrete, QWidget* parent = nullptr);
+    ~TF_PagamentoFreteMDFe_Detalhe() override;
+
+    ui::DBEdit* DBEResponsavel;
+    ui::DBLookupComboBox* DBLK_TipoPagamento;
+    ui::DBEdit* DBEValorFrete;
+    ui::DBEdit* DBECNPJ;
+    ui::DBEdit* DBEBanco;
+    ui::DBEdit* DBEAgencia;
+    ui::DBEdit* DBEDigito;
+    ui::DBEdit* DBEChavePix;
+    ui::DBEdit* DBEValorContrato;
+    ui::DBEdit* DBEVALORADIANTAMENTO;
+    QTabWidget* pgcDetalhes;
+    ui::DBGrid* grdComponentes;
+    ui::DBGrid* grdParcelas;
+    db::Query* Q_TipoPagamento;
+    db::Query* Q_ComponentesPagFrete;
+    db::Query* Q_InformacoesPagPrazo;
+    ui::DataSource* DS_ComponentesPagFrete;
+    ui::DataSource* DS_InformacoesPagPrazo;
+
+    QToolButton* B_AddComponente;
+    QToolButton* B_ModComponente;
+    QToolButton* B_ExcComponente;
+    QToolButton* B_AddParcela;
+    QToolButton* B_ModParcela;
+    QToolButton* B_ExcParcela;
+
+    void DBEResponsavelExit();
+    void DBEBancoExit();
+    void DBECNPJExit();
+    void habilitaCNPJIPEF(bool habilitado);
+    void habilitaDadosBancarios(bool habilitado);
+
+    bool validaVencimentoParcela(const QDate& vencimento, const QVariant& idParcela,
+                                 const QVariant& idPagamento);
+    bool validaTotalComponentes(double valorContrato, const QVariant& idPagamento);
+    bool validaParcelaPrazo(const QVariant& tipoPagamento, const QVariant& idPagamento);
+    bool validaTotalParcelas(double adiantamento, double valorContrato, const QVariant& tipoPagamento,
+                             const QVariant& idPagamento);
+
+protected:
+    void FormShow() override;
+    void FormClose(TCloseAction& Action) override;
+
+private:
+    enum class Acao { Nova, Altera, Exclui };
+    void editaItem(db::Query& itens, Acao acao, bool componente);
+    void itemAfterInsert(db::DataSet& ds, bool componente);
+    void componenteBeforePost(db::DataSet& ds);
+    void parcelaBeforePost(db::DataSet& ds);
+    QVariant idPagamento() const;
+};
+
+// One component of a freight payment's contract value; the type "99" takes a description.
+class TF_DetalhesComponentePagFrete : public TF_DetailGrid5
+{
+    Q_OBJECT
+public:
+    explicit TF_DetalhesComponentePagFrete(ui::DataSource* DS_ComponentesPagFrete, QWidget* parent = nullptr);
+    ~TF_DetalhesComponentePagFrete() override;
+
+    ui::DBLookupComboBox* DBLK_Tipo;
+    ui::DBEdit* DBEValorComponente;
+    ui::DBEdit* DBEDescricao;
+    db::Query* Q_Tipo;
+
+protected:
+    void FormShow() override;
+
+private:
+    void tipoEscolhido();
+};
+
+// One instalment of a freight payment.
+class TF_DetalhesInfoPagPrazo : public TF_DetailGrid5
+{
+    Q_OBJECT
+public:
+    explicit TF_DetalhesInfoPagPrazo(ui::DataSource* DS_InformacoesPagPrazo, QWidget* parent = nullptr);
+    ~TF_DetalhesInfoPagPrazo() override;
+
+    ui::DBEdit* DBDE_Vencimento;
+    ui::DBEdit* DBEValorContrato;
+};

@@ -1,0 +1,484 @@
+#include "mdfe/mdfe_pagina_dados.h"
+
+#include "forms/C_PesquisaGlobal5.h"
+#include "forms/exit_handler.h"
+#include "forms/key_down_handler.h"
+#include "frame/U_MERVA.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalheLacre.h"
+#include "mdfe/mdfe_detalhes_manifesto.h"
+#include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_pagina_documentos.h"
+#include "platform/core/error.h"
+#include "platform/db/query.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/guarded.h"
+#include "platform/ui/message_dialogs.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace mdfe {
+
+namespace {
+
+TF_MDFe& lista()
+{
+    if (!F_MDFe)
+        throw platform::Error(QStringLiteral("A lista de manifestos não está aberta."));
+    return *F_MDFe;
+}
+
+QToolButton* botaoPesquisa(QWidget* pai, const char* nome)
+{
+    auto* b = new QToolButton(pai);
+    b->setObjectName(QLatin1String(nome));
+    b->setIcon(pai->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+void corEdicao(QWidget* controle, bool editavel)
+{
+    QPalette paleta = controle->palette();
+    paleta.setColor(QPalette::Base,
+                    editavel ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window));
+    controle->setPalette(paleta);
+}
+
+bool vazio(const db::Field& campo)
+{
+    return campo.asString().trimmed().isEmpty();
+}
+
+// The description of a classification as the manifest shows it.
+QVariant descricaoClassificacao(const QVariant& descricao)
+{
+    if (descricao.isNull())
+        return {};
+    return descricao.toString().left(255).toUpper().left(100);
+}
+
+// Writes a value only when it differs, so that running the lookups again on an unchanged row (at
+// each showing) leaves the row unmodified. The classification's description is display text read
+// by the list as typed in the register: only its case differs from the upper-cased lookup.
+void atribui(db::Field& campo, const QVariant& valor, Qt::CaseSensitivity caixa = Qt::CaseSensitive)
+{
+    const QVariant atual = campo.value();
+    if (atual.isNull() == valor.isNull() &&
+        (valor.isNull() || atual.toString().compare(valor.toString(), caixa) == 0))
+        return;
+    if (valor.isNull())
+        campo.clear();
+    else
+        campo.setValue(valor);
+}
+
+} // namespace
+
+PaginaDados::PaginaDados(EditorDocumentos& editor, const Dados& dados, const Paginas& paginas,
+                         QObject* parent)
+    : QObject(parent), m_editor(editor), m_dados(dados)
+{
+    setObjectName(QStringLiteral("pnlDados"));
+    ui::DataSource* ds = dados.manifesto;
+    const auto edit = [&](QWidget* pai, const char* nome, const char* campo) {
+        auto* e = new ui::DBEdit(pai);
+        e->setObjectName(QLatin1String(nome));
+        e->setDataSource(ds);
+        e->setDataField(QLatin1String(campo));
+        return e;
+    };
+    const auto texto = [&](QWidget* pai, const char* nome, const char* campo) {
+        auto* t = new ui::DBText(pai);
+        t->setObjectName(QLatin1String(nome));
+        t->setDataSource(ds);
+        t->setDataField(QLatin1String(campo));
+        return t;
+    };
+    const auto combo = [&](QWidget* pai, const char* nome, const char* campo, db::Query* lista,
+                           const QString& chave, const QString& descricao) {
+        auto* c = new ui::DBLookupComboBox(pai);
+        c->setObjectName(QLatin1String(nome));
+        c->setListSource(new ui::DataSource(this, lista));
+        c->setKeyField(chave);
+        c->setListField(descricao);
+        c->setDataSource(ds);
+        c->setDataField(QLatin1String(campo));
+        return c;
+    };
+
+    // "Dados".
+    QWidget* pd = paginas.paginaDados;
+    QGridLayout* grade = paginas.dados;
+    const auto linha = [&](const QString& rotulo, std::initializer_list<QWidget*> controles) {
+        const int l = grade->rowCount();
+        grade->addWidget(new QLabel(rotulo, pd), l, 0);
+        auto* caixa = new QHBoxLayout;
+        for (QWidget* c : controles)
+            caixa->addWidget(c);
+        grade->addLayout(caixa, l, 1);
+    };
+    const QString codigo = QStringLiteral("CODIGO");
+    const QString descricao = QStringLiteral("DESCRICAO");
+    lcbModalidade = combo(pd, "lcbModalidade", "MODALIDADE_TRANSPORTE", dados.modalidade, codigo, descricao);
+    linha(QStringLiteral("Modalidade"), {lcbModalidade});
+    txtModoEmissao = texto(pd, "txtModoEmissao", "DESC_FORMA_EMISSAO");
+    linha(QStringLiteral("Modo Emissão"), {txtModoEmissao});
+    lcbTipoEmitente = combo(pd, "lcbTipoEmitente", "TIPO_EMITENTE", dados.tipoEmitente, codigo, descricao);
+    linha(QStringLiteral("Tipo Emitente"), {lcbTipoEmitente});
+    DBLookupComboBoxtipo =
+        combo(pd, "DBLookupComboBoxtipo", "TIPO_TRANSPORTADOR", dados.tipoTransportador, codigo, descricao);
+    linha(QStringLiteral("Tipo Transportador"), {DBLookupComboBoxtipo});
+
+    QWidget* carregamento = paginas.pnlCEPCarregamento;
+    edtCEPInicial = edit(carregamento, "edtCEPInicial", "CEP_INICIAL");
+    btnCEP_INICIAL = botaoPesquisa(carregamento, "btnCEP_INICIAL");
+    if (auto* caixa = qobject_cast<QHBoxLayout*>(carregamento->layout())) {
+        caixa->addWidget(new QLabel(QStringLiteral("CEP Inicial"), carregamento));
+        caixa->addWidget(edtCEPInicial);
+        caixa->addWidget(btnCEP_INICIAL);
+    }
+    edtCEPFinal = edit(pd, "edtCEPFinal", "CEP_FINAL");
+    btnCEPFinal = botaoPesquisa(pd, "btnCEPFinal");
+    linha(QStringLiteral("CEP Final"), {edtCEPFinal, btnCEPFinal});
+    cbxTipoCarga = combo(pd, "cbxTipoCarga", "TIPO_CARGA", dados.tipoCarga, QStringLiteral("Código"),
+                         QStringLiteral("Descrição"));
+    linha(QStringLiteral("Tipo da Carga"), {cbxTipoCarga});
+    edtProdutoPredominante = edit(pd, "edtProdutoPredominante", "CODIGO_PRODUTO");
+    btnProdutoPredominante = botaoPesquisa(pd, "btnProdutoPredominante");
+    edtProdutoPredominanteDesc = edit(pd, "edtProdutoPredominanteDesc", "PRODUTO_PREDOMINANTE");
+    linha(QStringLiteral("Produto Predominante"),
+          {edtProdutoPredominante, btnProdutoPredominante, edtProdutoPredominanteDesc});
+    edtClassificacaoFiscal = edit(pd, "edtClassificacaoFiscal", "CODIGO_CLASSIFICACAO");
+    btnClassificacaoFiscal = botaoPesquisa(pd, "btnClassificacaoFiscal");
+    txtClassificacao = texto(pd, "txtClassificacao", "DESCRICAO_CLASSIFICACAO_FISCAL");
+    linha(QStringLiteral("Classificação Fiscal"),
+          {edtClassificacaoFiscal, btnClassificacaoFiscal, txtClassificacao});
+    txtNCM = texto(pd, "txtNCM", "CODIGO_NCM");
+    linha(QStringLiteral("Código NCM"), {txtNCM});
+    edtGTIN = edit(pd, "edtGTIN", "GTIN");
+    linha(QStringLiteral("GTIN"), {edtGTIN});
+
+    // "Totais".
+    QWidget* pt = paginas.paginaTotais;
+    pnlTotais = new QWidget(pt);
+    pnlTotais->setObjectName(QStringLiteral("pnlTotais"));
+    auto* quantidades = new QGridLayout(pnlTotais);
+    quantidades->setContentsMargins(0, 0, 0, 0);
+    const auto quantidade = [&](const char* nome, const char* campo, const QString& rotulo) {
+        auto* t = texto(pnlTotais, nome, campo);
+        t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const int l = quantidades->rowCount();
+        quantidades->addWidget(new QLabel(rotulo, pnlTotais), l, 0);
+        quantidades->addWidget(t, l, 1);
+        return t;
+    };
+    txtQtdeCTe = quantidade("txtQtdeCTe", "TOTAL_QUANTIDADE_CTE", QStringLiteral("Quantidade CTe"));
+    txtQtdeCt = quantidade("txtQtdeCt", "TOTAL_QUANTIDADE_CT", QStringLiteral("Quantidade CT Papel"));
+    txtQtdeNfe = quantidade("txtQtdeNfe", "TOTAL_QUANTIDADE_NFE", QStringLiteral("Quantidade NFe"));
+    txtQtdeNf = quantidade("txtQtdeNf", "TOTAL_QUANTIDADE_NF", QStringLiteral("Quantidade NF Papel"));
+    QGridLayout* totais = paginas.totais;
+    totais->addWidget(pnlTotais, totais->rowCount(), 0, 1, 2);
+    lcbUnMedida =
+        combo(pt, "lcbUnMedida", "TOTAL_UNIDADE_MEDIDA_CARGA", dados.unidadeMedida, codigo, descricao);
+    {
+        const int l = totais->rowCount();
+        totais->addWidget(new QLabel(QStringLiteral("Unidade Medida"), pt), l, 0);
+        totais->addWidget(lcbUnMedida, l, 1);
+    }
+    grpLacres = new QGroupBox(QStringLiteral("Lacres"), pt);
+    grpLacres->setObjectName(QStringLiteral("grpLacres"));
+    auto* lacres = new QVBoxLayout(grpLacres);
+    auto* botoes = new QHBoxLayout;
+    const auto botao = [&](const char* nome, const QString& dica) {
+        auto* b = new QToolButton(grpLacres);
+        b->setObjectName(QLatin1String(nome));
+        b->setToolTip(dica);
+        b->setText(dica);
+        botoes->addWidget(b);
+        return b;
+    };
+    btnIncluirLacre = botao("btnIncluirLacre", QStringLiteral("Inclui Lacre"));
+    btnExcluiLacre = botao("btnExcluiLacre", QStringLiteral("Exclui Lacre"));
+    botoes->addStretch(1);
+    grdLacres = new ui::DBGrid(grpLacres);
+    grdLacres->setObjectName(QStringLiteral("grdLacres"));
+    grdLacres->setDataSource(dados.dsLacre);
+    ui::DataSetModel::ColumnSpec lacre;
+    lacre.fieldName = QStringLiteral("LACRE");
+    lacre.title = QStringLiteral("Lacre");
+    lacre.name = QStringLiteral("LACRE");
+    grdLacres->setColumns({lacre});
+    grdLacres->setReadOnly(true);
+    lacres->addLayout(botoes);
+    lacres->addWidget(grdLacres, 1);
+    totais->addWidget(grpLacres, totais->rowCount(), 0, 1, 2);
+
+    // "Observações".
+    QWidget* po = paginas.paginaObservacao;
+    auto* observacoes = new QVBoxLayout(po);
+    const auto memo = [&](const char* nome, const char* campo, const QString& grupo) {
+        auto* caixa = new QGroupBox(grupo, po);
+        auto* m = new ui::DBMemo(caixa);
+        m->setObjectName(QLatin1String(nome));
+        m->setDataSource(ds);
+        m->setDataField(QLatin1String(campo));
+        (new QVBoxLayout(caixa))->addWidget(m);
+        observacoes->addWidget(caixa, 1);
+        return m;
+    };
+    mmObservacoesGerais =
+        memo("mmObservacoesGerais", "INFORMACAO_COMPLEMENTAR", QStringLiteral("Observações Gerais"));
+    mmInformacoesFisco = memo("mmInformacoesFisco", "INFORMACAO_FISCO",
+                              QStringLiteral("Informações Adicionais de Interesse do Fisco"));
+
+    const auto f3 = [](ui::DBEdit* e, QToolButton* b) {
+        forms::setOnKeyDown(e, [b](QObject*, int& k, Qt::KeyboardModifiers) {
+            if (k == Qt::Key_F3) {
+                lista().ApertaF3(k, b);
+                k = 0;
+            }
+        });
+    };
+    forms::setOnExit(edtProdutoPredominante, [this](QObject*) { edtProdutoPredominanteExit(); });
+    f3(edtProdutoPredominante, btnProdutoPredominante);
+    ui::connectGuarded(btnProdutoPredominante, &QToolButton::clicked, this,
+                       &PaginaDados::btnProdutoPredominanteClick);
+    forms::setOnExit(edtClassificacaoFiscal, [this](QObject*) { edtClassificacaoFiscalExit(); });
+    f3(edtClassificacaoFiscal, btnClassificacaoFiscal);
+    ui::connectGuarded(btnClassificacaoFiscal, &QToolButton::clicked, this,
+                       &PaginaDados::btnClassificacaoFiscalClick);
+    forms::setOnExit(edtCEPInicial, [this](QObject*) { edtCEPInicialExit(); });
+    f3(edtCEPInicial, btnCEP_INICIAL);
+    ui::connectGuarded(btnCEP_INICIAL, &QToolButton::clicked, this, &PaginaDados::btnCEP_INICIALClick);
+    forms::setOnExit(edtCEPFinal, [this](QObject*) { edtCEPFinalExit(); });
+    f3(edtCEPFinal, btnCEPFinal);
+    ui::connectGuarded(btnCEPFinal, &QToolButton::clicked, this, &PaginaDados::btnCEPFinalClick);
+    ui::connectGuarded(btnIncluirLacre, &QToolButton::clicked, this, &PaginaDados::btnIncluirLacreClick);
+    ui::connectGuarded(btnExcluiLacre, &QToolButton::clicked, this, &PaginaDados::btnExcluiLacreClick);
+}
+
+PaginaDados::~PaginaDados() = default;
+
+db::DataSet& PaginaDados::manifesto() const
+{
+    return m_editor.manifesto();
+}
+
+void PaginaDados::habilitaDadosProduto(bool editavel)
+{
+    for (ui::DBEdit* e : {edtProdutoPredominanteDesc, edtClassificacaoFiscal, edtGTIN}) {
+        e->setReadOnly(!editavel);
+        corEdicao(e, editavel);
+    }
+    btnProdutoPredominante->setEnabled(editavel);
+    btnClassificacaoFiscal->setEnabled(editavel);
+}
+
+void PaginaDados::preencheClassificacao(const QVariant& chave, const QString& coluna)
+{
+    db::DataSet& m = manifesto();
+    const QString tabela = QStringLiteral("MERVA_FIS.CLASSIFICACAO_FISCAL");
+    const auto busca = [&](const char* campo) {
+        return BuscaValorCampo(tabela, QLatin1String(campo), coluna, QString(), chave);
+    };
+    atribui(m.fieldByName(QStringLiteral("DESCRICAO_CLASSIFICACAO_FISCAL")),
+            descricaoClassificacao(busca("DESCRICAO")), Qt::CaseInsensitive);
+    atribui(m.fieldByName(QStringLiteral("CODIGO_NCM")), busca("CODIGO_NCM"));
+    if (coluna == QLatin1String("ID_CLASSIFICACAO_FISCAL"))
+        atribui(m.fieldByName(QStringLiteral("CODIGO_CLASSIFICACAO")), busca("CODIGO_CLASSIFICACAO"));
+    else
+        atribui(m.fieldByName(QStringLiteral("ID_CLASSIFICACAO_FISCAL")), busca("ID_CLASSIFICACAO_FISCAL"));
+}
+
+void PaginaDados::edtProdutoPredominanteExit()
+{
+    db::DataSet& m = manifesto();
+    const db::Field& codigo = m.fieldByName(QStringLiteral("CODIGO_PRODUTO"));
+    if (vazio(codigo)) {
+        habilitaDadosProduto(true);
+        return;
+    }
+    const QString produto = QStringLiteral("MERVA_VEN.PRODUTO");
+    const QVariant descricao = BuscaValorCampo(produto, QStringLiteral("DESCRICAO"),
+                                               QStringLiteral("CODIGO_PRODUTO"), QString(), codigo.value());
+    const auto limpa = [&](const char* nome) { atribui(m.fieldByName(QLatin1String(nome)), QVariant()); };
+    if (descricao.isNull()) {
+        for (const char* nome : {"PRODUTO_PREDOMINANTE", "ID_CLASSIFICACAO_FISCAL", "GTIN",
+                                 "CODIGO_CLASSIFICACAO", "CODIGO_NCM"})
+            limpa(nome);
+        ui::warning(QStringLiteral("ATENÇÃO! Produto não localizado, por favor verifique!"));
+        habilitaDadosProduto(true);
+        documento::focaSePuder(edtProdutoPredominante);
+        return;
+    }
+    atribui(m.fieldByName(QStringLiteral("PRODUTO_PREDOMINANTE")), descricao);
+    const QVariant classificacao =
+        BuscaValorCampo(produto, QStringLiteral("ID_CLASSIFICACAO_FISCAL"), QStringLiteral("CODIGO_PRODUTO"),
+                        QString(), codigo.value());
+    atribui(m.fieldByName(QStringLiteral("ID_CLASSIFICACAO_FISCAL")), classificacao);
+    if (!classificacao.isNull()) {
+        preencheClassificacao(classificacao, QStringLiteral("ID_CLASSIFICACAO_FISCAL"));
+    } else {
+        for (const char* nome : {"DESCRICAO_CLASSIFICACAO_FISCAL", "CODIGO_CLASSIFICACAO", "CODIGO_NCM"})
+            limpa(nome);
+    }
+    const QString gtin = lista().BuscaGTINProduto(m.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(),
+                                                  codigo.asInteger());
+    atribui(m.fieldByName(QStringLiteral("GTIN")), gtin.isEmpty() ? QVariant() : QVariant(gtin));
+    habilitaDadosProduto(false);
+}
+
+void PaginaDados::btnProdutoPredominanteClick()
+{
+    if (!btnProdutoPredominante->isEnabled())
+        return;
+    lista().btnPesquisa(QStringLiteral("SELECT CODIGO_PRODUTO \"Código\", DESCRICAO \"Descrição\" "
+                                       "FROM MERVA_VEN.PRODUTO /*PRG# 9111*/ ORDER BY CODIGO_PRODUTO"),
+                        edtProdutoPredominante, true);
+}
+
+void PaginaDados::btnClassificacaoFiscalClick()
+{
+    if (!F_PesquisaGlobal5)
+        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
+    documento::focaSePuder(edtClassificacaoFiscal);
+    const QVariant escolhido = F_PesquisaGlobal5->Open(
+        QStringLiteral("SELECT codigo_classificacao \"Código\", codigo_ncm \"Código NCM\", "
+                       "UPPER(SUBSTR(descricao, 1, 255)) \"Descrição\" "
+                       "FROM MERVA_FIS.Classificacao_Fiscal /*PRG# 1737*/"),
+        1, 3, 1, pgWordSearch);
+    if (escolhido.isNull())
+        return;
+    manifesto().fieldByName(QStringLiteral("CODIGO_CLASSIFICACAO")).setValue(escolhido.toLongLong());
+    edtClassificacaoFiscalExit();
+}
+
+void PaginaDados::edtClassificacaoFiscalExit()
+{
+    db::DataSet& m = manifesto();
+    const db::Field& codigo = m.fieldByName(QStringLiteral("CODIGO_CLASSIFICACAO"));
+    if (vazio(codigo)) {
+        for (const char* nome : {"DESCRICAO_CLASSIFICACAO_FISCAL", "ID_CLASSIFICACAO_FISCAL", "CODIGO_NCM"})
+            atribui(m.fieldByName(QLatin1String(nome)), QVariant());
+        return;
+    }
+    preencheClassificacao(codigo.value(), QStringLiteral("CODIGO_CLASSIFICACAO"));
+}
+
+void PaginaDados::verificaCep(const char* campo)
+{
+    const db::Field& cep = manifesto().fieldByName(QLatin1String(campo));
+    if (vazio(cep))
+        return;
+    if (BuscaValorCampo(QStringLiteral("MERVA_FIN.CEP"), QStringLiteral("CEP"), QStringLiteral("CEP"),
+                        QString(), cep.value())
+            .isNull())
+        ui::warning(QStringLiteral("Atenção! CEP Não Cadastrado!"));
+}
+
+void PaginaDados::edtCEPInicialExit()
+{
+    verificaCep("CEP_INICIAL");
+}
+
+void PaginaDados::edtCEPFinalExit()
+{
+    verificaCep("CEP_FINAL");
+}
+
+void PaginaDados::pesquisaCep(ui::DBEdit* edit, const char* campoUf)
+{
+    const QString uf = manifesto().fieldByName(QLatin1String(campoUf)).asString();
+    QString filtro;
+    if (!uf.trimmed().isEmpty()) {
+        QString literal = uf;
+        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+        filtro = QStringLiteral(" WHERE CI.UF = '%1'").arg(literal);
+    }
+    lista().btnPesquisa(QStringLiteral("SELECT CEP.CEP \"CEP\", CEP.LOGRADOURO \"Logradouro\", CI.DESCRICAO "
+                                       "\"Cidade\", CI.UF \"UF\" FROM MERVA_FIN.CEP CEP "
+                                       "JOIN MERVA_FIN.CIDADE CI ON CEP.CODIGO_CIDADE = CI.ID_CIDADE%1 "
+                                       "ORDER BY CI.DESCRICAO, CEP.LOGRADOURO")
+                            .arg(filtro),
+                        edit, true);
+}
+
+void PaginaDados::btnCEP_INICIALClick()
+{
+    if (btnCEP_INICIAL->isEnabled())
+        pesquisaCep(edtCEPInicial, "UF_CARREGAMENTO_INICIAL");
+}
+
+void PaginaDados::btnCEPFinalClick()
+{
+    if (btnCEPFinal->isEnabled())
+        pesquisaCep(edtCEPFinal, "UF_DESCARREGAMENTO_FINAL");
+}
+
+void PaginaDados::copiaTotais(bool sempre)
+{
+    db::DataSet& m = manifesto();
+    db::Query& t = *m_dados.totais;
+    const auto lido = [&](const char* nome) { return t.fieldByName(QLatin1String(nome)).value(); };
+    const auto numero = [](const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); };
+    const char* const contagens[][2] = {{"TOTAL_QUANTIDADE_CTE", "QUANTIDADE_CTE"},
+                                        {"TOTAL_QUANTIDADE_CT", "QUANTIDADE_CT"},
+                                        {"TOTAL_QUANTIDADE_NFE", "QUANTIDADE_NFE"},
+                                        {"TOTAL_QUANTIDADE_NF", "QUANTIDADE_NF"}};
+    for (const auto& par : contagens)
+        m.fieldByName(QLatin1String(par[0])).setValue(numero(lido(par[1])));
+    const char* const somas[][2] = {{"TOTAL_VALOR_MERCADORIA_TRANSP", "VALOR_TOTAL_CARGA"},
+                                    {"TOTAL_PESO_BRUTO_CARGA", "PESO_TOTAL_CARGA"}};
+    for (const auto& par : somas) {
+        db::Field& destino = m.fieldByName(QLatin1String(par[0]));
+        if (sempre || destino.asFloat() == 0)
+            destino.setValue(numero(lido(par[1])));
+    }
+}
+
+void PaginaDados::mostraTotais(const QVariant& idMdfe)
+{
+    detalhes::reabre(*m_dados.totais, idMdfe);
+    if (manifesto().inEditOrInsert())
+        copiaTotais(false);
+    detalhes::reabre(*m_dados.unidadeMedida, QVariant());
+    lcbUnMedida->reload();
+}
+
+void PaginaDados::atualizaDetalhesTotais(const QVariant& idMdfe)
+{
+    detalhes::reabre(*m_dados.lacre, idMdfe);
+    detalhes::reabre(*m_dados.totais, idMdfe);
+    if (!manifesto().inEditOrInsert())
+        manifesto().edit();
+    copiaTotais(true);
+    m_editor.gravaManifestoAntesDoDetalhe();
+}
+
+void PaginaDados::btnIncluirLacreClick()
+{
+    if (!btnIncluirLacre->isEnabled())
+        return;
+    m_editor.gravaManifestoAntesDoDetalhe();
+    m_dados.formLacre->NovoRegistro(*m_dados.lacre);
+}
+
+void PaginaDados::btnExcluiLacreClick()
+{
+    if (!btnExcluiLacre->isEnabled())
+        return;
+    m_editor.gravaManifestoAntesDoDetalhe();
+    m_dados.formLacre->ExcluiRegistro(*m_dados.lacre, true, 0);
+}
+
+} // namespace mdfe

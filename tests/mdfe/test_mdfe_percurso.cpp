@@ -1,0 +1,223 @@
+#include "forms/C_PesquisaGlobal5.h"
+#include "forms/exit_handler.h"
+#include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe_fixture.h"
+#include "platform/db/query.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/guarded.h"
+
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <vector>
+
+namespace {
+
+template <typename T> T* controle(QWidget& form, const char* nome)
+{
+    T* c = form.findChild<T*>(QLatin1String(nome));
+    EXPECT_TRUE(c) << nome;
+    return c;
+}
+
+void escreve(QWidget& form, const char* nome, const QString& texto)
+{
+    auto* edit = controle<ui::DBEdit>(form, nome);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, texto);
+    ui::runGuarded([&] { forms::leaveActiveControl(form); });
+}
+
+void clica(QWidget& form, const char* nome)
+{
+    controle<QAbstractButton>(form, nome)->click();
+}
+
+// The editor's route, contracting parties and insurance on the demo database (manifest 9 is open
+// for typing).
+class PercursoTest : public MDFeTest
+{
+protected:
+    void SetUp() override { abreLista(); }
+
+    TF_MDFeDetalhe& editor() { return *F_MDFeDetalhe; }
+    db::DataSet& manifesto() { return *lista().MainTable; }
+
+    void altera(int idMdfe, const std::function<void(TF_MDFeDetalhe&)>& passo)
+    {
+        vaiPara(idMdfe);
+        modals.answer([&](QDialog&) {
+            passo(editor());
+            return int(QDialog::Accepted);
+        });
+        lista().B_Altera->click();
+    }
+
+    void saiSemGravar(TF_MDFeDetalhe& ed)
+    {
+        if (ed.Q_Contratante->inEditOrInsert())
+            ed.Q_Contratante->cancel();
+        if (manifesto().inEditOrInsert())
+            manifesto().cancel();
+        clica(ed, "B_Sair");
+    }
+
+    QString grava(const QString& sql) { return valor(sql).toString(); }
+};
+
+TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedAndDeletesOnlyWhenConfirmed)
+{
+    exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_UF_PERCURSO WHERE ID_MDFE = 9"));
+    const QString rota =
+        QStringLiteral("SELECT GROUP_CONCAT(UF || '=' || UF_CODIGO, ',') FROM (SELECT UF, UF_CODIGO "
+                       "FROM MERVA_FIS.MDFE_UF_PERCURSO WHERE ID_MDFE = 9 "
+                       "ORDER BY ID_MDFE_UF_PERCURSO)");
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
+        ed.pgcTransporte->setCurrentWidget(ed.tabPercurso);
+        for (const char* uf : {"SP", "PR", "SP"}) {
+            modals.answer([&](QDialog& dialogo) {
+                EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal5&>(dialogo).Query->locate(QStringLiteral("UF"),
+                                                                                     QLatin1String(uf)));
+                return int(QDialog::Accepted);
+            });
+            clica(ed, "btnIncluirPercurso");
+        }
+        // A search left without a choice adds nothing.
+        modals.answer(int(QDialog::Rejected));
+        clica(ed, "btnIncluirPercurso");
+        EXPECT_EQ(grava(rota), QStringLiteral("SP=35,PR=41,SP=35"));
+        ed.Q_Percurso->first();
+        EXPECT_EQ(ed.Q_Percurso->fieldByName(QStringLiteral("ESTADO")).asString(),
+                  valor(QStringLiteral("SELECT NOME FROM MERVA_MAT.ESTADO WHERE UF = 'SP'")).toString());
+        struct Caso
+        {
+            ui::Button resposta;
+            QString depois;
+        };
+        for (const Caso& c : {Caso{ui::Button::No, QStringLiteral("SP=35,PR=41,SP=35")},
+                              Caso{ui::Button::Yes, QStringLiteral("PR=41,SP=35")}}) {
+            ed.Q_Percurso->first();
+            dialogs.answer(c.resposta);
+            clica(ed, "btnExcluirPercurso");
+            EXPECT_EQ(grava(rota), c.depois);
+        }
+        saiSemGravar(ed);
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PercursoTest, ContractingPartyIsCheckedWhenPostedAndWrittenAtOnce)
+{
+    const QString nome = QStringLiteral(
+        "erro: Atenção! É obrigatório o preenchimento do \"Nome\" do Contratante. Por favor Verificar! ");
+    const QString documento =
+        QStringLiteral("erro: Atenção! É obrigatório o preenchimento do Documento do "
+                       "Contratante(CNPJ ou CPF ou ID Estrangeiro) . Por favor Verificar! ");
+    const QString numero =
+        QStringLiteral("erro: Atenção! É obrigatório o preenchimento do \"Nº Contrato\" quando  "
+                       "\"Valor Global Contrato\" for informado. Por favor Verificar! ");
+    const QString valorFalta =
+        QStringLiteral("erro: Atenção! É obrigatório o preenchimento do \"Valor Global "
+                       "Contrato\" quando \"Nº Contrato\" for informado. Por favor Verificar! ");
+    const QString grande =
+        QStringLiteral("erro: Atenção! O valor do campo \"Valor Global Contrato\" é maior que o "
+                       "permitido [15 posições, sendo 13 inteiras e 2 decimais]. Por favor "
+                       "Verificar! ");
+    struct Caso
+    {
+        const char* nome;
+        const char* cpf;
+        const char* estrangeiro;
+        const char* contrato;
+        QVariant valorGlobal;
+        QString mensagem; // empty: stored
+        bool mostraContratante;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"ANA", "12345678909", "", "", {}, {}, false},
+             {"", "12345678909", "", "", {}, nome, false},
+             {"ANA", "", "", "", {}, documento, false},
+             {"EXT", "", "AB-77", "C1", 10.5, {}, false},
+             {"ANA", "12345678909", "", "C1", {}, valorFalta, true},
+             {"ANA", "12345678909", "", "", 99.0, numero, true},
+             {"ANA", "12345678909", "", "C1", 1234567890123.45, {}, false},
+             {"ANA", "12345678909", "", "C1", 12345678901234.5, {}, false},
+             {"ANA", "12345678909", "", "C1", 1234567890123456.0, grande, true},
+         }) {
+        SCOPED_TRACE(std::string(c.nome) + "/" + c.cpf + "/" + c.contrato + "/" +
+                     c.valorGlobal.toString().toStdString());
+        exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_CONTRATANTE WHERE ID_MDFE = 9"));
+        const qsizetype antes = mensagens().size();
+        if (!c.mensagem.isEmpty())
+            dialogs.answer(ui::Button::Ok);
+        altera(9, [&](TF_MDFeDetalhe& ed) {
+            ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
+            ed.pgcTransporte->setCurrentWidget(ed.tabContratante);
+            clica(ed, "SpeedButton2");
+            db::Query& q = *ed.Q_Contratante;
+            const auto poe = [&](const char* campo, const char* texto) {
+                if (*texto)
+                    q.fieldByName(QLatin1String(campo)).setValue(QLatin1String(texto));
+            };
+            poe("NOME_CONTRATANTE", c.nome);
+            poe("CPF_CONTRATANTE", c.cpf);
+            poe("ID_ESTRANGEIRO", c.estrangeiro);
+            poe("NUMERO_CONTRATO", c.contrato);
+            if (!c.valorGlobal.isNull())
+                q.fieldByName(QStringLiteral("VALOR_GLOBAL_CONTRATO")).setValue(c.valorGlobal);
+            // Moving to another sub-page posts the row.
+            ed.pgcTransporte->setCurrentWidget(ed.tabSeguro);
+            EXPECT_EQ(q.inEditOrInsert(), !c.mensagem.isEmpty());
+            if (c.mostraContratante)
+                EXPECT_EQ(ed.pgcTransporte->currentWidget(), ed.tabContratante);
+            saiSemGravar(ed);
+        });
+        EXPECT_EQ(mensagens().mid(antes), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+        EXPECT_EQ(grava(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_CONTRATANTE WHERE ID_MDFE = 9")),
+                  c.mensagem.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+}
+
+TEST_F(PercursoTest, InsurancePolicyShowsItsResponsibleAndIsDeletedOnConfirmation)
+{
+    exec(QStringLiteral(
+        "DELETE FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO IN (SELECT ID_MDFE_SEGURO "
+        "FROM MERVA_FIS.MDFE_SEGURO WHERE ID_MDFE = 9)"));
+    exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_SEGURO WHERE ID_MDFE = 9"));
+    struct Caso
+    {
+        int responsavel;
+        QString descricao;
+    };
+    for (const Caso& c :
+         {Caso{4, QStringLiteral("Emitente do MDF-e")}, Caso{2, QStringLiteral("Tomador de Serviço")}}) {
+        SCOPED_TRACE(c.responsavel);
+        altera(9, [&](TF_MDFeDetalhe& ed) {
+            ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
+            ed.pgcTransporte->setCurrentWidget(ed.tabSeguro);
+            modals.answer([&](QDialog& form) {
+                ed.Q_mdfe_seguro->fieldByName(QStringLiteral("RESPONSAVEL_SEGURO")).setValue(c.responsavel);
+                escreve(form, "edtSeguradora", QStringLiteral("seguradora y"));
+                escreve(form, "edtNumeroApolice", QStringLiteral("ap-%1").arg(c.responsavel));
+                clica(form, "B_Grava");
+                return int(QDialog::Accepted);
+            });
+            clica(ed, "SpeedButton4");
+            EXPECT_EQ(ed.Q_mdfe_seguro->fieldByName(QStringLiteral("DESCRICAO_RESPONSAVEL")).asString(),
+                      c.descricao);
+            EXPECT_EQ(grava(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_SEGURO WHERE ID_MDFE = 9")),
+                      QStringLiteral("1"));
+            dialogs.answer(ui::Button::Yes);
+            clica(ed, "SpeedButton3");
+            EXPECT_EQ(grava(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_SEGURO WHERE ID_MDFE = 9")),
+                      QStringLiteral("0"));
+            saiSemGravar(ed);
+        });
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
