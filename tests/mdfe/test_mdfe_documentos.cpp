@@ -4,6 +4,7 @@
 #include "mdfe/U_MDFeDetalheDocCte.h"
 #include "mdfe/U_MDFeDetalheDocNfe.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe_controles.h"
 #include "mdfe_fixture.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -53,31 +54,6 @@ public:
     QList<int> romaneios;
     QList<int> viagens;
 };
-
-template <typename T> T* controle(QWidget& form, const char* nome)
-{
-    T* c = form.findChild<T*>(QLatin1String(nome));
-    EXPECT_TRUE(c) << nome;
-    return c;
-}
-
-// Types into an edit and leaves it, as the user does: its exit handler runs.
-void escreve(QWidget& form, const char* nome, const QString& texto)
-{
-    auto* edit = controle<ui::DBEdit>(form, nome);
-    edit->setFocus();
-    edit->selectAll();
-    if (texto.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(edit, texto);
-    ui::runGuarded([&] { forms::leaveActiveControl(form); });
-}
-
-void clica(QWidget& form, const char* nome)
-{
-    controle<QAbstractButton>(form, nome)->click();
-}
 
 // The documents page and its sub-forms around a stand-in editor, with the manifest list open for the
 // lookup routines the sub-forms call on it.

@@ -1,5 +1,6 @@
 #include "forms/exit_handler.h"
 #include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe_controles.h"
 #include "mdfe_fixture.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -15,30 +16,6 @@
 namespace {
 
 const QString kChaveNfe601 = QStringLiteral("41261247382915000172550010000012341564391994");
-
-template <typename T> T* controle(QWidget& form, const char* nome)
-{
-    T* c = form.findChild<T*>(QLatin1String(nome));
-    EXPECT_TRUE(c) << nome;
-    return c;
-}
-
-void escreve(QWidget& form, const char* nome, const QString& texto)
-{
-    auto* edit = controle<ui::DBEdit>(form, nome);
-    edit->setFocus();
-    edit->selectAll();
-    if (texto.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(edit, texto);
-    ui::runGuarded([&] { forms::leaveActiveControl(form); });
-}
-
-void clica(QWidget& form, const char* nome)
-{
-    controle<QAbstractButton>(form, nome)->click();
-}
 
 // The manifest editor as the list opens it, on the demo database (company 1, emitter code 500:
 // category of model "58" with the series format "000", series 1 of the company).

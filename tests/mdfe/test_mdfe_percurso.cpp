@@ -1,6 +1,7 @@
 #include "forms/C_PesquisaGlobal5.h"
 #include "forms/exit_handler.h"
 #include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe_controles.h"
 #include "mdfe_fixture.h"
 #include "platform/db/query.h"
 #include "platform/ui/db_controls.h"
@@ -13,27 +14,6 @@
 #include <vector>
 
 namespace {
-
-template <typename T> T* controle(QWidget& form, const char* nome)
-{
-    T* c = form.findChild<T*>(QLatin1String(nome));
-    EXPECT_TRUE(c) << nome;
-    return c;
-}
-
-void escreve(QWidget& form, const char* nome, const QString& texto)
-{
-    auto* edit = controle<ui::DBEdit>(form, nome);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, texto);
-    ui::runGuarded([&] { forms::leaveActiveControl(form); });
-}
-
-void clica(QWidget& form, const char* nome)
-{
-    controle<QAbstractButton>(form, nome)->click();
-}
 
 // The editor's route, contracting parties and insurance on the demo database (manifest 9 is open
 // for typing).

@@ -2,6 +2,7 @@
 #include "mdfe/U_MDFeDetalhe.h"
 #include "mdfe/U_MDFeDetalheLacre.h"
 #include "mdfe/U_MDFeDetalheSeguro.h"
+#include "mdfe_controles.h"
 #include "mdfe_fixture.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
@@ -17,30 +18,6 @@
 #include <functional>
 
 namespace {
-
-template <typename T> T* controle(QWidget& form, const char* nome)
-{
-    T* c = form.findChild<T*>(QLatin1String(nome));
-    EXPECT_TRUE(c) << nome;
-    return c;
-}
-
-void escreve(QWidget& form, const char* nome, const QString& texto)
-{
-    auto* edit = controle<ui::DBEdit>(form, nome);
-    edit->setFocus();
-    edit->selectAll();
-    if (texto.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(edit, texto);
-    ui::runGuarded([&] { forms::leaveActiveControl(form); });
-}
-
-void clica(QWidget& form, const char* nome)
-{
-    controle<QAbstractButton>(form, nome)->click();
-}
 
 // The editor's "Transporte" page and the release for issue, on the demo database: manifest 8 is
 // open for typing (tractor 701 with trailers 702 and 703, driver João, CT-e documents, one
