@@ -99,8 +99,9 @@ TEST_F(DadosTest, ProductFillsAndLocksItsDataOrWarnsAndUnlocks)
                 EXPECT_EQ(campo("CODIGO_NCM"), c.ncm);
                 EXPECT_EQ(campo("GTIN"), c.gtin);
             }
-            if (!c.classificacao.isEmpty())
+            if (!c.classificacao.isEmpty()) {
                 EXPECT_EQ(campo("DESCRICAO_CLASSIFICACAO_FISCAL"), c.descricaoClassificacao);
+            }
             for (const char* nome : {"edtProdutoPredominanteDesc", "edtClassificacaoFiscal", "edtGTIN"})
                 EXPECT_EQ(controle<ui::DBEdit>(ed, nome)->isReadOnly(), c.travado) << nome;
             EXPECT_EQ(controle<QToolButton>(ed, "btnProdutoPredominante")->isEnabled(), !c.travado);
@@ -177,9 +178,9 @@ TEST_F(DadosTest, PostalCodeSearchListsOnlyTheChosenStatesCities)
                 for (q.first(); !q.eof(); q.next())
                     if (!ufs.contains(q.fieldByName(QStringLiteral("UF")).asString()))
                         ufs << q.fieldByName(QStringLiteral("UF")).asString();
-                if (c.ufsListadas == QLatin1String("*"))
+                if (c.ufsListadas == QLatin1String("*")) {
                     EXPECT_EQ(q.recordCount(), todos);
-                else
+                } else
                     EXPECT_EQ(ufs.join(QLatin1Char(',')), c.ufsListadas);
                 if (q.isEmpty())
                     return int(QDialog::Rejected);
@@ -188,8 +189,9 @@ TEST_F(DadosTest, PostalCodeSearchListsOnlyTheChosenStatesCities)
                 return int(QDialog::Accepted);
             });
             clica(ed, c.botao);
-            if (!escolhido.isEmpty())
+            if (!escolhido.isEmpty()) {
                 EXPECT_EQ(campo(c.campoCep), escolhido);
+            }
             saiSemGravar(ed);
         });
     }

@@ -151,8 +151,9 @@ TEST_F(PercursoTest, ContractingPartyIsCheckedWhenPostedAndWrittenAtOnce)
             // Moving to another sub-page posts the row.
             ed.pgcTransporte->setCurrentWidget(ed.tabSeguro);
             EXPECT_EQ(q.inEditOrInsert(), !c.mensagem.isEmpty());
-            if (c.mostraContratante)
+            if (c.mostraContratante) {
                 EXPECT_EQ(ed.pgcTransporte->currentWidget(), ed.tabContratante);
+            }
             saiSemGravar(ed);
         });
         EXPECT_EQ(mensagens().mid(antes), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
