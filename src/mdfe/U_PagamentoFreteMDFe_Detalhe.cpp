@@ -2,6 +2,7 @@
 
 #include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_documento_comum.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
@@ -22,6 +23,9 @@
 
 namespace {
 
+using mdfe::botao;
+using mdfe::coluna;
+
 double soma(const QString& sql, const QVariant& idPagamento)
 {
     db::Query q;
@@ -35,15 +39,6 @@ double soma(const QString& sql, const QVariant& idPagamento)
 bool prazo(const QVariant& tipoPagamento)
 {
     return !tipoPagamento.isNull() && tipoPagamento.toInt() == 1;
-}
-
-ui::DataSetModel::ColumnSpec coluna(const char* campo, const QString& titulo)
-{
-    ui::DataSetModel::ColumnSpec c;
-    c.fieldName = QLatin1String(campo);
-    c.title = titulo;
-    c.name = QLatin1String(campo);
-    return c;
 }
 
 void recusa(const QString& texto)

@@ -2,6 +2,7 @@
 
 #include "frame/U_MERVA.h"
 #include "mdfe/U_PagamentoFreteMDFe_Detalhe.h"
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "platform/core/error.h"
@@ -21,24 +22,8 @@ namespace mdfe {
 
 namespace {
 
-QToolButton* botao(QWidget* pai, QHBoxLayout* linha, const char* nome, const QString& dica)
-{
-    auto* b = new QToolButton(pai);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(dica);
-    b->setText(dica);
-    linha->addWidget(b);
-    return b;
-}
-
-ui::DataSetModel::ColumnSpec coluna(const char* campo, const QString& titulo)
-{
-    ui::DataSetModel::ColumnSpec c;
-    c.fieldName = QLatin1String(campo);
-    c.title = titulo;
-    c.name = QLatin1String(campo);
-    return c;
-}
+using mdfe::botao;
+using mdfe::coluna;
 
 bool semTexto(const db::Field& campo)
 {
@@ -62,10 +47,10 @@ PaginaPagamento::PaginaPagamento(EditorDocumentos& editor, db::Query& pagamento,
     PNL_PagFreteBotoes = new QWidget(pagina);
     PNL_PagFreteBotoes->setObjectName(QStringLiteral("PNL_PagFreteBotoes"));
     auto* botoes = new QHBoxLayout(PNL_PagFreteBotoes);
-    B_AddPagFrete = botao(PNL_PagFreteBotoes, botoes, "B_AddPagFrete", QStringLiteral("Inclui Pagamento"));
-    B_ModPagFrete = botao(PNL_PagFreteBotoes, botoes, "B_ModPagFrete", QStringLiteral("Altera Pagamento"));
+    B_AddPagFrete = botao(PNL_PagFreteBotoes, "B_AddPagFrete", QStringLiteral("Inclui Pagamento"), botoes);
+    B_ModPagFrete = botao(PNL_PagFreteBotoes, "B_ModPagFrete", QStringLiteral("Altera Pagamento"), botoes);
     B_ExcluiPagFrete =
-        botao(PNL_PagFreteBotoes, botoes, "B_ExcluiPagFrete", QStringLiteral("Exclui Pagamento"));
+        botao(PNL_PagFreteBotoes, "B_ExcluiPagFrete", QStringLiteral("Exclui Pagamento"), botoes);
     botoes->addStretch(1);
     CXG_PagamentoFrete = new ui::DBGrid(pagina);
     CXG_PagamentoFrete->setObjectName(QStringLiteral("CXG_PagamentoFrete"));

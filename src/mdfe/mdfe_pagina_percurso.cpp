@@ -3,6 +3,7 @@
 #include "forms/C_PesquisaGlobal5.h"
 #include "frame/U_MERVA.h"
 #include "mdfe/U_MDFeDetalheSeguro.h"
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "platform/core/error.h"
@@ -22,25 +23,8 @@ namespace mdfe {
 
 namespace {
 
-QToolButton* botao(QWidget* pai, QHBoxLayout* linha, const char* nome, const QString& dica)
-{
-    auto* b = new QToolButton(pai);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(dica);
-    b->setText(dica);
-    linha->addWidget(b);
-    return b;
-}
-
-ui::DataSetModel::ColumnSpec coluna(const char* campo, const QString& titulo, bool editavel = false)
-{
-    ui::DataSetModel::ColumnSpec c;
-    c.fieldName = QLatin1String(campo);
-    c.title = titulo;
-    c.editable = editavel;
-    c.name = QLatin1String(campo);
-    return c;
-}
+using mdfe::botao;
+using mdfe::coluna;
 
 ui::DBGrid* grade(QWidget* pai, const char* nome, ui::DataSource* fonte,
                   const QList<ui::DataSetModel::ColumnSpec>& colunas, bool digitavel)
@@ -86,9 +70,9 @@ PaginaPercurso::PaginaPercurso(EditorDocumentos& editor, const Dados& dados, con
     auto* percurso = new QVBoxLayout(paginas.percurso);
     auto* botoesPercurso = new QHBoxLayout;
     btnIncluirPercurso =
-        botao(paginas.percurso, botoesPercurso, "btnIncluirPercurso", QStringLiteral("Inclui Percurso"));
+        botao(paginas.percurso, "btnIncluirPercurso", QStringLiteral("Inclui Percurso"), botoesPercurso);
     btnExcluirPercurso =
-        botao(paginas.percurso, botoesPercurso, "btnExcluirPercurso", QStringLiteral("Exclui Percurso"));
+        botao(paginas.percurso, "btnExcluirPercurso", QStringLiteral("Exclui Percurso"), botoesPercurso);
     botoesPercurso->addStretch(1);
     grdPercurso = grade(paginas.percurso, "grdPercurso", dados.dsPercurso,
                         {coluna("UF_CODIGO", QStringLiteral("Código Sefaz")),
@@ -101,8 +85,8 @@ PaginaPercurso::PaginaPercurso(EditorDocumentos& editor, const Dados& dados, con
     Panel1 = new QWidget(paginas.contratante);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* botoesContratante = new QHBoxLayout(Panel1);
-    SpeedButton2 = botao(Panel1, botoesContratante, "SpeedButton2", QStringLiteral("Inclui Contratante"));
-    SpeedButton1 = botao(Panel1, botoesContratante, "SpeedButton1", QStringLiteral("Exclui Contratante"));
+    SpeedButton2 = botao(Panel1, "SpeedButton2", QStringLiteral("Inclui Contratante"), botoesContratante);
+    SpeedButton1 = botao(Panel1, "SpeedButton1", QStringLiteral("Exclui Contratante"), botoesContratante);
     botoesContratante->addStretch(1);
     cxGridContratante =
         grade(paginas.contratante, "cxGridContratante", dados.dsContratante,
@@ -122,9 +106,9 @@ PaginaPercurso::PaginaPercurso(EditorDocumentos& editor, const Dados& dados, con
     Panel2 = new QWidget(paginas.seguro);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* botoesSeguro = new QHBoxLayout(Panel2);
-    SpeedButton4 = botao(Panel2, botoesSeguro, "SpeedButton4", QStringLiteral("Inclui Seguro"));
-    btnalteraseguro = botao(Panel2, botoesSeguro, "btnalteraseguro", QStringLiteral("Altera Seguro"));
-    SpeedButton3 = botao(Panel2, botoesSeguro, "SpeedButton3", QStringLiteral("Exclui Seguro"));
+    SpeedButton4 = botao(Panel2, "SpeedButton4", QStringLiteral("Inclui Seguro"), botoesSeguro);
+    btnalteraseguro = botao(Panel2, "btnalteraseguro", QStringLiteral("Altera Seguro"), botoesSeguro);
+    SpeedButton3 = botao(Panel2, "SpeedButton3", QStringLiteral("Exclui Seguro"), botoesSeguro);
     botoesSeguro->addStretch(1);
     cxGrid1 = grade(paginas.seguro, "cxGrid1", dados.dsSeguro,
                     {coluna("DESCRICAO_RESPONSAVEL", QStringLiteral("Responsável")),

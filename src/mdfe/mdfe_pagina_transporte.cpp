@@ -4,6 +4,7 @@
 #include "frame/U_MERVA.h"
 #include "mdfe/U_MDFeDetalheMotorista.h"
 #include "mdfe/U_MDFeDetalheValePedagio.h"
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_rotinas_lista.h"
 #include "platform/core/error.h"
@@ -28,6 +29,9 @@ namespace mdfe {
 
 namespace {
 
+using mdfe::botao;
+using mdfe::coluna;
+
 const QString kTratorRodado = QStringLiteral("03");
 
 QString campoSlot(int n, const char* sufixo)
@@ -41,25 +45,6 @@ void defineCorEdicao(QWidget* controle, bool habilitado)
     paleta.setColor(QPalette::Base,
                     habilitado ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window));
     controle->setPalette(paleta);
-}
-
-QToolButton* botao(QWidget* pai, const char* nome, const QString& dica)
-{
-    auto* b = new QToolButton(pai);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(dica);
-    b->setText(dica);
-    return b;
-}
-
-ui::DataSetModel::ColumnSpec coluna(const char* campo, const QString& titulo, bool editavel = false)
-{
-    ui::DataSetModel::ColumnSpec c;
-    c.fieldName = QLatin1String(campo);
-    c.title = titulo;
-    c.editable = editavel;
-    c.name = QLatin1String(campo);
-    return c;
 }
 
 bool vazio(const QVariant& valor)
