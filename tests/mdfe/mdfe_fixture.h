@@ -1,13 +1,16 @@
 #pragma once
 
 #include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalhe.h"
 #include "platform/db/params.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/qt_printers.h"
 #include "support/test_database.h"
 
 #include <QStringList>
+#include <QToolButton>
 #include <QVariant>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
@@ -26,6 +29,18 @@ protected:
     // Creates and shows the list (its show step lists the default period).
     TF_MDFe& abreLista();
     TF_MDFe& lista() { return *m_lista; }
+    TF_MDFeDetalhe& editor() { return *F_MDFeDetalhe; }
+
+    // Opens manifest `idMdfe` in the editor through "Altera" and runs `passo` while it is shown.
+    void altera(int idMdfe, const std::function<void(TF_MDFeDetalhe&)>& passo)
+    {
+        vaiPara(idMdfe);
+        modals.answer([&](QDialog&) {
+            passo(editor());
+            return int(QDialog::Accepted);
+        });
+        lista().B_Altera->click();
+    }
 
     // Runs one statement on the test database.
     void exec(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});

@@ -51,18 +51,7 @@ protected:
         exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_PAGAMENTO_FRETE WHERE ID_MDFE = 9"));
     }
 
-    TF_MDFeDetalhe& editor() { return *F_MDFeDetalhe; }
     db::DataSet& manifesto() { return *lista().MainTable; }
-
-    void altera(int idMdfe, const std::function<void(TF_MDFeDetalhe&)>& passo)
-    {
-        vaiPara(idMdfe);
-        modals.answer([&](QDialog&) {
-            passo(editor());
-            return int(QDialog::Accepted);
-        });
-        lista().B_Altera->click();
-    }
 
     void mostraPagamentos(TF_MDFeDetalhe& ed)
     {

@@ -22,18 +22,7 @@ class PercursoTest : public MDFeTest
 protected:
     void SetUp() override { abreLista(); }
 
-    TF_MDFeDetalhe& editor() { return *F_MDFeDetalhe; }
     db::DataSet& manifesto() { return *lista().MainTable; }
-
-    void altera(int idMdfe, const std::function<void(TF_MDFeDetalhe&)>& passo)
-    {
-        vaiPara(idMdfe);
-        modals.answer([&](QDialog&) {
-            passo(editor());
-            return int(QDialog::Accepted);
-        });
-        lista().B_Altera->click();
-    }
 
     void saiSemGravar(TF_MDFeDetalhe& ed)
     {

@@ -27,18 +27,7 @@ class TransporteTest : public MDFeTest
 protected:
     void SetUp() override { abreLista(); }
 
-    TF_MDFeDetalhe& editor() { return *F_MDFeDetalhe; }
     db::DataSet& manifesto() { return *lista().MainTable; }
-
-    void altera(int idMdfe, const std::function<void(TF_MDFeDetalhe&)>& passo)
-    {
-        vaiPara(idMdfe);
-        modals.answer([&](QDialog&) {
-            passo(editor());
-            return int(QDialog::Accepted);
-        });
-        lista().B_Altera->click();
-    }
 
     // Leaves the editor, dropping what is still unsaved in the manifest row.
     void saiSemGravar(TF_MDFeDetalhe& ed)
