@@ -176,14 +176,15 @@ TextoDividido separaClausulas(const QStringList& sql)
     return texto;
 }
 
-QStringList ordenaPor(const QStringList& sql, const QString& campo, Direcao direcao)
+QStringList ordenaPor(const QStringList& sql, const QString& campo, Direcao direcao, WhereMarker where)
 {
     const bool temWhere = ultimaLinhaCom(sql, kMarcaWhere) >= 0;
     QStringList texto = sql;
+    // A marker on the first line is the statement itself, never a block of its own.
     const int orderBy = ultimaLinhaCom(sql, kMarcaOrderBy);
     if (orderBy > 0)
         texto = texto.mid(0, orderBy);
-    if (!temWhere)
+    if (where == WhereMarker::WhenMissing ? !temWhere : orderBy <= 0)
         texto << kMarcaWhere;
     QString ordem = QStringLiteral("ORDER BY ") + pesquisa::entreAspas(campo);
     if (direcao == Direcao::Ascendente)

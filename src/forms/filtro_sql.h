@@ -81,10 +81,21 @@ TextoDividido separaClausulas(const QStringList& sql);
 
 enum class Direcao { Nenhuma, Ascendente, Descendente };
 
+} // namespace forms::filtro
+
+namespace forms {
+// When a title click adds the line "/* Clausula WHERE */" before its ORDER BY block: when the text
+// has no such marker, or when it had no ORDER BY block yet.
+enum class WhereMarker { WhenMissing, WhenNoOrderBy };
+} // namespace forms
+
+namespace forms::filtro {
+
 // Orders the text by `campo`: the last ORDER BY marker and everything after it give way to the
-// marker and "ORDER BY" the quoted name (with ASC or DESC when a direction is given); a text
-// without the WHERE marker gets one first.
-QStringList ordenaPor(const QStringList& sql, const QString& campo, Direcao direcao);
+// marker and "ORDER BY" the quoted name (with ASC or DESC when a direction is given); the WHERE
+// marker goes in first as `where` says.
+QStringList ordenaPor(const QStringList& sql, const QString& campo, Direcao direcao,
+                      WhereMarker where = WhereMarker::WhenMissing);
 
 // The direction a title click on `campo` sorts in next: descending when the text is ordered
 // ascending by it now, ascending otherwise.

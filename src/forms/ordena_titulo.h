@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/filtro_sql.h"
+
 #include <QString>
 
 namespace db {
@@ -8,14 +10,9 @@ class Query;
 
 namespace forms {
 
-// When a title click adds the line "/* Clausula WHERE */" before its ORDER BY block: when the text
-// has no such marker, or when it had no ORDER BY block yet.
-enum class WhereMarker { WhenMissing, WhenNoOrderBy };
-
-// Sorts the query by one of its fields, as a click on a column title does: the text from the last
-// line holding "/* Clausula ORDER BY */" on is replaced by that marker and ORDER BY the field's name
-// in double quotes, and the query is reopened (its parameters keep their values). The hourglass
-// shows meanwhile.
+// Sorts the query by one of its fields, as a click on a column title does (the text rewritten by
+// filtro::ordenaPor, without a direction), and reopens it (its parameters keep their values). The
+// hourglass shows meanwhile.
 void OrdenaPorTitulo(db::Query& query, const QString& fieldName, WhereMarker where);
 
 } // namespace forms

@@ -1,9 +1,11 @@
 #include "mdfe/U_PagamentoFreteMDFe_Detalhe.h"
 
+#include "forms/C_PesquisaGlobal5.h"
 #include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_rotinas_lista.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +44,11 @@ bool prazo(const QVariant& tipoPagamento)
     return !tipoPagamento.isNull() && tipoPagamento.toInt() == 1;
 }
 
+bool aVista(const QVariant& tipoPagamento)
+{
+    return !tipoPagamento.isNull() && tipoPagamento.toInt() == 0;
+}
+
 void recusa(const QString& texto)
 {
     ui::error(texto);
@@ -63,10 +71,11 @@ db::UpdateSql gravacao(const QString& tabela, const QString& chave, const QStrin
     return g;
 }
 
-QWidget* comBotoes(QWidget* pai, QWidget* grade, std::initializer_list<QToolButton**> botoes,
-                   std::initializer_list<const char*> nomes)
+QWidget* comBotoes(QWidget* pai, const char* nomePagina, QWidget* grade,
+                   std::initializer_list<QToolButton**> botoes, std::initializer_list<const char*> nomes)
 {
     auto* pagina = new QWidget(pai);
+    pagina->setObjectName(QLatin1String(nomePagina));
     auto* vertical = new QVBoxLayout(pagina);
     auto* linha = new QHBoxLayout;
     auto nome = nomes.begin();
@@ -135,13 +144,25 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     auto* grade = new QGridLayout;
     vertical->addLayout(grade);
     namespace doc = mdfe::documento;
-    const auto edit = [&](const char* nome, const char* campo, const QString& rotulo) {
+    const auto edit = [&](const char* nome, const char* campo, const QString& rotulo,
+                          QWidget* botao = nullptr, QWidget* descricao = nullptr) {
         ui::DBEdit* e = doc::novoEdit(area, nome, DS_PagamentoFrete, campo);
-        doc::linha(grade, rotulo, e);
+        doc::linha(grade, rotulo, e, botao, descricao);
         return e;
     };
-    DBEResponsavel =
-        edit("DBEResponsavel", "ID_RESPONSAVEL_PAGAMENTO", QStringLiteral("Responsável Pagamento"));
+    const auto caixa = [&](const char* nome, const char* campo, const QString& texto) {
+        auto* c = new ui::DBCheckBox(area);
+        c->setObjectName(QLatin1String(nome));
+        c->setText(texto);
+        c->setDataSource(DS_PagamentoFrete);
+        c->setDataField(QLatin1String(campo));
+        grade->addWidget(c, grade->rowCount(), 1, 1, 3);
+        return c;
+    };
+    B_Entidade = doc::novoBotaoPesquisa(area, "B_Entidade");
+    DBTEntidade = doc::novoTexto(area, "DBTEntidade", DS_PagamentoFrete, "FANTASIA");
+    DBEResponsavel = edit("DBEResponsavel", "ID_RESPONSAVEL_PAGAMENTO",
+                          QStringLiteral("Responsável Pagamento"), B_Entidade, DBTEntidade);
     DBLK_TipoPagamento = new ui::DBLookupComboBox(area);
     DBLK_TipoPagamento->setObjectName(QStringLiteral("DBLK_TipoPagamento"));
     DBLK_TipoPagamento->setListSource(new ui::DataSource(this, Q_TipoPagamento));
@@ -152,7 +173,9 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     doc::linha(grade, QStringLiteral("Tipo do Pagamento"), DBLK_TipoPagamento);
     DBEValorFrete = edit("DBEValorFrete", "VALOR_TOTAL_FRETE", QStringLiteral("Valor Total do Frete"));
     DBECNPJ = edit("DBECNPJ", "CNPJ_EPEF", QStringLiteral("CNPJ da IPEF"));
-    DBEBanco = edit("DBEBanco", "CODIGO_BANCO", QStringLiteral("Banco"));
+    B_Banco = doc::novoBotaoPesquisa(area, "B_Banco");
+    DBT_Banco = doc::novoTexto(area, "DBT_Banco", DS_PagamentoFrete, "NOME_BANCO");
+    DBEBanco = edit("DBEBanco", "CODIGO_BANCO", QStringLiteral("Banco"), B_Banco, DBT_Banco);
     DBEAgencia = edit("DBEAgencia", "AGENCIA", QStringLiteral("Agencia"));
     DBEDigito = edit("DBEDigito", "DIGITO_AGENCIA", QStringLiteral("Digito"));
     DBEChavePix = edit("DBEChavePix", "CHAVE_PIX", QStringLiteral("Chave PIX"));
@@ -160,6 +183,25 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     DBEValorContrato = edit("DBEValorContrato", "VALOR_CONTRATO", QStringLiteral("Valor Contrato"));
     DBEVALORADIANTAMENTO =
         edit("DBEVALORADIANTAMENTO", "VALOR_ADIANTAMENTO", QStringLiteral("Valor Adiantamento"));
+    DBCkB_AntecipaAdiantamento = caixa("DBCkB_AntecipaAdiantamento", "PERMITE_ANTECIPAR_ADIANTAMENTO",
+                                       QStringLiteral("Permite antecipar o Adiantamento"));
+    DBCkB_AntecipaAdiantamento->setEnabled(false);
+    QR_AntecipacaoParcela = new db::Query(this);
+    QR_AntecipacaoParcela->setObjectName(QStringLiteral("QR_AntecipacaoParcela"));
+    QR_AntecipacaoParcela->setSqlText(QStringLiteral(
+        "SELECT '0' CODIGO, 'Não permite antecipar ' DESCRICAO FROM DUAL "
+        "UNION ALL SELECT '1', 'Permite antecipar as parcelas' FROM DUAL "
+        "UNION ALL SELECT '2', 'Permite antecipar as parcelas mediante confirmação' FROM DUAL"));
+    DBLK_AntecipacaoParcela = new ui::DBLookupComboBox(area);
+    DBLK_AntecipacaoParcela->setObjectName(QStringLiteral("DBLK_AntecipacaoParcela"));
+    DBLK_AntecipacaoParcela->setListSource(new ui::DataSource(this, QR_AntecipacaoParcela));
+    DBLK_AntecipacaoParcela->setKeyField(QStringLiteral("CODIGO"));
+    DBLK_AntecipacaoParcela->setListField(QStringLiteral("DESCRICAO"));
+    DBLK_AntecipacaoParcela->setDataSource(DS_PagamentoFrete);
+    DBLK_AntecipacaoParcela->setDataField(QStringLiteral("ANTECIPACAO_PARCELA"));
+    doc::linha(grade, QStringLiteral("Antecipação Parcela"), DBLK_AntecipacaoParcela);
+    DBCHK_TranspAltoDesempenho = caixa("DBCHK_TranspAltoDesempenho", "TRANSPORTE_ALTO_DESEMPENHO",
+                                       QStringLiteral("Operação de Transporte de Alto Desempenho"));
 
     pgcDetalhes = new QTabWidget(area);
     pgcDetalhes->setObjectName(QStringLiteral("pgcDetalhes"));
@@ -169,19 +211,20 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     grdComponentes->setColumns(
         {coluna("DESCRITIVO", QStringLiteral("Tipo")), coluna("VALOR_COMPONENTE", QStringLiteral("Valor"))});
     grdComponentes->setReadOnly(true);
-    pgcDetalhes->addTab(comBotoes(pgcDetalhes, grdComponentes,
-                                  {&B_AddComponente, &B_ModComponente, &B_ExcComponente},
-                                  {"B_AddComponente", "B_ModComponente", "B_ExcComponente"}),
-                        QStringLiteral("Componentes do Pagamento do Frete"));
+    tabComponentes = comBotoes(pgcDetalhes, "tabComponentes", grdComponentes,
+                               {&B_AddComponente, &B_ModComponente, &B_ExcComponente},
+                               {"B_AddComponente", "B_ModComponente", "B_ExcComponente"});
+    pgcDetalhes->addTab(tabComponentes, QStringLiteral("Componentes do Pagamento do Frete"));
     grdParcelas = new ui::DBGrid(pgcDetalhes);
     grdParcelas->setObjectName(QStringLiteral("grdParcelas"));
     grdParcelas->setDataSource(DS_InformacoesPagPrazo);
     grdParcelas->setColumns({coluna("DATA_VENCIMENTO", QStringLiteral("Data Vencimento")),
                              coluna("VALOR_CONTRATO", QStringLiteral("Valor Parcela"))});
     grdParcelas->setReadOnly(true);
-    pgcDetalhes->addTab(comBotoes(pgcDetalhes, grdParcelas, {&B_AddParcela, &B_ModParcela, &B_ExcParcela},
-                                  {"B_AddParcela", "B_ModParcela", "B_ExcParcela"}),
-                        QStringLiteral("Informações do Pagamento a Prazo"));
+    tabParcelas =
+        comBotoes(pgcDetalhes, "tabParcelas", grdParcelas, {&B_AddParcela, &B_ModParcela, &B_ExcParcela},
+                  {"B_AddParcela", "B_ModParcela", "B_ExcParcela"});
+    pgcDetalhes->addTab(tabParcelas, QStringLiteral("Informações do Pagamento a Prazo"));
     const auto liga = [this](QToolButton* b, db::Query* q, Acao acao, bool componente) {
         ui::connectGuarded(b, &QToolButton::clicked, this, [=, this] { editaItem(*q, acao, componente); });
     };
@@ -196,8 +239,19 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     ui::connectGuarded(grdParcelas, &QTableView::doubleClicked, this,
                        [this] { editaItem(*Q_InformacoesPagPrazo, Acao::Altera, false); });
     vertical->addWidget(pgcDetalhes, 1);
+    ui::connectGuarded(B_Entidade, &QToolButton::clicked, this,
+                       &TF_PagamentoFreteMDFe_Detalhe::B_EntidadeClick);
+    ui::connectGuarded(B_Banco, &QToolButton::clicked, this, &TF_PagamentoFreteMDFe_Detalhe::B_BancoClick);
+    ui::connectGuarded(DBLK_TipoPagamento, &ui::DBLookupComboBox::closeUp, this,
+                       &TF_PagamentoFreteMDFe_Detalhe::DBLK_TipoPagamentoExit);
+    mdfe::ligaF3(DBEResponsavel, B_Entidade);
+    mdfe::ligaF3(DBEBanco, B_Banco);
     forms::setOnExit(DBEResponsavel, [this](QObject*) { DBEResponsavelExit(); });
+    forms::setOnExit(DBLK_TipoPagamento, [this](QObject*) { DBLK_TipoPagamentoExit(); });
+    forms::setOnExit(DBEVALORADIANTAMENTO, [this](QObject*) { DBEVALORADIANTAMENTOExit(); });
     forms::setOnExit(DBEBanco, [this](QObject*) { DBEBancoExit(); });
+    forms::setOnExit(DBEAgencia, [this](QObject*) { DBEAgenciaExit(); });
+    forms::setOnExit(DBEDigito, [this](QObject*) { DBEDigitoExit(); });
     forms::setOnExit(DBECNPJ, [this](QObject*) { DBECNPJExit(); });
     FirstTabField = DBEResponsavel;
 }
@@ -218,6 +272,11 @@ bool vazio(const db::Field& campo)
     return campo.asString().trimmed().isEmpty();
 }
 
+bool vazio(const db::DataSet& pagamento, const char* campo)
+{
+    return vazio(pagamento.fieldByName(QLatin1String(campo)));
+}
+
 } // namespace
 
 void TF_PagamentoFreteMDFe_Detalhe::habilitaCNPJIPEF(bool habilitado)
@@ -230,6 +289,101 @@ void TF_PagamentoFreteMDFe_Detalhe::habilitaDadosBancarios(bool habilitado)
     for (QWidget* c : {static_cast<QWidget*>(DBEBanco), static_cast<QWidget*>(DBEAgencia),
                        static_cast<QWidget*>(DBEDigito)})
         habilita(c, habilitado);
+    B_Banco->setEnabled(habilitado);
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::habilitaAntecipaAdiantamento(bool habilitado)
+{
+    DBCkB_AntecipaAdiantamento->setEnabled(habilitado);
+    if (habilitado || !DBCkB_AntecipaAdiantamento->isChecked())
+        return;
+    if (MainTable->inEditOrInsert())
+        MainTable->fieldByName(QStringLiteral("PERMITE_ANTECIPAR_ADIANTAMENTO"))
+            .setValue(DBCkB_AntecipaAdiantamento->valueUnchecked);
+    // Outside an edit only the box is unticked: the row is not put into edit for it.
+    const QSignalBlocker semGravar(DBCkB_AntecipaAdiantamento);
+    DBCkB_AntecipaAdiantamento->setChecked(false);
+}
+
+bool TF_PagamentoFreteMDFe_Detalhe::adiantamentoInformado() const
+{
+    return MainTable->fieldByName(QStringLiteral("VALOR_ADIANTAMENTO")).asFloat() > 0;
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::pesquisa(const QString& sql, ui::DBEdit* edit)
+{
+    if (!F_PesquisaGlobal5)
+        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
+    const QVariant escolhido = F_PesquisaGlobal5->Open(sql, 1, 2, 1, pgWordSearch);
+    mdfe::documento::focaSePuder(edit);
+    ui::FieldLink& ligacao = edit->link();
+    if (escolhido.isNull() || !ligacao.field() || !ligacao.beginUserEdit())
+        return;
+    ligacao.field()->setValue(escolhido);
+    ligacao.setModified(false);
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::B_EntidadeClick()
+{
+    pesquisa(QStringLiteral("SELECT ID_ENTIDADE \"Código\", NOME \"Nome\", FANTASIA \"Nome Fantasia\" "
+                            "FROM MERVA_VEN.ENTIDADE ORDER BY ID_ENTIDADE"),
+             DBEResponsavel);
+    DBEResponsavelExit();
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::B_BancoClick()
+{
+    // F3 reaches here also while the bank data is locked.
+    if (!DBEBanco->isEnabled())
+        return;
+    pesquisa(QStringLiteral("SELECT CODIGO_BANCO \"Código\", NOME \"Nome\" FROM MERVA_FIN.BANCO "
+                            "ORDER BY CODIGO_BANCO"),
+             DBEBanco);
+    DBEBancoExit();
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::excluiParcelas()
+{
+    db::Query& parcelas = *Q_InformacoesPagPrazo;
+    try {
+        while (!parcelas.isEmpty()) {
+            parcelas.first();
+            parcelas.remove();
+            parcelas.applyAndCommitUpdates();
+        }
+    } catch (...) {
+        parcelas.cancelUpdates();
+        throw;
+    }
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::DBLK_TipoPagamentoExit()
+{
+    db::Field& tipo = MainTable->fieldByName(QStringLiteral("TIPO_PAGAMENTO"));
+    if (aVista(tipo.value()) && MainTable->inEditOrInsert() && Q_InformacoesPagPrazo->active() &&
+        !Q_InformacoesPagPrazo->isEmpty()) {
+        if (ui::confirmation(
+                QStringLiteral("Deseja realmente Mudar o Tipo Pagamento? Pois Existe Lançamentos "
+                               "de Parcela. Se Continuar Será Apagada.")) == ui::Button::Yes)
+            excluiParcelas();
+        else
+            tipo.setValue(1);
+    }
+    // After the answer, so that a type put back to 1 keeps its instalments and advance reachable.
+    const bool aPrazo = prazo(tipo.value());
+    pgcDetalhes->setTabVisible(pgcDetalhes->indexOf(tabParcelas), aPrazo);
+    HabilitaCampo(DBEVALORADIANTAMENTO, aPrazo);
+    if (aVista(tipo.value()) && adiantamentoInformado() && MainTable->inEditOrInsert())
+        MainTable->fieldByName(QStringLiteral("VALOR_ADIANTAMENTO")).setValue(0);
+    habilitaAntecipaAdiantamento(adiantamentoInformado());
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::DBEVALORADIANTAMENTOExit()
+{
+    const bool estava = DBCkB_AntecipaAdiantamento->isEnabled();
+    habilitaAntecipaAdiantamento(adiantamentoInformado());
+    if (!estava && DBCkB_AntecipaAdiantamento->isEnabled())
+        mdfe::documento::focaSePuder(DBCkB_AntecipaAdiantamento);
 }
 
 void TF_PagamentoFreteMDFe_Detalhe::DBEResponsavelExit()
@@ -274,6 +428,36 @@ void TF_PagamentoFreteMDFe_Detalhe::DBEBancoExit()
     habilitaCNPJIPEF(vazio(banco));
 }
 
+namespace {
+
+// A bank account given together with an IPEF: the IPEF goes.
+void limpaIpefComConta(db::DataSet& pagamento, const char* campoConta)
+{
+    db::Field& cnpj = pagamento.fieldByName(QStringLiteral("CNPJ_EPEF"));
+    if (pagamento.inEditOrInsert() && !vazio(pagamento, campoConta) && !vazio(cnpj))
+        cnpj.clear();
+}
+
+bool semContaBancaria(const db::DataSet& pagamento)
+{
+    return vazio(pagamento, "CODIGO_BANCO") && vazio(pagamento, "AGENCIA") &&
+           vazio(pagamento, "DIGITO_AGENCIA");
+}
+
+} // namespace
+
+void TF_PagamentoFreteMDFe_Detalhe::DBEAgenciaExit()
+{
+    limpaIpefComConta(*MainTable, "AGENCIA");
+    habilitaCNPJIPEF(semContaBancaria(*MainTable));
+}
+
+void TF_PagamentoFreteMDFe_Detalhe::DBEDigitoExit()
+{
+    limpaIpefComConta(*MainTable, "DIGITO_AGENCIA");
+    habilitaCNPJIPEF(semContaBancaria(*MainTable));
+}
+
 void TF_PagamentoFreteMDFe_Detalhe::DBECNPJExit()
 {
     const auto f = [this](const char* nome) -> db::Field& {
@@ -302,6 +486,11 @@ void TF_PagamentoFreteMDFe_Detalhe::FormShow()
     Q_TipoPagamento->close();
     Q_TipoPagamento->open();
     DBLK_TipoPagamento->reload();
+    if (!vazio(*MainTable, "ID_RESPONSAVEL_PAGAMENTO"))
+        DBEResponsavelExit();
+    QR_AntecipacaoParcela->close();
+    QR_AntecipacaoParcela->open();
+    DBLK_AntecipacaoParcela->reload();
     const std::pair<db::Query*, const char*> listas[] = {{Q_ComponentesPagFrete, "ID_PAGAMENTO_FRETE"},
                                                          {Q_InformacoesPagPrazo, "ID_MDFE_PAGAMENTO_FRETE"}};
     for (const auto& [q, parametro] : listas) {
@@ -309,6 +498,11 @@ void TF_PagamentoFreteMDFe_Detalhe::FormShow()
         q->paramByName(QLatin1String(parametro)).setValue(idPagamento());
         q->open();
     }
+    DBLK_TipoPagamentoExit();
+    habilitaDadosBancarios(vazio(*MainTable, "CNPJ_EPEF"));
+    DBECNPJExit();
+    habilitaCNPJIPEF(vazio(*MainTable, "CODIGO_BANCO"));
+    habilitaAntecipaAdiantamento(adiantamentoInformado());
     pgcDetalhes->setCurrentIndex(0);
 }
 

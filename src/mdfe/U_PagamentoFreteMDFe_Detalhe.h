@@ -11,9 +11,11 @@ class Query;
 }
 namespace ui {
 class DataSource;
+class DBCheckBox;
 class DBEdit;
 class DBGrid;
 class DBLookupComboBox;
+class DBText;
 } // namespace ui
 
 // One freight payment of the manifest, edited through the manifest editor's DS_PagamentoFrete. It
@@ -27,19 +29,29 @@ public:
     ~TF_PagamentoFreteMDFe_Detalhe() override;
 
     ui::DBEdit* DBEResponsavel;
+    QToolButton* B_Entidade;
+    ui::DBText* DBTEntidade;
     ui::DBLookupComboBox* DBLK_TipoPagamento;
     ui::DBEdit* DBEValorFrete;
     ui::DBEdit* DBECNPJ;
     ui::DBEdit* DBEBanco;
+    QToolButton* B_Banco;
+    ui::DBText* DBT_Banco;
     ui::DBEdit* DBEAgencia;
     ui::DBEdit* DBEDigito;
     ui::DBEdit* DBEChavePix;
     ui::DBEdit* DBEValorContrato;
     ui::DBEdit* DBEVALORADIANTAMENTO;
+    ui::DBCheckBox* DBCHK_TranspAltoDesempenho;
+    ui::DBCheckBox* DBCkB_AntecipaAdiantamento;
+    ui::DBLookupComboBox* DBLK_AntecipacaoParcela;
     QTabWidget* pgcDetalhes;
+    QWidget* tabComponentes;
+    QWidget* tabParcelas;
     ui::DBGrid* grdComponentes;
     ui::DBGrid* grdParcelas;
     db::Query* Q_TipoPagamento;
+    db::Query* QR_AntecipacaoParcela;
     db::Query* Q_ComponentesPagFrete;
     db::Query* Q_InformacoesPagPrazo;
     ui::DataSource* DS_ComponentesPagFrete;
@@ -52,11 +64,20 @@ public:
     QToolButton* B_ModParcela;
     QToolButton* B_ExcParcela;
 
+    void B_EntidadeClick();
     void DBEResponsavelExit();
+    // Close-up and exit of the payment type.
+    void DBLK_TipoPagamentoExit();
+    void DBEVALORADIANTAMENTOExit();
+    void B_BancoClick();
     void DBEBancoExit();
+    void DBEAgenciaExit();
+    void DBEDigitoExit();
     void DBECNPJExit();
     void habilitaCNPJIPEF(bool habilitado);
     void habilitaDadosBancarios(bool habilitado);
+    // Only an advance can be anticipated: without one the box is unticked and locked.
+    void habilitaAntecipaAdiantamento(bool habilitado);
 
     bool validaVencimentoParcela(const QDate& vencimento, const QVariant& idParcela,
                                  const QVariant& idPagamento);
@@ -75,7 +96,10 @@ private:
     void itemAfterInsert(db::DataSet& ds, bool componente);
     void componenteBeforePost(db::DataSet& ds);
     void parcelaBeforePost(db::DataSet& ds);
+    void excluiParcelas();
+    void pesquisa(const QString& sql, ui::DBEdit* edit);
     QVariant idPagamento() const;
+    bool adiantamentoInformado() const;
 };
 
 // One component of a freight payment's contract value; the type "99" takes a description.

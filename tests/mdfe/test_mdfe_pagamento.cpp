@@ -1,3 +1,4 @@
+#include "forms/C_PesquisaGlobal5.h"
 #include "forms/exit_handler.h"
 #include "mdfe/U_MDFeDetalhe.h"
 #include "mdfe/U_PagamentoFreteMDFe_Detalhe.h"
@@ -6,6 +7,8 @@
 #include "platform/ui/db_controls.h"
 #include "platform/ui/guarded.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QTabWidget>
 #include <QTest>
@@ -28,8 +31,26 @@ void escreve(QWidget& form, const char* nome, const QString& texto)
     ASSERT_TRUE(edit) << nome;
     edit->setFocus();
     edit->selectAll();
+    if (texto.isEmpty() && !edit->text().isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, texto);
     ui::runGuarded([&] { forms::leaveActiveControl(form); });
+}
+
+// Picks the entry of a lookup combo as the user does (its close-up handler runs).
+void escolhe(ui::DBLookupComboBox* combo, const QVariant& chave)
+{
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i).toString() == chave.toString()) {
+            Q_EMIT combo->activated(i);
+            return;
+        }
+    ADD_FAILURE() << "no entry " << chave.toString().toStdString();
+}
+
+bool parcelasVisiveis(TF_PagamentoFreteMDFe_Detalhe& pag)
+{
+    return pag.pgcDetalhes->isTabVisible(pag.pgcDetalhes->indexOf(pag.tabParcelas));
 }
 
 const QString kComponentes = QStringLiteral(
@@ -64,6 +85,21 @@ protected:
         if (manifesto().inEditOrInsert())
             manifesto().cancel();
         clica(ed, "B_Sair");
+    }
+
+    // Opens the stored payment of manifest 9 in the payment editor and runs `passo` on it; what
+    // the step leaves in edit is not saved.
+    void alteraPagamento(const std::function<void(TF_PagamentoFreteMDFe_Detalhe&)>& passo)
+    {
+        altera(9, [&](TF_MDFeDetalhe& ed) {
+            mostraPagamentos(ed);
+            modals.answer([&](QDialog& form) {
+                passo(static_cast<TF_PagamentoFreteMDFe_Detalhe&>(form));
+                return int(QDialog::Rejected);
+            });
+            clica(ed, "B_ModPagFrete");
+            saiSemGravar(ed);
+        });
     }
 
     // A stored payment of manifest 9 with its components and instalments.
@@ -210,7 +246,6 @@ TEST_F(PagamentoTest, PaymentEditorClosesOnlyWhenComponentsAndInstalmentsBalance
              {1, 200, {1000}, {300, 499.99}, {}},
              {1, 200, {1000}, {}, umaParcela},
              {1, 200, {1000}, {300, 499.98}, parcelas},
-             {0, 500, {1000}, {}, {}},
          }) {
         ++id;
         SCOPED_TRACE(id);
@@ -242,13 +277,34 @@ TEST_F(PagamentoTest, DeletingAPaymentTakesItsComponentsAndInstalmentsAndRelease
         "(SELECT COUNT(*) FROM MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE WHERE ID_MDFE_PAGAMENTO_FRETE = 801) || "
         "'/' || "
         "(SELECT COUNT(*) FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE ID_MDFE_PAGAMENTO_FRETE = 801)");
+    struct Caso
+    {
+        ui::Button resposta;
+        bool prazoRecusaExclusao; // the database refuses to delete the instalments
+        QString esperado;
+    };
     altera(9, [&](TF_MDFeDetalhe& ed) {
         mostraPagamentos(ed);
-        for (const auto& [resposta, esperado] : {std::pair{ui::Button::No, QStringLiteral("1/1/2")},
-                                                 std::pair{ui::Button::Yes, QStringLiteral("0/0/0")}}) {
-            dialogs.answer(resposta);
+        for (const Caso& c : {Caso{ui::Button::No, false, QStringLiteral("1/1/2")},
+                              Caso{ui::Button::Yes, true, QStringLiteral("1/1/2")},
+                              Caso{ui::Button::Yes, false, QStringLiteral("0/0/0")}}) {
+            SCOPED_TRACE(c.prazoRecusaExclusao);
+            if (c.prazoRecusaExclusao)
+                exec(QStringLiteral("CREATE TRIGGER MERVA_FIS.TRG_PRAZO_SEM_EXCLUSAO BEFORE DELETE ON "
+                                    "MERVA_FIS.MDFE_PAGAMENTO_PRAZO BEGIN SELECT RAISE(ABORT, 'exclusão "
+                                    "recusada'); END"));
+            const qsizetype errosAntes = erros.size();
+            dialogs.answer(c.resposta);
             clica(ed, "B_ExcluiPagFrete");
-            EXPECT_EQ(valor(resto).toString(), esperado);
+            // Components already deleted go back with the refused instalments.
+            EXPECT_EQ(valor(resto).toString(), c.esperado);
+            EXPECT_EQ(erros.size(), errosAntes + (c.prazoRecusaExclusao ? 1 : 0));
+            if (c.prazoRecusaExclusao) {
+                EXPECT_TRUE(erros.join(QString()).contains(QStringLiteral("exclusão recusada")))
+                    << erros.join(QLatin1Char('\n')).toStdString();
+                exec(QStringLiteral("DROP TRIGGER MERVA_FIS.TRG_PRAZO_SEM_EXCLUSAO"));
+                EXPECT_EQ(ed.Q_PagamentoFrete->recordCount(), 1) << "the payment is listed again";
+            }
         }
         EXPECT_TRUE(ed.pnlPagamento->B_AddPagFrete->isEnabled());
         EXPECT_FALSE(ed.pnlPagamento->B_ModPagFrete->isEnabled()) << "no payment left";
@@ -261,7 +317,7 @@ TEST_F(PagamentoTest, DeletingAPaymentTakesItsComponentsAndInstalmentsAndRelease
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         clica(ed, "B_Sair");
     });
-    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PagamentoTest, ComponentsAndInstalmentsAreCheckedAndStoredThroughTheirForms)
@@ -346,51 +402,179 @@ TEST_F(PagamentoTest, ComponentsAndInstalmentsAreCheckedAndStoredThroughTheirFor
 
 TEST_F(PagamentoTest, BankAccountAndPaymentInstitutionExcludeEachOther)
 {
-    struct Caso
-    {
-        const char* banco; // typed over the stored IPEF payment
-        QString nomeBanco;
-        bool cnpjFica;
-        QString mensagem;
-    };
-    for (const Caso& c : std::vector<Caso>{
-             {"104", QStringLiteral("Caixa Econômica Federal"), false, {}},
-             {"999", {}, true, QStringLiteral("erro: Banco não encontrado. Por favor, verifique!")},
-         }) {
-        SCOPED_TRACE(c.banco);
-        exec(QStringLiteral(
-            "DELETE FROM MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE WHERE ID_MDFE_PAGAMENTO_FRETE = 950"));
-        exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_PAGAMENTO_FRETE WHERE ID_MDFE = 9"));
-        pagamento(950, 0, 1000, 0, {1000}, {});
-        exec(QStringLiteral(
-            "UPDATE MERVA_FIS.MDFE_PAGAMENTO_FRETE SET CODIGO_BANCO = NULL, AGENCIA = NULL, "
-            "CNPJ_EPEF = '11.222.333/0001-81', CHAVE_PIX = 'pix' WHERE ID_MDFE_PAGAMENTO_FRETE = 950"));
-        const qsizetype antes = mensagens().size();
-        if (!c.mensagem.isEmpty())
-            dialogs.answer(ui::Button::Ok);
-        altera(9, [&](TF_MDFeDetalhe& ed) {
-            mostraPagamentos(ed);
-            modals.answer([&](QDialog& form) {
-                auto& pag = static_cast<TF_PagamentoFreteMDFe_Detalhe&>(form);
-                db::DataSet& q = *pag.MainTable;
-                escreve(form, "DBEBanco", QLatin1String(c.banco));
-                EXPECT_EQ(q.fieldByName(QStringLiteral("NOME_BANCO")).asString(), c.nomeBanco);
-                EXPECT_EQ(q.fieldByName(QStringLiteral("CNPJ_EPEF")).isNull(), !c.cnpjFica);
-                EXPECT_EQ(pag.DBECNPJ->isEnabled(), c.cnpjFica);
-                // An IPEF typed again takes the bank data away and locks it.
-                q.fieldByName(QStringLiteral("CNPJ_EPEF")).setValue(QStringLiteral("11.222.333/0001-81"));
-                q.fieldByName(QStringLiteral("AGENCIA")).setValue(QStringLiteral("1234"));
-                pag.DBECNPJExit();
-                EXPECT_TRUE(q.fieldByName(QStringLiteral("AGENCIA")).isNull());
-                EXPECT_FALSE(pag.DBEBanco->isEnabled());
-                q.cancel();
-                return int(QDialog::Rejected);
-            });
-            clica(ed, "B_ModPagFrete");
-            saiSemGravar(ed);
+    const QString ipef = QStringLiteral("11.222.333/0001-81");
+    pagamento(950, 0, 1000, 0, {1000}, {});
+    const qsizetype antes = mensagens().size();
+    dialogs.answer(ui::Button::Ok);
+    alteraPagamento([&](TF_PagamentoFreteMDFe_Detalhe& pag) {
+        db::DataSet& q = *pag.MainTable;
+        const auto campo = [&](const char* nome) { return q.fieldByName(QLatin1String(nome)).asString(); };
+        const auto bancoLiberado = [&] {
+            return pag.DBEBanco->isEnabled() && pag.DBEAgencia->isEnabled() && pag.DBEDigito->isEnabled() &&
+                   pag.B_Banco->isEnabled();
+        };
+        // A bank account locks the IPEF from the start.
+        EXPECT_EQ(pag.DBT_Banco->text(), QStringLiteral("Banco do Brasil S.A."));
+        EXPECT_FALSE(pag.DBECNPJ->isEnabled());
+        EXPECT_TRUE(bancoLiberado());
+        escreve(pag, "DBEBanco", QStringLiteral("999"));
+        EXPECT_TRUE(campo("CODIGO_BANCO").isEmpty());
+        EXPECT_TRUE(pag.DBT_Banco->text().isEmpty());
+        EXPECT_FALSE(pag.DBECNPJ->isEnabled()) << "the agency is still there";
+        // Blanks are no account.
+        escreve(pag, "DBEAgencia", QStringLiteral("   "));
+        EXPECT_TRUE(pag.DBECNPJ->isEnabled());
+        escreve(pag, "DBEDigito", QStringLiteral("5"));
+        EXPECT_FALSE(pag.DBECNPJ->isEnabled());
+        escreve(pag, "DBEDigito", QString());
+        EXPECT_TRUE(pag.DBECNPJ->isEnabled());
+        // An IPEF takes the account away and locks it; taking the IPEF away gives it back.
+        q.fieldByName(QStringLiteral("AGENCIA")).setValue(QStringLiteral("1234"));
+        escreve(pag, "DBECNPJ", ipef);
+        EXPECT_TRUE(campo("AGENCIA").isEmpty());
+        EXPECT_FALSE(bancoLiberado());
+        escreve(pag, "DBECNPJ", QString());
+        EXPECT_TRUE(bancoLiberado());
+        EXPECT_EQ(pag.focusWidget(), pag.DBEBanco);
+        // The bank search starts on the name with "Iniciado"; the chosen bank locks the IPEF again.
+        modals.answer([&](QDialog&) {
+            EXPECT_EQ(F_PesquisaGlobal5->ComboBox1->currentText(), QStringLiteral("Nome"));
+            EXPECT_EQ(F_PesquisaGlobal5->ComboBox2->currentText(), QStringLiteral("Iniciado"));
+            EXPECT_TRUE(F_PesquisaGlobal5->Query->locate(QStringLiteral("Código"), 104));
+            return int(QDialog::Accepted);
         });
-        EXPECT_EQ(mensagens().mid(antes), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
-    }
+        clica(pag, "B_Banco");
+        EXPECT_EQ(campo("CODIGO_BANCO"), QStringLiteral("104"));
+        EXPECT_EQ(pag.DBT_Banco->text(), QStringLiteral("Caixa Econômica Federal"));
+        EXPECT_FALSE(pag.DBECNPJ->isEnabled());
+        // A bank given beside an IPEF (set here as stored data could hold it) drops the IPEF.
+        q.fieldByName(QStringLiteral("CNPJ_EPEF")).setValue(ipef);
+        pag.DBEBancoExit();
+        EXPECT_TRUE(campo("CNPJ_EPEF").isEmpty());
+    });
+    EXPECT_EQ(mensagens().mid(antes),
+              QStringList{QStringLiteral("erro: Banco não encontrado. Por favor, verifique!")});
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PagamentoTest, PayerIsLookedUpByIdOrSearchAndAnUnknownOneIsCleared)
+{
+    pagamento(955, 0, 1000, 0, {1000}, {});
+    const qsizetype antes = mensagens().size();
+    dialogs.answer(ui::Button::Ok);
+    alteraPagamento([&](TF_PagamentoFreteMDFe_Detalhe& pag) {
+        db::DataSet& q = *pag.MainTable;
+        EXPECT_EQ(pag.DBTEntidade->text(), QStringLiteral("Operador"));
+        escreve(pag, "DBEResponsavel", QStringLiteral("99999"));
+        EXPECT_TRUE(q.fieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO")).isNull());
+        EXPECT_TRUE(pag.DBTEntidade->text().isEmpty());
+        modals.answer([&](QDialog&) {
+            EXPECT_EQ(F_PesquisaGlobal5->ComboBox1->currentText(), QStringLiteral("Nome"));
+            EXPECT_EQ(F_PesquisaGlobal5->ComboBox2->currentText(), QStringLiteral("Iniciado"));
+            EXPECT_TRUE(F_PesquisaGlobal5->Query->locate(QStringLiteral("Código"), 30));
+            return int(QDialog::Accepted);
+        });
+        clica(pag, "B_Entidade");
+        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO")).asInteger(), 30);
+        EXPECT_EQ(pag.DBTEntidade->text(), QStringLiteral("Coop Campos Gerais"));
+    });
+    EXPECT_EQ(mensagens().mid(antes),
+              QStringList{QStringLiteral("erro: Entidade não encontrada. Por favor, verifique!")});
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PagamentoTest, PaymentInOneGoDropsTheInstalmentsOnlyWhenConfirmedAndKeepsNoAdvance)
+{
+    const QString pergunta =
+        QStringLiteral("confirmação: Deseja realmente Mudar o Tipo Pagamento? Pois Existe Lançamentos de "
+                       "Parcela. Se Continuar Será Apagada.");
+    const QString parcelas = QStringLiteral(
+        "SELECT COUNT(*) FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE ID_MDFE_PAGAMENTO_FRETE = 960");
+    const auto adiantamento = [&](TF_PagamentoFreteMDFe_Detalhe& pag) {
+        return pag.MainTable->fieldByName(QStringLiteral("VALOR_ADIANTAMENTO")).asFloat();
+    };
+    pagamento(960, 1, 1000, 200, {1000}, {300, 500});
+    const qsizetype antes = mensagens().size();
+    alteraPagamento([&](TF_PagamentoFreteMDFe_Detalhe& pag) {
+        db::DataSet& q = *pag.MainTable;
+        EXPECT_TRUE(parcelasVisiveis(pag));
+        EXPECT_FALSE(pag.DBEVALORADIANTAMENTO->isReadOnly());
+        // No: the type goes back and nothing is lost.
+        dialogs.answer(ui::Button::No);
+        escolhe(pag.DBLK_TipoPagamento, 0);
+        EXPECT_EQ(q.fieldByName(QStringLiteral("TIPO_PAGAMENTO")).asInteger(), 1);
+        EXPECT_EQ(valor(parcelas).toInt(), 2);
+        EXPECT_EQ(adiantamento(pag), 200);
+        EXPECT_TRUE(parcelasVisiveis(pag));
+        EXPECT_FALSE(pag.DBEVALORADIANTAMENTO->isReadOnly());
+        // Yes: the instalments are deleted at once and the advance goes.
+        dialogs.answer(ui::Button::Yes);
+        escolhe(pag.DBLK_TipoPagamento, 0);
+        EXPECT_EQ(valor(parcelas).toInt(), 0);
+        EXPECT_TRUE(pag.Q_InformacoesPagPrazo->isEmpty());
+        EXPECT_EQ(adiantamento(pag), 0);
+        EXPECT_FALSE(parcelasVisiveis(pag));
+        EXPECT_TRUE(pag.DBEVALORADIANTAMENTO->isReadOnly());
+        clica(pag, "B_Grava");
+        EXPECT_FALSE(pag.isVisible());
+    });
+    EXPECT_EQ(mensagens().mid(antes), (QStringList{pergunta, pergunta}));
+    EXPECT_EQ(valor(QStringLiteral("SELECT TIPO_PAGAMENTO FROM MERVA_FIS.MDFE_PAGAMENTO_FRETE WHERE "
+                                   "ID_MDFE_PAGAMENTO_FRETE = 960"))
+                  .toInt(),
+              0);
+    // A payment in one go stored with an advance shows none; the balance ignores the advance.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE_PAGAMENTO_FRETE SET VALOR_ADIANTAMENTO = 500 WHERE "
+                        "ID_MDFE_PAGAMENTO_FRETE = 960"));
+    alteraPagamento([&](TF_PagamentoFreteMDFe_Detalhe& pag) {
+        EXPECT_EQ(adiantamento(pag), 0);
+        EXPECT_TRUE(pag.DBEVALORADIANTAMENTO->isReadOnly());
+        clica(pag, "B_Grava");
+        EXPECT_FALSE(pag.isVisible());
+    });
+    EXPECT_EQ(valor(QStringLiteral("SELECT VALOR_ADIANTAMENTO FROM MERVA_FIS.MDFE_PAGAMENTO_FRETE WHERE "
+                                   "ID_MDFE_PAGAMENTO_FRETE = 960"))
+                  .toDouble(),
+              0);
+    EXPECT_EQ(mensagens().size(), antes + 2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PagamentoTest, AdvanceAnticipationFollowsTheAdvanceAndTheFlagsAreStored)
+{
+    pagamento(970, 1, 1000, 0, {1000}, {1000});
+    alteraPagamento([&](TF_PagamentoFreteMDFe_Detalhe& pag) {
+        db::DataSet& q = *pag.MainTable;
+        const auto campo = [&](const char* nome) { return q.fieldByName(QLatin1String(nome)).asString(); };
+        QCheckBox* antecipa = pag.DBCkB_AntecipaAdiantamento;
+        EXPECT_FALSE(antecipa->isEnabled());
+        escreve(pag, "DBEVALORADIANTAMENTO", QStringLiteral("200"));
+        EXPECT_TRUE(antecipa->isEnabled());
+        EXPECT_EQ(pag.focusWidget(), antecipa);
+        antecipa->click();
+        EXPECT_EQ(campo("PERMITE_ANTECIPAR_ADIANTAMENTO"), QStringLiteral("1"));
+        escreve(pag, "DBEVALORADIANTAMENTO", QStringLiteral("0"));
+        EXPECT_FALSE(antecipa->isEnabled());
+        EXPECT_FALSE(antecipa->isChecked());
+        EXPECT_EQ(campo("PERMITE_ANTECIPAR_ADIANTAMENTO"), QStringLiteral("0"));
+        QStringList textos;
+        for (int i = 0; i < pag.DBLK_AntecipacaoParcela->count(); ++i)
+            textos << pag.DBLK_AntecipacaoParcela->itemText(i);
+        EXPECT_EQ(textos,
+                  (QStringList{QStringLiteral("Não permite antecipar "),
+                               QStringLiteral("Permite antecipar as parcelas"),
+                               QStringLiteral("Permite antecipar as parcelas mediante confirmação")}));
+        escolhe(pag.DBLK_AntecipacaoParcela, 2);
+        pag.DBCHK_TranspAltoDesempenho->click();
+        clica(pag, "B_Grava");
+        EXPECT_FALSE(pag.isVisible());
+    });
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT PERMITE_ANTECIPAR_ADIANTAMENTO || '/' || ANTECIPACAO_PARCELA || '/' || "
+                             "TRANSPORTE_ALTO_DESEMPENHO FROM MERVA_FIS.MDFE_PAGAMENTO_FRETE WHERE "
+                             "ID_MDFE_PAGAMENTO_FRETE = 970"))
+            .toString(),
+        QStringLiteral("0/2/1"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
