@@ -293,6 +293,11 @@ void TF_MDFeDetalhe::criaPaginas()
                                            {tabPercurso, tabContratante, tabSeguro}, this);
     pnlPagamento =
         new mdfe::PaginaPagamento(*this, *Q_PagamentoFrete, DS_PagamentoFrete, tabPagamentoFrete, this);
+    inclusao = new mdfe::InclusaoDocumentos(*this,
+                                            {pnlDocumentos, pnlTransporte, Q_Motorista, Q_MDfeCiot,
+                                             Q_ValePedagio, Q_mdfe_seguro, Q_Contratante,
+                                             F_MDFeDetalheSeguro.get(), [this] { atualizaDetalhesTotais(); }},
+                                            this);
 
     ui::DataSource* manifesto = DS_Manifesto;
     auto* totais = new QGridLayout(tabTotais);
@@ -425,19 +430,24 @@ void TF_MDFeDetalhe::gravaManifestoAntesDoDetalhe()
     Altera();
 }
 
+void TF_MDFeDetalhe::btnIncluirRomaneioViagemClick()
+{
+    inclusao->btnIncluirRomaneioViagemClick();
+}
+
 void TF_MDFeDetalhe::importaDadosCTe()
 {
-    // Comes with the romaneio and trip work of the documents page.
+    inclusao->importaDadosCTe();
 }
 
-void TF_MDFeDetalhe::excluiRomaneio(const QVariant&)
+void TF_MDFeDetalhe::excluiRomaneio(const QVariant& sequencialRomaneio)
 {
-    // Comes with the romaneio and trip work of the documents page.
+    inclusao->excluiDocumentosRomaneio(sequencialRomaneio);
 }
 
-void TF_MDFeDetalhe::excluiViagem(const QVariant&)
+void TF_MDFeDetalhe::excluiViagem(const QVariant& idCteViagemPedido)
 {
-    // Comes with the romaneio and trip work of the documents page.
+    inclusao->excluiDocumentosViagem(idCteViagemPedido);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/C_DetailGrid5.h"
+#include "mdfe/mdfe_inclusao.h"
 #include "mdfe/mdfe_pagina_dados.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_pagina_pagamento.h"
@@ -103,6 +104,8 @@ public:
     mdfe::PaginaPercurso* pnlPercurso;
     // The freight payments of "Pagamento de Frete".
     mdfe::PaginaPagamento* pnlPagamento;
+    // Romaneio and trip inclusion, their group deletes and the import from the manifest's CT-e.
+    mdfe::InclusaoDocumentos* inclusao;
     // The seal and insurance sub-forms, opened on Q_Lacre and Q_mdfe_seguro.
     std::unique_ptr<TF_MDFeDetalheLacre> F_MDFeDetalheLacre;
     std::unique_ptr<TF_MDFeDetalheSeguro> F_MDFeDetalheSeguro;
@@ -153,6 +156,7 @@ public:
     void edtCodigoCategoriaExit();
     void edtCodigoCategoriaKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     void btnPesquisaCategoriaClick();
+    void btnIncluirRomaneioViagemClick() override;
     void carregaDadosEmitente();
     void ajustaEdicaoSituacao();
     // After a romaneio or trip inclusion and a group delete: the details and totals follow the

@@ -203,6 +203,8 @@ PaginaDocumentos::PaginaDocumentos(EditorDocumentos& editor, QWidget* parent)
     ui::connectGuarded(btnInserirDoc, &QToolButton::clicked, this, &PaginaDocumentos::btnInserirDocClick);
     ui::connectGuarded(btnAlterarDoc, &QToolButton::clicked, this, &PaginaDocumentos::btnAlterarDocClick);
     ui::connectGuarded(btnExcluirDoc, &QToolButton::clicked, this, &PaginaDocumentos::btnExcluirDocClick);
+    ui::connectGuarded(btnIncluirRomaneioViagem, &QToolButton::clicked, this,
+                       &PaginaDocumentos::btnIncluirRomaneioViagemClick);
     ui::connectGuarded(grdDocumentos, &QTableView::doubleClicked, this,
                        &PaginaDocumentos::grdDocumentosDBTableView1DblClick);
     configuraColunas();
@@ -310,6 +312,11 @@ void PaginaDocumentos::btnExcluirDocClick()
         m_editor.excluiViagem(viagem.value());
     else
         subForm().ExcluiRegistro(*Q_Documentos, true, 0);
+}
+
+void PaginaDocumentos::btnIncluirRomaneioViagemClick()
+{
+    m_editor.btnIncluirRomaneioViagemClick();
 }
 
 void PaginaDocumentos::Q_DocumentosAfterInsert(db::DataSet& DataSet)

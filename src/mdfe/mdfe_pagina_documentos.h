@@ -38,6 +38,8 @@ public:
     virtual void importaDadosCTe() = 0;
     virtual void excluiRomaneio(const QVariant& sequencialRomaneio) = 0;
     virtual void excluiViagem(const QVariant& idCteViagemPedido) = 0;
+    // A whole romaneio (on "NFe") or CT-e trip (on "CTe") chosen by the user.
+    virtual void btnIncluirRomaneioViagemClick() {}
 };
 
 // The page "Documentos" of the manifest editor: the documents the manifest carries, one kind per
@@ -79,6 +81,7 @@ public:
     void btnInserirDocClick();
     void btnAlterarDocClick();
     void btnExcluirDocClick();
+    void btnIncluirRomaneioViagemClick();
     void grdDocumentosDBTableView1DblClick();
     void Q_DocumentosAfterInsert(db::DataSet& DataSet);
     void Q_DocumentosAfterOpen(db::DataSet& DataSet);
