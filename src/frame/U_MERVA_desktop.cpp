@@ -11,6 +11,7 @@
 #include "platform/desktop/xlsx_writer.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
@@ -38,7 +39,7 @@ enum class InputKind { Edit, Memo, Combo, DateEdit };
 std::optional<InputKind> inputKind(const QWidget& control)
 {
     const std::type_info& type = typeid(control);
-    if (type == typeid(QLineEdit) || type == typeid(ui::DBEdit))
+    if (type == typeid(QLineEdit) || type == typeid(ui::DBEdit) || type == typeid(ui::DBDateEdit))
         return InputKind::Edit;
     if (type == typeid(QPlainTextEdit) || type == typeid(ui::DBMemo))
         return InputKind::Memo;

@@ -10,6 +10,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
@@ -37,6 +38,12 @@ double soma(const QString& sql, const QVariant& idPagamento)
     q.open();
     const QVariant v = q.fieldByName(QStringLiteral("TOTAL")).value();
     return v.isNull() ? 0.0 : v.toDouble();
+}
+
+void formataValores(db::DataSet& itens, std::initializer_list<const char*> campos)
+{
+    for (const char* campo : campos)
+        itens.fieldByName(QLatin1String(campo)).setDisplayFormat(QStringLiteral(",0.00"));
 }
 
 bool prazo(const QVariant& tipoPagamento)
@@ -136,6 +143,10 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     Q_InformacoesPagPrazo->afterInsert = [this](db::DataSet& ds) { itemAfterInsert(ds, false); };
     Q_ComponentesPagFrete->beforePost = [this](db::DataSet& ds) { componenteBeforePost(ds); };
     Q_InformacoesPagPrazo->beforePost = [this](db::DataSet& ds) { parcelaBeforePost(ds); };
+    Q_ComponentesPagFrete->afterOpen = [](db::DataSet& ds) {
+        formataValores(ds, {"VALOR_COMPONENTE", "VALOR_CONTRATO"});
+    };
+    Q_InformacoesPagPrazo->afterOpen = [](db::DataSet& ds) { formataValores(ds, {"VALOR_CONTRATO"}); };
     DS_ComponentesPagFrete = new ui::DataSource(this, Q_ComponentesPagFrete);
     DS_InformacoesPagPrazo = new ui::DataSource(this, Q_InformacoesPagPrazo);
 
@@ -225,6 +236,7 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
         comBotoes(pgcDetalhes, "tabParcelas", grdParcelas, {&B_AddParcela, &B_ModParcela, &B_ExcParcela},
                   {"B_AddParcela", "B_ModParcela", "B_ExcParcela"});
     pgcDetalhes->addTab(tabParcelas, QStringLiteral("Informações do Pagamento a Prazo"));
+    pgcDetalhes->setCurrentWidget(tabComponentes);
     const auto liga = [this](QToolButton* b, db::Query* q, Acao acao, bool componente) {
         ui::connectGuarded(b, &QToolButton::clicked, this, [=, this] { editaItem(*q, acao, componente); });
     };
@@ -234,10 +246,15 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     liga(B_AddParcela, Q_InformacoesPagPrazo, Acao::Nova, false);
     liga(B_ModParcela, Q_InformacoesPagPrazo, Acao::Altera, false);
     liga(B_ExcParcela, Q_InformacoesPagPrazo, Acao::Exclui, false);
-    ui::connectGuarded(grdComponentes, &QTableView::doubleClicked, this,
-                       [this] { editaItem(*Q_ComponentesPagFrete, Acao::Altera, true); });
-    ui::connectGuarded(grdParcelas, &QTableView::doubleClicked, this,
-                       [this] { editaItem(*Q_InformacoesPagPrazo, Acao::Altera, false); });
+    // A double click is the modify button's press: it does nothing while the button is locked.
+    ui::connectGuarded(grdComponentes, &QTableView::doubleClicked, this, [this] {
+        if (B_ModComponente->isEnabled())
+            editaItem(*Q_ComponentesPagFrete, Acao::Altera, true);
+    });
+    ui::connectGuarded(grdParcelas, &QTableView::doubleClicked, this, [this] {
+        if (B_ModParcela->isEnabled())
+            editaItem(*Q_InformacoesPagPrazo, Acao::Altera, false);
+    });
     vertical->addWidget(pgcDetalhes, 1);
     ui::connectGuarded(B_Entidade, &QToolButton::clicked, this,
                        &TF_PagamentoFreteMDFe_Detalhe::B_EntidadeClick);
@@ -503,7 +520,6 @@ void TF_PagamentoFreteMDFe_Detalhe::FormShow()
     DBECNPJExit();
     habilitaCNPJIPEF(vazio(*MainTable, "CODIGO_BANCO"));
     habilitaAntecipaAdiantamento(adiantamentoInformado());
-    pgcDetalhes->setCurrentIndex(0);
 }
 
 bool TF_PagamentoFreteMDFe_Detalhe::validaTotalComponentes(double valorContrato, const QVariant& idPagamento)
@@ -579,39 +595,42 @@ void TF_PagamentoFreteMDFe_Detalhe::editaItem(db::Query& itens, Acao acao, bool 
         Grava();
         Altera();
     }
-    struct Reabre
-    {
-        db::Query& q;
-        const char* parametro;
-        QVariant id;
-        ~Reabre()
-        {
-            try {
-                q.close();
-                q.paramByName(QLatin1String(parametro)).setValue(id);
-                q.open();
-            } catch (...) {
-            }
-        }
-    } reabre{itens, componente ? "ID_PAGAMENTO_FRETE" : "ID_MDFE_PAGAMENTO_FRETE", idPagamento()};
+    // The row form lives for this one action; the list is read again whatever happens.
     std::unique_ptr<TF_DetailGrid5> form;
     if (componente)
         form = std::make_unique<TF_DetalhesComponentePagFrete>(DS_ComponentesPagFrete);
     else
         form = std::make_unique<TF_DetalhesInfoPagPrazo>(DS_InformacoesPagPrazo);
-    switch (acao) {
-    case Acao::Nova:
-        form->NovoRegistro(itens);
-        break;
-    case Acao::Altera:
-        if (!itens.isEmpty())
-            form->AlteraRegistro(itens);
-        break;
-    case Acao::Exclui:
-        if (!itens.isEmpty())
-            form->ExcluiRegistro(itens, true, 0);
-        break;
+    const QVariant id = idPagamento();
+    const auto reabre = [&] {
+        itens.close();
+        itens.paramByName(QLatin1String(componente ? "ID_PAGAMENTO_FRETE" : "ID_MDFE_PAGAMENTO_FRETE"))
+            .setValue(id);
+        itens.open();
+    };
+    try {
+        switch (acao) {
+        case Acao::Nova:
+            form->NovoRegistro(itens);
+            break;
+        case Acao::Altera:
+            if (!itens.isEmpty())
+                form->AlteraRegistro(itens);
+            break;
+        case Acao::Exclui:
+            if (!itens.isEmpty())
+                form->ExcluiRegistro(itens, true, 0);
+            break;
+        }
+    } catch (...) {
+        try {
+            reabre();
+        } catch (...) {
+            // The row form's failure is the one to report.
+        }
+        throw;
     }
+    reabre();
 }
 
 void TF_PagamentoFreteMDFe_Detalhe::itemAfterInsert(db::DataSet& ds, bool componente)
@@ -734,8 +753,10 @@ TF_DetalhesInfoPagPrazo::TF_DetalhesInfoPagPrazo(ui::DataSource* DS_InformacoesP
     setObjectName(QStringLiteral("F_DetalhesInfoPagPrazo"));
     setWindowTitle(QStringLiteral("Detalhes Informações do Pagamento a Prazo"));
     auto* grade = new QGridLayout(clientArea());
-    DBDE_Vencimento =
-        mdfe::documento::novoEdit(clientArea(), "DBDE_Vencimento", DS_InformacoesPagPrazo, "DATA_VENCIMENTO");
+    DBDE_Vencimento = new ui::DBDateEdit(clientArea());
+    DBDE_Vencimento->setObjectName(QStringLiteral("DBDE_Vencimento"));
+    DBDE_Vencimento->setDataSource(DS_InformacoesPagPrazo);
+    DBDE_Vencimento->setDataField(QStringLiteral("DATA_VENCIMENTO"));
     mdfe::documento::linha(grade, QStringLiteral("Vencimento"), DBDE_Vencimento);
     DBEValorContrato =
         mdfe::documento::novoEdit(clientArea(), "DBEValorContrato", DS_InformacoesPagPrazo, "VALOR_CONTRATO");

@@ -12,6 +12,7 @@ class Query;
 namespace ui {
 class DataSource;
 class DBCheckBox;
+class DBDateEdit;
 class DBEdit;
 class DBGrid;
 class DBLookupComboBox;
@@ -130,6 +131,6 @@ public:
     explicit TF_DetalhesInfoPagPrazo(ui::DataSource* DS_InformacoesPagPrazo, QWidget* parent = nullptr);
     ~TF_DetalhesInfoPagPrazo() override;
 
-    ui::DBEdit* DBDE_Vencimento;
+    ui::DBDateEdit* DBDE_Vencimento;
     ui::DBEdit* DBEValorContrato;
 };

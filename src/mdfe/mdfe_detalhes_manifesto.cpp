@@ -118,7 +118,8 @@ const Detalhe& percurso()
                                           "LEFT JOIN MERVA_MAT.ESTADO E ON E.UF = P.UF "
                                           "WHERE P.ID_MDFE = :ID_MDFE ORDER BY P.ID_MDFE_UF_PERCURSO"),
                            gravacaoPorChave(QStringLiteral("MERVA_FIS.MDFE_UF_PERCURSO"),
-                                            lista({"ID_MDFE_UF_PERCURSO", "ID_MDFE", "UF", "UF_CODIGO"}))};
+                                            lista({"ID_MDFE_UF_PERCURSO", "ID_MDFE", "UF", "UF_CODIGO"}),
+                                            false)};
     return d;
 }
 
@@ -173,12 +174,13 @@ const Detalhe& pagamentoFrete()
         "ID_MDFE_PAGAMENTO_FRETE",
         "MERVA_FIS.SQ_MDFE_PAGAMENTO_FRETE",
         QStringLiteral("SELECT P.") + colunas.join(QStringLiteral(", P.")) +
-            QStringLiteral(", E.FANTASIA, B.NOME NOME_BANCO, TP.DESCRICAO DESC_PAGAMENTO "
+            QStringLiteral(", E.FANTASIA, B.NOME NOME_BANCO, "
+                           "DECODE(P.TIPO_PAGAMENTO, 0, 'Pagamento a Vista', 1, 'Pagamento a Prazo') "
+                           "DESC_PAGAMENTO "
                            "FROM MERVA_FIS.MDFE_PAGAMENTO_FRETE P "
                            "JOIN MERVA_FIS.MDFE M ON M.ID_MDFE = P.ID_MDFE "
                            "LEFT JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = P.ID_RESPONSAVEL_PAGAMENTO "
                            "LEFT JOIN MERVA_FIN.BANCO B ON B.CODIGO_BANCO = P.CODIGO_BANCO "
-                           "LEFT JOIN MERVA_FIS.V_TIPO_PAGAMENTO_FRETE TP ON TP.CODIGO = P.TIPO_PAGAMENTO "
                            "WHERE P.ID_MDFE = :ID_MDFE ORDER BY P.ID_MDFE_PAGAMENTO_FRETE"),
         gravacaoPorChave(QStringLiteral("MERVA_FIS.MDFE_PAGAMENTO_FRETE"), colunas)};
     return d;

@@ -4,6 +4,7 @@
 #include "forms/exit_handler.h"
 #include "forms/key_down_handler.h"
 #include "frame/U_MERVA.h"
+#include "frame/U_Utilitarios.h"
 #include "mdfe/U_MDFe.h"
 #include "mdfe/U_MDFeDetalheLacre.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
@@ -263,6 +264,7 @@ PaginaDados::PaginaDados(EditorDocumentos& editor, const Dados& dados, const Pag
     forms::setOnExit(edtCEPFinal, [this](QObject*) { edtCEPFinalExit(); });
     f3(edtCEPFinal, btnCEPFinal);
     ui::connectGuarded(btnCEPFinal, &QToolButton::clicked, this, &PaginaDados::btnCEPFinalClick);
+    dados.totais->afterOpen = [this](db::DataSet& ds) { Q_TotaisAfterOpen(ds); };
     ui::connectGuarded(btnIncluirLacre, &QToolButton::clicked, this, &PaginaDados::btnIncluirLacreClick);
     ui::connectGuarded(btnExcluiLacre, &QToolButton::clicked, this, &PaginaDados::btnExcluiLacreClick);
 }
@@ -332,8 +334,9 @@ void PaginaDados::edtProdutoPredominanteExit()
         for (const char* nome : {"DESCRICAO_CLASSIFICACAO_FISCAL", "CODIGO_CLASSIFICACAO", "CODIGO_NCM"})
             limpa(nome);
     }
+    // As the save checks do, the lookup takes the digits of the code; letters in it must not fail here.
     const QString gtin = lista().BuscaGTINProduto(m.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(),
-                                                  codigo.asInteger());
+                                                  SomenteNumeros(codigo.asString()).toInt());
     atribui(m.fieldByName(QStringLiteral("GTIN")), gtin.isEmpty() ? QVariant() : QVariant(gtin));
     habilitaDadosProduto(false);
 }
@@ -444,6 +447,12 @@ void PaginaDados::copiaTotais(bool sempre)
         if (sempre || destino.asFloat() == 0)
             destino.setValue(numero(lido(par[1])));
     }
+}
+
+void PaginaDados::Q_TotaisAfterOpen(db::DataSet& DataSet)
+{
+    for (const char* nome : {"VALOR_TOTAL_CARGA", "PESO_TOTAL_CARGA"})
+        DataSet.fieldByName(QLatin1String(nome)).setDisplayFormat(QStringLiteral(",0.00"));
 }
 
 void PaginaDados::mostraTotais(const QVariant& idMdfe)

@@ -105,6 +105,7 @@ public:
     void mostraTotais(const QVariant& idMdfe);
     // After inclusions and group deletes: counts, value and weight all follow the documents.
     void atualizaDetalhesTotais(const QVariant& idMdfe);
+    void Q_TotaisAfterOpen(db::DataSet& DataSet);
     void btnIncluirLacreClick();
     void btnExcluiLacreClick();
 

@@ -15,7 +15,9 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,14 +46,38 @@ bool vazio(const db::Field& campo)
 }
 
 // The global value as plain text with the decimal comma and no thousands separators.
-QString textoValor(const db::Field& campo)
+QString textoValor(const QVariant& valor)
 {
-    if (campo.dataType() == db::FieldType::String)
-        return campo.asString();
+    if (valor.isNull())
+        return {};
+    if (valor.typeId() == QMetaType::QString)
+        return valor.toString();
     return QLocale::c()
-        .toString(campo.asFloat(), 'f', QLocale::FloatingPointShortest)
+        .toString(valor.toDouble(), 'f', QLocale::FloatingPointShortest)
         .replace(QLatin1Char('.'), QLatin1Char(','));
 }
+
+// The global value is typed as text, with the decimal comma, in at most 16 characters.
+class EditorValorGlobal : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* edit = new QLineEdit(pai);
+        edit->setMaxLength(16);
+        return edit;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& indice) const override
+    {
+        static_cast<QLineEdit*>(editor)->setText(textoValor(indice.data(Qt::EditRole)));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* modelo, const QModelIndex& indice) const override
+    {
+        modelo->setData(indice, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+    }
+};
 
 void recusa(const QString& texto)
 {
@@ -88,17 +114,18 @@ PaginaPercurso::PaginaPercurso(EditorDocumentos& editor, const Dados& dados, con
     SpeedButton2 = botao(Panel1, "SpeedButton2", QStringLiteral("Inclui Contratante"), botoesContratante);
     SpeedButton1 = botao(Panel1, "SpeedButton1", QStringLiteral("Exclui Contratante"), botoesContratante);
     botoesContratante->addStretch(1);
-    cxGridContratante =
-        grade(paginas.contratante, "cxGridContratante", dados.dsContratante,
-              {coluna("CNPJ_CONTRATANTE", QStringLiteral("CNPJ"), true),
-               coluna("CPF_CONTRATANTE", QStringLiteral("CPF"), true),
-               coluna("ID_ESTRANGEIRO", QStringLiteral("ID Estrangeiro"), true),
-               coluna("NOME_CONTRATANTE", QStringLiteral("Nome"), true),
-               coluna("NUMERO_CONTRATO", QStringLiteral("Nº Contrato"), true),
-               coluna("VALOR_GLOBAL_CONTRATO", QStringLiteral("Valor Global Contrato"), true)},
-              true);
-    cxGridContratante->model()->setHeaderData(
-        5, Qt::Horizontal, QStringLiteral("Utilizar somente no pagamento a prazo"), Qt::ToolTipRole);
+    auto valorGlobal = coluna("VALOR_GLOBAL_CONTRATO", QStringLiteral("Valor Global Contrato"), true);
+    valorGlobal.hint = QStringLiteral("Utilizar somente no pagamento a prazo");
+    cxGridContratante = grade(paginas.contratante, "cxGridContratante", dados.dsContratante,
+                              {coluna("CNPJ_CONTRATANTE", QStringLiteral("CNPJ"), true),
+                               coluna("CPF_CONTRATANTE", QStringLiteral("CPF"), true),
+                               coluna("ID_ESTRANGEIRO", QStringLiteral("ID Estrangeiro"), true),
+                               coluna("NOME_CONTRATANTE", QStringLiteral("Nome"), true),
+                               coluna("NUMERO_CONTRATO", QStringLiteral("Nº Contrato"), true), valorGlobal},
+                              true);
+    cxGridContratante->setItemDelegateForColumn(
+        cxGridContratante->dataModel()->columnNamed(QStringLiteral("VALOR_GLOBAL_CONTRATO")),
+        new EditorValorGlobal(cxGridContratante));
     contratante->addWidget(Panel1);
     contratante->addWidget(cxGridContratante, 1);
 
@@ -128,7 +155,6 @@ PaginaPercurso::PaginaPercurso(EditorDocumentos& editor, const Dados& dados, con
     ui::connectGuarded(SpeedButton1, &QToolButton::clicked, this, &PaginaPercurso::SpeedButton1Click);
     ui::connectGuarded(SpeedButton4, &QToolButton::clicked, this, &PaginaPercurso::SpeedButton4Click);
     ui::connectGuarded(btnalteraseguro, &QToolButton::clicked, this, &PaginaPercurso::btnalteraseguroClick);
-    ui::connectGuarded(cxGrid1, &QTableView::doubleClicked, this, &PaginaPercurso::btnalteraseguroClick);
     ui::connectGuarded(SpeedButton3, &QToolButton::clicked, this, &PaginaPercurso::SpeedButton3Click);
 
     dados.percurso->afterPost = [](db::DataSet& ds) { ds.applyAndCommitUpdates(); };
@@ -255,7 +281,7 @@ void PaginaPercurso::Q_ContratanteBeforePost(db::DataSet& DataSet)
         recusaNaPagina(
             QStringLiteral("Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando "
                            "\"Nº Contrato\" for informado. Por favor Verificar! "));
-    QString texto = textoValor(f("VALOR_GLOBAL_CONTRATO"));
+    QString texto = textoValor(f("VALOR_GLOBAL_CONTRATO").value());
     texto.remove(QLatin1Char(',')).remove(QLatin1Char(' '));
     if (texto.trimmed().size() > 15)
         recusaNaPagina(

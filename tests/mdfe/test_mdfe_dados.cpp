@@ -50,6 +50,9 @@ TEST_F(DadosTest, ProductFillsAndLocksItsDataOrWarnsAndUnlocks)
     exec(
         QStringLiteral("INSERT INTO MERVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
                        "ID_CLASSIFICACAO_FISCAL, CODIGO_MATERIAL) VALUES (4, '4004', 'PALLET', NULL, NULL)"));
+    exec(QStringLiteral(
+        "INSERT INTO MERVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+        "ID_CLASSIFICACAO_FISCAL, CODIGO_MATERIAL) VALUES (5, 'CX-5005', 'CAIXA', NULL, NULL)"));
     const QString naoLocalizado =
         QStringLiteral("aviso: ATENÇÃO! Produto não localizado, por favor verifique!");
     struct Caso
@@ -69,6 +72,7 @@ TEST_F(DadosTest, ProductFillsAndLocksItsDataOrWarnsAndUnlocks)
               true,
               {}},
              {"4004", QStringLiteral("PALLET"), {}, {}, {}, {}, true, {}},
+             {"CX-5005", QStringLiteral("CAIXA"), {}, {}, {}, {}, true, {}},
              {"9999", {}, {}, {}, {}, {}, false, naoLocalizado},
              {"", {}, {}, {}, {}, {}, false, {}},
          }) {
@@ -201,8 +205,8 @@ TEST_F(DadosTest, TotalsFollowTheDocumentsAndKeepATypedValue)
         std::vector<std::tuple<int, double, double, QVariant>> docs;
         double digitado;   // cargo value and weight in the row before showing the page
         QString contagens; // CT-e / CT / NF-e / NF
-        double valorEsperado;
-        double pesoEsperado;
+        double somaValor;  // the documents' sums
+        double somaPeso;
     };
     for (const Caso& c : std::vector<Caso>{
              {"paper notes only", {{4, 100.10, 10, {}}, {4, 200.20, 20.5, {}}}, 0, "0/0/0/2", 300.30, 30.5},
@@ -212,11 +216,15 @@ TEST_F(DadosTest, TotalsFollowTheDocumentsAndKeepATypedValue)
               "1/1/1/0",
               valorCte,
               11},
-             {"typed values stay", {{3, 10, 1, {}}, {3, 20, 2, {}}}, 1500, "0/0/2/0", 1500, 1500},
+             {"typed values stay", {{3, 10, 1, {}}, {3, 20, 2, {}}}, 1500, "0/0/2/0", 30, 3},
+             {"no documents", {}, 0, "0/0/0/0", 0, 0},
          }) {
         SCOPED_TRACE(c.nome);
         documentos(9, c.docs);
         altera(9, [&](TF_MDFeDetalhe& ed) {
+            const auto total = [&](const char* nome) {
+                return manifesto().fieldByName(QLatin1String(nome)).asFloat();
+            };
             manifesto().fieldByName(QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP")).setValue(c.digitado);
             manifesto().fieldByName(QStringLiteral("TOTAL_PESO_BRUTO_CARGA")).setValue(c.digitado);
             ed.pgcPrincipal->setCurrentWidget(ed.tabTotais);
@@ -224,16 +232,19 @@ TEST_F(DadosTest, TotalsFollowTheDocumentsAndKeepATypedValue)
             for (const char* nome : {"txtQtdeCTe", "txtQtdeCt", "txtQtdeNfe", "txtQtdeNf"})
                 contagens << QString::number(controle<ui::DBText>(ed, nome)->text().toDouble());
             EXPECT_EQ(contagens.join(QLatin1Char('/')), c.contagens);
-            EXPECT_NEAR(manifesto().fieldByName(QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP")).asFloat(),
-                        c.valorEsperado, 0.001);
-            EXPECT_NEAR(manifesto().fieldByName(QStringLiteral("TOTAL_PESO_BRUTO_CARGA")).asFloat(),
-                        c.pesoEsperado, 0.001);
-            // After an inclusion the documents' sums replace even typed values.
+            EXPECT_NEAR(total("TOTAL_VALOR_MERCADORIA_TRANSP"), c.digitado == 0 ? c.somaValor : c.digitado,
+                        0.001);
+            EXPECT_NEAR(total("TOTAL_PESO_BRUTO_CARGA"), c.digitado == 0 ? c.somaPeso : c.digitado, 0.001);
+            // After an inclusion the documents' sums replace even typed values, and the row is saved.
             ed.atualizaDetalhesTotais();
-            EXPECT_NEAR(manifesto().fieldByName(QStringLiteral("TOTAL_PESO_BRUTO_CARGA")).asFloat(),
-                        c.digitado == 0 ? c.pesoEsperado : 3.0, 0.001);
+            EXPECT_NEAR(total("TOTAL_VALOR_MERCADORIA_TRANSP"), c.somaValor, 0.001);
+            EXPECT_NEAR(total("TOTAL_PESO_BRUTO_CARGA"), c.somaPeso, 0.001);
             saiSemGravar(ed);
         });
+        EXPECT_NEAR(valor(QStringLiteral(
+                              "SELECT TOTAL_VALOR_MERCADORIA_TRANSP FROM MERVA_FIS.MDFE WHERE ID_MDFE = 9"))
+                        .toDouble(),
+                    c.somaValor, 0.001);
     }
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }

@@ -173,6 +173,17 @@ TEST_F(InclusaoTest, RomaneioBringsItsNotesVehicleAndDriverAndItsGroupDeleteKeep
         EXPECT_EQ(documentos(), QStringLiteral("603:501:7000,604:501:6600"));
         EXPECT_EQ(motoristas(), QStringLiteral("21"));
         EXPECT_EQ(codigos(), QStringLiteral("///"));
+
+        // A manifest that the list did not create keeps its vehicles when its documents go.
+        if (!manifesto().inEditOrInsert())
+            manifesto().edit();
+        manifesto().fieldByName(QStringLiteral("ORIGEM")).setValue(QStringLiteral("A"));
+        manifesto().fieldByName(QStringLiteral("VEICULO1_CODIGO")).setValue(704);
+        dialogs.answer(ui::Button::Yes);
+        dialogs.answer(ui::Button::Ok);
+        clica(ed, "btnExcluirDoc");
+        EXPECT_TRUE(documentos().isEmpty());
+        EXPECT_EQ(codigos(), QStringLiteral("704///"));
         saiSemGravar(ed);
     });
     EXPECT_EQ(dialogs.pending(), 0);
@@ -242,24 +253,43 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
                  "VALUES (:ID, 9, 1, :CTE, :CHAVE, 3, 1)"),
              {{"ID", id}, {"CTE", cte}, {"CHAVE", chave}});
     // CT-e 307 was cancelled after it was added: its insurance does not come. CT-e 306 shares
-    // 305's new voucher number, which still gives two rows in one import.
+    // 305's new voucher number, which still gives two rows in one import; its own policy names the
+    // taker (a person: its CPF) as responsible. The first CT-e has no RNTRC; 305's taker is the
+    // destination.
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 307"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE_VALE_PEDAGIO SET NUMERO_COMPROVANTE = 'VP3050001' "
                         "WHERE ID_CTE_VALE_PEDAGIO = 2"));
+    exec(QStringLiteral(
+        "UPDATE MERVA_FIS.CTE_SEGURO SET NUMERO_APOLICE = 'APL-2026-0003' WHERE ID_CTE_SEGURO = 2"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET MRODO_RNTRC = NULL, TOMADOR_PAPEL = 3 WHERE ID_CTE = 305"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET MRODO_RNTRC = '87654321' WHERE ID_CTE = 306"));
+    // At first 306's taker has no entity type, hence no document: the import stops there.
+    exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = NULL WHERE ID_ENTIDADE = 34"));
     const QString seguros = QStringLiteral(
         "SELECT GROUP_CONCAT(X, ',') FROM (SELECT S.NUMERO_APOLICE || ' ' || S.RESPONSAVEL_SEGURO || ' ' || "
         "S.CNPJ_SEGURADORA || ' ' || NVL(S.CNPJ_RESPONSAVEL, '-') || ' ' || A.NUMERO_AVERBACAO X "
         "FROM MERVA_FIS.MDFE_SEGURO S JOIN MERVA_FIS.MDFE_SEGURO_AVERBACAO A ON A.ID_MDFE_SEGURO = "
         "S.ID_MDFE_SEGURO WHERE S.ID_MDFE = 9 ORDER BY A.ID_MDFE_SEGURO_AVERBACAO)");
+    const auto contratantes = [&] {
+        return lista9(QStringLiteral("NVL(CNPJ_CONTRATANTE, '-') || ' ' || NVL(CPF_CONTRATANTE, '-') || ' ' "
+                                     "|| NVL(ID_ESTRANGEIRO, '-') || ' ' || NOME_CONTRATANTE"),
+                      QStringLiteral("MERVA_FIS.MDFE_CONTRATANTE"), QStringLiteral("ID_MDFE_CONTRATANTE"));
+    };
+    const QString terminal = QStringLiteral("61234567000117 - - Terminal Portuário Demonstração S.A.");
     altera(9, [&](TF_MDFeDetalhe& ed) {
         mostraDocumentos(ed, mdfe::PaginaDocumentos::AbaCTe);
         const QString emitente = manifesto().fieldByName(QStringLiteral("EMITENTE_CNPJ")).asString();
-        for (int vez = 1; vez <= 2; ++vez) {
+        for (int vez = 0; vez <= 2; ++vez) {
+            if (vez == 0)
+                dialogs.answer(ui::Button::Ok);
+            else if (vez == 1)
+                exec(QStringLiteral(
+                    "UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = 'F' WHERE ID_ENTIDADE = 34"));
             // The user gives the new CT-e up; the import runs all the same.
             modals.answer(int(QDialog::Rejected));
             clica(ed, "btnInserirDoc");
             EXPECT_EQ(manifesto().fieldByName(QStringLiteral("RNTRC")).asString(),
-                      QStringLiteral("12345678"));
+                      QStringLiteral("87654321"));
             EXPECT_EQ(lista9(QStringLiteral("CNPJ_RESPONSAVEL_CIOT || ':' || REGISTRO_CIOT"),
                              QStringLiteral("MERVA_FIS.MDFE_CIOT"), QStringLiteral("ID_MDFE_CIOT")),
                       QStringLiteral("76543210000198:123456789012"))
@@ -271,19 +301,22 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
                 << vez;
             EXPECT_EQ(valor(seguros).toString(),
                       QStringLiteral("APL-2026-0002 4 29.876.543/0001-59 %1 0010012026000305,"
-                                     "APL-2026-0002 4 29.876.543/0001-59 %1 0010012026000306")
+                                     "APL-2026-0003 5 29.876.543/0001-59 60241873517 0010012026000306")
                           .arg(emitente))
                 << vez;
-            EXPECT_EQ(
-                lista9(QStringLiteral("NVL(CNPJ_CONTRATANTE, '-') || ' ' || NVL(CPF_CONTRATANTE, '-') || ' ' "
-                                      "|| NVL(ID_ESTRANGEIRO, '-') || ' ' || NOME_CONTRATANTE"),
-                       QStringLiteral("MERVA_FIS.MDFE_CONTRATANTE"), QStringLiteral("ID_MDFE_CONTRATANTE")),
-                QStringLiteral("76543210000198 - - Cooperativa Agrícola Campos Gerais,"
-                               "- 60241873517 - Maria Aparecida Souza,"
-                               "- - 80012345-6 Agroexport Paraguay S.A."))
+            if (vez == 0) {
+                EXPECT_EQ(
+                    mensagens().last(),
+                    QStringLiteral("erro: Atenção! É obrigatório o preenchimento do Documento do "
+                                   "Contratante(CNPJ ou CPF ou ID Estrangeiro) . Por favor Verificar! "));
+                EXPECT_EQ(contratantes(), terminal);
+                continue;
+            }
+            EXPECT_EQ(contratantes(), terminal + QStringLiteral(",- 60241873517 - Maria Aparecida Souza,"
+                                                                "- - 80012345-6 Agroexport Paraguay S.A."))
                 << vez;
             EXPECT_EQ(ed.Q_ValePedagio->recordCount(), 3);
-            EXPECT_EQ(ed.Q_mdfe_seguro->recordCount(), 1);
+            EXPECT_EQ(ed.Q_mdfe_seguro->recordCount(), 2);
             EXPECT_EQ(ed.Q_Contratante->recordCount(), 3);
             EXPECT_EQ(ed.Q_MDfeCiot->recordCount(), 1);
         }
@@ -292,7 +325,8 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
             QStringLiteral(" NUMERO DE AVERBACAO: 0010012026000305 NUMERO DE AVERBACAO: 0010012026000306"));
         saiSemGravar(ed);
     });
-    EXPECT_TRUE(dialogs.records().empty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs.records().size(), 1u) << mensagens().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -5,8 +5,10 @@
 #include "mdfe_fixture.h"
 #include "platform/db/query.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -342,6 +344,9 @@ TEST_F(PagamentoTest, ComponentsAndInstalmentsAreCheckedAndStoredThroughTheirFor
               {},
               10.0,
               QStringLiteral("erro: É necessário informar a Data de Vencimento. Por favor, verifique!")},
+             // Edited in place (the grid's double click): the instalment due on 2026-12-02.
+             {"grdParcelas", QStringLiteral("2026-12-01"), 400.0, antes},
+             {"grdParcelas", QStringLiteral("2026-12-03"), 400.0, {}},
              {"B_AddComponente", QStringLiteral("01"), 50.0, {}},
              {"B_AddComponente", QStringLiteral("99"), 50.0,
               QStringLiteral("erro: É necessário informar a Descrição. Por favor, verifique!")},
@@ -357,7 +362,8 @@ TEST_F(PagamentoTest, ComponentsAndInstalmentsAreCheckedAndStoredThroughTheirFor
             QStringLiteral("DELETE FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE ID_MDFE_PAGAMENTO_FRETE = 901"));
         exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_PAGAMENTO_FRETE WHERE ID_MDFE = 9"));
         pagamento(901, 1, 1000, 0, {}, {400, 500});
-        const bool parcela = QLatin1String(c.botao) == QLatin1String("B_AddParcela");
+        const bool noLugar = QLatin1String(c.botao) == QLatin1String("grdParcelas");
+        const bool parcela = noLugar || QLatin1String(c.botao) == QLatin1String("B_AddParcela");
         const QString contagem =
             parcela ? QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE "
                                      "ID_MDFE_PAGAMENTO_FRETE = 901")
@@ -371,6 +377,9 @@ TEST_F(PagamentoTest, ComponentsAndInstalmentsAreCheckedAndStoredThroughTheirFor
             mostraPagamentos(ed);
             modals.answer([&](QDialog& pagamentoForm) {
                 modals.answer([&](QDialog& item) {
+                    EXPECT_EQ(item.windowTitle(),
+                              parcela ? QStringLiteral("Detalhes Informações do Pagamento a Prazo")
+                                      : QStringLiteral("Detalhes Componentes do Pagamento do Frete"));
                     db::DataSet& q = *static_cast<TF_DetailGrid5&>(item).MainTable;
                     if (parcela) {
                         if (!c.campo1.isEmpty())
@@ -387,7 +396,14 @@ TEST_F(PagamentoTest, ComponentsAndInstalmentsAreCheckedAndStoredThroughTheirFor
                         q.cancel();
                     return int(QDialog::Rejected);
                 });
-                clica(pagamentoForm, c.botao);
+                if (noLugar) {
+                    ui::DBGrid& grade =
+                        *static_cast<TF_PagamentoFreteMDFe_Detalhe&>(pagamentoForm).grdParcelas;
+                    Q_EMIT grade.doubleClicked(grade.model()->index(0, 0));
+                } else {
+                    clica(pagamentoForm, c.botao);
+                }
+                EXPECT_EQ(modals.pending(), 0);
                 return int(QDialog::Rejected);
             });
             clica(ed, "B_ModPagFrete");
@@ -395,8 +411,49 @@ TEST_F(PagamentoTest, ComponentsAndInstalmentsAreCheckedAndStoredThroughTheirFor
         });
         EXPECT_EQ(mensagens().mid(mensagensAntes),
                   c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
-        EXPECT_EQ(valor(contagem).toInt(), antesDeIncluir + (c.mensagem.isEmpty() ? 1 : 0));
+        EXPECT_EQ(valor(contagem).toInt(), antesDeIncluir + (c.mensagem.isEmpty() && !noLugar ? 1 : 0));
+        if (noLugar)
+            EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE "
+                                           "ID_MDFE_PAGAMENTO_FRETE = 901 AND DATA_VENCIMENTO = :D"),
+                            {{"D", QDateTime(QDate::fromString(c.campo1, Qt::ISODate), QTime())}})
+                          .toInt(),
+                      c.mensagem.isEmpty() ? 2 : 0);
     }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PagamentoTest, OnlyTheOtherComponentTypeTakesADescription)
+{
+    pagamento(980, 0, 1000, 0, {}, {});
+    alteraPagamento([&](TF_PagamentoFreteMDFe_Detalhe& pag) {
+        modals.answer([&](QDialog& form) {
+            auto& componente = static_cast<TF_DetalhesComponentePagFrete&>(form);
+            db::DataSet& q = *componente.MainTable;
+            EXPECT_FALSE(componente.DBEDescricao->isEnabled());
+            escolhe(componente.DBLK_Tipo, QStringLiteral("99"));
+            EXPECT_TRUE(componente.DBEDescricao->isEnabled());
+            q.fieldByName(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Taxa de descarga"));
+            escolhe(componente.DBLK_Tipo, QStringLiteral("01"));
+            EXPECT_FALSE(componente.DBEDescricao->isEnabled());
+            EXPECT_TRUE(q.fieldByName(QStringLiteral("DESCRICAO")).isNull());
+            q.fieldByName(QStringLiteral("VALOR_COMPONENTE")).setValue(1000);
+            clica(componente, "B_Grava");
+            return int(QDialog::Rejected);
+        });
+        clica(pag, "B_AddComponente");
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<TF_DetalhesComponentePagFrete*>(w)) << "the row form is freed";
+        EXPECT_EQ(pag.Q_ComponentesPagFrete->fieldByName(QStringLiteral("VALOR_COMPONENTE")).displayText(),
+                  QStringLiteral("1.000,00"));
+        clica(pag, "B_Grava");
+        EXPECT_FALSE(pag.isVisible());
+    });
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT TIPO_COMPONENTE || '/' || NVL(DESCRICAO, '-') FROM "
+                             "MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE WHERE ID_MDFE_PAGAMENTO_FRETE = 980"))
+            .toString(),
+        QStringLiteral("01/-"));
+    EXPECT_TRUE(dialogs.records().empty()) << mensagens().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -498,6 +555,9 @@ TEST_F(PagamentoTest, PaymentInOneGoDropsTheInstalmentsOnlyWhenConfirmedAndKeeps
     alteraPagamento([&](TF_PagamentoFreteMDFe_Detalhe& pag) {
         db::DataSet& q = *pag.MainTable;
         EXPECT_TRUE(parcelasVisiveis(pag));
+        EXPECT_EQ(pag.pgcDetalhes->currentWidget(), pag.tabComponentes);
+        EXPECT_EQ(pag.Q_InformacoesPagPrazo->fieldByName(QStringLiteral("VALOR_CONTRATO")).displayText(),
+                  QStringLiteral("300,00"));
         EXPECT_FALSE(pag.DBEVALORADIANTAMENTO->isReadOnly());
         // No: the type goes back and nothing is lost.
         dialogs.answer(ui::Button::No);
@@ -575,6 +635,63 @@ TEST_F(PagamentoTest, AdvanceAnticipationFollowsTheAdvanceAndTheFlagsAreStored)
                              "ID_MDFE_PAGAMENTO_FRETE = 970"))
             .toString(),
         QStringLiteral("0/2/1"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PagamentoTest, PaymentNeedsItsPayerTypeFreightBankAndAContractValueAboveZero)
+{
+    // A payment to a bank account that passes every check; each case takes one value away or
+    // changes it. The checks run on any post of the payments, whatever form posts them.
+    struct Caso
+    {
+        const char* campo;
+        QVariant valor;
+        QString mensagem; // empty: posted
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"ID_RESPONSAVEL_PAGAMENTO",
+              {},
+              QStringLiteral("erro: É necessário informar o Responsável Pagamento. Por favor, verifique!")},
+             {"TIPO_PAGAMENTO",
+              {},
+              QStringLiteral("erro: É necessário informar o Tipo do Pagamento. Por favor, verifique!")},
+             {"VALOR_TOTAL_FRETE",
+              {},
+              QStringLiteral("erro: É necessário informar o Valor Total do Frete. Por favor, verifique!")},
+             {"CODIGO_BANCO",
+              {},
+              QStringLiteral("erro: É obrigatório informar o Código do Banco. Por favor, verifique!")},
+             {"VALOR_CONTRATO",
+              {},
+              QStringLiteral("erro: É necessário informar o Valor Contrato. Por favor, verifique!")},
+             {"VALOR_CONTRATO", -10.0,
+              QStringLiteral(
+                  "erro: É necessário que o Valor Contrato seja Maior que Zero. Por favor, verifique!")},
+             {"VALOR_CONTRATO", 0.01, {}},
+         }) {
+        SCOPED_TRACE(std::string(c.campo) + " " + c.valor.toString().toStdString());
+        const qsizetype antes = mensagens().size();
+        if (!c.mensagem.isEmpty())
+            dialogs.answer(ui::Button::Ok);
+        altera(9, [&](TF_MDFeDetalhe& ed) {
+            mostraPagamentos(ed);
+            db::Query& q = *ed.Q_PagamentoFrete;
+            q.append();
+            q.fieldByName(QStringLiteral("TIPO_PAGAMENTO")).setValue(0);
+            q.fieldByName(QStringLiteral("VALOR_TOTAL_FRETE")).setValue(100);
+            q.fieldByName(QStringLiteral("CODIGO_BANCO")).setValue(QStringLiteral("001"));
+            q.fieldByName(QStringLiteral("AGENCIA")).setValue(QStringLiteral("1234"));
+            q.fieldByName(QStringLiteral("VALOR_CONTRATO")).setValue(100);
+            q.fieldByName(QLatin1String(c.campo)).setValue(c.valor);
+            ui::runGuarded([&] { q.post(); });
+            EXPECT_EQ(q.inEditOrInsert(), !c.mensagem.isEmpty());
+            if (q.inEditOrInsert())
+                q.cancel();
+            q.cancelUpdates();
+            saiSemGravar(ed);
+        });
+        EXPECT_EQ(mensagens().mid(antes), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+    }
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -5,8 +5,10 @@
 #include "mdfe_fixture.h"
 #include "platform/db/query.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
 
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -101,8 +103,8 @@ TEST_F(PercursoTest, ContractingPartyIsCheckedWhenPostedAndWrittenAtOnce)
         const char* cpf;
         const char* estrangeiro;
         const char* contrato;
-        QVariant valorGlobal;
-        QString mensagem; // empty: stored
+        QVariant valorGlobal; // a text is typed into the grid's cell
+        QString mensagem;     // empty: stored
         bool mostraContratante;
     };
     for (const Caso& c : std::vector<Caso>{
@@ -115,6 +117,9 @@ TEST_F(PercursoTest, ContractingPartyIsCheckedWhenPostedAndWrittenAtOnce)
              {"ANA", "12345678909", "", "C1", 1234567890123.45, {}, false},
              {"ANA", "12345678909", "", "C1", 12345678901234.5, {}, false},
              {"ANA", "12345678909", "", "C1", 1234567890123456.0, grande, true},
+             {"ANA", "12345678909", "", "C1", QStringLiteral("1234567890123,45"), {}, false},
+             // The cell takes 16 characters: the 17th digit is lost and the 16 left are too many.
+             {"ANA", "12345678909", "", "C1", QStringLiteral("12345678901234567"), grande, true},
          }) {
         SCOPED_TRACE(std::string(c.nome) + "/" + c.cpf + "/" + c.contrato + "/" +
                      c.valorGlobal.toString().toStdString());
@@ -135,7 +140,22 @@ TEST_F(PercursoTest, ContractingPartyIsCheckedWhenPostedAndWrittenAtOnce)
             poe("CPF_CONTRATANTE", c.cpf);
             poe("ID_ESTRANGEIRO", c.estrangeiro);
             poe("NUMERO_CONTRATO", c.contrato);
-            if (!c.valorGlobal.isNull())
+            if (c.valorGlobal.typeId() == QMetaType::QString) {
+                ui::DBGrid* grade = ed.pnlPercurso->cxGridContratante;
+                const int coluna = grade->dataModel()->columnNamed(QStringLiteral("VALOR_GLOBAL_CONTRATO"));
+                EXPECT_EQ(grade->model()->headerData(coluna, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                          QStringLiteral("Utilizar somente no pagamento a prazo"));
+                const QModelIndex celula = grade->model()->index(q.recNo(), coluna);
+                grade->setCurrentIndex(celula);
+                grade->edit(celula);
+                auto* editor = grade->viewport()->findChild<QLineEdit*>();
+                ASSERT_TRUE(editor);
+                QTest::keyClicks(editor, c.valorGlobal.toString());
+                QTest::keyClick(editor, Qt::Key_Return);
+                // The cell is committed after the key; its editor goes with it.
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            } else if (!c.valorGlobal.isNull())
                 q.fieldByName(QStringLiteral("VALOR_GLOBAL_CONTRATO")).setValue(c.valorGlobal);
             // Moving to another sub-page posts the row.
             ed.pgcTransporte->setCurrentWidget(ed.tabSeguro);
@@ -148,6 +168,13 @@ TEST_F(PercursoTest, ContractingPartyIsCheckedWhenPostedAndWrittenAtOnce)
         EXPECT_EQ(mensagens().mid(antes), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
         EXPECT_EQ(grava(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_CONTRATANTE WHERE ID_MDFE = 9")),
                   c.mensagem.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+        if (c.mensagem.isEmpty() && !c.valorGlobal.isNull()) {
+            EXPECT_NEAR(valor(QStringLiteral("SELECT VALOR_GLOBAL_CONTRATO FROM MERVA_FIS.MDFE_CONTRATANTE "
+                                             "WHERE ID_MDFE = 9"))
+                            .toDouble(),
+                        c.valorGlobal.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(),
+                        0.001);
+        }
     }
 }
 

@@ -4,11 +4,14 @@
 #include "platform/ui/data_source.h"
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/db_date_edit.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
 #include "support/qt_printers.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -154,6 +157,77 @@ TEST_F(DataControlsTest, TypingEditsTheRowAndTheTextIsWrittenOnPost)
     typed.setDataField(QStringLiteral("TEXTO"));
     QTest::keyClicks(&typed, QStringLiteral("x"));
     EXPECT_EQ(empty.state(), db::DataSetState::Insert);
+}
+
+TEST_F(DataControlsTest, DateEditTypesADateOnlyAndWritesPicksAtOnce)
+{
+    m_db.exec(QStringLiteral("CREATE TABLE MERVA.PRAZO (ID INTEGER PRIMARY KEY, VENCIMENTO DATE)"));
+    m_db.exec(QStringLiteral(
+        "INSERT INTO MERVA.PRAZO VALUES (1, TO_DATE('20/12/2026 15:30', 'DD/MM/YYYY HH24:MI'))"));
+    db::Query prazo;
+    prazo.setSqlText(QStringLiteral("select id, vencimento from merva.prazo"));
+    prazo.setCachedUpdates(true);
+    prazo.setUpdateObject(
+        {QStringLiteral("/* nada */"), QStringLiteral("/* nada */"), QStringLiteral("/* nada */")});
+    ui::DataSource source(nullptr, &prazo);
+    ui::DBDateEdit edit;
+    edit.setDataSource(&source);
+    edit.setDataField(QStringLiteral("VENCIMENTO"));
+    prazo.open();
+    const db::Field& vencimento = prazo.fieldByName(QStringLiteral("VENCIMENTO"));
+    EXPECT_EQ(edit.text(), QStringLiteral("20/12/2026")) << "the time part is not shown";
+
+    // Typed: written when written out, a bad date refused with the field untouched.
+    struct Caso
+    {
+        const char* digitado;
+        QDate esperado;
+        bool recusado;
+    };
+    for (const Caso& c :
+         {Caso{"05/01/2027", QDate(2027, 1, 5), false}, Caso{"5/1/2027", QDate(2027, 1, 5), false},
+          Caso{"31/02/2027", QDate(2027, 1, 5), true}, Caso{"", QDate(), false}}) {
+        SCOPED_TRACE(c.digitado);
+        errors.clear();
+        edit.selectAll();
+        if (*c.digitado)
+            QTest::keyClicks(&edit, QLatin1String(c.digitado));
+        else
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        if (c.recusado) {
+            EXPECT_THROW(prazo.post(), platform::Error);
+            edit.link().setModified(false);
+            prazo.cancel();
+        } else {
+            prazo.post();
+        }
+        EXPECT_EQ(vencimento.isNull() ? QDate() : vencimento.asDateTime().date(), c.esperado);
+    }
+
+    // Today, a calendar pick and clearing go into the field at once, without a post.
+    edit.setToday();
+    EXPECT_EQ(vencimento.asDateTime().date(), QDate::currentDate());
+    EXPECT_EQ(prazo.state(), db::DataSetState::Edit);
+    edit.showCalendar();
+    auto* calendario = edit.findChild<QCalendarWidget*>(QStringLiteral("calendario"));
+    ASSERT_TRUE(calendario);
+    Q_EMIT calendario->clicked(QDate(2027, 3, 1));
+    EXPECT_EQ(vencimento.asDateTime().date(), QDate(2027, 3, 1));
+    EXPECT_EQ(edit.text(), QStringLiteral("01/03/2027"));
+    edit.showCalendar();
+    auto* limpar = edit.findChild<QPushButton*>(QStringLiteral("btnLimpar"));
+    ASSERT_TRUE(limpar);
+    limpar->click();
+    EXPECT_TRUE(vencimento.isNull());
+    EXPECT_TRUE(edit.text().isEmpty());
+
+    // A locked edit offers nothing.
+    prazo.cancel();
+    edit.setReadOnly(true);
+    edit.setToday();
+    EXPECT_TRUE(vencimento.isNull());
+    EXPECT_EQ(prazo.state(), db::DataSetState::Browse);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(DataControlsTest, LookupComboMovesTheListCursor)

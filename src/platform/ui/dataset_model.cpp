@@ -169,6 +169,9 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole)
+        if (const ColumnSpec* s = columnSpecAt(section); s && !s->hint.isEmpty())
+            return s->hint;
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (const ColumnSpec* s = columnSpecAt(section); s && !s->title.isEmpty())

@@ -26,6 +26,7 @@ public:
         QString checkedValue = QStringLiteral("1");
         QString uncheckedValue = QStringLiteral("0");
         QString name{}; // the column's own name, for the screen's code and its tests
+        QString hint{}; // the header's tooltip
     };
 
     // The text colour of a cell (visible row, column); an invalid colour keeps the grid's own.

@@ -153,8 +153,13 @@ void DBEdit::refresh()
     if (m_link->modified())
         return;
     const db::Field* f = m_link->field();
+    showText(!f ? QString() : (hasFocus() || m_link->editing() ? f->asString() : f->displayText()));
+}
+
+void DBEdit::showText(const QString& text)
+{
     m_settingText = true;
-    setText(!f ? QString() : (hasFocus() || m_link->editing() ? f->asString() : f->displayText()));
+    setText(text);
     m_settingText = false;
 }
 

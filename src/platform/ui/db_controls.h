@@ -63,6 +63,7 @@ public:
     explicit DBEdit(QWidget* parent = nullptr);
 
     FieldLink& link() { return *m_link; }
+    const FieldLink& link() const { return *m_link; }
     void setDataSource(DataSource* source) { m_link->setDataSource(source); }
     void setDataField(const QString& field) { m_link->setDataField(field); }
     void setCharCase(CharCase c) { m_charCase = c; }
@@ -71,11 +72,13 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Shows the field (unless the user's text is still pending) and writes the text into it.
+    virtual void refresh();
+    virtual void write();
+    // Sets the shown text without it counting as typed.
+    void showText(const QString& text);
 
 private:
-    void refresh();
-    void write();
-
     FieldLink* m_link;
     CharCase m_charCase = CharCase::Normal;
     bool m_settingText = false;
