@@ -1,6 +1,7 @@
 #include "memory_database.h"
 #include "platform/core/error.h"
 #include "platform/db/db_error.h"
+#include "platform/db/edit_mask.h"
 #include "platform/db/query.h"
 #include "support/qt_printers.h"
 
@@ -53,6 +54,10 @@ TEST_F(DataSetTest, OpensWithFieldsByNameAndWalksLikeTheScreensExpect)
     EXPECT_EQ(q.fieldByName(QStringLiteral("VALOR")).asString(), QStringLiteral("1,5"));
     q.fieldByName(QStringLiteral("VALOR")).setDisplayFormat(QStringLiteral("#,0.00"));
     EXPECT_EQ(q.fieldByName(QStringLiteral("VALOR")).displayText(), QStringLiteral("1,50"));
+    // An edit mask that does not save its literals puts them into the shown text.
+    q.fieldByName(QStringLiteral("NOME")).setEditMask(QStringLiteral("CCC-CC;0;_"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).displayText(), QStringLiteral("doc- 1"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("doc 1"));
     EXPECT_EQ(q.findField(QStringLiteral("AUSENTE")), nullptr);
     EXPECT_THROW(q.fieldByName(QStringLiteral("AUSENTE")), db::DbError);
 
@@ -274,6 +279,30 @@ TEST_F(DataSetTest, ReopeningKeepsSameNamedParametersAndDropsTheCache)
         QStringLiteral("select count(*) from merva_fis.doc where id = :NADA or :NADA is null"));
     unbound.open();
     EXPECT_EQ(unbound.fields(0).asInteger(), 3) << "an unbound parameter is NULL";
+}
+
+TEST(EditMask, ShowsStoredCharactersWithTheMasksLiterals)
+{
+    struct Caso
+    {
+        const char* mascara;
+        const char* texto;
+        const char* mostrado;
+    };
+    for (const Caso& c : {
+             Caso{"00.000.000/0000-00;0;_", "12345678000195", "12.345.678/0001-95"},
+             Caso{"000.000.000-00;0;_", "12345678909", "123.456.789-09"},
+             Caso{"00000-000", "80010000", "80010000"},                                  // literals saved
+             Caso{"00.000.000/0000-00;1;_", "12345678000195", "12345678000195"},         // literals saved
+             Caso{"00.000.000/0000-00;0;_", "29.876.543/0001-59", "29.876.543/0001-59"}, // already punctuated
+             Caso{"00.000.000/0000-00;0;_", "123", "123"},                               // does not fit
+             Caso{"!\(00\) 0000-0000;0;_", "4133334444", "(41) 3333-4444"},
+             Caso{"", "abc", "abc"},
+         }) {
+        EXPECT_EQ(db::formatMaskText(QLatin1String(c.mascara), QLatin1String(c.texto)),
+                  QLatin1String(c.mostrado))
+            << c.mascara << " " << c.texto;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/core/format_settings.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "platform/db/edit_mask.h"
 #include "platform/db/sqlite_values.h"
 
 namespace db {
@@ -250,6 +251,8 @@ QString Field::displayTextOf(const QVariant& stored) const
         if (v.typeId() == QMetaType::QDateTime)
             return v.toDateTime().toString(platform::delphiToQtDateTimePattern(m_displayFormat));
     }
+    if (!m_editMask.isEmpty() && v.typeId() == QMetaType::QString)
+        return formatMaskText(m_editMask, v.toString());
     return textOf(v);
 }
 
