@@ -198,6 +198,11 @@ PaginaDocumentos::PaginaDocumentos(EditorDocumentos& editor, QWidget* parent)
     grdDocumentos->setDataSource(DS_Documentos);
     grdDocumentos->setColumns(colunasGrade);
     grdDocumentos->setReadOnly(true);
+    // The access key reads whole.
+    for (int i = 0; i < int(colunas().size()); ++i)
+        if (QLatin1String(colunas()[i].campo) == QLatin1String("CHAVE_ACESSO"))
+            grdDocumentos->setColumnWidth(
+                i, grdDocumentos->fontMetrics().horizontalAdvance(QString(44, QLatin1Char('0'))) + 12);
 
     ui::connectGuarded(tbcDocumentos, &QTabBar::currentChanged, this, &PaginaDocumentos::tbcDocumentosChange);
     ui::connectGuarded(btnInserirDoc, &QToolButton::clicked, this, &PaginaDocumentos::btnInserirDocClick);

@@ -21,6 +21,16 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { Q_EMIT titleClick(column, m_model->fieldNameAt(column)); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::followCursor);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitTitles);
+}
+
+void DBGrid::fitTitles()
+{
+    // A title is never cut: a column narrower than its title widens (a wider one keeps its width).
+    QHeaderView* header = horizontalHeader();
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        if (columnWidth(i) < header->sectionSizeHint(i))
+            setColumnWidth(i, header->sectionSizeHint(i));
 }
 
 void DBGrid::setDataSource(DataSource* dataSource)

@@ -34,6 +34,7 @@ protected:
 
 private:
     void followCursor();
+    void fitTitles();
 
     DataSetModel* m_model;
     DataSource* m_dataSource = nullptr;
