@@ -2,9 +2,12 @@
 
 #include "forms/exit_handler.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -34,4 +37,23 @@ inline void escreve(QWidget& form, const char* nome, const QString& texto)
 inline void clica(QWidget& form, const char* nome)
 {
     controle<QAbstractButton>(form, nome)->click();
+}
+
+// Types into the current row's cell of a grid column and confirms with Enter, as the user does.
+inline void digitaNaCelula(ui::DBGrid& grade, const char* campo, const QString& texto)
+{
+    const int coluna = grade.dataModel()->columnNamed(QLatin1String(campo));
+    ASSERT_GE(coluna, 0) << campo;
+    const QModelIndex celula =
+        grade.model()->index(grade.currentIndex().isValid() ? grade.currentIndex().row() : 0, coluna);
+    grade.setCurrentIndex(celula);
+    grade.edit(celula);
+    auto* editor = grade.viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor) << campo;
+    editor->selectAll();
+    QTest::keyClicks(editor, texto);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The cell is committed after the key; its editor goes with it.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -91,9 +91,7 @@ TEST_F(ManifestoCompletoTest, APersonTypesACompleteManifestOnTheScreensAndReleas
             escreve(form, "edtSeguradora", QStringLiteral("Seguradora Demo"));
             escreve(form, "edtNumeroApolice", QStringLiteral("APL-2026"));
             clica(form, "btnIncluirAverbacao");
-            seguro.Q_Averbacao->fieldByName(QStringLiteral("NUMERO_AVERBACAO"))
-                .setValue(QStringLiteral("0010012026000999"));
-            seguro.Q_Averbacao->post();
+            digitaNaCelula(*seguro.cxGridAverbacao, "NUMERO_AVERBACAO", QStringLiteral("0010012026000999"));
             clica(form, "B_Grava");
             return int(QDialog::Accepted);
         });
@@ -124,6 +122,13 @@ TEST_F(ManifestoCompletoTest, APersonTypesACompleteManifestOnTheScreensAndReleas
     // The CT-e brought its taker and its insurance along; the user added one of each.
     for (const char* tabela : {"MDFE_CONTRATANTE", "MDFE_SEGURO"})
         EXPECT_EQ(conta(tabela), 2) << tabela;
+    EXPECT_EQ(valor(QStringLiteral(
+                        "SELECT COUNT(*) FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO A JOIN MERVA_FIS.MDFE_SEGURO S "
+                        "ON S.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO WHERE S.ID_MDFE = :ID AND "
+                        "A.NUMERO_AVERBACAO = '0010012026000999'"),
+                    {{"ID", id}})
+                  .toInt(),
+              1);
     EXPECT_EQ(
         valor(QStringLiteral("SELECT SITUACAO_FECHAMENTO || '/' || VEICULO1_CODIGO || '/' || VEICULO2_CODIGO "
                              "|| '/' || TOTAL_QUANTIDADE_CTE || '/' || UF_CARREGAMENTO_INICIAL FROM "
