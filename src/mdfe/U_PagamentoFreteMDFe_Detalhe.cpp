@@ -408,17 +408,21 @@ void TF_PagamentoFreteMDFe_Detalhe::DBEResponsavelExit()
     db::Field& responsavel = MainTable->fieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO"));
     if (vazio(responsavel))
         return;
-    const QVariant fantasia =
-        BuscaValorCampo(QStringLiteral("MERVA_VEN.ENTIDADE"), QStringLiteral("FANTASIA"),
-                        QStringLiteral("ID_ENTIDADE"), QString(), responsavel.value());
-    if (fantasia.isNull()) {
+    // An entity without a trade name is still a payer: only a missing entity is refused.
+    db::Query entidade;
+    entidade.setSqlText(
+        QStringLiteral("SELECT FANTASIA FROM MERVA_VEN.ENTIDADE WHERE ID_ENTIDADE = :ID_ENTIDADE"));
+    entidade.paramByName(QStringLiteral("ID_ENTIDADE")).setValue(responsavel.value());
+    entidade.open();
+    if (entidade.isEmpty()) {
         ui::error(QStringLiteral("Entidade não encontrada. Por favor, verifique!"));
         mdfe::documento::focaSePuder(DBEResponsavel);
         responsavel.clear();
         MainTable->fieldByName(QStringLiteral("FANTASIA")).clear();
         return;
     }
-    MainTable->fieldByName(QStringLiteral("FANTASIA")).setValue(fantasia);
+    MainTable->fieldByName(QStringLiteral("FANTASIA"))
+        .setValue(entidade.fieldByName(QStringLiteral("FANTASIA")).value());
 }
 
 void TF_PagamentoFreteMDFe_Detalhe::DBEBancoExit()

@@ -121,8 +121,12 @@ InclusaoDocumentos::InclusaoDocumentos(EditorDocumentos& editor, const Dados& da
                                               "WHERE ID_MDFE = :ID_MDFE AND REGISTRO_CIOT = :REGISTRO_CIOT"));
     Q_ValidaSeguro =
         verificacao(this, "Q_ValidaSeguro",
+                    // A policy without a number is the same policy of the same insurer, so that
+                    // importing again does not repeat it.
                     QStringLiteral("SELECT ID_MDFE_SEGURO FROM MERVA_FIS.MDFE_SEGURO "
-                                   "WHERE ID_MDFE = :ID_MDFE AND NUMERO_APOLICE = :NUMERO_APOLICE "
+                                   "WHERE ID_MDFE = :ID_MDFE AND (NUMERO_APOLICE = :NUMERO_APOLICE "
+                                   "OR (NUMERO_APOLICE IS NULL AND :NUMERO_APOLICE IS NULL "
+                                   "AND NVL(CNPJ_SEGURADORA, ' ') = NVL(:CNPJ_SEGURADORA, ' '))) "
                                    "ORDER BY ID_MDFE_SEGURO"));
     Q_ValidaAverbacao = verificacao(
         this, "Q_ValidaAverbacao",
@@ -545,7 +549,9 @@ void InclusaoDocumentos::importaSeguros()
     for (seguros.first(); !seguros.eof(); seguros.next()) {
         const auto de = [&](const char* nome) { return seguros.fieldByName(QLatin1String(nome)).value(); };
         QVariant idSeguro;
-        if (existe(*Q_ValidaSeguro, {{"ID_MDFE", idMdfe()}, {"NUMERO_APOLICE", de("NUMERO_APOLICE")}})) {
+        if (existe(*Q_ValidaSeguro, {{"ID_MDFE", idMdfe()},
+                                     {"NUMERO_APOLICE", de("NUMERO_APOLICE")},
+                                     {"CNPJ_SEGURADORA", de("CNPJ_SEGURADORA")}})) {
             idSeguro = Q_ValidaSeguro->fieldByName(QStringLiteral("ID_MDFE_SEGURO")).value();
         } else {
             const QString responsavel = de("RESPONSAVEL_SEGURO").toString();

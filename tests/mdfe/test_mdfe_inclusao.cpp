@@ -253,14 +253,13 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
                  "VALUES (:ID, 9, 1, :CTE, :CHAVE, 3, 1)"),
              {{"ID", id}, {"CTE", cte}, {"CHAVE", chave}});
     // CT-e 307 was cancelled after it was added: its insurance does not come. CT-e 306 shares
-    // 305's new voucher number, which still gives two rows in one import; its own policy names the
-    // taker (a person: its CPF) as responsible. The first CT-e has no RNTRC; 305's taker is the
-    // destination.
+    // 305's new voucher number, which still gives two rows in one import; its own policy, without a
+    // number, names the taker (a person: its CPF) as responsible. The first CT-e has no RNTRC; 305's taker is
+    // the destination.
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 307"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE_VALE_PEDAGIO SET NUMERO_COMPROVANTE = 'VP3050001' "
                         "WHERE ID_CTE_VALE_PEDAGIO = 2"));
-    exec(QStringLiteral(
-        "UPDATE MERVA_FIS.CTE_SEGURO SET NUMERO_APOLICE = 'APL-2026-0003' WHERE ID_CTE_SEGURO = 2"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE_SEGURO SET NUMERO_APOLICE = NULL WHERE ID_CTE_SEGURO = 2"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET MRODO_RNTRC = NULL, TOMADOR_PAPEL = 3 WHERE ID_CTE = 305"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET MRODO_RNTRC = '87654321' WHERE ID_CTE = 306"));
     // At first 306's taker has no entity type, hence no document: the import stops there.
@@ -301,7 +300,7 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
                 << vez;
             EXPECT_EQ(valor(seguros).toString(),
                       QStringLiteral("APL-2026-0002 4 29.876.543/0001-59 %1 0010012026000305,"
-                                     "APL-2026-0003 5 29.876.543/0001-59 60241873517 0010012026000306")
+                                     " 5 29.876.543/0001-59 60241873517 0010012026000306")
                           .arg(emitente))
                 << vez;
             if (vez == 0) {

@@ -534,6 +534,11 @@ TEST_F(PagamentoTest, PayerIsLookedUpByIdOrSearchAndAnUnknownOneIsCleared)
         clica(pag, "B_Entidade");
         EXPECT_EQ(q.fieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO")).asInteger(), 30);
         EXPECT_EQ(pag.DBTEntidade->text(), QStringLiteral("Coop Campos Gerais"));
+        // An entity without a trade name is found all the same.
+        exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET FANTASIA = NULL WHERE ID_ENTIDADE = 30"));
+        escreve(pag, "DBEResponsavel", QStringLiteral("30"));
+        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO")).asInteger(), 30);
+        EXPECT_TRUE(pag.DBTEntidade->text().isEmpty());
     });
     EXPECT_EQ(mensagens().mid(antes),
               QStringList{QStringLiteral("erro: Entidade não encontrada. Por favor, verifique!")});
