@@ -224,28 +224,16 @@ void InclusaoDocumentos::incluiRomaneio(qint64 romaneio)
     notas.paramByName(QStringLiteral("ROMANEIO")).setAsInteger(romaneio);
     notas.open();
     for (notas.first(); !notas.eof(); notas.next()) {
-        gravaDocumento([&](db::DataSet& d) {
-            const auto de = [&](const char* nome) -> const db::Field& {
-                return notas.fieldByName(QLatin1String(nome));
-            };
-            const auto para = [&](const char* nome) -> db::Field& {
-                return d.fieldByName(QLatin1String(nome));
-            };
-            para("INFORMAR_CTE_NFE").setValue(1);
-            para("MODELO_TIPO").setValue(3);
-            para("ID_NOTA_FISCAL").setValue(de("ID_NOTA_FISCAL").value());
-            para("CHAVE_ACESSO").setValue(de("CHAVE_ACESSO").value());
-            para("NUMERO_DOCUMENTO").setValue(de("NUMERO_DOCUMENTO").value());
-            para("SERIE").setValue(comoNumero(de("SERIE")));
-            para("DATA_EMISSAO").setValue(de("DATA_EMISSAO").value());
-            para("VALOR_TOTAL_CARGA").setValue(de("VALOR_TOTAL").value());
-            para("PESO_TOTAL_CARGA").setValue(de("PESO_BRUTO").value());
-            para("MUNICIPIO_DESCARREGAMENTO_ID").setValue(de("ID_CIDADE").value());
-            para("MUNICIPIO_DESCARREGAMENTO_COD").setValue(de("CODIGO_MUNICIPIO_DEST").value());
-            para("MUNICIPIO_DESCARREGAMENTO_NOM").setValue(de("MUNICIPIO_DEST").asString().toUpper());
-            para("SEQUENCIAL_PEDIDO").setValue(de("SEQUENCIAL_PEDIDO").value());
-            para("SEQUENCIAL_ROMANEIO").setValue(romaneio);
-        });
+        gravaDocumento(notas, 3,
+                       {{"ID_NOTA_FISCAL", "ID_NOTA_FISCAL"},
+                        {"VALOR_TOTAL_CARGA", "VALOR_TOTAL"},
+                        {"PESO_TOTAL_CARGA", "PESO_BRUTO"},
+                        {"MUNICIPIO_DESCARREGAMENTO_ID", "ID_CIDADE"},
+                        {"MUNICIPIO_DESCARREGAMENTO_COD", "CODIGO_MUNICIPIO_DEST"},
+                        {"SEQUENCIAL_PEDIDO", "SEQUENCIAL_PEDIDO"}},
+                       "MUNICIPIO_DEST", [&](db::DataSet& d) {
+                           d.fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).setValue(romaneio);
+                       });
     }
 
     // The romaneio's seal number is not taken.
@@ -281,27 +269,14 @@ void InclusaoDocumentos::incluiViagem(qint64 viagem)
     ctes.paramByName(QStringLiteral("VIAGEM")).setAsInteger(viagem);
     ctes.open();
     for (ctes.first(); !ctes.eof(); ctes.next()) {
-        gravaDocumento([&](db::DataSet& d) {
-            const auto de = [&](const char* nome) -> const db::Field& {
-                return ctes.fieldByName(QLatin1String(nome));
-            };
-            const auto para = [&](const char* nome) -> db::Field& {
-                return d.fieldByName(QLatin1String(nome));
-            };
-            para("INFORMAR_CTE_NFE").setValue(1);
-            para("MODELO_TIPO").setValue(1);
-            para("ID_CTE").setValue(de("ID_CTE").value());
-            para("CHAVE_ACESSO").setValue(de("CHAVE_ACESSO").value());
-            para("NUMERO_DOCUMENTO").setValue(de("NUMERO_DOCUMENTO").value());
-            para("SERIE").setValue(comoNumero(de("SERIE")));
-            para("DATA_EMISSAO").setValue(de("DATA_EMISSAO").value());
-            para("VALOR_TOTAL_CARGA").setValue(de("VALOR_TOTAL").value());
-            para("PESO_TOTAL_CARGA").setValue(de("PESO_TOTAL").value());
-            para("MUNICIPIO_DESCARREGAMENTO_ID").setValue(de("ID_CIDADE_FIM_PRESTACAO").value());
-            para("MUNICIPIO_DESCARREGAMENTO_COD").setValue(de("CODIGO_MUNICIPIO_IBGE").value());
-            para("MUNICIPIO_DESCARREGAMENTO_NOM").setValue(de("DESCRICAO").asString().toUpper());
-            para("ID_CTE_VIAGEM_PEDIDO").setValue(de("ID_CTE_VIAGEM_PEDIDO").value());
-        });
+        gravaDocumento(ctes, 1,
+                       {{"ID_CTE", "ID_CTE"},
+                        {"VALOR_TOTAL_CARGA", "VALOR_TOTAL"},
+                        {"PESO_TOTAL_CARGA", "PESO_TOTAL"},
+                        {"MUNICIPIO_DESCARREGAMENTO_ID", "ID_CIDADE_FIM_PRESTACAO"},
+                        {"MUNICIPIO_DESCARREGAMENTO_COD", "CODIGO_MUNICIPIO_IBGE"},
+                        {"ID_CTE_VIAGEM_PEDIDO", "ID_CTE_VIAGEM_PEDIDO"}},
+                       "DESCRICAO", {});
     }
 
     db::Query condutores;
@@ -331,10 +306,27 @@ void InclusaoDocumentos::incluiViagem(qint64 viagem)
         gravaMotorista(condutores);
 }
 
-void InclusaoDocumentos::gravaDocumento(const std::function<void(db::DataSet&)>& preenche)
+void InclusaoDocumentos::gravaDocumento(const db::DataSet& origem, int modeloTipo,
+                                        std::initializer_list<Copia> campos, const char* municipio,
+                                        const std::function<void(db::DataSet&)>& completa)
 {
     // The row's checks are the documents page's, for the tab on display.
-    insereLinha(*m_dados.documentos->Q_Documentos, idMdfe(), preenche);
+    insereLinha(*m_dados.documentos->Q_Documentos, idMdfe(), [&](db::DataSet& d) {
+        const auto de = [&](const char* nome) -> const db::Field& {
+            return origem.fieldByName(QLatin1String(nome));
+        };
+        const auto para = [&](const char* nome) -> db::Field& { return d.fieldByName(QLatin1String(nome)); };
+        para("INFORMAR_CTE_NFE").setValue(1);
+        para("MODELO_TIPO").setValue(modeloTipo);
+        for (const char* comum : {"CHAVE_ACESSO", "NUMERO_DOCUMENTO", "DATA_EMISSAO"})
+            para(comum).setValue(de(comum).value());
+        para("SERIE").setValue(comoNumero(de("SERIE")));
+        for (const Copia& c : campos)
+            para(c.para).setValue(de(c.de).value());
+        para("MUNICIPIO_DESCARREGAMENTO_NOM").setValue(de(municipio).asString().toUpper());
+        if (completa)
+            completa(d);
+    });
 }
 
 void InclusaoDocumentos::gravaMotorista(const db::Query& condutor)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 
 class TF_MDFeDetalheSeguro;
 namespace db {
@@ -62,7 +63,16 @@ private:
     bool abaNFe() const;
     void incluiRomaneio(qint64 romaneio);
     void incluiViagem(qint64 viagem);
-    void gravaDocumento(const std::function<void(db::DataSet&)>& preenche);
+    // A document field and the column of the included note or CT-e it takes.
+    struct Copia
+    {
+        const char* para;
+        const char* de;
+    };
+    // Adds one document row from the current row of `origem` (key, number, series, issue date and
+    // the unloading municipality's name upper-cased from `municipio`, plus `campos`) and writes it.
+    void gravaDocumento(const db::DataSet& origem, int modeloTipo, std::initializer_list<Copia> campos,
+                        const char* municipio, const std::function<void(db::DataSet&)>& completa);
     void gravaMotorista(const db::Query& condutor);
     bool assumeVeiculoPrincipal(const QVariant& codigo);
     void fimExclusao();
