@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 QPointer<TF_MDFe> F_MDFe;
 
@@ -399,7 +400,12 @@ void TF_MDFe::FormCreate()
 
     MainTable->beforeOpen = [this](db::DataSet&) { MainTableBeforeOpen(); };
     MainTable->afterInsert = [this](db::DataSet&) { MainTableAfterInsert(); };
-    MainTable->beforePost = [this](db::DataSet&) { MainTableBeforePost(); };
+    MainTable->beforePost = [this](db::DataSet&) {
+        // Outside the editor the list posts nothing but ticks.
+        m_postDaMarcacao = !(F_MDFeDetalhe && F_MDFeDetalhe->isVisible()) &&
+                           MainTable->state() == db::DataSetState::Edit && !MainTable->updatesPending();
+        MainTableBeforePost();
+    };
     MainTable->afterScroll = [this](db::DataSet&) { MainTableAfterScroll(); };
 
     Q_Empresa->open();
@@ -498,6 +504,10 @@ void TF_MDFe::MainTableAfterOpen()
 void TF_MDFe::MainTableAfterPost()
 {
     TF_EntryGrid5::MainTableAfterPost();
+    // The tick is not stored. Left pending, the ticked row would go back to the database, with
+    // the values it had when the list was read, at the next save or delete of any manifest.
+    if (std::exchange(m_postDaMarcacao, false))
+        MainTable->commitUpdates();
     atualizaDemonstrativoPeso();
 }
 

@@ -176,6 +176,7 @@ private:
 
     std::unique_ptr<TF_MDFeDetalhe> m_detalhe; // F_MDFeDetalhe: created and freed with the list
     int m_colunaSituacao = -1;                 // SITUACAO_DESCRICAO, for the row colours
+    bool m_postDaMarcacao = false;             // the post under way only ticks a listed row
 };
 
 extern QPointer<TF_MDFe> F_MDFe;

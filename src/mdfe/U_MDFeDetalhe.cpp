@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <exception>
 
 QPointer<TF_MDFeDetalhe> F_MDFeDetalhe;
 
@@ -492,11 +493,15 @@ void TF_MDFeDetalhe::FormShow()
         pgcTransporte->setCurrentWidget(tabVeiculo);
     }
 
+    // An inactive emitter has said so, and a failed number is reported once the showing is done:
+    // the rest of it must still load this manifest's details, never keep the previous one's.
+    std::exception_ptr falhaEmitente;
     if (MainTable->state() == db::DataSetState::Insert) {
-        // An inactive emitter has said so; the rest of the showing must still load this manifest.
         try {
             edtEmitenteExit();
         } catch (const platform::Abort&) {
+        } catch (...) {
+            falhaEmitente = std::current_exception();
         }
     }
 
@@ -518,6 +523,8 @@ void TF_MDFeDetalhe::FormShow()
         c->reload();
     pnlDados->edtProdutoPredominanteExit();
     ajustaEdicaoSituacao();
+    if (falhaEmitente)
+        std::rethrow_exception(falhaEmitente);
 }
 
 void TF_MDFeDetalhe::atualizaDetalhesTotais()
@@ -533,6 +540,7 @@ void TF_MDFeDetalhe::B_NovoClick()
 {
     // Saves, starts a new manifest and shows it, so its emitter is loaded and its number drawn.
     TF_DetailGrid5::B_NovoClick();
+    pnlDados->edtProdutoPredominanteExit();
 }
 
 void TF_MDFeDetalhe::pgcTransporteChange()
@@ -549,6 +557,8 @@ void TF_MDFeDetalhe::pgcPrincipalChange()
     if (atual == tabDocumentos) {
         pnlDocumentos->configuraGridDocumentos();
     } else if (atual == tabTransporte) {
+        // The payments first: a vehicle slot that stops the walk must not leave the previous
+        // manifest's payments on "Pagamento de Frete".
         mdfe::detalhes::reabre(*Q_PagamentoFrete, idMdfe());
         pnlTransporte->edtVeiculoExit();
         for (int n = 2; n <= 4; ++n)

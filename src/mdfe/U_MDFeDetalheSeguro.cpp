@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -189,8 +190,9 @@ void TF_MDFeDetalheSeguro::Q_AverbacaoAfterPost(db::DataSet& DataSet)
         return;
     db::Field& informacao = m_manifesto->dataSet()->fieldByName(QStringLiteral("INFORMACAO_COMPLEMENTAR"));
     const QString acrescimo = QStringLiteral(" NUMERO DE AVERBACAO: ") + numero;
-    // A number posted again is already in the text.
-    if (informacao.asString().contains(acrescimo))
+    // A number posted again is already in the text; "22" is not there because "222" is.
+    const QRegularExpression jaInformado(QRegularExpression::escape(acrescimo) + QStringLiteral("(?=\\s|$)"));
+    if (informacao.asString().contains(jaInformado))
         return;
     informacao.setValue(informacao.asString() + acrescimo);
 }

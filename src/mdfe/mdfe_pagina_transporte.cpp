@@ -52,7 +52,7 @@ bool vazio(const QVariant& valor)
     return valor.isNull() || valor.toString().trimmed().isEmpty();
 }
 
-// Runs the slot's exit handler on focus-in too, for the main vehicle's entry.
+// Runs the main vehicle's enter handler whenever its edit takes the focus.
 class EntradaVeiculo : public QObject
 {
 public:
@@ -107,24 +107,24 @@ PaginaTransporte::PaginaTransporte(EditorDocumentos& editor, const Dados& dados,
         nome->setObjectName(n == 1 ? QStringLiteral("txtVeiculo") : QStringLiteral("txtVeiculo") + sufixo);
         nome->setDataSource(dados.manifesto);
         nome->setDataField(campoSlot(n, "NOME"));
-        const auto rotulo = [&](const char* prefixo, const QString& texto, const char* campo) {
+        // Each caption sits before its value; only the captions come and go with the vehicle.
+        const auto rotulo = [&](const char* prefixo, const QString& texto, const char* campo, int coluna) {
             auto* l = new QLabel(texto, slots);
             l->setObjectName(QLatin1String(prefixo) + QString::number(n));
-            auto* valor = new ui::DBText(l);
+            auto* valor = new ui::DBText(slots);
             valor->setDataSource(dados.manifesto);
             valor->setDataField(campoSlot(n, campo));
+            grade->addWidget(l, i, coluna);
+            grade->addWidget(valor, i, coluna + 1);
             return l;
         };
-        lblPlacas[i] = rotulo("lblPlaca", QStringLiteral("Placa"), "PLACA");
-        lblRenavans[i] = rotulo("lblRenavan", QStringLiteral("Renavan"), "RENAVAM");
-        lblPropietarios[i] = rotulo("lblPropietario", QStringLiteral("Proprietário"), "PROPRIETARIO");
         grade->addWidget(new QLabel(titulos[i], slots), i, 0);
         grade->addWidget(edit, i, 1);
         grade->addWidget(pesquisa, i, 2);
         grade->addWidget(nome, i, 3);
-        grade->addWidget(lblPlacas[i], i, 4);
-        grade->addWidget(lblRenavans[i], i, 5);
-        grade->addWidget(lblPropietarios[i], i, 6);
+        lblPlacas[i] = rotulo("lblPlaca", QStringLiteral("Placa"), "PLACA", 4);
+        lblRenavans[i] = rotulo("lblRenavan", QStringLiteral("Renavan"), "RENAVAM", 6);
+        lblPropietarios[i] = rotulo("lblPropietario", QStringLiteral("Proprietário"), "PROPRIETARIO", 8);
         edtVeiculos[i] = edit;
         btnVeiculos[i] = pesquisa;
         ligaF3(edit, pesquisa);
@@ -141,7 +141,7 @@ PaginaTransporte::PaginaTransporte(EditorDocumentos& editor, const Dados& dados,
     edtVeiculo->installEventFilter(new EntradaVeiculo(edtVeiculo, [this] { edtVeiculoEnter(); }));
     txtRNTRC = new QLabel(slots);
     txtRNTRC->setObjectName(QStringLiteral("txtRNTRC"));
-    grade->addWidget(txtRNTRC, 0, 7);
+    grade->addWidget(txtRNTRC, 0, 10);
 
     pnlTopMot = new QWidget(veiculo);
     pnlTopMot->setObjectName(QStringLiteral("pnlTopMot"));
@@ -314,8 +314,9 @@ void PaginaTransporte::btnVeiculoClick(int n)
                                  "\"Descrição\", NUMERO_PLACA \"Placa\", RNTRC FROM MERVA_FRO.EQUIPAMENTO "
                                  "WHERE ATIVO_INATIVO = 'A' AND CODIGO_EQUIPAMENTO NOT IN (") +
                   listaVeiculosInformados(n) + QLatin1Char(')');
+    // A trailer without a wheel type in the register is still a trailer.
     if (n > 1)
-        sql += QStringLiteral(" AND TIPO_RODADO <> '03'");
+        sql += QStringLiteral(" AND NVL(TIPO_RODADO, ' ') <> '03'");
     btnPesquisa(sql, edtVeiculos[n - 1], true);
 }
 

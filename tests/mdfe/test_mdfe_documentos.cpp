@@ -136,6 +136,10 @@ TEST_F(DocumentosTest, CTeChosenByIdFillsTheRowAndIsStored)
         EXPECT_DOUBLE_EQ(campo("VALOR_TOTAL_CARGA").asFloat(), 2900.0);
         EXPECT_EQ(campo("INFORMAR_CTE_NFE").asInteger(), 1);
         EXPECT_FALSE(campo("TOMADOR_RAZAO_SOCIAL").asString().isEmpty());
+        // The same CT-e again: the row already holds it, so nothing is copied over what was typed.
+        campo("PESO_TOTAL_CARGA").setValue(531.0);
+        escreve(form, "edtCTe", QStringLiteral("305"));
+        EXPECT_DOUBLE_EQ(campo("PESO_TOTAL_CARGA").asFloat(), 531.0);
     });
     EXPECT_TRUE(avisos.isEmpty()) << avisos.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(gravados(), QStringList{QStringLiteral("1|305||") + kChaveCte305});
@@ -193,6 +197,14 @@ TEST_F(DocumentosTest, KeyTypedIntoUnlinkedRowLinksItAndUnknownKeyUnlinks)
         EXPECT_TRUE(campo("ID_CTE").isNull());
         EXPECT_TRUE(campo("DATA_EMISSAO").isNull());
         EXPECT_EQ(campo("INFORMAR_CTE_NFE").asInteger(), 0);
+        // An unlinked row keeps what was typed when its key matches nothing.
+        const QVariant municipio = campo("MUNICIPIO_DESCARREGAMENTO_ID").value();
+        const QVariant valorCarga = campo("VALOR_TOTAL_CARGA").value();
+        cte->buscaInformacoesCTe(0, QString(44, QLatin1Char('9')));
+        EXPECT_EQ(campo("CHAVE_ACESSO").asString(), QString(44, QLatin1Char('9')));
+        EXPECT_EQ(campo("MUNICIPIO_DESCARREGAMENTO_ID").value(), municipio);
+        EXPECT_EQ(campo("VALOR_TOTAL_CARGA").value(), valorCarga);
+        EXPECT_FALSE(municipio.isNull());
     });
     EXPECT_EQ(gravados(), QStringList{QStringLiteral("1|||") + QString(44, QLatin1Char('9'))});
 }
@@ -448,8 +460,35 @@ TEST_F(DocumentosTest, SearchesWriteIntoTheirEditAndF3RespectsTheLock)
     EXPECT_EQ(campo("MUNICIPIO_DESCARREGAMENTO_ID").asInteger(), 6);
     EXPECT_EQ(campo("MUNICIPIO_DESCARREGAMENTO_NOM").asString(), QStringLiteral("Santos"));
     EXPECT_EQ(campo("UF").asString(), QStringLiteral("SP"));
+    // A municipality id of 0 names no city and leaves the code and state as they were.
+    cte->show();
+    escreve(*cte, "edtMunicipio", QStringLiteral("0"));
+    EXPECT_TRUE(campo("MUNICIPIO_DESCARREGAMENTO_NOM").isNull());
+    EXPECT_EQ(campo("UF").asString(), QStringLiteral("SP"));
+    EXPECT_FALSE(campo("MUNICIPIO_DESCARREGAMENTO_COD").isNull());
     cte->hide();
     pagina->Q_Documentos->cancel();
+}
+
+TEST_F(DocumentosTest, ImportFromTheManifestsCTeFollowsEveryNewCTeEvenAGivenUpOne)
+{
+    using P = mdfe::PaginaDocumentos;
+    editor->manifestoAtual.setCachedUpdates(true);
+    editor->manifestoAtual.edit();
+    for (const int aba : {P::AbaCTe, P::AbaNFe}) {
+        pagina->tbcDocumentos->setCurrentIndex(aba);
+        ui::ScriptedDialogs dialogos;
+        dialogos.answer(ui::Button::No);
+        ui::ScriptedModals modais;
+        modais.answer([&](QDialog& form) {
+            clica(form, "B_Sair");
+            return int(QDialog::Rejected);
+        });
+        pagina->btnInserirDoc->click();
+        EXPECT_EQ(modais.pending(), 0) << aba;
+    }
+    EXPECT_EQ(editor->importacoes, 1) << "after the CT-e tab's addition only";
+    EXPECT_TRUE(gravados().isEmpty());
 }
 
 TEST_F(DocumentosTest, TabsShowTheirColumnsAndDeleteGoesByGroup)

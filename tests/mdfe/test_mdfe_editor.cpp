@@ -199,6 +199,75 @@ TEST_F(EditorTest, SeriesFollowTheCategoryModelAndNumbersAreDrawnOnlyWithOne)
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(EditorTest, NewFromTheEditorSavesTheManifestAndDrawsTheNextNumberAtOnce)
+{
+    QVariant primeiro;
+    novo([&](TF_MDFeDetalhe& ed) {
+        primeiro = manifesto().fieldByName(QStringLiteral("ID_MDFE")).value();
+        escreve(ed, "edtProdutoPredominante", QStringLiteral("1001"));
+        completaDadosGerais();
+        ed.pgcPrincipal->setCurrentWidget(ed.tabTotais);
+        clica(ed, "B_Novo");
+        EXPECT_EQ(manifesto().state(), db::DataSetState::Insert);
+        EXPECT_NE(manifesto().fieldByName(QStringLiteral("ID_MDFE")).value(), primeiro);
+        EXPECT_EQ(ed.dbeNumeroMDFe->text(), QStringLiteral("112"));
+        EXPECT_EQ(ed.txtRazaoSocial->text(), QStringLiteral("Transportes Demonstração Ltda"));
+        EXPECT_EQ(ed.pgcPrincipal->currentWidget(), ed.tabDados);
+        saiSemGravar(ed);
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT NUMERO_MDFE FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID"),
+                    {{"ID", primeiro}})
+                  .toInt(),
+              111);
+}
+
+TEST_F(EditorTest, FailedNumberIsReportedAndTheNewManifestStillShowsItsOwnDetails)
+{
+    // Manifest 8 has a contracting party; the editor shows it first.
+    altera(8, [&](TF_MDFeDetalhe& ed) {
+        EXPECT_FALSE(ed.Q_Contratante->isEmpty());
+        saiSemGravar(ed);
+    });
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_NUMERACAO (ID_ENTIDADE, SERIE, ESPECIE, ULTIMO_NUMERO) "
+                        "VALUES (10, '1', 'MDF', 999999999)"));
+    novo([&](TF_MDFeDetalhe& ed) {
+        ASSERT_EQ(erros.size(), 1);
+        EXPECT_TRUE(erros.first().contains(QStringLiteral("Numeração do MDFe esgotada")))
+            << erros.first().toStdString();
+        EXPECT_TRUE(manifesto().fieldByName(QStringLiteral("NUMERO_MDFE")).isNull());
+        EXPECT_EQ(ed.dbeSerieNota->text(), QStringLiteral("001"));
+        EXPECT_TRUE(ed.Q_Contratante->isEmpty()) << "not the rows of the manifest shown before";
+        EXPECT_EQ(ed.b_Fechar->text(), QStringLiteral("Liberar Emissão"));
+        saiSemGravar(ed);
+    });
+}
+
+TEST_F(EditorTest, CategoryExitTakesItsModelOrWarnsAndClearsIt)
+{
+    novo([&](TF_MDFeDetalhe& ed) {
+        escreve(ed, "edtCodigoCategoria", QStringLiteral("2"));
+        EXPECT_EQ(ed.txtDescCategoria->text(), QStringLiteral("CONHECIMENTO DE TRANSPORTE - CTE"));
+        EXPECT_EQ(manifesto().fieldByName(QStringLiteral("MODELO_ID_DOCUMENTO")).asInteger(), 2);
+        EXPECT_EQ(manifesto().fieldByName(QStringLiteral("MODELO_CODIGO_DOCUMENTO")).asString(),
+                  QStringLiteral("57"));
+        EXPECT_EQ(ed.dbeSerieNota->text(), QStringLiteral("001"))
+            << "the series does not follow the category";
+        EXPECT_EQ(ed.dbeNumeroMDFe->text(), QStringLiteral("111"));
+
+        dialogs.answer(ui::Button::Ok);
+        escreve(ed, "edtCodigoCategoria", QStringLiteral("99"));
+        EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Atenção! Categoria não localizada!")});
+        EXPECT_TRUE(manifesto().fieldByName(QStringLiteral("MODELO_ID_DOCUMENTO")).isNull());
+        EXPECT_TRUE(manifesto().fieldByName(QStringLiteral("MODELO_CODIGO_DOCUMENTO")).isNull());
+        // The edit kept the focus: leaving the editor leaves it again, and it warns again.
+        dialogs.answer(ui::Button::Ok);
+        saiSemGravar(ed);
+    });
+    EXPECT_EQ(mensagens().count(QStringLiteral("aviso: Atenção! Categoria não localizada!")), 2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(EditorTest, EmitterReloadKeepsANumberedManifestsCategoryUnlessItIsNoLongerACarrier)
 {
     altera(8, [&](TF_MDFeDetalhe& ed) {

@@ -150,3 +150,26 @@ TEST_F(SelecaoTest, HandOverWritesTheTickedManifestsUnderKey16)
     EXPECT_EQ(lista().MainTable->state(), db::DataSetState::Browse);
     EXPECT_EQ(chave16(), QList<int>({5, 8, 9, 10}));
 }
+
+TEST_F(SelecaoTest, ATickIsNeverWrittenBackNorTakenForAChange)
+{
+    TF_MDFe& tela = abreLista();
+    tela.b_SelecionarTodos->click();
+    ASSERT_TRUE(marca(2, false));
+    // Nothing left for the editor's save, nor for its question on closing.
+    EXPECT_FALSE(tela.MainTable->updatesPending());
+
+    // Another session changes a ticked manifest; deleting one row writes nothing else.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET INFORMACAO_COMPLEMENTAR = 'outra sessão' "
+                        "WHERE ID_MDFE IN (2, 3)"));
+    vaiPara(9);
+    dialogs.answer(ui::Button::Yes);
+    tela.B_Exclui->click();
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE WHERE ID_MDFE = 9")).toInt(), 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE "
+                                   "WHERE INFORMACAO_COMPLEMENTAR = 'outra sessão'"))
+                  .toInt(),
+              2);
+
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}

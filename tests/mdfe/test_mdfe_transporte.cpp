@@ -1,3 +1,4 @@
+#include "forms/C_PesquisaGlobal5.h"
 #include "forms/exit_handler.h"
 #include "mdfe/U_MDFeDetalhe.h"
 #include "mdfe/U_MDFeDetalheLacre.h"
@@ -136,6 +137,52 @@ TEST_F(TransporteTest, SlotsRefuseDuplicatesTractorsAsTrailersAndUnknownVehicles
     EXPECT_EQ(dialogs.pending(), 0);
 }
 
+TEST_F(TransporteTest, VehicleSearchesOfferOnlyWhatTheSlotMayTakeAndFillTheSlot)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, ATIVO_INATIVO, "
+                        "NUMERO_PLACA, TIPO_RODADO, CODIGO_PROPRIETARIO) "
+                        "VALUES (706, 'VOLVO FH 540 CAVALO MECÂNICO', 'A', 'QRS6T78', '03', 1)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, ATIVO_INATIVO, "
+                        "NUMERO_PLACA, TIPO_RODADO, CODIGO_PROPRIETARIO) "
+                        "VALUES (707, 'REBOQUE FACCHINI 1 EIXO', 'A', 'TUV7W89', NULL, 1)"));
+    QStringList oferecidos;
+    const auto pesquisa = [&](int escolhido) {
+        oferecidos.clear();
+        modals.answer([&, escolhido](QDialog& dialogo) {
+            db::Query& linhas = *dynamic_cast<TF_PesquisaGlobal5&>(dialogo).Query;
+            for (linhas.first(); !linhas.eof(); linhas.next())
+                oferecidos << linhas.fieldByName(QStringLiteral("Código")).asString();
+            oferecidos.sort();
+            if (!escolhido)
+                return int(QDialog::Rejected);
+            EXPECT_TRUE(linhas.locate(QStringLiteral("Código"), escolhido));
+            return int(QDialog::Accepted);
+        });
+    };
+    altera(8, [&](TF_MDFeDetalhe& ed) {
+        mostraTransporte(ed);
+        // F3 in the last trailer slot: no vehicle of the other slots, no tractor, nothing inactive.
+        pesquisa(707);
+        QTest::keyClick(ed.pnlTransporte->edtVeiculos[3], Qt::Key_F3);
+        EXPECT_EQ(oferecidos, (QStringList{QStringLiteral("704"), QStringLiteral("707")}));
+        EXPECT_EQ(codigos(), QStringLiteral("701/702/703/707"));
+        EXPECT_EQ(manifesto().fieldByName(QStringLiteral("VEICULO4_PLACA")).asString(),
+                  QStringLiteral("TUV7W89"));
+        EXPECT_FALSE(controle<QLabel>(ed, "lblPlaca4")->isHidden());
+        // The main vehicle's search offers tractors too, its own vehicle included; leaving it
+        // changes nothing.
+        pesquisa(0);
+        clica(ed, "btnVeiculo");
+        EXPECT_EQ(oferecidos,
+                  (QStringList{QStringLiteral("701"), QStringLiteral("704"), QStringLiteral("706")}));
+        EXPECT_EQ(codigos(), QStringLiteral("701/702/703/707"));
+        saiSemGravar(ed);
+    });
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(TransporteTest, AnotherMainVehicleReplacesTheDriversAllOrNothing)
 {
     // Unchanged main vehicle: the drivers stay.
@@ -177,6 +224,48 @@ TEST_F(TransporteTest, AnotherMainVehicleReplacesTheDriversAllOrNothing)
     EXPECT_EQ(dialogs.pending(), 0);
 }
 
+TEST_F(TransporteTest, NewManifestIsSavedWithItsFirstMainVehicleAndTheRntrcIsChecked)
+{
+    // A truck without RNTRC in the register, driven by Marcos (entity 21).
+    exec(QStringLiteral("INSERT INTO MERVA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, ATIVO_INATIVO, "
+                        "NUMERO_PLACA, TIPO_RODADO, CODIGO_PROPRIETARIO, ID_ENTIDADE_MOTORISTA) "
+                        "VALUES (708, 'FORD CARGO 1719 TOCO', 'A', 'XYZ8A90', '02', 1, 21)"));
+    QVariant id;
+    modals.answer([&](QDialog&) {
+        TF_MDFeDetalhe& ed = *F_MDFeDetalhe;
+        id = manifesto().fieldByName(QStringLiteral("ID_MDFE")).value();
+        // What the save checks ask for, taken from a typed manifest.
+        manifesto().fieldByName(QStringLiteral("CODIGO_PRODUTO")).setValue(QStringLiteral("1001"));
+        for (const char* campo : {"ID_CLASSIFICACAO_FISCAL", "TIPO_CARGA", "CEP_INICIAL", "CEP_FINAL"})
+            manifesto()
+                .fieldByName(QLatin1String(campo))
+                .setValue(valor(QStringLiteral("SELECT %1 FROM MERVA_FIS.MDFE WHERE ID_MDFE = 8")
+                                    .arg(QLatin1String(campo))));
+        mostraTransporte(ed);
+        dialogs.answer(ui::Button::Ok);
+        escreve(ed, "edtVeiculo", QStringLiteral("708"));
+        EXPECT_TRUE(controle<QLabel>(ed, "txtRNTRC")->text().isEmpty());
+        EXPECT_EQ(manifesto().state(), db::DataSetState::Edit);
+        EXPECT_EQ(valor(QStringLiteral("SELECT VEICULO1_CODIGO FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID"),
+                        {{"ID", id}})
+                      .toInt(),
+                  708);
+        EXPECT_EQ(motoristasGravados(id.toInt()), QStringLiteral("21"));
+        // Another main vehicle of the stored manifest, with its RNTRC.
+        escreve(ed, "edtVeiculo", QStringLiteral("704"));
+        EXPECT_EQ(controle<QLabel>(ed, "txtRNTRC")->text(), QStringLiteral("87654321"));
+        EXPECT_EQ(motoristasGravados(id.toInt()), QStringLiteral("22"));
+        saiSemGravar(ed);
+        return int(QDialog::Accepted);
+    });
+    lista().B_Novo->click();
+    EXPECT_EQ(mensagens(),
+              QStringList{QStringLiteral("aviso: O Número RNTRC do Veículo 708 não foi preenchido "
+                                         "no cadastro de Bens.")});
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(TransporteTest, CiotRowsAreWrittenAsTypedAndDeletedAtOnce)
 {
     const QString sql =
@@ -213,10 +302,25 @@ TEST_F(TransporteTest, DriverAndTollVoucherSubFormsCheckAndSaveTheirRows)
             dialogs.answer(ui::Button::Ok);
             escreve(form, "dbeMotorista", QStringLiteral("999"));
             EXPECT_TRUE(controle<ui::DBEdit>(form, "dbeNome")->text().isEmpty());
+            // An employee who has left is still found by his code; his entity is inactive.
+            dialogs.answer(ui::Button::Ok);
+            escreve(form, "dbeMotorista", QStringLiteral("104"));
+            EXPECT_EQ(controle<ui::DBEdit>(form, "dbeNome")->text(), QStringLiteral("SÉRGIO MOREIRA LIMA"));
             dialogs.answer(ui::Button::Ok);
             escreve(form, "dbeMotorista", QString());
             clica(form, "B_Grava");
-            escreve(form, "dbeMotorista", QStringLiteral("102"));
+            // The search offers the active drivers only.
+            QStringList oferecidos;
+            modals.answer([&](QDialog& pesquisa) {
+                db::Query& linhas = *dynamic_cast<TF_PesquisaGlobal5&>(pesquisa).Query;
+                for (linhas.first(); !linhas.eof(); linhas.next())
+                    oferecidos << linhas.fieldByName(QStringLiteral("Código")).asString();
+                EXPECT_TRUE(linhas.locate(QStringLiteral("Código"), 102));
+                return int(QDialog::Accepted);
+            });
+            clica(form, "btnPesquisaMotorista");
+            EXPECT_EQ(oferecidos,
+                      (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103")}));
             EXPECT_EQ(controle<ui::DBEdit>(form, "dbeNome")->text(),
                       QStringLiteral("MARCOS ANTÔNIO RIBEIRO"));
             clica(form, "B_Grava");
@@ -236,8 +340,10 @@ TEST_F(TransporteTest, DriverAndTollVoucherSubFormsCheckAndSaveTheirRows)
         clica(ed, "btnInserirVale");
         saiSemGravar(ed);
     });
-    EXPECT_EQ(mensagens().mid(0, 2),
+    EXPECT_EQ(mensagens(),
               (QStringList{QStringLiteral("informação: ATENÇÃO: Código do Motorista inválido!"),
+                           QStringLiteral("erro: Atenção! Esse Motorista encontra-se inativado no Sistema. "
+                                          "Verificar o Cadastro de Entidades! "),
                            QStringLiteral("aviso: Motorista não Informado!")}));
     EXPECT_EQ(motoristasGravados(8), QStringLiteral("20,21"));
     EXPECT_EQ(valor(QStringLiteral("SELECT VALE_PEDAGIO_NUM_COMPROVANTE FROM MERVA_FIS.MDFE_VALE_PEDAGIO "
@@ -401,13 +507,17 @@ TEST_F(TransporteTest, EndorsementsBelongToASavedPolicyAndEnterTheComplementaryT
             averbacao.edit();
             averbacao.fieldByName(QStringLiteral("NUMERO_AVERBACAO")).setValue(QStringLiteral("222"));
             averbacao.post();
+            // A number that begins another one already in the text is a number of its own.
+            clica(form, "btnIncluirAverbacao");
+            averbacao.fieldByName(QStringLiteral("NUMERO_AVERBACAO")).setValue(QStringLiteral("22"));
+            averbacao.post();
             clica(form, "btnIncluirAverbacao");
             averbacao.fieldByName(QStringLiteral("NUMERO_AVERBACAO"))
                 .setValue(QStringLiteral("00000000000000000000"));
             averbacao.post();
-            EXPECT_EQ(valor(averbacoes).toString(), QStringLiteral("222,00000000000000000000"));
+            EXPECT_EQ(valor(averbacoes).toString(), QStringLiteral("222,22,00000000000000000000"));
             clica(form, "btnExcluirAverbacao");
-            EXPECT_EQ(valor(averbacoes).toString(), QStringLiteral("222"));
+            EXPECT_EQ(valor(averbacoes).toString(), QStringLiteral("222,22"));
             clica(form, "B_Grava");
             return int(QDialog::Accepted);
         });
@@ -415,7 +525,8 @@ TEST_F(TransporteTest, EndorsementsBelongToASavedPolicyAndEnterTheComplementaryT
         texto = manifesto().fieldByName(QStringLiteral("INFORMACAO_COMPLEMENTAR")).asString();
         saiSemGravar(ed);
     });
-    EXPECT_EQ(texto, QStringLiteral("CARGA NUMERO DE AVERBACAO: 111 NUMERO DE AVERBACAO: 222"));
+    EXPECT_EQ(texto, QStringLiteral("CARGA NUMERO DE AVERBACAO: 111 NUMERO DE AVERBACAO: 222 "
+                                    "NUMERO DE AVERBACAO: 22"));
     EXPECT_EQ(mensagens(),
               QStringList{QStringLiteral("aviso: Atenção! É obrigatório informar a averbação!")});
     EXPECT_EQ(dialogs.pending(), 0);
