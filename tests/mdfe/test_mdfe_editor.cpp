@@ -420,3 +420,21 @@ TEST_F(EditorTest, DetailRowsStayWhenTheManifestIsLeftAndContractDataIsCheckedOn
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorTest, LeavingAManifestWithoutChangesAsksNothing)
+{
+    // Manifests open for typing and released: showing the pages and leaving rewrites nothing.
+    for (int id : {8, 9, 3}) {
+        altera(id, [&](TF_MDFeDetalhe& ed) {
+            for (QWidget* pagina : {ed.tabDocumentos, ed.tabTransporte, ed.tabTotais, ed.tabDados})
+                ed.pgcPrincipal->setCurrentWidget(pagina);
+            clica(ed, "B_Sair");
+        });
+        EXPECT_TRUE(mensagens().isEmpty()) << id << ": " << mensagens().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
