@@ -16,16 +16,18 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <memory>
 
 TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
-    : TF_Global_Form5(parent), PopupMenu1(new QMenu(this)), MainTable(new db::Query(this)),
-      DS_MainTable(new ui::DataSource(this, MainTable)),
+    : TF_Global_Form5(parent), Template_Panel1(new QFrame(this)), PopupMenu1(new QMenu(this)),
+      MainTable(new db::Query(this)), DS_MainTable(new ui::DataSource(this, MainTable)),
       Q_Criterio_Filtro2(new db::Query(this, QStringLiteral("Data_base"))),
       siLang_F_EntryGrid5(new i18n::FormTranslation(this)), m_keys(new forms::FormKeys(*this))
 {
@@ -34,6 +36,12 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     resize(800, 500);
+
+    Template_Panel1->setObjectName(QStringLiteral("Template_Panel1"));
+    layout()->replaceWidget(Panel_ToolBar, Template_Panel1);
+    auto* faixa = new QVBoxLayout(Template_Panel1);
+    faixa->setContentsMargins(0, 0, 0, 0);
+    faixa->addWidget(Panel_ToolBar);
 
     const auto botao = [this](const char* nome, const QString& texto, const QString& dica,
                               QStyle::StandardPixmap icone) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QAction;
+class QFrame;
 class QMenu;
 class QToolButton;
 class TF_FiltroGlobal2;
@@ -41,6 +42,7 @@ public:
     explicit TF_EntryGrid5(QWidget* parent = nullptr);
     ~TF_EntryGrid5() override;
 
+    QFrame* Template_Panel1; // holds the tool-bar strip
     QToolButton* B_Novo;
     QToolButton* B_Altera;
     QToolButton* B_Exclui;

@@ -1,6 +1,7 @@
 #include "forms/C_Filter5.h"
 
 #include "forms/enter_key_rule.h"
+#include "forms/exit_handler.h"
 #include "forms/form_keys.h"
 #include "platform/ui/guarded.h"
 
@@ -22,21 +23,15 @@ TFilter5::TFilter5(QWidget* parent) : forms::ToolBarForm(parent), m_keys(new for
     ui::connectGuarded(SpeedButton1, &QToolButton::clicked, this, &TFilter5::SpeedButton1Click);
 }
 
-void TFilter5::leaveActiveControl()
-{
-    if (QWidget* focus = focusWidget())
-        focus->clearFocus();
-}
-
 void TFilter5::SpeedButton2Click()
 {
-    leaveActiveControl();
+    forms::leaveActiveControl(*this);
     done(QDialog::Accepted);
 }
 
 void TFilter5::SpeedButton1Click()
 {
-    leaveActiveControl();
+    forms::leaveActiveControl(*this);
     done(QDialog::Rejected);
 }
 

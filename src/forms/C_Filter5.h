@@ -29,7 +29,5 @@ protected:
     virtual void FormKeyPress(QChar& Key);
 
 private:
-    void leaveActiveControl();
-
     forms::FormKeys* m_keys;
 };

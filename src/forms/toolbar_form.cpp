@@ -96,8 +96,14 @@ QToolButton* ToolBarForm::addToolButton(const QString& objectName, const QString
 
 void ToolBarForm::setToolButtonVisible(QToolButton* button, bool visible)
 {
-    if (QAction* action = actionOf(ToolBar1, button))
-        action->setVisible(visible);
+    QAction* action = actionOf(ToolBar1, button);
+    if (!action)
+        return;
+    // Qt disables the button of a hidden action and enables it when shown again; the button keeps
+    // its own state, so that a hidden button's menu item and a button shown again follow it.
+    const bool enabled = !button->testAttribute(Qt::WA_ForceDisabled);
+    action->setVisible(visible);
+    button->setEnabled(enabled);
 }
 
 bool ToolBarForm::toolButtonVisible(QToolButton* button) const

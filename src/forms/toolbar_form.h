@@ -33,7 +33,8 @@ public:
     QToolButton* addToolButton(const QString& objectName, const QString& caption, const QString& hint,
                                const QIcon& icon);
     QToolButton* addToolButton(const QString& objectName, const QString& caption, const QString& hint);
-    // A tool-bar button is shown and hidden through the bar, never through the button itself.
+    // A tool-bar button is shown and hidden through the bar, never through the button itself; it
+    // keeps its enabled state while hidden.
     void setToolButtonVisible(QToolButton* button, bool visible);
     bool toolButtonVisible(QToolButton* button) const;
 

@@ -92,6 +92,13 @@ TF_Erro::TF_Erro(QWidget* parent)
 
 void TF_Erro::Translate(const std::exception& E)
 {
+    // A failure while this dialog shows another one (a timer's, say) gets a dialog of its own:
+    // taking over this one would replace the text the user is reading.
+    if (isVisible()) {
+        TF_Erro outro;
+        outro.Translate(E);
+        return;
+    }
     const QString mensagem = platform::messageOf(E);
     if (!mensagem.contains(kMarcaContabil)) {
         mostraMensagem(mensagem, mensagemDoUsuario(mensagem));

@@ -7,9 +7,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QDir>
 #include <QRandomGenerator>
-#include <QSettings>
 
 namespace {
 
@@ -336,21 +334,6 @@ QString trimControl(const QString& text)
     return text.mid(start, end - start);
 }
 
-// The installation's part of the scrambler key. Texts already scrambled were made with the
-// default, so an installation changes it only before it stores any.
-QString scramblerKey()
-{
-    const QString fromEnvironment = qEnvironmentVariable("MDFE_SCRAMBLER_KEY");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    const QSettings settings(QDir(frame::hostFolder()).filePath(QStringLiteral("mdfe.ini")),
-                             QSettings::IniFormat);
-    return settings
-        .value(QStringLiteral("Security/ScramblerKey"),
-               QStringLiteral("T7#kP2@wQ9!zL4$mR8%xV3&nB6*cJ1(hF5)gD0-sY+uE=a?"))
-        .toString();
-}
-
 QString twoHexDigits(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
@@ -466,7 +449,7 @@ QString CriptografaTexto(const QString& modo, const QString& texto, const QStrin
 
     // Codes beyond one byte would not come back: refuse them instead of storing a text that can
     // never be restored.
-    const QString key = chave + scramblerKey();
+    const QString key = chave + frame::scramblerKey();
     for (const QChar c : key) {
         if (c.unicode() > 0xFF)
             throw platform::Error(QStringLiteral("A chave de criptografia contém caracteres inválidos."));

@@ -14,4 +14,8 @@ void setHostFolder(const QString& folder); // empty: the executable's folder aga
 // It is a secret: never log it or show it.
 QString rolePassword();
 
+// The installation's part of the scrambler key: the environment variable MDFE_SCRAMBLER_KEY, else
+// the key Security/ScramblerKey of "mdfe.ini", else the built-in default; never empty.
+QString scramblerKey();
+
 } // namespace frame

@@ -137,6 +137,28 @@ TEST_P(GridExport, ReplacesAnExistingFile)
 INSTANTIATE_TEST_SUITE_P(Formats, GridExport, ::testing::ValuesIn(formats),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(XlsxWriter, AFailedWriteKeepsTheFileItWouldReplace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("anterior.xlsx"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("planilha anterior");
+    }
+    desktop::Sheet sheet;
+    sheet.name = QStringLiteral("Fretes/Março"); // a name the format refuses
+    sheet.columns = {{QStringLiteral("N"), {}}};
+    sheet.rows = {{1}};
+    EXPECT_THROW(desktop::writeXlsx(sheet, path), platform::Error);
+
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("planilha anterior"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("anterior.xlsx")}))
+        << "nothing half-written is left beside it";
+}
+
 TEST(XlsWriter, SharedStringsSpanManyRecords)
 {
     // Long and wide texts force strings to continue from one record into the next.

@@ -252,6 +252,28 @@ TEST_F(EntryGridTest, ShortcutsRunTheButtonsHandlersWhileTheirButtonsAreEnabled)
     EXPECT_TRUE(dialogs.records().empty());
 }
 
+TEST_F(EntryGridTest, AHiddenButtonKeepsItsStateAndItsMenuItemFollowsIt)
+{
+    setDireitos(0, 0, 0);
+    TelaEntidades tela(false);
+    tela.setToolButtonVisible(tela.B_Print, false);
+    tela.B_Exclui->setEnabled(false);
+    tela.setToolButtonVisible(tela.B_Exclui, false);
+    tela.show();
+    tela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+
+    // An empty list disables only the buttons on show.
+    EXPECT_EQ(itens(tela), (Botoes{true, false, false, true}));
+    modals.answer(0);
+    tela.grdEntidades->setFocus();
+    QTest::keyClick(tela.grdEntidades, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(modals.records().size(), 1u) << "Ctrl+P lists also with its button hidden";
+
+    tela.setToolButtonVisible(tela.B_Exclui, true);
+    EXPECT_FALSE(tela.B_Exclui->isEnabled()) << "shown again as it was";
+}
+
 TEST_F(EntryGridTest, ATitleClickSortsOneWayThenTheOther)
 {
     addEntidades({QStringLiteral("Bruno"), QStringLiteral("Carla"), QStringLiteral("Ana")});

@@ -118,6 +118,7 @@ TEST_F(PesquisaTest, OneRowFoundByTheCurrentDialogIsChosenAtOnce)
     modals.answer([&](QDialog& shown) {
         EXPECT_EQ(dialog.ComboBox1->currentText(), QStringLiteral("NOME"));
         EXPECT_EQ(dialog.ComboBox2->currentText(), QStringLiteral("Contendo"));
+        EXPECT_EQ(shown.focusWidget(), dialog.Word_Search);
         dialog.Word_Search->setText(QStringLiteral("conceição"));
         QTest::keyClick(dialog.Word_Search, Qt::Key_Return);
         EXPECT_FALSE(shown.isVisible());
@@ -265,6 +266,18 @@ TEST_F(PesquisaTest, LocalizarIsEnabledOnlyWithASearchWord)
     EXPECT_FALSE(dialog.B_Localiza->isEnabled());
     dialog.Word_Search->setText(QStringLiteral("x"));
     EXPECT_TRUE(dialog.B_Localiza->isEnabled());
+
+    // A use without the search panel hides the button; the next use shows it by the word again.
+    dialog.Word_Search->clear();
+    bool habilitado = true;
+    modals.answer(int(QDialog::Rejected));
+    modals.answer([&](QDialog&) {
+        habilitado = dialog.B_Localiza->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    dialog.Open(kEntidades, 1, 2, 1, pgSingle);
+    dialog.Open(kEntidades, 1, 2, 1, pgWordSearch);
+    EXPECT_FALSE(habilitado);
 }
 
 TEST_F(PesquisaTest, AFailingSqlTextRaisesTheDatabasesErrorToTheCaller)

@@ -148,6 +148,14 @@ TEST_F(SingleFormTest, EnterInADataAwareGridWrapsToTheFirstColumnWhileOtherGrids
     EXPECT_EQ(form->grid->currentIndex().row(), 0);
     EXPECT_EQ(form->focusWidget(), form->grid);
 
+    // A hidden column is passed over.
+    form->grid->setColumnHidden(1, true);
+    QTest::keyClick(form->grid, Qt::Key_Return);
+    EXPECT_EQ(form->grid->currentIndex().column(), 2);
+    form->grid->setColumnHidden(0, true);
+    QTest::keyClick(form->grid, Qt::Key_Return);
+    EXPECT_EQ(form->grid->currentIndex().column(), 2) << "the only column shown";
+
     // Not a data-aware grid: Enter leaves it, round to the first control.
     press(*form, form->tabela, Qt::Key_Return);
     EXPECT_EQ(form->focusWidget(), form->edtA);

@@ -93,6 +93,19 @@ TEST_F(DataModuleTest, RolePasswordComesFromTheEnvironmentOrTheSettingsFile)
 
     qputenv("MDFE_ROLE_PASSWORD", "do ambiente");
     EXPECT_EQ(frame::rolePassword(), QStringLiteral("do ambiente"));
+    qunsetenv("MDFE_ROLE_PASSWORD");
+
+    // Unquoted, a comma would turn the password into a list and drop it without a word.
+    writeHostFile(QStringLiteral("mdfe.ini"), "[Database]\nRolePassword=abc,def\n");
+    try {
+        frame::rolePassword();
+        FAIL() << "a password read as a list was accepted";
+    } catch (const platform::Error& e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("abc")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("RolePassword")));
+    }
+    writeHostFile(QStringLiteral("mdfe.ini"), "[Database]\nRolePassword=\"abc,def\"\n");
+    EXPECT_EQ(frame::rolePassword(), QStringLiteral("abc,def"));
 }
 
 TEST_F(DataModuleTest, ConfiguredRolePasswordIsUsedWithoutLeakingIntoMessages)

@@ -182,6 +182,27 @@ TEST_F(ErroTest, CopyPutsTheShownTextThenTheTechnicalMessageOnTheClipboard)
                        "ORA-20001: Veículo inativo.\nORA-06512: at line 1\n"));
 }
 
+TEST_F(ErroTest, AFailureWhileTheDialogIsOpenGetsADialogOfItsOwn)
+{
+    QString segunda;
+    modals.answer([this](QDialog&) {
+        erro.Translate(platform::Error(QStringLiteral("Segunda falha")));
+        EXPECT_EQ(erro.Memo1->toPlainText(), QStringLiteral("Primeira falha"));
+        EXPECT_EQ(erro.sMensagemTecnica, QStringLiteral("Primeira falha"));
+        return int(QDialog::Accepted);
+    });
+    modals.answer([&](QDialog& dialog) {
+        EXPECT_NE(&dialog, &erro);
+        segunda = static_cast<TF_Erro&>(dialog).Memo1->toPlainText();
+        return int(QDialog::Accepted);
+    });
+
+    erro.Translate(platform::Error(QStringLiteral("Primeira falha")));
+
+    EXPECT_EQ(modals.records().size(), 2u);
+    EXPECT_EQ(segunda, QStringLiteral("Segunda falha"));
+}
+
 TEST_F(ErroTest, EnterInTheMessageAndTheOkButtonCloseTheDialog)
 {
     modals.answer([this](QDialog& dialog) {

@@ -97,6 +97,13 @@ protected:
         qunsetenv("MDFE_SCRAMBLER_KEY");
     }
 
+    void writeIni(const QByteArray& content)
+    {
+        QFile ini(folder.filePath(QStringLiteral("mdfe.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(content);
+    }
+
     QTemporaryDir folder;
 };
 
@@ -137,17 +144,24 @@ TEST_F(Criptografia, TwoScramblesOfOneTextDiffer)
 TEST_F(Criptografia, TheInstallationKeyComesFromItsSetting)
 {
     const QString stored = CriptografaTexto(QStringLiteral("E"), QStringLiteral("segredo"), {});
-    {
-        QFile ini(folder.filePath(QStringLiteral("mdfe.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Security]\nScramblerKey=outra-chave-da-instalacao\n");
-    }
+    writeIni("[Security]\nScramblerKey=outra-chave-da-instalacao\n");
     EXPECT_NE(CriptografaTexto(QStringLiteral("D"), stored, {}), QStringLiteral("segredo"));
     const QString fromIni = CriptografaTexto(QStringLiteral("E"), QStringLiteral("segredo"), {});
     EXPECT_EQ(CriptografaTexto(QStringLiteral("D"), fromIni, {}), QStringLiteral("segredo"));
 
     qputenv("MDFE_SCRAMBLER_KEY", "chave-do-ambiente");
     EXPECT_NE(CriptografaTexto(QStringLiteral("D"), fromIni, {}), QStringLiteral("segredo"));
+    qunsetenv("MDFE_SCRAMBLER_KEY");
+
+    // An empty setting is no setting: the default key, never an empty one.
+    writeIni("[Security]\nScramblerKey=\n");
+    EXPECT_EQ(CriptografaTexto(QStringLiteral("D"), stored, {}), QStringLiteral("segredo"));
+    // An unquoted comma would make the key a list and drop it: refused.
+    writeIni("[Security]\nScramblerKey=chave,com virgula\n");
+    EXPECT_THROW(CriptografaTexto(QStringLiteral("E"), QStringLiteral("segredo"), {}), platform::Error);
+    writeIni("[Security]\nScramblerKey=\"chave,com virgula\"\n");
+    const QString quoted = CriptografaTexto(QStringLiteral("E"), QStringLiteral("segredo"), {});
+    EXPECT_EQ(CriptografaTexto(QStringLiteral("D"), quoted, {}), QStringLiteral("segredo"));
 }
 
 TEST_F(Criptografia, BadInputs)

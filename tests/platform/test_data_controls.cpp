@@ -245,6 +245,22 @@ TEST_F(DataControlsTest, LookupComboMovesTheListCursor)
     EXPECT_EQ(combo.currentText(), QStringLiteral("dois"));
     EXPECT_EQ(list.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("dois"));
     EXPECT_EQ(combo.keyValue().toInt(), 2);
+
+    // Bound to a row that cannot be put into edit: the choice is refused and the stored key shows.
+    q.open();
+    ui::DataSource source(nullptr, &q);
+    source.setAutoEdit(false);
+    ui::DBLookupComboBox bound;
+    bound.setListSource(&listSource);
+    bound.setKeyField(QStringLiteral("ID"));
+    bound.setListField(QStringLiteral("NOME"));
+    bound.setDataSource(&source);
+    bound.setDataField(QStringLiteral("ID"));
+    ASSERT_EQ(bound.currentText(), QStringLiteral("um"));
+    bound.setKeyValue(2);
+    EXPECT_EQ(bound.currentText(), QStringLiteral("um"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+    EXPECT_EQ(q.state(), db::DataSetState::Browse);
 }
 
 } // namespace

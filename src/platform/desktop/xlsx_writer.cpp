@@ -13,22 +13,23 @@ namespace {
 constexpr int maxRows = 1048576;
 constexpr int maxColumns = 16384;
 
-// Closes (and so writes) the workbook on every path; a failed export removes what it wrote.
+// Writes the workbook beside the target and puts it in the target's place only once it is
+// complete, so that a failed export neither leaves half a file nor costs the file it would replace.
 class Workbook
 {
 public:
-    explicit Workbook(const QString& path) : m_path(path)
+    explicit Workbook(const QString& path) : m_path(path), m_partial(path + QStringLiteral(".partial"))
     {
-        m_workbook = workbook_new(QFile::encodeName(path).constData());
+        m_workbook = workbook_new(QFile::encodeName(m_partial).constData());
         if (!m_workbook)
             throw platform::Error(QStringLiteral("Não foi possível criar o arquivo %1.").arg(path));
     }
     ~Workbook()
     {
-        if (m_workbook) {
+        if (m_workbook)
             workbook_close(m_workbook);
-            QFile::remove(m_path);
-        }
+        if (!m_done)
+            QFile::remove(m_partial);
     }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
@@ -39,16 +40,19 @@ public:
     {
         const lxw_error error = workbook_close(m_workbook);
         m_workbook = nullptr;
-        if (error != LXW_NO_ERROR) {
-            QFile::remove(m_path);
+        if (error != LXW_NO_ERROR)
             throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                       .arg(m_path, QString::fromUtf8(lxw_strerror(error))));
-        }
+        if ((QFile::exists(m_path) && !QFile::remove(m_path)) || !QFile::rename(m_partial, m_path))
+            throw platform::Error(QStringLiteral("Não foi possível substituir o arquivo %1.").arg(m_path));
+        m_done = true;
     }
 
 private:
     QString m_path;
+    QString m_partial;
     lxw_workbook* m_workbook = nullptr;
+    bool m_done = false;
 };
 
 void check(lxw_error error, const QString& path)
@@ -67,9 +71,6 @@ void writeXlsx(const Sheet& sheet, const QString& path)
                                              "colunas no máximo).")
                                   .arg(maxRows - 1)
                                   .arg(maxColumns));
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw platform::Error(QStringLiteral("Não foi possível substituir o arquivo %1.").arg(path));
-
     Workbook workbook(path);
     lxw_worksheet* worksheet = workbook_add_worksheet(workbook.get(), sheet.name.toUtf8().constData());
     if (!worksheet)

@@ -310,10 +310,13 @@ QVariant DBLookupComboBox::keyValue() const
 void DBLookupComboBox::setKeyValue(const QVariant& key)
 {
     if (m_link->dataSource() && m_link->field()) {
-        if (m_link->beginUserEdit()) {
-            m_link->field()->setValue(key);
-            m_link->setModified(false);
+        if (!m_link->beginUserEdit()) {
+            // The row cannot change: the combo keeps showing what is stored.
+            m_link->refresh();
+            return;
         }
+        m_link->field()->setValue(key);
+        m_link->setModified(false);
     } else {
         m_unboundKey = key;
     }

@@ -82,14 +82,27 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         followCursor(); // the move was refused (a row that could not be posted)
 }
 
+int DBGrid::nextColumn(int column) const
+{
+    // The next one the user sees, from the last back to the first; hidden columns are passed over.
+    const QHeaderView* header = horizontalHeader();
+    const int count = header->count();
+    const int from = column >= 0 ? header->visualIndex(column) : -1;
+    for (int step = 1; step <= count; ++step) {
+        const int candidate = header->logicalIndex((from + step) % count);
+        if (!header->isSectionHidden(candidate))
+            return candidate;
+    }
+    return column >= 0 ? column : 0;
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState &&
         m_model->columnCount() > 0) {
         const QModelIndex current = currentIndex();
         const int row = current.isValid() ? current.row() : 0;
-        const int next = current.isValid() ? (current.column() + 1) % m_model->columnCount() : 0;
-        setCurrentIndex(m_model->index(row, next));
+        setCurrentIndex(m_model->index(row, nextColumn(current.isValid() ? current.column() : -1)));
         return;
     }
     QTableView::keyPressEvent(event);

@@ -9,8 +9,8 @@ namespace ui {
 class DataSource;
 
 // A grid over a data source: its current row follows the data set's cursor and moving in the grid
-// moves the cursor (posting a row in edit, as any move does). Enter moves to the next column,
-// from the last back to the first.
+// moves the cursor (posting a row in edit, as any move does). Enter moves to the next column
+// shown, from the last back to the first.
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -35,6 +35,7 @@ protected:
 private:
     void followCursor();
     void fitTitles();
+    int nextColumn(int column) const;
 
     DataSetModel* m_model;
     DataSource* m_dataSource = nullptr;
