@@ -362,7 +362,7 @@ void InclusaoDocumentos::excluiDocumentosRomaneio(const QVariant& sequencialRoma
             "Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão excluídos "
             "os demais documentos que estão no mesmo romaneio. Deseja continuar?")) != ui::Button::Yes)
         return;
-    try {
+    excluiEmGrupo([&] {
         db::Query romaneio;
         romaneio.setSqlText(QStringLiteral(
             "SELECT R.SEQUENCIAL_ROMANEIO, F.ID_ENTIDADE ID_MOTORISTA FROM MERVA_VEN.ROMANEIO R "
@@ -386,15 +386,7 @@ void InclusaoDocumentos::excluiDocumentosRomaneio(const QVariant& sequencialRoma
                 .setValue(romaneio.fieldByName(QStringLiteral("ID_MOTORISTA")).value());
             bloco.execSql();
         }
-    } catch (...) {
-        try {
-            fimExclusao();
-        } catch (...) {
-            // The failed delete is the one to report.
-        }
-        throw;
-    }
-    fimExclusao();
+    });
     ui::information(QStringLiteral("Documentos do Romaneio Excluídos com Sucesso."));
 }
 
@@ -405,7 +397,7 @@ void InclusaoDocumentos::excluiDocumentosViagem(const QVariant& idCteViagemPedid
                                         "demais documentos que estão na mesma Viagem. Deseja continuar?")) !=
         ui::Button::Yes)
         return;
-    try {
+    excluiEmGrupo([&] {
         const QVariant lida =
             BuscaValorCampo(QStringLiteral("MERVA_FIS.CTE_VIAGEM_PEDIDO"), QStringLiteral("ID_CTE_VIAGEM"),
                             QStringLiteral("ID_CTE_VIAGEM_PEDIDO"), QString(), idCteViagemPedido);
@@ -429,6 +421,14 @@ void InclusaoDocumentos::excluiDocumentosViagem(const QVariant& idCteViagemPedid
         bloco.paramByName(QStringLiteral("ID_MDFE")).setValue(idMdfe());
         bloco.paramByName(QStringLiteral("ID_CTE_VIAGEM")).setAsInteger(viagem);
         bloco.execSql();
+    });
+}
+
+void InclusaoDocumentos::excluiEmGrupo(const std::function<void()>& exclui)
+{
+    // The lists, totals and vehicles follow also a failed delete.
+    try {
+        exclui();
     } catch (...) {
         try {
             fimExclusao();

@@ -75,6 +75,8 @@ private:
                         const char* municipio, const std::function<void(db::DataSet&)>& completa);
     void gravaMotorista(const db::Query& condutor);
     bool assumeVeiculoPrincipal(const QVariant& codigo);
+    // Runs a group delete, then its end step, which runs also when the delete failed.
+    void excluiEmGrupo(const std::function<void()>& exclui);
     void fimExclusao();
     void importaCiot(db::Query& ctes);
     void importaValesPedagio();
