@@ -182,27 +182,7 @@ void TF_DetailGrid5::ExcluiRegistro(db::DataSet& MTable, bool Pergunta, int Reto
     if (Retorno != kAnswerYes)
         return;
     MainTable = &MTable;
-    db::Database& base = database();
-    if (!base.inTransaction())
-        base.startTransaction();
-    try {
-        MainTable->remove();
-        MainTable->applyUpdates();
-        if (OnCommit)
-            OnCommit(1);
-        if (base.inTransaction())
-            base.commit();
-    } catch (...) {
-        if (base.inTransaction())
-            base.rollback();
-        try {
-            Cancela();
-        } catch (...) {
-            // The failure of the delete is the one to report.
-        }
-        throw;
-    }
-    MainTable->commitUpdates();
+    gravaNaTransacao([this] { MainTable->remove(); }, 1, [this] { Cancela(); });
 }
 
 void TF_DetailGrid5::showAndCancelAfterwards()
@@ -260,24 +240,30 @@ void TF_DetailGrid5::Altera()
 
 void TF_DetailGrid5::Grava()
 {
+    gravaNaTransacao([this] { mainTable().post(); }, 0, [this] { Altera(); });
+}
+
+void TF_DetailGrid5::gravaNaTransacao(const std::function<void()>& muda, int operacao,
+                                      const std::function<void()>& recupera)
+{
     db::DataSet& table = mainTable();
     db::Database& base = database();
     if (!base.inTransaction())
         base.startTransaction();
     try {
-        table.post();
+        muda();
         table.applyUpdates();
         if (OnCommit)
-            OnCommit(0);
+            OnCommit(operacao);
         if (base.inTransaction())
             base.commit();
     } catch (...) {
         if (base.inTransaction())
             base.rollback();
         try {
-            Altera();
+            recupera();
         } catch (...) {
-            // The failure of the save is the one to report.
+            // The failure of the change is the one to report.
         }
         throw;
     }

@@ -123,6 +123,10 @@ private:
     void saveObject(QObject* object, bool enabled, bool readOnly);
     bool ownsComponent(const QObject* object) const;
     void showAndCancelAfterwards();
+    // Runs `muda` on the record and writes it in one transaction with OnCommit(`operacao`); on
+    // failure rolls back, runs `recupera` and rethrows.
+    void gravaNaTransacao(const std::function<void()>& muda, int operacao,
+                          const std::function<void()>& recupera);
 
     // Entry 0 of the saved states: the read-only mode took the show handler off.
     bool m_showHandlerOff = false;
