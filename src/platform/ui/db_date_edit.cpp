@@ -103,7 +103,8 @@ void DBDateEdit::showCalendar()
     auto* calendario = new QCalendarWidget(popup);
     calendario->setObjectName(QStringLiteral("calendario"));
     calendario->setGridVisible(true);
-    const QDate atual = parse(text()).isValid() ? parse(text()) : date();
+    const QDate digitada = parse(text());
+    const QDate atual = digitada.isValid() ? digitada : date();
     calendario->setSelectedDate(atual.isValid() ? atual : QDate::currentDate());
     coluna->addWidget(calendario);
     auto* botoes = new QHBoxLayout;
@@ -117,10 +118,7 @@ void DBDateEdit::showCalendar()
     coluna->addLayout(botoes);
 
     const auto escolhe = [this, popup](const QDate& d) {
-        runGuarded([&] {
-            link().setModified(false);
-            setDate(d);
-        });
+        runGuarded([&] { setDate(d); });
         popup->close();
     };
     connect(calendario, &QCalendarWidget::activated, popup, escolhe);
