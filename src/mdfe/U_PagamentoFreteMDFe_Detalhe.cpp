@@ -27,6 +27,9 @@
 
 namespace {
 
+// The search dialog's operator "Iniciado".
+constexpr int kIniciado = 1;
+
 using mdfe::botao;
 using mdfe::coluna;
 
@@ -327,24 +330,12 @@ bool TF_PagamentoFreteMDFe_Detalhe::adiantamentoInformado() const
     return MainTable->fieldByName(QStringLiteral("VALOR_ADIANTAMENTO")).asFloat() > 0;
 }
 
-void TF_PagamentoFreteMDFe_Detalhe::pesquisa(const QString& sql, ui::DBEdit* edit)
-{
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    const QVariant escolhido = F_PesquisaGlobal5->Open(sql, 1, 2, 1, pgWordSearch);
-    mdfe::documento::focaSePuder(edit);
-    ui::FieldLink& ligacao = edit->link();
-    if (escolhido.isNull() || !ligacao.field() || !ligacao.beginUserEdit())
-        return;
-    ligacao.field()->setValue(escolhido);
-    ligacao.setModified(false);
-}
-
 void TF_PagamentoFreteMDFe_Detalhe::B_EntidadeClick()
 {
-    pesquisa(QStringLiteral("SELECT ID_ENTIDADE \"Código\", NOME \"Nome\", FANTASIA \"Nome Fantasia\" "
-                            "FROM MERVA_VEN.ENTIDADE ORDER BY ID_ENTIDADE"),
-             DBEResponsavel);
+    mdfe::pesquisaParaEdit(
+        QStringLiteral("SELECT ID_ENTIDADE \"Código\", NOME \"Nome\", FANTASIA \"Nome Fantasia\" "
+                       "FROM MERVA_VEN.ENTIDADE ORDER BY ID_ENTIDADE"),
+        DBEResponsavel, kIniciado, false);
     DBEResponsavelExit();
 }
 
@@ -353,9 +344,10 @@ void TF_PagamentoFreteMDFe_Detalhe::B_BancoClick()
     // F3 reaches here also while the bank data is locked.
     if (!DBEBanco->isEnabled())
         return;
-    pesquisa(QStringLiteral("SELECT CODIGO_BANCO \"Código\", NOME \"Nome\" FROM MERVA_FIN.BANCO "
-                            "ORDER BY CODIGO_BANCO"),
-             DBEBanco);
+    mdfe::pesquisaParaEdit(
+        QStringLiteral("SELECT CODIGO_BANCO \"Código\", NOME \"Nome\" FROM MERVA_FIN.BANCO "
+                       "ORDER BY CODIGO_BANCO"),
+        DBEBanco, kIniciado, false);
     DBEBancoExit();
 }
 

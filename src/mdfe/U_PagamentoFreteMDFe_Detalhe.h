@@ -98,7 +98,6 @@ private:
     void componenteBeforePost(db::DataSet& ds);
     void parcelaBeforePost(db::DataSet& ds);
     void excluiParcelas();
-    void pesquisa(const QString& sql, ui::DBEdit* edit);
     QVariant idPagamento() const;
     bool adiantamentoInformado() const;
 };

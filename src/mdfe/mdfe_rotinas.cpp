@@ -4,6 +4,7 @@
 #include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
 #include "mdfe/U_MDFe.h"
+#include "mdfe/mdfe_rotinas_lista.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
@@ -58,15 +59,20 @@ void TF_MDFe::ApertaF3(int Key, QAbstractButton* botao)
 
 void TF_MDFe::btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit)
 {
+    mdfe::pesquisaParaEdit(SQL, edit, 3, executaOnExit);
+}
+
+void mdfe::pesquisaParaEdit(const QString& sql, ui::DBEdit* edit, int operadorPadrao, bool executaSaida)
+{
     if (!F_PesquisaGlobal5)
         throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    const QVariant valor = F_PesquisaGlobal5->Open(SQL, 1, 2, 3, pgWordSearch);
+    const QVariant valor = F_PesquisaGlobal5->Open(sql, 1, 2, operadorPadrao, pgWordSearch);
     if (podeTerFoco(edit))
         edit->setFocus();
     if (valor.isNull() || !edit)
         return;
     escreveNoCampo(edit->link(), valor);
-    if (executaOnExit)
+    if (executaSaida)
         if (const forms::ExitHandler saida = forms::onExit(edit))
             saida(nullptr);
 }

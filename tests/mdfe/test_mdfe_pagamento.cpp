@@ -412,12 +412,13 @@ TEST_F(PagamentoTest, ComponentsAndInstalmentsAreCheckedAndStoredThroughTheirFor
         EXPECT_EQ(mensagens().mid(mensagensAntes),
                   c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
         EXPECT_EQ(valor(contagem).toInt(), antesDeIncluir + (c.mensagem.isEmpty() && !noLugar ? 1 : 0));
-        if (noLugar)
+        if (noLugar) {
             EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE "
                                            "ID_MDFE_PAGAMENTO_FRETE = 901 AND DATA_VENCIMENTO = :D"),
                             {{"D", QDateTime(QDate::fromString(c.campo1, Qt::ISODate), QTime())}})
                           .toInt(),
                       c.mensagem.isEmpty() ? 2 : 0);
+        }
     }
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
