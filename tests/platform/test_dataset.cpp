@@ -296,7 +296,7 @@ TEST(EditMask, ShowsStoredCharactersWithTheMasksLiterals)
              Caso{"00.000.000/0000-00;1;_", "12345678000195", "12345678000195"},         // literals saved
              Caso{"00.000.000/0000-00;0;_", "29.876.543/0001-59", "29.876.543/0001-59"}, // already punctuated
              Caso{"00.000.000/0000-00;0;_", "123", "123"},                               // does not fit
-             Caso{"!\(00\) 0000-0000;0;_", "4133334444", "(41) 3333-4444"},
+             Caso{"!\\(00\\) 0000-0000;0;_", "4133334444", "(41) 3333-4444"},
              Caso{"", "abc", "abc"},
          }) {
         EXPECT_EQ(db::formatMaskText(QLatin1String(c.mascara), QLatin1String(c.texto)),
