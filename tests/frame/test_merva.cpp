@@ -1,5 +1,4 @@
 #include "frame/U_MERVA.h"
-#include "frame_fixture.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
@@ -7,6 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/test_queries.h"
 
 #include <QBuffer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "frame_fixture.h"
+#include "support/test_queries.h"
 
 #include "platform/db/connection.h"
 

@@ -1,7 +1,7 @@
-#include "frame/module_exports.h"
+#include "module/module_exports.h"
 
-#include "frame/module_frame.h"
 #include "mdfe/U_MDFe.h"
+#include "module/module_frame.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "frame/module_frame.h"
+#include "module/module_frame.h"
 
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
-#include "frame/shared_dialogs.h"
+#include "module/shared_dialogs.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/database.h"

@@ -1,7 +1,7 @@
-#include "frame/U_Erro.h"
+#include "dialogs/U_Erro.h"
 
+#include "dialogs/U_ProcessarContabilizacaoInconsistencia.h"
 #include "forms/form_keys.h"
-#include "frame/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"

@@ -1,11 +1,10 @@
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
-#include "frame/module_exports.h"
-#include "frame/module_frame.h"
-#include "frame/shared_dialogs.h"
-#include "frame_fixture.h"
 #include "mdfe/U_MDFe.h"
+#include "module/module_exports.h"
+#include "module/module_frame.h"
+#include "module/shared_dialogs.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/connection.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/scripted_ui.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
+#include "support/test_queries.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "frame/U_ProcessarContabilizacaoInconsistencia.h"
+#include "dialogs/U_ProcessarContabilizacaoInconsistencia.h"
 
 #include "frame/U_MERVA.h"
 #include "platform/core/format_settings.h"

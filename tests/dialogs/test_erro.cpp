@@ -1,6 +1,5 @@
-#include "frame/U_Erro.h"
-#include "frame/U_ProcessarContabilizacaoInconsistencia.h"
-#include "frame_fixture.h"
+#include "dialogs/U_Erro.h"
+#include "dialogs/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -8,6 +7,7 @@
 #include "platform/report/output.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/qt_printers.h"
+#include "support/test_queries.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
