@@ -1,0 +1,125 @@
+# The folders of src/ as layers, lowest first. A folder may use its own files and those of the
+# folders before it in this list, never those after it; docs/layers.md says why the order is so.
+# A new folder of src/ goes into this list before it can build.
+set(MDFE_LAYERS
+  platform/core
+  platform/db
+  platform/i18n
+  platform/ui
+  platform/report
+  platform/desktop
+  platform/net
+  platform/kit
+  frame
+  forms
+  dialogs
+  slip_engine
+  edoc_core
+  edoc_companions
+  integrations
+  billing
+  edoc_server
+  edoc
+  mdfe
+  module
+)
+
+# Layers that a headless caller uses as well: they include no Qt Widgets header.
+set(MDFE_LAYERS_WITHOUT_WIDGETS
+  platform/core
+  platform/db
+  platform/net
+  platform/kit
+  slip_engine
+  edoc_core
+)
+
+# Sets <out> to the layer of a file or folder given relative to src/ (the longest listed prefix),
+# or to "" when no layer holds it.
+function(mdfe_layer_of path out)
+  set(found "")
+  foreach(layer IN LISTS MDFE_LAYERS)
+    string(LENGTH "${layer}" length)
+    string(LENGTH "${found}" found_length)
+    if(path MATCHES "^${layer}(/|$)" AND length GREATER found_length)
+      set(found "${layer}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when a target of src/ links a target of a higher layer, or sits in a
+# folder that no layer names. Called once every target exists.
+function(mdfe_check_layer_links)
+  set(folders "${CMAKE_SOURCE_DIR}/src")
+  set(faults "")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      file(RELATIVE_PATH path "${CMAKE_SOURCE_DIR}/src" "${folder}")
+      mdfe_layer_of("${path}" layer)
+      if(layer STREQUAL "")
+        list(APPEND faults "target ${target} (${folder}) is in no layer")
+        continue()
+      endif()
+      list(FIND MDFE_LAYERS "${layer}" level)
+      get_target_property(links ${target} LINK_LIBRARIES)
+      get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+      foreach(link IN LISTS links interface_links)
+        if(NOT TARGET "${link}")
+          continue()
+        endif()
+        get_target_property(imported ${link} IMPORTED)
+        if(imported)
+          continue()
+        endif()
+        get_target_property(link_folder ${link} SOURCE_DIR)
+        if(NOT link_folder MATCHES "^${CMAKE_SOURCE_DIR}/src(/|$)")
+          list(APPEND faults "${target} (${layer}) links ${link}, which is outside src/")
+          continue()
+        endif()
+        file(RELATIVE_PATH link_path "${CMAKE_SOURCE_DIR}/src" "${link_folder}")
+        mdfe_layer_of("${link_path}" link_layer)
+        list(FIND MDFE_LAYERS "${link_layer}" link_level)
+        if(link_level GREATER level)
+          list(APPEND faults "${target} (${layer}) links ${link} of the higher layer ${link_layer}")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Layer check (cmake/Layers.cmake, docs/layers.md):\n  ${text}")
+  endif()
+endfunction()
+
+# The include check of check_layers.cmake: part of the default build (it runs again when a file of
+# src/ or standin/ changes) and a test of the suite.
+function(mdfe_add_layer_check)
+  set(widgets_dir "")
+  get_target_property(qt_includes Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+  foreach(folder IN LISTS qt_includes)
+    if(folder MATCHES "/QtWidgets$")
+      set(widgets_dir "${folder}")
+    endif()
+  endforeach()
+  set(command ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DWIDGETS_DIR=${widgets_dir}
+              -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
+  file(GLOB_RECURSE checked CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/src/*.hpp
+    ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.cc
+    ${CMAKE_SOURCE_DIR}/standin/*.h ${CMAKE_SOURCE_DIR}/standin/*.hpp
+    ${CMAKE_SOURCE_DIR}/standin/*.cpp ${CMAKE_SOURCE_DIR}/standin/*.cc)
+  set(stamp ${CMAKE_BINARY_DIR}/layer_check.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${command}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${checked} ${CMAKE_SOURCE_DIR}/cmake/Layers.cmake ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake
+    COMMENT "Checking that no folder includes a higher layer"
+    VERBATIM)
+  add_custom_target(layer_check ALL DEPENDS ${stamp})
+  add_test(NAME layer_check COMMAND ${command})
+endfunction()
