@@ -3,6 +3,7 @@
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
+#include "platform/db/db_error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_dialogs.h"
@@ -197,8 +198,11 @@ qint64 GeraSequencial(const QString& sequencia)
         query.setSqlText(QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
         query.open();
         return query.fieldByName(QStringLiteral("SEQUENCIAL")).asInteger();
-    } catch (...) {
-        throw platform::Error(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
+    } catch (const db::DbError& e) {
+        // Only a missing sequence gets this message; any other failure keeps its own cause.
+        if (e.message().contains(QLatin1String("ORA-02289")))
+            throw platform::Error(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
+        throw;
     }
 }
 

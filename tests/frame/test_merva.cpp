@@ -49,6 +49,17 @@ TEST(MervaWithoutDatabase, AllCompaniesNeedNoQuery)
     EXPECT_EQ(BuscaRazaoSocialEmpresa(-3), QStringLiteral("<Todas>"));
 }
 
+TEST(MervaWithoutDatabase, ASequenceFailureOtherThanAMissingSequenceKeepsItsCause)
+{
+    ASSERT_EQ(db::Database::find(QStringLiteral("Data_Base")), nullptr);
+    try {
+        GeraSequencial(QStringLiteral("MERVA_FIS.SQ_TESTE"));
+        FAIL() << "no error without the database";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Banco de dados \"Data_Base\" não encontrado"));
+    }
+}
+
 TEST_F(MervaTest, CompanyNameIsUpperCasedAndEmptyWithoutRow)
 {
     addCompany(3, QStringLiteral("Transportes Ágil Ltda"));

@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -573,8 +573,9 @@ TEST_F(MDFeTest, TheListCreatesAndFreesTheOneEditor)
     EXPECT_FALSE(F_MDFeDetalhe);
 }
 
-// Writes the list as it shows on the demo database to /tmp/mdfe_list.png, to look at.
-TEST_F(MDFeTest, ScreenshotOfTheListOnTheDemoDatabase)
+// The list as it shows on the demo database: the grid drawn inside the window, the current
+// manifest's row in the selection colour across the grid and no other row in it.
+TEST_F(MDFeTest, ThePictureOfTheListShowsTheCurrentManifestSelected)
 {
     TF_MDFe& tela = abreLista();
     tela.resize(1280, 720);
@@ -582,5 +583,36 @@ TEST_F(MDFeTest, ScreenshotOfTheListOnTheDemoDatabase)
     QApplication::processEvents();
     const QImage imagem = tela.grab().toImage();
     ASSERT_FALSE(imagem.isNull());
-    EXPECT_TRUE(imagem.save(QDir::temp().filePath(QStringLiteral("mdfe_list.png"))));
+
+    ui::DBGrid& grade = *tela.grdMDFe;
+    const QRect areaDaGrade(grade.viewport()->mapTo(&tela, QPoint(0, 0)), grade.viewport()->size());
+    ASSERT_TRUE(imagem.rect().contains(areaDaGrade));
+    const int atual = grade.currentIndex().row();
+    ASSERT_EQ(idsListados().value(atual), 8);
+    ASSERT_TRUE(grade.viewport()->rect().contains(grade.visualRect(grade.currentIndex())));
+    ASSERT_GE(grade.model()->rowCount(), 2);
+
+    // The colour most of a row's pixels have inside the grid's visible area, as "#rrggbb".
+    const auto corDaLinha = [&](int linha) {
+        const QRect celula = grade.visualRect(grade.model()->index(linha, 0));
+        const QRect faixa = QRect(celula.topLeft(), QSize(grade.viewport()->width(), celula.height()))
+                                .translated(areaDaGrade.topLeft())
+                                .intersected(areaDaGrade);
+        QHash<QRgb, int> contagem;
+        for (int y = faixa.top(); y <= faixa.bottom(); ++y)
+            for (int x = faixa.left(); x <= faixa.right(); ++x)
+                ++contagem[imagem.pixel(x, y)];
+        QRgb maisVista = 0;
+        for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+            if (it.value() > contagem.value(maisVista))
+                maisVista = it.key();
+        return QColor(maisVista).name();
+    };
+    const QString selecao =
+        grade.palette()
+            .color(grade.isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight)
+            .name();
+    EXPECT_EQ(corDaLinha(atual), selecao);
+    const int outra = atual == 0 ? 1 : 0;
+    EXPECT_NE(corDaLinha(outra), selecao);
 }

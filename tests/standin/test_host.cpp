@@ -150,8 +150,8 @@ TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
 TEST_F(Host, WithTheRealModuleTheStartupParametersAreConsumed)
 {
     const QString module = QStringLiteral(MDFE_MODULE_FILE);
-    if (!QFileInfo::exists(module))
-        GTEST_SKIP() << "module not built: " << module.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(module))
+        << "the module is not where the build puts it: " << module.toStdString();
 
     const HostRun result =
         run({QStringLiteral("--no-show"), QStringLiteral("--language"), QStringLiteral("3")}, module);
