@@ -34,9 +34,9 @@ set(MDFE_LAYERS_WITHOUT_WIDGETS
   edoc_core
 )
 
-# Sets <out> to the layer of a file or folder given relative to src/ (the longest listed prefix),
-# or to "" when no layer holds it.
-function(mdfe_layer_of path out)
+# mdfe_layer_of(<path> <layer> <level>): the layer holding a file or folder given relative to src/
+# (the longest listed prefix) and its position in MDFE_LAYERS; "" and -1 when no layer holds it.
+function(mdfe_layer_of path layer_out level_out)
   set(found "")
   foreach(layer IN LISTS MDFE_LAYERS)
     string(LENGTH "${layer}" length)
@@ -45,7 +45,9 @@ function(mdfe_layer_of path out)
       set(found "${layer}")
     endif()
   endforeach()
-  set(${out} "${found}" PARENT_SCOPE)
+  list(FIND MDFE_LAYERS "${found}" level)
+  set(${layer_out} "${found}" PARENT_SCOPE)
+  set(${level_out} ${level} PARENT_SCOPE)
 endfunction()
 
 # Stops the configuration when a target of src/ links a target of a higher layer, or sits in a
@@ -60,12 +62,11 @@ function(mdfe_check_layer_links)
     get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
       file(RELATIVE_PATH path "${CMAKE_SOURCE_DIR}/src" "${folder}")
-      mdfe_layer_of("${path}" layer)
-      if(layer STREQUAL "")
+      mdfe_layer_of("${path}" layer level)
+      if(level LESS 0)
         list(APPEND faults "target ${target} (${folder}) is in no layer")
         continue()
       endif()
-      list(FIND MDFE_LAYERS "${layer}" level)
       get_target_property(links ${target} LINK_LIBRARIES)
       get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
       foreach(link IN LISTS links interface_links)
@@ -82,8 +83,7 @@ function(mdfe_check_layer_links)
           continue()
         endif()
         file(RELATIVE_PATH link_path "${CMAKE_SOURCE_DIR}/src" "${link_folder}")
-        mdfe_layer_of("${link_path}" link_layer)
-        list(FIND MDFE_LAYERS "${link_layer}" link_level)
+        mdfe_layer_of("${link_path}" link_layer link_level)
         if(link_level GREATER level)
           list(APPEND faults "${target} (${layer}) links ${link} of the higher layer ${link_layer}")
         endif()
