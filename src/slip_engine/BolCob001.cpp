@@ -14,7 +14,7 @@ bool convenioSeteDigitos(const TBolTitulo& t)
     return t.Cedente.CodigoConvenio.size() == 7;
 }
 
-QString numero(const TBolTitulo& t)
+QString numeroPeloConvenio(const TBolTitulo& t)
 {
     return Z(t.NossoNumero, convenioSeteDigitos(t) ? 17 : 11);
 }
@@ -28,7 +28,7 @@ QString TBolBanco001::GetNomeBanco()
 
 QString TBolBanco001::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    return Modulo11(numero(ATitulo), 9, false);
+    return Modulo11(numeroPeloConvenio(ATitulo), 9, false);
 }
 
 QString TBolBanco001::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
@@ -47,7 +47,7 @@ void TBolBanco001::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     const TBolContaBancaria& c = conta(ATitulo);
     AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'-' + c.DigitoAgencia + u'/' +
                             Z(ATitulo.Cedente.CodigoCedente, 8) + u'-' + ATitulo.Cedente.DigitoCodigoCedente;
-    ANossoNumero = numero(ATitulo);
+    ANossoNumero = numeroPeloConvenio(ATitulo);
     if (c.ImprimirDigitoBoleto == 1)
         ANossoNumero += u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = Z(ATitulo.Carteira, 2);

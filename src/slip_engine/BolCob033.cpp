@@ -14,7 +14,7 @@ bool numeroLongo(const TBolTitulo& t)
     return t.NossoNumero.size() > 7;
 }
 
-QString numero(const TBolTitulo& t)
+QString numeroPeloTamanho(const TBolTitulo& t)
 {
     return Z(t.NossoNumero, numeroLongo(t) ? 12 : 7);
 }
@@ -28,13 +28,14 @@ QString TBolBanco033::GetNomeBanco()
 
 QString TBolBanco033::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    return Modulo11(numero(ATitulo), 9, false);
+    return Modulo11(numeroPeloTamanho(ATitulo), 9, false);
 }
 
 QString TBolBanco033::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const QString inicio = u'9' + Z(ATitulo.Cedente.CodigoCedente, 7);
-    const QString meio = numeroLongo(ATitulo) ? numero(ATitulo) : QStringLiteral("00000") + numero(ATitulo);
+    const QString meio = numeroLongo(ATitulo) ? numeroPeloTamanho(ATitulo)
+                                              : QStringLiteral("00000") + numeroPeloTamanho(ATitulo);
     return inicio + meio + CalcularDigitoNossoNumero(ATitulo) + u'0' + Z(ATitulo.Carteira, 3);
 }
 
@@ -45,7 +46,7 @@ void TBolBanco033::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     const TBolContaBancaria& c = conta(ATitulo);
     const QString& cedente = ATitulo.Cedente.CodigoCedente;
     AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(cedente, cedente.size() > 7 ? 9 : 7);
-    ANossoNumero = numero(ATitulo) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ANossoNumero = numeroPeloTamanho(ATitulo) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = Z(ATitulo.Carteira, 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);

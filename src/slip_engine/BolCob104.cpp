@@ -8,7 +8,7 @@ using namespace campos;
 
 namespace {
 
-QString especie(TEspecieDocumento e)
+QString siglaEspecie(TEspecieDocumento e)
 {
     using enum TEspecieDocumento;
     switch (e) {
@@ -95,7 +95,7 @@ void TBolBanco104::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                             cedente.DigitoCodigoCedente;
     ANossoNumero = Z(ATitulo.NossoNumero, 17) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = L(ATitulo.Carteira, 2);
-    AEspecieDocumento = especie(ATitulo.EspecieDocumento);
+    AEspecieDocumento = siglaEspecie(ATitulo.EspecieDocumento);
     AUsoBanco = Aparar(c.UsoBanco);
 }
 

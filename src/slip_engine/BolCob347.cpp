@@ -13,7 +13,7 @@ QString digitoAutoConferencia(const TBolTitulo& t)
     return Modulo10(Z(t.NossoNumero, 13) + Z(conta(t).CodigoAgencia, 4) + Z(t.Cedente.CodigoCedente, 7));
 }
 
-QString especie(TEspecieDocumento e)
+QString codigoEspecie(TEspecieDocumento e)
 {
     using enum TEspecieDocumento;
     switch (e) {
@@ -59,7 +59,7 @@ void TBolBanco347::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                             digitoAutoConferencia(ATitulo);
     ANossoNumero = Z(ATitulo.NossoNumero, 13);
     ACarteira = L(ATitulo.Carteira, 2);
-    AEspecieDocumento = especie(ATitulo.EspecieDocumento);
+    AEspecieDocumento = codigoEspecie(ATitulo.EspecieDocumento);
     AUsoBanco = Aparar(c.UsoBanco);
 }
 

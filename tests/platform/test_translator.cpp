@@ -47,7 +47,7 @@ protected:
     }
 };
 
-struct Case
+struct TranslationCase
 {
     const char* oracle;
     const char* sqlite;
@@ -55,7 +55,7 @@ struct Case
 
 TEST_F(TranslatorTest, RewritesEachConstructOfTheDialect)
 {
-    const Case cases[] = {
+    const TranslationCase cases[] = {
         // schema names, routines with and without parentheses, session values
         {"select MERVA.PKG_MERVA.Get_Empresa EMPRESA from dual",
          R"(SELECT "MERVA.PKG_MERVA.GET_EMPRESA"() EMPRESA FROM DUAL)"},
@@ -120,7 +120,7 @@ TEST_F(TranslatorTest, RewritesEachConstructOfTheDialect)
         {"select a from t minus select a from u", "SELECT A FROM T EXCEPT SELECT A FROM U"},
         {"select 1 from dual;", "SELECT 1 FROM DUAL"},
     };
-    for (const Case& c : cases)
+    for (const TranslationCase& c : cases)
         EXPECT_EQ(sql(QString::fromUtf8(c.oracle)).toStdString(), c.sqlite) << c.oracle;
 }
 

@@ -6,13 +6,13 @@
 #include "platform/db/session_context.h"
 
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QSqlDatabase;
 struct sqlite3;
 
 namespace db {

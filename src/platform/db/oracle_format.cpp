@@ -957,11 +957,6 @@ namespace db {
 
 namespace {
 
-std::string_view utf8View(const QByteArray& bytes)
-{
-    return {bytes.constData(), std::size_t(bytes.size())};
-}
-
 QString fromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -986,14 +981,14 @@ QString numberToChar(const ora::Decimal& value, const QString& mask, const NlsSe
     if (mask.isEmpty())
         ora::appendNumberText(out, value, ora::utf8Of(nls.decimalSeparator));
     else
-        ora::appendToCharNumber(out, value, utf8View(mask.toUtf8()), nls);
+        ora::appendToCharNumber(out, value, ora::utf8View(mask.toUtf8()), nls);
     return fromUtf8(out);
 }
 
 QString dateToChar(const ora::DateTime& value, const QString& mask, const NlsSettings& nls)
 {
     std::string out;
-    ora::appendToCharDate(out, value, utf8View((mask.isEmpty() ? nls.dateFormat : mask).toUtf8()));
+    ora::appendToCharDate(out, value, ora::utf8View((mask.isEmpty() ? nls.dateFormat : mask).toUtf8()));
     return fromUtf8(out);
 }
 
@@ -1053,11 +1048,11 @@ QString oracleToChar(const QVariant& value, const QString& mask, const NlsSettin
     if (text.isEmpty())
         return {};
     const QByteArray utf8 = text.toUtf8();
-    if (const auto date = ora::parseStorage(utf8View(utf8)))
+    if (const auto date = ora::parseStorage(ora::utf8View(utf8)))
         return dateToChar(*date, mask, nls);
     if (mask.isEmpty())
         return text;
-    const auto number = ora::parseNumber(utf8View(utf8), ora::utf8Of(nls.decimalSeparator));
+    const auto number = ora::parseNumber(ora::utf8View(utf8), ora::utf8Of(nls.decimalSeparator));
     if (!number)
         throw OracleError("ORA-01722: invalid number");
     return numberToChar(*number, mask, nls);
@@ -1068,16 +1063,16 @@ QDateTime oracleToDate(const QString& text, const QString& mask)
     if (text.isEmpty())
         return {};
     const QByteArray utf8 = text.toUtf8();
-    if (const auto date = ora::parseStorage(utf8View(utf8)))
+    if (const auto date = ora::parseStorage(ora::utf8View(utf8)))
         return fromParts(*date);
     const QByteArray maskUtf8 = mask.isEmpty() ? NlsSettings{}.dateFormat.toUtf8() : mask.toUtf8();
-    return fromParts(ora::toDate(utf8View(utf8), utf8View(maskUtf8)));
+    return fromParts(ora::toDate(ora::utf8View(utf8), ora::utf8View(maskUtf8)));
 }
 
 std::optional<QDateTime> parseStorageDateTime(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    if (const auto date = ora::parseStorage(utf8View(utf8)))
+    if (const auto date = ora::parseStorage(ora::utf8View(utf8)))
         return fromParts(*date);
     return std::nullopt;
 }

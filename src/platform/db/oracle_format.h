@@ -4,6 +4,7 @@
 // SQLite functions and the QString helpers of oracle_functions.h. Works on UTF-8 without Qt
 // containers because the SQL functions run once per row.
 
+#include <QByteArray>
 #include <QtGlobal>
 #include <array>
 #include <optional>
@@ -26,6 +27,11 @@ struct Utf8Char
     std::string_view view() const { return {bytes.data(), std::size_t(size)}; }
 };
 Utf8Char utf8Of(QChar c);
+
+inline std::string_view utf8View(const QByteArray& bytes)
+{
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
 
 // An exact decimal: (-1)^negative * digits * 10^exponent. Oracle NUMBER is decimal, so rounding,
 // truncation and formatting work on decimal digits, never on the binary double.

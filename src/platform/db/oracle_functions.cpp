@@ -242,7 +242,7 @@ void resultText(sqlite3_context* ctx, std::string_view text)
     sqlite3_result_subtype(ctx, kTextSubtype);
 }
 
-void resultValue(sqlite3_context* ctx, sqlite3_value* v)
+void resultArgument(sqlite3_context* ctx, sqlite3_value* v)
 {
     if (isNull(v))
         sqlite3_result_null(ctx);
@@ -309,19 +309,14 @@ bool isAscii(std::string_view s)
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::string_view utf8View(const QByteArray& bytes)
-{
-    return {bytes.constData(), std::size_t(bytes.size())};
-}
-
 void fnNvl(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    resultValue(ctx, isNull(argv[0]) ? argv[1] : argv[0]);
+    resultArgument(ctx, isNull(argv[0]) ? argv[1] : argv[0]);
 }
 
 void fnNvl2(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    resultValue(ctx, isNull(argv[0]) ? argv[2] : argv[1]);
+    resultArgument(ctx, isNull(argv[0]) ? argv[2] : argv[1]);
 }
 
 // Oracle compares DECODE's and GREATEST's arguments in the type of the first one: numbers
@@ -365,12 +360,12 @@ void fnDecode(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         else
             match = *exprText == *textArg(search, nls, searchBuffer);
         if (match) {
-            resultValue(ctx, argv[i + 1]);
+            resultArgument(ctx, argv[i + 1]);
             return;
         }
     }
     if (argc % 2 == 0)
-        resultValue(ctx, argv[argc - 1]);
+        resultArgument(ctx, argv[argc - 1]);
     else
         sqlite3_result_null(ctx);
 }
@@ -757,7 +752,7 @@ template <Case C> void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv)
         }
     }
     const QByteArray utf8 = s.toUtf8();
-    resultText(ctx, utf8View(utf8));
+    resultText(ctx, ora::utf8View(utf8));
 }
 
 // ORA_CONCAT(a, b, ...): Oracle's ||. NULL counts as '', numbers and dates convert as Oracle's
@@ -890,7 +885,7 @@ template <QString SessionContext::*Field> void fnSessionText(sqlite3_context* ct
         return;
     }
     const QByteArray utf8 = (session->*Field).toUtf8();
-    resultText(ctx, utf8View(utf8));
+    resultText(ctx, ora::utf8View(utf8));
 }
 
 struct Definition

@@ -13,8 +13,8 @@ namespace desktop {
 
 namespace {
 
-constexpr int maxRows = 65536;
-constexpr int maxColumns = 256;
+constexpr int xlsMaxRows = 65536;
+constexpr int xlsMaxColumns = 256;
 constexpr int maxRecordData = 8224;
 
 constexpr quint16 recBof = 0x0809;
@@ -203,11 +203,11 @@ void writeStrings(Stream& stream, const QStringList& strings, quint32 references
 
 void writeXls(const Sheet& sheet, const QString& path)
 {
-    if (sheet.rows.size() + 1 > maxRows || sheet.columns.size() > maxColumns)
+    if (sheet.rows.size() + 1 > xlsMaxRows || sheet.columns.size() > xlsMaxColumns)
         throw platform::Error(QStringLiteral("O grid é grande demais para uma planilha XLS (%1 linhas e %2 "
                                              "colunas no máximo); exporte em XLSX.")
-                                  .arg(maxRows - 1)
-                                  .arg(maxColumns));
+                                  .arg(xlsMaxRows - 1)
+                                  .arg(xlsMaxColumns));
     const int columnCount = int(sheet.columns.size());
 
     // Formats: the date ones, then one per distinct column number format.

@@ -10,8 +10,8 @@ namespace desktop {
 
 namespace {
 
-constexpr int maxRows = 1048576;
-constexpr int maxColumns = 16384;
+constexpr int xlsxMaxRows = 1048576;
+constexpr int xlsxMaxColumns = 16384;
 
 // Writes the workbook beside the target and puts it in the target's place only once it is
 // complete, so that a failed export neither leaves half a file nor costs the file it would replace.
@@ -66,11 +66,11 @@ void check(lxw_error error, const QString& path)
 
 void writeXlsx(const Sheet& sheet, const QString& path)
 {
-    if (sheet.rows.size() + 1 > maxRows || sheet.columns.size() > maxColumns)
+    if (sheet.rows.size() + 1 > xlsxMaxRows || sheet.columns.size() > xlsxMaxColumns)
         throw platform::Error(QStringLiteral("O grid é grande demais para uma planilha XLSX (%1 linhas e %2 "
                                              "colunas no máximo).")
-                                  .arg(maxRows - 1)
-                                  .arg(maxColumns));
+                                  .arg(xlsxMaxRows - 1)
+                                  .arg(xlsxMaxColumns));
     Workbook workbook(path);
     lxw_worksheet* worksheet = workbook_add_worksheet(workbook.get(), sheet.name.toUtf8().constData());
     if (!worksheet)

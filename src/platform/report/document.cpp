@@ -9,8 +9,6 @@ namespace report {
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
-
 // Text is measured on an image of this resolution: fine enough that printers and PDF at their
 // own resolution break lines at the same words.
 constexpr int kMeasureDpi = 1200;

@@ -12,6 +12,9 @@ class QPainter;
 
 namespace report {
 
+// Layouts are in millimetres; devices count dots per inch.
+constexpr double kMmPerInch = 25.4;
+
 // How a text is drawn. Sizes are typographic points; positions and sizes of items are
 // millimetres from the page's top-left corner, so one layout serves every device.
 struct TextStyle

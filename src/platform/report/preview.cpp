@@ -17,7 +17,6 @@
 namespace report {
 
 namespace {
-constexpr double kMmPerInch = 25.4;
 
 struct ZoomChoice
 {
