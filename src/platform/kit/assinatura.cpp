@@ -31,10 +31,10 @@ void iniciarXmlsec()
 {
     static const bool iniciado = [] {
         xmlInitParser();
-        xmlSecErrorsSetCallback(silenciar);
         if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0 ||
             xmlSecCryptoInit() < 0)
             return false;
+        xmlSecErrorsSetCallback(silenciar);
         return true;
     }();
     if (!iniciado)
