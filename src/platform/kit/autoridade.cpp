@@ -159,15 +159,19 @@ struct Identidade
     QString xml; // the document element as text
 };
 
-Identidade identificar(const QDomElement& documento, Componente componente)
+// Reads the document's identity; `texto` is the document element exactly as received, which is
+// what the signature covers.
+Identidade identificar(const QString& texto, Componente componente)
 {
     const Nomes& n = nomes(componente);
     Identidade id;
-    QString texto;
-    QTextStream fluxo(&texto);
-    documento.save(fluxo, -1);
-    id.xml = texto.remove(QLatin1Char('\n'));
-    const QDomElement info = documento.firstChildElement(s(n.info));
+    id.xml = texto;
+    QDomDocument documento;
+    if (!documento.setContent(texto) || !documento.doctype().name().isEmpty()) {
+        id.erro = QStringLiteral("XML ilegível");
+        return id;
+    }
+    const QDomElement info = documento.documentElement().firstChildElement(s(n.info));
     if (info.isNull()) {
         id.erro = QStringLiteral("grupo %1 ausente").arg(s(n.info));
         return id;
@@ -192,31 +196,16 @@ Identidade identificar(const QDomElement& documento, Componente componente)
     return id;
 }
 
+// Every document element of the text, as received. Stored documents joined one per line (each
+// with its own declaration) are no single document, so the elements are found in the text itself.
 QList<Identidade> identificarTodos(const QString& xml, Componente componente)
 {
     const Nomes& n = nomes(componente);
     QList<Identidade> encontrados;
-    QDomDocument documento;
-    if (documento.setContent(semDeclaracao(xml)) && documento.doctype().isNull()) {
-        const QDomElement raiz = documento.documentElement();
-        if (raiz.tagName() == s(n.documento)) {
-            encontrados.append(identificar(raiz, componente));
-        } else {
-            const QDomNodeList lista = documento.elementsByTagName(s(n.documento));
-            for (int i = 0; i < lista.size(); ++i)
-                encontrados.append(identificar(lista.at(i).toElement(), componente));
-        }
-        return encontrados;
-    }
-    // Stored documents joined one per line (each with its own declaration) are no single document:
-    // each element is read on its own.
-    const QRegularExpression partes(QStringLiteral("<%1[ >].*?</%1>").arg(s(n.documento)),
+    const QRegularExpression partes(QStringLiteral("<%1[\\s>].*?</%1>").arg(s(n.documento)),
                                     QRegularExpression::DotMatchesEverythingOption);
-    for (auto it = partes.globalMatch(xml); it.hasNext();) {
-        QDomDocument parte;
-        if (parte.setContent(it.next().captured(0)))
-            encontrados.append(identificar(parte.documentElement(), componente));
-    }
+    for (auto it = partes.globalMatch(xml); it.hasNext();)
+        encontrados.append(identificar(it.next().captured(0), componente));
     return encontrados;
 }
 
@@ -623,14 +612,16 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
     const QString operacao = contexto.componente == Componente::MDFe ? QStringLiteral("EnviarMDFeSincrono")
                                                                      : QStringLiteral("EnviarCTSincrono");
     const QList<Identidade> documentos = identificarTodos(xmlAssinado, contexto.componente);
-    const Identidade id = documentos.size() == 1 ? documentos.first() : Identidade();
+    Identidade id = documentos.size() == 1 ? documentos.first() : Identidade();
+    if (documentos.size() != 1)
+        id.erro = QStringLiteral("%1 documentos %2 no XML").arg(documentos.size()).arg(s(n.documento));
     const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, id.chave);
     if (const auto texto = transporte(sefaz, roteiro))
         return *texto;
     const int cUF = codigoUF(contexto.uf);
     if (!id.ok)
         return respostaEnvio(n, cUF, contexto.ambiente + 1, QStringLiteral("215"),
-                             QStringLiteral("Rejeicao: Falha no schema XML"), QString());
+                             QStringLiteral("Rejeicao: Falha no schema XML (%1)").arg(id.erro), QString());
     const bool contingencia = (contexto.componente == Componente::MDFe && contexto.modo == 1) ||
                               (contexto.componente == Componente::CTe && contexto.modo == 1);
     const bool epec = contexto.componente == Componente::CTe && contexto.modo == 4;

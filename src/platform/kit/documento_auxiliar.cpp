@@ -175,8 +175,8 @@ public:
         const double altura = 34;
         m_pagina.addBox(QRectF(kEsquerda, y, 95, altura), Qt::transparent, Qt::black);
         double xTexto = kEsquerda + 2;
-        const QImage logo(logotipo);
-        if (!logotipo.isEmpty() && !logo.isNull()) {
+        const QImage logo = logotipo.isEmpty() ? QImage() : QImage(logotipo);
+        if (!logo.isNull()) {
             m_pagina.addImage(QRectF(kEsquerda + 2, y + 2, 24, 24), logo);
             xTexto += 26;
         }
@@ -464,7 +464,7 @@ report::Document documentoAuxiliar(sim::Componente tipo, const QString& xml, con
     if (xml.trimmed().isEmpty())
         throw ErroKit(QStringLiteral("XML vazio"));
     QDomDocument documento;
-    if (!documento.setContent(semDeclaracao(xml)) || !documento.doctype().isNull())
+    if (!documento.setContent(semDeclaracao(xml)) || !documento.doctype().name().isEmpty())
         throw ErroKit(QStringLiteral("XML inválido: o documento não pôde ser lido"));
     const QDomElement info = elementoInfo(documento, QString::fromLatin1(nomeInfo(tipo)));
     if (info.isNull())

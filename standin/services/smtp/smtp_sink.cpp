@@ -242,6 +242,12 @@ private:
             responder("334 UGFzc3dvcmQ6");
             return;
         }
+        if (m_estadoSessao == LoginPlain) {
+            m_usuario = QString::fromUtf8(QByteArray::fromBase64(linha).split('\0').value(1));
+            m_estadoSessao = Comandos;
+            responder("235 2.7.0 Autenticado");
+            return;
+        }
         if (m_estadoSessao == LoginSenha) {
             m_estadoSessao = Comandos;
             responder("235 2.7.0 Autenticado");
@@ -262,7 +268,7 @@ private:
                 responder("235 2.7.0 Autenticado");
             } else if (mecanismo == "PLAIN") {
                 responder("334 ");
-                m_estadoSessao = LoginSenha;
+                m_estadoSessao = LoginPlain;
             } else if (mecanismo == "LOGIN") {
                 if (partes.size() > 1) {
                     m_usuario = QString::fromUtf8(QByteArray::fromBase64(partes.at(1)));
@@ -303,7 +309,7 @@ private:
         }
     }
 
-    enum EstadoSessao { Comandos, Dados, LoginUsuario, LoginSenha };
+    enum EstadoSessao { Comandos, Dados, LoginUsuario, LoginSenha, LoginPlain };
     QTcpSocket* m_socket;
     std::shared_ptr<SmtpSink::Estado> m_estado;
     QByteArray m_pendente;
