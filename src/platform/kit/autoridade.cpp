@@ -336,6 +336,17 @@ QString respostaEnvio(const Nomes& n, int cUF, int tpAmb, const QString& cStat, 
                  versao(n));
 }
 
+void gravarXml(SefazSimulada& sefaz, const QString& pasta, const QString& nome, const QString& conteudo)
+{
+    QDir().mkpath(pasta);
+    const QString caminho = pasta + nome;
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly) ||
+        arquivo.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + conteudo.toUtf8()) < 0 || !arquivo.commit())
+        throw ErroKit(QStringLiteral("Não foi possível gravar o XML em %1").arg(caminho));
+    sefaz.dados().arquivosGravados.append(caminho);
+}
+
 // The file the kit leaves for an authorised (or locally registered) document.
 void gravarArquivo(SefazSimulada& sefaz, const Contexto& contexto, const DocumentoSim& d, bool comProtocolo)
 {
@@ -349,13 +360,7 @@ void gravarArquivo(SefazSimulada& sefaz, const Contexto& contexto, const Documen
         comProtocolo ? grupo(s(n.proc), d.xml + protocoloDo(n, d),
                              versao(n) + QStringLiteral(" xmlns=\"%1\"").arg(s(n.espacoNomes)))
                      : d.xml;
-    QDir().mkpath(contexto.diretorioXml);
-    const QString caminho = contexto.diretorioXml + d.chave + sufixo;
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) ||
-        arquivo.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + conteudo.toUtf8()) < 0 || !arquivo.commit())
-        throw ErroKit(QStringLiteral("Não foi possível gravar o XML em %1").arg(caminho));
-    sefaz.dados().arquivosGravados.append(caminho);
+    gravarXml(sefaz, contexto.diretorioXml, d.chave + sufixo, conteudo);
 }
 
 void autorizar(SefazSimulada& sefaz, EstadoSefaz& estado, DocumentoSim& d, const QString& cStat = {},
@@ -945,119 +950,130 @@ QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const
     return resposta;
 }
 
-QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
-                 const QString& justificativa, const QString& dhEvento, const QString& fuso, int sequencia)
+namespace {
+
+// One event asked of the authority: the common gate, the event's own checks, and what it changes.
+struct PedidoEvento
+{
+    QString operacao;
+    QString servico;
+    QString chave;
+    QString tpEvento;
+    QString protocolo;
+    QString dhEvento;
+    QString fuso;
+    int sequencia = 1;
+    QString detalhe; // justification, or the closing's date and place
+    QString situacaoFinal;
+    std::function<std::optional<Recusa>()> verificarDados;
+    std::function<void(const DocumentoSim&, const Evento&)> depois;
+};
+
+QString processarEvento(SefazSimulada& sefaz, const Contexto& contexto, const PedidoEvento& pedido)
 {
     const Nomes& n = nomes(contexto.componente);
-    const QString operacao = contexto.componente == Componente::MDFe ? QStringLiteral("CancelarMDFe")
-                             : contexto.componente == Componente::CTe ? QStringLiteral("CancelarCTEvento")
-                                                                      : QStringLiteral("CancelarNFeEvento");
-    const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, chave.trimmed());
+    const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, pedido.operacao, pedido.chave);
     if (const auto texto = transporte(sefaz, roteiro))
         return *texto;
-    if (indisponivel(sefaz, contexto, servicoDoModo(contexto)))
+    if (indisponivel(sefaz, contexto, pedido.servico))
         return kTextoIndisponivel;
     const int cUF = codigoUF(contexto.uf);
     const int tpAmb = contexto.ambiente + 1;
-    const QString tpEvento = QStringLiteral("110111");
     QString resposta;
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
-        auto encontrado = estado.documentos.find(chave.trimmed());
+        auto encontrado = estado.documentos.find(pedido.chave);
         DocumentoSim* d = encontrado == estado.documentos.end() ? nullptr : &*encontrado;
         std::optional<Recusa> recusa;
         if (roteiro && roteiro->tipo == Resultado::Rejeitar)
             recusa = Recusa{roteiro->cStat, roteiro->xMotivo};
         if (!recusa)
-            recusa = verificarEvento(n, d, contexto.componente, tpEvento, protocolo, dhEvento, fuso);
-        if (!recusa && justificativa.trimmed().size() < 15)
-            recusa = Recusa{QStringLiteral("215"),
-                            QStringLiteral("Rejeicao: Falha no schema XML (justificativa com menos de 15 caracteres)")};
+            recusa = verificarEvento(n, d, contexto.componente, pedido.tpEvento, pedido.protocolo, pedido.dhEvento,
+                                     pedido.fuso);
+        if (!recusa)
+            recusa = pedido.verificarDados();
         if (recusa) {
             resposta = respostaEvento(n, contexto.componente,
-                                      infEventoRetorno(n, tpAmb, cUF, chave, recusa->cStat, recusa->xMotivo, tpEvento,
-                                                       sequencia, dataHora(sefaz), QString()),
+                                      infEventoRetorno(n, tpAmb, cUF, pedido.chave, recusa->cStat, recusa->xMotivo,
+                                                       pedido.tpEvento, pedido.sequencia, dataHora(sefaz), QString()),
                                       tpAmb, cUF, QString());
             return;
         }
         Evento evento;
-        evento.tpEvento = tpEvento;
-        evento.nSeqEvento = sequencia;
-        evento.dhEvento = dhEvento + (dhEvento.size() == 19 ? fuso : QString());
+        evento.tpEvento = pedido.tpEvento;
+        evento.nSeqEvento = pedido.sequencia;
+        evento.dhEvento = pedido.dhEvento + (pedido.dhEvento.size() == 19 ? pedido.fuso : QString());
         evento.dhRegEvento = dataHora(sefaz);
-        evento.justificativa = justificativa;
+        evento.justificativa = pedido.detalhe;
         evento.nProt = novoProtocolo(sefaz, estado, contexto.componente, 2, d->cUF);
         d->eventos.append(evento);
-        d->situacao = kCancelado;
-        const QString motivo = QStringLiteral("Evento registrado e vinculado a %1").arg(s(n.sigla));
+        d->situacao = pedido.situacaoFinal;
         resposta = respostaEvento(n, contexto.componente,
-                                  infEventoRetorno(n, d->tpAmb, d->cUF, d->chave, QStringLiteral("135"), motivo, tpEvento,
-                                                   sequencia, evento.dhRegEvento, evento.nProt),
+                                  infEventoRetorno(n, d->tpAmb, d->cUF, d->chave, QStringLiteral("135"),
+                                                   QStringLiteral("Evento registrado e vinculado a %1").arg(s(n.sigla)),
+                                                   pedido.tpEvento, pedido.sequencia, evento.dhRegEvento, evento.nProt),
                                   d->tpAmb, d->cUF, QString());
-        if (contexto.componente == Componente::NFe && !contexto.diretorioXml.isEmpty()) {
-            QDir().mkpath(contexto.diretorioXml);
-            const QString caminho = contexto.diretorioXml + d->chave + QStringLiteral("-caneve.xml");
-            QSaveFile arquivo(caminho);
-            if (arquivo.open(QIODevice::WriteOnly) &&
-                arquivo.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + procEvento(n, *d, evento).toUtf8()) >= 0 &&
-                arquivo.commit())
-                sefaz.dados().arquivosGravados.append(caminho);
-        }
+        if (pedido.depois)
+            pedido.depois(*d, evento);
     });
     return resposta;
+}
+
+} // namespace
+
+QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
+                 const QString& justificativa, const QString& dhEvento, const QString& fuso, int sequencia)
+{
+    PedidoEvento pedido;
+    pedido.operacao = contexto.componente == Componente::MDFe ? QStringLiteral("CancelarMDFe")
+                      : contexto.componente == Componente::CTe ? QStringLiteral("CancelarCTEvento")
+                                                               : QStringLiteral("CancelarNFeEvento");
+    pedido.servico = servicoDoModo(contexto);
+    pedido.chave = chave.trimmed();
+    pedido.tpEvento = QStringLiteral("110111");
+    pedido.protocolo = protocolo;
+    pedido.dhEvento = dhEvento;
+    pedido.fuso = fuso;
+    pedido.sequencia = sequencia;
+    pedido.detalhe = justificativa;
+    pedido.situacaoFinal = kCancelado;
+    pedido.verificarDados = [&justificativa]() -> std::optional<Recusa> {
+        if (justificativa.trimmed().size() < 15)
+            return Recusa{QStringLiteral("215"),
+                          QStringLiteral("Rejeicao: Falha no schema XML (justificativa com menos de 15 caracteres)")};
+        return std::nullopt;
+    };
+    if (contexto.componente == Componente::NFe && !contexto.diretorioXml.isEmpty())
+        pedido.depois = [&sefaz, &contexto](const DocumentoSim& d, const Evento& evento) {
+            gravarXml(sefaz, contexto.diretorioXml, d.chave + QStringLiteral("-caneve.xml"),
+                      procEvento(nomes(Componente::NFe), d, evento));
+        };
+    return processarEvento(sefaz, contexto, pedido);
 }
 
 QString encerrar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
                  const QString& dhEvento, const QString& dataEncerramento, const QString& cUFEncerramento,
                  const QString& cMun, const QString& fuso, int sequencia)
 {
-    const Nomes& n = nomes(Componente::MDFe);
-    const auto roteiro = sefaz.dados().proximoResultado(Componente::MDFe, QStringLiteral("EncerrarMDFe"), chave.trimmed());
-    if (const auto texto = transporte(sefaz, roteiro))
-        return *texto;
-    if (indisponivel(sefaz, contexto, QStringLiteral("normal")))
-        return kTextoIndisponivel;
-    const int cUF = codigoUF(contexto.uf);
-    const int tpAmb = contexto.ambiente + 1;
-    const QString tpEvento = QStringLiteral("110112");
-    QString resposta;
-    sefaz.dados().transacao([&](EstadoSefaz& estado) {
-        auto encontrado = estado.documentos.find(chave.trimmed());
-        DocumentoSim* d = encontrado == estado.documentos.end() ? nullptr : &*encontrado;
-        std::optional<Recusa> recusa;
-        if (roteiro && roteiro->tipo == Resultado::Rejeitar)
-            recusa = Recusa{roteiro->cStat, roteiro->xMotivo};
-        if (!recusa)
-            recusa = verificarEvento(n, d, Componente::MDFe, tpEvento, protocolo, dhEvento, fuso);
+    PedidoEvento pedido;
+    pedido.operacao = QStringLiteral("EncerrarMDFe");
+    pedido.servico = QStringLiteral("normal");
+    pedido.chave = chave.trimmed();
+    pedido.tpEvento = QStringLiteral("110112");
+    pedido.protocolo = protocolo;
+    pedido.dhEvento = dhEvento;
+    pedido.fuso = fuso;
+    pedido.sequencia = sequencia;
+    pedido.detalhe = dataEncerramento + QLatin1Char(' ') + cUFEncerramento + QLatin1Char(' ') + cMun;
+    pedido.situacaoFinal = kEncerrado;
+    pedido.verificarDados = [&]() -> std::optional<Recusa> {
         static const QRegularExpression data(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-        if (!recusa && (!data.match(dataEncerramento).hasMatch() ||
-                        !QDate::fromString(dataEncerramento, Qt::ISODate).isValid() ||
-                        cUFEncerramento.trimmed().toInt() <= 0 ||
-                        somenteDigitos(cMun).size() != 7))
-            recusa = Recusa{QStringLiteral("215"),
-                            QStringLiteral("Rejeicao: Falha no schema XML (data, UF ou municipio do encerramento)")};
-        if (recusa) {
-            resposta = respostaEvento(n, Componente::MDFe,
-                                      infEventoRetorno(n, tpAmb, cUF, chave, recusa->cStat, recusa->xMotivo, tpEvento,
-                                                       sequencia, dataHora(sefaz), QString()),
-                                      tpAmb, cUF, QString());
-            return;
-        }
-        Evento evento;
-        evento.tpEvento = tpEvento;
-        evento.nSeqEvento = sequencia;
-        evento.dhEvento = dhEvento;
-        evento.dhRegEvento = dataHora(sefaz);
-        evento.justificativa = dataEncerramento + QLatin1Char(' ') + cUFEncerramento + QLatin1Char(' ') + cMun;
-        evento.nProt = novoProtocolo(sefaz, estado, Componente::MDFe, 2, d->cUF);
-        d->eventos.append(evento);
-        d->situacao = kEncerrado;
-        resposta = respostaEvento(n, Componente::MDFe,
-                                  infEventoRetorno(n, d->tpAmb, d->cUF, d->chave, QStringLiteral("135"),
-                                                   QStringLiteral("Evento registrado e vinculado a MDF-e"), tpEvento,
-                                                   sequencia, evento.dhRegEvento, evento.nProt),
-                                  d->tpAmb, d->cUF, QString());
-    });
-    return resposta;
+        if (!data.match(dataEncerramento).hasMatch() || !QDate::fromString(dataEncerramento, Qt::ISODate).isValid() ||
+            cUFEncerramento.trimmed().toInt() <= 0 || somenteDigitos(cMun).size() != 7)
+            return Recusa{QStringLiteral("215"),
+                          QStringLiteral("Rejeicao: Falha no schema XML (data, UF ou municipio do encerramento)")};
+        return std::nullopt;
+    };
+    return processarEvento(sefaz, contexto, pedido);
 }
 
 QString incluirCondutor(SefazSimulada& sefaz, const QString& chave, const QString& protocolo, const QString& nome,

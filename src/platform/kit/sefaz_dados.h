@@ -119,6 +119,7 @@ struct SefazSimulada::Dados
     // afterwards, so processes sharing the file never lose each other's changes.
     void transacao(const std::function<void(EstadoSefaz&)>& alterar);
     void leitura(const std::function<void(const EstadoSefaz&)>& ler);
+    void acessar(bool gravar, const std::function<void(EstadoSefaz&)>& trabalho);
     // The first scripted outcome for the operation and key (or "*"), consumed.
     std::optional<Resultado> proximoResultado(Componente componente, const QString& operacao, const QString& chave);
 };
