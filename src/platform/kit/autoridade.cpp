@@ -120,6 +120,8 @@ QString novoRecibo(SefazSimulada& sefaz, EstadoSefaz& estado, int cUF)
            sefaz.agora().toString(QStringLiteral("yy")) + sequencia(estado, QStringLiteral("recibo-NF-e"));
 }
 
+} // namespace
+
 QString somenteDigitos(const QString& texto)
 {
     QString digitos;
@@ -128,6 +130,8 @@ QString somenteDigitos(const QString& texto)
             digitos += c;
     return digitos;
 }
+
+namespace {
 
 bool chaveBemFormada(const QString& chave)
 {
@@ -142,21 +146,13 @@ void avancar(SefazSimulada& sefaz, const Resultado& resultado)
 
 // --- the document as received --------------------------------------------------------------------
 
+// The document as received: its identity, ready to be kept, or why it could not be read.
 struct Identidade
 {
     bool ok = false;
     QString erro;
-    QString chave;
-    int tpAmb = 0;
-    int tpEmis = 0;
-    int cUF = 0;
-    int modelo = 0;
-    int serie = 0;
-    int numero = 0;
-    QString cnpj;
-    QString dhEmi;
     QString hashCSRT;
-    QString xml; // the document element as text
+    DocumentoSim documento; // xml: the document element as received
 };
 
 // Reads the document's identity; `texto` is the document element exactly as received, which is
@@ -165,7 +161,9 @@ Identidade identificar(const QString& texto, Componente componente)
 {
     const Nomes& n = nomes(componente);
     Identidade id;
-    id.xml = texto;
+    DocumentoSim& d = id.documento;
+    d.componente = componente;
+    d.xml = texto;
     QDomDocument documento;
     if (!documento.setContent(texto) || !documento.doctype().name().isEmpty()) {
         id.erro = QStringLiteral("XML ilegível");
@@ -176,21 +174,21 @@ Identidade identificar(const QString& texto, Componente componente)
         id.erro = QStringLiteral("grupo %1 ausente").arg(s(n.info));
         return id;
     }
-    id.chave = info.attribute(QStringLiteral("Id")).mid(int(qstrlen(n.prefixoId)));
+    d.chave = info.attribute(QStringLiteral("Id")).mid(int(qstrlen(n.prefixoId)));
     const QDomElement ide = info.firstChildElement(QStringLiteral("ide"));
     const auto numero = [&ide](const char* nome) { return ide.firstChildElement(s(nome)).text().toInt(); };
-    id.tpAmb = numero("tpAmb");
-    id.tpEmis = numero("tpEmis");
-    id.cUF = numero("cUF");
-    id.modelo = numero("mod");
-    id.serie = numero("serie");
-    id.numero = componente == Componente::MDFe ? numero("nMDF") : componente == Componente::CTe ? numero("nCT")
+    d.tpAmb = numero("tpAmb");
+    d.tpEmis = numero("tpEmis");
+    d.cUF = numero("cUF");
+    d.modelo = numero("mod");
+    d.serie = numero("serie");
+    d.numero = componente == Componente::MDFe ? numero("nMDF") : componente == Componente::CTe ? numero("nCT")
                                                                                                : numero("nNF");
-    id.dhEmi = ide.firstChildElement(QStringLiteral("dhEmi")).text();
+    d.dhEmi = ide.firstChildElement(QStringLiteral("dhEmi")).text();
     const QDomElement emit = info.firstChildElement(QStringLiteral("emit"));
-    id.cnpj = somenteDigitos(emit.firstChildElement(QStringLiteral("CNPJ")).text());
-    if (id.cnpj.isEmpty())
-        id.cnpj = somenteDigitos(emit.firstChildElement(QStringLiteral("CPF")).text());
+    d.cnpj = somenteDigitos(emit.firstChildElement(QStringLiteral("CNPJ")).text());
+    if (d.cnpj.isEmpty())
+        d.cnpj = somenteDigitos(emit.firstChildElement(QStringLiteral("CPF")).text());
     id.hashCSRT = info.firstChildElement(QStringLiteral("infRespTec")).firstChildElement(QStringLiteral("hashCSRT")).text();
     id.ok = true;
     return id;
@@ -247,32 +245,33 @@ QString hashCsrt(const QString& csrt, const QString& chave)
 std::optional<Recusa> verificar(const Contexto& contexto, const Identidade& id, const EstadoSefaz& estado)
 {
     const Nomes& n = nomes(contexto.componente);
+    const DocumentoSim& d = id.documento;
     if (contexto.validarChave) {
-        const bool valida = chaveBemFormada(id.chave) && digitoChave(id.chave.left(43)) == id.chave.right(1).toInt() &&
-                            id.chave.mid(20, 2).toInt() == n.modelo && id.modelo == n.modelo &&
-                            id.chave.mid(22, 3).toInt() == id.serie && id.chave.mid(25, 9).toInt() == id.numero &&
-                            id.chave.left(2).toInt() == id.cUF;
+        const bool valida = chaveBemFormada(d.chave) && digitoChave(d.chave.left(43)) == d.chave.right(1).toInt() &&
+                            d.chave.mid(20, 2).toInt() == n.modelo && d.modelo == n.modelo &&
+                            d.chave.mid(22, 3).toInt() == d.serie && d.chave.mid(25, 9).toInt() == d.numero &&
+                            d.chave.left(2).toInt() == d.cUF;
         if (!valida)
             return Recusa{QStringLiteral("502"), QStringLiteral("Rejeicao: Erro na Chave de Acesso")};
     }
-    if (contexto.validarAmbiente && id.tpAmb != contexto.ambiente + 1)
+    if (contexto.validarAmbiente && d.tpAmb != contexto.ambiente + 1)
         return Recusa{QStringLiteral("252"),
                       QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento")};
     if (contexto.validarEmitente) {
-        if (id.cnpj != contexto.cnpj)
+        if (d.cnpj != contexto.cnpj)
             return Recusa{QStringLiteral("213"), QStringLiteral("Rejeicao: CNPJ do emitente difere do certificado")};
-        if (id.chave.left(2).toInt() != codigoUF(contexto.uf))
+        if (d.chave.left(2).toInt() != codigoUF(contexto.uf))
             return Recusa{QStringLiteral("226"), QStringLiteral("Rejeicao: UF do emitente diverge da UF autorizadora")};
     }
     if (contexto.validarModo && !contexto.ignorarModo &&
-        !emitePermitido(contexto.componente, contexto.modo, id.tpEmis))
+        !emitePermitido(contexto.componente, contexto.modo, d.tpEmis))
         return Recusa{QStringLiteral("570"),
                       QStringLiteral("Rejeicao: tpEmis incompativel com o modo de operacao do componente")};
-    if (contexto.validarAssinatura && !verificarAssinaturas(id.xml, s(n.info)).isEmpty())
+    if (contexto.validarAssinatura && !verificarAssinaturas(d.xml, s(n.info)).isEmpty())
         return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
-    if (!contexto.csrt.isEmpty() && !id.hashCSRT.isEmpty() && hashCsrt(contexto.csrt, id.chave) != id.hashCSRT)
+    if (!contexto.csrt.isEmpty() && !id.hashCSRT.isEmpty() && hashCsrt(contexto.csrt, d.chave) != id.hashCSRT)
         return Recusa{QStringLiteral("461"), QStringLiteral("Rejeicao: hashCSRT difere do calculado")};
-    const auto existente = estado.documentos.constFind(id.chave);
+    const auto existente = estado.documentos.constFind(d.chave);
     if (existente != estado.documentos.constEnd()) {
         const QString& situacao = existente->situacao;
         const bool reenvioEpec = situacao == kEpec && contexto.ignorarModo;
@@ -283,26 +282,9 @@ std::optional<Recusa> verificar(const Contexto& contexto, const Identidade& id, 
             return Recusa{QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de Evento EPEC")};
     }
     for (const FaixaInutilizada& faixa : estado.inutilizadas)
-        if (faixaContem(faixa, id.cnpj, id.modelo, id.serie, id.numero))
+        if (faixaContem(faixa, d.cnpj, d.modelo, d.serie, d.numero))
             return Recusa{QStringLiteral("206"), QStringLiteral("Rejeicao: numero ja inutilizado")};
     return std::nullopt;
-}
-
-DocumentoSim novoDocumento(Componente componente, const Identidade& id)
-{
-    DocumentoSim documento;
-    documento.componente = componente;
-    documento.chave = id.chave;
-    documento.tpAmb = id.tpAmb;
-    documento.tpEmis = id.tpEmis;
-    documento.cUF = id.cUF;
-    documento.modelo = id.modelo;
-    documento.serie = id.serie;
-    documento.numero = id.numero;
-    documento.cnpj = id.cnpj;
-    documento.dhEmi = id.dhEmi;
-    documento.xml = id.xml;
-    return documento;
 }
 
 // --- replies -------------------------------------------------------------------------------------
@@ -620,7 +602,7 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
     Identidade id = documentos.size() == 1 ? documentos.first() : Identidade();
     if (documentos.size() != 1)
         id.erro = QStringLiteral("%1 documentos %2 no XML").arg(documentos.size()).arg(s(n.documento));
-    const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, id.chave);
+    const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, id.documento.chave);
     if (const auto texto = transporte(sefaz, roteiro))
         return *texto;
     const int cUF = codigoUF(contexto.uf);
@@ -636,12 +618,12 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
     QString resposta;
     bool perdida = false;
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
-        DocumentoSim d = novoDocumento(contexto.componente, id);
+        DocumentoSim d = id.documento;
         d.dhRecbto = dataHora(sefaz);
         if (const auto recusa = verificar(contexto, id, estado)) {
             const bool duplicado = recusa->cStat == QLatin1String("204");
-            resposta = respostaEnvio(n, id.cUF, id.tpAmb, recusa->cStat, recusa->xMotivo,
-                                     duplicado ? grupo(s(n.prot), grupo(QStringLiteral("infProt"), el(s(n.chave), id.chave)),
+            resposta = respostaEnvio(n, id.documento.cUF, id.documento.tpAmb, recusa->cStat, recusa->xMotivo,
+                                     duplicado ? grupo(s(n.prot), grupo(QStringLiteral("infProt"), el(s(n.chave), id.documento.chave)),
                                                        versao(n))
                                                : infProt(n, d, recusa->cStat, recusa->xMotivo, QString()));
             return;
@@ -730,7 +712,7 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
     if (indisponivel(sefaz, contexto, servicoDoModo(contexto))) {
         bool todasFsda = fsdaPossivel;
         for (const Identidade& nota : notas)
-            todasFsda = todasFsda && nota.tpEmis == 5;
+            todasFsda = todasFsda && nota.documento.tpEmis == 5;
         if (!todasFsda)
             return kTextoIndisponivel;
     }
@@ -741,23 +723,23 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
         recibo.nRec = nRec = novoRecibo(sefaz, estado, cUF);
         recibo.consultasRestantes = -1;
         for (const Identidade& nota : notas) {
-            recibo.chaves.append(nota.chave);
-            const auto roteiro = sefaz.dados().proximoResultado(Componente::NFe, QStringLiteral("EnviarNF"), nota.chave);
+            recibo.chaves.append(nota.documento.chave);
+            const auto roteiro = sefaz.dados().proximoResultado(Componente::NFe, QStringLiteral("EnviarNF"), nota.documento.chave);
             Resultado resultado = roteiro.value_or(Resultado());
             if (roteiro)
                 avancar(sefaz, resultado);
             if (const auto recusa = verificar(contexto, nota, estado)) {
-                recibo.recusas.insert(nota.chave, recusa->cStat + QLatin1Char('|') + recusa->xMotivo);
+                recibo.recusas.insert(nota.documento.chave, recusa->cStat + QLatin1Char('|') + recusa->xMotivo);
                 continue;
             }
             if (resultado.tipo == Resultado::OmitirDoRecibo) {
-                recibo.omitir.append(nota.chave);
+                recibo.omitir.append(nota.documento.chave);
                 resultado = resultado.depois ? *resultado.depois : Resultado();
             }
-            DocumentoSim d = novoDocumento(Componente::NFe, nota);
+            DocumentoSim d = nota.documento;
             d.recibo = recibo.nRec;
             d.dhRecbto = dataHora(sefaz);
-            if (!contexto.ignorarModo && nota.tpEmis == 5 && fsdaPossivel) {
+            if (!contexto.ignorarModo && nota.documento.tpEmis == 5 && fsdaPossivel) {
                 d.situacao = kContingencia;
                 d.cStat = QStringLiteral("999");
                 d.xMotivo = QStringLiteral("NF-e REGISTRADA em contingencia FS-DA (999)");
@@ -776,14 +758,14 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
             }
             switch (resultado.tipo) {
             case Resultado::Rejeitar:
-                recibo.recusas.insert(nota.chave, (resultado.cStat.isEmpty() ? QStringLiteral("233") : resultado.cStat) +
+                recibo.recusas.insert(nota.documento.chave, (resultado.cStat.isEmpty() ? QStringLiteral("233") : resultado.cStat) +
                                                       QLatin1Char('|') +
                                                       (resultado.xMotivo.isEmpty()
                                                            ? QStringLiteral("Rejeicao: IE do destinatario nao cadastrada")
                                                            : resultado.xMotivo));
                 continue;
             case Resultado::Duplicidade:
-                recibo.recusas.insert(nota.chave, QStringLiteral("204|Rejeicao: Duplicidade de NF-e"));
+                recibo.recusas.insert(nota.documento.chave, QStringLiteral("204|Rejeicao: Duplicidade de NF-e"));
                 continue;
             default:
                 break;

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QMap>
-#include <QMutex>
 #include <deque>
 #include <functional>
 #include <map>
@@ -112,8 +111,6 @@ struct SefazSimulada::Dados
     QList<Impressao> impressoes;
     QStringList arquivosGravados;
 
-    bool emAndamento = false;
-    mutable QMutex mutex;
 
     // Runs `alterar` on the current state: read from the file under its lock and written back
     // afterwards, so processes sharing the file never lose each other's changes.
