@@ -272,6 +272,7 @@ void TF_eDoc_Nativo::comboModoCloseUp()
 {
     if (!vPermiteContigenciaFSDA && entradaFSDA(comboModo->currentIndex(), comboModo->currentText())) {
         comboModo->setCurrentIndex(0);
+        comboModo->setProperty("tag", 0);
         ui::warning(QStringLiteral("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."));
         throw platform::Abort();
     }
