@@ -138,6 +138,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
             comboModoCloseUp();
     });
 
+    setMinimumSize(1000, 680);
     resize(1024, 720);
     FormCreate();
 }

@@ -119,6 +119,7 @@ void TF_eDoc_Nativo::criaControles()
     TabSheetViagem = aba(PageControl1, "TabSheetViagem", QStringLiteral("Viagem"));
     TabSheetMDFe = aba(PageControl1, "TabSheetMDFe", QStringLiteral("MDFe"));
     TabSheetDFe = aba(PageControl1, "TabSheetDFe", QStringLiteral(" DFe "));
+    PageControl1->setMinimumHeight(180);
     raiz->addWidget(PageControl1, 1);
 
     // Operation buttons.
