@@ -282,6 +282,9 @@ private:
     // button's timer started unless the kind's certificate has expired.
     void atualizarStatus(const std::function<void()>& consultar, const std::function<QDateTime()>& vencimento,
                          const std::function<void()>& aposConsulta);
+    template <typename Componente>
+    void atualizarStatusKit(Componente& componente, const std::function<edoc::SituacaoServico(Componente&)>& consulta,
+                            const QString& nome, const std::function<void()>& aposConsulta = {});
     void definirStatusBloqueado(bool bloqueado);
     void exibirSituacaoServico(const edoc::SituacaoServico& situacao);
     // Switches a kit component's mode and says so; a failed switch puts the previous mode back.

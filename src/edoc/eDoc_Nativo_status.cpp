@@ -160,28 +160,27 @@ void TF_eDoc_Nativo::atualizarStatus(const std::function<void()>& consultar,
     }
 }
 
+template <typename Componente>
+void TF_eDoc_Nativo::atualizarStatusKit(Componente& componente,
+                                        const std::function<edoc::SituacaoServico(Componente&)>& consulta,
+                                        const QString& nome, const std::function<void()>& aposConsulta)
+{
+    atualizarStatus([&] { exibirSituacaoServico(exigir(consulta, nome)(componente)); },
+                    [&componente] { return componente.GetVencimentoCertificado(); }, aposConsulta);
+}
+
 void TF_eDoc_Nativo::atualizarStatusMDFe()
 {
-    if (m_statusBloqueado)
-        return;
-    atualizarStatus(
-        [this] {
-            exibirSituacaoServico(exigir(servicos.consultarStatusServicoMDFe,
-                                         QStringLiteral("Consulta do status do serviço do MDF-e"))(*spdMDFe));
-        },
-        [this] { return spdMDFe->GetVencimentoCertificado(); }, {});
+    if (!m_statusBloqueado)
+        atualizarStatusKit(*spdMDFe, servicos.consultarStatusServicoMDFe,
+                           QStringLiteral("Consulta do status do serviço do MDF-e"));
 }
 
 void TF_eDoc_Nativo::atualizarStatusCTe()
 {
-    if (m_statusBloqueado)
-        return;
-    atualizarStatus(
-        [this] {
-            exibirSituacaoServico(exigir(servicos.consultarStatusServicoCTe,
-                                         QStringLiteral("Consulta do status do serviço do CT-e"))(*spdCTe));
-        },
-        [this] { return spdCTe->GetVencimentoCertificado(); }, {});
+    if (!m_statusBloqueado)
+        atualizarStatusKit(*spdCTe, servicos.consultarStatusServicoCTe,
+                           QStringLiteral("Consulta do status do serviço do CT-e"));
 }
 
 void TF_eDoc_Nativo::atualizarStatusServicoNFe()
@@ -192,17 +191,12 @@ void TF_eDoc_Nativo::atualizarStatusServicoNFe()
     obterFormaEmissao(forma);
     if (forma.descricao == QLatin1String("FS-DA") || forma.descricao == QLatin1String("EPEC"))
         return;
-    atualizarStatus(
-        [this] {
-            exibirSituacaoServico(exigir(servicos.consultarStatusServicoNFe,
-                                         QStringLiteral("Consulta do status do serviço da NF-e"))(*spdNFe));
-        },
-        [this] { return spdNFe->GetVencimentoCertificado(); },
-        [this] {
-            if (spdNFe->ModoOperacao() == kit::ModoNFe::moEPEC)
-                TimerAtualizaStatus->stop();
-            RichProgresso->clear();
-        });
+    atualizarStatusKit(*spdNFe, servicos.consultarStatusServicoNFe,
+                       QStringLiteral("Consulta do status do serviço da NF-e"), [this] {
+                           if (spdNFe->ModoOperacao() == kit::ModoNFe::moEPEC)
+                               TimerAtualizaStatus->stop();
+                           RichProgresso->clear();
+                       });
 }
 
 void TF_eDoc_Nativo::atualizarStatusFacade()
