@@ -232,6 +232,20 @@ TEST_F(EmailPdf, PrintingGoesThroughTheReportLayer)
     EXPECT_EQ(m_sefaz.inspecao().impressoes().first().chave, amostra::kChaveMDFe);
     m_sefaz.roteiro().falharImpressao(QStringLiteral("Matricial"), QStringLiteral("Impressora não encontrada: Matricial"));
     EXPECT_THROW(componente->ImprimirMDFe(xml, QString(), QStringLiteral("Matricial")), kit::ErroKit);
+
+    // A kit call made while another one runs (the window processes events while it logs) is refused.
+    QString reentrada;
+    report::setPrintHandler([&](const report::Document&) {
+        try {
+            componente->ConsultarMDFe(amostra::kChaveMDFe);
+        } catch (const kit::ErroKit& erro) {
+            reentrada = erro.message();
+        }
+    });
+    componente->ImprimirMDFe(xml, QString(), QString());
+    report::setPrintHandler({});
+    EXPECT_EQ(reentrada, QStringLiteral("Operação do kit já em andamento"));
+    EXPECT_NO_THROW(componente->ConsultarMDFe(amostra::kChaveMDFe));
 }
 
 TEST(Code128, SymbolsFollowTheStandard)

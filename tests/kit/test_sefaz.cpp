@@ -417,3 +417,20 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndSurvivesThem)
     EXPECT_TRUE(consulta.contains(QStringLiteral("<tpEvento>110114</tpEvento>")));
     EXPECT_THROW(segunda.abrirEstado(caminho(QStringLiteral("outro.json"))), kit::ErroKit);
 }
+
+TEST_F(Sefaz, ScenarioFileScriptsTheAuthorityForAcceptanceRuns)
+{
+    const QString cenario = caminho(QStringLiteral("cenario.json"));
+    QFile arquivo(cenario);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(R"({ "status": [ { "componente": "mdfe", "uf": "SP", "servico": "normal", "cStat": "108",
+                                  "xMotivo": "Servico Paralisado Momentaneamente" } ],
+                      "regras": [ { "componente": "mdfe", "operacao": "EnviarMDFeSincrono", "chave": "*", "vezes": 1,
+                                    "resultado": { "tipo": "Rejeitar", "cStat": "539", "xMotivo": "Rejeicao: X" } } ] })");
+    arquivo.close();
+    QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Simulador/Cenario"), cenario);
+    auto componente = mdfe();
+    EXPECT_EQ(tag(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("108"));
+    EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("539"));
+    EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("100"));
+}

@@ -226,3 +226,22 @@ TEST(LayoutXml, ConsignmentNoteGroupsFollowTheLayout)
     for (const auto& campo : campos)
         EXPECT_EQ(texto(documento, QString::fromLatin1(campo.caminho)), QString::fromUtf8(campo.valor)) << campo.caminho;
 }
+
+TEST(LayoutXml, KeysInUpperCaseAsTheDatabaseReportsThemGiveTheSameXml)
+{
+    const auto maiusculas = [](const QString& tx2) {
+        QStringList linhas;
+        for (const QString& linha : tx2.split(QStringLiteral("\r\n"))) {
+            const qsizetype igual = linha.indexOf(QLatin1Char('='));
+            linhas.append(igual > 0 ? linha.left(igual).toUpper() + linha.mid(igual) : linha);
+        }
+        return kit::lerTx2(linhas.join(QStringLiteral("\r\n")));
+    };
+    const QString mdfe = amostra::tx2MDFe(amostra::kChaveMDFe);
+    EXPECT_EQ(kit::converterMDFe(maiusculas(mdfe)), kit::converterMDFe(kit::lerTx2(mdfe)));
+    const QString cte = amostra::tx2CTe(amostra::kChaveCTe);
+    EXPECT_EQ(kit::converterCTe(maiusculas(cte)), kit::converterCTe(kit::lerTx2(cte)));
+    const QString nfe = amostra::tx2NFe(amostra::kChaveNFe);
+    EXPECT_EQ(kit::converterLoteNFe(maiusculas(nfe), QStringLiteral("1")),
+              kit::converterLoteNFe(kit::lerTx2(nfe), QStringLiteral("1")));
+}

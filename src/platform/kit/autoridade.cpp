@@ -120,6 +120,8 @@ QString novoRecibo(SefazSimulada& sefaz, EstadoSefaz& estado, int cUF)
            sefaz.agora().toString(QStringLiteral("yy")) + sequencia(estado, QStringLiteral("recibo-NF-e"));
 }
 
+} // namespace
+
 QString somenteDigitos(const QString& texto)
 {
     QString digitos;
@@ -128,6 +130,8 @@ QString somenteDigitos(const QString& texto)
             digitos += c;
     return digitos;
 }
+
+namespace {
 
 bool chaveBemFormada(const QString& chave)
 {
@@ -142,21 +146,13 @@ void avancar(SefazSimulada& sefaz, const Resultado& resultado)
 
 // --- the document as received --------------------------------------------------------------------
 
+// The document as received: its identity, ready to be kept, or why it could not be read.
 struct Identidade
 {
     bool ok = false;
     QString erro;
-    QString chave;
-    int tpAmb = 0;
-    int tpEmis = 0;
-    int cUF = 0;
-    int modelo = 0;
-    int serie = 0;
-    int numero = 0;
-    QString cnpj;
-    QString dhEmi;
     QString hashCSRT;
-    QString xml; // the document element as text
+    DocumentoSim documento; // xml: the document element as received
 };
 
 // Reads the document's identity; `texto` is the document element exactly as received, which is
@@ -165,7 +161,9 @@ Identidade identificar(const QString& texto, Componente componente)
 {
     const Nomes& n = nomes(componente);
     Identidade id;
-    id.xml = texto;
+    DocumentoSim& d = id.documento;
+    d.componente = componente;
+    d.xml = texto;
     QDomDocument documento;
     if (!documento.setContent(texto) || !documento.doctype().name().isEmpty()) {
         id.erro = QStringLiteral("XML ilegível");
@@ -176,21 +174,21 @@ Identidade identificar(const QString& texto, Componente componente)
         id.erro = QStringLiteral("grupo %1 ausente").arg(s(n.info));
         return id;
     }
-    id.chave = info.attribute(QStringLiteral("Id")).mid(int(qstrlen(n.prefixoId)));
+    d.chave = info.attribute(QStringLiteral("Id")).mid(int(qstrlen(n.prefixoId)));
     const QDomElement ide = info.firstChildElement(QStringLiteral("ide"));
     const auto numero = [&ide](const char* nome) { return ide.firstChildElement(s(nome)).text().toInt(); };
-    id.tpAmb = numero("tpAmb");
-    id.tpEmis = numero("tpEmis");
-    id.cUF = numero("cUF");
-    id.modelo = numero("mod");
-    id.serie = numero("serie");
-    id.numero = componente == Componente::MDFe ? numero("nMDF") : componente == Componente::CTe ? numero("nCT")
+    d.tpAmb = numero("tpAmb");
+    d.tpEmis = numero("tpEmis");
+    d.cUF = numero("cUF");
+    d.modelo = numero("mod");
+    d.serie = numero("serie");
+    d.numero = componente == Componente::MDFe ? numero("nMDF") : componente == Componente::CTe ? numero("nCT")
                                                                                                : numero("nNF");
-    id.dhEmi = ide.firstChildElement(QStringLiteral("dhEmi")).text();
+    d.dhEmi = ide.firstChildElement(QStringLiteral("dhEmi")).text();
     const QDomElement emit = info.firstChildElement(QStringLiteral("emit"));
-    id.cnpj = somenteDigitos(emit.firstChildElement(QStringLiteral("CNPJ")).text());
-    if (id.cnpj.isEmpty())
-        id.cnpj = somenteDigitos(emit.firstChildElement(QStringLiteral("CPF")).text());
+    d.cnpj = somenteDigitos(emit.firstChildElement(QStringLiteral("CNPJ")).text());
+    if (d.cnpj.isEmpty())
+        d.cnpj = somenteDigitos(emit.firstChildElement(QStringLiteral("CPF")).text());
     id.hashCSRT = info.firstChildElement(QStringLiteral("infRespTec")).firstChildElement(QStringLiteral("hashCSRT")).text();
     id.ok = true;
     return id;
@@ -247,32 +245,33 @@ QString hashCsrt(const QString& csrt, const QString& chave)
 std::optional<Recusa> verificar(const Contexto& contexto, const Identidade& id, const EstadoSefaz& estado)
 {
     const Nomes& n = nomes(contexto.componente);
+    const DocumentoSim& d = id.documento;
     if (contexto.validarChave) {
-        const bool valida = chaveBemFormada(id.chave) && digitoChave(id.chave.left(43)) == id.chave.right(1).toInt() &&
-                            id.chave.mid(20, 2).toInt() == n.modelo && id.modelo == n.modelo &&
-                            id.chave.mid(22, 3).toInt() == id.serie && id.chave.mid(25, 9).toInt() == id.numero &&
-                            id.chave.left(2).toInt() == id.cUF;
+        const bool valida = chaveBemFormada(d.chave) && digitoChave(d.chave.left(43)) == d.chave.right(1).toInt() &&
+                            d.chave.mid(20, 2).toInt() == n.modelo && d.modelo == n.modelo &&
+                            d.chave.mid(22, 3).toInt() == d.serie && d.chave.mid(25, 9).toInt() == d.numero &&
+                            d.chave.left(2).toInt() == d.cUF;
         if (!valida)
             return Recusa{QStringLiteral("502"), QStringLiteral("Rejeicao: Erro na Chave de Acesso")};
     }
-    if (contexto.validarAmbiente && id.tpAmb != contexto.ambiente + 1)
+    if (contexto.validarAmbiente && d.tpAmb != contexto.ambiente + 1)
         return Recusa{QStringLiteral("252"),
                       QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento")};
     if (contexto.validarEmitente) {
-        if (id.cnpj != contexto.cnpj)
+        if (d.cnpj != contexto.cnpj)
             return Recusa{QStringLiteral("213"), QStringLiteral("Rejeicao: CNPJ do emitente difere do certificado")};
-        if (id.chave.left(2).toInt() != codigoUF(contexto.uf))
+        if (d.chave.left(2).toInt() != codigoUF(contexto.uf))
             return Recusa{QStringLiteral("226"), QStringLiteral("Rejeicao: UF do emitente diverge da UF autorizadora")};
     }
     if (contexto.validarModo && !contexto.ignorarModo &&
-        !emitePermitido(contexto.componente, contexto.modo, id.tpEmis))
+        !emitePermitido(contexto.componente, contexto.modo, d.tpEmis))
         return Recusa{QStringLiteral("570"),
                       QStringLiteral("Rejeicao: tpEmis incompativel com o modo de operacao do componente")};
-    if (contexto.validarAssinatura && !verificarAssinaturas(id.xml, s(n.info)).isEmpty())
+    if (contexto.validarAssinatura && !verificarAssinaturas(d.xml, s(n.info)).isEmpty())
         return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
-    if (!contexto.csrt.isEmpty() && !id.hashCSRT.isEmpty() && hashCsrt(contexto.csrt, id.chave) != id.hashCSRT)
+    if (!contexto.csrt.isEmpty() && !id.hashCSRT.isEmpty() && hashCsrt(contexto.csrt, d.chave) != id.hashCSRT)
         return Recusa{QStringLiteral("461"), QStringLiteral("Rejeicao: hashCSRT difere do calculado")};
-    const auto existente = estado.documentos.constFind(id.chave);
+    const auto existente = estado.documentos.constFind(d.chave);
     if (existente != estado.documentos.constEnd()) {
         const QString& situacao = existente->situacao;
         const bool reenvioEpec = situacao == kEpec && contexto.ignorarModo;
@@ -283,26 +282,9 @@ std::optional<Recusa> verificar(const Contexto& contexto, const Identidade& id, 
             return Recusa{QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de Evento EPEC")};
     }
     for (const FaixaInutilizada& faixa : estado.inutilizadas)
-        if (faixaContem(faixa, id.cnpj, id.modelo, id.serie, id.numero))
+        if (faixaContem(faixa, d.cnpj, d.modelo, d.serie, d.numero))
             return Recusa{QStringLiteral("206"), QStringLiteral("Rejeicao: numero ja inutilizado")};
     return std::nullopt;
-}
-
-DocumentoSim novoDocumento(Componente componente, const Identidade& id)
-{
-    DocumentoSim documento;
-    documento.componente = componente;
-    documento.chave = id.chave;
-    documento.tpAmb = id.tpAmb;
-    documento.tpEmis = id.tpEmis;
-    documento.cUF = id.cUF;
-    documento.modelo = id.modelo;
-    documento.serie = id.serie;
-    documento.numero = id.numero;
-    documento.cnpj = id.cnpj;
-    documento.dhEmi = id.dhEmi;
-    documento.xml = id.xml;
-    return documento;
 }
 
 // --- replies -------------------------------------------------------------------------------------
@@ -336,6 +318,17 @@ QString respostaEnvio(const Nomes& n, int cUF, int tpAmb, const QString& cStat, 
                  versao(n));
 }
 
+void gravarXml(SefazSimulada& sefaz, const QString& pasta, const QString& nome, const QString& conteudo)
+{
+    QDir().mkpath(pasta);
+    const QString caminho = pasta + nome;
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly) ||
+        arquivo.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + conteudo.toUtf8()) < 0 || !arquivo.commit())
+        throw ErroKit(QStringLiteral("Não foi possível gravar o XML em %1").arg(caminho));
+    sefaz.dados().arquivosGravados.append(caminho);
+}
+
 // The file the kit leaves for an authorised (or locally registered) document.
 void gravarArquivo(SefazSimulada& sefaz, const Contexto& contexto, const DocumentoSim& d, bool comProtocolo)
 {
@@ -349,13 +342,7 @@ void gravarArquivo(SefazSimulada& sefaz, const Contexto& contexto, const Documen
         comProtocolo ? grupo(s(n.proc), d.xml + protocoloDo(n, d),
                              versao(n) + QStringLiteral(" xmlns=\"%1\"").arg(s(n.espacoNomes)))
                      : d.xml;
-    QDir().mkpath(contexto.diretorioXml);
-    const QString caminho = contexto.diretorioXml + d.chave + sufixo;
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) ||
-        arquivo.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + conteudo.toUtf8()) < 0 || !arquivo.commit())
-        throw ErroKit(QStringLiteral("Não foi possível gravar o XML em %1").arg(caminho));
-    sefaz.dados().arquivosGravados.append(caminho);
+    gravarXml(sefaz, contexto.diretorioXml, d.chave + sufixo, conteudo);
 }
 
 void autorizar(SefazSimulada& sefaz, EstadoSefaz& estado, DocumentoSim& d, const QString& cStat = {},
@@ -615,7 +602,7 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
     Identidade id = documentos.size() == 1 ? documentos.first() : Identidade();
     if (documentos.size() != 1)
         id.erro = QStringLiteral("%1 documentos %2 no XML").arg(documentos.size()).arg(s(n.documento));
-    const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, id.chave);
+    const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, id.documento.chave);
     if (const auto texto = transporte(sefaz, roteiro))
         return *texto;
     const int cUF = codigoUF(contexto.uf);
@@ -631,12 +618,12 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
     QString resposta;
     bool perdida = false;
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
-        DocumentoSim d = novoDocumento(contexto.componente, id);
+        DocumentoSim d = id.documento;
         d.dhRecbto = dataHora(sefaz);
         if (const auto recusa = verificar(contexto, id, estado)) {
             const bool duplicado = recusa->cStat == QLatin1String("204");
-            resposta = respostaEnvio(n, id.cUF, id.tpAmb, recusa->cStat, recusa->xMotivo,
-                                     duplicado ? grupo(s(n.prot), grupo(QStringLiteral("infProt"), el(s(n.chave), id.chave)),
+            resposta = respostaEnvio(n, id.documento.cUF, id.documento.tpAmb, recusa->cStat, recusa->xMotivo,
+                                     duplicado ? grupo(s(n.prot), grupo(QStringLiteral("infProt"), el(s(n.chave), id.documento.chave)),
                                                        versao(n))
                                                : infProt(n, d, recusa->cStat, recusa->xMotivo, QString()));
             return;
@@ -725,7 +712,7 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
     if (indisponivel(sefaz, contexto, servicoDoModo(contexto))) {
         bool todasFsda = fsdaPossivel;
         for (const Identidade& nota : notas)
-            todasFsda = todasFsda && nota.tpEmis == 5;
+            todasFsda = todasFsda && nota.documento.tpEmis == 5;
         if (!todasFsda)
             return kTextoIndisponivel;
     }
@@ -736,23 +723,23 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
         recibo.nRec = nRec = novoRecibo(sefaz, estado, cUF);
         recibo.consultasRestantes = -1;
         for (const Identidade& nota : notas) {
-            recibo.chaves.append(nota.chave);
-            const auto roteiro = sefaz.dados().proximoResultado(Componente::NFe, QStringLiteral("EnviarNF"), nota.chave);
+            recibo.chaves.append(nota.documento.chave);
+            const auto roteiro = sefaz.dados().proximoResultado(Componente::NFe, QStringLiteral("EnviarNF"), nota.documento.chave);
             Resultado resultado = roteiro.value_or(Resultado());
             if (roteiro)
                 avancar(sefaz, resultado);
             if (const auto recusa = verificar(contexto, nota, estado)) {
-                recibo.recusas.insert(nota.chave, recusa->cStat + QLatin1Char('|') + recusa->xMotivo);
+                recibo.recusas.insert(nota.documento.chave, recusa->cStat + QLatin1Char('|') + recusa->xMotivo);
                 continue;
             }
             if (resultado.tipo == Resultado::OmitirDoRecibo) {
-                recibo.omitir.append(nota.chave);
+                recibo.omitir.append(nota.documento.chave);
                 resultado = resultado.depois ? *resultado.depois : Resultado();
             }
-            DocumentoSim d = novoDocumento(Componente::NFe, nota);
+            DocumentoSim d = nota.documento;
             d.recibo = recibo.nRec;
             d.dhRecbto = dataHora(sefaz);
-            if (!contexto.ignorarModo && nota.tpEmis == 5 && fsdaPossivel) {
+            if (!contexto.ignorarModo && nota.documento.tpEmis == 5 && fsdaPossivel) {
                 d.situacao = kContingencia;
                 d.cStat = QStringLiteral("999");
                 d.xMotivo = QStringLiteral("NF-e REGISTRADA em contingencia FS-DA (999)");
@@ -771,14 +758,14 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
             }
             switch (resultado.tipo) {
             case Resultado::Rejeitar:
-                recibo.recusas.insert(nota.chave, (resultado.cStat.isEmpty() ? QStringLiteral("233") : resultado.cStat) +
+                recibo.recusas.insert(nota.documento.chave, (resultado.cStat.isEmpty() ? QStringLiteral("233") : resultado.cStat) +
                                                       QLatin1Char('|') +
                                                       (resultado.xMotivo.isEmpty()
                                                            ? QStringLiteral("Rejeicao: IE do destinatario nao cadastrada")
                                                            : resultado.xMotivo));
                 continue;
             case Resultado::Duplicidade:
-                recibo.recusas.insert(nota.chave, QStringLiteral("204|Rejeicao: Duplicidade de NF-e"));
+                recibo.recusas.insert(nota.documento.chave, QStringLiteral("204|Rejeicao: Duplicidade de NF-e"));
                 continue;
             default:
                 break;
@@ -945,119 +932,130 @@ QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const
     return resposta;
 }
 
-QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
-                 const QString& justificativa, const QString& dhEvento, const QString& fuso, int sequencia)
+namespace {
+
+// One event asked of the authority: the common gate, the event's own checks, and what it changes.
+struct PedidoEvento
+{
+    QString operacao;
+    QString servico;
+    QString chave;
+    QString tpEvento;
+    QString protocolo;
+    QString dhEvento;
+    QString fuso;
+    int sequencia = 1;
+    QString detalhe; // justification, or the closing's date and place
+    QString situacaoFinal;
+    std::function<std::optional<Recusa>()> verificarDados;
+    std::function<void(const DocumentoSim&, const Evento&)> depois;
+};
+
+QString processarEvento(SefazSimulada& sefaz, const Contexto& contexto, const PedidoEvento& pedido)
 {
     const Nomes& n = nomes(contexto.componente);
-    const QString operacao = contexto.componente == Componente::MDFe ? QStringLiteral("CancelarMDFe")
-                             : contexto.componente == Componente::CTe ? QStringLiteral("CancelarCTEvento")
-                                                                      : QStringLiteral("CancelarNFeEvento");
-    const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, chave.trimmed());
+    const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, pedido.operacao, pedido.chave);
     if (const auto texto = transporte(sefaz, roteiro))
         return *texto;
-    if (indisponivel(sefaz, contexto, servicoDoModo(contexto)))
+    if (indisponivel(sefaz, contexto, pedido.servico))
         return kTextoIndisponivel;
     const int cUF = codigoUF(contexto.uf);
     const int tpAmb = contexto.ambiente + 1;
-    const QString tpEvento = QStringLiteral("110111");
     QString resposta;
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
-        auto encontrado = estado.documentos.find(chave.trimmed());
+        auto encontrado = estado.documentos.find(pedido.chave);
         DocumentoSim* d = encontrado == estado.documentos.end() ? nullptr : &*encontrado;
         std::optional<Recusa> recusa;
         if (roteiro && roteiro->tipo == Resultado::Rejeitar)
             recusa = Recusa{roteiro->cStat, roteiro->xMotivo};
         if (!recusa)
-            recusa = verificarEvento(n, d, contexto.componente, tpEvento, protocolo, dhEvento, fuso);
-        if (!recusa && justificativa.trimmed().size() < 15)
-            recusa = Recusa{QStringLiteral("215"),
-                            QStringLiteral("Rejeicao: Falha no schema XML (justificativa com menos de 15 caracteres)")};
+            recusa = verificarEvento(n, d, contexto.componente, pedido.tpEvento, pedido.protocolo, pedido.dhEvento,
+                                     pedido.fuso);
+        if (!recusa)
+            recusa = pedido.verificarDados();
         if (recusa) {
             resposta = respostaEvento(n, contexto.componente,
-                                      infEventoRetorno(n, tpAmb, cUF, chave, recusa->cStat, recusa->xMotivo, tpEvento,
-                                                       sequencia, dataHora(sefaz), QString()),
+                                      infEventoRetorno(n, tpAmb, cUF, pedido.chave, recusa->cStat, recusa->xMotivo,
+                                                       pedido.tpEvento, pedido.sequencia, dataHora(sefaz), QString()),
                                       tpAmb, cUF, QString());
             return;
         }
         Evento evento;
-        evento.tpEvento = tpEvento;
-        evento.nSeqEvento = sequencia;
-        evento.dhEvento = dhEvento + (dhEvento.size() == 19 ? fuso : QString());
+        evento.tpEvento = pedido.tpEvento;
+        evento.nSeqEvento = pedido.sequencia;
+        evento.dhEvento = pedido.dhEvento + (pedido.dhEvento.size() == 19 ? pedido.fuso : QString());
         evento.dhRegEvento = dataHora(sefaz);
-        evento.justificativa = justificativa;
+        evento.justificativa = pedido.detalhe;
         evento.nProt = novoProtocolo(sefaz, estado, contexto.componente, 2, d->cUF);
         d->eventos.append(evento);
-        d->situacao = kCancelado;
-        const QString motivo = QStringLiteral("Evento registrado e vinculado a %1").arg(s(n.sigla));
+        d->situacao = pedido.situacaoFinal;
         resposta = respostaEvento(n, contexto.componente,
-                                  infEventoRetorno(n, d->tpAmb, d->cUF, d->chave, QStringLiteral("135"), motivo, tpEvento,
-                                                   sequencia, evento.dhRegEvento, evento.nProt),
+                                  infEventoRetorno(n, d->tpAmb, d->cUF, d->chave, QStringLiteral("135"),
+                                                   QStringLiteral("Evento registrado e vinculado a %1").arg(s(n.sigla)),
+                                                   pedido.tpEvento, pedido.sequencia, evento.dhRegEvento, evento.nProt),
                                   d->tpAmb, d->cUF, QString());
-        if (contexto.componente == Componente::NFe && !contexto.diretorioXml.isEmpty()) {
-            QDir().mkpath(contexto.diretorioXml);
-            const QString caminho = contexto.diretorioXml + d->chave + QStringLiteral("-caneve.xml");
-            QSaveFile arquivo(caminho);
-            if (arquivo.open(QIODevice::WriteOnly) &&
-                arquivo.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + procEvento(n, *d, evento).toUtf8()) >= 0 &&
-                arquivo.commit())
-                sefaz.dados().arquivosGravados.append(caminho);
-        }
+        if (pedido.depois)
+            pedido.depois(*d, evento);
     });
     return resposta;
+}
+
+} // namespace
+
+QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
+                 const QString& justificativa, const QString& dhEvento, const QString& fuso, int sequencia)
+{
+    PedidoEvento pedido;
+    pedido.operacao = contexto.componente == Componente::MDFe ? QStringLiteral("CancelarMDFe")
+                      : contexto.componente == Componente::CTe ? QStringLiteral("CancelarCTEvento")
+                                                               : QStringLiteral("CancelarNFeEvento");
+    pedido.servico = servicoDoModo(contexto);
+    pedido.chave = chave.trimmed();
+    pedido.tpEvento = QStringLiteral("110111");
+    pedido.protocolo = protocolo;
+    pedido.dhEvento = dhEvento;
+    pedido.fuso = fuso;
+    pedido.sequencia = sequencia;
+    pedido.detalhe = justificativa;
+    pedido.situacaoFinal = kCancelado;
+    pedido.verificarDados = [&justificativa]() -> std::optional<Recusa> {
+        if (justificativa.trimmed().size() < 15)
+            return Recusa{QStringLiteral("215"),
+                          QStringLiteral("Rejeicao: Falha no schema XML (justificativa com menos de 15 caracteres)")};
+        return std::nullopt;
+    };
+    if (contexto.componente == Componente::NFe && !contexto.diretorioXml.isEmpty())
+        pedido.depois = [&sefaz, &contexto](const DocumentoSim& d, const Evento& evento) {
+            gravarXml(sefaz, contexto.diretorioXml, d.chave + QStringLiteral("-caneve.xml"),
+                      procEvento(nomes(Componente::NFe), d, evento));
+        };
+    return processarEvento(sefaz, contexto, pedido);
 }
 
 QString encerrar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
                  const QString& dhEvento, const QString& dataEncerramento, const QString& cUFEncerramento,
                  const QString& cMun, const QString& fuso, int sequencia)
 {
-    const Nomes& n = nomes(Componente::MDFe);
-    const auto roteiro = sefaz.dados().proximoResultado(Componente::MDFe, QStringLiteral("EncerrarMDFe"), chave.trimmed());
-    if (const auto texto = transporte(sefaz, roteiro))
-        return *texto;
-    if (indisponivel(sefaz, contexto, QStringLiteral("normal")))
-        return kTextoIndisponivel;
-    const int cUF = codigoUF(contexto.uf);
-    const int tpAmb = contexto.ambiente + 1;
-    const QString tpEvento = QStringLiteral("110112");
-    QString resposta;
-    sefaz.dados().transacao([&](EstadoSefaz& estado) {
-        auto encontrado = estado.documentos.find(chave.trimmed());
-        DocumentoSim* d = encontrado == estado.documentos.end() ? nullptr : &*encontrado;
-        std::optional<Recusa> recusa;
-        if (roteiro && roteiro->tipo == Resultado::Rejeitar)
-            recusa = Recusa{roteiro->cStat, roteiro->xMotivo};
-        if (!recusa)
-            recusa = verificarEvento(n, d, Componente::MDFe, tpEvento, protocolo, dhEvento, fuso);
+    PedidoEvento pedido;
+    pedido.operacao = QStringLiteral("EncerrarMDFe");
+    pedido.servico = QStringLiteral("normal");
+    pedido.chave = chave.trimmed();
+    pedido.tpEvento = QStringLiteral("110112");
+    pedido.protocolo = protocolo;
+    pedido.dhEvento = dhEvento;
+    pedido.fuso = fuso;
+    pedido.sequencia = sequencia;
+    pedido.detalhe = dataEncerramento + QLatin1Char(' ') + cUFEncerramento + QLatin1Char(' ') + cMun;
+    pedido.situacaoFinal = kEncerrado;
+    pedido.verificarDados = [&]() -> std::optional<Recusa> {
         static const QRegularExpression data(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-        if (!recusa && (!data.match(dataEncerramento).hasMatch() ||
-                        !QDate::fromString(dataEncerramento, Qt::ISODate).isValid() ||
-                        cUFEncerramento.trimmed().toInt() <= 0 ||
-                        somenteDigitos(cMun).size() != 7))
-            recusa = Recusa{QStringLiteral("215"),
-                            QStringLiteral("Rejeicao: Falha no schema XML (data, UF ou municipio do encerramento)")};
-        if (recusa) {
-            resposta = respostaEvento(n, Componente::MDFe,
-                                      infEventoRetorno(n, tpAmb, cUF, chave, recusa->cStat, recusa->xMotivo, tpEvento,
-                                                       sequencia, dataHora(sefaz), QString()),
-                                      tpAmb, cUF, QString());
-            return;
-        }
-        Evento evento;
-        evento.tpEvento = tpEvento;
-        evento.nSeqEvento = sequencia;
-        evento.dhEvento = dhEvento;
-        evento.dhRegEvento = dataHora(sefaz);
-        evento.justificativa = dataEncerramento + QLatin1Char(' ') + cUFEncerramento + QLatin1Char(' ') + cMun;
-        evento.nProt = novoProtocolo(sefaz, estado, Componente::MDFe, 2, d->cUF);
-        d->eventos.append(evento);
-        d->situacao = kEncerrado;
-        resposta = respostaEvento(n, Componente::MDFe,
-                                  infEventoRetorno(n, d->tpAmb, d->cUF, d->chave, QStringLiteral("135"),
-                                                   QStringLiteral("Evento registrado e vinculado a MDF-e"), tpEvento,
-                                                   sequencia, evento.dhRegEvento, evento.nProt),
-                                  d->tpAmb, d->cUF, QString());
-    });
-    return resposta;
+        if (!data.match(dataEncerramento).hasMatch() || !QDate::fromString(dataEncerramento, Qt::ISODate).isValid() ||
+            cUFEncerramento.trimmed().toInt() <= 0 || somenteDigitos(cMun).size() != 7)
+            return Recusa{QStringLiteral("215"),
+                          QStringLiteral("Rejeicao: Falha no schema XML (data, UF ou municipio do encerramento)")};
+        return std::nullopt;
+    };
+    return processarEvento(sefaz, contexto, pedido);
 }
 
 QString incluirCondutor(SefazSimulada& sefaz, const QString& chave, const QString& protocolo, const QString& nome,

@@ -52,6 +52,7 @@ QString incluirCondutor(SefazSimulada& sefaz, const QString& chave, const QStrin
 EstadoDocumento estadoDocumento(SefazSimulada& sefaz, const QString& chave);
 StatusServico statusDoServico(SefazSimulada& sefaz, Componente componente, const QString& uf, const QString& servico);
 
+QString somenteDigitos(const QString& texto);
 // The IBGE code of a state ("SP" gives 35), 0 when unknown.
 int codigoUF(const QString& uf);
 // Mod-11 check digit of the first 43 digits of an access key.

@@ -201,11 +201,7 @@ sim::Contexto ComponenteBase::contexto(bool ignorarModo) const
     sim::Contexto c;
     c.componente = m_tipo;
     c.ambiente = int(m_ambiente);
-    QString digitos;
-    for (const QChar ch : m_cnpj)
-        if (ch.isDigit())
-            digitos += ch;
-    c.cnpj = digitos;
+    c.cnpj = sim::somenteDigitos(m_cnpj);
     c.uf = m_uf;
     c.modo = modoAtual();
     c.ignorarModo = ignorarModo;

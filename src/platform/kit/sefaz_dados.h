@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QMap>
-#include <QMutex>
 #include <deque>
 #include <functional>
 #include <map>
@@ -112,13 +111,12 @@ struct SefazSimulada::Dados
     QList<Impressao> impressoes;
     QStringList arquivosGravados;
 
-    bool emAndamento = false;
-    mutable QMutex mutex;
 
     // Runs `alterar` on the current state: read from the file under its lock and written back
     // afterwards, so processes sharing the file never lose each other's changes.
     void transacao(const std::function<void(EstadoSefaz&)>& alterar);
     void leitura(const std::function<void(const EstadoSefaz&)>& ler);
+    void acessar(bool gravar, const std::function<void(EstadoSefaz&)>& trabalho);
     // The first scripted outcome for the operation and key (or "*"), consumed.
     std::optional<Resultado> proximoResultado(Componente componente, const QString& operacao, const QString& chave);
 };

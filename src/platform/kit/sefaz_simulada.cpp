@@ -194,10 +194,15 @@ EstadoSefaz EstadoSefaz::ler(const QByteArray& dados)
     return estado;
 }
 
-void SefazSimulada::Dados::transacao(const std::function<void(EstadoSefaz&)>& alterar)
+// The state as the file holds it (under its lock), or as memory holds it. `trabalho` works on a
+// copy, kept (and written back) only when it ends without an error: nothing is left half-changed.
+void SefazSimulada::Dados::acessar(bool gravar, const std::function<void(EstadoSefaz&)>& trabalho)
 {
     if (arquivo.isEmpty()) {
-        alterar(estado);
+        EstadoSefaz copia = estado;
+        trabalho(copia);
+        if (gravar)
+            estado = std::move(copia);
         return;
     }
     QLockFile trava(arquivo + QStringLiteral(".lock"));
@@ -205,27 +210,24 @@ void SefazSimulada::Dados::transacao(const std::function<void(EstadoSefaz&)>& al
     if (!trava.tryLock(30000))
         throw ErroKit(QStringLiteral("Estado do simulador da SEFAZ bloqueado por outro processo: %1").arg(arquivo));
     QFile leitura(arquivo);
-    estado = leitura.open(QIODevice::ReadOnly) ? EstadoSefaz::ler(leitura.readAll()) : EstadoSefaz();
+    EstadoSefaz atual = leitura.open(QIODevice::ReadOnly) ? EstadoSefaz::ler(leitura.readAll()) : EstadoSefaz();
     leitura.close();
-    alterar(estado);
+    trabalho(atual);
+    if (!gravar)
+        return;
     QSaveFile escrita(arquivo);
-    if (!escrita.open(QIODevice::WriteOnly) || escrita.write(estado.serializar()) < 0 || !escrita.commit())
+    if (!escrita.open(QIODevice::WriteOnly) || escrita.write(atual.serializar()) < 0 || !escrita.commit())
         throw ErroKit(QStringLiteral("Não foi possível gravar o estado do simulador da SEFAZ em %1").arg(arquivo));
+}
+
+void SefazSimulada::Dados::transacao(const std::function<void(EstadoSefaz&)>& alterar)
+{
+    acessar(true, alterar);
 }
 
 void SefazSimulada::Dados::leitura(const std::function<void(const EstadoSefaz&)>& ler)
 {
-    if (arquivo.isEmpty()) {
-        ler(estado);
-        return;
-    }
-    QLockFile trava(arquivo + QStringLiteral(".lock"));
-    trava.setStaleLockTime(30000);
-    if (!trava.tryLock(30000))
-        throw ErroKit(QStringLiteral("Estado do simulador da SEFAZ bloqueado por outro processo: %1").arg(arquivo));
-    QFile arquivoEstado(arquivo);
-    estado = arquivoEstado.open(QIODevice::ReadOnly) ? EstadoSefaz::ler(arquivoEstado.readAll()) : EstadoSefaz();
-    ler(estado);
+    acessar(false, [&ler](EstadoSefaz& estado) { ler(estado); });
 }
 
 std::optional<Resultado> SefazSimulada::Dados::proximoResultado(Componente componente, const QString& operacao,
