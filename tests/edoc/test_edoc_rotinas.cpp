@@ -79,6 +79,11 @@ const CasoInterpretacao kCasos[] = {
      false},
 };
 
+void PrintTo(const CasoInterpretacao& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
 class InterpretacaoTest : public ::testing::TestWithParam<CasoInterpretacao>
 {
 };

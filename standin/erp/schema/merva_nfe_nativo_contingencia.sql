@@ -1,6 +1,7 @@
 -- What the kit-mode document manager reads and writes beyond the manifest workspace: its action
--- log, the companies' contingency and EPEC settings, the finance parameters it joins, and the
--- issue mode of each note. Runs after merva_nfe_mdfe.sql, whose tables it extends.
+-- log, the companies' contingency and EPEC settings, the finance parameters it joins, the issue
+-- mode of each note and the coupons' document models. Runs after merva_nfe_mdfe.sql, whose tables
+-- it extends.
 
 -- Actions recorded by the document managers (who, when, on which form, what).
 CREATE TABLE MERVA.LOG_MERVA (
@@ -17,11 +18,8 @@ CREATE TABLE MERVA_FIN.PARAMETROS (
   ENVIAR_EMAIL_BOLETO INTEGER  -- 1: slips go with the invoice e-mail
 );
 
--- EDOC_MOTIVOS_CONTINGENCIA: the contingency reasons offered to the user, separated by ";".
 -- ATIVA_CONTROLE_EPEC 1 watches the notes left in EPEC contingency every CONTROLE_EPEC_INTERVALO
--- minutes. QTD_DIAS_NOTIFICACAO: days before the certificate's expiry when the manager warns.
-ALTER TABLE MERVA_NFE.PARAMETROS ADD EDOC_MOTIVOS_CONTINGENCIA VARCHAR2(2000);
-ALTER TABLE MERVA_NFE.PARAMETROS ADD QTD_DIAS_NOTIFICACAO INTEGER;
+-- minutes.
 ALTER TABLE MERVA_NFE.PARAMETROS ADD ID_CSRT_RESP_TECNICO VARCHAR2(2);
 ALTER TABLE MERVA_NFE.PARAMETROS ADD ENVIA_HASH_RESP_TECNICO INTEGER;
 ALTER TABLE MERVA_NFE.PARAMETROS ADD ATIVA_CONTROLE_EPEC INTEGER;
@@ -33,6 +31,11 @@ ALTER TABLE MERVA_NFE.PARAMETROS ADD ARQUIVO_RTM VARCHAR2(255);
 ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD CODIGO_EMPRESA INTEGER;
 ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD FORMA_EMISSAO INTEGER;
 ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD JUSTIFICATIVA_CONTINGENCIA VARCHAR2(256);
+
+-- The contingency reasons offered to the user, separated by ";", and the days before the
+-- certificate's expiry when the managers warn.
+ALTER TABLE MERVA_NFE.PARAMETROS ADD EDOC_MOTIVOS_CONTINGENCIA VARCHAR2(2000);
+ALTER TABLE MERVA_NFE.PARAMETROS ADD QTD_DIAS_NOTIFICACAO INTEGER;
 
 -- Point-of-sale coupons and their document models (the model code of a coupon).
 CREATE TABLE MERVA_PDV.MODELO_DOCUMENTO_EFD (
