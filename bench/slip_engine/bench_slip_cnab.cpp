@@ -1,6 +1,9 @@
 // A CNAB 400 remittance of 100,000 slips written, and a return of 100,000 records read, through the
-// collection, for the layout of bank 104 and the one banks 341 and 653 share. Prints the median of
-// five runs of each (target: under one second each on one core).
+// collection, for the layout of bank 104 and the one banks 341 and 653 share (target: under one
+// second each on one core). Prints the first run of each apart, since it also pays for the fresh
+// memory the slips take (100,000 slips are some 300 MB), then the median of five more runs, which
+// reuse it. Freed memory stays with the process between runs, so that the runs measure the files'
+// work rather than how fast the machine hands out pages.
 
 #include "BolRemessaRetorno.h"
 #include "bench_support.h"
@@ -9,6 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <utility>
 
 using namespace slip;
 
@@ -89,23 +95,31 @@ void gravarRetorno(const QString& caminho, const QString& banco)
     arquivo.write(trailer + "\r\n");
 }
 
+// Seconds of the first run, and the median of the runs after it.
+std::pair<double, double> tempos(const std::function<void()>& trabalho)
+{
+    const double primeira = bench::medianSeconds(1, trabalho);
+    return {primeira, bench::medianSeconds(execucoes, trabalho)};
+}
+
 void medir(const QString& banco, const QTemporaryDir& pasta)
 {
     TBolCobranca remessa;
     preencher(remessa, banco);
     remessa.LayoutArquivo = TLayoutArquivo::laCNAB400;
     remessa.NomeArquivo = pasta.filePath(QStringLiteral("remessa%1.rem").arg(banco));
-    const double escrita = bench::medianSeconds(execucoes, [&] { remessa.GerarRemessa(); });
+    const auto [escritaFria, escrita] = tempos([&] { remessa.GerarRemessa(); });
 
     TBolCobranca retorno;
     retorno.NomeArquivo = pasta.filePath(QStringLiteral("retorno%1.ret").arg(banco));
     gravarRetorno(retorno.NomeArquivo, banco);
-    const double leitura = bench::medianSeconds(execucoes, [&] { retorno.LerRetorno(); });
+    const auto [leituraFria, leitura] = tempos([&] { retorno.LerRetorno(); });
     if (retorno.Titulos().Count() != quantidade)
         std::fprintf(stderr, "retorno lido com %d títulos\n", retorno.Titulos().Count());
 
-    std::printf("banco %s, CNAB 400, %d títulos: remessa %.3f s, retorno %.3f s (mediana de %d)\n",
-                qPrintable(banco), quantidade, escrita, leitura, execucoes);
+    std::printf("banco %s, CNAB 400, %d títulos: remessa %.3f s (primeira %.3f s), "
+                "retorno %.3f s (primeira %.3f s); mediana de %d\n",
+                qPrintable(banco), quantidade, escrita, escritaFria, leitura, leituraFria, execucoes);
 }
 
 } // namespace
@@ -113,6 +127,8 @@ void medir(const QString& banco, const QTemporaryDir& pasta)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     QTemporaryDir pasta;
     medir(QStringLiteral("104"), pasta);
     medir(QStringLiteral("341"), pasta);

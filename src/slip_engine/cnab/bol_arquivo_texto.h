@@ -2,17 +2,15 @@
 
 // Remittance and return files as lists of lines; internal to the engine.
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 namespace slip::cnab {
 
-// The text of a file's bytes: as its byte-order mark says (UTF-8, UTF-16), Windows-1252 without one.
-QString decodificar(const QByteArray& bytes);
-
-// Lines split at CR LF, LF or CR; a line break at the very end opens no further line.
-QStringList separarLinhas(const QString& texto);
+// The lines of a file's bytes, decoded as its byte-order mark says (UTF-8, UTF-16), as Windows-1252
+// without one. Lines end at CR LF, LF or CR; a line break at the very end opens no further line.
+QStringList linhasDoTexto(QByteArrayView bytes);
 
 // Loads a file as lines; a file that cannot be read raises SlipError.
 QStringList lerLinhas(const QString& caminho);

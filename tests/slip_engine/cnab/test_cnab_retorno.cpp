@@ -577,6 +577,24 @@ TEST_F(IdaEVolta, CodificacaoDoArquivo)
     cobranca.NomeArquivo = utf8;
     ASSERT_TRUE(cobranca.LerRetorno());
     EXPECT_EQ(cobranca.Titulos().Items(0).Sacado.Nome.trimmed(), u"AÇÃO ENERGIA");
+
+    // UTF-16 with its mark, lines ended by CR alone.
+    const QString utf16 = pasta.caminho(u"utf16.ret"_s);
+    {
+        QFile arquivo(utf16);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write("\xFF\xFE");
+        for (QString linha : retornoCom({d, d})) {
+            if (linha.startsWith(u'1'))
+                linha.replace(324, 4, u"AÇÃO"_s);
+            linha += u'\r';
+            arquivo.write(reinterpret_cast<const char*>(linha.utf16()), linha.size() * 2);
+        }
+    }
+    cobranca.NomeArquivo = utf16;
+    ASSERT_TRUE(cobranca.LerRetorno());
+    ASSERT_EQ(cobranca.Titulos().Count(), 2);
+    EXPECT_EQ(cobranca.Titulos().Items(1).Sacado.Nome.trimmed(), u"AÇÃO ENERGIA");
 }
 
 } // namespace
