@@ -37,4 +37,15 @@ void TBolBanco094::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
         AUsoBanco = Z(c.UsoBanco, 7);
 }
 
+// This bank has no remittance or return files.
+bool TBolBanco094::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco094::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
+}
+
 } // namespace slip

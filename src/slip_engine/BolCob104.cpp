@@ -1,6 +1,9 @@
 #include "BolCob104.h"
 
+#include "BolRemessaRetorno.h"
 #include "bol_campos.h"
+#include "cnab_campos.h"
+#include "slip_error.h"
 
 namespace slip {
 
@@ -97,6 +100,35 @@ void TBolBanco104::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = L(ATitulo.Carteira, 2);
     AEspecieDocumento = especie(ATitulo.EspecieDocumento);
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco104::GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa)
+{
+    switch (ACobranca.LayoutArquivo) {
+    case TLayoutArquivo::laCNAB240:
+        return GerarRemessaCNAB240(ACobranca, Remessa);
+    case TLayoutArquivo::laCNAB400:
+        return GerarRemessaCNAB400(ACobranca, Remessa);
+    default:
+        return false;
+    }
+}
+
+bool TBolBanco104::LerRetorno(TBolCobranca& ACobranca, const QStringList& Retorno)
+{
+    if (Retorno.isEmpty())
+        throw cnab::retornoVazio();
+    switch (Retorno.first().size()) {
+    case 240:
+        ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
+        return LerRetornoCNAB240(ACobranca, Retorno);
+    case 400:
+        ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB400;
+        return LerRetornoCNAB400(ACobranca, Retorno);
+    default:
+        ACobranca.LayoutArquivo = TLayoutArquivo::laOutro;
+        throw SlipError(QStringLiteral("Tamanho de registro inválido: %1").arg(Retorno.first().size()));
+    }
 }
 
 } // namespace slip

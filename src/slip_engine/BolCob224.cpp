@@ -37,4 +37,15 @@ void TBolBanco224::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     AUsoBanco = c.UsoBanco;
 }
 
+// This bank has no remittance or return files.
+bool TBolBanco224::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco224::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
+}
+
 } // namespace slip

@@ -84,4 +84,15 @@ void TBolBanco237::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     }
 }
 
+// This bank has no remittance or return files.
+bool TBolBanco237::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco237::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
+}
+
 } // namespace slip

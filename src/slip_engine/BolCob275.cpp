@@ -1,6 +1,7 @@
 #include "BolCob275.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -33,6 +34,16 @@ void TBolBanco275::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = Z(ATitulo.Carteira, 1);
     AEspecieDocumento.clear();
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco275::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("356"), QStringLiteral("Banco Real S.A."));
+}
+
+bool TBolBanco275::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("356"), QStringLiteral("Banco Real S.A."));
 }
 
 } // namespace slip

@@ -39,4 +39,15 @@ void TBolBanco329::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
         AUsoBanco = Z(c.UsoBanco, 7);
 }
 
+// This bank has no remittance or return files.
+bool TBolBanco329::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco329::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
+}
+
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob341.h"
 
 #include "bol_campos.h"
+#include "cnab400_341_653.h"
 
 namespace slip {
 
@@ -44,6 +45,16 @@ void TBolBanco341::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = Z(ATitulo.Carteira, 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco341::GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa)
+{
+    return cnab::gerarRemessa341e653(ACobranca, Remessa, QStringLiteral("341"), GetNomeBanco());
+}
+
+bool TBolBanco341::LerRetorno(TBolCobranca& ACobranca, const QStringList& Retorno)
+{
+    return cnab::lerRetorno341e653(ACobranca, Retorno, QStringLiteral("341"), GetNomeBanco());
 }
 
 } // namespace slip

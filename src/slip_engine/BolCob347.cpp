@@ -1,6 +1,7 @@
 #include "BolCob347.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -61,6 +62,16 @@ void TBolBanco347::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = L(ATitulo.Carteira, 2);
     AEspecieDocumento = especie(ATitulo.EspecieDocumento);
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco347::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("347"), GetNomeBanco());
+}
+
+bool TBolBanco347::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivelComoRemessa(QStringLiteral("347"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob399.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -69,6 +70,16 @@ void TBolBanco399::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
             Z(c.CodigoAgencia, 4) + u'/' + Z(c.NumeroConta, 5) + u'-' + Z(c.DigitoConta, 2);
     ANossoNumero = Z(ATitulo.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco399::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("399"), GetNomeBanco());
+}
+
+bool TBolBanco399::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("399"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob409.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -48,6 +49,16 @@ void TBolBanco409::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = L(ATitulo.Carteira, 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco409::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("409"), GetNomeBanco());
+}
+
+bool TBolBanco409::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("409"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob453.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -46,6 +47,16 @@ void TBolBanco453::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = QStringLiteral("CV");
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Z(c.UsoBanco, 10);
+}
+
+bool TBolBanco453::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("453"), GetNomeBanco());
+}
+
+bool TBolBanco453::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("453"), GetNomeBanco());
 }
 
 } // namespace slip

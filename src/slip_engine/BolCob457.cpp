@@ -39,4 +39,15 @@ void TBolBanco457::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     AUsoBanco = c.UsoBanco;
 }
 
+// This bank has no remittance or return files.
+bool TBolBanco457::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco457::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
+}
+
 } // namespace slip

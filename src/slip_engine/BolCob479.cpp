@@ -1,6 +1,7 @@
 #include "BolCob479.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -32,6 +33,16 @@ void TBolBanco479::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = L(ATitulo.Carteira, 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco479::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("479"), GetNomeBanco());
+}
+
+bool TBolBanco479::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("479"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -2,6 +2,7 @@
 
 #include "BolCob212.h"
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -35,6 +36,16 @@ void TBolBanco604::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = Z(ATitulo.Carteira, 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco604::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("604"), GetNomeBanco());
+}
+
+bool TBolBanco604::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivelComoRemessa(QStringLiteral("604"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -2,6 +2,7 @@
 
 #include "BolCob212.h"
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -35,6 +36,16 @@ void TBolBanco643::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = Z(ATitulo.Carteira, 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = c.UsoBanco;
+}
+
+bool TBolBanco643::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("643"), GetNomeBanco());
+}
+
+bool TBolBanco643::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("643"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob653.h"
 
 #include "bol_campos.h"
+#include "cnab400_341_653.h"
 
 namespace slip {
 
@@ -33,6 +34,16 @@ void TBolBanco653::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = Z(ATitulo.Carteira, 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco653::GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa)
+{
+    return cnab::gerarRemessa341e653(ACobranca, Remessa, QStringLiteral("653"), GetNomeBanco());
+}
+
+bool TBolBanco653::LerRetorno(TBolCobranca& ACobranca, const QStringList& Retorno)
+{
+    return cnab::lerRetorno341e653(ACobranca, Retorno, QStringLiteral("653"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -37,4 +37,15 @@ void TBolBanco707::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     AUsoBanco = c.UsoBanco;
 }
 
+// This bank has no remittance or return files.
+bool TBolBanco707::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco707::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
+}
+
 } // namespace slip

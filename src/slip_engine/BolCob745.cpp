@@ -1,6 +1,7 @@
 #include "BolCob745.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -34,6 +35,16 @@ void TBolBanco745::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     else if (ATitulo.EspecieDocumento == TEspecieDocumento::edDuplicataMercantialIndicacao)
         AEspecieDocumento = QStringLiteral("DMI");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco745::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("745"), GetNomeBanco());
+}
+
+bool TBolBanco745::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("745"), GetNomeBanco());
 }
 
 } // namespace slip

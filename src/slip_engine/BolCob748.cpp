@@ -55,4 +55,15 @@ void TBolBanco748::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
         AUsoBanco = Z(c.UsoBanco, 7);
 }
 
+// This bank has no remittance or return files.
+bool TBolBanco748::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco748::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
+}
+
 } // namespace slip

@@ -57,4 +57,15 @@ void TBolBanco756::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     AUsoBanco = Aparar(c.UsoBanco);
 }
 
+// This bank has no remittance or return files.
+bool TBolBanco756::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco756::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
+}
+
 } // namespace slip
