@@ -287,11 +287,20 @@ public:
     QString CalcularDigitoNossoNumero() const;
     QString DigitoNossoNumero() const { return CalcularDigitoNossoNumero(); }
 
-    // Builds the 44-digit bar code and sets ChaveASBACE.
+    // Builds the 44-digit bar code and sets ChaveASBACE. A due date that is set but invalid, a
+    // negative amount, and a free field that is not 25 digits are refused. The free field is computed
+    // once per slip: reading again gives the same code while nothing the bank's rules read changed.
     TBolCobCodBar CodigoBarra();
 
     // The sum of three numbers held in texts, as text; exact decimal arithmetic.
     static QString ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3);
+
+private:
+    QString chaveCampoLivre() const;
+    QString campoLivre(const QString& banco);
+
+    QString m_chaveCampoLivre;
+    QString m_campoLivre;
 };
 
 } // namespace slip
