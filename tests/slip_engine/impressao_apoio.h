@@ -14,6 +14,11 @@ namespace impressao {
 
 using namespace slip;
 
+inline QString s(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
 // The first case of a bank in the table of the banks' rules.
 inline const casos_bancos::CasoBanco& casoDoBanco(const char* banco)
 {

@@ -6,6 +6,7 @@
 #include "impressao/BolBoleto5.h"
 #include "impressao/BolBoleto5SemRegistro.h"
 #include "impressao_apoio.h"
+#include "mensagens_erro.h"
 #include "slip_clock.h"
 #include "slip_error.h"
 #include "../support/qt_printers.h"
@@ -16,21 +17,6 @@ using namespace slip;
 using namespace impressao;
 
 namespace {
-
-template <typename Acao> QString mensagemDe(Acao acao)
-{
-    try {
-        acao();
-    } catch (const SlipError& erro) {
-        return erro.message();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
-
-QString s(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
 
 // The logos of a band that show a picture.
 QStringList logosVisiveis(SlipBand& banda)

@@ -2,6 +2,7 @@
 #include "bol_registro_bancos.h"
 #include "bol_rotinas.h"
 #include "slip_clock.h"
+#include "mensagens_erro.h"
 #include "slip_error.h"
 #include "../support/qt_printers.h"
 
@@ -17,26 +18,6 @@ QDateTime dia(int ano, int mes, int d)
     return QDateTime(QDate(ano, mes, d), QTime(0, 0));
 }
 
-// Message of the SlipError that `acao` raises, or a note that none was raised.
-template <typename Acao> QString mensagemDe(Acao acao)
-{
-    try {
-        acao();
-    } catch (const SlipError& erro) {
-        return erro.message();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
-
-template <typename Acao> QString mensagemDeConversao(Acao acao)
-{
-    try {
-        acao();
-    } catch (const ConversionError& erro) {
-        return erro.message();
-    }
-    return QStringLiteral("<nenhum erro de conversão>");
-}
 
 TEST(Rotinas, DigitosVerificadores)
 {

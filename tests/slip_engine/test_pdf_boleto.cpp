@@ -8,6 +8,7 @@
 #include "impressao/BolBoleto5SemRegistro.h"
 #include "impressao/logos_bancos.h"
 #include "impressao_apoio.h"
+#include "mensagens_erro.h"
 #include "slip_clock.h"
 #include "slip_error.h"
 #include "../support/qt_printers.h"
@@ -28,21 +29,6 @@ using namespace slip;
 using namespace impressao;
 
 namespace {
-
-QString s(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
-template <typename Acao> QString mensagemDe(Acao acao)
-{
-    try {
-        acao();
-    } catch (const SlipError& erro) {
-        return erro.message();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
 
 // The temporary folder of the slips, one of the test's own.
 class PastaTemporaria

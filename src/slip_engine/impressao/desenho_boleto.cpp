@@ -99,21 +99,6 @@ private:
     SlipBand& m_banda;
 };
 
-enum class Parte { Recibo, Registro, Compensacao };
-
-QString sufixo(Parte parte)
-{
-    switch (parte) {
-    case Parte::Recibo:
-        return QString();
-    case Parte::Registro:
-        return QStringLiteral("2");
-    case Parte::Compensacao:
-        break;
-    }
-    return QStringLiteral("3");
-}
-
 // The logos a part of a model holds, stacked at the place of the bank's name.
 QList<Logo> logosDaParte(Modelo modelo, const QString& parte)
 {
@@ -461,6 +446,21 @@ SlipLayout construir(Modelo modelo)
 }
 
 } // namespace
+
+QString sufixo(Parte parte)
+{
+    switch (parte) {
+    case Parte::Entrega:
+        return QStringLiteral("Entrega");
+    case Parte::Recibo:
+        return QString();
+    case Parte::Registro:
+        return QStringLiteral("2");
+    case Parte::Compensacao:
+        break;
+    }
+    return QStringLiteral("3");
+}
 
 QList<Logo> logosGerais(const QString& parte)
 {

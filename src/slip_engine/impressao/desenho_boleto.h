@@ -12,6 +12,11 @@ enum class Modelo {
     SemRegistro // TBoletoSemRegistro
 };
 
+// The four parts of a layout; their controls' names end with the part's suffix ("Entrega", none,
+// "2", "3").
+enum class Parte { Entrega, Recibo, Registro, Compensacao };
+QString sufixo(Parte parte);
+
 // The designed layout, built once per model and copied by every slip.
 const SlipLayout& layout(Modelo modelo);
 

@@ -8,6 +8,7 @@
 #include "impressao/BolBoleto104.h"
 #include "impressao/BolBoleto5.h"
 #include "impressao/BolBoleto5SemRegistro.h"
+#include "impressao/desenho_boleto.h"
 #include "impressao/logos_bancos.h"
 #include "slip_clock.h"
 #include "slip_error.h"
@@ -18,23 +19,9 @@ namespace slip {
 
 namespace {
 
-enum class Modelo { Geral, Caixa, Banestes, SemRegistro };
-enum class Parte { Entrega, Recibo, Registro, Compensacao };
-
-QString sufixo(Parte parte)
-{
-    switch (parte) {
-    case Parte::Entrega:
-        return QStringLiteral("Entrega");
-    case Parte::Recibo:
-        return QString();
-    case Parte::Registro:
-        return QStringLiteral("2");
-    case Parte::Compensacao:
-        break;
-    }
-    return QStringLiteral("3");
-}
+using desenho::Modelo;
+using desenho::Parte;
+using desenho::sufixo;
 
 QString textoData(const QDateTime& data)
 {
@@ -106,6 +93,21 @@ private:
     QStringList linhasCorrespondente320(bool comAviso) const;
     void montarInstrucoes();
     void titulo();
+
+    SlipBand& bandaDa(Parte parte)
+    {
+        switch (parte) {
+        case Parte::Entrega:
+            return l.QRBandComprovanteEntrega;
+        case Parte::Recibo:
+            return l.QRSubDetail1;
+        case Parte::Registro:
+            return l.QRFichaRegistro;
+        case Parte::Compensacao:
+            break;
+        }
+        return l.bandDetalhe;
+    }
 
     void identidade(Parte parte);
     void identidadeGeral(Parte parte, SlipLayoutItem& nome);
@@ -239,10 +241,7 @@ void Preenchimento::titulo()
 
 bool Preenchimento::mostrarLogo(Parte parte, const QString& banco, bool frente)
 {
-    SlipBand& banda = parte == Parte::Entrega   ? l.QRBandComprovanteEntrega
-                      : parte == Parte::Recibo   ? l.QRSubDetail1
-                      : parte == Parte::Registro ? l.QRFichaRegistro
-                                                 : l.bandDetalhe;
+    SlipBand& banda = bandaDa(parte);
     for (SlipLayoutItem* logo : l.logos(banda)) {
         if (logo->logo != banco)
             continue;
@@ -256,10 +255,7 @@ bool Preenchimento::mostrarLogo(Parte parte, const QString& banco, bool frente)
 
 void Preenchimento::identidade(Parte parte)
 {
-    SlipBand& banda = parte == Parte::Entrega   ? l.QRBandComprovanteEntrega
-                      : parte == Parte::Recibo   ? l.QRSubDetail1
-                      : parte == Parte::Registro ? l.QRFichaRegistro
-                                                 : l.bandDetalhe;
+    SlipBand& banda = bandaDa(parte);
     for (SlipLayoutItem* logo : l.logos(banda))
         logo->picture = QImage();
     const QString nomeCampo = QStringLiteral("txtNomeBanco") + sufixo(parte);
