@@ -73,16 +73,16 @@ QString TBolBanco104::GetNomeBanco()
 
 QString TBolBanco104::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    return Modulo11(Z(ATitulo.NossoNumero, 17), 9, false);
+    return Modulo11(Z(NN(ATitulo), 17), 9, false);
 }
 
 QString TBolBanco104::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolCedente& cedente = ATitulo.Cedente;
     const QString codigo = cedente.Cedente7posicoes
-                               ? Z(cedente.CodigoCedente, 7)
-                               : Z(cedente.CodigoCedente, 6) + Z(cedente.DigitoCodigoCedente, 1);
-    const QString n = Z(ATitulo.NossoNumero, 17);
+                               ? Z(Ced(cedente), 7)
+                               : Z(Ced(cedente), 6) + Z(cedente.DigitoCodigoCedente, 1);
+    const QString n = Z(NN(ATitulo), 17);
     const QString s = codigo + n.mid(2, 3) + n.at(0) + n.mid(5, 3) + n.at(1) + n.mid(8, 9);
     return s + Modulo11(s, 9, false);
 }
@@ -93,11 +93,11 @@ void TBolBanco104::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const TBolCedente& cedente = ATitulo.Cedente;
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' +
-                            Z(cedente.CodigoCedente, cedente.Cedente7posicoes ? 7 : 6) + u'-' +
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' +
+                            Z(Ced(cedente), cedente.Cedente7posicoes ? 7 : 6) + u'-' +
                             cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(ATitulo.NossoNumero, 17) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = L(ATitulo.Carteira, 2);
+    ANossoNumero = Z(NN(ATitulo), 17) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = L(Cart(ATitulo), 2);
     AEspecieDocumento = especie(ATitulo.EspecieDocumento);
     AUsoBanco = Aparar(c.UsoBanco);
 }

@@ -15,13 +15,13 @@ QString TBolBanco275::GetNomeBanco()
 QString TBolBanco275::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return Modulo10(Z(ATitulo.NossoNumero, 15) + Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7));
+    return Modulo10(Z(NN(ATitulo), 15) + Z(Ag(c), 4) + Z(Cta(c), 7));
 }
 
 QString TBolBanco275::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7) + Z(c.DigitoConta, 1) + Z(ATitulo.NossoNumero, 13);
+    return Z(Ag(c), 4) + Z(Cta(c), 7) + Z(c.DigitoConta, 1) + Z(NN(ATitulo), 13);
 }
 
 void TBolBanco275::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -29,9 +29,9 @@ void TBolBanco275::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(c.NumeroConta, 7) + u'-' + c.DigitoConta;
-    ANossoNumero = Z(ATitulo.NossoNumero, 15) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 1);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Cta(c), 7) + u'-' + c.DigitoConta;
+    ANossoNumero = Z(NN(ATitulo), 15) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(Cart(ATitulo), 1);
     AEspecieDocumento.clear();
     AUsoBanco = Aparar(c.UsoBanco);
 }

@@ -23,9 +23,9 @@ bool contaSeisDigitos(const TBolContaBancaria& c)
 QString contaComDigito(const TBolContaBancaria& c)
 {
     if (contaSeisDigitos(c))
-        return Z(c.NumeroConta, 6) + c.DigitoConta;
+        return Z(Cta(c), 6) + c.DigitoConta;
     // Two digit positions whatever the stored digit's length, so that the field keeps 25 characters.
-    return Z(c.NumeroConta, 5) + Z(c.DigitoConta, 2);
+    return Z(Cta(c), 5) + Z(c.DigitoConta, 2);
 }
 
 } // namespace
@@ -38,7 +38,7 @@ QString TBolBanco399::GetNomeBanco()
 QString TBolBanco399::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
     if (registrada(ATitulo))
-        return Modulo11(Z(ATitulo.NossoNumero, 10), 7, false);
+        return Modulo11(Z(NN(ATitulo), 10), 7, false);
     return Modulo11(ATitulo.NossoNumero, 9, false);
 }
 
@@ -46,12 +46,12 @@ QString TBolBanco399::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
     if (registrada(ATitulo)) {
-        const QString numero = Z(ATitulo.NossoNumero, 10);
-        return numero + Modulo11(numero, 7, false) + Z(c.CodigoAgencia, 4) + contaComDigito(c) +
+        const QString numero = Z(NN(ATitulo), 10);
+        return numero + Modulo11(numero, 7, false) + Z(Ag(c), 4) + contaComDigito(c) +
                QStringLiteral("001");
     }
     const QString& nn = ATitulo.NossoNumero;
-    return Z(ATitulo.Cedente.CodigoCedente, 7) + Z(nn.left(qMax<qsizetype>(0, nn.size() - 3)), 13) +
+    return Z(Ced(ATitulo), 7) + Z(nn.left(qMax<qsizetype>(0, nn.size() - 3)), 13) +
            Z(ATitulo.DataJuliana, 4) + u'2';
 }
 
@@ -64,11 +64,11 @@ void TBolBanco399::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
         return;
     const TBolContaBancaria& c = conta(ATitulo);
     if (contaSeisDigitos(c))
-        AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(c.NumeroConta, 6) + u'-' + c.DigitoConta;
+        AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Cta(c), 6) + u'-' + c.DigitoConta;
     else
         AAgenciaCodigoCedente =
-            Z(c.CodigoAgencia, 4) + u'/' + Z(c.NumeroConta, 5) + u'-' + Z(c.DigitoConta, 2);
-    ANossoNumero = Z(ATitulo.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+            Z(Ag(c), 4) + u'/' + Z(Cta(c), 5) + u'-' + Z(c.DigitoConta, 2);
+    ANossoNumero = Z(NN(ATitulo), 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     AUsoBanco = Aparar(c.UsoBanco);
 }
 

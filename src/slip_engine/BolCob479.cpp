@@ -19,7 +19,7 @@ QString TBolBanco479::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco479::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return Z(ATitulo.Cedente.CodigoCedente, 9) + Z(ATitulo.NossoNumero, 14) +
+    return Z(Ced(ATitulo), 9) + Z(NN(ATitulo), 14) +
            CalcularDigitoNossoNumero(ATitulo) + u'8';
 }
 
@@ -29,8 +29,8 @@ void TBolBanco479::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     AAgenciaCodigoCedente = c.CodigoAgencia + u'/' + ATitulo.Cedente.CodigoCedente;
-    ANossoNumero = B(ATitulo.NossoNumero, 14) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = L(ATitulo.Carteira, 3);
+    ANossoNumero = B(NN(ATitulo), 14) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = L(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
 }

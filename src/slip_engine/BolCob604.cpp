@@ -29,11 +29,11 @@ void TBolBanco604::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + u'/' +
-                            Z(ATitulo.Cedente.CodigoCedente, 8) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
-    ANossoNumero = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + u'/' + Z(ATitulo.Carteira, 3) + u'/' +
-                   Z(ATitulo.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 3);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + Z(c.DigitoAgencia, 1) + u'/' +
+                            Z(Ced(ATitulo), 8) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
+    ANossoNumero = Z(Ag(c), 4) + Z(c.DigitoAgencia, 1) + u'/' + Z(Cart(ATitulo), 3) + u'/' +
+                   Z(NN(ATitulo), 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
 }

@@ -14,12 +14,12 @@ QString TBolBanco653::GetNomeBanco()
 
 QString TBolBanco653::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    return Modulo10(Z(ATitulo.NossoNumero, 8));
+    return Modulo10(Z(NN(ATitulo), 8));
 }
 
 QString TBolBanco653::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return QStringLiteral("30000") + Z(ATitulo.NossoNumero, 8) + Z(ATitulo.Cedente.CodigoEmpresaBanco, 8) +
+    return QStringLiteral("30000") + Z(NN(ATitulo), 8) + Z(ATitulo.Cedente.CodigoEmpresaBanco, 8) +
            QStringLiteral("0000");
 }
 
@@ -28,10 +28,10 @@ void TBolBanco653::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(ATitulo.Cedente.CodigoCedente, 9) + u'-' +
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Ced(ATitulo), 9) + u'-' +
                             ATitulo.Cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(ATitulo.NossoNumero, 8);
-    ACarteira = Z(ATitulo.Carteira, 3);
+    ANossoNumero = Z(NN(ATitulo), 8);
+    ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
 }
