@@ -2,7 +2,7 @@
 
 #include "forms/exit_handler.h"
 #include "mdfe/mdfe_documento_comum.h"
-#include "mdfe/mdfe_rotinas_lista.h"
+#include "mdfe/mdfe_rotinas.h"
 #include "platform/core/error.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"

@@ -3,7 +3,7 @@
 #include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_documento_comum.h"
-#include "mdfe/mdfe_rotinas_lista.h"
+#include "mdfe/mdfe_rotinas.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"

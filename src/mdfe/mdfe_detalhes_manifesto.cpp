@@ -42,6 +42,55 @@ QStringList lista(std::initializer_list<const char*> nomes)
 
 } // namespace
 
+const Detalhe& documentos()
+{
+    // Every column of the table, as the insert and update statements write them.
+    static const QStringList colunas =
+        lista({"ID_MDFE_DOCUMENTO",
+               "ID_MDFE",
+               "MODELO_TIPO",
+               "CHAVE_ACESSO",
+               "NUMERO_DOCUMENTO",
+               "SERIE",
+               "DATA_EMISSAO",
+               "VALOR_TOTAL_CARGA",
+               "PESO_TOTAL_CARGA",
+               "MUNICIPIO_DESCARREGAMENTO_ID",
+               "MUNICIPIO_DESCARREGAMENTO_COD",
+               "MUNICIPIO_DESCARREGAMENTO_NOM",
+               "MUNICIPIO_CARREGAMENTO_ID",
+               "MUNICIPIO_CARREGAMENTO_COD",
+               "MUNICIPIO_CARREGAMENTO_NOM",
+               "EMITENTE_PIN_SUFRAMA",
+               "EMITENTE_ID_ENTIDADE",
+               "EMITENTE_CNPJ",
+               "EMITENTE_UF",
+               "ID_NOTA_FISCAL",
+               "ID_CTE",
+               "INFORMAR_CTE_NFE",
+               "DESTINATARIO_ID_ENTIDADE",
+               "SEQUENCIAL_ROMANEIO",
+               "SEQUENCIAL_PEDIDO",
+               "ID_CTE_VIAGEM_PEDIDO"});
+    // One document kind at a time (:MODELO_TIPO), as the documents page shows them.
+    static const Detalhe d{
+        "Q_Documentos",
+        "MERVA_FIS.MDFE_DOCUMENTO",
+        "ID_MDFE_DOCUMENTO",
+        "merva_fis.sq_mdfe_documento",
+        QStringLiteral("SELECT D.") + colunas.join(QStringLiteral(", D.")) +
+            QStringLiteral(
+                ", C.TOMADOR_RAZAO_SOCIAL, C.ID_CTE_VIAGEM, E.NOME RAZAO_SOCIAL, E.CODIGO_ENTIDADE, "
+                "CI.UF FROM MERVA_FIS.MDFE_DOCUMENTO D "
+                "LEFT JOIN MERVA_FIS.CTE C ON C.ID_CTE = D.ID_CTE "
+                "LEFT JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = D.DESTINATARIO_ID_ENTIDADE "
+                "LEFT JOIN MERVA_FIN.CIDADE CI ON CI.ID_CIDADE = D.MUNICIPIO_DESCARREGAMENTO_ID "
+                "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = :MODELO_TIPO "
+                "ORDER BY D.ID_MDFE_DOCUMENTO"),
+        gravacaoPorChave(QStringLiteral("MERVA_FIS.MDFE_DOCUMENTO"), colunas)};
+    return d;
+}
+
 const Detalhe& motorista()
 {
     static const Detalhe d{

@@ -26,6 +26,7 @@ struct Detalhe
     db::UpdateSql gravacao;
 };
 
+const Detalhe& documentos();
 const Detalhe& motorista();
 const Detalhe& valePedagio();
 const Detalhe& ciot();

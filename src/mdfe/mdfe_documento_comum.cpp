@@ -1,7 +1,7 @@
 #include "mdfe/mdfe_documento_comum.h"
 
 #include "frame/U_MERVA.h"
-#include "mdfe/mdfe_rotinas_lista.h"
+#include "mdfe/mdfe_rotinas.h"
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/data_source.h"

@@ -52,7 +52,8 @@ public:
     // Document kinds of the tabs, in tab order.
     enum Aba { AbaCTe = 0, AbaCTPapel = 1, AbaNFe = 2 };
 
-    PaginaDocumentos(EditorDocumentos& editor, QWidget* parent = nullptr);
+    // `documentos` is the manifest's Q_Documentos.
+    PaginaDocumentos(EditorDocumentos& editor, db::Query& documentos, QWidget* parent = nullptr);
     ~PaginaDocumentos() override;
 
     QTabBar* tbcDocumentos;

@@ -6,7 +6,7 @@
 #include "mdfe/U_MDFeDetalheValePedagio.h"
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_pagina_documentos.h"
-#include "mdfe/mdfe_rotinas_lista.h"
+#include "mdfe/mdfe_rotinas.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"

@@ -386,4 +386,63 @@ QString gtinProduto()
         "  FROM DUAL");
 }
 
+QString emitenteDoManifesto()
+{
+    return QStringLiteral(
+        "SELECT E.ID_ENTIDADE, E.NOME, E.CPF_CNPJ, E.INSCRICAO_ESTADUAL, E.ENDERECO, E.BAIRRO, E.CIDADE,\n"
+        "       E.CEP, E.UF, E.NUMERO, ES.CODIGO_ORGAO_SEFAZ, P.DESCRICAO PAIS, T.TIPO_EMITENTE,\n"
+        "       T.TIPO_TRANSPORTADOR, T.SEQUENCIAL_CATEGORIA_PEDIDO, CP.DESCRICAO DESC_CATEGORIA_PEDIDO,\n"
+        "       MD.ID_MODELO_DOCUMENTO_EFD, MD.CODIGO CODIGO_MODELO,\n"
+        "       NVL(CASE WHEN MD.CODIGO = '58' AND MD.FORMATO_SERIE IS NOT NULL\n"
+        "                THEN LTRIM(TO_CHAR(TC.SERIE_MDFE, MD.FORMATO_SERIE))\n"
+        "                WHEN MD.CODIGO = '58' THEN TO_CHAR(TC.SERIE_MDFE) END, T.MDFE_SERIE) SERIE\n"
+        "  FROM MERVA_VEN.ENTIDADE E\n"
+        "  JOIN MERVA_VEN.TRANSPORTADORA T ON T.ID_ENTIDADE = E.ID_ENTIDADE AND T.MDFE_GERAR = 1\n"
+        "  JOIN MERVA_VEN.CATEGORIA_PEDIDO CP\n"
+        "       ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = T.SEQUENCIAL_CATEGORIA_PEDIDO\n"
+        "  JOIN MERVA_FIS.MODELO_DOCUMENTO_EFD MD ON MD.ID_MODELO_DOCUMENTO_EFD = CP.ID_MODELO_DOCUMENTO_EFD\n"
+        "  LEFT JOIN MERVA_VEN.TRANSPORTADORA_CTE TC ON TC.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+        "       AND TC.SEQUENCIAL_TRANSPORTADORA = E.CODIGO_ENTIDADE\n"
+        "  LEFT JOIN MERVA_MAT.ESTADO ES ON ES.UF = E.UF\n"
+        "  LEFT JOIN MERVA_FIS.PAIS P ON P.ID_PAIS = E.ID_PAIS\n"
+        " WHERE E.CODIGO_ENTIDADE = :CODIGO_ENTIDADE");
+}
+
+QString numeroManifesto()
+{
+    return QStringLiteral("SELECT merva_fis.pkg_mdfe.gerar_numero_mdfe(:p_entidade, :p_serie, :p_especie) "
+                          "numeracao FROM DUAL");
+}
+
+QString empresaDoCnpj()
+{
+    return QStringLiteral("SELECT CODIGO_EMPRESA FROM MERVA_FIS.EMPRESA WHERE CGC = :cnpj");
+}
+
+QString pesquisaCategorias()
+{
+    return QStringLiteral("SELECT SEQUENCIAL_CATEGORIA_PEDIDO \"Código\", DESCRICAO \"Descrição\"\n"
+                          "  FROM MERVA_VEN.CATEGORIA_PEDIDO\n"
+                          " WHERE MANIFESTO_ELETRONICO = 1");
+}
+
+QString quantidadeCTe()
+{
+    return QStringLiteral("SELECT COUNT(*) QUANTIDADE FROM MERVA_FIS.MDFE_DOCUMENTO\n"
+                          " WHERE ID_MDFE = :ID_MDFE AND MODELO_TIPO = 1");
+}
+
+QString averbacoesDoManifesto()
+{
+    return QStringLiteral("SELECT A.ID_MDFE_SEGURO_AVERBACAO\n"
+                          "  FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO A\n"
+                          "  JOIN MERVA_FIS.MDFE_SEGURO S ON S.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO\n"
+                          " WHERE S.ID_MDFE = :ID_MDFE");
+}
+
+QString fecharReabrir()
+{
+    return QStringLiteral("BEGIN merva_fis.pkg_mdfe.fechar_reabrir_mdfe(:p_id_mdfe); END;");
+}
+
 } // namespace mdfe::sql

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// The statements of the manifest list, in the ERP's dialect. Values always travel as bound
+// The statements of the manifest screens, in the ERP's dialect. Values always travel as bound
 // parameters; the only numbers put into a text are codes the program read from the database.
 namespace mdfe::sql {
 
@@ -35,5 +35,22 @@ QString dadosManifesto(); // :CODIGO_EMPRESA, :NUMERO_MDFE
 
 // The GTIN of a product (:codigo_empresa, :codigo_produto), column EAN.
 QString gtinProduto();
+
+// The manifest's emitter: the carrier of :CODIGO_ENTIDADE enabled for MDF-e with its category,
+// model and MDF-e series for the company :CODIGO_EMPRESA.
+QString emitenteDoManifesto();
+// The next number of an emitter, series and species (:p_entidade, :p_serie, :p_especie), column
+// numeracao.
+QString numeroManifesto();
+// The companies whose CNPJ is :cnpj.
+QString empresaDoCnpj();
+// The order categories of manifests, for the search dialog.
+QString pesquisaCategorias();
+
+// Release and return: the manifest's stored CT-e (:ID_MDFE, column QUANTIDADE), the endorsements
+// of its policies (:ID_MDFE) and the package call (:p_id_mdfe).
+QString quantidadeCTe();
+QString averbacoesDoManifesto();
+QString fecharReabrir();
 
 } // namespace mdfe::sql
