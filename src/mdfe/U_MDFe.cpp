@@ -19,7 +19,6 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -736,13 +735,9 @@ void TF_MDFe::ckbEncerradosClick()
 void TF_MDFe::ckbPeriodoClick()
 {
     const bool periodo = ckbPeriodo->isChecked();
-    const QColor fundo = periodo ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window);
     for (QDateEdit* data : {edtDataInicial, edtDataFinal}) {
-        data->setReadOnly(!periodo);
+        AjustaEdicaoCampo(data, periodo);
         data->setEnabled(periodo);
-        QPalette paleta = data->palette();
-        paleta.setColor(QPalette::Base, fundo);
-        data->setPalette(paleta);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
@@ -86,9 +87,6 @@ void TF_MDFeDetalheMotorista::dbeMotoristaExit()
         .setValue(funcionario.fieldByName(QStringLiteral("CPF_CNPJ")).value());
     linhaMotorista.fieldByName(QStringLiteral("NOME"))
         .setValue(funcionario.fieldByName(QStringLiteral("NOME")).value());
-    if (VerificaEntidadeAtiva(funcionario.fieldByName(QStringLiteral("ID_ENTIDADE")).asFloat()) == 0) {
-        ui::error(QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o "
-                                 "Cadastro de Entidades! "));
-        throw platform::Abort();
-    }
+    if (VerificaEntidadeAtiva(funcionario.fieldByName(QStringLiteral("ID_ENTIDADE")).asFloat()) == 0)
+        mdfe::recusaEntidadeInativa(mdfe::Entidade::Motorista);
 }

@@ -15,7 +15,6 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -281,10 +280,7 @@ namespace {
 void habilita(QWidget* controle, bool habilitado)
 {
     controle->setEnabled(habilitado);
-    QPalette paleta = controle->palette();
-    paleta.setColor(QPalette::Base,
-                    habilitado ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window));
-    controle->setPalette(paleta);
+    CorEdicaoCampo(controle, habilitado);
 }
 
 bool vazio(const db::Field& campo)

@@ -1,6 +1,7 @@
 #include "mdfe/mdfe_documento_comum.h"
 
 #include "frame/U_MERVA.h"
+#include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
@@ -8,10 +9,8 @@
 #include "platform/ui/db_controls.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
 
@@ -33,21 +32,6 @@ QString pesquisaEntidadePorCodigo()
 {
     return QStringLiteral("SELECT CODIGO_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", "
                           "FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE");
-}
-
-QString destinatarioInativo()
-{
-    return QStringLiteral(
-        "Atenção! Esse Destinatário encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
-}
-
-void ajustaEdit(QLineEdit* edit, bool editavel)
-{
-    edit->setReadOnly(!editavel);
-    QPalette paleta = edit->palette();
-    paleta.setColor(QPalette::Base, editavel ? QApplication::palette().color(QPalette::Base)
-                                             : QApplication::palette().color(QPalette::Button));
-    edit->setPalette(paleta);
 }
 
 void focaSePuder(QWidget* controle)
@@ -140,10 +124,7 @@ void saidaDestinatarioPorId(db::DataSet& documento, ui::DBText* texto)
     const QVariant id = documento.fieldByName(QStringLiteral("DESTINATARIO_ID_ENTIDADE")).value();
     DBEditOnExit(QStringLiteral("MERVA_VEN.ENTIDADE"), QStringLiteral("NOME"), QString(), texto, id,
                  QString(), QStringLiteral("ID_ENTIDADE"));
-    if (!id.isNull() && id.toDouble() != 0 && VerificaEntidadeAtiva(id.toDouble()) == 0) {
-        ui::error(destinatarioInativo());
-        throw platform::Abort();
-    }
+    exigeEntidadeAtiva(id, Entidade::Destinatario);
 }
 
 } // namespace mdfe::documento

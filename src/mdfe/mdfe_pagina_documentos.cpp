@@ -5,6 +5,7 @@
 #include "mdfe/U_MDFeDetalheDocCte.h"
 #include "mdfe/U_MDFeDetalheDocNfe.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_entidade.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/query.h"
@@ -339,11 +340,7 @@ void PaginaDocumentos::Q_DocumentosBeforePost(db::DataSet& DataSet)
 
     ultimoMunicipio = campo("MUNICIPIO_DESCARREGAMENTO_ID").asFloat();
 
-    const db::Field& destinatario = campo("DESTINATARIO_ID_ENTIDADE");
-    if (!zeroOuNada(destinatario) && VerificaEntidadeAtiva(destinatario.asFloat()) == 0) {
-        ui::error(documento::destinatarioInativo());
-        throw platform::Abort();
-    }
+    exigeEntidadeAtiva(campo("DESTINATARIO_ID_ENTIDADE").value(), Entidade::Destinatario);
 }
 
 void PaginaDocumentos::verificaDuplicidade(db::DataSet& documento)

@@ -5,6 +5,7 @@
 #include "mdfe/U_MDFeDetalheMotorista.h"
 #include "mdfe/U_MDFeDetalheValePedagio.h"
 #include "mdfe/mdfe_controles_tela.h"
+#include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "platform/core/error.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,14 +37,6 @@ const QString kTratorRodado = QStringLiteral("03");
 QString campoSlot(int n, const char* sufixo)
 {
     return QStringLiteral("VEICULO%1_%2").arg(n).arg(QLatin1String(sufixo));
-}
-
-void defineCorEdicao(QWidget* controle, bool habilitado)
-{
-    QPalette paleta = controle->palette();
-    paleta.setColor(QPalette::Base,
-                    habilitado ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window));
-    controle->setPalette(paleta);
 }
 
 bool vazio(const QVariant& valor)
@@ -282,7 +274,7 @@ void PaginaTransporte::habilitaReboques(bool habilitado)
 {
     for (int i = 1; i < 4; ++i) {
         edtVeiculos[i]->setEnabled(habilitado);
-        defineCorEdicao(edtVeiculos[i], habilitado);
+        CorEdicaoCampo(edtVeiculos[i], habilitado);
         btnVeiculos[i]->setEnabled(habilitado);
     }
 }
@@ -546,11 +538,9 @@ void PaginaTransporte::Q_MotoristaBeforePost(db::DataSet& DataSet)
                         QStringLiteral("CODIGO_FUNCIONARIO"), QString(),
                         DataSet.fieldByName(QStringLiteral("CODIGO_FUNCIONARIO")).value());
     DataSet.fieldByName(QStringLiteral("ID_ENTIDADE")).setValue(entidade);
-    if (VerificaEntidadeAtiva(entidade.toDouble()) == 0) {
-        ui::error(QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o "
-                                 "Cadastro de Entidades! "));
-        throw platform::Abort();
-    }
+    // A driver who is no active employee has no entity: refused as inactive.
+    if (VerificaEntidadeAtiva(entidade.toDouble()) == 0)
+        recusaEntidadeInativa(Entidade::Motorista);
 }
 
 void PaginaTransporte::Q_MotoristaAfterOpen(db::DataSet& DataSet)
