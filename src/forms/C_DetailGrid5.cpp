@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -42,19 +43,6 @@ bool isExactly(const QObject* object, const char* className)
 {
     return qstrcmp(object->metaObject()->className(), className) == 0;
 }
-
-// Runs `action` when the scope ends, however it ends.
-template <typename F> class Finally
-{
-public:
-    explicit Finally(F action) : m_action(std::move(action)) {}
-    ~Finally() { m_action(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    F m_action;
-};
 
 } // namespace
 
@@ -161,7 +149,7 @@ void TF_DetailGrid5::ConsultaRegistro(db::DataSet& MTable)
     Grava1->setEnabled(false);
     Novo1->setEnabled(false);
     m_consulting = true;
-    const Finally restore([&] {
+    const auto restore = qScopeGuard([&] {
         m_consulting = false;
         B_Grava->setEnabled(grava);
         B_Novo->setEnabled(novo);
@@ -185,9 +173,27 @@ void TF_DetailGrid5::ExcluiRegistro(db::DataSet& MTable, bool Pergunta, int Reto
     gravaNaTransacao([this] { MainTable->remove(); }, 1, [this] { Cancela(); });
 }
 
+void TF_DetailGrid5::ExecutaRegistro(AcaoRegistro acao, db::DataSet& MTable)
+{
+    const bool semLinha = !MTable.active() || MTable.isEmpty();
+    switch (acao) {
+    case AcaoRegistro::Novo:
+        NovoRegistro(MTable);
+        break;
+    case AcaoRegistro::Altera:
+        if (!semLinha)
+            AlteraRegistro(MTable);
+        break;
+    case AcaoRegistro::Exclui:
+        if (!semLinha)
+            ExcluiRegistro(MTable, true, 0);
+        break;
+    }
+}
+
 void TF_DetailGrid5::showAndCancelAfterwards()
 {
-    const Finally cancel([this] {
+    const auto cancel = qScopeGuard([this] {
         if (MainTable && MainTable->inEditOrInsert())
             MainTable->cancel();
     });
@@ -283,7 +289,7 @@ void TF_DetailGrid5::ExecutaOnExit()
     const forms::ExitHandler handler = forms::onExit(edit);
     // Leaving writes the text to the field; the handler runs once, here, and not again on the way.
     forms::leaveActiveControl(*this, false);
-    const Finally refocus([edit] {
+    const auto refocus = qScopeGuard([edit] {
         if (edit->isEnabled() && edit->isVisible() && edit->focusPolicy() != Qt::NoFocus)
             edit->setFocus(Qt::OtherFocusReason);
     });

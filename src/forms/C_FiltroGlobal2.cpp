@@ -18,23 +18,11 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 
 namespace {
 
 const QString kErroCriterio = QStringLiteral("Erro no Critério de Seleção!");
-
-// Forgets the list's parameter values however the filter ends.
-class Esquece
-{
-public:
-    explicit Esquece(std::vector<db::Param>& valores) : m_valores(valores) {}
-    ~Esquece() { m_valores.clear(); }
-    Esquece(const Esquece&) = delete;
-    Esquece& operator=(const Esquece&) = delete;
-
-private:
-    std::vector<db::Param>& m_valores;
-};
 
 QString texto(const db::DataSet& data, const char* campo)
 {
@@ -233,7 +221,8 @@ void TF_FiltroGlobal2::Filtro(db::Query& MTable)
     DBComboBox1->link().refresh();
     CampoDefault = campos.value(0);
     ParametersValues.assign(MTable.params().begin(), MTable.params().end());
-    const Esquece esquece(ParametersValues);
+    // The list's parameter values are forgotten however the filter ends.
+    const auto esquece = qScopeGuard([this] { ParametersValues.clear(); });
 
     const QStringList copia = MTable.sql();
     if (!Q_Criterio->active())

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QScopeGuard>
 
 QPointer<TF_PesquisaGlobal> F_PesquisaGlobal;
 
@@ -106,11 +107,7 @@ void TF_PesquisaGlobal::defineParametro()
 
 QVariant TF_PesquisaGlobal::Open()
 {
-    struct Closer
-    {
-        db::Query& query;
-        ~Closer() { query.close(); }
-    } closer{*Query};
+    const auto fecha = qScopeGuard([this] { Query->close(); });
 
     if (ui::showModal(*this) != QDialog::Accepted)
         return QVariant();

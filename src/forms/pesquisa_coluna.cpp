@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QScopeGuard>
 
 namespace forms {
 
@@ -26,19 +27,6 @@ bool isRowid(const QString& name)
 {
     return name.toUpper() == QLatin1String("ROWID");
 }
-
-// Closes the query however the dialog ends: no rows stay open between uses.
-class QueryCloser
-{
-public:
-    explicit QueryCloser(db::Query& query) : m_query(query) {}
-    ~QueryCloser() { m_query.close(); }
-    QueryCloser(const QueryCloser&) = delete;
-    QueryCloser& operator=(const QueryCloser&) = delete;
-
-private:
-    db::Query& m_query;
-};
 
 } // namespace
 
@@ -101,7 +89,8 @@ QVariant PesquisaPorColuna::abre(const QString& SQL, int ResultField, int Defaul
     if (!OrderField.trimmed().isEmpty())
         sql << QStringLiteral("ORDER BY ") + pesquisa::entreAspas(OrderField.trimmed());
     Query->setSql(sql);
-    QueryCloser closer(*Query);
+    // No rows stay open between uses, however the dialog ends.
+    const auto fecha = qScopeGuard([this] { Query->close(); });
     Query->open();
 
     const bool panel = Style == pgWordSearch;

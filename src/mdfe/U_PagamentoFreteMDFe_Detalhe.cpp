@@ -239,23 +239,23 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
                   {"B_AddParcela", "B_ModParcela", "B_ExcParcela"});
     pgcDetalhes->addTab(tabParcelas, QStringLiteral("Informações do Pagamento a Prazo"));
     pgcDetalhes->setCurrentWidget(tabComponentes);
-    const auto liga = [this](QToolButton* b, db::Query* q, Acao acao, bool componente) {
+    const auto liga = [this](QToolButton* b, db::Query* q, AcaoRegistro acao, bool componente) {
         ui::connectGuarded(b, &QToolButton::clicked, this, [=, this] { editaItem(*q, acao, componente); });
     };
-    liga(B_AddComponente, Q_ComponentesPagFrete, Acao::Nova, true);
-    liga(B_ModComponente, Q_ComponentesPagFrete, Acao::Altera, true);
-    liga(B_ExcComponente, Q_ComponentesPagFrete, Acao::Exclui, true);
-    liga(B_AddParcela, Q_InformacoesPagPrazo, Acao::Nova, false);
-    liga(B_ModParcela, Q_InformacoesPagPrazo, Acao::Altera, false);
-    liga(B_ExcParcela, Q_InformacoesPagPrazo, Acao::Exclui, false);
+    liga(B_AddComponente, Q_ComponentesPagFrete, AcaoRegistro::Novo, true);
+    liga(B_ModComponente, Q_ComponentesPagFrete, AcaoRegistro::Altera, true);
+    liga(B_ExcComponente, Q_ComponentesPagFrete, AcaoRegistro::Exclui, true);
+    liga(B_AddParcela, Q_InformacoesPagPrazo, AcaoRegistro::Novo, false);
+    liga(B_ModParcela, Q_InformacoesPagPrazo, AcaoRegistro::Altera, false);
+    liga(B_ExcParcela, Q_InformacoesPagPrazo, AcaoRegistro::Exclui, false);
     // A double click is the modify button's press: it does nothing while the button is locked.
     ui::connectGuarded(grdComponentes, &QTableView::doubleClicked, this, [this] {
         if (B_ModComponente->isEnabled())
-            editaItem(*Q_ComponentesPagFrete, Acao::Altera, true);
+            editaItem(*Q_ComponentesPagFrete, AcaoRegistro::Altera, true);
     });
     ui::connectGuarded(grdParcelas, &QTableView::doubleClicked, this, [this] {
         if (B_ModParcela->isEnabled())
-            editaItem(*Q_InformacoesPagPrazo, Acao::Altera, false);
+            editaItem(*Q_InformacoesPagPrazo, AcaoRegistro::Altera, false);
     });
     vertical->addWidget(pgcDetalhes, 1);
     ui::connectGuarded(B_Entidade, &QToolButton::clicked, this,
@@ -580,10 +580,10 @@ void TF_PagamentoFreteMDFe_Detalhe::FormClose(TCloseAction& Action)
     TF_DetailGrid5::FormClose(Action);
 }
 
-void TF_PagamentoFreteMDFe_Detalhe::editaItem(db::Query& itens, Acao acao, bool componente)
+void TF_PagamentoFreteMDFe_Detalhe::editaItem(db::Query& itens, AcaoRegistro acao, bool componente)
 {
     // A new row belongs to a stored payment.
-    if (acao == Acao::Nova && MainTable->inEditOrInsert()) {
+    if (acao == AcaoRegistro::Novo && MainTable->inEditOrInsert()) {
         Grava();
         Altera();
     }
@@ -601,19 +601,7 @@ void TF_PagamentoFreteMDFe_Detalhe::editaItem(db::Query& itens, Acao acao, bool 
         itens.open();
     };
     try {
-        switch (acao) {
-        case Acao::Nova:
-            form->NovoRegistro(itens);
-            break;
-        case Acao::Altera:
-            if (!itens.isEmpty())
-                form->AlteraRegistro(itens);
-            break;
-        case Acao::Exclui:
-            if (!itens.isEmpty())
-                form->ExcluiRegistro(itens, true, 0);
-            break;
-        }
+        form->ExecutaRegistro(acao, itens);
     } catch (...) {
         try {
             reabre();

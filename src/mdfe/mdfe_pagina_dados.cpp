@@ -8,6 +8,7 @@
 #include "mdfe/U_MDFeDetalheLacre.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_editor.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "platform/core/error.h"
@@ -450,18 +451,12 @@ void PaginaDados::atualizaDetalhesTotais(const QVariant& idMdfe)
 
 void PaginaDados::btnIncluirLacreClick()
 {
-    if (!btnIncluirLacre->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_dados.formLacre->NovoRegistro(*m_dados.lacre);
+    editaDetalhe(m_editor, *btnIncluirLacre, *m_dados.formLacre, *m_dados.lacre, AcaoRegistro::Novo);
 }
 
 void PaginaDados::btnExcluiLacreClick()
 {
-    if (!btnExcluiLacre->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_dados.formLacre->ExcluiRegistro(*m_dados.lacre, true, 0);
+    editaDetalhe(m_editor, *btnExcluiLacre, *m_dados.formLacre, *m_dados.lacre, AcaoRegistro::Exclui);
 }
 
 } // namespace mdfe

@@ -224,8 +224,7 @@ void PaginaDocumentos::btnInserirDocClick()
 {
     if (!btnInserirDoc->isEnabled())
         return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    subForm().NovoRegistro(*Q_Documentos);
+    editaDetalhe(m_editor, *btnInserirDoc, subForm(), *Q_Documentos, AcaoRegistro::Novo);
     // The import runs also when the user gave the new CT-e up.
     if (tbcDocumentos->currentIndex() == AbaCTe && m_editor.manifesto().inEditOrInsert())
         m_editor.importaDadosCTe();

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 #include <memory>
 
 namespace mdfe {
@@ -166,33 +167,17 @@ void PaginaPagamento::excluiDetalhesPagamentoFrete(const QVariant& idPagamento)
     }
 }
 
-void PaginaPagamento::editaPagamento(Acao acao)
+void PaginaPagamento::editaPagamento(AcaoRegistro acao)
 {
     // The payment editor lives for this one action; the payments are read again whatever happens.
-    struct Reabre
-    {
-        db::Query& q;
-        ~Reabre()
-        {
-            try {
-                q.close();
-                q.open();
-            } catch (...) {
-            }
+    const auto reabre = qScopeGuard([this] {
+        try {
+            m_pagamento.close();
+            m_pagamento.open();
+        } catch (...) {
         }
-    } reabre{m_pagamento};
-    auto form = std::make_unique<TF_PagamentoFreteMDFe_Detalhe>(m_dsPagamento);
-    switch (acao) {
-    case Acao::Nova:
-        form->NovoRegistro(m_pagamento);
-        break;
-    case Acao::Altera:
-        form->AlteraRegistro(m_pagamento);
-        break;
-    case Acao::Exclui:
-        form->ExcluiRegistro(m_pagamento, true, 0);
-        break;
-    }
+    });
+    TF_PagamentoFreteMDFe_Detalhe(m_dsPagamento).ExecutaRegistro(acao, m_pagamento);
 }
 
 void PaginaPagamento::B_AddPagFreteClick()
@@ -200,19 +185,19 @@ void PaginaPagamento::B_AddPagFreteClick()
     if (!B_AddPagFrete->isEnabled())
         return;
     m_editor.gravaManifestoAntesDoDetalhe();
-    editaPagamento(Acao::Nova);
+    editaPagamento(AcaoRegistro::Novo);
 }
 
 void PaginaPagamento::B_ModPagFreteClick()
 {
     if (B_ModPagFrete->isEnabled())
-        editaPagamento(Acao::Altera);
+        editaPagamento(AcaoRegistro::Altera);
 }
 
 void PaginaPagamento::B_ExcluiPagFreteClick()
 {
     if (B_ExcluiPagFrete->isEnabled())
-        editaPagamento(Acao::Exclui);
+        editaPagamento(AcaoRegistro::Exclui);
 }
 
 } // namespace mdfe

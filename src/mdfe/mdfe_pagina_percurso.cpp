@@ -20,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 
 namespace mdfe {
 
@@ -190,18 +191,12 @@ void PaginaPercurso::btnIncluirPercursoClick()
     const QVariant idMdfe = m_editor.manifesto().fieldByName(QStringLiteral("ID_MDFE")).value();
     grdPercurso->setFocus();
     // The route is read again whatever happens to the new state.
-    struct Reabre
-    {
-        db::Query& q;
-        QVariant id;
-        ~Reabre()
-        {
-            try {
-                detalhes::reabre(q, id);
-            } catch (...) {
-            }
+    const auto reabre = qScopeGuard([&percurso, idMdfe] {
+        try {
+            detalhes::reabre(percurso, idMdfe);
+        } catch (...) {
         }
-    } reabre{percurso, idMdfe};
+    });
     const QVariant uf = F_PesquisaGlobal5->Open(
         QStringLiteral("SELECT UF \"UF\", NOME \"Nome\", CODIGO_ORGAO_SEFAZ \"Código Sefaz\" "
                        "FROM MERVA_MAT.ESTADO ORDER BY UF"),
@@ -299,25 +294,19 @@ void PaginaPercurso::Q_ContratanteAfterOpen(db::DataSet& DataSet)
 void PaginaPercurso::SpeedButton4Click()
 {
     gravaManifestoNovo();
-    m_dados.formSeguro->NovoRegistro(*m_dados.seguro);
+    m_dados.formSeguro->ExecutaRegistro(AcaoRegistro::Novo, *m_dados.seguro);
 }
 
 void PaginaPercurso::btnalteraseguroClick()
 {
     gravaManifestoNovo();
-    db::Query& seguro = *m_dados.seguro;
-    if (!seguro.active() || seguro.isEmpty())
-        return;
-    m_dados.formSeguro->AlteraRegistro(seguro);
+    m_dados.formSeguro->ExecutaRegistro(AcaoRegistro::Altera, *m_dados.seguro);
 }
 
 void PaginaPercurso::SpeedButton3Click()
 {
     gravaManifestoNovo();
-    db::Query& seguro = *m_dados.seguro;
-    if (!seguro.active() || seguro.isEmpty())
-        return;
-    m_dados.formSeguro->ExcluiRegistro(seguro, true, 0);
+    m_dados.formSeguro->ExecutaRegistro(AcaoRegistro::Exclui, *m_dados.seguro);
 }
 
 void PaginaPercurso::Q_mdfe_seguroBeforePost(db::DataSet& DataSet)

@@ -5,6 +5,7 @@
 #include "mdfe/U_MDFeDetalheMotorista.h"
 #include "mdfe/U_MDFeDetalheValePedagio.h"
 #include "mdfe/mdfe_controles_tela.h"
+#include "mdfe/mdfe_editor.h"
 #include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_rotinas.h"
@@ -504,26 +505,17 @@ void PaginaTransporte::edtReboqueExit(int n)
 
 void PaginaTransporte::btnInserirMotClick()
 {
-    if (!btnInserirMot->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_motorista->NovoRegistro(*m_dados.motorista);
+    editaDetalhe(m_editor, *btnInserirMot, *m_motorista, *m_dados.motorista, AcaoRegistro::Novo);
 }
 
 void PaginaTransporte::btnAlterarMotoristaClick()
 {
-    if (!btnAlterarMotorista->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_motorista->AlteraRegistro(*m_dados.motorista);
+    editaDetalhe(m_editor, *btnAlterarMotorista, *m_motorista, *m_dados.motorista, AcaoRegistro::Altera);
 }
 
 void PaginaTransporte::btnExcluiMotClick()
 {
-    if (!btnExcluiMot->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_motorista->ExcluiRegistro(*m_dados.motorista, true, 0);
+    editaDetalhe(m_editor, *btnExcluiMot, *m_motorista, *m_dados.motorista, AcaoRegistro::Exclui);
 }
 
 void PaginaTransporte::Q_MotoristaBeforePost(db::DataSet& DataSet)
@@ -574,26 +566,17 @@ void PaginaTransporte::Q_MDfeCiotAfterOpen(db::DataSet& DataSet)
 
 void PaginaTransporte::btnInserirValeClick()
 {
-    if (!btnInserirVale->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_valePedagio->NovoRegistro(*m_dados.valePedagio);
+    editaDetalhe(m_editor, *btnInserirVale, *m_valePedagio, *m_dados.valePedagio, AcaoRegistro::Novo);
 }
 
 void PaginaTransporte::btnAlteraValeClick()
 {
-    if (!btnAlteraVale->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_valePedagio->AlteraRegistro(*m_dados.valePedagio);
+    editaDetalhe(m_editor, *btnAlteraVale, *m_valePedagio, *m_dados.valePedagio, AcaoRegistro::Altera);
 }
 
 void PaginaTransporte::btnExcluiValeClick()
 {
-    if (!btnExcluiVale->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_valePedagio->ExcluiRegistro(*m_dados.valePedagio, true, 0);
+    editaDetalhe(m_editor, *btnExcluiVale, *m_valePedagio, *m_dados.valePedagio, AcaoRegistro::Exclui);
 }
 
 void PaginaTransporte::Q_ValePedagioAfterOpen(db::DataSet& DataSet)
