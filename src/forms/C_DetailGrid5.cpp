@@ -4,6 +4,7 @@
 #include "forms/exit_handler.h"
 #include "forms/form_keys.h"
 #include "forms/ordena_titulo.h"
+#include "forms/user_rights.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -32,10 +33,6 @@ namespace {
 // The dialog's answers as callers of ExcluiRegistro pass them.
 constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
-
-const char* const kRightsSql =
-    "SELECT NVL(merva.pkg_merva.get_NO_INSERT,0) NO_INSERT, NVL(merva.pkg_merva.get_NO_UPDATE,0) NO_UPDATE, "
-    "NVL(merva.pkg_merva.get_NO_DELETE,0) NO_DELETE from DUAL";
 
 // The read-only mode works on components of exactly these classes, as the forms know them: tool
 // buttons, menu items and data-aware grids (descendant classes keep their own rules).
@@ -66,20 +63,15 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent)
                       style()->standardIcon(QStyle::SP_DialogCloseButton));
     setTrailingToolButton(B_Sair);
 
-    const auto item = [](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(key);
-        return action;
-    };
+    using forms::addMenuItem;
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Novo1 = item(PopupMenu1, "Novo1", QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert));
-    Grava1 = item(PopupMenu1, "Grava1", QStringLiteral("&Grava"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    Sair1 = item(PopupMenu1, "Sair1", QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape));
+    Novo1 = addMenuItem(PopupMenu1, "Novo1", QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert));
+    Grava1 = addMenuItem(PopupMenu1, "Grava1", QStringLiteral("&Grava"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    Sair1 = addMenuItem(PopupMenu1, "Sair1", QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape));
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Adiciona1 = item(PopupMenu2, "Adiciona1", QStringLiteral("&Adiciona"), QKeySequence(Qt::Key_Insert));
-    Modifica1 = item(PopupMenu2, "Modifica1", QStringLiteral("&Modifica"), QKeySequence(Qt::Key_Return));
-    Exclui1 = item(PopupMenu2, "Exclui1", QStringLiteral("&Exclui"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    Adiciona1 = addMenuItem(PopupMenu2, "Adiciona1", QStringLiteral("&Adiciona"), QKeySequence(Qt::Key_Insert));
+    Modifica1 = addMenuItem(PopupMenu2, "Modifica1", QStringLiteral("&Modifica"), QKeySequence(Qt::Key_Return));
+    Exclui1 = addMenuItem(PopupMenu2, "Exclui1", QStringLiteral("&Exclui"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
     m_keys->setPopupMenu(this, PopupMenu1);
     m_keys->setKeyPreview([this](QChar& key) { FormKeyPress(key); });
 
@@ -203,15 +195,10 @@ void TF_DetailGrid5::showAndCancelAfterwards()
 void TF_DetailGrid5::readRights()
 {
     const auto* query = qobject_cast<const db::Query*>(MainTable.data());
-    db::Query rights(nullptr, query ? query->databaseName() : QStringLiteral("Data_Base"));
-    rights.setSqlText(QLatin1String(kRightsSql));
-    rights.open();
-    const auto forbidden = [&](const char* column) {
-        return rights.fieldByName(QLatin1String(column)).value().toDouble() == 1;
-    };
-    NO_Insert = forbidden("NO_INSERT");
-    NO_Update = forbidden("NO_UPDATE");
-    NO_Delete = forbidden("NO_DELETE");
+    const forms::UserRights rights = forms::readUserRights(query ? query->databaseName() : db::kSharedDatabaseName);
+    NO_Insert = rights.NO_Insert;
+    NO_Update = rights.NO_Update;
+    NO_Delete = rights.NO_Delete;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -229,9 +216,9 @@ db::Database& TF_DetailGrid5::database() const
 {
     if (const auto* query = qobject_cast<const db::Query*>(&mainTable()))
         return query->database();
-    if (db::Database* shared = db::Database::find(QStringLiteral("Data_Base")))
+    if (db::Database* shared = db::Database::find(db::kSharedDatabaseName))
         return *shared;
-    throw db::DbError(QStringLiteral("O banco de dados \"Data_Base\" não está disponível."));
+    throw db::DbError(QStringLiteral("O banco de dados \"%1\" não está disponível.").arg(db::kSharedDatabaseName));
 }
 
 void TF_DetailGrid5::Novo()
@@ -410,10 +397,7 @@ void TF_DetailGrid5::FormKeyPress(QChar& Key)
 
 void TF_DetailGrid5::CliqueTitulo(ui::DBGrid& Grid, int Column)
 {
-    auto* query = Grid.dataSource() ? qobject_cast<db::Query*>(Grid.dataSource()->dataSet()) : nullptr;
-    if (!query)
-        return;
-    forms::OrdenaPorTitulo(*query, Grid.dataModel()->fieldNameAt(Column), forms::WhereMarker::WhenNoOrderBy);
+    forms::OrdenaPorTitulo(Grid, Column, forms::WhereMarker::WhenNoOrderBy);
 }
 
 void TF_DetailGrid5::showEvent(QShowEvent* event)

@@ -64,7 +64,7 @@ void copiaCriterios(db::DataSet& origem, db::DataSet& destino)
 } // namespace forms
 
 TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent)
-    : TF_Global_Form5(parent), Q_Criterio(new db::Query(this, QStringLiteral("Data_base"))),
+    : TF_Global_Form5(parent), Q_Criterio(new db::Query(this)),
       DS_Criterio(new ui::DataSource(this, Q_Criterio)), QryTeste(new db::Query(this)),
       Panel2(new QFrame(clientArea())), DBNavigator1(new QWidget(Panel2)),
       nbInsert(new QToolButton(DBNavigator1)), nbDelete(new QToolButton(DBNavigator1)),
