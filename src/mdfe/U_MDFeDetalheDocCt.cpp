@@ -14,10 +14,12 @@ TF_MDFeDetalheDocCt::TF_MDFeDetalheDocCt(ui::DataSource* DS_Documentos, QWidget*
                           QStringLiteral("Detalhes CT Papel Manifesto Eletrônico de Documentos Fiscais - MDFe"),
                           parent)
 {
-    edtMunicipio = edit("edtMunicipio", "MUNICIPIO_DESCARREGAMENTO_ID");
-    btnMunicipio = botaoPesquisa("btnMunicipio");
-    txtMunicipio = texto("txtMunicipio", "MUNICIPIO_DESCARREGAMENTO_NOM");
-    linha(QStringLiteral("Município Descarregamento"), edtMunicipio, btnMunicipio, txtMunicipio);
+    const LinhaPesquisa municipio =
+        linhaPesquisa(QStringLiteral("Município Descarregamento"), "edtMunicipio", "MUNICIPIO_DESCARREGAMENTO_ID",
+                      "btnMunicipio", "txtMunicipio", "MUNICIPIO_DESCARREGAMENTO_NOM");
+    edtMunicipio = municipio.edit;
+    btnMunicipio = municipio.botao;
+    txtMunicipio = municipio.descricao;
     edtNumero = edit("edtNumero", "NUMERO_DOCUMENTO");
     edtNumero->setMaxLength(20);
     linha(QStringLiteral("Número"), edtNumero);
@@ -30,10 +32,12 @@ TF_MDFeDetalheDocCt::TF_MDFeDetalheDocCt(ui::DataSource* DS_Documentos, QWidget*
     linha(QStringLiteral("Valor Total"), edtValorTotal);
     edtPesoBruto = edit("edtPesoBruto", "PESO_TOTAL_CARGA");
     linha(QStringLiteral("Peso Bruto"), edtPesoBruto);
-    edtDestinatario = edit("edtDestinatario", "DESTINATARIO_ID_ENTIDADE");
-    btnDestinatario = botaoPesquisa("btnDestinatario");
-    txtDestinatario = texto("txtDestinatario", "RAZAO_SOCIAL");
-    linha(QStringLiteral("Destinatário"), edtDestinatario, btnDestinatario, txtDestinatario);
+    const LinhaPesquisa destinatario =
+        linhaPesquisa(QStringLiteral("Destinatário"), "edtDestinatario", "DESTINATARIO_ID_ENTIDADE",
+                      "btnDestinatario", "txtDestinatario", "RAZAO_SOCIAL");
+    edtDestinatario = destinatario.edit;
+    btnDestinatario = destinatario.botao;
+    txtDestinatario = destinatario.descricao;
     grade()->setRowStretch(grade()->rowCount(), 1);
 
     ligaPesquisa(edtMunicipio, btnMunicipio, &TF_MDFeDetalheDocCt::btnMunicipioClick,

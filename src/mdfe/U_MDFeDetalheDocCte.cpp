@@ -27,33 +27,27 @@ TF_MDFeDetalheDocCte::TF_MDFeDetalheDocCte(ui::DataSource* DS_Documentos, QWidge
     : mdfe::FormDocumento(DS_Documentos, QStringLiteral("F_MDFeDetalheDocCte"),
                           QStringLiteral("Detalhes CTe Manifesto Eletrônico de Documentos Fiscais - MDFe"), parent)
 {
-    chkInformarCTe = new ui::DBCheckBox(clientArea());
-    chkInformarCTe->setObjectName(QStringLiteral("chkInformarCTe"));
-    chkInformarCTe->setText(QStringLiteral("Informar Conhecimento de Transporte"));
-    chkInformarCTe->setDataSource(DS_Documentos);
-    chkInformarCTe->setDataField(QStringLiteral("INFORMAR_CTE_NFE"));
-    grade()->addWidget(chkInformarCTe, 0, 1, 1, 3);
-
+    chkInformarCTe = caixaVinculo("chkInformarCTe", QStringLiteral("Informar Conhecimento de Transporte"));
     edtCTe = edit("edtCTe", "ID_CTE");
     btnCTe = botaoPesquisa("btnCTe");
     linha(QStringLiteral("CTe"), edtCTe, btnCTe);
-    txtSerie = texto("txtSerie", "SERIE");
-    linha(QStringLiteral("Série"), txtSerie);
-    txtDataEmissao = texto("txtDataEmissao", "DATA_EMISSAO");
-    linha(QStringLiteral("Data Emissão"), txtDataEmissao);
-    txtRazaoTomador = texto("txtRazaoTomador", "TOMADOR_RAZAO_SOCIAL");
-    linha(QStringLiteral("Tomador"), txtRazaoTomador);
-    edtChaveAcesso = edit("edtChaveAcesso", "CHAVE_ACESSO");
-    edtChaveAcesso->setMaxLength(44);
-    linha(QStringLiteral("Chave de Acesso"), edtChaveAcesso);
-    edtMunicipio = edit("edtMunicipio", "MUNICIPIO_DESCARREGAMENTO_ID");
-    btnMunicipio = botaoPesquisa("btnMunicipio");
-    txtMunicipio = texto("txtMunicipio", "MUNICIPIO_DESCARREGAMENTO_NOM");
-    linha(QStringLiteral("Município Descarregamento"), edtMunicipio, btnMunicipio, txtMunicipio);
-    edtDestinatario = edit("edtDestinatario", "DESTINATARIO_ID_ENTIDADE");
-    btnDestinatario = botaoPesquisa("btnDestinatario");
-    txtDestinatario = texto("txtDestinatario", "RAZAO_SOCIAL");
-    linha(QStringLiteral("Destinatário"), edtDestinatario, btnDestinatario, txtDestinatario);
+    const LinhasVinculo vinculo = linhasVinculo(QStringLiteral("Tomador"));
+    txtSerie = vinculo.serie;
+    txtDataEmissao = vinculo.dataEmissao;
+    txtRazaoTomador = vinculo.tomador;
+    edtChaveAcesso = vinculo.chaveAcesso;
+    const LinhaPesquisa municipio =
+        linhaPesquisa(QStringLiteral("Município Descarregamento"), "edtMunicipio", "MUNICIPIO_DESCARREGAMENTO_ID",
+                      "btnMunicipio", "txtMunicipio", "MUNICIPIO_DESCARREGAMENTO_NOM");
+    edtMunicipio = municipio.edit;
+    btnMunicipio = municipio.botao;
+    txtMunicipio = municipio.descricao;
+    const LinhaPesquisa destinatario =
+        linhaPesquisa(QStringLiteral("Destinatário"), "edtDestinatario", "DESTINATARIO_ID_ENTIDADE",
+                      "btnDestinatario", "txtDestinatario", "RAZAO_SOCIAL");
+    edtDestinatario = destinatario.edit;
+    btnDestinatario = destinatario.botao;
+    txtDestinatario = destinatario.descricao;
     grade()->setRowStretch(grade()->rowCount(), 1);
 
     ui::connectGuarded(chkInformarCTe, &QCheckBox::clicked, this, &TF_MDFeDetalheDocCte::chkInformarCTeClick);

@@ -23,15 +23,8 @@ TF_MDFeDetalheDocNfe::TF_MDFeDetalheDocNfe(ui::DataSource* DS_Documentos, QWidge
                           QStringLiteral("Detalhes NFe Manifesto Eletrônico de Documentos Fiscais - MDFe"), parent),
       m_tipoNF(new QButtonGroup(this))
 {
-    QWidget* area = clientArea();
-    chkInformarNFe = new ui::DBCheckBox(area);
-    chkInformarNFe->setObjectName(QStringLiteral("chkInformarNFe"));
-    chkInformarNFe->setText(QStringLiteral("Informar Nota Fiscal"));
-    chkInformarNFe->setDataSource(DS_Documentos);
-    chkInformarNFe->setDataField(QStringLiteral("INFORMAR_CTE_NFE"));
-    grade()->addWidget(chkInformarNFe, 0, 1, 1, 3);
-
-    rdgTipoNF = new QGroupBox(area);
+    chkInformarNFe = caixaVinculo("chkInformarNFe", QStringLiteral("Informar Nota Fiscal"));
+    rdgTipoNF = new QGroupBox(clientArea());
     rdgTipoNF->setObjectName(QStringLiteral("rdgTipoNF"));
     auto* tipos = new QHBoxLayout(rdgTipoNF);
     int indice = 0;
@@ -46,33 +39,33 @@ TF_MDFeDetalheDocNfe::TF_MDFeDetalheDocNfe(ui::DataSource* DS_Documentos, QWidge
     edtNFe = edit("edtNFe", "ID_NOTA_FISCAL");
     btnNFe = botaoPesquisa("btnNFe");
     linha(QStringLiteral("NFe"), edtNFe, btnNFe);
-    txtSerie = texto("txtSerie", "SERIE");
-    linha(QStringLiteral("Série"), txtSerie);
-    txtDataEmissao = texto("txtDataEmissao", "DATA_EMISSAO");
-    linha(QStringLiteral("Data Emissão"), txtDataEmissao);
-    txtRazaoTomador = texto("txtRazaoTomador", "TOMADOR_RAZAO_SOCIAL");
-    linha(QStringLiteral("Destinatário NFe"), txtRazaoTomador);
-    edtChaveAcesso = edit("edtChaveAcesso", "CHAVE_ACESSO");
-    edtChaveAcesso->setMaxLength(44);
-    linha(QStringLiteral("Chave de Acesso"), edtChaveAcesso);
-    edtMunicipioDescarregamento = edit("edtMunicipioDescarregamento", "MUNICIPIO_DESCARREGAMENTO_ID");
-    btnMunicipioDescarregamento = botaoPesquisa("btnMunicipioDescarregamento");
-    txtMunicipioDescarregamento = texto("txtMunicipioDescarregamento", "MUNICIPIO_DESCARREGAMENTO_NOM");
-    linha(QStringLiteral("Município Descarregamento"), edtMunicipioDescarregamento, btnMunicipioDescarregamento,
-          txtMunicipioDescarregamento);
-    edtMunicipioCarregamento = edit("edtMunicipioCarregamento", "MUNICIPIO_CARREGAMENTO_ID");
-    btnMunicipioCarregamento = botaoPesquisa("btnMunicipioCarregamento");
-    txtMunicipioCarregamento = texto("txtMunicipioCarregamento", "MUNICIPIO_CARREGAMENTO_NOM");
-    linha(QStringLiteral("Município Carregamento"), edtMunicipioCarregamento, btnMunicipioCarregamento,
-          txtMunicipioCarregamento);
+    const LinhasVinculo vinculo = linhasVinculo(QStringLiteral("Destinatário NFe"));
+    txtSerie = vinculo.serie;
+    txtDataEmissao = vinculo.dataEmissao;
+    txtRazaoTomador = vinculo.tomador;
+    edtChaveAcesso = vinculo.chaveAcesso;
+    const LinhaPesquisa descarregamento = linhaPesquisa(
+        QStringLiteral("Município Descarregamento"), "edtMunicipioDescarregamento", "MUNICIPIO_DESCARREGAMENTO_ID",
+        "btnMunicipioDescarregamento", "txtMunicipioDescarregamento", "MUNICIPIO_DESCARREGAMENTO_NOM");
+    edtMunicipioDescarregamento = descarregamento.edit;
+    btnMunicipioDescarregamento = descarregamento.botao;
+    txtMunicipioDescarregamento = descarregamento.descricao;
+    const LinhaPesquisa carregamento =
+        linhaPesquisa(QStringLiteral("Município Carregamento"), "edtMunicipioCarregamento", "MUNICIPIO_CARREGAMENTO_ID",
+                      "btnMunicipioCarregamento", "txtMunicipioCarregamento", "MUNICIPIO_CARREGAMENTO_NOM");
+    edtMunicipioCarregamento = carregamento.edit;
+    btnMunicipioCarregamento = carregamento.botao;
+    txtMunicipioCarregamento = carregamento.descricao;
     edtValorTotal = edit("edtValorTotal", "VALOR_TOTAL_CARGA");
     linha(QStringLiteral("Valor Total"), edtValorTotal);
     edtPesoBruto = edit("edtPesoBruto", "PESO_TOTAL_CARGA");
     linha(QStringLiteral("Peso Bruto"), edtPesoBruto);
-    edtDestinatario = edit("edtDestinatario", "CODIGO_ENTIDADE");
-    btnDestinatario = botaoPesquisa("btnDestinatario");
-    txtDestinatario = texto("txtDestinatario", "RAZAO_SOCIAL");
-    linha(QStringLiteral("Destinatário"), edtDestinatario, btnDestinatario, txtDestinatario);
+    const LinhaPesquisa destinatario = linhaPesquisa(QStringLiteral("Destinatário"), "edtDestinatario",
+                                                     "CODIGO_ENTIDADE", "btnDestinatario", "txtDestinatario",
+                                                     "RAZAO_SOCIAL");
+    edtDestinatario = destinatario.edit;
+    btnDestinatario = destinatario.botao;
+    txtDestinatario = destinatario.descricao;
     grade()->setRowStretch(grade()->rowCount(), 1);
 
     ui::connectGuarded(chkInformarNFe, &QCheckBox::clicked, this, &TF_MDFeDetalheDocNfe::chkInformarNFeClick);

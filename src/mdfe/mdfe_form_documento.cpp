@@ -48,6 +48,41 @@ void FormDocumento::linha(const QString& rotulo, QWidget* edit, QWidget* botao, 
     documento::linha(m_grade, rotulo, edit, botao, descricao);
 }
 
+FormDocumento::LinhaPesquisa FormDocumento::linhaPesquisa(const QString& rotulo, const char* nomeEdit,
+                                                          const char* campo, const char* nomeBotao,
+                                                          const char* nomeDescricao, const char* campoDescricao)
+{
+    const LinhaPesquisa l{edit(nomeEdit, campo), botaoPesquisa(nomeBotao), texto(nomeDescricao, campoDescricao)};
+    linha(rotulo, l.edit, l.botao, l.descricao);
+    return l;
+}
+
+ui::DBCheckBox* FormDocumento::caixaVinculo(const char* nome, const QString& texto)
+{
+    auto* caixa = new ui::DBCheckBox(clientArea());
+    caixa->setObjectName(QLatin1String(nome));
+    caixa->setText(texto);
+    caixa->setDataSource(m_documentos);
+    caixa->setDataField(QStringLiteral("INFORMAR_CTE_NFE"));
+    m_grade->addWidget(caixa, 0, 1, 1, 3);
+    return caixa;
+}
+
+FormDocumento::LinhasVinculo FormDocumento::linhasVinculo(const QString& rotuloTomador)
+{
+    LinhasVinculo l{};
+    l.serie = texto("txtSerie", "SERIE");
+    linha(QStringLiteral("Série"), l.serie);
+    l.dataEmissao = texto("txtDataEmissao", "DATA_EMISSAO");
+    linha(QStringLiteral("Data Emissão"), l.dataEmissao);
+    l.tomador = texto("txtRazaoTomador", "TOMADOR_RAZAO_SOCIAL");
+    linha(rotuloTomador, l.tomador);
+    l.chaveAcesso = edit("edtChaveAcesso", "CHAVE_ACESSO");
+    l.chaveAcesso->setMaxLength(44);
+    linha(QStringLiteral("Chave de Acesso"), l.chaveAcesso);
+    return l;
+}
+
 void FormDocumento::desvincula(const char* campoId)
 {
     db::DataSet& doc = documento();
