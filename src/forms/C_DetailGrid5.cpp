@@ -21,12 +21,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSet>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
-#include <QScopeGuard>
 
 namespace {
 
@@ -69,9 +69,12 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent)
     Grava1 = addMenuItem(PopupMenu1, "Grava1", QStringLiteral("&Grava"), QKeySequence(Qt::CTRL | Qt::Key_S));
     Sair1 = addMenuItem(PopupMenu1, "Sair1", QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape));
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Adiciona1 = addMenuItem(PopupMenu2, "Adiciona1", QStringLiteral("&Adiciona"), QKeySequence(Qt::Key_Insert));
-    Modifica1 = addMenuItem(PopupMenu2, "Modifica1", QStringLiteral("&Modifica"), QKeySequence(Qt::Key_Return));
-    Exclui1 = addMenuItem(PopupMenu2, "Exclui1", QStringLiteral("&Exclui"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    Adiciona1 =
+        addMenuItem(PopupMenu2, "Adiciona1", QStringLiteral("&Adiciona"), QKeySequence(Qt::Key_Insert));
+    Modifica1 =
+        addMenuItem(PopupMenu2, "Modifica1", QStringLiteral("&Modifica"), QKeySequence(Qt::Key_Return));
+    Exclui1 = addMenuItem(PopupMenu2, "Exclui1", QStringLiteral("&Exclui"),
+                          QKeySequence(Qt::CTRL | Qt::Key_Delete));
     m_keys->setPopupMenu(this, PopupMenu1);
     m_keys->setKeyPreview([this](QChar& key) { FormKeyPress(key); });
 
@@ -195,7 +198,8 @@ void TF_DetailGrid5::showAndCancelAfterwards()
 void TF_DetailGrid5::readRights()
 {
     const auto* query = qobject_cast<const db::Query*>(MainTable.data());
-    const forms::UserRights rights = forms::readUserRights(query ? query->databaseName() : db::kSharedDatabaseName);
+    const forms::UserRights rights =
+        forms::readUserRights(query ? query->databaseName() : db::kSharedDatabaseName);
     NO_Insert = rights.NO_Insert;
     NO_Update = rights.NO_Update;
     NO_Delete = rights.NO_Delete;
@@ -218,7 +222,8 @@ db::Database& TF_DetailGrid5::database() const
         return query->database();
     if (db::Database* shared = db::Database::find(db::kSharedDatabaseName))
         return *shared;
-    throw db::DbError(QStringLiteral("O banco de dados \"%1\" não está disponível.").arg(db::kSharedDatabaseName));
+    throw db::DbError(
+        QStringLiteral("O banco de dados \"%1\" não está disponível.").arg(db::kSharedDatabaseName));
 }
 
 void TF_DetailGrid5::Novo()

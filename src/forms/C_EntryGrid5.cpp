@@ -27,8 +27,8 @@
 TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
     : TF_Global_Form5(parent), Template_Panel1(new QFrame(this)), PopupMenu1(new QMenu(this)),
       MainTable(new db::Query(this)), DS_MainTable(new ui::DataSource(this, MainTable)),
-      Q_Criterio_Filtro2(new db::Query(this)),
-      siLang_F_EntryGrid5(new i18n::FormTranslation(this)), m_keys(new forms::FormKeys(*this))
+      Q_Criterio_Filtro2(new db::Query(this)), siLang_F_EntryGrid5(new i18n::FormTranslation(this)),
+      m_keys(new forms::FormKeys(*this))
 {
     setObjectName(QStringLiteral("F_EntryGrid5"));
     setWindowTitle(QStringLiteral("EntryGrid5"));

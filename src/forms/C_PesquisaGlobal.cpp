@@ -18,8 +18,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QScopeGuard>
+#include <QShowEvent>
 
 QPointer<TF_PesquisaGlobal> F_PesquisaGlobal;
 
@@ -59,8 +59,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
     layout->addWidget(RadioButton3);
 
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Pesquisar2 =
-        forms::addMenuItem(PopupMenu2, "Pesquisar2", QStringLiteral("&Localizar"), QKeySequence(Qt::Key_Return));
+    Pesquisar2 = forms::addMenuItem(PopupMenu2, "Pesquisar2", QStringLiteral("&Localizar"),
+                                    QKeySequence(Qt::Key_Return));
     formKeys().setPopupMenu(Panel1, PopupMenu2);
 
     ui::connectGuarded(B_Pesquisa, &QPushButton::clicked, this, &TF_PesquisaGlobal::B_PesquisaClick);

@@ -27,9 +27,10 @@ const QString kExported = QStringLiteral("Relatório exportado com sucesso");
 } // namespace
 
 TF_Print_Form5::TF_Print_Form5(QWidget* parent)
-    : forms::PrintForm(parent, {forms::kCurrentGeneration, "F_Print_Form5",
-                                QStringLiteral("Exibir o relatório em vídeo"), QStringLiteral("Imprimir o relatório"),
-                                QStringLiteral("Fechar a janela"), QSize(), forms::MemoEnter::Keeps}),
+    : forms::PrintForm(parent,
+                       {forms::kCurrentGeneration, "F_Print_Form5",
+                        QStringLiteral("Exibir o relatório em vídeo"), QStringLiteral("Imprimir o relatório"),
+                        QStringLiteral("Fechar a janela"), QSize(), forms::MemoEnter::Keeps}),
       PrintDialog1(new report::PrintDialog(this)), siLang_F_Print_Form5(new i18n::FormTranslation(this))
 {
     B_Exportar = addToolButton(QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"), QString(),

@@ -16,8 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QScopeGuard>
+#include <QToolButton>
 
 namespace forms {
 
@@ -61,7 +61,8 @@ PesquisaPorColuna::PesquisaPorColuna(QWidget* parent, const Estilo& estilo)
     layout->setColumnStretch(3, 1);
 
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = addMenuItem(PopupMenu2, "Localizar1", estilo.localizar1Caption, QKeySequence(Qt::Key_Return));
+    Localizar1 =
+        addMenuItem(PopupMenu2, "Localizar1", estilo.localizar1Caption, QKeySequence(Qt::Key_Return));
     formKeys().setPopupMenu(estilo.menuDoPainel ? static_cast<QWidget*>(Panel1) : Word_Search, PopupMenu2);
     ui::connectGuarded(Localizar1, &QAction::triggered, this, &PesquisaPorColuna::Localizar1Click);
 

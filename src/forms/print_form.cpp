@@ -28,8 +28,8 @@ PrintForm::PrintForm(QWidget* parent, const Generation& generation)
     };
     B_Visualiza = button("B_Visualiza", QStringLiteral("&Visualiza"), generation.visualizaHint,
                          QStyle::SP_FileDialogContentsView);
-    B_Imprime = button("B_Imprime", QStringLiteral("&Imprime"), generation.imprimeHint,
-                       QStyle::SP_DialogSaveButton);
+    B_Imprime =
+        button("B_Imprime", QStringLiteral("&Imprime"), generation.imprimeHint, QStyle::SP_DialogSaveButton);
     B_Sair = button("B_Sair", QStringLiteral("&Sair"), generation.sairHint, QStyle::SP_DialogCloseButton);
     setTrailingToolButton(B_Sair);
     m_keys->setKeyPreview([this](QChar& key) { FormKeyPress(key); });

@@ -38,9 +38,9 @@ template <typename Letra> QString letra(Letra valor)
 // The value a stored letter stands for; none for an empty or unknown letter.
 inline std::optional<SituacaoDocumento> situacaoDocumento(const QString& texto)
 {
-    for (SituacaoDocumento s : {SituacaoDocumento::EmDigitacao, SituacaoDocumento::EmProcessamento,
-                                SituacaoDocumento::Autorizado, SituacaoDocumento::Denegado,
-                                SituacaoDocumento::Cancelado, SituacaoDocumento::Encerrado})
+    for (SituacaoDocumento s :
+         {SituacaoDocumento::EmDigitacao, SituacaoDocumento::EmProcessamento, SituacaoDocumento::Autorizado,
+          SituacaoDocumento::Denegado, SituacaoDocumento::Cancelado, SituacaoDocumento::Encerrado})
         if (texto == letra(s))
             return s;
     return std::nullopt;

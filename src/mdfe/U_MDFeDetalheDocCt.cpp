@@ -10,16 +10,12 @@ using namespace mdfe::documento;
 QPointer<TF_MDFeDetalheDocCt> F_MDFeDetalheDocCt;
 
 TF_MDFeDetalheDocCt::TF_MDFeDetalheDocCt(ui::DataSource* DS_Documentos, QWidget* parent)
-    : mdfe::FormDocumento(DS_Documentos, QStringLiteral("F_MDFeDetalheDocCt"),
-                          QStringLiteral("Detalhes CT Papel Manifesto Eletrônico de Documentos Fiscais - MDFe"),
-                          parent)
+    : mdfe::FormDocumento(
+          DS_Documentos, QStringLiteral("F_MDFeDetalheDocCt"),
+          QStringLiteral("Detalhes CT Papel Manifesto Eletrônico de Documentos Fiscais - MDFe"), parent)
 {
-    const LinhaPesquisa municipio =
-        linhaPesquisa(QStringLiteral("Município Descarregamento"), "edtMunicipio", "MUNICIPIO_DESCARREGAMENTO_ID",
-                      "btnMunicipio", "txtMunicipio", "MUNICIPIO_DESCARREGAMENTO_NOM");
-    edtMunicipio = municipio.edit;
-    btnMunicipio = municipio.botao;
-    txtMunicipio = municipio.descricao;
+    linhaPesquisa(QStringLiteral("Município Descarregamento"), "Municipio", "MUNICIPIO_DESCARREGAMENTO_ID",
+                  "MUNICIPIO_DESCARREGAMENTO_NOM", edtMunicipio, btnMunicipio, txtMunicipio);
     edtNumero = edit("edtNumero", "NUMERO_DOCUMENTO");
     edtNumero->setMaxLength(20);
     linha(QStringLiteral("Número"), edtNumero);
@@ -32,12 +28,8 @@ TF_MDFeDetalheDocCt::TF_MDFeDetalheDocCt(ui::DataSource* DS_Documentos, QWidget*
     linha(QStringLiteral("Valor Total"), edtValorTotal);
     edtPesoBruto = edit("edtPesoBruto", "PESO_TOTAL_CARGA");
     linha(QStringLiteral("Peso Bruto"), edtPesoBruto);
-    const LinhaPesquisa destinatario =
-        linhaPesquisa(QStringLiteral("Destinatário"), "edtDestinatario", "DESTINATARIO_ID_ENTIDADE",
-                      "btnDestinatario", "txtDestinatario", "RAZAO_SOCIAL");
-    edtDestinatario = destinatario.edit;
-    btnDestinatario = destinatario.botao;
-    txtDestinatario = destinatario.descricao;
+    linhaPesquisa(QStringLiteral("Destinatário"), "Destinatario", "DESTINATARIO_ID_ENTIDADE", "RAZAO_SOCIAL",
+                  edtDestinatario, btnDestinatario, txtDestinatario);
     grade()->setRowStretch(grade()->rowCount(), 1);
 
     ligaPesquisa(edtMunicipio, btnMunicipio, &TF_MDFeDetalheDocCt::btnMunicipioClick,

@@ -25,29 +25,18 @@ QString pesquisaCTe()
 
 TF_MDFeDetalheDocCte::TF_MDFeDetalheDocCte(ui::DataSource* DS_Documentos, QWidget* parent)
     : mdfe::FormDocumento(DS_Documentos, QStringLiteral("F_MDFeDetalheDocCte"),
-                          QStringLiteral("Detalhes CTe Manifesto Eletrônico de Documentos Fiscais - MDFe"), parent)
+                          QStringLiteral("Detalhes CTe Manifesto Eletrônico de Documentos Fiscais - MDFe"),
+                          parent)
 {
     chkInformarCTe = caixaVinculo("chkInformarCTe", QStringLiteral("Informar Conhecimento de Transporte"));
     edtCTe = edit("edtCTe", "ID_CTE");
     btnCTe = botaoPesquisa("btnCTe");
     linha(QStringLiteral("CTe"), edtCTe, btnCTe);
-    const LinhasVinculo vinculo = linhasVinculo(QStringLiteral("Tomador"));
-    txtSerie = vinculo.serie;
-    txtDataEmissao = vinculo.dataEmissao;
-    txtRazaoTomador = vinculo.tomador;
-    edtChaveAcesso = vinculo.chaveAcesso;
-    const LinhaPesquisa municipio =
-        linhaPesquisa(QStringLiteral("Município Descarregamento"), "edtMunicipio", "MUNICIPIO_DESCARREGAMENTO_ID",
-                      "btnMunicipio", "txtMunicipio", "MUNICIPIO_DESCARREGAMENTO_NOM");
-    edtMunicipio = municipio.edit;
-    btnMunicipio = municipio.botao;
-    txtMunicipio = municipio.descricao;
-    const LinhaPesquisa destinatario =
-        linhaPesquisa(QStringLiteral("Destinatário"), "edtDestinatario", "DESTINATARIO_ID_ENTIDADE",
-                      "btnDestinatario", "txtDestinatario", "RAZAO_SOCIAL");
-    edtDestinatario = destinatario.edit;
-    btnDestinatario = destinatario.botao;
-    txtDestinatario = destinatario.descricao;
+    linhasVinculo(QStringLiteral("Tomador"), txtSerie, txtDataEmissao, txtRazaoTomador, edtChaveAcesso);
+    linhaPesquisa(QStringLiteral("Município Descarregamento"), "Municipio", "MUNICIPIO_DESCARREGAMENTO_ID",
+                  "MUNICIPIO_DESCARREGAMENTO_NOM", edtMunicipio, btnMunicipio, txtMunicipio);
+    linhaPesquisa(QStringLiteral("Destinatário"), "Destinatario", "DESTINATARIO_ID_ENTIDADE", "RAZAO_SOCIAL",
+                  edtDestinatario, btnDestinatario, txtDestinatario);
     grade()->setRowStretch(grade()->rowCount(), 1);
 
     ui::connectGuarded(chkInformarCTe, &QCheckBox::clicked, this, &TF_MDFeDetalheDocCte::chkInformarCTeClick);

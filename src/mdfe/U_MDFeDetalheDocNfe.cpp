@@ -20,7 +20,8 @@ QPointer<TF_MDFeDetalheDocNfe> F_MDFeDetalheDocNfe;
 
 TF_MDFeDetalheDocNfe::TF_MDFeDetalheDocNfe(ui::DataSource* DS_Documentos, QWidget* parent)
     : mdfe::FormDocumento(DS_Documentos, QStringLiteral("F_MDFeDetalheDocNfe"),
-                          QStringLiteral("Detalhes NFe Manifesto Eletrônico de Documentos Fiscais - MDFe"), parent),
+                          QStringLiteral("Detalhes NFe Manifesto Eletrônico de Documentos Fiscais - MDFe"),
+                          parent),
       m_tipoNF(new QButtonGroup(this))
 {
     chkInformarNFe = caixaVinculo("chkInformarNFe", QStringLiteral("Informar Nota Fiscal"));
@@ -39,33 +40,20 @@ TF_MDFeDetalheDocNfe::TF_MDFeDetalheDocNfe(ui::DataSource* DS_Documentos, QWidge
     edtNFe = edit("edtNFe", "ID_NOTA_FISCAL");
     btnNFe = botaoPesquisa("btnNFe");
     linha(QStringLiteral("NFe"), edtNFe, btnNFe);
-    const LinhasVinculo vinculo = linhasVinculo(QStringLiteral("Destinatário NFe"));
-    txtSerie = vinculo.serie;
-    txtDataEmissao = vinculo.dataEmissao;
-    txtRazaoTomador = vinculo.tomador;
-    edtChaveAcesso = vinculo.chaveAcesso;
-    const LinhaPesquisa descarregamento = linhaPesquisa(
-        QStringLiteral("Município Descarregamento"), "edtMunicipioDescarregamento", "MUNICIPIO_DESCARREGAMENTO_ID",
-        "btnMunicipioDescarregamento", "txtMunicipioDescarregamento", "MUNICIPIO_DESCARREGAMENTO_NOM");
-    edtMunicipioDescarregamento = descarregamento.edit;
-    btnMunicipioDescarregamento = descarregamento.botao;
-    txtMunicipioDescarregamento = descarregamento.descricao;
-    const LinhaPesquisa carregamento =
-        linhaPesquisa(QStringLiteral("Município Carregamento"), "edtMunicipioCarregamento", "MUNICIPIO_CARREGAMENTO_ID",
-                      "btnMunicipioCarregamento", "txtMunicipioCarregamento", "MUNICIPIO_CARREGAMENTO_NOM");
-    edtMunicipioCarregamento = carregamento.edit;
-    btnMunicipioCarregamento = carregamento.botao;
-    txtMunicipioCarregamento = carregamento.descricao;
+    linhasVinculo(QStringLiteral("Destinatário NFe"), txtSerie, txtDataEmissao, txtRazaoTomador,
+                  edtChaveAcesso);
+    linhaPesquisa(QStringLiteral("Município Descarregamento"), "MunicipioDescarregamento",
+                  "MUNICIPIO_DESCARREGAMENTO_ID", "MUNICIPIO_DESCARREGAMENTO_NOM",
+                  edtMunicipioDescarregamento, btnMunicipioDescarregamento, txtMunicipioDescarregamento);
+    linhaPesquisa(QStringLiteral("Município Carregamento"), "MunicipioCarregamento",
+                  "MUNICIPIO_CARREGAMENTO_ID", "MUNICIPIO_CARREGAMENTO_NOM", edtMunicipioCarregamento,
+                  btnMunicipioCarregamento, txtMunicipioCarregamento);
     edtValorTotal = edit("edtValorTotal", "VALOR_TOTAL_CARGA");
     linha(QStringLiteral("Valor Total"), edtValorTotal);
     edtPesoBruto = edit("edtPesoBruto", "PESO_TOTAL_CARGA");
     linha(QStringLiteral("Peso Bruto"), edtPesoBruto);
-    const LinhaPesquisa destinatario = linhaPesquisa(QStringLiteral("Destinatário"), "edtDestinatario",
-                                                     "CODIGO_ENTIDADE", "btnDestinatario", "txtDestinatario",
-                                                     "RAZAO_SOCIAL");
-    edtDestinatario = destinatario.edit;
-    btnDestinatario = destinatario.botao;
-    txtDestinatario = destinatario.descricao;
+    linhaPesquisa(QStringLiteral("Destinatário"), "Destinatario", "CODIGO_ENTIDADE", "RAZAO_SOCIAL",
+                  edtDestinatario, btnDestinatario, txtDestinatario);
     grade()->setRowStretch(grade()->rowCount(), 1);
 
     ui::connectGuarded(chkInformarNFe, &QCheckBox::clicked, this, &TF_MDFeDetalheDocNfe::chkInformarNFeClick);

@@ -19,7 +19,8 @@ QString entidadeInativada(Entidade papel)
 
 bool entidadeInativa(const QVariant& idEntidade)
 {
-    return !idEntidade.isNull() && idEntidade.toDouble() != 0 && VerificaEntidadeAtiva(idEntidade.toDouble()) == 0;
+    return !idEntidade.isNull() && idEntidade.toDouble() != 0 &&
+           VerificaEntidadeAtiva(idEntidade.toDouble()) == 0;
 }
 
 void recusaEntidadeInativa(Entidade papel, QWidget* foco)

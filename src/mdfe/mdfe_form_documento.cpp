@@ -48,13 +48,15 @@ void FormDocumento::linha(const QString& rotulo, QWidget* edit, QWidget* botao, 
     documento::linha(m_grade, rotulo, edit, botao, descricao);
 }
 
-FormDocumento::LinhaPesquisa FormDocumento::linhaPesquisa(const QString& rotulo, const char* nomeEdit,
-                                                          const char* campo, const char* nomeBotao,
-                                                          const char* nomeDescricao, const char* campoDescricao)
+void FormDocumento::linhaPesquisa(const QString& rotulo, const char* nome, const char* campo,
+                                  const char* campoDescricao, ui::DBEdit*& edit, QToolButton*& botao,
+                                  ui::DBText*& descricao)
 {
-    const LinhaPesquisa l{edit(nomeEdit, campo), botaoPesquisa(nomeBotao), texto(nomeDescricao, campoDescricao)};
-    linha(rotulo, l.edit, l.botao, l.descricao);
-    return l;
+    const QByteArray n(nome);
+    edit = this->edit(("edt" + n).constData(), campo);
+    botao = botaoPesquisa(("btn" + n).constData());
+    descricao = texto(("txt" + n).constData(), campoDescricao);
+    linha(rotulo, edit, botao, descricao);
 }
 
 ui::DBCheckBox* FormDocumento::caixaVinculo(const char* nome, const QString& texto)
@@ -68,19 +70,18 @@ ui::DBCheckBox* FormDocumento::caixaVinculo(const char* nome, const QString& tex
     return caixa;
 }
 
-FormDocumento::LinhasVinculo FormDocumento::linhasVinculo(const QString& rotuloTomador)
+void FormDocumento::linhasVinculo(const QString& rotuloTomador, ui::DBText*& serie, ui::DBText*& dataEmissao,
+                                  ui::DBText*& tomador, ui::DBEdit*& chaveAcesso)
 {
-    LinhasVinculo l{};
-    l.serie = texto("txtSerie", "SERIE");
-    linha(QStringLiteral("Série"), l.serie);
-    l.dataEmissao = texto("txtDataEmissao", "DATA_EMISSAO");
-    linha(QStringLiteral("Data Emissão"), l.dataEmissao);
-    l.tomador = texto("txtRazaoTomador", "TOMADOR_RAZAO_SOCIAL");
-    linha(rotuloTomador, l.tomador);
-    l.chaveAcesso = edit("edtChaveAcesso", "CHAVE_ACESSO");
-    l.chaveAcesso->setMaxLength(44);
-    linha(QStringLiteral("Chave de Acesso"), l.chaveAcesso);
-    return l;
+    serie = texto("txtSerie", "SERIE");
+    linha(QStringLiteral("Série"), serie);
+    dataEmissao = texto("txtDataEmissao", "DATA_EMISSAO");
+    linha(QStringLiteral("Data Emissão"), dataEmissao);
+    tomador = texto("txtRazaoTomador", "TOMADOR_RAZAO_SOCIAL");
+    linha(rotuloTomador, tomador);
+    chaveAcesso = edit("edtChaveAcesso", "CHAVE_ACESSO");
+    chaveAcesso->setMaxLength(44);
+    linha(QStringLiteral("Chave de Acesso"), chaveAcesso);
 }
 
 void FormDocumento::desvincula(const char* campoId)

@@ -36,26 +36,15 @@ protected:
     ui::DBText* texto(const char* nome, const char* campo);
     QToolButton* botaoPesquisa(const char* nome);
     void linha(const QString& rotulo, QWidget* edit, QWidget* botao = nullptr, QWidget* descricao = nullptr);
-    // A line of an edit of `campo`, its search button and the description of `campoDescricao`.
-    struct LinhaPesquisa
-    {
-        ui::DBEdit* edit;
-        QToolButton* botao;
-        ui::DBText* descricao;
-    };
-    LinhaPesquisa linhaPesquisa(const QString& rotulo, const char* nomeEdit, const char* campo, const char* nomeBotao,
-                                const char* nomeDescricao, const char* campoDescricao);
+    // A line of the edit "edt<nome>" of `campo`, its search button "btn<nome>" and the description
+    // "txt<nome>" of `campoDescricao`.
+    void linhaPesquisa(const QString& rotulo, const char* nome, const char* campo, const char* campoDescricao,
+                       ui::DBEdit*& edit, QToolButton*& botao, ui::DBText*& descricao);
     // The link box (INFORMAR_CTE_NFE) on the first line.
     ui::DBCheckBox* caixaVinculo(const char* nome, const QString& texto);
     // What a linked document brings: series, issue date and taker, then the access key (44 at most).
-    struct LinhasVinculo
-    {
-        ui::DBText* serie;
-        ui::DBText* dataEmissao;
-        ui::DBText* tomador;
-        ui::DBEdit* chaveAcesso;
-    };
-    LinhasVinculo linhasVinculo(const QString& rotuloTomador);
+    void linhasVinculo(const QString& rotuloTomador, ui::DBText*& serie, ui::DBText*& dataEmissao,
+                       ui::DBText*& tomador, ui::DBEdit*& chaveAcesso);
 
     // The search button runs `clique`, F3 in the edit presses it, and leaving the edit runs `saida`.
     template <typename Form>

@@ -132,7 +132,8 @@ void Manifesto::exigeProduto(const QString& mensagem, bool caladoComFoco) const
     // While the product's edit has the focus, the post stops without a message.
     if (!(caladoComFoco && edit && edit->hasFocus())) {
         ui::warning(mensagem);
-        if (emEdicao() && edit && edit->isEnabled() && edit->isVisible() && edit->focusPolicy() != Qt::NoFocus)
+        if (emEdicao() && edit && edit->isEnabled() && edit->isVisible() &&
+            edit->focusPolicy() != Qt::NoFocus)
             edit->setFocus();
     }
     throw platform::Abort();

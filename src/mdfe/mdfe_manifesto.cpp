@@ -16,8 +16,7 @@ using frame::SituacaoDocumento;
 using frame::SituacaoFechamento;
 
 Manifesto::Manifesto(db::Query& linha, const SelecaoLista& lista, QObject* parent)
-    : QObject(parent),
-      Q_Documentos(detalhes::cria(this, detalhes::documentos(), [this] { return id(); })),
+    : QObject(parent), Q_Documentos(detalhes::cria(this, detalhes::documentos(), [this] { return id(); })),
       Q_Motorista(detalhes::cria(this, detalhes::motorista(), [this] { return id(); })),
       Q_ValePedagio(detalhes::cria(this, detalhes::valePedagio(), [this] { return id(); })),
       Q_MDfeCiot(detalhes::cria(this, detalhes::ciot(), [this] { return id(); })),

@@ -311,7 +311,7 @@ void PaginaDados::edtProdutoPredominanteExit()
     }
     // As the save checks do, the lookup takes the digits of the code; letters in it must not fail here.
     const QString gtin = BuscaGTINProduto(m.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(),
-                                                  SomenteNumeros(codigo.asString()).toInt());
+                                          SomenteNumeros(codigo.asString()).toInt());
     atribui(m.fieldByName(QStringLiteral("GTIN")), gtin.isEmpty() ? QVariant() : QVariant(gtin));
     habilitaDadosProduto(false);
 }
@@ -321,8 +321,8 @@ void PaginaDados::btnProdutoPredominanteClick()
     if (!btnProdutoPredominante->isEnabled())
         return;
     btnPesquisa(QStringLiteral("SELECT CODIGO_PRODUTO \"Código\", DESCRICAO \"Descrição\" "
-                                       "FROM MERVA_VEN.PRODUTO /*PRG# 9111*/ ORDER BY CODIGO_PRODUTO"),
-                        edtProdutoPredominante, true);
+                               "FROM MERVA_VEN.PRODUTO /*PRG# 9111*/ ORDER BY CODIGO_PRODUTO"),
+                edtProdutoPredominante, true);
 }
 
 void PaginaDados::btnClassificacaoFiscalClick()
@@ -384,11 +384,11 @@ void PaginaDados::pesquisaCep(ui::DBEdit* edit, const char* campoUf)
         filtro = QStringLiteral(" WHERE CI.UF = '%1'").arg(literal);
     }
     btnPesquisa(QStringLiteral("SELECT CEP.CEP \"CEP\", CEP.LOGRADOURO \"Logradouro\", CI.DESCRICAO "
-                                       "\"Cidade\", CI.UF \"UF\" FROM MERVA_FIN.CEP CEP "
-                                       "JOIN MERVA_FIN.CIDADE CI ON CEP.CODIGO_CIDADE = CI.ID_CIDADE%1 "
-                                       "ORDER BY CI.DESCRICAO, CEP.LOGRADOURO")
-                            .arg(filtro),
-                        edit, true);
+                               "\"Cidade\", CI.UF \"UF\" FROM MERVA_FIN.CEP CEP "
+                               "JOIN MERVA_FIN.CIDADE CI ON CEP.CODIGO_CIDADE = CI.ID_CIDADE%1 "
+                               "ORDER BY CI.DESCRICAO, CEP.LOGRADOURO")
+                    .arg(filtro),
+                edit, true);
 }
 
 void PaginaDados::btnCEP_INICIALClick()

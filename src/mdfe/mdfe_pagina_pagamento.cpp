@@ -14,9 +14,9 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QScopeGuard>
 #include <memory>
 
 namespace mdfe {

@@ -11,9 +11,9 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
-#include <QScopeGuard>
 #include <sqlite3.h>
 
 namespace db {

@@ -8,7 +8,6 @@
 
 namespace db {
 
-
 // A statement on a named database component ("Data_Base" unless told otherwise): opened, it is a
 // data set over the statement's rows; executed, it runs DML or an anonymous block.
 // The text is kept as a list of lines, as the screens edit it (markers, appended ORDER BY...).
