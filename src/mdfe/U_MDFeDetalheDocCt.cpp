@@ -24,10 +24,7 @@ TF_MDFeDetalheDocCt::TF_MDFeDetalheDocCt(ui::DataSource* DS_Documentos, QWidget*
     linha(QStringLiteral("Série"), edtSerie);
     edtDataEmissao = edit("edtDataEmissao", "DATA_EMISSAO");
     linha(QStringLiteral("Data Emissão"), edtDataEmissao);
-    edtValorTotal = edit("edtValorTotal", "VALOR_TOTAL_CARGA");
-    linha(QStringLiteral("Valor Total"), edtValorTotal);
-    edtPesoBruto = edit("edtPesoBruto", "PESO_TOTAL_CARGA");
-    linha(QStringLiteral("Peso Bruto"), edtPesoBruto);
+    linhasCarga(edtValorTotal, edtPesoBruto);
     linhaPesquisa(QStringLiteral("Destinatário"), "Destinatario", "DESTINATARIO_ID_ENTIDADE", "RAZAO_SOCIAL",
                   edtDestinatario, btnDestinatario, txtDestinatario);
     grade()->setRowStretch(grade()->rowCount(), 1);

@@ -48,10 +48,7 @@ TF_MDFeDetalheDocNfe::TF_MDFeDetalheDocNfe(ui::DataSource* DS_Documentos, QWidge
     linhaPesquisa(QStringLiteral("Município Carregamento"), "MunicipioCarregamento",
                   "MUNICIPIO_CARREGAMENTO_ID", "MUNICIPIO_CARREGAMENTO_NOM", edtMunicipioCarregamento,
                   btnMunicipioCarregamento, txtMunicipioCarregamento);
-    edtValorTotal = edit("edtValorTotal", "VALOR_TOTAL_CARGA");
-    linha(QStringLiteral("Valor Total"), edtValorTotal);
-    edtPesoBruto = edit("edtPesoBruto", "PESO_TOTAL_CARGA");
-    linha(QStringLiteral("Peso Bruto"), edtPesoBruto);
+    linhasCarga(edtValorTotal, edtPesoBruto);
     linhaPesquisa(QStringLiteral("Destinatário"), "Destinatario", "CODIGO_ENTIDADE", "RAZAO_SOCIAL",
                   edtDestinatario, btnDestinatario, txtDestinatario);
     grade()->setRowStretch(grade()->rowCount(), 1);

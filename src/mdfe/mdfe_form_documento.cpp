@@ -59,6 +59,14 @@ void FormDocumento::linhaPesquisa(const QString& rotulo, const char* nome, const
     linha(rotulo, edit, botao, descricao);
 }
 
+void FormDocumento::linhasCarga(ui::DBEdit*& valorTotal, ui::DBEdit*& pesoBruto)
+{
+    valorTotal = edit("edtValorTotal", "VALOR_TOTAL_CARGA");
+    linha(QStringLiteral("Valor Total"), valorTotal);
+    pesoBruto = edit("edtPesoBruto", "PESO_TOTAL_CARGA");
+    linha(QStringLiteral("Peso Bruto"), pesoBruto);
+}
+
 ui::DBCheckBox* FormDocumento::caixaVinculo(const char* nome, const QString& texto)
 {
     auto* caixa = new ui::DBCheckBox(clientArea());

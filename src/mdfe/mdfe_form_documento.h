@@ -40,6 +40,8 @@ protected:
     // "txt<nome>" of `campoDescricao`.
     void linhaPesquisa(const QString& rotulo, const char* nome, const char* campo, const char* campoDescricao,
                        ui::DBEdit*& edit, QToolButton*& botao, ui::DBText*& descricao);
+    // The cargo's goods value and gross weight.
+    void linhasCarga(ui::DBEdit*& valorTotal, ui::DBEdit*& pesoBruto);
     // The link box (INFORMAR_CTE_NFE) on the first line.
     ui::DBCheckBox* caixaVinculo(const char* nome, const QString& texto);
     // What a linked document brings: series, issue date and taker, then the access key (44 at most).
