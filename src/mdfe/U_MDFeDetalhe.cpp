@@ -86,14 +86,14 @@ TF_MDFeDetalhe::TF_MDFeDetalhe(mdfe::Manifesto& manifesto, ui::DataSource* empre
                              style()->standardIcon(QStyle::SP_DialogApplyButton));
     ui::connectGuarded(b_Fechar, &QToolButton::clicked, this, &TF_MDFeDetalhe::b_FecharClick);
 
-    Q_TipoEmitente = mdfe::detalhes::consulta(this, "Q_TipoEmitente", mdfe::detalhes::tipoEmitente());
-    Q_Modalidade = mdfe::detalhes::consulta(this, "Q_Modalidade", mdfe::detalhes::modalidade());
+    Q_TipoEmitente = mdfe::detalhes::consulta(this, "Q_TipoEmitente", mdfe::sql::tipoEmitente());
+    Q_Modalidade = mdfe::detalhes::consulta(this, "Q_Modalidade", mdfe::sql::modalidade());
     Q_TipoTransportador =
-        mdfe::detalhes::consulta(this, "Q_TipoTransportador", mdfe::detalhes::tipoTransportador());
-    Q_UnidadeMedida = mdfe::detalhes::consulta(this, "Q_UnidadeMedida", mdfe::detalhes::unidadeMedida());
-    Q_UFInicial = mdfe::detalhes::consulta(this, "Q_UFInicial", mdfe::detalhes::estados());
-    Q_UFFinal = mdfe::detalhes::consulta(this, "Q_UFFinal", mdfe::detalhes::estados());
-    Q_TipoCarga = mdfe::detalhes::consulta(this, "Q_TipoCarga", mdfe::detalhes::tipoCarga());
+        mdfe::detalhes::consulta(this, "Q_TipoTransportador", mdfe::sql::tipoTransportador());
+    Q_UnidadeMedida = mdfe::detalhes::consulta(this, "Q_UnidadeMedida", mdfe::sql::unidadeMedida());
+    Q_UFInicial = mdfe::detalhes::consulta(this, "Q_UFInicial", mdfe::sql::estados());
+    Q_UFFinal = mdfe::detalhes::consulta(this, "Q_UFFinal", mdfe::sql::estados());
+    Q_TipoCarga = mdfe::detalhes::consulta(this, "Q_TipoCarga", mdfe::sql::tipoCarga());
     const auto fonte = [this](db::Query* q, const char* nome) {
         auto* ds = new ui::DataSource(this, q);
         ds->setObjectName(QLatin1String(nome));

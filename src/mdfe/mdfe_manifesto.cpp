@@ -25,7 +25,7 @@ Manifesto::Manifesto(db::Query& linha, const SelecaoLista& lista, QObject* paren
       Q_Contratante(detalhes::cria(this, detalhes::contratante(), [this] { return id(); })),
       Q_mdfe_seguro(detalhes::cria(this, detalhes::seguro(), [this] { return id(); })),
       Q_PagamentoFrete(detalhes::cria(this, detalhes::pagamentoFrete(), [this] { return id(); })),
-      Q_Totais(detalhes::consulta(this, "Q_Totais", detalhes::totais())), m_linha(linha), m_lista(lista)
+      Q_Totais(detalhes::consulta(this, "Q_Totais", sql::totais())), m_linha(linha), m_lista(lista)
 {
     setObjectName(QStringLiteral("Manifesto"));
 }

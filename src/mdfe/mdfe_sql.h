@@ -53,4 +53,34 @@ QString quantidadeCTe();
 QString averbacoesDoManifesto();
 QString fecharReabrir();
 
+// The detail data sets of a manifest: their rows for :ID_MDFE (the documents of one :MODELO_TIPO at
+// a time) and the statements that write them by their key.
+QString consultaDocumentos();
+db::UpdateSql gravacaoDocumentos();
+QString consultaMotoristas();
+db::UpdateSql gravacaoMotoristas();
+QString consultaValesPedagio();
+db::UpdateSql gravacaoValesPedagio();
+QString consultaCiots();
+db::UpdateSql gravacaoCiots();
+QString consultaLacres();
+db::UpdateSql gravacaoLacres();
+QString consultaPercurso();
+db::UpdateSql gravacaoPercurso();
+QString consultaContratantes();
+db::UpdateSql gravacaoContratantes();
+QString consultaSeguros();
+db::UpdateSql gravacaoSeguros();
+QString consultaPagamentosFrete();
+db::UpdateSql gravacaoPagamentosFrete();
+
+// The counts and sums of the manifest's documents (:ID_MDFE) and the fixed lookup lists.
+QString totais();
+QString tipoEmitente();
+QString modalidade();
+QString tipoTransportador();
+QString unidadeMedida();
+QString estados();
+QString tipoCarga();
+
 } // namespace mdfe::sql
