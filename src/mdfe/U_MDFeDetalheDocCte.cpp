@@ -2,6 +2,7 @@
 
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/db_controls.h"
@@ -17,8 +18,7 @@ namespace {
 
 QString pesquisaCTe()
 {
-    return QStringLiteral("SELECT ID_CTE \"Código\", NUMERO_DOCUMENTO \"Número\", EMITENTE_RAZAO_SOCIAL "
-                          "\"Emintente\" FROM MERVA_FIS.CTE WHERE SITUACAO = 'A' ORDER BY ID_CTE");
+    return mdfe::sql::pesquisaCTeAutorizados();
 }
 
 } // namespace
@@ -84,9 +84,8 @@ void TF_MDFeDetalheDocCte::edtCTeExit()
         return;
     db::DataSet& doc = documento();
     const QVariant id = doc.fieldByName(QStringLiteral("ID_CTE")).value();
-    const QVariant serie =
-        BuscaValorCampo(QStringLiteral("MERVA_FIS.CTE C"), QStringLiteral("C.SERIE"),
-                        QStringLiteral("C.ID_CTE"), QStringLiteral("C.SITUACAO = 'A'"), id);
+    const QVariant serie = BuscaValorCampo(QStringLiteral("MERVA_FIS.CTE C"), QStringLiteral("C.SERIE"),
+                                           QStringLiteral("C.ID_CTE"), mdfe::sql::cteAutorizado(), id);
     if (serie.isNull()) {
         ui::warning(QStringLiteral("CTe inválido ou não cadastrado."));
         doc.fieldByName(QStringLiteral("SERIE")).clear();
@@ -110,14 +109,7 @@ void TF_MDFeDetalheDocCte::buscaInformacoesCTe(double cte, const QString& chave)
 {
     db::DataSet& doc = documento();
     db::Query consulta;
-    consulta.setSqlText(QStringLiteral(
-        "SELECT C.ID_CTE, C.SERIE, C.DATA_EMISSAO, C.TOMADOR_RAZAO_SOCIAL, C.ID_CIDADE_FIM_PRESTACAO, "
-        "CI.CODIGO_MUNICIPIO_IBGE, CI.DESCRICAO DESC_MUNICIPIO, C.CHAVE_ACESSO, CI.UF, C.NUMERO_DOCUMENTO, "
-        "NVL(C.VALOR_PRESTACAO_SERVICO_TOTAL, 0) VALOR, "
-        "NVL((SELECT SUM(CC.QUANTIDADE) FROM MERVA_FIS.CTE_CARGA CC WHERE CC.ID_CTE = C.ID_CTE), 0) PESO, "
-        "C.SITUACAO "
-        "FROM MERVA_FIS.CTE C LEFT JOIN MERVA_FIN.CIDADE CI ON CI.ID_CIDADE = C.ID_CIDADE_FIM_PRESTACAO "
-        "WHERE (C.ID_CTE = :ID_CTE OR C.CHAVE_ACESSO = :CHAVE_ACESSO)"));
+    consulta.setSqlText(mdfe::sql::dadosCTe());
     consulta.paramByName(QStringLiteral("ID_CTE")).setValue(cte != 0 ? QVariant(cte) : QVariant());
     consulta.paramByName(QStringLiteral("CHAVE_ACESSO"))
         .setValue(chave.isEmpty() ? QVariant() : QVariant(chave));

@@ -3,6 +3,7 @@
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_documento_comum.h"
 #include "mdfe/mdfe_entidade.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/db_controls.h"
@@ -84,8 +85,7 @@ void TF_MDFeDetalheDocNfe::setRdgTipoNFItemIndex(int index)
 
 QString TF_MDFeDetalheDocNfe::condicaoTipo() const
 {
-    return rdgTipoNFItemIndex() == 1 ? QStringLiteral("N.TIPO_DOCUMENTO = 0")
-                                     : QStringLiteral("N.SITUACAO = 'A' AND N.TIPO_DOCUMENTO = 1");
+    return mdfe::sql::condicaoTipoNFe(rdgTipoNFItemIndex() == 1);
 }
 
 void TF_MDFeDetalheDocNfe::FormShow()
@@ -115,11 +115,7 @@ void TF_MDFeDetalheDocNfe::btnNFeClick()
 {
     if (edtNFe->isReadOnly())
         return;
-    mdfe::btnPesquisa(QStringLiteral("SELECT N.ID_NOTA_FISCAL \"Código\", N.NUMERO_DOCUMENTO \"Número\", "
-                                     "N.NOME_DEST \"Destinatário\", N.SEQUENCIAL_NOTA \"Sequêncial Nota\" "
-                                     "FROM MERVA_NFE.NOTA_FISCAL N WHERE ") +
-                          condicaoTipo() + QStringLiteral(" ORDER BY N.ID_NOTA_FISCAL"),
-                      edtNFe, true);
+    mdfe::btnPesquisa(mdfe::sql::pesquisaNFe(condicaoTipo()), edtNFe, true);
 }
 
 void TF_MDFeDetalheDocNfe::edtNFeExit()
@@ -153,13 +149,7 @@ void TF_MDFeDetalheDocNfe::buscaInformacoesNFe(const QString& chave, double nfe)
 {
     db::DataSet& doc = documento();
     db::Query consulta;
-    consulta.setSqlText(QStringLiteral(
-        "SELECT N.ID_NOTA_FISCAL, N.SERIE, N.DATA_EMISSAO, N.NOME_DEST, CI.ID_CIDADE, "
-        "N.CODIGO_MUNICIPIO_DEST, "
-        "N.MUNICIPIO_DEST, N.CHAVE_ACESSO, CI.UF, N.VALOR_TOTAL, N.PESO_BRUTO, N.NUMERO_DOCUMENTO "
-        "FROM MERVA_NFE.NOTA_FISCAL N "
-        "LEFT JOIN MERVA_FIN.CIDADE CI ON CI.CODIGO_MUNICIPIO_IBGE = N.CODIGO_MUNICIPIO_DEST "
-        "WHERE (N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL OR N.CHAVE_ACESSO = :CHAVE_ACESSO)"));
+    consulta.setSqlText(mdfe::sql::dadosNFe());
     consulta.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setValue(nfe != 0 ? QVariant(nfe) : QVariant());
     consulta.paramByName(QStringLiteral("CHAVE_ACESSO"))
         .setValue(chave.isEmpty() ? QVariant() : QVariant(chave));

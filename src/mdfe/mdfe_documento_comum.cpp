@@ -3,6 +3,7 @@
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_rotinas.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/data_source.h"
@@ -18,20 +19,17 @@ namespace mdfe::documento {
 
 QString pesquisaMunicipio()
 {
-    return QStringLiteral(
-        "SELECT ID_CIDADE \"Código\", DESCRICAO \"Descrição\" FROM MERVA_FIN.CIDADE ORDER BY ID_CIDADE");
+    return sql::pesquisaMunicipios();
 }
 
 QString pesquisaEntidadePorId()
 {
-    return QStringLiteral("SELECT ID_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", "
-                          "FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE");
+    return sql::pesquisaEntidadesPorId();
 }
 
 QString pesquisaEntidadePorCodigo()
 {
-    return QStringLiteral("SELECT CODIGO_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", "
-                          "FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE");
+    return sql::pesquisaEntidadesPorCodigo();
 }
 
 void focaSePuder(QWidget* controle)

@@ -11,6 +11,7 @@
 #include "mdfe/mdfe_editor.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_rotinas.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -320,9 +321,7 @@ void PaginaDados::btnProdutoPredominanteClick()
 {
     if (!btnProdutoPredominante->isEnabled())
         return;
-    btnPesquisa(QStringLiteral("SELECT CODIGO_PRODUTO \"Código\", DESCRICAO \"Descrição\" "
-                               "FROM MERVA_VEN.PRODUTO /*PRG# 9111*/ ORDER BY CODIGO_PRODUTO"),
-                edtProdutoPredominante, true);
+    btnPesquisa(sql::pesquisaProdutos(), edtProdutoPredominante, true);
 }
 
 void PaginaDados::btnClassificacaoFiscalClick()
@@ -330,11 +329,8 @@ void PaginaDados::btnClassificacaoFiscalClick()
     if (!F_PesquisaGlobal5)
         throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
     documento::focaSePuder(edtClassificacaoFiscal);
-    const QVariant escolhido = F_PesquisaGlobal5->Open(
-        QStringLiteral("SELECT codigo_classificacao \"Código\", codigo_ncm \"Código NCM\", "
-                       "UPPER(SUBSTR(descricao, 1, 255)) \"Descrição\" "
-                       "FROM MERVA_FIS.Classificacao_Fiscal /*PRG# 1737*/"),
-        1, 3, 1, pgWordSearch);
+    const QVariant escolhido =
+        F_PesquisaGlobal5->Open(sql::pesquisaClassificacoesFiscais(), 1, 3, 1, pgWordSearch);
     if (escolhido.isNull())
         return;
     manifesto().fieldByName(QStringLiteral("CODIGO_CLASSIFICACAO")).setValue(escolhido.toLongLong());
@@ -376,19 +372,7 @@ void PaginaDados::edtCEPFinalExit()
 
 void PaginaDados::pesquisaCep(ui::DBEdit* edit, const char* campoUf)
 {
-    const QString uf = manifesto().fieldByName(QLatin1String(campoUf)).asString();
-    QString filtro;
-    if (!uf.trimmed().isEmpty()) {
-        QString literal = uf;
-        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-        filtro = QStringLiteral(" WHERE CI.UF = '%1'").arg(literal);
-    }
-    btnPesquisa(QStringLiteral("SELECT CEP.CEP \"CEP\", CEP.LOGRADOURO \"Logradouro\", CI.DESCRICAO "
-                               "\"Cidade\", CI.UF \"UF\" FROM MERVA_FIN.CEP CEP "
-                               "JOIN MERVA_FIN.CIDADE CI ON CEP.CODIGO_CIDADE = CI.ID_CIDADE%1 "
-                               "ORDER BY CI.DESCRICAO, CEP.LOGRADOURO")
-                    .arg(filtro),
-                edit, true);
+    btnPesquisa(sql::pesquisaCeps(manifesto().fieldByName(QLatin1String(campoUf)).asString()), edit, true);
 }
 
 void PaginaDados::btnCEP_INICIALClick()

@@ -6,6 +6,7 @@
 #include "mdfe/U_MDFeDetalheDocNfe.h"
 #include "mdfe/mdfe_documento_comum.h"
 #include "mdfe/mdfe_entidade.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/query.h"
@@ -347,26 +348,9 @@ void PaginaDocumentos::verificaDuplicidade(db::DataSet& documento)
     const bool cte = tbcDocumentos->currentIndex() == AbaCTe;
     db::Query consulta;
     if (cte) {
-        consulta.setSqlText(
-            QStringLiteral("SELECT D.MODELO_TIPO, D.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
-                           "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 1 "
-                           "AND (D.ID_CTE = :ID_DOCUMENTO OR D.CHAVE_ACESSO = :CHAVE_ACESSO) "
-                           "UNION ALL "
-                           "SELECT D.MODELO_TIPO, D.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
-                           "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 3 AND D.CHAVE_ACESSO IN "
-                           "(SELECT CD.NFE_CHAVE_ACESSO FROM MERVA_FIS.CTE_DOCUMENTO CD "
-                           "JOIN MERVA_FIS.CTE C ON C.ID_CTE = CD.ID_CTE WHERE C.ID_CTE = :ID_DOCUMENTO)"));
+        consulta.setSqlText(sql::duplicidadeCTe());
     } else {
-        consulta.setSqlText(
-            QStringLiteral("SELECT D.MODELO_TIPO, D.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
-                           "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 3 "
-                           "AND (D.ID_NOTA_FISCAL = :ID_DOCUMENTO OR D.CHAVE_ACESSO = :CHAVE_ACESSO) "
-                           "UNION ALL "
-                           "SELECT D.MODELO_TIPO, C.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
-                           "JOIN MERVA_FIS.CTE C ON C.ID_CTE = D.ID_CTE "
-                           "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 1 AND EXISTS "
-                           "(SELECT 1 FROM MERVA_FIS.CTE_DOCUMENTO CD WHERE CD.ID_CTE = C.ID_CTE "
-                           "AND CD.NFE_CHAVE_ACESSO = :CHAVE_ACESSO)"));
+        consulta.setSqlText(sql::duplicidadeNFe());
     }
     consulta.paramByName(QStringLiteral("ID_MDFE"))
         .setValue(m_editor.manifesto().fieldByName(QStringLiteral("ID_MDFE")).value());

@@ -5,6 +5,7 @@
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -160,8 +161,7 @@ void PaginaPagamento::excluiDetalhesPagamentoFrete(const QVariant& idPagamento)
 {
     for (const char* tabela : {"MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE", "MERVA_FIS.MDFE_PAGAMENTO_PRAZO"}) {
         db::Query exclui;
-        exclui.setSqlText(QStringLiteral("DELETE FROM %1 WHERE ID_MDFE_PAGAMENTO_FRETE = :ID_PAGAMENTO")
-                              .arg(QLatin1String(tabela)));
+        exclui.setSqlText(sql::excluiPorPagamento(QLatin1String(tabela)));
         exclui.paramByName(QStringLiteral("ID_PAGAMENTO")).setValue(idPagamento);
         exclui.execSql();
     }

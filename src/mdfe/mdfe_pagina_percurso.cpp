@@ -6,6 +6,7 @@
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -197,10 +198,7 @@ void PaginaPercurso::btnIncluirPercursoClick()
         } catch (...) {
         }
     });
-    const QVariant uf = F_PesquisaGlobal5->Open(
-        QStringLiteral("SELECT UF \"UF\", NOME \"Nome\", CODIGO_ORGAO_SEFAZ \"Código Sefaz\" "
-                       "FROM MERVA_MAT.ESTADO ORDER BY UF"),
-        1, 2, 3, pgWordSearch);
+    const QVariant uf = F_PesquisaGlobal5->Open(sql::pesquisaEstados(), 1, 2, 3, pgWordSearch);
     if (uf.isNull())
         return;
     if (!percurso.active())

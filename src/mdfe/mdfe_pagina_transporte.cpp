@@ -9,6 +9,7 @@
 #include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_rotinas.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -73,13 +74,7 @@ PaginaTransporte::PaginaTransporte(EditorDocumentos& editor, const Dados& dados,
     setObjectName(QStringLiteral("PaginaTransporte"));
     Q_BuscaVeiculo = new db::Query(this);
     Q_BuscaVeiculo->setObjectName(QStringLiteral("Q_BuscaVeiculo"));
-    Q_BuscaVeiculo->setSqlText(QStringLiteral(
-        "SELECT E.CODIGO_EQUIPAMENTO, "
-        "SUBSTR(MERVA_FRO.DESCRICAO_EQUIPAMENTO(E.CODIGO_EQUIPAMENTO), 1, 30) DESCRICAO_VEICULO, E.RNTRC, "
-        "E.TIPO_RODADO, E.NUMERO_PLACA PLACA, E.RENAVAM, P.DESCRICAO DESC_PROPRITARIO "
-        "FROM MERVA_FRO.EQUIPAMENTO E "
-        "LEFT JOIN MERVA_FRO.PROPRIETARIO P ON P.CODIGO_PROPRIETARIO = E.CODIGO_PROPRIETARIO "
-        "WHERE E.CODIGO_EQUIPAMENTO = :VEICULO AND E.ATIVO_INATIVO = 'A'"));
+    Q_BuscaVeiculo->setSqlText(sql::veiculoAtivo());
 
     // Vehicle slots.
     QWidget* veiculo = paginas.veiculo;
@@ -301,16 +296,7 @@ void PaginaTransporte::btnVeiculoClick(int n)
     edtVeiculos[n - 1]->setFocus();
     if (n == 1)
         edtVeiculoEnter();
-    // The list holds only numbers taken from the manifest's own code fields.
-    QString sql = QStringLiteral("SELECT CODIGO_EQUIPAMENTO \"Código\", "
-                                 "SUBSTR(MERVA_FRO.DESCRICAO_EQUIPAMENTO(CODIGO_EQUIPAMENTO), 1, 30) "
-                                 "\"Descrição\", NUMERO_PLACA \"Placa\", RNTRC FROM MERVA_FRO.EQUIPAMENTO "
-                                 "WHERE ATIVO_INATIVO = 'A' AND CODIGO_EQUIPAMENTO NOT IN (") +
-                  listaVeiculosInformados(n) + QLatin1Char(')');
-    // A trailer without a wheel type in the register is still a trailer.
-    if (n > 1)
-        sql += QStringLiteral(" AND NVL(TIPO_RODADO, ' ') <> '03'");
-    btnPesquisa(sql, edtVeiculos[n - 1], true);
+    btnPesquisa(sql::pesquisaVeiculosDoSlot(listaVeiculosInformados(n), n > 1), edtVeiculos[n - 1], true);
 }
 
 void PaginaTransporte::edtVeiculoEnter()
@@ -402,9 +388,7 @@ void PaginaTransporte::edtVeiculoExit()
 void PaginaTransporte::preencheReboquesVinculados()
 {
     db::Query vinculados;
-    vinculados.setSqlText(
-        QStringLiteral("SELECT CODIGO_EQUIPAMENTO_VINCULADO FROM MERVA_FRO.EQUIPAMENTO_VINCULADO "
-                       "WHERE CODIGO_EQUIPAMENTO = :VEICULO ORDER BY ID_EQUIPAMENTO_VINCULADO"));
+    vinculados.setSqlText(sql::reboquesVinculados());
     vinculados.paramByName(QStringLiteral("VEICULO"))
         .setValue(manifesto().fieldByName(QStringLiteral("VEICULO1_CODIGO")).value());
     vinculados.open();
@@ -419,12 +403,7 @@ void PaginaTransporte::preencheReboquesVinculados()
 void PaginaTransporte::substituiMotoristas()
 {
     db::Query condutor;
-    condutor.setSqlText(
-        QStringLiteral("SELECT E.ID_ENTIDADE_MOTORISTA, F.CODIGO_FUNCIONARIO, EN.CPF_CNPJ, EN.NOME "
-                       "FROM MERVA_FRO.EQUIPAMENTO E "
-                       "JOIN MERVA_VEN.ENTIDADE EN ON EN.ID_ENTIDADE = E.ID_ENTIDADE_MOTORISTA "
-                       "JOIN MERVA_RH.V_FUNCIONARIO_ATIVO F ON F.ID_ENTIDADE = EN.ID_ENTIDADE "
-                       "WHERE E.CODIGO_EQUIPAMENTO = :VEICULO"));
+    condutor.setSqlText(sql::motoristaDoVeiculo());
     condutor.paramByName(QStringLiteral("VEICULO"))
         .setValue(manifesto().fieldByName(QStringLiteral("VEICULO1_CODIGO")).value());
     condutor.open();

@@ -167,6 +167,11 @@ QStringList juncoesDoVeiculo(int slot)
 
 } // namespace
 
+QString letraSql(frame::SituacaoDocumento situacao)
+{
+    return QLatin1Char('\'') + frame::letra(situacao) + QLatin1Char('\'');
+}
+
 QStringList listaManifestos()
 {
     QStringList sql{QStringLiteral("SELECT * FROM ("), QStringLiteral("SELECT")};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/situacao_documento.h"
 #include "platform/db/dataset.h"
 
 #include <QString>
@@ -8,6 +9,9 @@
 // The statements of the manifest screens, in the ERP's dialect. Values always travel as bound
 // parameters; the only numbers put into a text are codes the program read from the database.
 namespace mdfe::sql {
+
+// A status letter as an SQL literal.
+QString letraSql(frame::SituacaoDocumento situacao);
 
 // The list (MainTable): the manifests of the view with their computed columns, under the
 // parameters CODIGO_EMPRESA, CODIGO_ENTIDADE, PERIODO, DATA_INICIAL, DATA_FINAL, ABERTO, EMITIDO,
@@ -82,5 +86,62 @@ QString tipoTransportador();
 QString unidadeMedida();
 QString estados();
 QString tipoCarga();
+
+// The editor's pages and sub-forms.
+// The authorised CT-e, for the search dialog.
+QString pesquisaCTeAutorizados();
+// A CT-e by :ID_CTE or :CHAVE_ACESSO, with what a document row takes from it.
+QString dadosCTe();
+// A note by :ID_NOTA_FISCAL or :CHAVE_ACESSO, with what a document row takes from it.
+QString dadosNFe();
+// The municipalities, for the search dialog.
+QString pesquisaMunicipios();
+// The entities by id, for the search dialog.
+QString pesquisaEntidadesPorId();
+// The entities by code, for the search dialog.
+QString pesquisaEntidadesPorCodigo();
+// A CT-e (:ID_DOCUMENTO, :CHAVE_ACESSO) the manifest (:ID_MDFE) carries already, itself or through one of its
+// NF-e.
+QString duplicidadeCTe();
+// An NF-e (:ID_DOCUMENTO, :CHAVE_ACESSO) the manifest (:ID_MDFE) carries already, itself or inside one of its
+// CT-e.
+QString duplicidadeNFe();
+// One active vehicle (:VEICULO) with what its slot shows.
+QString veiculoAtivo();
+// The trailers linked to a vehicle (:VEICULO), in their order.
+QString reboquesVinculados();
+// The registered driver of a vehicle (:VEICULO), while an active employee.
+QString motoristaDoVeiculo();
+// The products, for the search dialog.
+QString pesquisaProdutos();
+// The fiscal classifications, for the search dialog.
+QString pesquisaClassificacoesFiscais();
+// The active employees in the driver function, for the search dialog.
+QString pesquisaMotoristasAtivos();
+// An employee in the driver function (:CODIGO), also one who has left.
+QString funcionarioMotorista();
+// The states, for the search dialog.
+QString pesquisaEstados();
+// The notes of the NF-e tab: incoming ones (`entrada`), or authorised outgoing ones.
+QString condicaoTipoNFe(bool entrada);
+// The notes under that condition, for the search dialog.
+QString pesquisaNFe(const QString& condicaoTipo);
+// The condition of an authorised CT-e (alias C).
+QString cteAutorizado();
+// The active vehicles other than those of the list (numbers taken from the manifest's own code
+// fields), for the search dialog; for a trailer slot, no tractor unit.
+QString pesquisaVeiculosDoSlot(const QString& veiculosInformados, bool reboque);
+// The postal codes of a state (all of them without one), for the search dialog. The search
+// dialog takes a text without parameters: the state goes in as a quoted literal.
+QString pesquisaCeps(const QString& uf);
+// Who is responsible for the insurance.
+QString responsaveisSeguro();
+// The endorsements of a policy (:id_mdfe_seguro) and the statements that write them.
+QString consultaAverbacoes();
+db::UpdateSql gravacaoAverbacoes();
+// A lookup list of one of the ERP's views (a name the program gives): code, description, and both.
+QString listaDaVisao(const QString& visao);
+// Deletes the rows of a payment's table (a name the program gives) by :ID_PAGAMENTO.
+QString excluiPorPagamento(const QString& tabela);
 
 } // namespace mdfe::sql

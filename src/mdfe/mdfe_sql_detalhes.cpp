@@ -1,6 +1,8 @@
-// The statements of the manifest's detail data sets and of its fixed lookup lists.
+// The statements of the manifest editor: its detail data sets, lookup lists, pages and sub-forms.
 
 #include "mdfe/mdfe_sql.h"
+
+using frame::SituacaoDocumento;
 
 namespace mdfe::sql {
 
@@ -278,6 +280,229 @@ QString estados()
 QString tipoCarga()
 {
     return QStringLiteral("SELECT * FROM MERVA_FIS.V_TIPO_CARGA");
+}
+
+QString pesquisaCTeAutorizados()
+{
+    return QStringLiteral("SELECT ID_CTE \"Código\", NUMERO_DOCUMENTO \"Número\", EMITENTE_RAZAO_SOCIAL "
+                          "\"Emintente\" FROM MERVA_FIS.CTE WHERE SITUACAO = 'A' ORDER BY ID_CTE");
+}
+
+QString dadosCTe()
+{
+    return QStringLiteral(
+        "SELECT C.ID_CTE, C.SERIE, C.DATA_EMISSAO, C.TOMADOR_RAZAO_SOCIAL, C.ID_CIDADE_FIM_PRESTACAO, "
+        "CI.CODIGO_MUNICIPIO_IBGE, CI.DESCRICAO DESC_MUNICIPIO, C.CHAVE_ACESSO, CI.UF, C.NUMERO_DOCUMENTO, "
+        "NVL(C.VALOR_PRESTACAO_SERVICO_TOTAL, 0) VALOR, "
+        "NVL((SELECT SUM(CC.QUANTIDADE) FROM MERVA_FIS.CTE_CARGA CC WHERE CC.ID_CTE = C.ID_CTE), 0) PESO, "
+        "C.SITUACAO "
+        "FROM MERVA_FIS.CTE C LEFT JOIN MERVA_FIN.CIDADE CI ON CI.ID_CIDADE = C.ID_CIDADE_FIM_PRESTACAO "
+        "WHERE (C.ID_CTE = :ID_CTE OR C.CHAVE_ACESSO = :CHAVE_ACESSO)");
+}
+
+QString dadosNFe()
+{
+    return QStringLiteral(
+        "SELECT N.ID_NOTA_FISCAL, N.SERIE, N.DATA_EMISSAO, N.NOME_DEST, CI.ID_CIDADE, "
+        "N.CODIGO_MUNICIPIO_DEST, "
+        "N.MUNICIPIO_DEST, N.CHAVE_ACESSO, CI.UF, N.VALOR_TOTAL, N.PESO_BRUTO, N.NUMERO_DOCUMENTO "
+        "FROM MERVA_NFE.NOTA_FISCAL N "
+        "LEFT JOIN MERVA_FIN.CIDADE CI ON CI.CODIGO_MUNICIPIO_IBGE = N.CODIGO_MUNICIPIO_DEST "
+        "WHERE (N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL OR N.CHAVE_ACESSO = :CHAVE_ACESSO)");
+}
+
+QString pesquisaMunicipios()
+{
+    return QStringLiteral(
+        "SELECT ID_CIDADE \"Código\", DESCRICAO \"Descrição\" FROM MERVA_FIN.CIDADE ORDER BY ID_CIDADE");
+}
+
+QString pesquisaEntidadesPorId()
+{
+    return QStringLiteral("SELECT ID_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", "
+                          "FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE");
+}
+
+QString pesquisaEntidadesPorCodigo()
+{
+    return QStringLiteral("SELECT CODIGO_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", "
+                          "FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE");
+}
+
+QString duplicidadeCTe()
+{
+    return QStringLiteral("SELECT D.MODELO_TIPO, D.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
+                          "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 1 "
+                          "AND (D.ID_CTE = :ID_DOCUMENTO OR D.CHAVE_ACESSO = :CHAVE_ACESSO) "
+                          "UNION ALL "
+                          "SELECT D.MODELO_TIPO, D.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
+                          "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 3 AND D.CHAVE_ACESSO IN "
+                          "(SELECT CD.NFE_CHAVE_ACESSO FROM MERVA_FIS.CTE_DOCUMENTO CD "
+                          "JOIN MERVA_FIS.CTE C ON C.ID_CTE = CD.ID_CTE WHERE C.ID_CTE = :ID_DOCUMENTO)");
+}
+
+QString duplicidadeNFe()
+{
+    return QStringLiteral("SELECT D.MODELO_TIPO, D.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
+                          "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 3 "
+                          "AND (D.ID_NOTA_FISCAL = :ID_DOCUMENTO OR D.CHAVE_ACESSO = :CHAVE_ACESSO) "
+                          "UNION ALL "
+                          "SELECT D.MODELO_TIPO, C.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
+                          "JOIN MERVA_FIS.CTE C ON C.ID_CTE = D.ID_CTE "
+                          "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 1 AND EXISTS "
+                          "(SELECT 1 FROM MERVA_FIS.CTE_DOCUMENTO CD WHERE CD.ID_CTE = C.ID_CTE "
+                          "AND CD.NFE_CHAVE_ACESSO = :CHAVE_ACESSO)");
+}
+
+QString veiculoAtivo()
+{
+    return QStringLiteral(
+        "SELECT E.CODIGO_EQUIPAMENTO, "
+        "SUBSTR(MERVA_FRO.DESCRICAO_EQUIPAMENTO(E.CODIGO_EQUIPAMENTO), 1, 30) DESCRICAO_VEICULO, E.RNTRC, "
+        "E.TIPO_RODADO, E.NUMERO_PLACA PLACA, E.RENAVAM, P.DESCRICAO DESC_PROPRITARIO "
+        "FROM MERVA_FRO.EQUIPAMENTO E "
+        "LEFT JOIN MERVA_FRO.PROPRIETARIO P ON P.CODIGO_PROPRIETARIO = E.CODIGO_PROPRIETARIO "
+        "WHERE E.CODIGO_EQUIPAMENTO = :VEICULO AND E.ATIVO_INATIVO = 'A'");
+}
+
+QString reboquesVinculados()
+{
+    return QStringLiteral("SELECT CODIGO_EQUIPAMENTO_VINCULADO FROM MERVA_FRO.EQUIPAMENTO_VINCULADO "
+                          "WHERE CODIGO_EQUIPAMENTO = :VEICULO ORDER BY ID_EQUIPAMENTO_VINCULADO");
+}
+
+QString motoristaDoVeiculo()
+{
+    return QStringLiteral("SELECT E.ID_ENTIDADE_MOTORISTA, F.CODIGO_FUNCIONARIO, EN.CPF_CNPJ, EN.NOME "
+                          "FROM MERVA_FRO.EQUIPAMENTO E "
+                          "JOIN MERVA_VEN.ENTIDADE EN ON EN.ID_ENTIDADE = E.ID_ENTIDADE_MOTORISTA "
+                          "JOIN MERVA_RH.V_FUNCIONARIO_ATIVO F ON F.ID_ENTIDADE = EN.ID_ENTIDADE "
+                          "WHERE E.CODIGO_EQUIPAMENTO = :VEICULO");
+}
+
+QString pesquisaProdutos()
+{
+    return QStringLiteral("SELECT CODIGO_PRODUTO \"Código\", DESCRICAO \"Descrição\" "
+                          "FROM MERVA_VEN.PRODUTO /*PRG# 9111*/ ORDER BY CODIGO_PRODUTO");
+}
+
+QString pesquisaClassificacoesFiscais()
+{
+    return QStringLiteral("SELECT codigo_classificacao \"Código\", codigo_ncm \"Código NCM\", "
+                          "UPPER(SUBSTR(descricao, 1, 255)) \"Descrição\" "
+                          "FROM MERVA_FIS.Classificacao_Fiscal /*PRG# 1737*/");
+}
+
+QString pesquisaMotoristasAtivos()
+{
+    return QStringLiteral("SELECT F.CODIGO_FUNCIONARIO \"Código\", E.CPF_CNPJ \"CPF\", F.NOME \"Nome\" "
+                          "FROM MERVA_RH.V_FUNCIONARIO_ATIVO F "
+                          "JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE "
+                          "WHERE F.CODIGO_FUNCAO = (SELECT CODIGO_FUNCAO_MOTORISTA FROM MERVA.CONFIG_MERVA) "
+                          "ORDER BY F.CODIGO_FUNCIONARIO");
+}
+
+QString funcionarioMotorista()
+{
+    return QStringLiteral("SELECT E.CPF_CNPJ, F.NOME, F.ID_ENTIDADE FROM MERVA_RH.FUNCIONARIO F "
+                          "JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE "
+                          "WHERE F.CODIGO_FUNCIONARIO = :CODIGO "
+                          "AND F.CODIGO_FUNCAO = (SELECT CODIGO_FUNCAO_MOTORISTA FROM MERVA.CONFIG_MERVA)");
+}
+
+QString pesquisaEstados()
+{
+    return QStringLiteral("SELECT UF \"UF\", NOME \"Nome\", CODIGO_ORGAO_SEFAZ \"Código Sefaz\" "
+                          "FROM MERVA_MAT.ESTADO ORDER BY UF");
+}
+
+QString condicaoTipoNFe(bool entrada)
+{
+    return entrada ? QStringLiteral("N.TIPO_DOCUMENTO = 0")
+                   : QStringLiteral("N.SITUACAO = %1 AND N.TIPO_DOCUMENTO = 1")
+                         .arg(letraSql(SituacaoDocumento::Autorizado));
+}
+
+QString pesquisaNFe(const QString& condicaoTipo)
+{
+    return QStringLiteral("SELECT N.ID_NOTA_FISCAL \"Código\", N.NUMERO_DOCUMENTO \"Número\", "
+                          "N.NOME_DEST \"Destinatário\", N.SEQUENCIAL_NOTA \"Sequêncial Nota\" "
+                          "FROM MERVA_NFE.NOTA_FISCAL N WHERE %1 ORDER BY N.ID_NOTA_FISCAL")
+        .arg(condicaoTipo);
+}
+
+QString cteAutorizado()
+{
+    return QStringLiteral("C.SITUACAO = %1").arg(letraSql(SituacaoDocumento::Autorizado));
+}
+
+QString pesquisaVeiculosDoSlot(const QString& veiculosInformados, bool reboque)
+{
+    QString sql = QStringLiteral("SELECT CODIGO_EQUIPAMENTO \"Código\", "
+                                 "SUBSTR(MERVA_FRO.DESCRICAO_EQUIPAMENTO(CODIGO_EQUIPAMENTO), 1, 30) "
+                                 "\"Descrição\", NUMERO_PLACA \"Placa\", RNTRC FROM MERVA_FRO.EQUIPAMENTO "
+                                 "WHERE ATIVO_INATIVO = 'A' AND CODIGO_EQUIPAMENTO NOT IN (%1)")
+                      .arg(veiculosInformados);
+    // A trailer without a wheel type in the register is still a trailer.
+    if (reboque)
+        sql += QStringLiteral(" AND NVL(TIPO_RODADO, ' ') <> '03'");
+    return sql;
+}
+
+QString pesquisaCeps(const QString& uf)
+{
+    QString filtro;
+    if (!uf.trimmed().isEmpty()) {
+        QString literal = uf;
+        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+        filtro = QStringLiteral(" WHERE CI.UF = '%1'").arg(literal);
+    }
+    return QStringLiteral("SELECT CEP.CEP \"CEP\", CEP.LOGRADOURO \"Logradouro\", CI.DESCRICAO "
+                          "\"Cidade\", CI.UF \"UF\" FROM MERVA_FIN.CEP CEP "
+                          "JOIN MERVA_FIN.CIDADE CI ON CEP.CODIGO_CIDADE = CI.ID_CIDADE%1 "
+                          "ORDER BY CI.DESCRICAO, CEP.LOGRADOURO")
+        .arg(filtro);
+}
+
+QString responsaveisSeguro()
+{
+    return QStringLiteral(
+        "SELECT 1 CODIGO, 'Emitente do MDF-e' DESCRICAO FROM DUAL UNION ALL "
+        "SELECT 2, 'Tomador de Serviço' FROM DUAL UNION ALL SELECT 4, 'Emitente do MDF-e' FROM DUAL "
+        "UNION ALL SELECT 5, 'Tomador de Serviço' FROM DUAL");
+}
+
+QString consultaAverbacoes()
+{
+    return QStringLiteral("SELECT * FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO "
+                          "WHERE ID_MDFE_SEGURO = :id_mdfe_seguro ORDER BY 1");
+}
+
+db::UpdateSql gravacaoAverbacoes()
+{
+    db::UpdateSql gravacao;
+    gravacao.insertSql =
+        QStringLiteral("INSERT INTO MERVA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, "
+                       "ID_MDFE_SEGURO, NUMERO_AVERBACAO) "
+                       "VALUES (:ID_MDFE_SEGURO_AVERBACAO, :ID_MDFE_SEGURO, :NUMERO_AVERBACAO)");
+    gravacao.modifySql =
+        QStringLiteral("UPDATE MERVA_FIS.MDFE_SEGURO_AVERBACAO SET NUMERO_AVERBACAO = :NUMERO_AVERBACAO "
+                       "WHERE ID_MDFE_SEGURO_AVERBACAO = :OLD_ID_MDFE_SEGURO_AVERBACAO");
+    gravacao.deleteSql = QStringLiteral("DELETE FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO WHERE "
+                                        "ID_MDFE_SEGURO_AVERBACAO = :OLD_ID_MDFE_SEGURO_AVERBACAO");
+    return gravacao;
+}
+
+QString listaDaVisao(const QString& visao)
+{
+    return QStringLiteral(
+               "SELECT CODIGO, DESCRICAO, CODIGO || ' - ' || DESCRICAO TIPO FROM %1 ORDER BY CODIGO")
+        .arg(visao);
+}
+
+QString excluiPorPagamento(const QString& tabela)
+{
+    return QStringLiteral("DELETE FROM %1 WHERE ID_MDFE_PAGAMENTO_FRETE = :ID_PAGAMENTO").arg(tabela);
 }
 
 } // namespace mdfe::sql
