@@ -144,4 +144,44 @@ QString listaDaVisao(const QString& visao);
 // Deletes the rows of a payment's table (a name the program gives) by :ID_PAGAMENTO.
 QString excluiPorPagamento(const QString& tabela);
 
+// Romaneio and trip inclusion, their group deletes and the import from the manifest's CT-e.
+// Romaneios that no manifest carries yet, with the notes they would bring. Cancelled and denied
+// notes travel on no manifest, so they are neither counted nor included.
+QString pesquisaRomaneios();
+// CT-e trips none of whose items any manifest carries yet, with the CT-e they would bring.
+QString pesquisaViagens();
+// The romaneio's vehicle (:ROMANEIO) and its driver, when that driver does not drive the manifest
+// (:ID_MDFE) yet. The romaneio's seal number is read but not taken.
+QString condutorDoRomaneio();
+// The trip's vehicles (:VIAGEM) and those of its drivers that do not drive the manifest (:ID_MDFE)
+// yet.
+QString condutoresDaViagem();
+// A CIOT (:REGISTRO_CIOT) the manifest (:ID_MDFE) has already.
+QString ciotDoManifesto();
+// A policy (:NUMERO_APOLICE) the manifest (:ID_MDFE) has already. A policy without a number is the
+// same policy of the same insurer (:CNPJ_SEGURADORA), so that importing again does not repeat it.
+QString seguroDoManifesto();
+// An endorsement (:NUMERO_AVERBACAO) the policy (:ID_MDFE_SEGURO) has already.
+QString averbacaoDoSeguro();
+// A contracting party (:CNPJ_CONTRATANTE, :CPF_CONTRATANTE or :ID_ESTRANGEIRO) the manifest
+// (:ID_MDFE) has already.
+QString contratanteDoManifesto();
+// The romaneio's notes (:ROMANEIO) that may travel, with what a document row takes from them.
+QString notasDoRomaneio();
+// The trip's CT-e (:VIAGEM) that may travel, with what a document row takes from them.
+QString ctesDaViagem();
+// A romaneio (:ROMANEIO) with its driver's entity.
+QString romaneioComMotorista();
+// Deletes the romaneio's documents (:ROMANEIO) and its driver (:ID_MOTORISTA) from the manifest
+// (:ID_MDFE), and commits.
+QString excluiRomaneio();
+// Deletes the trip's documents (:ID_CTE_VIAGEM) and drivers from the manifest (:ID_MDFE), and commits.
+QString excluiViagem();
+// The CT-e the manifest (:ID_MDFE) carries, in the order of its documents.
+QString ctesDoManifesto();
+// The toll vouchers of the manifest's CT-e (:ID_MDFE) that it does not have yet.
+QString valesPedagioNovos();
+// The policies of the manifest's CT-e (:ID_MDFE) that may travel.
+QString segurosDosCtes();
+
 } // namespace mdfe::sql
