@@ -184,4 +184,34 @@ QString valesPedagioNovos();
 // The policies of the manifest's CT-e (:ID_MDFE) that may travel.
 QString segurosDosCtes();
 
+// The freight-payment editor.
+// The kinds of freight payment.
+QString tiposPagamentoFrete();
+// A payment's components (:ID_PAGAMENTO_FRETE).
+QString componentesPagamento();
+// A payment's instalments (:ID_MDFE_PAGAMENTO_FRETE), by due date.
+QString parcelasPagamento();
+// The choices of instalment anticipation.
+QString antecipacoesParcela();
+// The entities that may pay the freight, for the search dialog.
+QString pesquisaResponsaveisPagamento();
+// The banks, for the search dialog.
+QString pesquisaBancos();
+// An entity's trade name (:ID_ENTIDADE).
+QString fantasiaEntidade();
+// The sum of a payment's components (:ID_PAGAMENTO), column TOTAL.
+QString totalComponentes();
+// How many instalments a payment (:ID_PAGAMENTO) has, column TOTAL.
+QString quantidadeParcelas();
+// The sum of a payment's instalments (:ID_PAGAMENTO), column TOTAL.
+QString totalParcelas();
+// How many other instalments (not :ID_PARCELA) of a payment (:ID_PAGAMENTO) fall due after
+// :VENCIMENTO, column TOTAL.
+QString parcelasPosteriores();
+// The kinds of payment component.
+QString tiposComponenteFrete();
+// The statements that write a payment's components and instalments.
+db::UpdateSql gravacaoComponentesPagamento();
+db::UpdateSql gravacaoParcelasPagamento();
+
 } // namespace mdfe::sql
