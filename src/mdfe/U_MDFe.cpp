@@ -5,6 +5,7 @@
 #include "forms/exit_handler.h"
 #include "forms/key_down_handler.h"
 #include "frame/U_MERVA.h"
+#include "frame/situacao_documento.h"
 #include "mdfe/U_MDFeDetalhe.h"
 #include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_peso.h"
@@ -419,11 +420,13 @@ void TF_MDFe::FormShow()
 {
     TF_EntryGrid5::FormShow();
     ckbPeriodoClick();
-    perguntaSituacao(QStringLiteral("D"), ckbAbertos);
-    perguntaSituacao(QStringLiteral("A"), ckbEmitidos);
-    // The denied box asks for "R": the procedure's letter for the denied caption.
+    using frame::SituacaoDocumento;
+    perguntaSituacao(frame::letra(SituacaoDocumento::EmDigitacao), ckbAbertos);
+    perguntaSituacao(frame::letra(SituacaoDocumento::Autorizado), ckbEmitidos);
+    // The denied box asks for "R", the procedure's own letter for the denied caption; the list
+    // filters denied manifests on their status letter.
     perguntaSituacao(QStringLiteral("R"), ckbDenegados);
-    perguntaSituacao(QStringLiteral("C"), ckbCancelados);
+    perguntaSituacao(frame::letra(SituacaoDocumento::Cancelado), ckbCancelados);
     defineCorDaFonte(ckbEncerrados, QColor(Qt::darkGreen));
     const QDate hoje = QDate::currentDate();
     edtDataInicial->setDate(hoje.addDays(-20));
@@ -784,14 +787,15 @@ QColor TF_MDFe::grdMDFeDBTableView1CustomDrawCell(int row, int) const
 {
     if (!MainTable->active() || m_colunaSituacao < 0 || row >= MainTable->recordCount())
         return {};
+    using frame::SituacaoDocumento;
     const QString situacao = MainTable->rowValueAt(row, m_colunaSituacao).toString();
-    if (situacao == QLatin1String("Aberto"))
+    if (situacao == frame::legenda(SituacaoDocumento::EmDigitacao))
         return corDaFonte(ckbAbertos);
-    if (situacao == QLatin1String("Emitido"))
+    if (situacao == frame::legenda(SituacaoDocumento::Autorizado))
         return corDaFonte(ckbEmitidos);
-    if (situacao == QLatin1String("Denegado"))
+    if (situacao == frame::legenda(SituacaoDocumento::Denegado))
         return corDaFonte(ckbDenegados);
-    if (situacao == QLatin1String("Cancelado"))
+    if (situacao == frame::legenda(SituacaoDocumento::Cancelado))
         return corDaFonte(ckbCancelados);
     return corDaFonte(ckbEncerrados);
 }

@@ -1,6 +1,7 @@
 #include "mdfe/mdfe_documento_comum.h"
 
 #include "frame/U_MERVA.h"
+#include "frame/situacao_documento.h"
 #include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
@@ -93,12 +94,13 @@ void saidaMunicipioDescarregamento(db::DataSet& documento, ui::DBText* texto)
 
 void recusaCTeNaoTransportavel(const QString& situacao)
 {
-    if (situacao == QLatin1String("C")) {
+    const std::optional<frame::SituacaoDocumento> s = frame::situacaoDocumento(situacao);
+    if (s == frame::SituacaoDocumento::Cancelado) {
         ui::warning(
             QStringLiteral("Atenção! CTe cancelado não pode ser vinculado ao MDFe. Por favor, verifique."));
         throw platform::Abort();
     }
-    if (situacao == QLatin1String("G")) {
+    if (s == frame::SituacaoDocumento::Denegado) {
         ui::warning(
             QStringLiteral("Atenção! CTe denegado não pode ser vinculado ao MDFe. Por favor, verifique."));
         throw platform::Abort();

@@ -4,6 +4,34 @@ namespace mdfe::sql {
 
 namespace {
 
+using frame::SituacaoDocumento;
+using frame::SituacaoFechamento;
+
+QString textoSql(const QString& texto)
+{
+    return QLatin1Char('\'') + texto + QLatin1Char('\'');
+}
+
+// The caption of each status, as the list shows it.
+QString legendaSituacao()
+{
+    QStringList casos;
+    for (SituacaoDocumento s :
+         {SituacaoDocumento::EmDigitacao, SituacaoDocumento::Autorizado, SituacaoDocumento::Denegado,
+          SituacaoDocumento::Cancelado, SituacaoDocumento::Encerrado})
+        casos << letraSql(s) << textoSql(frame::legenda(s));
+    return QStringLiteral("DECODE(MDFE.SITUACAO_MDFE, %1, %2)")
+        .arg(casos.join(QStringLiteral(", ")), textoSql(frame::legenda(std::nullopt)));
+}
+
+QString legendaFechamento()
+{
+    return QStringLiteral("DECODE(MDFE.SITUACAO_FECHAMENTO, %1, %2, %3)")
+        .arg(textoSql(frame::letra(SituacaoFechamento::Aberto)),
+             textoSql(frame::legenda(SituacaoFechamento::Aberto)),
+             textoSql(frame::legenda(SituacaoFechamento::Liberado)));
+}
+
 // Columns the list reads from the view as they are.
 const char* const kColunasDaVisao[] = {
     "ID_MDFE",
@@ -178,9 +206,8 @@ QStringList listaManifestos()
     for (const char* coluna : kColunasDaVisao)
         sql << QStringLiteral("       MDFE.%1,").arg(QLatin1String(coluna));
     sql << QStringLiteral("       0 SELECAO,")
-        << QStringLiteral("       DECODE(MDFE.SITUACAO_FECHAMENTO, 'A', 'Aberto', 'Fechado') DESC_SITUACAO,")
-        << QStringLiteral("       DECODE(MDFE.SITUACAO_MDFE, 'D', 'Aberto', 'A', 'Emitido', 'G', 'Denegado',")
-        << QStringLiteral("              'C', 'Cancelado', 'E', 'Encerrado', 'Aberto') SITUACAO_DESCRICAO,")
+        << QStringLiteral("       %1 DESC_SITUACAO,").arg(legendaFechamento())
+        << QStringLiteral("       %1 SITUACAO_DESCRICAO,").arg(legendaSituacao())
         << QStringLiteral(
                "       DECODE(MDFE.FORMA_EMISSAO, 1, 'Normal', 'Contingência') DESC_FORMA_EMISSAO,")
         << QStringLiteral(
@@ -224,11 +251,16 @@ QStringList listaManifestos()
         << QStringLiteral("   AND ETD.CODIGO_ENTIDADE = :CODIGO_ENTIDADE")
         << QStringLiteral("   AND (NVL(:PERIODO, 0) = 0")
         << QStringLiteral("        OR TRUNC(MDFE.DATA_EMISSAO) BETWEEN :DATA_INICIAL AND :DATA_FINAL)")
-        << QStringLiteral("   AND ((:ABERTO = 1 AND NVL(MDFE.SITUACAO_MDFE, 'D') IN ('D', 'P'))")
-        << QStringLiteral("        OR (:EMITIDO = 1 AND MDFE.SITUACAO_MDFE = 'A')")
-        << QStringLiteral("        OR (:DENEGADO = 1 AND MDFE.SITUACAO_MDFE = 'G')")
-        << QStringLiteral("        OR (:CANCELADO = 1 AND MDFE.SITUACAO_MDFE = 'C')")
-        << QStringLiteral("        OR (:ENCERRADO = 1 AND MDFE.SITUACAO_MDFE = 'E'))")
+        << QStringLiteral("   AND ((:ABERTO = 1 AND NVL(MDFE.SITUACAO_MDFE, %1) IN (%1, %2))")
+               .arg(letraSql(SituacaoDocumento::EmDigitacao), letraSql(SituacaoDocumento::EmProcessamento))
+        << QStringLiteral("        OR (:EMITIDO = 1 AND MDFE.SITUACAO_MDFE = %1)")
+               .arg(letraSql(SituacaoDocumento::Autorizado))
+        << QStringLiteral("        OR (:DENEGADO = 1 AND MDFE.SITUACAO_MDFE = %1)")
+               .arg(letraSql(SituacaoDocumento::Denegado))
+        << QStringLiteral("        OR (:CANCELADO = 1 AND MDFE.SITUACAO_MDFE = %1)")
+               .arg(letraSql(SituacaoDocumento::Cancelado))
+        << QStringLiteral("        OR (:ENCERRADO = 1 AND MDFE.SITUACAO_MDFE = %1))")
+               .arg(letraSql(SituacaoDocumento::Encerrado))
         << QStringLiteral("   AND (NVL(:CODIGO_MOTORISTA, 0) = 0")
         << QStringLiteral("        OR EXISTS (SELECT 1 FROM MERVA_FIS.MDFE_MOTORISTA MOT")
         << QStringLiteral(
