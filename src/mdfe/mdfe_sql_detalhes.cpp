@@ -101,9 +101,7 @@ QString consultaDocumentos()
 
 db::UpdateSql gravacaoDocumentos()
 {
-    const QStringList& colunas = colunasDocumento();
-    // One document kind at a time (:MODELO_TIPO), as the documents page shows them.
-    return gravacaoPorChave(QStringLiteral("MERVA_FIS.MDFE_DOCUMENTO"), colunas);
+    return gravacaoPorChave(QStringLiteral("MERVA_FIS.MDFE_DOCUMENTO"), colunasDocumento());
 }
 
 QString consultaMotoristas()
@@ -228,8 +226,7 @@ QString consultaPagamentosFrete()
 
 db::UpdateSql gravacaoPagamentosFrete()
 {
-    const QStringList& colunas = colunasPagamentoFrete();
-    return gravacaoPorChave(QStringLiteral("MERVA_FIS.MDFE_PAGAMENTO_FRETE"), colunas);
+    return gravacaoPorChave(QStringLiteral("MERVA_FIS.MDFE_PAGAMENTO_FRETE"), colunasPagamentoFrete());
 }
 
 QString totais()
