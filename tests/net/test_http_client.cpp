@@ -1,12 +1,10 @@
 #include "platform/net/http_client.h"
 #include "standin/services/http/servidor_http.h"
+#include "support/certificado_local.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QSslKey>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -184,48 +182,16 @@ TEST_F(HttpClientTest, DownloadsWholeFilesOnly)
     EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.pdf")});
 }
 
-// A certificate for 127.0.0.1 made by the openssl tool; empty when the tool is missing.
-struct CertificadoLocal
-{
-    QSslCertificate certificado;
-    QSslKey chave;
-};
-
-CertificadoLocal gerarCertificado(const QString& pasta)
-{
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
-        return CertificadoLocal();
-    const QString chave = pasta + QStringLiteral("/chave.pem");
-    const QString cert = pasta + QStringLiteral("/cert.pem");
-    QProcess processo;
-    processo.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                             QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), chave,
-                             QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
-                             QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                             QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    if (!processo.waitForFinished(30000) || processo.exitCode() != 0)
-        return CertificadoLocal();
-    QFile fc(cert), fk(chave);
-    if (!fc.open(QIODevice::ReadOnly) || !fk.open(QIODevice::ReadOnly))
-        return CertificadoLocal();
-    return {QSslCertificate(fc.readAll()), QSslKey(fk.readAll(), QSsl::Rsa)};
-}
-
 TEST(HttpClientTls, VerifiesTheServersCertificate)
 {
     QTemporaryDir pasta;
-    const CertificadoLocal local = gerarCertificado(pasta.path());
-    if (local.certificado.isNull())
+    const CertificadoLocal local = CertificadoLocal::gerar(pasta.path());
+    if (!local.valido())
         GTEST_SKIP() << "openssl indisponível";
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(local.certificado);
-    tls.setPrivateKey(local.chave);
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     standin::ServidorHttpGravado servidor(QStringLiteral("tls"), [](const standin::RequisicaoGravada&) {
         return RespostaHttp::texto(QStringLiteral("seguro"));
     });
-    servidor.iniciar(0, tls);
+    servidor.iniciar(0, local.configuracaoServidor());
     ASSERT_TRUE(servidor.urlBase().startsWith(QLatin1String("https://")));
     const QUrl url(servidor.urlBase() + QStringLiteral("/s"));
 

@@ -87,6 +87,8 @@ void HttpClient::removeHeader(const QByteArray& name)
 void HttpClient::addCaCertificates(const QList<QSslCertificate>& certificates)
 {
     m_caCertificates += certificates;
+    // Open connections keep the trust they were made with.
+    m_manager->clearConnectionCache();
 }
 
 QString HttpClient::describe(const QUrl& url)

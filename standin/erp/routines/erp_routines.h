@@ -17,5 +17,6 @@ void registerSoNumero(db::RoutineRegistry& registry);
 void registerPkgMdfe(db::RoutineRegistry& registry);
 void registerPkgCte(db::RoutineRegistry& registry);
 void registerMervaFro(db::RoutineRegistry& registry);
+void registerEdocNativo(db::RoutineRegistry& registry);
 
 } // namespace erp::routines
