@@ -21,7 +21,7 @@ QDomElement carregar(QDomDocument& documento, const QString& xml, const char* op
                                   .arg(QString::fromUtf8(operacao), erro)
                                   .arg(linha)
                                   .arg(coluna));
-    if (!documento.doctype().isNull())
+    if (!documento.doctype().name().isEmpty())
         throw platform::Error(QStringLiteral("Retorno inválido na %1: declarações DOCTYPE não são aceitas.")
                                   .arg(QString::fromUtf8(operacao)));
     return documento.documentElement();

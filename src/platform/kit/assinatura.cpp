@@ -31,10 +31,10 @@ void iniciarXmlsec()
 {
     static const bool iniciado = [] {
         xmlInitParser();
-        xmlSecErrorsSetCallback(silenciar);
         if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0 ||
             xmlSecCryptoInit() < 0)
             return false;
+        xmlSecErrorsSetCallback(silenciar);
         return true;
     }();
     if (!iniciado)
@@ -103,6 +103,22 @@ xmlNode* assinaturaApos(xmlNode* elemento)
         if (irmao->type == XML_ELEMENT_NODE)
             return xmlSecCheckNodeName(irmao, xmlSecNodeSignature, xmlSecDSigNs) ? irmao : nullptr;
     return nullptr;
+}
+
+// Whitespace-only text between elements: the templates indent, and readers that drop such nodes
+// would then canonicalise another text than the one signed.
+void removerEspacos(xmlNode* no)
+{
+    for (xmlNode* filho = no->children; filho;) {
+        xmlNode* proximo = filho->next;
+        if (filho->type == XML_TEXT_NODE && xmlIsBlankNode(filho)) {
+            xmlUnlinkNode(filho);
+            xmlFreeNode(filho);
+        } else if (filho->type == XML_ELEMENT_NODE) {
+            removerEspacos(filho);
+        }
+        filho = proximo;
+    }
 }
 
 QString serializar(xmlDoc* doc)
@@ -180,11 +196,13 @@ QString assinarXml(const QString& xml, const QString& elemento, const QString& c
         xmlSecTmplReferenceAddTransform(referencia, xmlSecTransformEnvelopedId);
         xmlSecTmplReferenceAddTransform(referencia, xmlSecTransformInclC14NId);
         xmlSecTmplKeyInfoAddX509Data(xmlSecTmplSignatureEnsureKeyInfo(assinatura, nullptr));
+        removerEspacos(assinatura);
 
         xmlSecDSigCtxPtr contexto = xmlSecDSigCtxCreate(nullptr);
         contexto->signKey = xmlSecKeyDuplicate(chave);
         const int resultado = xmlSecDSigCtxSign(contexto, assinatura);
         xmlSecDSigCtxDestroy(contexto);
+        removerEspacos(assinatura);
         if (resultado < 0) {
             xmlSecKeyDestroy(chave);
             throw ErroKit(QStringLiteral("Não foi possível assinar o grupo %1 com o certificado digital").arg(elemento));

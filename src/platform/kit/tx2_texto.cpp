@@ -98,7 +98,7 @@ const QHash<QString, QString>& nomesDoLayout()
     QStringLiteral("vICMSUFFim"), QStringLiteral("vICMSUFIni"), QStringLiteral("vICMSUFRemet"),
     QStringLiteral("vII"), QStringLiteral("vIOF"), QStringLiteral("vIPI"), QStringLiteral("vIPIDevol"),
     QStringLiteral("vLiq"), QStringLiteral("vNF"), QStringLiteral("vOrig"), QStringLiteral("vOutro"),
-    QStringLiteral("vParcela"), QStringLiteral("vPIS"), QStringLiteral("vProd"), QStringLiteral("vRec"),
+    QStringLiteral("vPag"), QStringLiteral("vParcela"), QStringLiteral("vPIS"), QStringLiteral("vProd"), QStringLiteral("vRec"),
     QStringLiteral("vSeg"), QStringLiteral("vServ"), QStringLiteral("vST"), QStringLiteral("vTotTrib"),
     QStringLiteral("vTPrest"), QStringLiteral("vUnCom"), QStringLiteral("vUnTrib"),
     QStringLiteral("vValePed"), QStringLiteral("xBairro"), QStringLiteral("xCampo"), QStringLiteral("xComp"),
