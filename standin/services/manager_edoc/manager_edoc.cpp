@@ -114,7 +114,8 @@ struct ManagerEdocStandin::Estado
 
     // The login's CNPJ; null when the cookie names no account.
     QString autenticar(const RequisicaoGravada& r) const;
-    DocumentoManager* localizar(const QString& tipo, const QString& chave);
+    enum class Por { Chave, Handle, IdIntegracao, Qualquer };
+    DocumentoManager* localizar(const QString& tipo, const QString& valor, Por por = Por::Chave);
     QString protocolo(const QString& chave);
     void aplicar(DocumentoManager& d, const Desfecho& desfecho);
     void registrar(const QString& tipo, const QString& operacao, const QString& chave, const net::FormFields& campos)
@@ -163,15 +164,19 @@ QString ManagerEdocStandin::Estado::autenticar(const RequisicaoGravada& r) const
     return {};
 }
 
-DocumentoManager* ManagerEdocStandin::Estado::localizar(const QString& tipo, const QString& chave)
+DocumentoManager* ManagerEdocStandin::Estado::localizar(const QString& tipo, const QString& valor, Por por)
 {
-    if (chave.trimmed().isEmpty())
+    const QString procurado = valor.trimmed();
+    if (procurado.isEmpty())
         return nullptr;
     for (DocumentoManager& d : documentos) {
         if (!tipo.isEmpty() && d.tipo != tipo)
             continue;
-        if (d.chave == chave.trimmed() || d.handle == chave.trimmed() ||
-            (!d.idIntegracao.isEmpty() && d.idIntegracao == chave.trimmed()))
+        const bool chave = d.chave == procurado;
+        const bool handle = d.handle == procurado;
+        const bool id = !d.idIntegracao.isEmpty() && d.idIntegracao == procurado;
+        if ((por == Por::Chave && chave) || (por == Por::Handle && handle) || (por == Por::IdIntegracao && id) ||
+            (por == Por::Qualquer && (chave || handle || id)))
             return &d;
     }
     return nullptr;
@@ -447,9 +452,9 @@ RespostaHttp ManagerEdocStandin::Estado::resolve(const QString& tipo, const net:
 
 RespostaHttp ManagerEdocStandin::Estado::descarta(const QString& tipo, const net::FormFields& campos)
 {
-    const QString chave =
-        tipo == QLatin1String("nfse") ? campo(campos, QStringLiteral("handle")) : campo(campos, QStringLiteral("chaveNota"));
-    DocumentoManager* d = localizar(tipo, chave);
+    const bool nfse = tipo == QLatin1String("nfse");
+    const QString chave = nfse ? campo(campos, QStringLiteral("handle")) : campo(campos, QStringLiteral("chaveNota"));
+    DocumentoManager* d = localizar(tipo, chave, nfse ? Por::Handle : Por::Chave);
     if (!d)
         return excecao(tipoNaoEncontrado(tipo), QStringLiteral("Documento não foi encontrado no Manager"));
     const QString handle = d->handle;
@@ -460,9 +465,10 @@ RespostaHttp ManagerEdocStandin::Estado::descarta(const QString& tipo, const net
 
 RespostaHttp ManagerEdocStandin::Estado::cancela(const QString& tipo, const net::FormFields& campos)
 {
-    const QString chave = tipo == QLatin1String("nfse") ? campo(campos, QStringLiteral("IDIntegracao"))
-                                                        : campo(campos, QStringLiteral("ChaveNota"));
-    DocumentoManager* d = localizar(tipo, chave);
+    const bool nfse = tipo == QLatin1String("nfse");
+    const QString chave =
+        nfse ? campo(campos, QStringLiteral("IDIntegracao")) : campo(campos, QStringLiteral("ChaveNota"));
+    DocumentoManager* d = localizar(tipo, chave, nfse ? Por::IdIntegracao : Por::Chave);
     if (!d)
         return excecao(tipoNaoEncontrado(tipo), QStringLiteral("Documento não foi encontrado no Manager"));
     if (d->situacao != QLatin1String("AUTORIZADA"))
@@ -610,8 +616,9 @@ RespostaHttp ManagerEdocStandin::Estado::email(const QString& tipo, const Requis
     } else {
         campos = r.camposCorpo();
     }
-    const QString chave = campo(campos, {"ChaveNota", "Handle"});
-    DocumentoManager* d = localizar(tipo, chave);
+    const bool nfse = tipo == QLatin1String("nfse");
+    const QString chave = nfse ? campo(campos, QStringLiteral("Handle")) : campo(campos, QStringLiteral("ChaveNota"));
+    DocumentoManager* d = localizar(tipo, chave, nfse ? Por::Handle : Por::Chave);
     if (!d)
         return excecao(tipoNaoEncontrado(tipo), QStringLiteral("Documento não foi encontrado no Manager"));
     d->envEmail = QStringLiteral("S");
@@ -710,7 +717,7 @@ void ManagerEdocStandin::adicionarDocumento(const DocumentoManager& documento)
 std::optional<DocumentoManager> ManagerEdocStandin::documento(const QString& chave) const
 {
     QMutexLocker lock(&m_estado->mutex);
-    if (const DocumentoManager* d = m_estado->localizar(QString(), chave))
+    if (const DocumentoManager* d = m_estado->localizar(QString(), chave, Estado::Por::Qualquer))
         return *d;
     return std::nullopt;
 }
