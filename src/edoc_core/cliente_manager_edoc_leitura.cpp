@@ -45,6 +45,24 @@ bool contemAlgum(const QString& texto, std::initializer_list<const char*> partes
     return false;
 }
 
+// Fields 1 to 12, in the order both consult layouts share; the key's check digit with the key.
+void lerCamposConsulta(Cortador& campos, TRetornoManager& r)
+{
+    r.protocolo = campos.proximo();
+    r.chaveAcesso = campos.proximo();
+    r.digitoChaveAcesso = r.chaveAcesso.right(1);
+    r.codigoRetorno = campos.proximo();
+    r.descricaoRetorno = campos.proximo();
+    r.situacao = campos.proximo();
+    r.eMailEnviado = campos.proximo();
+    r.destinatariosEmail = campos.proximo();
+    r.dataCancelamento = campos.proximo();
+    r.dataAutorizacao = campos.proximo();
+    r.numero_documento = campos.proximo();
+    r.serie_documento = campos.proximo();
+    r.protocoloCancelamento = campos.proximo();
+}
+
 QString chaveMaiuscula(const QString& texto)
 {
     return maiusculasAscii(texto).trimmed();
@@ -114,22 +132,10 @@ void ClienteManagerEdoc::lerRetornoConsultaManager(const QString& linha, TRetorn
                                       .arg(m_delimitador, linha.left(120)));
         const bool marcaEpec = linha.contains(QLatin1String(" EPEC "));
         Cortador campos(linha, m_delimitador);
-        r.protocolo = campos.proximo();
-        r.chaveAcesso = campos.proximo();
-        r.digitoChaveAcesso = r.chaveAcesso.right(1);
+        lerCamposConsulta(campos, r);
         r.formaEmissao = r.chaveAcesso.mid(34, 1);
         r.modeloDocumento = r.chaveAcesso.mid(20, 2);
         r.EPEC = r.modeloDocumento == QLatin1String("55") && (marcaEpec || r.formaEmissao == QLatin1String("4"));
-        r.codigoRetorno = campos.proximo();
-        r.descricaoRetorno = campos.proximo();
-        r.situacao = campos.proximo();
-        r.eMailEnviado = campos.proximo();
-        r.destinatariosEmail = campos.proximo();
-        r.dataCancelamento = campos.proximo();
-        r.dataAutorizacao = campos.proximo();
-        r.numero_documento = campos.proximo();
-        r.serie_documento = campos.proximo();
-        r.protocoloCancelamento = campos.proximo();
         if (pagina == PaginaManager::MDFe) {
             r.dataEncerramento = campos.proximo();
             r.protocoloEncerramento = campos.proximo();
@@ -234,19 +240,7 @@ void ClienteManagerEdoc::interpretarRetornoPDV(const QString& retorno, TRetornoM
     r = TRetornoManager();
     r.id_documento = id;
     Cortador campos(retorno, m_delimitador);
-    r.protocolo = campos.proximo();
-    r.chaveAcesso = campos.proximo();
-    r.digitoChaveAcesso = r.chaveAcesso.right(1);
-    r.codigoRetorno = campos.proximo();
-    r.descricaoRetorno = campos.proximo();
-    r.situacao = campos.proximo();
-    r.eMailEnviado = campos.proximo();
-    r.destinatariosEmail = campos.proximo();
-    r.dataCancelamento = campos.proximo();
-    r.dataAutorizacao = campos.proximo();
-    r.numero_documento = campos.proximo();
-    r.serie_documento = campos.proximo();
-    r.protocoloCancelamento = campos.proximo();
+    lerCamposConsulta(campos, r);
     if (!campos.resto().trimmed().isEmpty())
         r.xmlDestinatario = campos.resto();
     r.situacao = mapearSituacaoPDV(r.situacao, r.descricaoRetorno);

@@ -5,36 +5,10 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "standin/erp/erp_database.h"
+#include "support/fixture_helpers.h"
 
 #include <QDir>
 #include <QSettings>
-
-namespace {
-
-db::Params parametros(std::initializer_list<std::pair<const char*, QVariant>> valores)
-{
-    db::Params result;
-    for (const auto& [nome, v] : valores)
-        result.add(QString::fromLatin1(nome)).setValue(v);
-    return result;
-}
-
-QString tipo(ui::DialogKind kind)
-{
-    switch (kind) {
-    case ui::DialogKind::Information:
-        return QStringLiteral("informação");
-    case ui::DialogKind::Warning:
-        return QStringLiteral("aviso");
-    case ui::DialogKind::Error:
-        return QStringLiteral("erro");
-    case ui::DialogKind::Confirmation:
-        return QStringLiteral("confirmação");
-    }
-    return {};
-}
-
-} // namespace
 
 ManagerTest::ManagerTest()
 {
@@ -53,7 +27,7 @@ ManagerTest::~ManagerTest()
 
 void ManagerTest::exec(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores)
 {
-    database.exec(oracleSql, parametros(valores));
+    database.exec(oracleSql, parametrosSql(valores));
 }
 
 QVariant ManagerTest::valor(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores)
@@ -76,7 +50,7 @@ QStringList ManagerTest::mensagens() const
 {
     QStringList lista;
     for (const auto& r : dialogs.records())
-        lista << tipo(r.kind) + QStringLiteral(": ") + r.text;
+        lista << tipoDialogo(r.kind) + QStringLiteral(": ") + r.text;
     return lista;
 }
 

@@ -22,14 +22,6 @@ bool mesmoNome(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString valorCampo(const net::FormFields& campos, const QString& nome)
-{
-    for (const net::FormField& campo : campos)
-        if (mesmoNome(campo.first, nome))
-            return campo.second.isNull() ? QStringLiteral("") : campo.second;
-    return {};
-}
-
 QByteArray motivoStatus(int status)
 {
     switch (status) {
@@ -47,6 +39,14 @@ QByteArray motivoStatus(int status)
 }
 
 } // namespace
+
+QString valorCampo(const net::FormFields& campos, const QString& nome)
+{
+    for (const net::FormField& campo : campos)
+        if (mesmoNome(campo.first, nome))
+            return campo.second.isNull() ? QStringLiteral("") : campo.second;
+    return {};
+}
 
 RespostaHttp RespostaHttp::texto(const QString& corpo, int status)
 {

@@ -16,6 +16,10 @@ namespace standin {
 
 using Cabecalho = QPair<QByteArray, QByteArray>;
 
+// The decoded value of a field (name compared without regard to case): null when absent, empty
+// when it has no value.
+QString valorCampo(const net::FormFields& campos, const QString& nome);
+
 // A reply as a stand-in writes it. Content-Length and Connection are added on the wire.
 struct RespostaHttp
 {

@@ -25,10 +25,7 @@ bool igual(const QString& a, const QString& b)
 
 QString campo(const net::FormFields& campos, const QString& nome)
 {
-    for (const net::FormField& c : campos)
-        if (igual(c.first, nome))
-            return c.second.isNull() ? QStringLiteral("") : c.second;
-    return {};
+    return valorCampo(campos, nome);
 }
 
 // The first of the names that the fields carry.
