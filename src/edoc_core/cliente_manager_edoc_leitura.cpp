@@ -166,7 +166,11 @@ void ClienteManagerEdoc::consultarNFePorChave(const QString& chave, TRetornoMana
     QString linha = resposta;
     while (linha.endsWith(QLatin1Char('\n')) || linha.endsWith(QLatin1Char('\r')))
         linha.chop(1);
-    lerRetornoConsultaManager(linha, resultado, id, pagina);
+    try {
+        lerRetornoConsultaManager(linha, resultado, id, pagina);
+    } catch (const platform::Error& e) {
+        throw platform::Error(e.message() + QStringLiteral(" (/ManagerAPIWeb/nfe/consulta da chave %1)").arg(chave));
+    }
 }
 
 TRetornoManager ClienteManagerEdoc::montarRetornoManager(int id, const QString& chave, const QString& linha,

@@ -429,6 +429,17 @@ TEST_F(ClienteManagerTest, AConsultLineOfTheDocumentPagesBecomesAResult)
     }
     cliente.lerRetornoConsultaManager(QStringLiteral("\r\n"), r, 3, PaginaManager::NFe);
     EXPECT_TRUE(r.situacao.isEmpty());
+
+    // From the server, the error names the request.
+    servidor().http().roteirizar({.caminho = QStringLiteral("/ManagerAPIWeb/nfe/consulta"),
+                                  .resposta = standin::RespostaHttp::texto(QStringLiteral("Erro interno"))});
+    try {
+        cliente.consultarNFePorChave(nfe, r, 4, PaginaManager::NFe);
+        ADD_FAILURE() << "sem erro";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("(/ManagerAPIWeb/nfe/consulta da chave %1)").arg(nfe)))
+            << e.message().toStdString();
+    }
 }
 
 TEST_F(ClienteManagerTest, TheResultOfADocumentCarriesTheContingencyMarks)
