@@ -3,6 +3,7 @@
 #include "edoc/edoc_impressoras.h"
 #include "edoc/edoc_modo_combo.h"
 #include "edoc_core/contingencia_nfe.h"
+#include "edoc_core/parametros_edoc.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/forma_emissao.h"
