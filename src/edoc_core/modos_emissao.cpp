@@ -1,5 +1,6 @@
 #include "edoc_core/modos_emissao.h"
 
+#include "edoc_core/cores_log.h"
 #include "edoc_core/exibir_log.h"
 #include "edoc_core/leitura_retorno.h"
 #include "edoc_core/paineis_manager.h"
@@ -200,20 +201,47 @@ void consultarStatusServicoMDFe(kit::IKitMDFe& spdMDFe, IPainelStatusServico& pa
     }
 }
 
-void atualizarStatusCTe(kit::IKitCTe& spdCTe, IPainelStatusServico& painel, IExibirLog& log)
+void atualizarStatusServico(IPainelStatusServico& painel, IExibirLog& log, const std::function<void()>& consultar,
+                            const std::function<QDateTime()>& vencimento, const std::function<void()>& aposConsulta)
 {
     if (!painel.btnAtualizaStatusHabilitado())
         return;
     try {
         painel.setBtnAtualizaStatusHabilitado(false);
         log.exibirLog(QStringLiteral("Consultando Status do Serviço..."));
-        consultarStatusServicoCTe(spdCTe, painel);
-        // With an expired certificate the button stays disabled.
-        if (BuscaDataHoraServidor() <= spdCTe.GetVencimentoCertificado())
+        consultar();
+        const QDateTime validade = vencimento();
+        if (BuscaDataHoraServidor() <= validade) {
             painel.iniciarTimerAtualizaStatus();
+            if (aposConsulta)
+                aposConsulta();
+            return;
+        }
+        // The Part leaves the button disabled for good; it comes back once the certificate is
+        // replaced.
+        painel.aguardarCertificadoValido(vencimento);
+        log.exibirLog(QStringLiteral("O certificado digital venceu em %1: o status do serviço poderá ser consultado "
+                                     "novamente quando o certificado for substituído.")
+                          .arg(validade.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"))),
+                      edoc::cor::falha());
     } catch (const std::exception& e) {
+        painel.iniciarTimerAtualizaStatus();
         throw platform::Error(platform::messageOf(e));
     }
+}
+
+void atualizarStatusCTe(kit::IKitCTe& spdCTe, IPainelStatusServico& painel, IExibirLog& log)
+{
+    atualizarStatusServico(
+        painel, log, [&] { consultarStatusServicoCTe(spdCTe, painel); },
+        [&spdCTe] { return spdCTe.GetVencimentoCertificado(); });
+}
+
+void atualizarStatusMDFe(kit::IKitMDFe& spdMDFe, IPainelStatusServico& painel, IExibirLog& log)
+{
+    atualizarStatusServico(
+        painel, log, [&] { consultarStatusServicoMDFe(spdMDFe, painel); },
+        [&spdMDFe] { return spdMDFe.GetVencimentoCertificado(); });
 }
 
 void atualizarStatusFacade(PaginaManager pagina, const AcoesStatusPagina& acoes, IExibirLog& log)
@@ -239,6 +267,8 @@ void atualizarStatusFacade(PaginaManager pagina, const AcoesStatusPagina& acoes,
         }
         if (acao)
             acao();
+    } catch (const platform::Abort&) {
+        throw;
     } catch (const std::exception& e) {
         log.exibirLog(platform::messageOf(e), QColor(Qt::red));
     }

@@ -53,9 +53,17 @@ void consultarStatusServicoCTe(kit::IKitCTe& spdCTe, IPainelStatusServico& paine
 void consultarStatusServicoNFe(kit::IKitNFe& spdNFe, IPainelStatusServico& painel);
 void consultarStatusServicoMDFe(kit::IKitMDFe& spdMDFe, IPainelStatusServico& painel);
 
-// "Atualiza" on the CT-e and trip pages: while the button is enabled, disables it, checks, and
-// starts the timer that enables it again unless the certificate has expired.
+// "Atualiza" of one kind: only while the button is enabled, disables it, logs "Consultando Status
+// do Serviço...", runs `consultar` and starts the timer that enables the button again (then
+// `aposConsulta`). With a certificate past the database server's date the panel waits for a valid
+// one instead, and a red line says so; a failure also starts the timer, so the button comes back
+// after the interval, and is raised again with its message.
+void atualizarStatusServico(IPainelStatusServico& painel, IExibirLog& log, const std::function<void()>& consultar,
+                            const std::function<QDateTime()>& vencimento,
+                            const std::function<void()>& aposConsulta = {});
+// "Atualiza" on the CT-e and trip pages, and on the MDF-e page.
 void atualizarStatusCTe(kit::IKitCTe& spdCTe, IPainelStatusServico& painel, IExibirLog& log);
+void atualizarStatusMDFe(kit::IKitMDFe& spdMDFe, IPainelStatusServico& painel, IExibirLog& log);
 
 // What the facades hand over to, by page.
 struct AcoesStatusPagina
@@ -66,7 +74,7 @@ struct AcoesStatusPagina
     std::function<void()> atualizarStatusServicoNFe;
 };
 // "Atualiza": nothing for CODIGO_PAIS_EMPRESA 5860; else the page's refresh; a failure is logged
-// in red.
+// in red (a silent abort goes on).
 void atualizarStatusFacade(PaginaManager pagina, const AcoesStatusPagina& acoes, IExibirLog& log);
 
 // Switches the CT-e component to the mode named by `modo` (the entry's text) and says so.

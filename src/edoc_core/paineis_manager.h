@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <functional>
 
 class QComboBox;
 
@@ -62,6 +64,9 @@ public:
     virtual void setBtnAtualizaStatusHabilitado(bool habilitado) = 0;
     // Starts `TimerAtualizaStatus`, which enables "Atualiza" again when it fires.
     virtual void iniciarTimerAtualizaStatus() = 0;
+    // The certificate has expired: "Atualiza" stays disabled until `vencimento` (the kind's
+    // certificate expiry, asked again at each interval of the timer) is no longer past.
+    virtual void aguardarCertificadoValido(std::function<QDateTime()> vencimento) = 0;
 
 protected:
     ~IPainelStatusServico() = default;

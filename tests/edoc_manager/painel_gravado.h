@@ -16,6 +16,7 @@ public:
     QString label22, lblSefaz, lblScan;
     bool btnAtualizaStatus = true;
     int timerIniciado = 0;
+    int certificadoAguardado = 0;
     bool grupoMotivoVisivel = false;
     int motivoLimpo = 0;
     QString lblAmbiente;
@@ -34,6 +35,7 @@ public:
     bool btnAtualizaStatusHabilitado() const override { return btnAtualizaStatus; }
     void setBtnAtualizaStatusHabilitado(bool h) override { btnAtualizaStatus = h; }
     void iniciarTimerAtualizaStatus() override { ++timerIniciado; }
+    void aguardarCertificadoValido(std::function<QDateTime()>) override { ++certificadoAguardado; }
 
     void setGroupBoxMotivoContingenciaVisivel(bool v) override { grupoMotivoVisivel = v; }
     void limparMotivoContingencia() override { ++motivoLimpo; }
