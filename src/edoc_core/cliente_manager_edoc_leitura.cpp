@@ -2,6 +2,8 @@
 
 #include "edoc_core/cliente_manager_edoc.h"
 
+#include "edoc_core/interpretacao_retorno.h"
+
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_dialogs.h"
@@ -179,20 +181,7 @@ TRetornoManager ClienteManagerEdoc::montarRetornoManager(int id, const QString& 
                                                          const ConsultaPorChave& consultaDaPagina)
 {
     try {
-        const QString r = maiusculasAscii(linha);
-        const QString m = maiusculasAscii(modo);
-        bool contingencia = false;
-        if (m == QLatin1String("FS-DA"))
-            contingencia = r.contains(QLatin1String("REGISTRADA")) && r.contains(QLatin1String("999"));
-        else if (m == QLatin1String("CONTINGENCIA"))
-            contingencia = r.contains(QLatin1String("REGISTRADA"));
-        else if (m == QLatin1String("DPEC"))
-            contingencia = r.contains(QLatin1String("DPEC")) && r.contains(QLatin1String("124")) &&
-                           r.contains(QLatin1String("RECEBIDO"));
-        else if (m == QLatin1String("EPEC"))
-            contingencia = r.contains(QLatin1String("EPEC")) && r.contains(QLatin1String("124")) &&
-                           (r.contains(QLatin1String("RECEBIDO")) || r.contains(QLatin1String("ENVIAD")));
-
+        const bool contingencia = contingenciaConfirmada(modo, linha);
         TRetornoManager resultado;
         if (consultarPorChave) {
             const bool paginaPropria =
@@ -207,20 +196,7 @@ TRetornoManager ClienteManagerEdoc::montarRetornoManager(int id, const QString& 
             lerRetornoConsultaManager(linha, resultado, id, pagina);
         }
         resultado.id_documento = id;
-        if (resultado.EPEC && resultado.codigoRetorno == QLatin1String("468"))
-            resultado.descricaoRetorno +=
-                QStringLiteral("\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz Nacional e "
-                               "Realize a Trasmissão da NFe Novamente.");
-        if (contingencia) {
-            const bool registro = m == QLatin1String("FS-DA") || m == QLatin1String("CONTINGENCIA");
-            resultado.codigoRetorno = registro ? QStringLiteral("999") : QStringLiteral("124");
-            resultado.situacao = QStringLiteral("P");
-            resultado.descricaoSituacao = QStringLiteral("Processamento");
-            resultado.descricaoRetorno = m == QLatin1String("CONTINGENCIA")
-                                             ? QStringLiteral("MDFe emitido em Contingência")
-                                             : QStringLiteral("NFe emitida em Contingência ") + modo;
-            resultado.descricaoFormaEmissao = modo;
-        }
+        marcarContingencia(resultado, modo, contingencia, QStringLiteral("\r"));
         return resultado;
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com esta NFe! "
@@ -231,12 +207,7 @@ TRetornoManager ClienteManagerEdoc::montarRetornoManager(int id, const QString& 
 
 QString ClienteManagerEdoc::buscarDescricaoSituacao(const QString& letra)
 {
-    db::Query q;
-    q.setSqlText(QStringLiteral(
-        "SELECT /*PRG#5102*/ SUBSTR(MERVA_NFE.DESCRICAO_SITUACAO(:situacao), 1, 100) DESCRICAO FROM DUAL"));
-    q.paramByName(QStringLiteral("situacao")).setAsString(letra);
-    q.open();
-    return q.isEmpty() ? QString() : q.fields(0).asString();
+    return descricaoSituacaoNFe(letra);
 }
 
 void ClienteManagerEdoc::interpretarRetornoPDV(const QString& retorno, TRetornoManager& r, double id) const
