@@ -2,12 +2,10 @@
 
 #include "edoc/edoc_impressoras.h"
 #include "edoc/edoc_modo_combo.h"
-#include "edoc_core/certificado_manager.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/log_retorno.h"
-#include "edoc_core/modos_emissao.h"
 #include "edoc_core/parametros_edoc.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
