@@ -35,7 +35,7 @@ public:
 };
 
 // The demo database, the kit's INI files and a valid test certificate in a test folder that
-// plays the host's folder and the temporary folder, a fresh simulated authority, a fixed printer
+// plays the host's folder and (through TMPDIR) the temporary folder, a fresh simulated authority, a fixed printer
 // list, and scripted dialogs and modal forms. The manager is opened through the factory.
 class EdocTest : public ::testing::Test
 {
@@ -74,9 +74,11 @@ protected:
     QStringList erros;
     edoc::ServicosVizinhos servicos;
     QStringList impressoras{QStringLiteral("HP LaserJet Financeiro"), QStringLiteral("Zebra Expedição")};
-    int consultasStatus = 0;
+    // The kit's service-status calls so far (the MDF-e asks its normal and its contingency service).
+    int consultasStatus() const;
 
 private:
+    QByteArray m_tmpdirAnterior;
     std::unique_ptr<kit::sim::SefazEmUso> m_uso;
     TF_eDoc_Nativo* m_gerenciador = nullptr;
 };

@@ -18,5 +18,6 @@ void registerPkgMdfe(db::RoutineRegistry& registry);
 void registerPkgCte(db::RoutineRegistry& registry);
 void registerMervaFro(db::RoutineRegistry& registry);
 void registerPkgNotaFiscal(db::RoutineRegistry& registry);
+void registerEdocNativo(db::RoutineRegistry& registry);
 
 } // namespace erp::routines

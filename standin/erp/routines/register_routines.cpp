@@ -22,6 +22,7 @@ void registerRoutines()
         routines::registerPkgCte(registry);
         routines::registerMervaFro(registry);
         routines::registerPkgNotaFiscal(registry);
+        routines::registerEdocNativo(registry);
     });
 }
 
