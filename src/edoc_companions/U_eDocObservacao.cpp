@@ -47,7 +47,7 @@ TF_eDocObservacao::TF_eDocObservacao(QWidget* parent) : TF_DetailGrid5(parent)
     Label1->setBuddy(DBMemo1);
     layout->addWidget(Label1);
     layout->addWidget(DBMemo1, 1);
-    B_Novo->setVisible(false);
+    setToolButtonVisible(B_Novo, false);
     resize(560, 360);
     FirstTabField = DBMemo1;
     FormCreate();
