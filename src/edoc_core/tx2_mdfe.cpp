@@ -113,23 +113,41 @@ const QString kSqlLacre = QStringLiteral(
     "SELECT /*PRG#5035*/ L.LACRE nLacre_77, L.ID_MDFE_LACRE FROM MERVA_FIS.MDFE_LACRE L "
     "WHERE L.ID_MDFE = :ID_MDFE ORDER BY L.ID_MDFE_LACRE");
 
-// The owner columns of a vehicle (`V` with its owner's entity `PE`) that another party owns than
-// the emitter (`emitente`); all null for the emitter's own vehicles.
-QString colunasProprietario(const QString& emitente, const char* cpf, const char* cnpj, const char* rntrc,
-                            const char* nome, const char* ie, const char* uf, const char* tpProp)
+// The keys of one vehicle group: the vehicle's own and those of its owner.
+struct CamposVeiculo
 {
-    const QString outro =
-        QStringLiteral("PE.ID_ENTIDADE IS NOT NULL AND PE.ID_ENTIDADE <> %1").arg(emitente);
-    return QStringLiteral("CASE WHEN %1 AND PE.TIPO_ENTIDADE = 'F' THEN MERVA.SO_NUMERO(PE.CPF_CNPJ) END %2, "
+    const char* cInt;
+    const char* placa;
+    const char* tara;
+    const char* capKG;
+    const char* capM3;
+    const char* cpf;
+    const char* cnpj;
+    const char* rntrc;
+    const char* nome;
+    const char* ie;
+    const char* uf;
+    const char* tpProp;
+};
+
+// The columns of a vehicle (`V`, with its owner's entity `PE`); the owner's are all null for the
+// emitter's (`emitente`) own vehicles.
+QString colunasVeiculo(const QString& emitente, const CamposVeiculo& c)
+{
+    const QString outro = QStringLiteral("PE.ID_ENTIDADE IS NOT NULL AND PE.ID_ENTIDADE <> %1").arg(emitente);
+    const auto nome = [](const char* campo) { return QLatin1String(campo); };
+    return QStringLiteral("V.CODIGO_EQUIPAMENTO %1, V.NUMERO_PLACA %2, TO_CHAR(V.TARA_KG, " INTEIRO ") %3, "
+                          "TO_CHAR(V.CAPACIDADE_KG, " INTEIRO ") %4, TO_CHAR(V.CAPACIDADE_M3, " INTEIRO ") %5, ")
+               .arg(nome(c.cInt), nome(c.placa), nome(c.tara), nome(c.capKG), nome(c.capM3)) +
+           QStringLiteral("CASE WHEN %1 AND PE.TIPO_ENTIDADE = 'F' THEN MERVA.SO_NUMERO(PE.CPF_CNPJ) END %2, "
                           "CASE WHEN %1 AND PE.TIPO_ENTIDADE = 'J' THEN MERVA.SO_NUMERO(PE.CPF_CNPJ) END %3, "
                           "CASE WHEN %1 THEN LPAD(V.RNTRC, 8, '0') END %4, "
                           "CASE WHEN %1 THEN NVL(PE.NOME, PR.DESCRICAO) END %5, "
                           "CASE WHEN %1 THEN PE.INSCRICAO_ESTADUAL END %6, "
                           "CASE WHEN %1 THEN PE.UF END %7, "
                           "CASE WHEN %1 THEN '2' END %8")
-        .arg(outro, QLatin1String(cpf), QLatin1String(cnpj), QLatin1String(rntrc), QLatin1String(nome),
-             QLatin1String(ie), QLatin1String(uf))
-        .arg(QLatin1String(tpProp));
+               .arg(outro, nome(c.cpf), nome(c.cnpj), nome(c.rntrc), nome(c.nome), nome(c.ie), nome(c.uf))
+               .arg(nome(c.tpProp));
 }
 
 const QString kJuncaoProprietario =
@@ -137,12 +155,10 @@ const QString kJuncaoProprietario =
                    "LEFT JOIN MERVA_VEN.ENTIDADE PE ON PE.ID_ENTIDADE = PR.ID_ENTIDADE ");
 
 const QString kSqlModalRodoviario =
-    QStringLiteral("SELECT /*PRG#5036*/ LPAD(M.RNTRC, 8, '0') RNTRC_rodo_2, V.CODIGO_EQUIPAMENTO cInt_rodo_5, "
-                   "V.NUMERO_PLACA placa_rodo_6, TO_CHAR(V.TARA_KG, " INTEIRO ") tara_rodo_7, "
-                   "TO_CHAR(V.CAPACIDADE_KG, " INTEIRO ") capKG_rodo_8, "
-                   "TO_CHAR(V.CAPACIDADE_M3, " INTEIRO ") capM3_rodo_9, ") +
-    colunasProprietario(QStringLiteral("M.EMITENTE_ID_ENTIDADE"), "CPF_rodo_28", "CNPJ_rodo_29", "RNTRC_rodo_11",
-                        "xNome_rodo_30", "IE_rodo_31", "UF_rodo_32", "tpProp_33") +
+    QStringLiteral("SELECT /*PRG#5036*/ LPAD(M.RNTRC, 8, '0') RNTRC_rodo_2, ") +
+    colunasVeiculo(QStringLiteral("M.EMITENTE_ID_ENTIDADE"),
+                   {"cInt_rodo_5", "placa_rodo_6", "tara_rodo_7", "capKG_rodo_8", "capM3_rodo_9", "CPF_rodo_28",
+                    "CNPJ_rodo_29", "RNTRC_rodo_11", "xNome_rodo_30", "IE_rodo_31", "UF_rodo_32", "tpProp_33"}) +
     QStringLiteral(", V.TIPO_RODADO tpRod_rodo_34, V.TIPO_CARROCERIA tpCar_rodo_35, V.UF UF_rodo_36, "
                    "DECODE(:NT_2021_001, 1, (SELECT LPAD(MAX(VP.COMBINACAO_VEICULAR), 2, '0') "
                    "FROM MERVA_FIS.MDFE_VALE_PEDAGIO VP WHERE VP.ID_MDFE = M.ID_MDFE), NULL) "
@@ -162,12 +178,10 @@ const QString kSqlCondutor = QStringLiteral(
     "FROM MERVA_FIS.MDFE_MOTORISTA C WHERE C.ID_MDFE = :ID_MDFE ORDER BY C.ID_MDFE_MOTORISTA");
 
 const QString kSqlReboque =
-    QStringLiteral("SELECT /*PRG#5039*/ V.CODIGO_EQUIPAMENTO cInt_rodo_16, V.NUMERO_PLACA placa_rodo_17, "
-                   "TO_CHAR(V.TARA_KG, " INTEIRO ") tara_rodo_18, "
-                   "TO_CHAR(V.CAPACIDADE_KG, " INTEIRO ") capKG_rodo_19, "
-                   "TO_CHAR(V.CAPACIDADE_M3, " INTEIRO ") capM3_rodo_20, ") +
-    colunasProprietario(QStringLiteral("R.EMITENTE"), "CPF_rodo_37", "CNPJ_rodo_38", "RNTRC_rodo_22",
-                        "xNome_rodo_39", "IE_rodo_40", "UF_rodo_41", "tpProp_42") +
+    QStringLiteral("SELECT /*PRG#5039*/ ") +
+    colunasVeiculo(QStringLiteral("R.EMITENTE"),
+                   {"cInt_rodo_16", "placa_rodo_17", "tara_rodo_18", "capKG_rodo_19", "capM3_rodo_20", "CPF_rodo_37",
+                    "CNPJ_rodo_38", "RNTRC_rodo_22", "xNome_rodo_39", "IE_rodo_40", "UF_rodo_41", "tpProp_42"}) +
     QStringLiteral(", V.TIPO_CARROCERIA tpCar_rodo_43, V.UF UF_rodo_44, R.ORDEM "
                    "FROM (SELECT 2 ORDEM, VEICULO2_CODIGO CODIGO, EMITENTE_ID_ENTIDADE EMITENTE "
                    "FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID_MDFE "
