@@ -47,10 +47,11 @@ TF_eDocObservacao::TF_eDocObservacao(QWidget* parent) : TF_DetailGrid5(parent)
     Label1->setBuddy(DBMemo1);
     layout->addWidget(Label1);
     layout->addWidget(DBMemo1, 1);
+    // Nothing to insert here: the button and its key are gone.
     setToolButtonVisible(B_Novo, false);
+    Novo1->setEnabled(false);
     resize(560, 360);
     FirstTabField = DBMemo1;
-    FormCreate();
 }
 
 TF_eDocObservacao::~TF_eDocObservacao() = default;
