@@ -1,6 +1,8 @@
 #include "edoc_core/envio_mdfe.h"
 
-#include "edoc_core/interpretacao_mdfe_provisoria.h"
+#include "edoc_core/cores_log.h"
+#include "edoc_core/excecao_retorno.h"
+#include "edoc_core/interpretacao_retorno.h"
 #include "edoc_core/leitura_retorno.h"
 #include "edoc_core/situacao_mdfe.h"
 #include "edoc_core/tx2_armazenamento.h"
@@ -15,9 +17,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-const QColor kVerde(0, 128, 0);
-const QColor kVermelho(255, 0, 0);
 
 // The manifests of the working selection (key list 1).
 const QString kSelecionados =
@@ -88,12 +87,12 @@ LinhaRetornoMDFe linhaRetornoMDFe(const TRetornoManager& retorno)
     const QString& letra = retorno.situacao;
     if (letra == QLatin1String("C") ||
         (letra == QLatin1String("P") && retorno.descricaoFormaEmissao == QLatin1String("CONTINGENCIA")))
-        return {inicio + retorno.descricaoRetorno, kVerde};
+        return {inicio + retorno.descricaoRetorno, edoc::cor::sucesso()};
     if (letra == QLatin1String("P") || letra == QLatin1String("D") || letra == QLatin1String("G"))
-        return {completa, kVermelho};
+        return {completa, edoc::cor::falha()};
     if (letra == QLatin1String("A") || letra == QLatin1String("E"))
-        return {completa, kVerde};
-    return {completa, QColor(Qt::black)};
+        return {completa, edoc::cor::sucesso()};
+    return {completa, edoc::cor::progresso()};
 }
 
 void exibirRetornoMDFe(IExibirLog& log, const TRetornoManager& retorno)
@@ -165,14 +164,14 @@ TRetornoManager EnvioMDFe::enviarMDFe(TMDFe& mdfe, const QString& numero, qint64
     const QString resposta = m_spdMDFe.EnviarMDFeSincrono(assinado);
     mdfe.retorno_completo = resposta;
 
-    edoc::provisorio::validaException(resposta, opcoes.delimitador);
+    validaException(resposta, opcoes.delimitador);
     TRetornoManager retorno = lerRetornoEnvio(resposta);
     if (retorno.chaveAcesso.isEmpty())
         retorno.chaveAcesso = mdfe.chave_acesso;
     gravarXMLAutorizado(mdfe.id_mdfe, retorno.chaveAcesso);
 
-    const TRetornoManager resultado =
-        edoc::provisorio::interpretarRetornoManager(mdfe.id_mdfe, retorno, mdfe.descricaoFormaEmissao);
+    TRetornoManager resultado;
+    interpretarRetornoManager(mdfe.id_mdfe, retorno, resultado, mdfe.descricaoFormaEmissao);
     mdfe.situacao = resultado.situacao;
     mdfe.descricao_situacao = resultado.descricaoSituacao;
     aplicarSituacaoMDFe(resultado, false, conexao);

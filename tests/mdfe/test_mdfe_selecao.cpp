@@ -151,6 +151,19 @@ TEST_F(SelecaoTest, HandOverWritesTheTickedManifestsUnderKey16)
     EXPECT_EQ(chave16(), QList<int>({5, 8, 9, 10}));
 }
 
+TEST_F(SelecaoTest, HandOverTakesTheIdFromItsFieldWhateverTheKeyColumnShows)
+{
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET ID_MDFE = 5000 WHERE ID_MDFE = 5"));
+    TF_MDFe& tela = abreLista();
+    // Shown as "5.000", which reads back as 5.
+    tela.MainTable->fieldByName(QStringLiteral("ID_MDFE")).setDisplayFormat(QStringLiteral(",0"));
+    ASSERT_EQ(texto(5000, "ID_MDFE"), QStringLiteral("5.000"));
+    ASSERT_TRUE(marca(5000, true));
+    dialogs.answer(ui::Button::Ok);
+    tela.B_eDoc->click();
+    EXPECT_EQ(chave16(), QList<int>({5000}));
+}
+
 TEST_F(SelecaoTest, ATickIsNeverWrittenBackNorTakenForAChange)
 {
     TF_MDFe& tela = abreLista();

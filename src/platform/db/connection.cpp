@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <sqlite3.h>
@@ -369,18 +370,11 @@ void Connection::runSqlite(const QString& sqliteSql, const QString& originalSql,
             throw DbError(oracleMessage(m_handle, rc), originalSql);
         }
     }
-    struct Release
-    {
-        Connection::Cache* cache;
-        const QString& sql;
-        sqlite3_stmt* stmt;
-        ~Release()
-        {
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-            cache->statements.give(sql, stmt);
-        }
-    } release{m_cache.get(), sqliteSql, stmt};
+    const auto release = qScopeGuard([cache = m_cache.get(), &sqliteSql, stmt] {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        cache->statements.give(sqliteSql, stmt);
+    });
 
     for (const Param& p : params) {
         const QByteArray marker = (QLatin1Char(':') + p.name().toUpper()).toUtf8();

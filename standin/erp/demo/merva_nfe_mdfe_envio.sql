@@ -3,18 +3,15 @@
 -- kinds unloaded in two municipalities, seals, a CIOT, a toll voucher, two endorsements, a payment
 -- at sight and one in instalments with their components; its contracting party stays out by the
 -- CIOT rule, and its route, PR to SP, crosses no other state). The companies' responsible
--- technician (no CSRT hash sent), the technical notes of the MDF-e in force, and the notes issued
--- normally.
+-- technician with its CSRT identifier (the hash is not sent), and the technical notes of the MDF-e
+-- in force.
 
 UPDATE MERVA_NFE.PARAMETROS
    SET CNPJ_RESP_TECNICO = '11222333000181',
        NOME_RESP_TECNICO = 'Software Demonstração Ltda',
        EMAIL_RESP_TECNICO = 'suporte@softwaredemo.com.br',
        FONE_RESP_TECNICO = '4133334444',
-       ID_CSRT_RESP_TECNICO = '01',
-       ENVIA_HASH_RESP_TECNICO = 0;
-
-UPDATE MERVA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 1;
+       ID_CSRT_RESP_TECNICO = '01';
 
 INSERT INTO MERVA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_TECNICO, VERSAO, MODELO_DOCUMENTO, AMBIENTE, CODIGO_EMPRESA, DATA_VIGENCIA)
 VALUES ('2021.001', 1.01, '58', 'H', NULL, TO_DATE('01/02/2022', 'DD/MM/YYYY'));

@@ -21,6 +21,7 @@ void registerSoNumero(db::RoutineRegistry& registry);
 void registerPkgMdfe(db::RoutineRegistry& registry);
 void registerPkgCte(db::RoutineRegistry& registry);
 void registerMervaFro(db::RoutineRegistry& registry);
+void registerPkgNotaFiscal(db::RoutineRegistry& registry);
 void registerEdocMdfe(db::RoutineRegistry& registry);
 
 // The access key of a manifest from its emitter's state and CNPJ, issue date, model, series,

@@ -21,6 +21,7 @@ void registerRoutines()
         routines::registerPkgMdfe(registry);
         routines::registerPkgCte(registry);
         routines::registerMervaFro(registry);
+        routines::registerPkgNotaFiscal(registry);
         routines::registerEdocMdfe(registry);
     });
 }

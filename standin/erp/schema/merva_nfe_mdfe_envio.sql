@@ -1,17 +1,14 @@
 -- What the document managers read and write on the companies' parameters and the notes when they
 -- build and send fiscal documents, and the technical notes' validity.
 
--- The responsible technician of the company's fiscal documents. ENVIA_HASH_RESP_TECNICO 1 sends
--- the CSRT identifier and hash; the CSRT itself is a secret kept outside the database.
+-- The responsible technician of the company's fiscal documents (the CSRT identifier and its switch
+-- are in merva_nfe_nativo_contingencia.sql; the CSRT itself is a secret kept outside the database).
 ALTER TABLE MERVA_NFE.PARAMETROS ADD CNPJ_RESP_TECNICO VARCHAR2(14);
 ALTER TABLE MERVA_NFE.PARAMETROS ADD NOME_RESP_TECNICO VARCHAR2(60);
 ALTER TABLE MERVA_NFE.PARAMETROS ADD EMAIL_RESP_TECNICO VARCHAR2(60);
 ALTER TABLE MERVA_NFE.PARAMETROS ADD FONE_RESP_TECNICO VARCHAR2(14);
-ALTER TABLE MERVA_NFE.PARAMETROS ADD ID_CSRT_RESP_TECNICO VARCHAR2(2);
-ALTER TABLE MERVA_NFE.PARAMETROS ADD ENVIA_HASH_RESP_TECNICO INTEGER;
 
--- The note's issue mode (5: paper contingency FS-DA) and the TX2 it was sent as.
-ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD FORMA_EMISSAO INTEGER;
+-- The TX2 a note was sent as.
 ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD ARQUIVO_TX2 CLOB;
 
 -- From when a technical note of the tax authority (code "2021.001", version) applies to a
