@@ -45,8 +45,7 @@ const QString kSqlTagsMDFe = QStringLiteral(
     "DECODE(M.TOTAL_QUANTIDADE_NF, 0, NULL, REPLACE(TO_CHAR(M.TOTAL_QUANTIDADE_NF), ',', '.')) qNF_72, "
     "TO_CHAR(NVL(M.TOTAL_VALOR_MERCADORIA_TRANSP, 0), " DUAS_CASAS ") vCarga_73, "
     "M.TOTAL_UNIDADE_MEDIDA_CARGA cUnid_74, "
-    // The ten-thousandth is added as the original system sends it (the authority's rounding may
-    // rely on it).
+    // The weight goes out a ten-thousandth over: the authority's rounding may rely on it.
     "TO_CHAR(NVL(M.TOTAL_PESO_BRUTO_CARGA, 0) + 0.0001, " QUATRO_CASAS ") qCarga_75, "
     "M.INFORMACAO_FISCO infAdFisco_79, M.INFORMACAO_COMPLEMENTAR infCpl_80, "
     "LPAD(M.TIPO_CARGA, 2, '0') tpCarga_200, M.PRODUTO_PREDOMINANTE xProd_201, M.GTIN cEAN_202, "
