@@ -77,13 +77,23 @@ QVariant fecharReabrirMdfe(db::RoutineContext& context, QVariantList& args)
     if (id.isNull())
         refuse(QStringLiteral("MDFe não informado."));
     const QList<QVariantList> rows = context.queryRows(
-        QStringLiteral("SELECT SITUACAO_FECHAMENTO FROM MERVA_FIS__MDFE WHERE ID_MDFE = ?1"), {id});
+        QStringLiteral("SELECT SITUACAO_FECHAMENTO, SITUACAO_MDFE FROM MERVA_FIS__MDFE WHERE ID_MDFE = ?1"), {id});
     if (rows.isEmpty())
         refuse(QStringLiteral("MDFe %1 não encontrado.").arg(id.toString()));
     const QString state =
         rows.front().value(0).toString() == QLatin1String("F") ? QStringLiteral("A") : QStringLiteral("F");
     context.exec(QStringLiteral("UPDATE MERVA_FIS__MDFE SET SITUACAO_FECHAMENTO = ?1 WHERE ID_MDFE = ?2"),
                  {state, id});
+    // A manifest released in typing gets the access key of its data as they are now (number and
+    // series may have changed while it was open); without the data for one it has none.
+    const QString situacao = rows.front().value(1).toString();
+    if (state == QLatin1String("F") && (situacao.isEmpty() || situacao == QLatin1String("D"))) {
+        const QString chave = chaveAcessoMDFe(context, id);
+        context.exec(QStringLiteral("UPDATE MERVA_FIS__MDFE SET CHAVE_ACESSO = ?1, CHAVE_ACESSO_DIGITO = ?2 "
+                                    "WHERE ID_MDFE = ?3"),
+                     {chave.isEmpty() ? QVariant() : QVariant(chave),
+                      chave.isEmpty() ? QVariant() : QVariant(chave.right(1).toInt()), id});
+    }
     return {};
 }
 

@@ -23,6 +23,7 @@ void registerRoutines()
         routines::registerMervaFro(registry);
         routines::registerPkgNotaFiscal(registry);
         routines::registerEdocNativo(registry);
+        routines::registerEdocMdfe(registry);
     });
 }
 
