@@ -20,7 +20,7 @@ protected:
             "EMISSAO DATE)"));
         for (int i = 1; i <= 3; ++i)
             m_db.exec(QStringLiteral(
-                          "INSERT INTO MERVA_FIS.DOC VALUES (%1, 'doc %1', %1.5, '2026-12-0%1 10:00:00')")
+                          "INSERT INTO MERVA_FIS.DOC VALUES (%1, 'doc %1', %1.5, TIMESTAMP '2026-12-0%1 10:00:00')")
                           .arg(i));
         q.setSqlText(QStringLiteral("SELECT ID, NOME, VALOR, EMISSAO, 0 SEL FROM MERVA_FIS.DOC ORDER BY ID"));
         q.setCachedUpdates(true);

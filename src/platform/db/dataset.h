@@ -143,7 +143,8 @@ protected:
     using Rows = RowSet;
     // Reads the rows; a subclass runs its statement here.
     virtual Rows fetch() = 0;
-    // Writes one row immediately (a data set that is not in cached mode); default: refuses.
+    // Writes one row immediately (a data set that is not in cached mode) or when cached updates
+    // are applied. The default refuses: a data set that reads rows only cannot store them.
     enum class RowChange { Modified, Inserted, Deleted };
     virtual void writeRow(RowChange change, const std::vector<QVariant>& values,
                           const std::vector<QVariant>& original);
@@ -156,7 +157,7 @@ private:
     struct Row;
     struct FilterCondition;
     Row* currentRow() const;
-    void buildFields(const std::vector<Column>& columns);
+    void buildFields(const Columns& columns);
     void rebuildVisible();
     bool rowPassesFilter(const Row& row) const;
     void setCurrent(int position);
@@ -169,8 +170,12 @@ private:
     void checkActive() const;
     void checkCanModify() const;
 
+    std::vector<QVariant> storedValues(uint32_t stored) const;
+    QVariant storedValue(uint32_t stored, int column) const;
+
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<std::unique_ptr<Row>> m_rows; // in order; cached deletes stay, flagged
+    RowStore m_store;           // every row's values, compact; changed rows are appended
+    std::vector<Row> m_rows;    // in order; cached deletes stay, flagged
     std::vector<int> m_visible;               // indexes into m_rows, after the filter
     int m_current = -1;                       // index into m_visible
     bool m_eof = true;
