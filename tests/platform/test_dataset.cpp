@@ -281,6 +281,43 @@ TEST_F(DataSetTest, ReopeningKeepsSameNamedParametersAndDropsTheCache)
     EXPECT_EQ(unbound.fields(0).asInteger(), 3) << "an unbound parameter is NULL";
 }
 
+// A data set that only reads rows (no writeRow of its own) refuses to store them, live or cached,
+// and keeps what was typed.
+class ReadOnlyRows : public db::DataSet
+{
+protected:
+    Rows fetch() override
+    {
+        Rows rows;
+        rows.columns = std::vector<db::ColumnInfo>{{QStringLiteral("NOME"), db::FieldType::String, 10}};
+        rows.rows.setColumnCount(1);
+        rows.rows.append({QStringLiteral("lido")});
+        return rows;
+    }
+};
+
+TEST(DataSetWithoutWriter, RefusesToStoreRowsInsteadOfReportingSuccess)
+{
+    ReadOnlyRows rows;
+    rows.open();
+    rows.edit();
+    rows.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("digitado"));
+    EXPECT_THROW(rows.post(), db::DbError);
+    EXPECT_EQ(rows.state(), db::DataSetState::Edit);
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("digitado"));
+    rows.cancel();
+    EXPECT_THROW(rows.remove(), db::DbError);
+    EXPECT_EQ(rows.recordCount(), 1);
+
+    rows.setCachedUpdates(true);
+    rows.edit();
+    rows.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("digitado"));
+    rows.post();
+    EXPECT_THROW(rows.applyUpdates(), db::DbError);
+    EXPECT_TRUE(rows.updatesPending()) << "the cache keeps the change";
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("NOME")).oldValue().toString(), QStringLiteral("lido"));
+}
+
 TEST(EditMask, ShowsStoredCharactersWithTheMasksLiterals)
 {
     struct Caso

@@ -78,6 +78,7 @@ public:
 
     // --- expressions (sql_expressions.cpp) ---
     Out expr(const Expr& e, Scope& scope, Context ctx);
+    Out value(const Expr& e, Scope& scope, Context ctx); // expr without the GROUP BY matching
     Out condition(const Expr& e, Scope& scope, Context ctx);
     // Oracle's implicit conversions, for a value going where `target` is expected.
     Out toNumber(Out o);

@@ -3,6 +3,7 @@
 #include "platform/db/sql_compiler_impl.h"
 #include "platform/db/sql_parser.h"
 
+#include <QDateTime>
 #include <QHash>
 
 // Expressions and conditions: Oracle's types and implicit conversions, written with the functions
@@ -216,6 +217,15 @@ Out Compiler::assignTo(Out o, SqlType target)
 
 Out Compiler::expr(const Expr& e, Scope& scope, Context ctx)
 {
+    Out o = value(e, scope, ctx);
+    // An expression of the GROUP BY list is grouped, whatever columns it holds.
+    if (!scope.groupKeys.isEmpty() && scope.groupKeys.contains(o.key))
+        o.ungrouped &= ~(quint64(1) << scope.depth);
+    return o;
+}
+
+Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
+{
     switch (e.kind) {
     case K::Number: {
         Out o = atom(e.text, SqlType::Integer, QStringLiteral("n:") + e.text);
@@ -239,6 +249,8 @@ Out Compiler::expr(const Expr& e, Scope& scope, Context ctx)
         if (!isDateText(e.text))
             fail(QStringLiteral("ORA-01861: literal does not match format string"));
         const QString storage = e.text.size() == 10 ? e.text + QLatin1String(" 00:00:00") : e.text.left(19);
+        if (!QDateTime::fromString(storage, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+            fail(QStringLiteral("ORA-01847: day of month must be between 1 and last day of month"));
         return atom(quoted(storage), SqlType::Date, QStringLiteral("d:") + storage);
     }
     case K::Bind: {
