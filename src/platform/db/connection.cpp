@@ -283,8 +283,14 @@ quint64 signatureOf(const Params& params)
 {
     quint64 h = 1469598103934665603ULL;
     for (const Param& p : params) {
-        for (const QChar c : p.name())
-            h = (h ^ c.toUpper().unicode()) * 1099511628211ULL;
+        for (const QChar c : p.name()) {
+            char16_t u = c.unicode();
+            if (u >= u'a' && u <= u'z')
+                u = char16_t(u - 32);
+            else if (u >= 128)
+                u = c.toUpper().unicode();
+            h = (h ^ u) * 1099511628211ULL;
+        }
         h = (h ^ (0x100u + unsigned(bindTypeOf(p)))) * 1099511628211ULL;
     }
     return h;
@@ -314,9 +320,13 @@ struct Connection::Cache
     int translationCount = 0;
     StatementCache statements; // the statements of anonymous blocks, by their SQLite text
     QHash<QString, std::optional<std::vector<sql::CatalogColumn>>> tables;
+    QString lastSql;
+    Prepared* last = nullptr;
 
     void clear()
     {
+        last = nullptr;
+        lastSql.clear();
         // A statement that runs now keeps its translation until it finishes.
         for (auto it = translations.begin(); it != translations.end();) {
             auto& variants = it->second;
@@ -480,10 +490,17 @@ QString Connection::columnType(const QString& table, const QString& column)
 Prepared& Connection::prepared(const QString& sql, const Params& params)
 {
     const quint64 signature = signatureOf(params);
+    // The same text object asked again (a lookup in a loop): no need to hash it.
+    if (m_cache->last && m_cache->last->signature == signature && sql.constData() == m_cache->lastSql.constData() &&
+        sql.size() == m_cache->lastSql.size())
+        return *m_cache->last;
     auto& variants = m_cache->translations[sql];
     for (const auto& p : variants)
-        if (p->signature == signature)
+        if (p->signature == signature) {
+            m_cache->lastSql = sql;
+            m_cache->last = p.get();
             return *p;
+        }
     auto p = std::make_unique<Prepared>();
     p->signature = signature;
     p->statement = m_translator->translate(sql, [&params](const QString& name) {
@@ -509,6 +526,8 @@ Prepared& Connection::prepared(const QString& sql, const Params& params)
         m_cache->clear();
     auto& slot = m_cache->translations[sql];
     slot.push_back(std::move(p));
+    m_cache->lastSql = sql;
+    m_cache->last = slot.back().get();
     return *slot.back();
 }
 
@@ -525,9 +544,28 @@ void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>
             if (indexes)
                 indexes->push_back(index);
         }
-        if (index > 0)
-            bindValue(stmt, index, bindable(p, m_session->nls));
         ++i;
+        if (index <= 0)
+            continue;
+        // Numbers bound as numbers go straight in (every lookup by key does this).
+        const QVariant& v = p.value();
+        const FieldType type = p.dataType();
+        const int kind = v.typeId();
+        if (type == FieldType::Integer || type == FieldType::Float) {
+            if (kind == QMetaType::LongLong) {
+                sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong*>(v.constData()));
+                continue;
+            }
+            if (kind == QMetaType::Int) {
+                sqlite3_bind_int64(stmt, index, *static_cast<const int*>(v.constData()));
+                continue;
+            }
+            if (kind == QMetaType::Double && type == FieldType::Float) {
+                sqlite3_bind_double(stmt, index, *static_cast<const double*>(v.constData()));
+                continue;
+            }
+        }
+        bindValue(stmt, index, bindable(p, m_session->nls));
     }
 }
 
@@ -537,36 +575,40 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
 {
     const int columnCount = result ? sqlite3_column_count(stmt) : 0;
     Columns columns;
-    std::vector<int> inferred;
+    std::vector<int> described;
+    const std::vector<int>* inferredColumns = &described;
     if (result) {
         if (prepared && prepared->described) {
             columns = prepared->columns;
-            inferred = prepared->inferred;
+            inferredColumns = &prepared->inferred;
         } else {
-            std::vector<ColumnInfo> described(static_cast<size_t>(columnCount));
+            std::vector<int>& inferred = described;
+            std::vector<ColumnInfo> columnInfo(static_cast<size_t>(columnCount));
             for (int c = 0; c < columnCount; ++c) {
                 int size = 0;
                 FieldType type = typeFromDeclaration(sqlite3_column_decltype(stmt, c), size);
                 if (type == FieldType::Unknown && size_t(c) < statement.columnTypes.size())
                     type = fieldTypeOf(statement.columnTypes[size_t(c)]);
-                described[size_t(c)] = {QString::fromUtf8(sqlite3_column_name(stmt, c)), type, size};
+                columnInfo[size_t(c)] = {QString::fromUtf8(sqlite3_column_name(stmt, c)), type, size};
                 if (type == FieldType::Unknown || (type == FieldType::String && size == 0))
                     inferred.push_back(c);
             }
-            columns = Columns(std::move(described));
+            columns = Columns(std::move(columnInfo));
             if (prepared) {
                 prepared->columns = columns;
                 prepared->inferred = inferred;
                 prepared->described = true;
             }
         }
-        result->rows = RowStore(columnCount);
+        result->rows.clear();
+        result->rows.setColumnCount(columnCount);
     }
     struct Inference
     {
         bool anyValue = false, allNumbers = true, allDates = true, anyBlob = false;
         int longest = 0;
     };
+    const std::vector<int>& inferred = *inferredColumns;
     std::vector<Inference> seen(inferred.size());
     for (;;) {
         const int rc = sqlite3_step(stmt);
@@ -684,8 +726,8 @@ void Connection::runPrepared(Prepared& p, const QString& originalSql, const Para
                 sqlite3_finalize(stmt);
                 return;
             }
+            // The same translation always binds the same parameters: no need to clear them.
             sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
             *busy = false;
         }
     } release{stmt, own, &p.busy};
@@ -800,6 +842,11 @@ Connection::Result Connection::select(const QString& sql, const Params& params)
     Result result;
     runPrepared(p, sql, params, &result);
     return result;
+}
+
+QString Connection::translatedSql(const QString& sql, const Params& params)
+{
+    return prepared(sql, params).statement.sql;
 }
 
 void Connection::execute(const QString& sql, const Params& params)

@@ -46,6 +46,8 @@ public:
     QString connectionName() const { return m_connectionName; }
 
     Result select(const QString& sql, const Params& params);
+    // The SQLite text a statement becomes for these parameters (benchmarks and diagnostics).
+    QString translatedSql(const QString& sql, const Params& params);
     // Runs DML, DDL, anonymous blocks, COMMIT/ROLLBACK, SET ROLE. OUT values of a procedure
     // block are not read back: stored procedures go through callProcedure.
     void execute(const QString& sql, const Params& params);

@@ -18,7 +18,6 @@ struct DataSet::Row
     Status status = Status::Unmodified;
     bool deleted = false; // a cached delete, not applied yet
     bool posted = true;   // false while a new row is being typed
-    std::unique_ptr<std::vector<bool>> blobModified;
 
     uint32_t originalIndex() const
     {
@@ -128,6 +127,7 @@ void DataSet::close()
         return;
     m_rows.clear();
     m_store.clear();
+    m_assigned.clear();
     m_visible.clear();
     m_editBuffer.clear();
     m_editModified.clear();
@@ -378,7 +378,10 @@ bool DataSet::columnModified(int column) const
     if (inEditOrInsert())
         return m_editModified[size_t(column)];
     const Row* row = currentRow();
-    return row && row->blobModified && (*row->blobModified)[size_t(column)];
+    if (!row || row->status == Row::Status::Unmodified)
+        return false;
+    const auto it = m_assigned.find(row->values);
+    return it != m_assigned.end() && it->second[size_t(column)];
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -456,18 +459,22 @@ void DataSet::post()
         row.values = uint32_t(m_store.append(m_editBuffer));
         row.original = Row::kNone;
         row.status = Row::Status::Unmodified;
-        row.blobModified.reset();
     } else {
         if (row.status == Row::Status::Unmodified && !inserting) {
             row.original = row.values;
             row.status = Row::Status::Modified;
         }
-        row.values = uint32_t(m_store.append(m_editBuffer));
-        if (!row.blobModified)
-            row.blobModified = std::make_unique<std::vector<bool>>(m_fields.size(), false);
+        // The columns assigned since the row was read follow its values to their new place.
+        std::vector<bool> assigned(m_fields.size(), false);
+        if (const auto it = m_assigned.find(row.values); it != m_assigned.end()) {
+            assigned = std::move(it->second);
+            m_assigned.erase(it);
+        }
         for (size_t c = 0; c < m_editModified.size(); ++c)
             if (m_editModified[c])
-                (*row.blobModified)[c] = true;
+                assigned[c] = true;
+        row.values = uint32_t(m_store.append(m_editBuffer));
+        m_assigned.emplace(row.values, std::move(assigned));
     }
     row.posted = true;
     m_editBuffer.clear();
@@ -586,8 +593,8 @@ void DataSet::commitUpdates()
             continue;
         row.status = Row::Status::Unmodified;
         row.original = Row::kNone;
-        row.blobModified.reset();
     }
+    m_assigned.clear();
     rebuildVisible();
 }
 
@@ -603,8 +610,8 @@ void DataSet::cancelUpdates()
             row.values = row.original;
         row.status = Row::Status::Unmodified;
         row.original = Row::kNone;
-        row.blobModified.reset();
     }
+    m_assigned.clear();
     rebuildVisible();
     m_current = m_visible.empty() ? -1 : std::clamp(m_current, 0, int(m_visible.size()) - 1);
     m_eof = m_bof = m_visible.empty();

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace db {
@@ -176,6 +177,7 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     RowStore m_store;           // every row's values, compact; changed rows are appended
     std::vector<Row> m_rows;    // in order; cached deletes stay, flagged
+    std::unordered_map<uint32_t, std::vector<bool>> m_assigned; // columns assigned, by changed values
     std::vector<int> m_visible;               // indexes into m_rows, after the filter
     int m_current = -1;                       // index into m_visible
     bool m_eof = true;

@@ -1,6 +1,7 @@
 #include "platform/db/row_set.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <cstring>
 #include <stdexcept>
 
@@ -51,11 +52,14 @@ enum Tag : unsigned char {
 
 void putVarint(std::string& out, uint64_t v)
 {
+    char bytes[10];
+    int n = 0;
     while (v >= 0x80) {
-        out += char(v | 0x80);
+        bytes[n++] = char(v | 0x80);
         v >>= 7;
     }
-    out += char(v);
+    bytes[n++] = char(v);
+    out.append(bytes, size_t(n));
 }
 
 uint64_t getVarint(const char*& p)
@@ -167,10 +171,9 @@ void RowStore::Writer::integer(qint64 v)
 
 void RowStore::Writer::real(double v)
 {
-    m_buffer += char(Real);
-    char bytes[8];
-    std::memcpy(bytes, &v, 8);
-    m_buffer.append(bytes, 8);
+    char bytes[9] = {char(Real)};
+    std::memcpy(bytes + 1, &v, 8);
+    m_buffer.append(bytes, 9);
 }
 
 void RowStore::Writer::text(const char* utf8, size_t size)
@@ -210,9 +213,9 @@ void RowStore::Writer::dateText(const char* utf8, size_t size)
     }
     const uint64_t packed = uint64_t(f[0]) << 26 | uint64_t(f[1]) << 22 | uint64_t(f[2]) << 17 |
                             uint64_t(f[3]) << 12 | uint64_t(f[4]) << 6 | uint64_t(f[5]);
-    m_buffer += char(DateTime);
-    for (int i = 0; i < 5; ++i)
-        m_buffer += char(packed >> (8 * i) & 0xff);
+    const char bytes[6] = {char(DateTime),          char(packed & 0xff),       char(packed >> 8 & 0xff),
+                           char(packed >> 16 & 0xff), char(packed >> 24 & 0xff), char(packed >> 32 & 0xff)};
+    m_buffer.append(bytes, 6);
 }
 
 void RowStore::Writer::blob(const char* bytes, size_t size)
@@ -265,21 +268,93 @@ int RowStore::Writer::finish()
 // ------------------------------------------------------------------------------------------------
 // Store
 
+// Full-size chunks freed by one result serve the next: a list reopened over and over would
+// otherwise have its memory handed back and asked for again, page by page, each time.
+namespace {
+
+class ChunkPool
+{
+public:
+    char* take()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_free.empty())
+            return nullptr;
+        char* p = m_free.back();
+        m_free.pop_back();
+        return p;
+    }
+    bool give(char* p)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_free.size() >= kKept)
+            return false;
+        m_free.push_back(p);
+        return true;
+    }
+
+private:
+    static constexpr size_t kKept = 64; // 4 MB
+    QMutex m_mutex;
+    std::vector<char*> m_free;
+};
+
+ChunkPool& pool()
+{
+    static ChunkPool* p = new ChunkPool; // never destroyed: chunks may be freed at exit
+    return *p;
+}
+
+} // namespace
+
+void RowStore::ChunkDeleter::operator()(char* p) const
+{
+    if (size == kLargestChunk && pool().give(p))
+        return;
+    delete[] p;
+}
+
 void RowStore::store(const std::string& encoded)
 {
     const auto size = uint32_t(encoded.size());
-    if (m_chunks.empty() || m_chunks.back().size - m_chunks.back().used < size) {
-        uint32_t capacity = m_chunks.empty() ? kFirstChunk : std::min(m_chunks.back().size * 2, kLargestChunk);
-        capacity = std::max(capacity, size);
-        Chunk chunk;
-        chunk.data = std::make_unique_for_overwrite<char[]>(capacity);
-        chunk.size = capacity;
-        m_chunks.push_back(std::move(chunk));
+    uint32_t position;
+    if (m_chunks.empty() && kInline - m_firstUsed >= size) {
+        std::memcpy(m_first + m_firstUsed, encoded.data(), size);
+        position = m_firstUsed;
+        m_firstUsed += size;
+    } else {
+        if (m_chunks.empty() || m_chunks.back().size - m_chunks.back().used < size) {
+            // Chunks double up to 64 KB; a row that does not fit gets one of its own, so that an
+            // offset always fits in 16 bits.
+            uint32_t capacity = m_chunks.empty() ? kFirstChunk : std::min(m_chunks.back().size * 2, kLargestChunk);
+            if (size > capacity)
+                capacity = size;
+            if (m_chunks.size() >= 0xffff)
+                throw std::length_error("too many rows for one result");
+            char* memory = capacity == kLargestChunk ? pool().take() : nullptr;
+            Chunk chunk;
+            chunk.data = std::unique_ptr<char[], ChunkDeleter>(memory ? memory : new char[capacity],
+                                                                ChunkDeleter{capacity});
+            chunk.size = capacity;
+            m_chunks.push_back(std::move(chunk));
+        }
+        Chunk& chunk = m_chunks.back();
+        std::memcpy(chunk.data.get() + chunk.used, encoded.data(), size);
+        position = uint32_t(m_chunks.size()) << 16 | chunk.used;
+        chunk.used += size;
     }
-    Chunk& chunk = m_chunks.back();
-    std::memcpy(chunk.data.get() + chunk.used, encoded.data(), size);
-    m_rows.push_back(uint64_t(m_chunks.size() - 1) << 32 | chunk.used);
-    chunk.used += size;
+    if (m_count == 0)
+        m_firstRow = position;
+    else
+        m_rows.push_back(position);
+    ++m_count;
+}
+
+const char* RowStore::rowStart(int row) const
+{
+    const uint32_t position = row == 0 ? m_firstRow : m_rows[size_t(row - 1)];
+    const uint32_t chunk = position >> 16;
+    return (chunk == 0 ? m_first : m_chunks[chunk - 1].data.get()) + (position & 0xffff);
 }
 
 RowStore::Row RowStore::at(int i) const
@@ -291,8 +366,7 @@ RowStore::Row RowStore::at(int i) const
 
 const char* RowStore::cell(int row, int column) const
 {
-    const uint64_t position = m_rows[size_t(row)];
-    const char* p = m_chunks[size_t(position >> 32)].data.get() + uint32_t(position);
+    const char* p = rowStart(row);
     for (int c = 0; c < column; ++c)
         p = skip(p);
     return p;
@@ -365,6 +439,8 @@ void RowStore::clear()
     m_chunks.clear();
     m_rows.clear();
     m_others.clear();
+    m_count = 0;
+    m_firstUsed = 0;
 }
 
 } // namespace db

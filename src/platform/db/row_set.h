@@ -141,8 +141,8 @@ public:
     RowStore(RowStore&&) noexcept = default;
     RowStore& operator=(RowStore&&) noexcept = default;
 
-    int size() const { return int(m_rows.size()); }
-    bool empty() const { return m_rows.empty(); }
+    int size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
     int columnCount() const { return m_columnCount; }
     void setColumnCount(int count) { m_columnCount = count; }
     Row operator[](int i) const { return Row(this, i); }
@@ -159,15 +159,28 @@ private:
     const char* cell(int row, int column) const;
     void store(const std::string& encoded);
 
+    const char* rowStart(int row) const;
+
+    struct ChunkDeleter
+    {
+        uint32_t size;
+        void operator()(char* p) const;
+    };
     struct Chunk
     {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<char[], ChunkDeleter> data;
         uint32_t size = 0;
         uint32_t used = 0;
     };
+    // A one-row result (the common lookup) needs no allocation: its row lives in `m_first`.
+    static constexpr uint32_t kInline = 112;
     int m_columnCount = 0;
-    std::vector<Chunk> m_chunks;
-    std::vector<uint64_t> m_rows; // chunk << 32 | offset
+    int m_count = 0;
+    uint32_t m_firstUsed = 0;
+    char m_first[kInline];
+    std::vector<Chunk> m_chunks;    // chunk k + 1 of the positions below
+    std::vector<uint32_t> m_rows;   // rows after the first: chunk << 16 | offset (chunk 0: m_first)
+    uint32_t m_firstRow = 0;
     std::vector<QVariant> m_others; // values of kinds without an encoding of their own
 };
 
