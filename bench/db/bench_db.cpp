@@ -11,6 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/sqlite_values.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -24,25 +25,6 @@ namespace {
 
 using bench::allocatedBytes;
 using bench::pairedCpuMedians;
-
-// A cell as a Qt value, the way a program without the layer would read it.
-QVariant cell(sqlite3_stmt* stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                          sqlite3_column_bytes(stmt, column)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                                   sqlite3_column_bytes(stmt, column)));
-    default:
-        return {};
-    }
-}
 
 } // namespace
 
@@ -122,8 +104,8 @@ int main(int argc, char** argv)
             for (int i = 1; i <= lookups; ++i) {
                 sqlite3_bind_int64(lookup, 1, i);
                 while (sqlite3_step(lookup) == SQLITE_ROW) {
-                    QVariant name = cell(lookup, 0);
-                    QVariant value = cell(lookup, 1);
+                    QVariant name = db::columnValue(lookup, 0);
+                    QVariant value = db::columnValue(lookup, 1);
                     (void)name;
                     (void)value;
                 }
@@ -146,7 +128,7 @@ int main(int argc, char** argv)
             sqlite3_prepare_v2(handle, allSqlite.constData(), int(allSqlite.size()), &stmt, nullptr);
             while (sqlite3_step(stmt) == SQLITE_ROW)
                 for (int c = 0; c < 5; ++c) {
-                    QVariant v = cell(stmt, c);
+                    QVariant v = db::columnValue(stmt, c);
                     (void)v;
                 }
             sqlite3_finalize(stmt);

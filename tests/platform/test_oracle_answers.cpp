@@ -1,6 +1,7 @@
 #include "memory_database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/db/routine_registry.h"
 #include "platform/db/session_context.h"
 #include "support/qt_printers.h"
 
@@ -23,6 +24,13 @@ struct Case
 class OracleAnswers : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        // A routine whose result's type only shows when it runs: it gives back its argument.
+        db::RoutineRegistry::instance().addFunction(QStringLiteral("MERVA.PKG_TESTE.ECO"), 1,
+                                                    [](db::RoutineContext&, QVariantList& a) { return a[0]; });
+    }
+
     void SetUp() override
     {
         for (const char* sql : {
@@ -102,6 +110,16 @@ TEST_F(OracleAnswers, DateArithmetic)
         {"SELECT TO_DATE('17/12/2026', 'DD/MM/YYYY') + 1 FROM DUAL", {}, "2026-12-18 00:00:00"},
         {"SELECT DATE '2026-03-01' - 1 FROM DUAL", {}, "2026-02-28 00:00:00"},
         {"SELECT ADD_MONTHS(TO_DATE('31/01/2026', 'DD/MM/YYYY'), 1) FROM DUAL", {}, "2026-02-28 00:00:00"},
+        // Forms the coming screens write: a text moment plus minutes, a due date plus days, day gaps.
+        {"SELECT TO_CHAR(TO_DATE('17/12/2026 23:30:00', 'dd/mm/yyyy hh24:mi:ss') + 120/1440, "
+         "'dd/mm/yyyy hh24:mi:ss') FROM DUAL",
+         {},
+         "18/12/2026 01:30:00"},
+        {"SELECT TO_CHAR(DATA_EMISSAO + QTD, 'DD/MM/RRRR') FROM MERVA.NOTA WHERE ID = 1", {}, "24/12/2026"},
+        {"SELECT ABS(TRUNC(DATA_EMISSAO) - TRUNC(TO_DATE('20/12/2026', 'DD/MM/YYYY'))) FROM MERVA.NOTA WHERE ID = 1",
+         {},
+         "3"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE SYSDATE - DATA_EMISSAO > 100000", {}, "0"},
         {"SELECT TO_CHAR(DATA_EMISSAO) FROM MERVA.NOTA WHERE ID = 1", {}, "17/12/2026"},
         {"SELECT DATA_EMISSAO || '' FROM MERVA.NOTA WHERE ID = 1", {}, "17/12/2026"},
         {"SELECT SUBSTR(DATA_EMISSAO, 4, 2) FROM MERVA.NOTA WHERE ID = 1", {}, "12"},
@@ -160,6 +178,12 @@ TEST_F(OracleAnswers, TextMeetsNumbersAsOracleConvertsIt)
         {"SELECT NVL(OBS, 5) || '' FROM MERVA.NOTA WHERE ID = 2", {}, "5"},
         {"SELECT COUNT(*) FROM MERVA.NOTA WHERE NVL(OBS, 5) = '5'", {}, "1"},
         {"SELECT COUNT(*) FROM DUAL WHERE '' IS NULL", {}, "1"},
+        // a routine's result compares by what it holds
+        {"SELECT COUNT(*) FROM DUAL WHERE MERVA.PKG_TESTE.ECO(7) = '7'", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE MERVA.PKG_TESTE.ECO('007') = 7", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE MERVA.PKG_TESTE.ECO('b') IN ('a', 'b')", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE MERVA.PKG_TESTE.ECO(2) IN ('1', '2')", {}, "1"},
+        {"SELECT MERVA.PKG_TESTE.ECO(DATA_EMISSAO) + 1 FROM MERVA.NOTA WHERE ID = 2", {}, "2027-01-01 00:00:00"},
         {"SELECT NVL(TRIM('  '), 'vazio') FROM DUAL", {}, "vazio"},
     });
 }
@@ -185,6 +209,9 @@ TEST_F(OracleAnswers, GroupingNamesAndJoins)
         {"SELECT LISTAGG(OBS, '; ') WITHIN GROUP (ORDER BY OBS) FROM MERVA.NOTA", {}, "a; b"},
         {"SELECT TRANSLATE('AÇÃO-1', 'ÇÃ-', 'CA') FROM DUAL", {}, "ACAO1"},
         {"SELECT SERIE FROM MERVA.NOTA WHERE ROWNUM <= 2 ORDER BY SERIE DESC", {}, "002"},
+        {"SELECT SERIE FROM (SELECT ROWNUM LINHA, SERIE FROM MERVA.NOTA) WHERE LINHA BETWEEN 2 AND 3 ORDER BY LINHA",
+         {},
+         "002"},
         {"SELECT GROUP_CONCAT(SERIE) FROM MERVA.NOTA", {}, "ORA-00904"},
         {"SELECT SERIE FROM MERVA.NOTA LIMIT 1", {}, "ORA-00933"},
     });

@@ -187,6 +187,10 @@ FieldType fieldTypeOf(SqlType type)
 
 SqlType bindTypeOf(const Param& p)
 {
+    // A date is a date, whatever kind the parameter was declared with.
+    const int kind = p.value().typeId();
+    if (kind == QMetaType::QDate || kind == QMetaType::QDateTime)
+        return SqlType::Date;
     switch (p.dataType()) {
     case FieldType::Integer:
     case FieldType::Boolean:
@@ -415,8 +419,7 @@ Connection::Connection(const QSqlDatabase& database)
     if (!sameLibrary)
         throw DbError(QStringLiteral("O driver SQLite do Qt não usa a biblioteca SQLite do sistema"));
     m_session = &install(m_handle, database.userName());
-    m_translator = std::make_unique<Translator>(
-        [this](const QString& table, const QString& column) { return columnType(table, column); });
+    m_translator = std::make_unique<Translator>();
     m_translator->setTableLookup([this](const QString& table) { return tableColumns(table); });
 }
 
@@ -458,33 +461,6 @@ std::optional<std::vector<sql::CatalogColumn>> Connection::tableColumns(const QS
     sqlite3_finalize(stmt);
     m_cache->tables.insert(table, columns);
     return columns;
-}
-
-QString Connection::columnType(const QString& table, const QString& column)
-{
-    const auto columns = tableColumns(table);
-    if (!columns)
-        return {};
-    for (const sql::CatalogColumn& c : *columns)
-        if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
-            switch (c.type) {
-            case SqlType::Integer:
-                return QStringLiteral("INTEGER");
-            case SqlType::Number:
-                return QStringLiteral("NUMBER");
-            case SqlType::Text:
-                return QStringLiteral("VARCHAR2");
-            case SqlType::Clob:
-                return QStringLiteral("CLOB");
-            case SqlType::Date:
-                return QStringLiteral("DATE");
-            case SqlType::Blob:
-                return QStringLiteral("BLOB");
-            default:
-                return {};
-            }
-        }
-    return {};
 }
 
 Prepared& Connection::prepared(const QString& sql, const Params& params)

@@ -69,7 +69,6 @@ private:
     struct Cache;
     // Columns of a table or view of this database (flat name), for the translator.
     std::optional<std::vector<sql::CatalogColumn>> tableColumns(const QString& table);
-    QString columnType(const QString& table, const QString& column);
     // The translation of a text for the kinds of these parameters, cached with its statement.
     Prepared& prepared(const QString& sql, const Params& params);
     void bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes);

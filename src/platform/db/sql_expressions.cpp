@@ -997,12 +997,29 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
                     v = toNumber(std::move(v));
                     break;
                 }
+            std::vector<Pair> pairs;
+            bool apart = false;
             for (Out& item : items) {
-                Pair p = harmonize(v, std::move(item));
-                if (p.runtime || p.left.sql != v.sql)
-                    unsupported(QStringLiteral("IN com tipos mistos"));
-                item = std::move(p.right);
+                pairs.push_back(harmonize(v, std::move(item)));
+                apart = apart || pairs.back().runtime || pairs.back().left.sql != v.sql;
             }
+            if (apart) {
+                // Items that convert the value differently: one comparison each.
+                Out o;
+                QStringList sqls;
+                for (Pair& p : pairs) {
+                    Out c = comparison(std::move(p), QStringLiteral("="));
+                    absorb(o, c);
+                    sqls << c.sql;
+                    o.key += c.key;
+                }
+                o.sql = (e.negated ? QStringLiteral("NOT (") : QStringLiteral("(")) + sqls.join(QStringLiteral(" OR ")) +
+                        QLatin1Char(')');
+                o.key = QStringLiteral("in(") + o.key + QLatin1Char(')');
+                return o;
+            }
+            for (size_t i = 0; i < items.size(); ++i)
+                items[i] = std::move(pairs[i].right);
         }
         Out o;
         absorb(o, v);
