@@ -19,29 +19,53 @@ void raiseOracle(const QString& message, const QString& statement)
     throw DbError(message, statement);
 }
 
+bool isOracleReserved(const QString& w)
+{
+    // Oracle's reserved words (never an identifier unless quoted), with CASE's words.
+    static const QSet<QString> words{
+        QStringLiteral("ALL"),      QStringLiteral("ALTER"),     QStringLiteral("AND"),
+        QStringLiteral("ANY"),      QStringLiteral("AS"),        QStringLiteral("ASC"),
+        QStringLiteral("BETWEEN"),  QStringLiteral("BY"),        QStringLiteral("CHAR"),
+        QStringLiteral("CHECK"),    QStringLiteral("CLUSTER"),   QStringLiteral("COMPRESS"),
+        QStringLiteral("CONNECT"),  QStringLiteral("CREATE"),    QStringLiteral("DATE"),
+        QStringLiteral("DECIMAL"),  QStringLiteral("DEFAULT"),   QStringLiteral("DELETE"),
+        QStringLiteral("DESC"),     QStringLiteral("DISTINCT"),  QStringLiteral("DROP"),
+        QStringLiteral("ELSE"),     QStringLiteral("EXCLUSIVE"), QStringLiteral("EXISTS"),
+        QStringLiteral("FLOAT"),    QStringLiteral("FOR"),       QStringLiteral("FROM"),
+        QStringLiteral("GRANT"),    QStringLiteral("GROUP"),     QStringLiteral("HAVING"),
+        QStringLiteral("IDENTIFIED"), QStringLiteral("IN"),      QStringLiteral("INDEX"),
+        QStringLiteral("INSERT"),   QStringLiteral("INTEGER"),   QStringLiteral("INTERSECT"),
+        QStringLiteral("INTO"),     QStringLiteral("IS"),        QStringLiteral("LIKE"),
+        QStringLiteral("LOCK"),     QStringLiteral("LONG"),      QStringLiteral("MINUS"),
+        QStringLiteral("MODE"),     QStringLiteral("NOCOMPRESS"), QStringLiteral("NOT"),
+        QStringLiteral("NOWAIT"),   QStringLiteral("NULL"),      QStringLiteral("NUMBER"),
+        QStringLiteral("OF"),       QStringLiteral("ON"),        QStringLiteral("OPTION"),
+        QStringLiteral("OR"),       QStringLiteral("ORDER"),     QStringLiteral("PCTFREE"),
+        QStringLiteral("PRIOR"),    QStringLiteral("PUBLIC"),    QStringLiteral("RAW"),
+        QStringLiteral("RENAME"),   QStringLiteral("RESOURCE"),  QStringLiteral("REVOKE"),
+        QStringLiteral("SELECT"),   QStringLiteral("SET"),       QStringLiteral("SHARE"),
+        QStringLiteral("SIZE"),     QStringLiteral("SMALLINT"),  QStringLiteral("START"),
+        QStringLiteral("SYNONYM"),  QStringLiteral("TABLE"),     QStringLiteral("THEN"),
+        QStringLiteral("TO"),       QStringLiteral("TRIGGER"),   QStringLiteral("UNION"),
+        QStringLiteral("UNIQUE"),   QStringLiteral("UPDATE"),    QStringLiteral("VALUES"),
+        QStringLiteral("VARCHAR"),  QStringLiteral("VARCHAR2"),  QStringLiteral("VIEW"),
+        QStringLiteral("WHERE"),    QStringLiteral("WITH"),      QStringLiteral("CASE"),
+        QStringLiteral("WHEN"),     QStringLiteral("END")};
+    return words.contains(w);
+}
+
 bool isReservedWord(const QString& w)
 {
+    // Besides the reserved words, the keywords that follow a table or an expression: never taken
+    // as an alias written without AS.
     static const QSet<QString> words{
-        QStringLiteral("SELECT"),   QStringLiteral("FROM"),      QStringLiteral("WHERE"),
-        QStringLiteral("GROUP"),    QStringLiteral("ORDER"),     QStringLiteral("HAVING"),
-        QStringLiteral("UNION"),    QStringLiteral("INTERSECT"), QStringLiteral("MINUS"),
-        QStringLiteral("EXCEPT"),   QStringLiteral("CONNECT"),   QStringLiteral("START"),
-        QStringLiteral("JOIN"),     QStringLiteral("INNER"),     QStringLiteral("LEFT"),
-        QStringLiteral("RIGHT"),    QStringLiteral("FULL"),      QStringLiteral("CROSS"),
-        QStringLiteral("NATURAL"),  QStringLiteral("ON"),        QStringLiteral("USING"),
-        QStringLiteral("AND"),      QStringLiteral("OR"),        QStringLiteral("NOT"),
-        QStringLiteral("INTO"),     QStringLiteral("VALUES"),    QStringLiteral("SET"),
-        QStringLiteral("FETCH"),    QStringLiteral("OFFSET"),    QStringLiteral("FOR"),
-        QStringLiteral("WITH"),     QStringLiteral("WHEN"),      QStringLiteral("THEN"),
-        QStringLiteral("ELSE"),     QStringLiteral("END"),       QStringLiteral("AS"),
-        QStringLiteral("BY"),       QStringLiteral("IS"),        QStringLiteral("IN"),
-        QStringLiteral("LIKE"),     QStringLiteral("BETWEEN"),   QStringLiteral("ESCAPE"),
-        QStringLiteral("ASC"),      QStringLiteral("DESC"),      QStringLiteral("NULLS"),
-        QStringLiteral("DISTINCT"), QStringLiteral("CASE"),      QStringLiteral("RETURNING"),
-        QStringLiteral("OUTER"),    QStringLiteral("PARTITION"), QStringLiteral("WITHIN"),
-        QStringLiteral("OVER"),     QStringLiteral("PRIOR"),     QStringLiteral("ALL"),
-        QStringLiteral("UNIQUE"),   QStringLiteral("NULL"),      QStringLiteral("EXISTS")};
-    return words.contains(w);
+        QStringLiteral("JOIN"),    QStringLiteral("INNER"),  QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"),   QStringLiteral("FULL"),   QStringLiteral("CROSS"),
+        QStringLiteral("NATURAL"), QStringLiteral("USING"),  QStringLiteral("OUTER"),
+        QStringLiteral("FETCH"),   QStringLiteral("OFFSET"), QStringLiteral("RETURNING"),
+        QStringLiteral("EXCEPT"),  QStringLiteral("WITHIN"), QStringLiteral("OVER"),
+        QStringLiteral("NULLS"),   QStringLiteral("KEEP")};
+    return isOracleReserved(w) || words.contains(w);
 }
 
 namespace {
@@ -384,7 +408,7 @@ private:
                 return inner;
             }
         } else {
-            if (!isNameToken(peek()) || (peek()->is(K::Ident) && isReservedWord(peek()->text.toUpper())))
+            if (!isNameToken(peek()) || (peek()->is(K::Ident) && isOracleReserved(peek()->text.toUpper())))
                 fail(QStringLiteral("ORA-00903: invalid table name"));
             t->name = name();
             if (op(u"("))
@@ -717,7 +741,7 @@ private:
                 unsupported(w);
             if (w == QLatin1String("PRIOR"))
                 unsupported(QStringLiteral("CONNECT BY"));
-            if (isReservedWord(w))
+            if (isOracleReserved(w))
                 fail(QStringLiteral("ORA-00936: missing expression"));
         }
         ExprPtr e = make(Expr::Kind::Name);
@@ -846,7 +870,7 @@ private:
 
     Name tableName()
     {
-        if (!isNameToken(peek()) || (peek()->is(K::Ident) && isReservedWord(peek()->text.toUpper())))
+        if (!isNameToken(peek()) || (peek()->is(K::Ident) && isOracleReserved(peek()->text.toUpper())))
             fail(QStringLiteral("ORA-00903: invalid table name"));
         return name();
     }

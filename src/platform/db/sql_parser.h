@@ -17,7 +17,9 @@ QueryPtr parseQuery(const QString& sql, const QString& statement);
 // A routine called as a statement of an anonymous block: NAME or NAME(args).
 ExprPtr parseCall(const QString& sql, const QString& statement);
 
-// Words that end an expression or a table reference: never taken as an alias.
+// Oracle's reserved words: never an unquoted identifier.
+bool isOracleReserved(const QString& upperWord);
+// Those and the keywords that follow a table or an expression: never taken as an alias.
 bool isReservedWord(const QString& upperWord);
 
 [[noreturn]] void raiseUnsupported(const QString& construct, const QString& statement);
