@@ -12,18 +12,26 @@ namespace db {
 struct DataSet::Row
 {
     static constexpr uint32_t kNone = 0xffffffff; // no values: every column NULL
-    enum class Status : unsigned char { Unmodified, Modified, Inserted };
+    enum class Status { Unmodified, Modified, Inserted };
     uint32_t values = kNone;
-    uint32_t original = kNone; // the values as read, kept while the row is modified
-    Status status = Status::Unmodified;
-    bool deleted = false; // a cached delete, not applied yet
-    bool posted = true;   // false while a new row is being typed
+    uint32_t original : 28 = 0; // the values as read, while the row is Modified
+    uint32_t statusBits : 2 = 0;
+    uint32_t deleted : 1 = 0; // a cached delete, not applied yet
+    uint32_t posted : 1 = 1;  // 0 while a new row is being typed
 
+    Status status() const { return Status(statusBits); }
+    void setStatus(Status s) { statusBits = uint32_t(s) & 3u; }
+    void keepOriginal()
+    {
+        if (values >= (1u << 28))
+            throw DbError(QStringLiteral("Alterações demais no conjunto de dados"));
+        original = values;
+    }
     uint32_t originalIndex() const
     {
-        if (status == Status::Inserted)
+        if (status() == Status::Inserted)
             return kNone;
-        return status == Status::Modified ? original : values;
+        return status() == Status::Modified ? uint32_t(original) : values;
     }
 };
 
@@ -105,9 +113,11 @@ void DataSet::open()
     m_store = std::move(fetched.rows);
     m_store.setColumnCount(int(m_fields.size()));
     m_rows.clear();
-    m_rows.resize(size_t(m_store.size()));
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        m_rows[i].values = uint32_t(i);
+    m_rows.reserve(size_t(m_store.size()));
+    for (int i = 0; i < m_store.size(); ++i) {
+        m_rows.emplace_back();
+        m_rows.back().values = uint32_t(i);
+    }
     m_state = DataSetState::Browse;
     rebuildVisible();
     m_current = m_visible.empty() ? -1 : 0;
@@ -378,7 +388,7 @@ bool DataSet::columnModified(int column) const
     if (inEditOrInsert())
         return m_editModified[size_t(column)];
     const Row* row = currentRow();
-    if (!row || row->status == Row::Status::Unmodified)
+    if (!row || row->status() == Row::Status::Unmodified)
         return false;
     const auto it = m_assigned.find(row->values);
     return it != m_assigned.end() && it->second[size_t(column)];
@@ -392,7 +402,7 @@ void DataSet::insertRow(bool atEnd)
     checkCanModify();
     checkBrowseMode();
     Row row;
-    row.status = Row::Status::Inserted;
+    row.setStatus(Row::Status::Inserted);
     row.posted = false;
 
     int position = atEnd || m_current < 0 ? int(m_visible.size()) : m_current;
@@ -457,12 +467,11 @@ void DataSet::post()
             original = storedValues(row.originalIndex());
         writeRow(inserting ? RowChange::Inserted : RowChange::Modified, m_editBuffer, original);
         row.values = uint32_t(m_store.append(m_editBuffer));
-        row.original = Row::kNone;
-        row.status = Row::Status::Unmodified;
+        row.setStatus(Row::Status::Unmodified);
     } else {
-        if (row.status == Row::Status::Unmodified && !inserting) {
-            row.original = row.values;
-            row.status = Row::Status::Modified;
+        if (row.status() == Row::Status::Unmodified && !inserting) {
+            row.keepOriginal();
+            row.setStatus(Row::Status::Modified);
         }
         // The columns assigned since the row was read follow its values to their new place.
         std::vector<bool> assigned(m_fields.size(), false);
@@ -531,7 +540,7 @@ void DataSet::remove()
     notify([this, position] { Q_EMIT rowAboutToBeRemoved(position); });
     if (!m_cachedUpdates) {
         m_rows.erase(m_rows.begin() + rowIndex);
-    } else if (row->status == Row::Status::Inserted) {
+    } else if (row->status() == Row::Status::Inserted) {
         m_rows.erase(m_rows.begin() + rowIndex); // never reached the database
     } else {
         row->deleted = true;
@@ -559,7 +568,7 @@ void DataSet::setCachedUpdates(bool on)
 bool DataSet::updatesPending() const
 {
     for (const Row& row : m_rows)
-        if (row.deleted || (row.posted && row.status != Row::Status::Unmodified))
+        if (row.deleted || (row.posted && row.status() != Row::Status::Unmodified))
             return true;
     return false;
 }
@@ -577,9 +586,9 @@ void DataSet::applyUpdates()
         for (const Row& row : m_rows) {
             if (row.deleted || !row.posted)
                 continue;
-            if (row.status == Row::Status::Modified)
-                writeRow(RowChange::Modified, storedValues(row.values), storedValues(row.original));
-            else if (row.status == Row::Status::Inserted)
+            if (row.status() == Row::Status::Modified)
+                writeRow(RowChange::Modified, storedValues(row.values), storedValues(row.originalIndex()));
+            else if (row.status() == Row::Status::Inserted)
                 writeRow(RowChange::Inserted, storedValues(row.values), {});
         }
     });
@@ -591,8 +600,7 @@ void DataSet::commitUpdates()
     for (Row& row : m_rows) {
         if (!row.posted)
             continue;
-        row.status = Row::Status::Unmodified;
-        row.original = Row::kNone;
+        row.setStatus(Row::Status::Unmodified);
     }
     m_assigned.clear();
     rebuildVisible();
@@ -603,13 +611,12 @@ void DataSet::cancelUpdates()
     if (!active())
         return;
     cancel();
-    std::erase_if(m_rows, [](const Row& row) { return row.status == Row::Status::Inserted; });
+    std::erase_if(m_rows, [](const Row& row) { return row.status() == Row::Status::Inserted; });
     for (Row& row : m_rows) {
         row.deleted = false;
-        if (row.status == Row::Status::Modified)
-            row.values = row.original;
-        row.status = Row::Status::Unmodified;
-        row.original = Row::kNone;
+        if (row.status() == Row::Status::Modified)
+            row.values = row.originalIndex();
+        row.setStatus(Row::Status::Unmodified);
     }
     m_assigned.clear();
     rebuildVisible();
@@ -703,6 +710,13 @@ bool DataSet::rowPassesFilter(const Row& row) const
 
 void DataSet::rebuildVisible()
 {
+    if (!m_filtered || !m_filterCondition) {
+        const bool anyDeleted = std::any_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.deleted; });
+        if (!anyDeleted) {
+            m_visible.showAll(int(m_rows.size()));
+            return;
+        }
+    }
     m_visible.clear();
     m_visible.reserve(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) {

@@ -178,7 +178,34 @@ private:
     RowStore m_store;           // every row's values, compact; changed rows are appended
     std::vector<Row> m_rows;    // in order; cached deletes stay, flagged
     std::unordered_map<uint32_t, std::vector<bool>> m_assigned; // columns assigned, by changed values
-    std::vector<int> m_visible;               // indexes into m_rows, after the filter
+    // Indexes into m_rows, after the filter: while every row shows, nothing is stored.
+    class VisibleRows
+    {
+    public:
+        int size() const { return m_all ? m_count : int(m_list.size()); }
+        bool empty() const { return size() == 0; }
+        int operator[](size_t i) const { return m_all ? int(i) : m_list[i]; }
+        void showAll(int count)
+        {
+            m_all = true;
+            m_count = count;
+            m_list = {};
+        }
+        void clear()
+        {
+            m_all = false;
+            m_count = 0;
+            m_list.clear();
+        }
+        void reserve(size_t n) { m_list.reserve(n); }
+        void push_back(int row) { m_list.push_back(row); }
+
+    private:
+        bool m_all = false;
+        int m_count = 0;
+        std::vector<int> m_list;
+    };
+    VisibleRows m_visible;
     int m_current = -1;                       // index into m_visible
     bool m_eof = true;
     bool m_bof = true;
