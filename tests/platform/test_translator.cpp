@@ -240,6 +240,8 @@ TEST_F(TranslatorTest, RefusesWhatOracleRefuses)
         {"select 1 from dual union select 'a' from dual", "ORA-01790"},
         {"select a, b from t union select id from u", "ORA-01789"},
         {"select distinct a from t order by b", "ORA-01791"},
+        {"select a from t where a in (select id from u order by id)", "ORA-00907"},
+        {"select (select max(id) from u order by 1) from dual", "ORA-00907"},
         // DML
         {"insert into t (a, b) values (1)", "ORA-00947"},
         {"insert into t (a) values (1, 2)", "ORA-00913"},

@@ -91,6 +91,7 @@ public:
     [[noreturn]] void fail(const QString& message) const;
     [[noreturn]] void unsupported(const QString& what) const;
     [[noreturn]] void inconsistent(SqlType expected, SqlType got) const;
+    void refuseOrdering(const Query& q) const;
 
     // --- names (sql_compiler.cpp) ---
     // A column reference; false when the name is not a column of any visible source.

@@ -130,6 +130,13 @@ void Compiler::unsupported(const QString& what) const
     raiseUnsupported(what, m_statement);
 }
 
+// Oracle orders only a whole query or a query in FROM: a subquery used as a value or a list is not.
+void Compiler::refuseOrdering(const Query& q) const
+{
+    if (!q.orderBy.empty())
+        fail(QStringLiteral("ORA-00907: missing right parenthesis"));
+}
+
 void Compiler::inconsistent(SqlType expected, SqlType got) const
 {
     fail(QStringLiteral("ORA-00932: inconsistent datatypes: expected %1 got %2")
@@ -288,6 +295,7 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
     case K::Cast:
         break;
     case K::Subquery: {
+        refuseOrdering(*e.query);
         QueryOut q = query(*e.query, &scope);
         if (q.names.size() != 1 && q.namesKnown)
             fail(QStringLiteral("ORA-00913: too many values"));
@@ -1037,6 +1045,7 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
     }
     case K::InQuery: {
         Out v = expr(*e.args[0], scope, valueCtx);
+        refuseOrdering(*e.query);
         QueryOut q = query(*e.query, &scope);
         const int width = e.args[0]->kind == K::Row ? int(e.args[0]->args.size()) : 1;
         if (q.namesKnown && q.names.size() != width)
@@ -1096,6 +1105,7 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
         return o;
     }
     case K::Exists: {
+        refuseOrdering(*e.query);
         QueryOut q = query(*e.query, &scope);
         Out o;
         o.ungrouped = q.outerUngrouped;
