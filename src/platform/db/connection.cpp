@@ -586,6 +586,9 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
     };
     const std::vector<int>& inferred = *inferredColumns;
     std::vector<Inference> seen(inferred.size());
+    std::optional<RowStore::Writer> writer;
+    if (result)
+        writer.emplace(result->rows);
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
@@ -594,7 +597,7 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
             throw DbError(oracleMessage(m_handle, rc), originalSql);
         if (!result)
             continue;
-        RowStore::Writer row(result->rows);
+        RowStore::Writer& row = *writer;
         for (int c = 0; c < columnCount; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:

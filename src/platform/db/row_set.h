@@ -118,6 +118,7 @@ public:
     class Writer
     {
     public:
+        // One writer may write many rows, one after the other.
         explicit Writer(RowStore& store);
         void null();
         void integer(qint64 v);
