@@ -481,29 +481,21 @@ private:
         return e;
     }
 
-    ExprPtr condition()
+    // operand { word operand }, left to right
+    ExprPtr chain(Expr::Kind kind, QStringView word, ExprPtr (Parser::*operand)())
     {
-        ExprPtr left = conjunction();
-        while (acceptWord(u"OR")) {
-            ExprPtr e = make(Expr::Kind::Or);
+        ExprPtr left = (this->*operand)();
+        while (acceptWord(word)) {
+            ExprPtr e = make(kind);
             e->args.push_back(std::move(left));
-            e->args.push_back(conjunction());
+            e->args.push_back((this->*operand)());
             left = std::move(e);
         }
         return left;
     }
 
-    ExprPtr conjunction()
-    {
-        ExprPtr left = negation();
-        while (acceptWord(u"AND")) {
-            ExprPtr e = make(Expr::Kind::And);
-            e->args.push_back(std::move(left));
-            e->args.push_back(negation());
-            left = std::move(e);
-        }
-        return left;
-    }
+    ExprPtr condition() { return chain(Expr::Kind::Or, u"OR", &Parser::conjunction); }
+    ExprPtr conjunction() { return chain(Expr::Kind::And, u"AND", &Parser::negation); }
 
     ExprPtr negation()
     {
