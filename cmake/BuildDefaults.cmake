@@ -3,7 +3,8 @@
 # Precompiled headers come in three kinds, each compiled once by a small donor target and reused by
 # every target of its kind (REUSE_FROM): the compile flags of the tree are set once at the top, so
 # donor and users match.
-#   headless  Qt Core and the standard library: the layers without widgets, the ERP stand-in
+#   headless  Qt Core and the standard library: the layers without widgets, the ERP and services'
+#             stand-ins
 #   widgets   the above, Qt Widgets and the most used platform headers: every screen layer
 #   tests     the above and GoogleTest: the test programs
 # The kind follows from where the target lives (cmake/Layers.cmake says which layers are headless);
@@ -65,7 +66,7 @@ function(mdfe_target_defaults target)
     file(RELATIVE_PATH path "${CMAKE_SOURCE_DIR}" "${folder}")
     if(path MATCHES "^tests(/|$)")
       set(kind tests)
-    elseif(path MATCHES "^standin/erp(/|$)")
+    elseif(path MATCHES "^standin/(erp|services)(/|$)")
       set(kind headless)
     elseif(path MATCHES "^src/(.*)$")
       mdfe_layer_of("${CMAKE_MATCH_1}" layer level)

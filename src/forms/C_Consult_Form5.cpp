@@ -48,8 +48,5 @@ void TF_Consult_Form5::B_LocalizaClick()
 
 void TF_Consult_Form5::CliqueTitulo(ui::DBGrid& Grid, int Column)
 {
-    auto* query = Grid.dataSource() ? qobject_cast<db::Query*>(Grid.dataSource()->dataSet()) : nullptr;
-    if (!query)
-        return;
-    forms::OrdenaPorTitulo(*query, Grid.dataModel()->fieldNameAt(Column), forms::WhereMarker::WhenNoOrderBy);
+    forms::OrdenaPorTitulo(Grid, Column, forms::WhereMarker::WhenNoOrderBy);
 }

@@ -4,6 +4,7 @@
 #include "forms/exit_handler.h"
 #include "forms/form_keys.h"
 #include "forms/ordena_titulo.h"
+#include "forms/user_rights.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSet>
 #include <QShowEvent>
 #include <QStyle>
@@ -32,29 +34,12 @@ namespace {
 constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
 
-const char* const kRightsSql =
-    "SELECT NVL(merva.pkg_merva.get_NO_INSERT,0) NO_INSERT, NVL(merva.pkg_merva.get_NO_UPDATE,0) NO_UPDATE, "
-    "NVL(merva.pkg_merva.get_NO_DELETE,0) NO_DELETE from DUAL";
-
 // The read-only mode works on components of exactly these classes, as the forms know them: tool
 // buttons, menu items and data-aware grids (descendant classes keep their own rules).
 bool isExactly(const QObject* object, const char* className)
 {
     return qstrcmp(object->metaObject()->className(), className) == 0;
 }
-
-// Runs `action` when the scope ends, however it ends.
-template <typename F> class Finally
-{
-public:
-    explicit Finally(F action) : m_action(std::move(action)) {}
-    ~Finally() { m_action(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    F m_action;
-};
 
 } // namespace
 
@@ -78,20 +63,18 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent)
                       style()->standardIcon(QStyle::SP_DialogCloseButton));
     setTrailingToolButton(B_Sair);
 
-    const auto item = [](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(key);
-        return action;
-    };
+    using forms::addMenuItem;
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Novo1 = item(PopupMenu1, "Novo1", QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert));
-    Grava1 = item(PopupMenu1, "Grava1", QStringLiteral("&Grava"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    Sair1 = item(PopupMenu1, "Sair1", QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape));
+    Novo1 = addMenuItem(PopupMenu1, "Novo1", QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert));
+    Grava1 = addMenuItem(PopupMenu1, "Grava1", QStringLiteral("&Grava"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    Sair1 = addMenuItem(PopupMenu1, "Sair1", QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape));
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Adiciona1 = item(PopupMenu2, "Adiciona1", QStringLiteral("&Adiciona"), QKeySequence(Qt::Key_Insert));
-    Modifica1 = item(PopupMenu2, "Modifica1", QStringLiteral("&Modifica"), QKeySequence(Qt::Key_Return));
-    Exclui1 = item(PopupMenu2, "Exclui1", QStringLiteral("&Exclui"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    Adiciona1 =
+        addMenuItem(PopupMenu2, "Adiciona1", QStringLiteral("&Adiciona"), QKeySequence(Qt::Key_Insert));
+    Modifica1 =
+        addMenuItem(PopupMenu2, "Modifica1", QStringLiteral("&Modifica"), QKeySequence(Qt::Key_Return));
+    Exclui1 = addMenuItem(PopupMenu2, "Exclui1", QStringLiteral("&Exclui"),
+                          QKeySequence(Qt::CTRL | Qt::Key_Delete));
     m_keys->setPopupMenu(this, PopupMenu1);
     m_keys->setKeyPreview([this](QChar& key) { FormKeyPress(key); });
 
@@ -161,7 +144,7 @@ void TF_DetailGrid5::ConsultaRegistro(db::DataSet& MTable)
     Grava1->setEnabled(false);
     Novo1->setEnabled(false);
     m_consulting = true;
-    const Finally restore([&] {
+    const auto restore = qScopeGuard([&] {
         m_consulting = false;
         B_Grava->setEnabled(grava);
         B_Novo->setEnabled(novo);
@@ -185,9 +168,27 @@ void TF_DetailGrid5::ExcluiRegistro(db::DataSet& MTable, bool Pergunta, int Reto
     gravaNaTransacao([this] { MainTable->remove(); }, 1, [this] { Cancela(); });
 }
 
+void TF_DetailGrid5::ExecutaRegistro(AcaoRegistro acao, db::DataSet& MTable)
+{
+    const bool semLinha = !MTable.active() || MTable.isEmpty();
+    switch (acao) {
+    case AcaoRegistro::Novo:
+        NovoRegistro(MTable);
+        break;
+    case AcaoRegistro::Altera:
+        if (!semLinha)
+            AlteraRegistro(MTable);
+        break;
+    case AcaoRegistro::Exclui:
+        if (!semLinha)
+            ExcluiRegistro(MTable, true, 0);
+        break;
+    }
+}
+
 void TF_DetailGrid5::showAndCancelAfterwards()
 {
-    const Finally cancel([this] {
+    const auto cancel = qScopeGuard([this] {
         if (MainTable && MainTable->inEditOrInsert())
             MainTable->cancel();
     });
@@ -197,15 +198,11 @@ void TF_DetailGrid5::showAndCancelAfterwards()
 void TF_DetailGrid5::readRights()
 {
     const auto* query = qobject_cast<const db::Query*>(MainTable.data());
-    db::Query rights(nullptr, query ? query->databaseName() : QStringLiteral("Data_Base"));
-    rights.setSqlText(QLatin1String(kRightsSql));
-    rights.open();
-    const auto forbidden = [&](const char* column) {
-        return rights.fieldByName(QLatin1String(column)).value().toDouble() == 1;
-    };
-    NO_Insert = forbidden("NO_INSERT");
-    NO_Update = forbidden("NO_UPDATE");
-    NO_Delete = forbidden("NO_DELETE");
+    const forms::UserRights rights =
+        forms::readUserRights(query ? query->databaseName() : db::kSharedDatabaseName);
+    NO_Insert = rights.NO_Insert;
+    NO_Update = rights.NO_Update;
+    NO_Delete = rights.NO_Delete;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -223,9 +220,10 @@ db::Database& TF_DetailGrid5::database() const
 {
     if (const auto* query = qobject_cast<const db::Query*>(&mainTable()))
         return query->database();
-    if (db::Database* shared = db::Database::find(QStringLiteral("Data_Base")))
+    if (db::Database* shared = db::Database::find(db::kSharedDatabaseName))
         return *shared;
-    throw db::DbError(QStringLiteral("O banco de dados \"Data_Base\" não está disponível."));
+    throw db::DbError(
+        QStringLiteral("O banco de dados \"%1\" não está disponível.").arg(db::kSharedDatabaseName));
 }
 
 void TF_DetailGrid5::Novo()
@@ -283,7 +281,7 @@ void TF_DetailGrid5::ExecutaOnExit()
     const forms::ExitHandler handler = forms::onExit(edit);
     // Leaving writes the text to the field; the handler runs once, here, and not again on the way.
     forms::leaveActiveControl(*this, false);
-    const Finally refocus([edit] {
+    const auto refocus = qScopeGuard([edit] {
         if (edit->isEnabled() && edit->isVisible() && edit->focusPolicy() != Qt::NoFocus)
             edit->setFocus(Qt::OtherFocusReason);
     });
@@ -404,10 +402,7 @@ void TF_DetailGrid5::FormKeyPress(QChar& Key)
 
 void TF_DetailGrid5::CliqueTitulo(ui::DBGrid& Grid, int Column)
 {
-    auto* query = Grid.dataSource() ? qobject_cast<db::Query*>(Grid.dataSource()->dataSet()) : nullptr;
-    if (!query)
-        return;
-    forms::OrdenaPorTitulo(*query, Grid.dataModel()->fieldNameAt(Column), forms::WhereMarker::WhenNoOrderBy);
+    forms::OrdenaPorTitulo(Grid, Column, forms::WhereMarker::WhenNoOrderBy);
 }
 
 void TF_DetailGrid5::showEvent(QShowEvent* event)

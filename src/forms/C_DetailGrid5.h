@@ -25,6 +25,9 @@ namespace forms {
 class FormKeys;
 }
 
+// The three operations a list asks of its record editor.
+enum class AcaoRegistro { Novo, Altera, Exclui };
+
 // What the read-only mode set aside of one component, to give it back later.
 struct TSavedObject
 {
@@ -88,6 +91,9 @@ public:
     // Deletes the current row: with Pergunta the user is asked first; without it only a Retorno
     // of 6 (the dialog's Yes) deletes.
     void ExcluiRegistro(db::DataSet& MTable, bool Pergunta, int Retorno);
+    // One of the three on the data set: a new row, or its current row changed or deleted (asking
+    // first); with no current row only a new one is made.
+    void ExecutaRegistro(AcaoRegistro acao, db::DataSet& MTable);
 
     void Novo();
     void Altera();

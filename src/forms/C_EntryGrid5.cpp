@@ -5,8 +5,8 @@
 #include "forms/enter_key_rule.h"
 #include "forms/filtro_sql.h"
 #include "forms/form_keys.h"
-#include "forms/wait_cursor.h"
-#include "platform/db/field.h"
+#include "forms/ordena_titulo.h"
+#include "forms/user_rights.h"
 #include "platform/db/query.h"
 #include "platform/i18n/form_translation.h"
 #include "platform/ui/data_source.h"
@@ -17,7 +17,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
-#include <QHeaderView>
 #include <QMenu>
 #include <QShowEvent>
 #include <QStyle>
@@ -28,8 +27,8 @@
 TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
     : TF_Global_Form5(parent), Template_Panel1(new QFrame(this)), PopupMenu1(new QMenu(this)),
       MainTable(new db::Query(this)), DS_MainTable(new ui::DataSource(this, MainTable)),
-      Q_Criterio_Filtro2(new db::Query(this, QStringLiteral("Data_base"))),
-      siLang_F_EntryGrid5(new i18n::FormTranslation(this)), m_keys(new forms::FormKeys(*this))
+      Q_Criterio_Filtro2(new db::Query(this)), siLang_F_EntryGrid5(new i18n::FormTranslation(this)),
+      m_keys(new forms::FormKeys(*this))
 {
     setObjectName(QStringLiteral("F_EntryGrid5"));
     setWindowTitle(QStringLiteral("EntryGrid5"));
@@ -68,10 +67,7 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
 
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     const auto item = [this](const char* nome, const QString& texto, const QKeySequence& atalho) {
-        QAction* action = PopupMenu1->addAction(texto);
-        action->setObjectName(QLatin1String(nome));
-        action->setShortcut(atalho);
-        return action;
+        return forms::addMenuItem(PopupMenu1, nome, texto, atalho);
     };
     Novo1 = item("Novo1", QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert));
     Altera1 = item("Altera1", QStringLiteral("&Altera"), QKeySequence(Qt::ALT | Qt::Key_Return));
@@ -127,18 +123,10 @@ void TF_EntryGrid5::FormShow()
     Q_Criterio_Filtro2->open();
     QCoreApplication::processEvents();
 
-    db::Query direitos;
-    direitos.setSqlText(QStringLiteral("SELECT NVL(merva.pkg_merva.get_NO_INSERT,0) NO_INSERT, "
-                                       "NVL(merva.pkg_merva.get_NO_UPDATE,0) NO_UPDATE, "
-                                       "NVL(merva.pkg_merva.get_NO_DELETE,0) NO_DELETE from DUAL"));
-    direitos.open();
-    const auto proibido = [&direitos](const char* coluna) {
-        const db::Field& campo = direitos.fieldByName(QLatin1String(coluna));
-        return !campo.isNull() && campo.asFloat() == 1;
-    };
-    NO_Insert = proibido("NO_INSERT");
-    NO_Update = proibido("NO_UPDATE");
-    NO_Delete = proibido("NO_DELETE");
+    const forms::UserRights direitos = forms::readUserRights();
+    NO_Insert = direitos.NO_Insert;
+    NO_Update = direitos.NO_Update;
+    NO_Delete = direitos.NO_Delete;
 
     MainTable->open();
     Ativa_Desativa_Botoes();
@@ -275,38 +263,10 @@ void TF_EntryGrid5::Sair1Click()
 
 void TF_EntryGrid5::CliqueTitulo(ui::DBGrid& grid, int column)
 {
-    ordena(grid, column, false);
+    forms::OrdenaPorTitulo(grid, column, forms::WhereMarker::WhenMissing);
 }
 
 void TF_EntryGrid5::CliqueTituloCxGrid(ui::DBGrid& pGrid, int column)
 {
-    ordena(pGrid, column, true);
-}
-
-void TF_EntryGrid5::ordena(ui::DBGrid& grid, int column, bool alterna)
-{
-    using namespace forms::filtro;
-    auto* query = grid.dataSource() ? qobject_cast<db::Query*>(grid.dataSource()->dataSet()) : nullptr;
-    const QString campo = grid.dataModel()->fieldNameAt(column);
-    if (!query || campo.isEmpty())
-        return;
-
-    forms::WaitCursor espera;
-    const QStringList anterior = query->sql();
-    const Direcao direcao = alterna ? proximaDirecao(anterior, campo) : Direcao::Nenhuma;
-    query->close();
-    query->setSql(ordenaPor(anterior, campo, direcao));
-    try {
-        query->open();
-    } catch (const platform::Error&) {
-        // The database refused the name: the list goes back to its previous order and rows.
-        query->setSql(anterior);
-        query->open();
-        throw;
-    }
-    if (alterna) {
-        grid.horizontalHeader()->setSortIndicatorShown(true);
-        grid.horizontalHeader()->setSortIndicator(
-            column, direcao == Direcao::Descendente ? Qt::DescendingOrder : Qt::AscendingOrder);
-    }
+    forms::OrdenaPorTitulo(pGrid, column, forms::WhereMarker::WhenMissing, true);
 }

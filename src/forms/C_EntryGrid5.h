@@ -107,8 +107,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ordena(ui::DBGrid& grid, int column, bool alterna);
-
     bool NO_Insert = false;
     bool NO_Update = false;
     bool NO_Delete = false;

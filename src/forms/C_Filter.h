@@ -1,17 +1,10 @@
 #pragma once
 
-#include "forms/toolbar_form.h"
+#include "forms/filter_form.h"
 
-class QToolButton;
-
-namespace forms {
-class FormKeys;
-}
-
-// A small dialog base: a white tool-bar strip with "&OK" and "&Cancela", Enter moving to the next
-// control (a memo keeps it). Both buttons just close the form: a descendant that must tell them
-// apart overrides their handlers.
-class TFilter : public forms::ToolBarForm
+// The older small dialog (see forms::FilterForm): both buttons just close the form, and Enter in a
+// memo stays there. A descendant that must tell the buttons apart overrides their handlers.
+class TFilter : public forms::FilterForm
 {
     Q_OBJECT
 public:
@@ -20,14 +13,6 @@ public:
     QToolButton* B_OK;
     QToolButton* B_Cancela;
 
-    forms::FormKeys& formKeys() const { return *m_keys; }
-
     virtual void B_OKClick();
     virtual void B_CancelaClick();
-
-protected:
-    virtual void FormKeyPress(QChar& Key);
-
-private:
-    forms::FormKeys* m_keys;
 };

@@ -1,17 +1,11 @@
 #pragma once
 
-#include "forms/toolbar_form.h"
+#include "forms/filter_form.h"
 
-class QToolButton;
-
-namespace forms {
-class FormKeys;
-}
-
-// A small dialog base of the current generation: a white tool-bar strip with "&OK" and "&Cancela",
-// each taking the focus away from the control being edited (so it hands over its text) before the
-// form closes with its result. Enter moves to the next control, in a memo too.
-class TFilter5 : public forms::ToolBarForm
+// The small dialog of the current generation (see forms::FilterForm): each button takes the focus
+// away from the control being edited (so it hands over its text) before the form closes with its
+// result. Enter moves to the next control, from a memo too.
+class TFilter5 : public forms::FilterForm
 {
     Q_OBJECT
 public:
@@ -20,14 +14,6 @@ public:
     QToolButton* SpeedButton2; // "&OK"
     QToolButton* SpeedButton1; // "&Cancela"
 
-    forms::FormKeys& formKeys() const { return *m_keys; }
-
     virtual void SpeedButton2Click();
     virtual void SpeedButton1Click();
-
-protected:
-    virtual void FormKeyPress(QChar& Key);
-
-private:
-    forms::FormKeys* m_keys;
 };

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,19 +23,6 @@
 namespace {
 
 const QString kErroCriterio = QStringLiteral("Erro no Critério de Seleção!");
-
-// Forgets the list's parameter values however the filter ends.
-class Esquece
-{
-public:
-    explicit Esquece(std::vector<db::Param>& valores) : m_valores(valores) {}
-    ~Esquece() { m_valores.clear(); }
-    Esquece(const Esquece&) = delete;
-    Esquece& operator=(const Esquece&) = delete;
-
-private:
-    std::vector<db::Param>& m_valores;
-};
 
 QString texto(const db::DataSet& data, const char* campo)
 {
@@ -76,7 +64,7 @@ void copiaCriterios(db::DataSet& origem, db::DataSet& destino)
 } // namespace forms
 
 TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent)
-    : TF_Global_Form5(parent), Q_Criterio(new db::Query(this, QStringLiteral("Data_base"))),
+    : TF_Global_Form5(parent), Q_Criterio(new db::Query(this)),
       DS_Criterio(new ui::DataSource(this, Q_Criterio)), QryTeste(new db::Query(this)),
       Panel2(new QFrame(clientArea())), DBNavigator1(new QWidget(Panel2)),
       nbInsert(new QToolButton(DBNavigator1)), nbDelete(new QToolButton(DBNavigator1)),
@@ -233,7 +221,8 @@ void TF_FiltroGlobal2::Filtro(db::Query& MTable)
     DBComboBox1->link().refresh();
     CampoDefault = campos.value(0);
     ParametersValues.assign(MTable.params().begin(), MTable.params().end());
-    const Esquece esquece(ParametersValues);
+    // The list's parameter values are forgotten however the filter ends.
+    const auto esquece = qScopeGuard([this] { ParametersValues.clear(); });
 
     const QStringList copia = MTable.sql();
     if (!Q_Criterio->active())

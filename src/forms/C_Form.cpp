@@ -1,73 +1,7 @@
 #include "forms/C_Form.h"
 
-#include "forms/enter_key_rule.h"
-#include "forms/form_keys.h"
-#include "platform/ui/guarded.h"
-
-#include <QAction>
-#include <QCoreApplication>
-#include <QMenu>
-#include <QShowEvent>
-#include <QStyle>
-#include <QToolButton>
-
 TF_Single_Form::TF_Single_Form(QWidget* parent)
-    : TF_Global_Form(parent), PopupMenu3(new QMenu(this)), m_keys(new forms::FormKeys(*this))
-{
-    setObjectName(QStringLiteral("F_Single_Form"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-
-    B_Sair =
-        addToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Cerra la pantalla"),
-                      style()->standardIcon(QStyle::SP_DialogCloseButton));
-    setTrailingToolButton(B_Sair);
-
-    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    Sair1 = PopupMenu3->addAction(QStringLiteral("&Salir"));
-    Sair1->setObjectName(QStringLiteral("Sair1"));
-    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
-    m_keys->setPopupMenu(this, PopupMenu3);
-    m_keys->setKeyPreview([this](QChar& key) { FormKeyPress(key); });
-
-    ui::connectGuarded(B_Sair, &QToolButton::clicked, this, &TF_Single_Form::B_SairClick);
-    ui::connectGuarded(Sair1, &QAction::triggered, this, &TF_Single_Form::Sair1Click);
-
-    FormCreate();
-}
-
-TF_Single_Form::~TF_Single_Form()
-{
-    FormDestroy();
-}
-
-void TF_Single_Form::FormCreate()
-{
-    QCoreApplication::processEvents();
-}
-
-void TF_Single_Form::FormShow() {}
-
-void TF_Single_Form::FormDestroy() {}
-
-void TF_Single_Form::FormKeyPress(QChar& Key)
-{
-    forms::EnterKeyRule(*this, m_keys->activeControl(), Key, forms::MemoEnter::MovesOn);
-}
-
-void TF_Single_Form::B_SairClick()
-{
-    close();
-}
-
-void TF_Single_Form::Sair1Click()
-{
-    B_Sair->click();
-}
-
-void TF_Single_Form::showEvent(QShowEvent* event)
-{
-    TF_Global_Form::showEvent(event);
-    if (!event->spontaneous())
-        ui::runGuarded([this] { FormShow(); });
-}
+    : forms::SingleForm(parent,
+                        {forms::kOlderGeneration, "F_Single_Form", QStringLiteral("Cerra la pantalla"),
+                         QStringLiteral("&Salir"), forms::MemoEnter::MovesOn})
+{}

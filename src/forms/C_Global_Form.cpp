@@ -3,5 +3,5 @@
 TF_Global_Form::TF_Global_Form(QWidget* parent) : forms::ToolBarForm(parent)
 {
     setObjectName(QStringLiteral("F_Global_Form"));
-    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    applyGeneration(forms::kOlderGeneration);
 }

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 QPointer<TF_PesquisaGlobal> F_PesquisaGlobal;
@@ -58,9 +59,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
     layout->addWidget(RadioButton3);
 
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Pesquisar2 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
-    Pesquisar2->setObjectName(QStringLiteral("Pesquisar2"));
-    Pesquisar2->setShortcut(QKeySequence(Qt::Key_Return));
+    Pesquisar2 = forms::addMenuItem(PopupMenu2, "Pesquisar2", QStringLiteral("&Localizar"),
+                                    QKeySequence(Qt::Key_Return));
     formKeys().setPopupMenu(Panel1, PopupMenu2);
 
     ui::connectGuarded(B_Pesquisa, &QPushButton::clicked, this, &TF_PesquisaGlobal::B_PesquisaClick);
@@ -106,11 +106,7 @@ void TF_PesquisaGlobal::defineParametro()
 
 QVariant TF_PesquisaGlobal::Open()
 {
-    struct Closer
-    {
-        db::Query& query;
-        ~Closer() { query.close(); }
-    } closer{*Query};
+    const auto fecha = qScopeGuard([this] { Query->close(); });
 
     if (ui::showModal(*this) != QDialog::Accepted)
         return QVariant();

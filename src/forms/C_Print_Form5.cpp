@@ -2,9 +2,6 @@
 
 #include "forms/U_Preview.h"
 #include "forms/U_RelatorioExportar.h"
-#include "forms/enter_key_rule.h"
-#include "forms/form_keys.h"
-#include "forms/print_button_guard.h"
 #include "forms/relatorio_planilha.h"
 #include "forms/wait_cursor.h"
 #include "frame/U_MERVA.h"
@@ -15,13 +12,10 @@
 #include "platform/i18n/form_translation.h"
 #include "platform/report/output.h"
 #include "platform/report/report.h"
-#include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <memory>
@@ -33,91 +27,25 @@ const QString kExported = QStringLiteral("Relatório exportado com sucesso");
 } // namespace
 
 TF_Print_Form5::TF_Print_Form5(QWidget* parent)
-    : TF_Global_Form5(parent), PrintDialog1(new report::PrintDialog(this)),
-      siLang_F_Print_Form5(new i18n::FormTranslation(this)), m_keys(new forms::FormKeys(*this))
+    : forms::PrintForm(parent,
+                       {forms::kCurrentGeneration, "F_Print_Form5",
+                        QStringLiteral("Exibir o relatório em vídeo"), QStringLiteral("Imprimir o relatório"),
+                        QStringLiteral("Fechar a janela"), QSize(), forms::MemoEnter::Keeps}),
+      PrintDialog1(new report::PrintDialog(this)), siLang_F_Print_Form5(new i18n::FormTranslation(this))
 {
-    setObjectName(QStringLiteral("F_Print_Form5"));
-    setWindowTitle(QStringLiteral("Relatorio"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
-    B_Visualiza = addToolButton(QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
-                                QStringLiteral("Exibir o relatório em vídeo"),
-                                style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    B_Imprime = addToolButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                              QStringLiteral("Imprimir o relatório"),
-                              style()->standardIcon(QStyle::SP_DialogSaveButton));
     B_Exportar = addToolButton(QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"), QString(),
                                style()->standardIcon(QStyle::SP_DriveFDIcon));
     B_Envia = addToolButton(QStringLiteral("B_Envia"), QStringLiteral("&Envia"), QString(),
                             style()->standardIcon(QStyle::SP_ArrowForward));
-    B_Sair =
-        addToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
-                      style()->standardIcon(QStyle::SP_DialogCloseButton));
-    setTrailingToolButton(B_Sair);
     setToolButtonVisible(B_Exportar, false);
     setToolButtonVisible(B_Envia, false);
 
     PrintDialog1->setObjectName(QStringLiteral("PrintDialog1"));
     PrintDialog1->allowPageNumbers = true;
     siLang_F_Print_Form5->setObjectName(QStringLiteral("siLang_F_Print_Form5"));
-    m_keys->setKeyPreview([this](QChar& key) { FormKeyPress(key); });
-
-    ui::connectGuarded(B_Visualiza, &QToolButton::clicked, this, &TF_Print_Form5::ExecutaVisualiza);
-    ui::connectGuarded(B_Imprime, &QToolButton::clicked, this, &TF_Print_Form5::ExecutaImprime);
-    ui::connectGuarded(B_Sair, &QToolButton::clicked, this, &TF_Print_Form5::B_SairClick);
-
-    FormCreate();
 }
 
 TF_Print_Form5::~TF_Print_Form5() = default;
-
-void TF_Print_Form5::FormCreate()
-{
-    QCoreApplication::processEvents();
-    // The descendant's handlers run behind the guard (one click at a time).
-    EventoVisualizaFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
-    EventoImprimeFilho = [this](QObject* sender) { B_ImprimeClick(sender); };
-    BotaoClicado = false;
-}
-
-void TF_Print_Form5::FormShow() {}
-
-void TF_Print_Form5::FormKeyPress(QChar& Key)
-{
-    forms::EnterKeyRule(*this, m_keys->activeControl(), Key, forms::MemoEnter::Keeps);
-}
-
-void TF_Print_Form5::B_VisualizaClick(QObject*) {}
-
-void TF_Print_Form5::B_ImprimeClick(QObject*) {}
-
-void TF_Print_Form5::B_SairClick()
-{
-    close();
-}
-
-void TF_Print_Form5::ExecutaVisualiza()
-{
-    forms::runPrintButton(*this, BotaoClicado, [this] {
-        if (EventoVisualizaFilho)
-            EventoVisualizaFilho(B_Visualiza);
-    });
-}
-
-void TF_Print_Form5::ExecutaImprime()
-{
-    forms::runPrintButton(*this, BotaoClicado, [this] {
-        if (EventoImprimeFilho)
-            EventoImprimeFilho(B_Imprime);
-    });
-}
-
-void TF_Print_Form5::showEvent(QShowEvent* event)
-{
-    TF_Global_Form5::showEvent(event);
-    if (!event->spontaneous())
-        ui::runGuarded([this] { FormShow(); });
-}
 
 // ------------------------------------------------------------------------------------------------
 // Preview and export

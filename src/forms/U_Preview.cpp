@@ -101,10 +101,7 @@ TF_Preview::TF_Preview(QWidget* parent)
     layout->addWidget(L_Status);
 
     const auto item = [this](const char* name, const QString& caption, const QKeySequence& key) {
-        QAction* action = PopupMenu1->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(key);
-        return action;
+        return forms::addMenuItem(PopupMenu1, name, caption, key);
     };
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Imprime1 = item("Imprime1", QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P));

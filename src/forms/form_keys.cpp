@@ -149,4 +149,12 @@ QWidget* nextControl(QWidget& form, QWidget* from)
     return nullptr;
 }
 
+QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(shortcut);
+    return action;
+}
+
 } // namespace forms

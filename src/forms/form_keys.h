@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <functional>
 
+class QAction;
 class QKeyEvent;
+class QKeySequence;
 class QMenu;
 class QWidget;
 
@@ -48,6 +50,9 @@ private:
     Preview m_preview;
     bool m_watching = false;
 };
+
+// An item of a form's popup menu, known by its name, with its shortcut (none when empty).
+QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut);
 
 // The next control in tab order after `from` that can take the focus, on the same form.
 QWidget* nextControl(QWidget& form, QWidget* from);

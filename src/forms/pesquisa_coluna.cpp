@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace forms {
@@ -26,19 +27,6 @@ bool isRowid(const QString& name)
 {
     return name.toUpper() == QLatin1String("ROWID");
 }
-
-// Closes the query however the dialog ends: no rows stay open between uses.
-class QueryCloser
-{
-public:
-    explicit QueryCloser(db::Query& query) : m_query(query) {}
-    ~QueryCloser() { m_query.close(); }
-    QueryCloser(const QueryCloser&) = delete;
-    QueryCloser& operator=(const QueryCloser&) = delete;
-
-private:
-    db::Query& m_query;
-};
 
 } // namespace
 
@@ -73,9 +61,8 @@ PesquisaPorColuna::PesquisaPorColuna(QWidget* parent, const Estilo& estilo)
     layout->setColumnStretch(3, 1);
 
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = PopupMenu2->addAction(estilo.localizar1Caption);
-    Localizar1->setObjectName(QStringLiteral("Localizar1"));
-    Localizar1->setShortcut(QKeySequence(Qt::Key_Return));
+    Localizar1 =
+        addMenuItem(PopupMenu2, "Localizar1", estilo.localizar1Caption, QKeySequence(Qt::Key_Return));
     formKeys().setPopupMenu(estilo.menuDoPainel ? static_cast<QWidget*>(Panel1) : Word_Search, PopupMenu2);
     ui::connectGuarded(Localizar1, &QAction::triggered, this, &PesquisaPorColuna::Localizar1Click);
 
@@ -101,7 +88,8 @@ QVariant PesquisaPorColuna::abre(const QString& SQL, int ResultField, int Defaul
     if (!OrderField.trimmed().isEmpty())
         sql << QStringLiteral("ORDER BY ") + pesquisa::entreAspas(OrderField.trimmed());
     Query->setSql(sql);
-    QueryCloser closer(*Query);
+    // No rows stay open between uses, however the dialog ends.
+    const auto fecha = qScopeGuard([this] { Query->close(); });
     Query->open();
 
     const bool panel = Style == pgWordSearch;

@@ -2,6 +2,8 @@
 
 #include "forms/exit_handler.h"
 
+#include <QScopeGuard>
+
 namespace forms {
 
 void runPrintButton(QWidget& form, bool& busy, const std::function<void()>& handler)
@@ -10,14 +12,9 @@ void runPrintButton(QWidget& form, bool& busy, const std::function<void()>& hand
     if (busy)
         return;
     busy = true;
-    try {
-        if (handler)
-            handler();
-    } catch (...) {
-        busy = false;
-        throw;
-    }
-    busy = false;
+    const auto livre = qScopeGuard([&busy] { busy = false; });
+    if (handler)
+        handler();
 }
 
 } // namespace forms

@@ -64,6 +64,20 @@ ToolBarForm::ToolBarForm(QWidget* parent)
     layout->addWidget(m_client, 1);
 }
 
+QFrame* ToolBarForm::applyGeneration(const FrameGeneration& generation)
+{
+    m_buttonStyle = generation.buttonStyle;
+    if (!generation.separator)
+        return nullptr;
+    auto* separator = new QFrame(Panel_ToolBar);
+    separator->setObjectName(QStringLiteral("Panel_Separator_1"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Plain);
+    // Under the tool bar, above the strip's bottom line.
+    m_stripLayout->insertWidget(m_stripLayout->indexOf(Bevel_Panel), separator);
+    return separator;
+}
+
 QToolButton* ToolBarForm::addToolButton(const QString& objectName, const QString& caption,
                                         const QString& hint, const QIcon& icon)
 {

@@ -11,6 +11,16 @@ class QVBoxLayout;
 
 namespace forms {
 
+// What the two generations of base forms show differently in their frame: the current one (the
+// units ending in 5) puts the glyphs above the buttons' captions and a line under the tool bar.
+struct FrameGeneration
+{
+    Qt::ToolButtonStyle buttonStyle;
+    bool separator;
+};
+inline constexpr FrameGeneration kCurrentGeneration{Qt::ToolButtonTextUnderIcon, true};
+inline constexpr FrameGeneration kOlderGeneration{Qt::ToolButtonTextBesideIcon, false};
+
 // The frame the base forms share: a white tool-bar strip along the top (top margin, tool bar,
 // bottom line) and the client area under it, where a descendant lays out its controls.
 class ToolBarForm : public QDialog
@@ -39,10 +49,9 @@ public:
     bool toolButtonVisible(QToolButton* button) const;
 
 protected:
+    // The generation's look; gives the line under the tool bar ("Panel_Separator_1") when it has one.
+    QFrame* applyGeneration(const FrameGeneration& generation);
     void setTrailingToolButton(QToolButton* button) { m_trailing = button; }
-    // Glyph above the caption (current generation) or beside it.
-    void setToolButtonStyle(Qt::ToolButtonStyle style) { m_buttonStyle = style; }
-    QVBoxLayout* toolBarLayout() const { return m_stripLayout; }
 
 private:
     QWidget* m_client;

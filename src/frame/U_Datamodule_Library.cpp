@@ -36,7 +36,7 @@ void enableRole(db::Connection& connection, const QString& password)
 } // namespace
 
 TDataModule_Library::TDataModule_Library(QObject* owner)
-    : QObject(owner), Database1(new db::Database(QStringLiteral("Data_Base"), this)),
+    : QObject(owner), Database1(new db::Database(db::kSharedDatabaseName, this)),
       siLangDispatcher_Main(new i18n::LangDispatcher(this)), cxLocalizer(new ui::GridLocalizer(this))
 {
     setObjectName(QStringLiteral("DataModule_Library"));

@@ -77,6 +77,9 @@ QString CriptografaTexto(const QString& modo, const QString& texto, const QStrin
 // descendants); any other control is left as it is.
 void AjustaEdicaoCampo(QWidget* controle, bool editavel);
 void HabilitaCampo(QWidget* controle, bool editavel);
+// The background AjustaEdicaoCampo gives a field (white, or the menu colour when locked), for a
+// control whose editable state is set another way (enabled, or read-only of its own).
+void CorEdicaoCampo(QWidget* controle, bool editavel);
 // Asks for a file and writes the grid's rows to it as XLSX or XLS.
 void ExportaGridExcel(ui::DBGrid& grade);
 QString SelecionaArquivoExportacao();

@@ -142,6 +142,13 @@ void AjustaEdicaoCampo(QWidget* controle, bool editavel)
     setReadOnly(*controle, *kind, !editavel);
     // A locked memo stays reachable with Tab so that its text can still be read and scrolled.
     setTabStop(*controle, editavel || *kind == InputKind::Memo);
+    CorEdicaoCampo(controle, editavel);
+}
+
+void CorEdicaoCampo(QWidget* controle, bool editavel)
+{
+    if (!controle)
+        return;
     QPalette palette = controle->palette();
     palette.setColor(QPalette::Base, editavel ? QColor(Qt::white) : menuColour());
     controle->setPalette(palette);

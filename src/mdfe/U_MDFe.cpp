@@ -1,15 +1,18 @@
 #include "mdfe/U_MDFe.h"
 
+#include "edoc_core/U_ControleTipoDocumento.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "forms/U_NumEdit.h"
 #include "forms/exit_handler.h"
 #include "forms/key_down_handler.h"
 #include "frame/U_MERVA.h"
+#include "frame/situacao_documento.h"
 #include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_peso.h"
+#include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
-#include "platform/core/format_settings.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -18,7 +21,6 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -127,7 +129,8 @@ TF_PesquisaGlobal5& pesquisa()
 
 TF_MDFe::TF_MDFe(QWidget* parent)
     : TF_EntryGrid5(parent), Q_Empresa(new db::Query(this)), DS_Empresa(new ui::DataSource(this, Q_Empresa)),
-      Q_Parametros(new db::Query(this)), SP_DESCRICAO_SITUACAO_TELAS(new db::StoredProc(this))
+      Q_Parametros(new db::Query(this)), SP_DESCRICAO_SITUACAO_TELAS(new db::StoredProc(this)),
+      m_manifesto(new mdfe::Manifesto(*MainTable, *this, this))
 {
     setObjectName(QStringLiteral("F_MDFe"));
     setWindowTitle(QStringLiteral("Manifesto Eletrônico de Documentos Fiscais - MDFe"));
@@ -395,15 +398,15 @@ void TF_MDFe::criaControles()
 
 void TF_MDFe::FormCreate()
 {
-    F_MDFeDetalhe = new TF_MDFeDetalhe();
-    m_detalhe.reset(F_MDFeDetalhe.data());
+    m_detalhe = std::make_unique<TF_MDFeDetalhe>(*m_manifesto, DS_Empresa);
+    F_MDFeDetalhe = m_detalhe.get();
 
     MainTable->beforeOpen = [this](db::DataSet&) { MainTableBeforeOpen(); };
     MainTable->afterInsert = [this](db::DataSet&) { MainTableAfterInsert(); };
     MainTable->beforePost = [this](db::DataSet&) {
         // Outside the editor the list posts nothing but ticks.
-        m_postDaMarcacao = !(F_MDFeDetalhe && F_MDFeDetalhe->isVisible()) &&
-                           MainTable->state() == db::DataSetState::Edit && !MainTable->updatesPending();
+        m_postDaMarcacao = !m_manifesto->emEdicao() && MainTable->state() == db::DataSetState::Edit &&
+                           !MainTable->updatesPending();
         MainTableBeforePost();
     };
     MainTable->afterScroll = [this](db::DataSet&) { MainTableAfterScroll(); };
@@ -418,11 +421,13 @@ void TF_MDFe::FormShow()
 {
     TF_EntryGrid5::FormShow();
     ckbPeriodoClick();
-    perguntaSituacao(QStringLiteral("D"), ckbAbertos);
-    perguntaSituacao(QStringLiteral("A"), ckbEmitidos);
-    // The denied box asks for "R": the procedure's letter for the denied caption.
+    using frame::SituacaoDocumento;
+    perguntaSituacao(frame::letra(SituacaoDocumento::EmDigitacao), ckbAbertos);
+    perguntaSituacao(frame::letra(SituacaoDocumento::Autorizado), ckbEmitidos);
+    // The denied box asks for "R", the procedure's own letter for the denied caption; the list
+    // filters denied manifests on their status letter.
     perguntaSituacao(QStringLiteral("R"), ckbDenegados);
-    perguntaSituacao(QStringLiteral("C"), ckbCancelados);
+    perguntaSituacao(frame::letra(SituacaoDocumento::Cancelado), ckbCancelados);
     defineCorDaFonte(ckbEncerrados, QColor(Qt::darkGreen));
     const QDate hoje = QDate::currentDate();
     edtDataInicial->setDate(hoje.addDays(-20));
@@ -460,6 +465,11 @@ QVariant TF_MDFe::empresaSelecionada() const
     if (!Q_Empresa->active() || Q_Empresa->isEmpty() || dblEmpresa->currentIndex() < 0)
         return {};
     return Q_Empresa->fieldByName(QStringLiteral("CODIGO_EMPRESA")).value();
+}
+
+double TF_MDFe::emitenteSelecionado() const
+{
+    return edtEmitente->GetValue();
 }
 
 QVariant TF_MDFe::valorDoFiltro(const TNumEdit* edit) const
@@ -579,13 +589,7 @@ void TF_MDFe::edtEmitenteExit(QObject*)
     lblEmitenteNome->setText(nome.toString());
     const QVariant id = BuscaValorCampo(QStringLiteral("MERVA_VEN.ENTIDADE"), QStringLiteral("ID_ENTIDADE"),
                                         QStringLiteral("CODIGO_ENTIDADE"), QString(), codigo);
-    if (!id.isNull() && id.toDouble() != 0 && VerificaEntidadeAtiva(id.toDouble()) == 0) {
-        ui::error(
-            QStringLiteral("Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro "
-                           "de Entidades! "));
-        edtEmitente->setFocus();
-        throw platform::Abort();
-    }
+    mdfe::exigeEntidadeAtiva(id, mdfe::Entidade::Emitente, edtEmitente);
 }
 
 void TF_MDFe::edtEmitenteKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
@@ -621,14 +625,8 @@ void TF_MDFe::edtMotoristaExit(QObject*)
         return;
     }
     txtMotorista->setText(query.fieldByName(QStringLiteral("NOME")).asString());
-    const db::Field& id = query.fieldByName(QStringLiteral("ID_ENTIDADE"));
-    if (!id.isNull() && id.asFloat() != 0 && VerificaEntidadeAtiva(id.asFloat()) == 0) {
-        ui::error(
-            QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro "
-                           "de Entidades! "));
-        edtMotorista->setFocus();
-        throw platform::Abort();
-    }
+    mdfe::exigeEntidadeAtiva(query.fieldByName(QStringLiteral("ID_ENTIDADE")).value(),
+                             mdfe::Entidade::Motorista, edtMotorista);
 }
 
 void TF_MDFe::edtMotoristaKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
@@ -741,13 +739,9 @@ void TF_MDFe::ckbEncerradosClick()
 void TF_MDFe::ckbPeriodoClick()
 {
     const bool periodo = ckbPeriodo->isChecked();
-    const QColor fundo = periodo ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window);
     for (QDateEdit* data : {edtDataInicial, edtDataFinal}) {
-        data->setReadOnly(!periodo);
+        AjustaEdicaoCampo(data, periodo);
         data->setEnabled(periodo);
-        QPalette paleta = data->palette();
-        paleta.setColor(QPalette::Base, fundo);
-        data->setPalette(paleta);
     }
 }
 
@@ -760,7 +754,7 @@ void TF_MDFe::B_NovoClick()
         ui::information(QStringLiteral("Atenção! Informe o Emitente!"));
         return;
     }
-    F_MDFeDetalhe->NovoRegistro(*MainTable);
+    m_detalhe->NovoRegistro(*MainTable);
     B_LocalizaClick();
 }
 
@@ -770,13 +764,13 @@ void TF_MDFe::B_AlteraClick()
         ui::information(QStringLiteral("Atenção! Informe o Emitente!"));
         return;
     }
-    F_MDFeDetalhe->AlteraRegistro(*MainTable);
+    m_detalhe->AlteraRegistro(*MainTable);
     B_LocalizaClick();
 }
 
 void TF_MDFe::B_ExcluiClick()
 {
-    F_MDFeDetalhe->ExcluiRegistro(*MainTable, true, 0);
+    m_detalhe->ExcluiRegistro(*MainTable, true, 0);
 }
 
 void TF_MDFe::B_LocalizaClick()
@@ -794,14 +788,15 @@ QColor TF_MDFe::grdMDFeDBTableView1CustomDrawCell(int row, int) const
 {
     if (!MainTable->active() || m_colunaSituacao < 0 || row >= MainTable->recordCount())
         return {};
+    using frame::SituacaoDocumento;
     const QString situacao = MainTable->rowValueAt(row, m_colunaSituacao).toString();
-    if (situacao == QLatin1String("Aberto"))
+    if (situacao == frame::legenda(SituacaoDocumento::EmDigitacao))
         return corDaFonte(ckbAbertos);
-    if (situacao == QLatin1String("Emitido"))
+    if (situacao == frame::legenda(SituacaoDocumento::Autorizado))
         return corDaFonte(ckbEmitidos);
-    if (situacao == QLatin1String("Denegado"))
+    if (situacao == frame::legenda(SituacaoDocumento::Denegado))
         return corDaFonte(ckbDenegados);
-    if (situacao == QLatin1String("Cancelado"))
+    if (situacao == frame::legenda(SituacaoDocumento::Cancelado))
         return corDaFonte(ckbCancelados);
     return corDaFonte(ckbEncerrados);
 }
@@ -877,23 +872,93 @@ void TF_MDFe::B_eDocClick()
     if (MainTable->inEditOrInsert())
         MainTable->post();
 
+    // The rows in the order the grid shows them; the id is the field's, not its display text.
     const ui::DataSetModel& modelo = *grdMDFe->dataModel();
-    const int colunaChave = modelo.columnNamed(QStringLiteral("DBTVChave"));
+    const int colunaId = MainTable->fieldByName(QStringLiteral("ID_MDFE")).index();
     const int colunaSelecao = MainTable->fieldByName(QStringLiteral("SELECAO")).index();
     bool algum = false;
     for (int linha = 0; linha < modelo.rowCount(); ++linha) {
         if (MainTable->rowValueAt(linha, colunaSelecao).toDouble() != 1)
             continue;
-        double id = 0;
-        platform::FormatSettings::instance().parseFloat(
-            modelo.data(modelo.index(linha, colunaChave), Qt::DisplayRole).toString(), id);
-        InsereClausulaIn(kChaveManifestos, id);
+        InsereClausulaIn(kChaveManifestos, MainTable->rowValueAt(linha, colunaId).toDouble());
         algum = true;
     }
     if (!algum) {
         ui::information(QStringLiteral("Por favor selecione um MDFe para continuar!"));
         throw platform::Abort();
     }
-    // The document manager comes with its own part of the module.
-    ui::information(QStringLiteral("Gerenciador de documentos eletrônicos não disponível nesta versão."));
+    // The manager works modally until the user closes it; the list then reads the manifests' new
+    // states, also when the factory or the manager failed.
+    IImplementsEdoc* gerenciador = nullptr;
+    try {
+        criarGerenciadorEdoc(2, gerenciador, empresaSelecionada().toDouble());
+        gerenciador->gerenciarMDFe();
+    } catch (...) {
+        // The failure is what the user must see, not a second one of the reopening.
+        try {
+            reabreLista();
+        } catch (...) {
+        }
+        throw;
+    }
+    reabreLista();
+}
+
+// ------------------------------------------------------------------------------------------------
+// What the manifest object and the lookup routines do, under the list's names
+
+void TF_MDFe::MainTableAfterInsert()
+{
+    m_manifesto->preenchePadroes();
+}
+
+void TF_MDFe::MainTableBeforePost()
+{
+    m_manifesto->verificaGravacao();
+}
+
+void TF_MDFe::ApertaF3(int Key, QAbstractButton* botao)
+{
+    mdfe::ApertaF3(Key, botao);
+}
+
+void TF_MDFe::btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit)
+{
+    mdfe::btnPesquisa(SQL, edit, executaOnExit);
+}
+
+void TF_MDFe::DBEditOnExit(const QString& tabela, const QString& coluna, const QString& SQL,
+                           QWidget* controle, const QVariant& valor, const QString& condicao,
+                           const QString& campoChave)
+{
+    mdfe::DBEditOnExit(tabela, coluna, SQL, controle, valor, condicao, campoChave);
+}
+
+QString TF_MDFe::BuscaGTINProduto(int codigoEmpresa, int codigoProduto)
+{
+    return mdfe::BuscaGTINProduto(codigoEmpresa, codigoProduto);
+}
+
+bool TF_MDFe::validaEmpresaEmitente()
+{
+    return m_manifesto->validaEmpresaEmitente();
+}
+
+void TF_MDFe::fecharReabrirMDFe(const QString& operacao, qint64 idMdfe)
+{
+    // Any other operation changes nothing.
+    using frame::OperacaoFechamento;
+    for (OperacaoFechamento o : {OperacaoFechamento::Liberar, OperacaoFechamento::Retornar})
+        if (operacao == frame::letra(o))
+            m_manifesto->fecharReabrirMDFe(o, idMdfe);
+}
+
+void TF_MDFe::validaContratante()
+{
+    m_manifesto->validaContratante();
+}
+
+void TF_MDFe::validaAverbacao()
+{
+    m_manifesto->validaAverbacao();
 }

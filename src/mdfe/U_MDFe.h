@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/C_EntryGrid5.h"
+#include "mdfe/mdfe_manifesto.h"
 
 #include <QColor>
 #include <QPointer>
@@ -30,10 +31,10 @@ class DBLookupComboBox;
 // shows the weight against the vehicles' capacity of the current manifest, and hands the ticked
 // manifests to the document manager.
 //
-// The editor edits the rows of this list's MainTable, so the defaults of a new manifest
-// (MainTableAfterInsert) and the checks of every post (MainTableBeforePost) live here, as do the
-// lookup routines that the editor and its sub-forms call on F_MDFe.
-class TF_MDFe : public TF_EntryGrid5
+// The editor edits the rows of this list's MainTable. Both forms are handed the one manifest object
+// (mdfe::Manifesto) made over MainTable, which holds the rules of a manifest row: the list's
+// MainTable handlers and the routines named below hand over to it or to the lookup routines.
+class TF_MDFe : public TF_EntryGrid5, private mdfe::SelecaoLista
 {
     Q_OBJECT
 public:
@@ -98,14 +99,16 @@ public:
     db::StoredProc* SP_DESCRICAO_SITUACAO_TELAS;
 
     // The company chosen in dblEmpresa (Q_Empresa's current CODIGO_EMPRESA); null when none is.
-    QVariant empresaSelecionada() const;
+    QVariant empresaSelecionada() const override;
+    // The manifest the list shows and the editor edits.
+    mdfe::Manifesto& manifesto() const { return *m_manifesto; }
 
     // Ticks (1) or unticks (0) every manifest after reopening the list; each post runs the checks.
     void SelecionarMDFes(int valor);
     void InverterSelecao();
     void atualizaDemonstrativoPeso();
 
-    // Routines for the editor and its sub-forms. Key codes are Qt's (Qt::Key_F3).
+    // The lookup routines (mdfe_rotinas.h). Key codes are Qt's (Qt::Key_F3).
     void ApertaF3(int Key, QAbstractButton* botao);
     void btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit);
     // `controle` is a data-aware text or edit (ui::DBText, ui::DBEdit) whose field takes the
@@ -115,8 +118,7 @@ public:
     QString BuscaGTINProduto(int codigoEmpresa, int codigoProduto);
     bool validaEmpresaEmitente();
 
-    // Release for issue ("F") and return to typing ("R") of the manifest the editor is editing;
-    // the checks read the editor's detail lists (F_MDFeDetalhe).
+    // Release for issue ("F") and return to typing ("R") of the manifest being edited.
     void fecharReabrirMDFe(const QString& operacao, qint64 idMdfe);
     void validaContratante();
     void validaAverbacao();
@@ -172,8 +174,9 @@ private:
     // Sets SELECAO of every row of the grid, in its order, to what `valor` gives for the row's tick.
     void marcaLinhas(const std::function<int(int atual)>& valor);
     QVariant valorDoFiltro(const TNumEdit* edit) const;
-    [[noreturn]] void exigeProduto(const QString& mensagem, bool caladoComFoco);
+    double emitenteSelecionado() const override;
 
+    mdfe::Manifesto* m_manifesto;
     std::unique_ptr<TF_MDFeDetalhe> m_detalhe; // F_MDFeDetalhe: created and freed with the list
     int m_colunaSituacao = -1;                 // SITUACAO_DESCRICAO, for the row colours
     bool m_postDaMarcacao = false;             // the post under way only ticks a listed row

@@ -5,7 +5,6 @@
 #include "forms/key_down_handler.h"
 #include "frame/U_MERVA.h"
 #include "frame/U_Utilitarios.h"
-#include "mdfe/U_MDFe.h"
 #include "mdfe/U_MDFeDetalheDocCt.h"
 #include "mdfe/U_MDFeDetalheDocCte.h"
 #include "mdfe/U_MDFeDetalheDocNfe.h"
@@ -13,6 +12,8 @@
 #include "mdfe/U_MDFeDetalheSeguro.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_rotinas.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -42,27 +42,12 @@ namespace {
 
 const char* const kTag = "Tag";
 
-TF_MDFe& lista()
-{
-    if (!F_MDFe)
-        throw platform::Error(QStringLiteral("A lista de manifestos não está aberta."));
-    return *F_MDFe;
-}
-
 QWidget* pagina(QTabWidget* abas, const char* nome, const QString& titulo)
 {
     auto* p = new QWidget(abas);
     p->setObjectName(QLatin1String(nome));
     abas->addTab(p, titulo);
     return p;
-}
-
-void defineCorEdicao(QWidget* controle, bool habilitado)
-{
-    QPalette paleta = controle->palette();
-    paleta.setColor(QPalette::Base,
-                    habilitado ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window));
-    controle->setPalette(paleta);
 }
 
 bool somenteLeitura(const QWidget* controle)
@@ -76,7 +61,21 @@ bool somenteLeitura(const QWidget* controle)
 
 } // namespace
 
-TF_MDFeDetalhe::TF_MDFeDetalhe(QWidget* parent) : TF_DetailGrid5(parent)
+// CODIGO_ORGAO_SEFAZ of the state a list's current row holds.
+std::optional<QVariant> orgaoDe(const db::Query* uf)
+{
+    if (!uf)
+        return std::nullopt;
+    return uf->active() && !uf->isEmpty() ? uf->fieldByName(QStringLiteral("CODIGO_ORGAO_SEFAZ")).value()
+                                          : QVariant();
+}
+
+TF_MDFeDetalhe::TF_MDFeDetalhe(mdfe::Manifesto& manifesto, ui::DataSource* empresas, QWidget* parent)
+    : TF_DetailGrid5(parent), Q_Documentos(manifesto.Q_Documentos), Q_Motorista(manifesto.Q_Motorista),
+      Q_ValePedagio(manifesto.Q_ValePedagio), Q_MDfeCiot(manifesto.Q_MDfeCiot), Q_Lacre(manifesto.Q_Lacre),
+      Q_Percurso(manifesto.Q_Percurso), Q_Contratante(manifesto.Q_Contratante),
+      Q_mdfe_seguro(manifesto.Q_mdfe_seguro), Q_PagamentoFrete(manifesto.Q_PagamentoFrete),
+      Q_Totais(manifesto.Q_Totais), m_manifesto(manifesto)
 {
     setObjectName(QStringLiteral("F_MDFeDetalhe"));
     setWindowTitle(QStringLiteral("Detalhes Manifesto Eletrônico de Documentos Fiscais - MDFe"));
@@ -87,24 +86,14 @@ TF_MDFeDetalhe::TF_MDFeDetalhe(QWidget* parent) : TF_DetailGrid5(parent)
                              style()->standardIcon(QStyle::SP_DialogApplyButton));
     ui::connectGuarded(b_Fechar, &QToolButton::clicked, this, &TF_MDFeDetalhe::b_FecharClick);
 
-    const auto id = [this] { return idMdfe(); };
-    Q_Motorista = mdfe::detalhes::cria(this, mdfe::detalhes::motorista(), id);
-    Q_ValePedagio = mdfe::detalhes::cria(this, mdfe::detalhes::valePedagio(), id);
-    Q_MDfeCiot = mdfe::detalhes::cria(this, mdfe::detalhes::ciot(), id);
-    Q_Lacre = mdfe::detalhes::cria(this, mdfe::detalhes::lacre(), id);
-    Q_Percurso = mdfe::detalhes::cria(this, mdfe::detalhes::percurso(), id);
-    Q_Contratante = mdfe::detalhes::cria(this, mdfe::detalhes::contratante(), id);
-    Q_mdfe_seguro = mdfe::detalhes::cria(this, mdfe::detalhes::seguro(), id);
-    Q_PagamentoFrete = mdfe::detalhes::cria(this, mdfe::detalhes::pagamentoFrete(), id);
-    Q_Totais = mdfe::detalhes::consulta(this, "Q_Totais", mdfe::detalhes::totais());
-    Q_TipoEmitente = mdfe::detalhes::consulta(this, "Q_TipoEmitente", mdfe::detalhes::tipoEmitente());
-    Q_Modalidade = mdfe::detalhes::consulta(this, "Q_Modalidade", mdfe::detalhes::modalidade());
+    Q_TipoEmitente = mdfe::detalhes::consulta(this, "Q_TipoEmitente", mdfe::sql::tipoEmitente());
+    Q_Modalidade = mdfe::detalhes::consulta(this, "Q_Modalidade", mdfe::sql::modalidade());
     Q_TipoTransportador =
-        mdfe::detalhes::consulta(this, "Q_TipoTransportador", mdfe::detalhes::tipoTransportador());
-    Q_UnidadeMedida = mdfe::detalhes::consulta(this, "Q_UnidadeMedida", mdfe::detalhes::unidadeMedida());
-    Q_UFInicial = mdfe::detalhes::consulta(this, "Q_UFInicial", mdfe::detalhes::estados());
-    Q_UFFinal = mdfe::detalhes::consulta(this, "Q_UFFinal", mdfe::detalhes::estados());
-    Q_TipoCarga = mdfe::detalhes::consulta(this, "Q_TipoCarga", mdfe::detalhes::tipoCarga());
+        mdfe::detalhes::consulta(this, "Q_TipoTransportador", mdfe::sql::tipoTransportador());
+    Q_UnidadeMedida = mdfe::detalhes::consulta(this, "Q_UnidadeMedida", mdfe::sql::unidadeMedida());
+    Q_UFInicial = mdfe::detalhes::consulta(this, "Q_UFInicial", mdfe::sql::estados());
+    Q_UFFinal = mdfe::detalhes::consulta(this, "Q_UFFinal", mdfe::sql::estados());
+    Q_TipoCarga = mdfe::detalhes::consulta(this, "Q_TipoCarga", mdfe::sql::tipoCarga());
     const auto fonte = [this](db::Query* q, const char* nome) {
         auto* ds = new ui::DataSource(this, q);
         ds->setObjectName(QLatin1String(nome));
@@ -119,7 +108,7 @@ TF_MDFeDetalhe::TF_MDFeDetalhe(QWidget* parent) : TF_DetailGrid5(parent)
     DS_MDfeCiot = fonte(Q_MDfeCiot, "DS_MDfeCiot");
     DS_Percurso = fonte(Q_Percurso, "DS_Percurso");
 
-    // The list's row, handed over at each opening.
+    // The manifest row, bound at each opening.
     DS_Manifesto = new ui::DataSource(this);
     DS_Manifesto->setObjectName(QStringLiteral("DS_Manifesto"));
 
@@ -134,12 +123,15 @@ TF_MDFeDetalhe::TF_MDFeDetalhe(QWidget* parent) : TF_DetailGrid5(parent)
     criaPaginas();
     principal->addWidget(pgcPrincipal, 1);
 
+    lcbEmpresa->setListSource(empresas);
+    m_manifesto.setEdicao(this);
     FirstTabField = edtEmitente;
     FormCreate();
 }
 
 TF_MDFeDetalhe::~TF_MDFeDetalhe()
 {
+    m_manifesto.setEdicao(nullptr);
     FormDestroy();
 }
 
@@ -255,9 +247,8 @@ void TF_MDFeDetalhe::criaPaginas()
     tabObservacao = pagina(pgcPrincipal, "tabObservacao", QStringLiteral("Observações"));
     criaDados();
 
-    pnlDocumentos = new mdfe::PaginaDocumentos(*this, tabDocumentos);
+    pnlDocumentos = new mdfe::PaginaDocumentos(*this, *Q_Documentos, tabDocumentos);
     (new QVBoxLayout(tabDocumentos))->addWidget(pnlDocumentos);
-    Q_Documentos = pnlDocumentos->Q_Documentos;
     DS_Documentos = pnlDocumentos->DS_Documentos;
 
     pgcTransporte = new QTabWidget(tabTransporte);
@@ -406,21 +397,32 @@ void TF_MDFeDetalhe::FormDestroy()
 
 db::DataSet& TF_MDFeDetalhe::manifesto()
 {
-    if (!MainTable)
-        throw platform::Error(QStringLiteral("Nenhum manifesto foi entregue ao formulário."));
-    return *MainTable;
+    return m_manifesto.linha();
 }
 
 db::Field& TF_MDFeDetalhe::campo(const char* nome) const
 {
-    if (!MainTable)
-        throw platform::Error(QStringLiteral("Nenhum manifesto foi entregue ao formulário."));
-    return MainTable->fieldByName(QLatin1String(nome));
+    return m_manifesto.campo(nome);
 }
 
 QVariant TF_MDFeDetalhe::idMdfe() const
 {
-    return campo("ID_MDFE").value();
+    return m_manifesto.id();
+}
+
+std::optional<QVariant> TF_MDFeDetalhe::orgaoUfInicial() const
+{
+    return orgaoDe(Q_UFInicial);
+}
+
+std::optional<QVariant> TF_MDFeDetalhe::orgaoUfFinal() const
+{
+    return orgaoDe(Q_UFFinal);
+}
+
+QWidget* TF_MDFeDetalhe::controleProduto() const
+{
+    return edtProdutoPredominante;
 }
 
 void TF_MDFeDetalhe::gravaManifestoAntesDoDetalhe()
@@ -455,25 +457,16 @@ void TF_MDFeDetalhe::excluiViagem(const QVariant& idCteViagemPedido)
 
 void TF_MDFeDetalhe::FormShow()
 {
-    DS_Manifesto->setDataSet(MainTable);
-    if (!m_empresasLigadas) {
-        lcbEmpresa->setListSource(lista().DS_Empresa);
-        m_empresasLigadas = true;
-    }
+    DS_Manifesto->setDataSet(&m_manifesto.linha());
     lcbEmpresa->reload();
     TF_DetailGrid5::FormShow();
 
-    const double emitenteLista = lista().edtEmitente->GetValue();
-    if (emitenteLista != 0) {
+    // The list opens the editor with its emitter, which the manifest then keeps.
+    const double emitenteLista = m_manifesto.emitenteSelecionado();
+    if (emitenteLista != 0)
         campo("EMITENTE_CODIGO_ENTIDADE").setValue(emitenteLista);
-        edtEmitente->setReadOnly(true);
-        defineCorEdicao(edtEmitente, false);
-        btnPesquisaEntidade->setEnabled(false);
-    } else {
-        edtEmitente->setReadOnly(false);
-        defineCorEdicao(edtEmitente, true);
-        btnPesquisaEntidade->setEnabled(true);
-    }
+    AjustaEdicaoCampo(edtEmitente, emitenteLista == 0);
+    btnPesquisaEntidade->setEnabled(emitenteLista == 0);
 
     for (db::Query* q : {Q_TipoEmitente, Q_TipoTransportador, Q_TipoCarga}) {
         q->close();
@@ -576,7 +569,7 @@ void TF_MDFeDetalhe::edtEmitenteExit()
     if (campo("EMITENTE_CODIGO_ENTIDADE").isNull())
         return;
     carregaDadosEmitente();
-    if (!lista().validaEmpresaEmitente()) {
+    if (!m_manifesto.validaEmpresaEmitente()) {
         campo("EMITENTE_CODIGO_ENTIDADE").clear();
         mdfe::documento::focaSePuder(edtEmitente);
     }
@@ -584,107 +577,18 @@ void TF_MDFeDetalhe::edtEmitenteExit()
 
 void TF_MDFeDetalhe::carregaDadosEmitente()
 {
-    db::Query emitente;
-    emitente.setSqlText(QStringLiteral(
-        "SELECT E.ID_ENTIDADE, E.NOME, E.CPF_CNPJ, E.INSCRICAO_ESTADUAL, E.ENDERECO, E.BAIRRO, E.CIDADE, "
-        "E.CEP, "
-        "E.UF, E.NUMERO, ES.CODIGO_ORGAO_SEFAZ, P.DESCRICAO PAIS, T.TIPO_EMITENTE, T.TIPO_TRANSPORTADOR, "
-        "T.SEQUENCIAL_CATEGORIA_PEDIDO, CP.DESCRICAO DESC_CATEGORIA_PEDIDO, "
-        "MD.ID_MODELO_DOCUMENTO_EFD, MD.CODIGO CODIGO_MODELO, "
-        "NVL(CASE WHEN MD.CODIGO = '58' AND MD.FORMATO_SERIE IS NOT NULL "
-        "THEN LTRIM(TO_CHAR(TC.SERIE_MDFE, MD.FORMATO_SERIE)) "
-        "WHEN MD.CODIGO = '58' THEN TO_CHAR(TC.SERIE_MDFE) END, T.MDFE_SERIE) SERIE "
-        "FROM MERVA_VEN.ENTIDADE E "
-        "JOIN MERVA_VEN.TRANSPORTADORA T ON T.ID_ENTIDADE = E.ID_ENTIDADE AND T.MDFE_GERAR = 1 "
-        "JOIN MERVA_VEN.CATEGORIA_PEDIDO CP ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = "
-        "T.SEQUENCIAL_CATEGORIA_PEDIDO "
-        "JOIN MERVA_FIS.MODELO_DOCUMENTO_EFD MD ON MD.ID_MODELO_DOCUMENTO_EFD = CP.ID_MODELO_DOCUMENTO_EFD "
-        "LEFT JOIN MERVA_VEN.TRANSPORTADORA_CTE TC ON TC.CODIGO_EMPRESA = :CODIGO_EMPRESA "
-        "AND TC.SEQUENCIAL_TRANSPORTADORA = E.CODIGO_ENTIDADE "
-        "LEFT JOIN MERVA_MAT.ESTADO ES ON ES.UF = E.UF "
-        "LEFT JOIN MERVA_FIS.PAIS P ON P.ID_PAIS = E.ID_PAIS "
-        "WHERE E.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"));
-    emitente.paramByName(QStringLiteral("CODIGO_EMPRESA")).setValue(lcbEmpresa->keyValue());
-    emitente.paramByName(QStringLiteral("CODIGO_ENTIDADE"))
-        .setValue(campo("EMITENTE_CODIGO_ENTIDADE").value());
-    emitente.open();
-
-    const auto copia = [&](const char* destino, const QVariant& valor) { campo(destino).setValue(valor); };
-    const auto lido = [&](const char* nome) { return emitente.fieldByName(QLatin1String(nome)).value(); };
-    const char* const dadosEmitente[] = {"EMITENTE_ID_ENTIDADE",
-                                         "EMITENTE_RAZAO_SOCIAL",
-                                         "EMITENTE_CNPJ",
-                                         "EMITENTE_INSCRICAO_ESTADUAL",
-                                         "EMITENTE_ENDERECO",
-                                         "EMITENTE_BAIRRO",
-                                         "EMITENTE_MUNICIPIO_NOME",
-                                         "EMITENTE_CEP",
-                                         "EMITENTE_UF",
-                                         "EMITENTE_UF_CODIGO_IBGE",
-                                         "EMITENTE_ENDERECO_NUMERO",
-                                         "EMITENTE_PAIS"};
-    const char* const dadosCategoria[] = {"SEQUENCIAL_CATEGORIA_PEDIDO", "DESC_CATEGORIA_PEDIDO",
-                                          "MODELO_CODIGO_DOCUMENTO", "MODELO_ID_DOCUMENTO", "SERIE"};
-    if (emitente.isEmpty()) {
-        for (const char* nome : dadosEmitente)
-            campo(nome).clear();
-        copia("TIPO_EMITENTE", 1);
-        copia("TIPO_TRANSPORTADOR", QStringLiteral("NS"));
-        for (const char* nome : dadosCategoria)
-            campo(nome).clear();
-        return;
-    }
-    copia("EMITENTE_ID_ENTIDADE", lido("ID_ENTIDADE"));
-    copia("EMITENTE_RAZAO_SOCIAL", lido("NOME"));
-    copia("EMITENTE_CNPJ", lido("CPF_CNPJ"));
-    copia("EMITENTE_INSCRICAO_ESTADUAL", SomenteNumeros(lido("INSCRICAO_ESTADUAL").toString()));
-    copia("EMITENTE_ENDERECO", lido("ENDERECO"));
-    copia("EMITENTE_BAIRRO", lido("BAIRRO"));
-    copia("EMITENTE_MUNICIPIO_NOME", lido("CIDADE"));
-    copia("EMITENTE_CEP", SomenteNumeros(lido("CEP").toString()));
-    copia("EMITENTE_UF", lido("UF"));
-    copia("EMITENTE_UF_CODIGO_IBGE", lido("CODIGO_ORGAO_SEFAZ"));
-    copia("EMITENTE_ENDERECO_NUMERO", lido("NUMERO"));
-    copia("EMITENTE_PAIS", lido("PAIS"));
-    copia("TIPO_EMITENTE", lido("TIPO_EMITENTE"));
-    copia("TIPO_TRANSPORTADOR", lido("TIPO_TRANSPORTADOR"));
-
-    if (VerificaEntidadeAtiva(lido("ID_ENTIDADE").toDouble()) == 0) {
-        ui::error(QStringLiteral(
-            "Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "));
-        throw platform::Abort();
-    }
-    if (campo("NUMERO_MDFE").isNull()) {
-        copia("SEQUENCIAL_CATEGORIA_PEDIDO", lido("SEQUENCIAL_CATEGORIA_PEDIDO"));
-        copia("DESC_CATEGORIA_PEDIDO", lido("DESC_CATEGORIA_PEDIDO"));
-        copia("TIPO_EMITENTE", lido("TIPO_EMITENTE").toDouble());
-        copia("MODELO_CODIGO_DOCUMENTO", lido("CODIGO_MODELO"));
-        copia("MODELO_ID_DOCUMENTO", lido("ID_MODELO_DOCUMENTO_EFD"));
-        copia("SERIE", lido("SERIE"));
-    }
-    if (campo("SEQUENCIAL_CATEGORIA_PEDIDO").asFloat() > 0 && !campo("SERIE").asString().isEmpty() &&
-        campo("NUMERO_MDFE").isNull())
-        campo("NUMERO_MDFE")
-            .setValue(GeraNumeroMdfe(campo("SERIE").asString(), QStringLiteral("MDF"),
-                                     campo("EMITENTE_ID_ENTIDADE").asFloat()));
+    m_manifesto.carregaDadosEmitente();
 }
 
 qint64 TF_MDFeDetalhe::GeraNumeroMdfe(const QString& vSerie, const QString& vEspecie, double vEntidade)
 {
-    db::Query numero;
-    numero.setSqlText(QStringLiteral("SELECT merva_fis.pkg_mdfe.gerar_numero_mdfe(:p_entidade, :p_serie, "
-                                     ":p_especie) numeracao FROM DUAL"));
-    numero.paramByName(QStringLiteral("p_entidade")).setAsFloat(vEntidade);
-    numero.paramByName(QStringLiteral("p_serie")).setAsString(vSerie);
-    numero.paramByName(QStringLiteral("p_especie")).setAsString(vEspecie);
-    numero.open();
-    return numero.fieldByName(QStringLiteral("numeracao")).asInteger();
+    return m_manifesto.GeraNumeroMdfe(vSerie, vEspecie, vEntidade);
 }
 
 void TF_MDFeDetalhe::edtEmitenteKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
 {
     if (Key == Qt::Key_F3) {
-        lista().ApertaF3(Key, btnPesquisaEntidade);
+        mdfe::ApertaF3(Key, btnPesquisaEntidade);
         Key = 0;
     }
 }
@@ -693,12 +597,7 @@ void TF_MDFeDetalhe::btnPesquisaEntidadeClick()
 {
     if (edtEmitente->isReadOnly())
         return;
-    lista().btnPesquisa(
-        QStringLiteral("SELECT E.CODIGO_ENTIDADE \"Código\", E.NOME \"Razão Social\", "
-                       "E.CPF_CNPJ \"CNPJ\", E.FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE E "
-                       "JOIN MERVA_VEN.TRANSPORTADORA T ON T.ID_ENTIDADE = E.ID_ENTIDADE "
-                       "WHERE T.MDFE_GERAR = 1"),
-        edtEmitente, true);
+    mdfe::btnPesquisa(mdfe::sql::pesquisaEmitentes(), edtEmitente, true);
 }
 
 void TF_MDFeDetalhe::edtCodigoCategoriaExit()
@@ -706,9 +605,8 @@ void TF_MDFeDetalhe::edtCodigoCategoriaExit()
     const QVariant categoria = campo("SEQUENCIAL_CATEGORIA_PEDIDO").value();
     if (categoria.isNull())
         return;
-    lista().DBEditOnExit(QStringLiteral("MERVA_VEN.CATEGORIA_PEDIDO"), QStringLiteral("DESCRICAO"), QString(),
-                         txtDescCategoria, categoria, QString(),
-                         QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"));
+    mdfe::DBEditOnExit(QStringLiteral("MERVA_VEN.CATEGORIA_PEDIDO"), QStringLiteral("DESCRICAO"), QString(),
+                       txtDescCategoria, categoria, QString(), QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"));
     if (campo("DESC_CATEGORIA_PEDIDO").isNull()) {
         mdfe::documento::focaSePuder(edtCodigoCategoria);
         ui::warning(QStringLiteral("Atenção! Categoria não localizada!"));
@@ -728,7 +626,7 @@ void TF_MDFeDetalhe::edtCodigoCategoriaExit()
 void TF_MDFeDetalhe::edtCodigoCategoriaKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
 {
     if (Key == Qt::Key_F3) {
-        lista().ApertaF3(Key, btnPesquisaCategoria);
+        mdfe::ApertaF3(Key, btnPesquisaCategoria);
         Key = 0;
     }
 }
@@ -737,10 +635,7 @@ void TF_MDFeDetalhe::btnPesquisaCategoriaClick()
 {
     if (edtCodigoCategoria->isReadOnly())
         return;
-    lista().btnPesquisa(
-        QStringLiteral("SELECT SEQUENCIAL_CATEGORIA_PEDIDO \"Código\", DESCRICAO \"Descrição\" "
-                       "FROM MERVA_VEN.CATEGORIA_PEDIDO WHERE MANIFESTO_ELETRONICO = 1"),
-        edtCodigoCategoria, true);
+    mdfe::btnPesquisa(mdfe::sql::pesquisaCategorias(), edtCodigoCategoria, true);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -748,10 +643,11 @@ void TF_MDFeDetalhe::btnPesquisaCategoriaClick()
 
 void TF_MDFeDetalhe::ajustaEdicaoSituacao()
 {
-    const QString fechamento = campo("SITUACAO_FECHAMENTO").asString();
-    b_Fechar->setText(fechamento == QLatin1String("F") ? QStringLiteral("Retornar Digitação")
-                                                       : QStringLiteral("Liberar Emissão"));
-    const bool aberto = fechamento == QLatin1String("A");
+    using frame::SituacaoFechamento;
+    const std::optional<SituacaoFechamento> fechamento = m_manifesto.fechamento();
+    b_Fechar->setText(fechamento == SituacaoFechamento::Liberado ? QStringLiteral("Retornar Digitação")
+                                                                 : QStringLiteral("Liberar Emissão"));
+    const bool aberto = fechamento == SituacaoFechamento::Aberto;
     habilitaControles(pnlPrincipal, aberto);
     if (aberto && campo("ORIGEM").asString() == QLatin1String("A")) {
         // A manifest the list did not create keeps only its loading, route, parties, insurance,
@@ -787,41 +683,21 @@ void TF_MDFeDetalhe::habilitaControles(QWidget* container, bool habilitado)
         controle->setEnabled(habilitado);
         if ((qobject_cast<QLineEdit*>(controle) || qobject_cast<QDateEdit*>(controle)) &&
             !somenteLeitura(controle))
-            defineCorEdicao(controle, habilitado);
+            CorEdicaoCampo(controle, habilitado);
     }
     btnPesquisaEntidade->setEnabled(false);
 }
 
 void TF_MDFeDetalhe::b_FecharClick()
 {
-    db::DataSet& linha = manifesto();
-    if (linha.inEditOrInsert()) {
+    if (manifesto().inEditOrInsert()) {
         Grava();
         Altera();
     }
-    const QString situacao = campo("SITUACAO_MDFE").asString();
-    if (situacao == QLatin1String("C")) {
-        ui::warning(QStringLiteral("Atenção! Operação não permitida, o MDFe está cancelado!"));
+    if (!m_manifesto.liberaOuRetornaDigitacao())
         return;
-    }
-    if (situacao != QLatin1String("D")) {
-        ui::warning(QStringLiteral("Atenção! Operação não permitida, o MDFe já foi transmitido!"));
-        return;
-    }
-    const QVariant id = idMdfe();
-    const QString operacao = campo("SITUACAO_FECHAMENTO").asString() == QLatin1String("A")
-                                 ? QStringLiteral("F")
-                                 : QStringLiteral("R");
-    lista().fecharReabrirMDFe(operacao, id.toLongLong());
-    linha.close();
-    linha.open();
-    // Never go on editing whatever row the cursor found instead.
-    if (!linha.locate(QStringLiteral("ID_MDFE"), id))
-        throw platform::Error(QStringLiteral("MDFe %1 não localizado na lista.").arg(id.toString()));
-    linha.edit();
-    mdfe::detalhes::reabre(*Q_Contratante, id);
     ajustaEdicaoSituacao();
-    mdfe::detalhes::reabre(*Q_PagamentoFrete, id);
+    m_manifesto.reabre(*Q_PagamentoFrete);
 }
 
 void TF_MDFeDetalhe::abreEditorDaPagina(QWidget* paginaPrincipal, QWidget* subPagina)

@@ -2,6 +2,7 @@
 
 #include "forms/C_DetailGrid5.h"
 #include "mdfe/mdfe_inclusao.h"
+#include "mdfe/mdfe_manifesto.h"
 #include "mdfe/mdfe_pagina_dados.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_pagina_pagamento.h"
@@ -31,22 +32,24 @@ class DBText;
 } // namespace ui
 
 // The manifest editor: the modal window in which one manifest of the list's MainTable is typed.
-// The list creates the one instance and opens it through NovoRegistro, AlteraRegistro and
-// ExcluiRegistro with its MainTable; the editor's controls are bound to the list's row. The
-// manifest row is saved by the base form's Grava in a transaction of its own; every detail row is
-// written as soon as it is made (its sub-form's save, or at once), after the manifest row is stored.
-class TF_MDFeDetalhe : public TF_DetailGrid5, private mdfe::EditorDocumentos
+// The list creates the one instance over its manifest object and opens it through NovoRegistro,
+// AlteraRegistro and ExcluiRegistro with that object's row; the editor's controls are bound to the
+// row and to the object's detail data sets. The manifest row is saved by the base form's Grava in a
+// transaction of its own; every detail row is written as soon as it is made (its sub-form's save,
+// or at once), after the manifest row is stored.
+class TF_MDFeDetalhe : public TF_DetailGrid5, private mdfe::EditorDocumentos, private mdfe::EdicaoManifesto
 {
     Q_OBJECT
 public:
-    explicit TF_MDFeDetalhe(QWidget* parent = nullptr);
+    // `empresas` lists the companies the company combo shows.
+    TF_MDFeDetalhe(mdfe::Manifesto& manifesto, ui::DataSource* empresas, QWidget* parent = nullptr);
     ~TF_MDFeDetalhe() override;
 
     QString MASK_CNPJ;
     QString MASK_CPF;
 
     QToolButton* b_Fechar;
-    // The list's MainTable as the editor's controls see it.
+    // The manifest row as the editor's controls see it.
     ui::DataSource* DS_Manifesto;
     QWidget* pnlPrincipal;
     QWidget* pnlTopo;
@@ -113,7 +116,7 @@ public:
     ui::DBEdit* edtValorMerc;
     ui::DBEdit* edtPesoBruto;
 
-    // Detail data sets of the manifest.
+    // The manifest object's detail data sets, under the names the screens give them.
     db::Query* Q_Documentos;
     db::Query* Q_Motorista;
     db::Query* Q_ValePedagio;
@@ -173,6 +176,11 @@ protected:
 private:
     // What the documents page asks of the editor.
     db::DataSet& manifesto() override;
+    // What the manifest asks of the editor.
+    bool mostrando() const override { return isVisible(); }
+    std::optional<QVariant> orgaoUfInicial() const override;
+    std::optional<QVariant> orgaoUfFinal() const override;
+    QWidget* controleProduto() const override;
     void gravaManifestoAntesDoDetalhe() override;
     QString mascaraCnpj() const override { return MASK_CNPJ; }
     void importaDadosCTe() override;
@@ -186,7 +194,7 @@ private:
     void criaDados();
     void abreEditorDaPagina(QWidget* pagina, QWidget* subPagina);
 
-    bool m_empresasLigadas = false;
+    mdfe::Manifesto& m_manifesto;
 };
 
 extern QPointer<TF_MDFeDetalhe> F_MDFeDetalhe;

@@ -1,19 +1,9 @@
 #pragma once
 
-#include "forms/C_DetailGrid5.h"
-#include "platform/ui/data_source.h"
-
-#include <QPointer>
-
-class QToolButton;
-namespace ui {
-class DataSource;
-class DBEdit;
-class DBText;
-} // namespace ui
+#include "mdfe/mdfe_form_documento.h"
 
 // One paper CT row of the manifest's documents, typed by hand through the editor's DS_Documentos.
-class TF_MDFeDetalheDocCt : public TF_DetailGrid5
+class TF_MDFeDetalheDocCt : public mdfe::FormDocumento
 {
     Q_OBJECT
 public:
@@ -38,13 +28,7 @@ public:
     void edtDestinatarioExit();
 
 protected:
-    void FormCreate();
     void FormShow() override;
-
-private:
-    db::DataSet& documento() const;
-
-    QPointer<ui::DataSource> m_documentos;
 };
 
 extern QPointer<TF_MDFeDetalheDocCt> F_MDFeDetalheDocCt;

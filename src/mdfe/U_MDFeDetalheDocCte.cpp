@@ -1,18 +1,14 @@
 #include "mdfe/U_MDFeDetalheDocCte.h"
 
-#include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_documento_comum.h"
-#include "mdfe/mdfe_rotinas_lista.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
-#include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
-#include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QGridLayout>
-#include <QToolButton>
 
 using namespace mdfe::documento;
 
@@ -22,81 +18,44 @@ namespace {
 
 QString pesquisaCTe()
 {
-    return QStringLiteral("SELECT ID_CTE \"Código\", NUMERO_DOCUMENTO \"Número\", EMITENTE_RAZAO_SOCIAL "
-                          "\"Emintente\" FROM MERVA_FIS.CTE WHERE SITUACAO = 'A' ORDER BY ID_CTE");
+    return mdfe::sql::pesquisaCTeAutorizados();
 }
 
 } // namespace
 
 TF_MDFeDetalheDocCte::TF_MDFeDetalheDocCte(ui::DataSource* DS_Documentos, QWidget* parent)
-    : TF_DetailGrid5(parent), m_documentos(DS_Documentos)
+    : mdfe::FormDocumento(DS_Documentos, QStringLiteral("F_MDFeDetalheDocCte"),
+                          QStringLiteral("Detalhes CTe Manifesto Eletrônico de Documentos Fiscais - MDFe"),
+                          parent)
 {
-    setObjectName(QStringLiteral("F_MDFeDetalheDocCte"));
-    setWindowTitle(QStringLiteral("Detalhes CTe Manifesto Eletrônico de Documentos Fiscais - MDFe"));
-    QWidget* area = clientArea();
-    auto* grade = new QGridLayout(area);
-
-    chkInformarCTe = new ui::DBCheckBox(area);
-    chkInformarCTe->setObjectName(QStringLiteral("chkInformarCTe"));
-    chkInformarCTe->setText(QStringLiteral("Informar Conhecimento de Transporte"));
-    chkInformarCTe->setDataSource(DS_Documentos);
-    chkInformarCTe->setDataField(QStringLiteral("INFORMAR_CTE_NFE"));
-    grade->addWidget(chkInformarCTe, 0, 1, 1, 3);
-
-    edtCTe = novoEdit(area, "edtCTe", DS_Documentos, "ID_CTE");
-    btnCTe = novoBotaoPesquisa(area, "btnCTe");
-    linha(grade, QStringLiteral("CTe"), edtCTe, btnCTe);
-    txtSerie = novoTexto(area, "txtSerie", DS_Documentos, "SERIE");
-    linha(grade, QStringLiteral("Série"), txtSerie);
-    txtDataEmissao = novoTexto(area, "txtDataEmissao", DS_Documentos, "DATA_EMISSAO");
-    linha(grade, QStringLiteral("Data Emissão"), txtDataEmissao);
-    txtRazaoTomador = novoTexto(area, "txtRazaoTomador", DS_Documentos, "TOMADOR_RAZAO_SOCIAL");
-    linha(grade, QStringLiteral("Tomador"), txtRazaoTomador);
-    edtChaveAcesso = novoEdit(area, "edtChaveAcesso", DS_Documentos, "CHAVE_ACESSO");
-    edtChaveAcesso->setMaxLength(44);
-    linha(grade, QStringLiteral("Chave de Acesso"), edtChaveAcesso);
-    edtMunicipio = novoEdit(area, "edtMunicipio", DS_Documentos, "MUNICIPIO_DESCARREGAMENTO_ID");
-    btnMunicipio = novoBotaoPesquisa(area, "btnMunicipio");
-    txtMunicipio = novoTexto(area, "txtMunicipio", DS_Documentos, "MUNICIPIO_DESCARREGAMENTO_NOM");
-    linha(grade, QStringLiteral("Município Descarregamento"), edtMunicipio, btnMunicipio, txtMunicipio);
-    edtDestinatario = novoEdit(area, "edtDestinatario", DS_Documentos, "DESTINATARIO_ID_ENTIDADE");
-    btnDestinatario = novoBotaoPesquisa(area, "btnDestinatario");
-    txtDestinatario = novoTexto(area, "txtDestinatario", DS_Documentos, "RAZAO_SOCIAL");
-    linha(grade, QStringLiteral("Destinatário"), edtDestinatario, btnDestinatario, txtDestinatario);
-    grade->setRowStretch(grade->rowCount(), 1);
+    chkInformarCTe = caixaVinculo("chkInformarCTe", QStringLiteral("Informar Conhecimento de Transporte"));
+    edtCTe = edit("edtCTe", "ID_CTE");
+    btnCTe = botaoPesquisa("btnCTe");
+    linha(QStringLiteral("CTe"), edtCTe, btnCTe);
+    linhasVinculo(QStringLiteral("Tomador"), txtSerie, txtDataEmissao, txtRazaoTomador, edtChaveAcesso);
+    linhaPesquisa(QStringLiteral("Município Descarregamento"), "Municipio", "MUNICIPIO_DESCARREGAMENTO_ID",
+                  "MUNICIPIO_DESCARREGAMENTO_NOM", edtMunicipio, btnMunicipio, txtMunicipio);
+    linhaPesquisa(QStringLiteral("Destinatário"), "Destinatario", "DESTINATARIO_ID_ENTIDADE", "RAZAO_SOCIAL",
+                  edtDestinatario, btnDestinatario, txtDestinatario);
+    grade()->setRowStretch(grade()->rowCount(), 1);
 
     ui::connectGuarded(chkInformarCTe, &QCheckBox::clicked, this, &TF_MDFeDetalheDocCte::chkInformarCTeClick);
     forms::setOnExit(chkInformarCTe, [this](QObject*) { chkInformarCTeClick(); });
-    ui::connectGuarded(btnCTe, &QToolButton::clicked, this, &TF_MDFeDetalheDocCte::btnCTeClick);
-    ui::connectGuarded(btnMunicipio, &QToolButton::clicked, this, &TF_MDFeDetalheDocCte::btnMunicipioClick);
-    ui::connectGuarded(btnDestinatario, &QToolButton::clicked, this,
-                       &TF_MDFeDetalheDocCte::btnDestinatarioClick);
-    forms::setOnExit(edtCTe, [this](QObject*) { edtCTeExit(); });
+    ligaPesquisa(edtCTe, btnCTe, &TF_MDFeDetalheDocCte::btnCTeClick, &TF_MDFeDetalheDocCte::edtCTeExit);
     forms::setOnExit(edtChaveAcesso, [this](QObject*) { edtChaveAcessoExit(); });
-    forms::setOnExit(edtMunicipio, [this](QObject*) { edtMunicipioExit(); });
-    forms::setOnExit(edtDestinatario, [this](QObject*) { edtDestinatarioExit(); });
-    mdfe::ligaF3(edtCTe, btnCTe);
-    mdfe::ligaF3(edtMunicipio, btnMunicipio);
-    mdfe::ligaF3(edtDestinatario, btnDestinatario);
+    ligaPesquisa(edtMunicipio, btnMunicipio, &TF_MDFeDetalheDocCte::btnMunicipioClick,
+                 &TF_MDFeDetalheDocCte::edtMunicipioExit);
+    ligaPesquisa(edtDestinatario, btnDestinatario, &TF_MDFeDetalheDocCte::btnDestinatarioClick,
+                 &TF_MDFeDetalheDocCte::edtDestinatarioExit);
 
     FirstTabField = chkInformarCTe;
-    FormCreate();
 }
 
 TF_MDFeDetalheDocCte::~TF_MDFeDetalheDocCte() = default;
 
-void TF_MDFeDetalheDocCte::FormCreate() {}
-
-db::DataSet& TF_MDFeDetalheDocCte::documento() const
-{
-    if (!m_documentos || !m_documentos->dataSet())
-        throw platform::Error(QStringLiteral("Os documentos do MDFe não estão disponíveis."));
-    return *m_documentos->dataSet();
-}
-
 void TF_MDFeDetalheDocCte::FormShow()
 {
-    TF_DetailGrid5::FormShow();
+    FormDocumento::FormShow();
     edtMunicipioExit();
     chkInformarCTeClick();
     focaSePuder(chkInformarCTe);
@@ -105,11 +64,11 @@ void TF_MDFeDetalheDocCte::FormShow()
 void TF_MDFeDetalheDocCte::chkInformarCTeClick()
 {
     const bool vinculado = chkInformarCTe->isChecked();
-    ajustaEdit(edtCTe, vinculado);
+    AjustaEdicaoCampo(edtCTe, vinculado);
     btnCTe->setEnabled(vinculado);
-    ajustaEdit(edtMunicipio, !vinculado);
+    AjustaEdicaoCampo(edtMunicipio, !vinculado);
     btnMunicipio->setEnabled(!vinculado);
-    ajustaEdit(edtChaveAcesso, !vinculado);
+    AjustaEdicaoCampo(edtChaveAcesso, !vinculado);
 }
 
 void TF_MDFeDetalheDocCte::btnCTeClick()
@@ -125,9 +84,8 @@ void TF_MDFeDetalheDocCte::edtCTeExit()
         return;
     db::DataSet& doc = documento();
     const QVariant id = doc.fieldByName(QStringLiteral("ID_CTE")).value();
-    const QVariant serie =
-        BuscaValorCampo(QStringLiteral("MERVA_FIS.CTE C"), QStringLiteral("C.SERIE"),
-                        QStringLiteral("C.ID_CTE"), QStringLiteral("C.SITUACAO = 'A'"), id);
+    const QVariant serie = BuscaValorCampo(QStringLiteral("MERVA_FIS.CTE C"), QStringLiteral("C.SERIE"),
+                                           QStringLiteral("C.ID_CTE"), mdfe::sql::cteAutorizado(), id);
     if (serie.isNull()) {
         ui::warning(QStringLiteral("CTe inválido ou não cadastrado."));
         doc.fieldByName(QStringLiteral("SERIE")).clear();
@@ -151,40 +109,20 @@ void TF_MDFeDetalheDocCte::buscaInformacoesCTe(double cte, const QString& chave)
 {
     db::DataSet& doc = documento();
     db::Query consulta;
-    consulta.setSqlText(QStringLiteral(
-        "SELECT C.ID_CTE, C.SERIE, C.DATA_EMISSAO, C.TOMADOR_RAZAO_SOCIAL, C.ID_CIDADE_FIM_PRESTACAO, "
-        "CI.CODIGO_MUNICIPIO_IBGE, CI.DESCRICAO DESC_MUNICIPIO, C.CHAVE_ACESSO, CI.UF, C.NUMERO_DOCUMENTO, "
-        "NVL(C.VALOR_PRESTACAO_SERVICO_TOTAL, 0) VALOR, "
-        "NVL((SELECT SUM(CC.QUANTIDADE) FROM MERVA_FIS.CTE_CARGA CC WHERE CC.ID_CTE = C.ID_CTE), 0) PESO, "
-        "C.SITUACAO "
-        "FROM MERVA_FIS.CTE C LEFT JOIN MERVA_FIN.CIDADE CI ON CI.ID_CIDADE = C.ID_CIDADE_FIM_PRESTACAO "
-        "WHERE (C.ID_CTE = :ID_CTE OR C.CHAVE_ACESSO = :CHAVE_ACESSO)"));
+    consulta.setSqlText(mdfe::sql::dadosCTe());
     consulta.paramByName(QStringLiteral("ID_CTE")).setValue(cte != 0 ? QVariant(cte) : QVariant());
     consulta.paramByName(QStringLiteral("CHAVE_ACESSO"))
         .setValue(chave.isEmpty() ? QVariant() : QVariant(chave));
     consulta.open();
 
-    db::Field& idLinha = doc.fieldByName(QStringLiteral("ID_CTE"));
     if (consulta.isEmpty()) {
-        // A key that matches no CT-e unlinks a row that pointed at one, rather than leaving it
-        // holding the other CT-e's id and data.
-        if (idLinha.asFloat() != 0) {
-            for (const char* campo :
-                 {"ID_CTE", "SERIE", "DATA_EMISSAO", "TOMADOR_RAZAO_SOCIAL", "NUMERO_DOCUMENTO"})
-                doc.fieldByName(QLatin1String(campo)).clear();
-            doc.fieldByName(QStringLiteral("INFORMAR_CTE_NFE")).setValue(0);
-            chkInformarCTeClick();
-        }
+        desvincula("ID_CTE");
         return;
     }
     recusaCTeNaoTransportavel(consulta.fieldByName(QStringLiteral("SITUACAO")).asString());
-
-    const auto valor = [&](const char* nome) { return consulta.fieldByName(QLatin1String(nome)).value(); };
-    const bool mesmaChave =
-        valor("CHAVE_ACESSO").toString() == doc.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString();
-    const bool mesmoId = valor("ID_CTE").toDouble() == idLinha.asFloat();
-    if (mesmaChave && mesmoId)
+    if (mesmoDocumento(consulta, "ID_CTE"))
         return;
+    const auto valor = [&](const char* nome) { return consulta.fieldByName(QLatin1String(nome)).value(); };
     doc.fieldByName(QStringLiteral("ID_CTE")).setValue(valor("ID_CTE"));
     doc.fieldByName(QStringLiteral("SERIE")).setValue(valor("SERIE"));
     doc.fieldByName(QStringLiteral("DATA_EMISSAO")).setValue(valor("DATA_EMISSAO"));

@@ -1,21 +1,14 @@
 #pragma once
 
-#include "forms/C_DetailGrid5.h"
-#include "platform/ui/data_source.h"
+#include "mdfe/mdfe_form_documento.h"
 
-#include <QPointer>
-
-class QToolButton;
 namespace ui {
-class DataSource;
 class DBCheckBox;
-class DBEdit;
-class DBText;
-} // namespace ui
+}
 
 // One CT-e row of the manifest's documents, edited through the editor's DS_Documentos: linked to a
 // CT-e of the database (chosen by id or found by its access key) or typed by hand.
-class TF_MDFeDetalheDocCte : public TF_DetailGrid5
+class TF_MDFeDetalheDocCte : public mdfe::FormDocumento
 {
     Q_OBJECT
 public:
@@ -50,13 +43,8 @@ public:
     void edtDestinatarioExit();
 
 protected:
-    void FormCreate();
     void FormShow() override;
-
-private:
-    db::DataSet& documento() const;
-
-    QPointer<ui::DataSource> m_documentos;
+    void ajustaVinculo() override { chkInformarCTeClick(); }
 };
 
 extern QPointer<TF_MDFeDetalheDocCte> F_MDFeDetalheDocCte;

@@ -1,23 +1,16 @@
 #pragma once
 
-#include "forms/C_DetailGrid5.h"
-#include "platform/ui/data_source.h"
-
-#include <QPointer>
+#include "mdfe/mdfe_form_documento.h"
 
 class QButtonGroup;
 class QGroupBox;
-class QToolButton;
 namespace ui {
-class DataSource;
 class DBCheckBox;
-class DBEdit;
-class DBText;
-} // namespace ui
+}
 
 // One NF-e row of the manifest's documents, edited through the editor's DS_Documentos: linked to an
 // outgoing or incoming note of the database, or typed by hand.
-class TF_MDFeDetalheDocNfe : public TF_DetailGrid5
+class TF_MDFeDetalheDocNfe : public mdfe::FormDocumento
 {
     Q_OBJECT
 public:
@@ -63,15 +56,13 @@ public:
     void edtDestinatarioExit();
 
 protected:
-    void FormCreate();
     void FormShow() override;
+    void ajustaVinculo() override { chkInformarNFeClick(); }
 
 private:
-    db::DataSet& documento() const;
     QString condicaoTipo() const;
 
     QButtonGroup* m_tipoNF;
-    QPointer<ui::DataSource> m_documentos;
 };
 
 extern QPointer<TF_MDFeDetalheDocNfe> F_MDFeDetalheDocNfe;

@@ -3,7 +3,9 @@
 #include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_documento_comum.h"
-#include "mdfe/mdfe_rotinas_lista.h"
+#include "mdfe/mdfe_entidade.h"
+#include "mdfe/mdfe_rotinas.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -51,13 +53,7 @@ db::DataSet& TF_MDFeDetalheMotorista::motorista() const
 
 void TF_MDFeDetalheMotorista::btnPesquisaMotoristaClick()
 {
-    mdfe::btnPesquisa(
-        QStringLiteral("SELECT F.CODIGO_FUNCIONARIO \"Código\", E.CPF_CNPJ \"CPF\", F.NOME \"Nome\" "
-                       "FROM MERVA_RH.V_FUNCIONARIO_ATIVO F "
-                       "JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE "
-                       "WHERE F.CODIGO_FUNCAO = (SELECT CODIGO_FUNCAO_MOTORISTA FROM MERVA.CONFIG_MERVA) "
-                       "ORDER BY F.CODIGO_FUNCIONARIO"),
-        dbeMotorista, true);
+    mdfe::btnPesquisa(mdfe::sql::pesquisaMotoristasAtivos(), dbeMotorista, true);
 }
 
 void TF_MDFeDetalheMotorista::dbeMotoristaExit()
@@ -68,11 +64,7 @@ void TF_MDFeDetalheMotorista::dbeMotoristaExit()
         return;
     // The employee table itself: a driver who has left is still found.
     db::Query funcionario;
-    funcionario.setSqlText(
-        QStringLiteral("SELECT E.CPF_CNPJ, F.NOME, F.ID_ENTIDADE FROM MERVA_RH.FUNCIONARIO F "
-                       "JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE "
-                       "WHERE F.CODIGO_FUNCIONARIO = :CODIGO "
-                       "AND F.CODIGO_FUNCAO = (SELECT CODIGO_FUNCAO_MOTORISTA FROM MERVA.CONFIG_MERVA)"));
+    funcionario.setSqlText(mdfe::sql::funcionarioMotorista());
     funcionario.paramByName(QStringLiteral("CODIGO")).setValue(codigo.value());
     funcionario.open();
     if (funcionario.isEmpty()) {
@@ -86,9 +78,6 @@ void TF_MDFeDetalheMotorista::dbeMotoristaExit()
         .setValue(funcionario.fieldByName(QStringLiteral("CPF_CNPJ")).value());
     linhaMotorista.fieldByName(QStringLiteral("NOME"))
         .setValue(funcionario.fieldByName(QStringLiteral("NOME")).value());
-    if (VerificaEntidadeAtiva(funcionario.fieldByName(QStringLiteral("ID_ENTIDADE")).asFloat()) == 0) {
-        ui::error(QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o "
-                                 "Cadastro de Entidades! "));
-        throw platform::Abort();
-    }
+    if (VerificaEntidadeAtiva(funcionario.fieldByName(QStringLiteral("ID_ENTIDADE")).asFloat()) == 0)
+        mdfe::recusaEntidadeInativa(mdfe::Entidade::Motorista);
 }

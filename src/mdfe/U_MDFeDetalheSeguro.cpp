@@ -2,6 +2,7 @@
 
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -34,28 +35,14 @@ TF_MDFeDetalheSeguro::TF_MDFeDetalheSeguro(ui::DataSource* DS_mdfe_seguro, ui::D
 
     Q_Responsavel = new db::Query(this);
     Q_Responsavel->setObjectName(QStringLiteral("Q_Responsavel"));
-    Q_Responsavel->setSqlText(QStringLiteral(
-        "SELECT 1 CODIGO, 'Emitente do MDF-e' DESCRICAO FROM DUAL UNION ALL "
-        "SELECT 2, 'Tomador de Serviço' FROM DUAL UNION ALL SELECT 4, 'Emitente do MDF-e' FROM DUAL "
-        "UNION ALL SELECT 5, 'Tomador de Serviço' FROM DUAL"));
+    Q_Responsavel->setSqlText(mdfe::sql::responsaveisSeguro());
     auto* dsResponsavel = new ui::DataSource(this, Q_Responsavel);
 
     Q_Averbacao = new db::Query(this);
     Q_Averbacao->setObjectName(QStringLiteral("Q_Averbacao"));
-    Q_Averbacao->setSqlText(QStringLiteral("SELECT * FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO "
-                                           "WHERE ID_MDFE_SEGURO = :id_mdfe_seguro ORDER BY 1"));
+    Q_Averbacao->setSqlText(mdfe::sql::consultaAverbacoes());
     Q_Averbacao->setCachedUpdates(true);
-    db::UpdateSql Upd_Averbacao;
-    Upd_Averbacao.insertSql =
-        QStringLiteral("INSERT INTO MERVA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, "
-                       "ID_MDFE_SEGURO, NUMERO_AVERBACAO) "
-                       "VALUES (:ID_MDFE_SEGURO_AVERBACAO, :ID_MDFE_SEGURO, :NUMERO_AVERBACAO)");
-    Upd_Averbacao.modifySql =
-        QStringLiteral("UPDATE MERVA_FIS.MDFE_SEGURO_AVERBACAO SET NUMERO_AVERBACAO = :NUMERO_AVERBACAO "
-                       "WHERE ID_MDFE_SEGURO_AVERBACAO = :OLD_ID_MDFE_SEGURO_AVERBACAO");
-    Upd_Averbacao.deleteSql = QStringLiteral("DELETE FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO WHERE "
-                                             "ID_MDFE_SEGURO_AVERBACAO = :OLD_ID_MDFE_SEGURO_AVERBACAO");
-    Q_Averbacao->setUpdateObject(Upd_Averbacao);
+    Q_Averbacao->setUpdateObject(mdfe::sql::gravacaoAverbacoes());
     Q_Averbacao->afterInsert = [this](db::DataSet& ds) { Q_AverbacaoAfterInsert(ds); };
     Q_Averbacao->beforePost = [this](db::DataSet& ds) { Q_AverbacaoBeforePost(ds); };
     Q_Averbacao->afterPost = [this](db::DataSet& ds) { Q_AverbacaoAfterPost(ds); };

@@ -1,6 +1,7 @@
 #include "mdfe/U_MDFeDetalheValePedagio.h"
 
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
@@ -15,8 +16,7 @@ db::Query* lista(QObject* dono, const char* nome, const char* visao)
 {
     auto* q = new db::Query(dono);
     q->setObjectName(QLatin1String(nome));
-    q->setSqlText(QStringLiteral("SELECT CODIGO, DESCRICAO, CODIGO || ' - ' || DESCRICAO TIPO FROM ") +
-                  QLatin1String(visao) + QStringLiteral(" ORDER BY CODIGO"));
+    q->setSqlText(mdfe::sql::listaDaVisao(QLatin1String(visao)));
     return q;
 }
 

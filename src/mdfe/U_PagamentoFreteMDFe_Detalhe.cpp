@@ -5,7 +5,8 @@
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_documento_comum.h"
-#include "mdfe/mdfe_rotinas_lista.h"
+#include "mdfe/mdfe_rotinas.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -65,22 +65,6 @@ void recusa(const QString& texto)
     throw platform::Abort();
 }
 
-db::UpdateSql gravacao(const QString& tabela, const QString& chave, const QStringList& colunas)
-{
-    QStringList atribuicoes;
-    for (const QString& c : colunas)
-        atribuicoes << c + QStringLiteral(" = :") + c;
-    QStringList todas{chave, QStringLiteral("ID_MDFE_PAGAMENTO_FRETE")};
-    todas << colunas;
-    db::UpdateSql g;
-    g.insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
-                      .arg(tabela, todas.join(QStringLiteral(", ")), todas.join(QStringLiteral(", :")));
-    g.modifySql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_%3")
-                      .arg(tabela, atribuicoes.join(QStringLiteral(", ")), chave);
-    g.deleteSql = QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(tabela, chave);
-    return g;
-}
-
 QWidget* comBotoes(QWidget* pai, const char* nomePagina, QWidget* grade,
                    std::initializer_list<QToolButton**> botoes, std::initializer_list<const char*> nomes)
 {
@@ -117,31 +101,17 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     Q_TipoPagamento = new db::Query(this);
     Q_TipoPagamento->setObjectName(QStringLiteral("Q_TipoPagamento"));
     Q_TipoPagamento->setSqlText(
-        QStringLiteral("SELECT CODIGO, DESCRICAO, CODIGO || ' - ' || DESCRICAO DESCRITIVO "
-                       "FROM MERVA_FIS.V_TIPO_PAGAMENTO_FRETE ORDER BY CODIGO"));
+        mdfe::sql::tiposPagamentoFrete());
     Q_ComponentesPagFrete = new db::Query(this);
     Q_ComponentesPagFrete->setObjectName(QStringLiteral("Q_ComponentesPagFrete"));
-    Q_ComponentesPagFrete->setSqlText(QStringLiteral(
-        "SELECT C.ID_MDFE_COMPONENTES_PAG, C.ID_MDFE_PAGAMENTO_FRETE, C.TIPO_COMPONENTE, "
-        "C.VALOR_COMPONENTE, C.DESCRICAO, C.VALOR_CONTRATO, C.TRANSP_ALTO_DESEMPENHO, "
-        "T.CODIGO || ' - ' || T.DESCRICAO DESCRITIVO FROM MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE C "
-        "JOIN MERVA_FIS.V_TIPO_COMPONENTE_FRETE T ON T.CODIGO = C.TIPO_COMPONENTE "
-        "WHERE C.ID_MDFE_PAGAMENTO_FRETE = :ID_PAGAMENTO_FRETE"));
+    Q_ComponentesPagFrete->setSqlText(mdfe::sql::componentesPagamento());
     Q_InformacoesPagPrazo = new db::Query(this);
     Q_InformacoesPagPrazo->setObjectName(QStringLiteral("Q_InformacoesPagPrazo"));
-    Q_InformacoesPagPrazo->setSqlText(QStringLiteral(
-        "SELECT ID_MDFE_PAGAMENTO_PRAZO, ID_MDFE_PAGAMENTO_FRETE, DATA_VENCIMENTO, VALOR_CONTRATO "
-        "FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE ID_MDFE_PAGAMENTO_FRETE = "
-        ":ID_MDFE_PAGAMENTO_FRETE ORDER BY DATA_VENCIMENTO"));
+    Q_InformacoesPagPrazo->setSqlText(mdfe::sql::parcelasPagamento());
     Q_ComponentesPagFrete->setCachedUpdates(true);
-    Q_ComponentesPagFrete->setUpdateObject(gravacao(
-        QStringLiteral("MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE"), QStringLiteral("ID_MDFE_COMPONENTES_PAG"),
-        {QStringLiteral("TIPO_COMPONENTE"), QStringLiteral("VALOR_COMPONENTE"), QStringLiteral("DESCRICAO"),
-         QStringLiteral("VALOR_CONTRATO"), QStringLiteral("TRANSP_ALTO_DESEMPENHO")}));
+    Q_ComponentesPagFrete->setUpdateObject(mdfe::sql::gravacaoComponentesPagamento());
     Q_InformacoesPagPrazo->setCachedUpdates(true);
-    Q_InformacoesPagPrazo->setUpdateObject(
-        gravacao(QStringLiteral("MERVA_FIS.MDFE_PAGAMENTO_PRAZO"), QStringLiteral("ID_MDFE_PAGAMENTO_PRAZO"),
-                 {QStringLiteral("DATA_VENCIMENTO"), QStringLiteral("VALOR_CONTRATO")}));
+    Q_InformacoesPagPrazo->setUpdateObject(mdfe::sql::gravacaoParcelasPagamento());
     Q_ComponentesPagFrete->afterInsert = [this](db::DataSet& ds) { itemAfterInsert(ds, true); };
     Q_InformacoesPagPrazo->afterInsert = [this](db::DataSet& ds) { itemAfterInsert(ds, false); };
     Q_ComponentesPagFrete->beforePost = [this](db::DataSet& ds) { componenteBeforePost(ds); };
@@ -202,10 +172,7 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     DBCkB_AntecipaAdiantamento->setEnabled(false);
     QR_AntecipacaoParcela = new db::Query(this);
     QR_AntecipacaoParcela->setObjectName(QStringLiteral("QR_AntecipacaoParcela"));
-    QR_AntecipacaoParcela->setSqlText(QStringLiteral(
-        "SELECT '0' CODIGO, 'Não permite antecipar ' DESCRICAO FROM DUAL "
-        "UNION ALL SELECT '1', 'Permite antecipar as parcelas' FROM DUAL "
-        "UNION ALL SELECT '2', 'Permite antecipar as parcelas mediante confirmação' FROM DUAL"));
+    QR_AntecipacaoParcela->setSqlText(mdfe::sql::antecipacoesParcela());
     DBLK_AntecipacaoParcela = new ui::DBLookupComboBox(area);
     DBLK_AntecipacaoParcela->setObjectName(QStringLiteral("DBLK_AntecipacaoParcela"));
     DBLK_AntecipacaoParcela->setListSource(new ui::DataSource(this, QR_AntecipacaoParcela));
@@ -240,23 +207,23 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
                   {"B_AddParcela", "B_ModParcela", "B_ExcParcela"});
     pgcDetalhes->addTab(tabParcelas, QStringLiteral("Informações do Pagamento a Prazo"));
     pgcDetalhes->setCurrentWidget(tabComponentes);
-    const auto liga = [this](QToolButton* b, db::Query* q, Acao acao, bool componente) {
+    const auto liga = [this](QToolButton* b, db::Query* q, AcaoRegistro acao, bool componente) {
         ui::connectGuarded(b, &QToolButton::clicked, this, [=, this] { editaItem(*q, acao, componente); });
     };
-    liga(B_AddComponente, Q_ComponentesPagFrete, Acao::Nova, true);
-    liga(B_ModComponente, Q_ComponentesPagFrete, Acao::Altera, true);
-    liga(B_ExcComponente, Q_ComponentesPagFrete, Acao::Exclui, true);
-    liga(B_AddParcela, Q_InformacoesPagPrazo, Acao::Nova, false);
-    liga(B_ModParcela, Q_InformacoesPagPrazo, Acao::Altera, false);
-    liga(B_ExcParcela, Q_InformacoesPagPrazo, Acao::Exclui, false);
+    liga(B_AddComponente, Q_ComponentesPagFrete, AcaoRegistro::Novo, true);
+    liga(B_ModComponente, Q_ComponentesPagFrete, AcaoRegistro::Altera, true);
+    liga(B_ExcComponente, Q_ComponentesPagFrete, AcaoRegistro::Exclui, true);
+    liga(B_AddParcela, Q_InformacoesPagPrazo, AcaoRegistro::Novo, false);
+    liga(B_ModParcela, Q_InformacoesPagPrazo, AcaoRegistro::Altera, false);
+    liga(B_ExcParcela, Q_InformacoesPagPrazo, AcaoRegistro::Exclui, false);
     // A double click is the modify button's press: it does nothing while the button is locked.
     ui::connectGuarded(grdComponentes, &QTableView::doubleClicked, this, [this] {
         if (B_ModComponente->isEnabled())
-            editaItem(*Q_ComponentesPagFrete, Acao::Altera, true);
+            editaItem(*Q_ComponentesPagFrete, AcaoRegistro::Altera, true);
     });
     ui::connectGuarded(grdParcelas, &QTableView::doubleClicked, this, [this] {
         if (B_ModParcela->isEnabled())
-            editaItem(*Q_InformacoesPagPrazo, Acao::Altera, false);
+            editaItem(*Q_InformacoesPagPrazo, AcaoRegistro::Altera, false);
     });
     vertical->addWidget(pgcDetalhes, 1);
     ui::connectGuarded(B_Entidade, &QToolButton::clicked, this,
@@ -281,10 +248,7 @@ namespace {
 void habilita(QWidget* controle, bool habilitado)
 {
     controle->setEnabled(habilitado);
-    QPalette paleta = controle->palette();
-    paleta.setColor(QPalette::Base,
-                    habilitado ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window));
-    controle->setPalette(paleta);
+    CorEdicaoCampo(controle, habilitado);
 }
 
 bool vazio(const db::Field& campo)
@@ -333,8 +297,7 @@ bool TF_PagamentoFreteMDFe_Detalhe::adiantamentoInformado() const
 void TF_PagamentoFreteMDFe_Detalhe::B_EntidadeClick()
 {
     mdfe::pesquisaParaEdit(
-        QStringLiteral("SELECT ID_ENTIDADE \"Código\", NOME \"Nome\", FANTASIA \"Nome Fantasia\" "
-                       "FROM MERVA_VEN.ENTIDADE ORDER BY ID_ENTIDADE"),
+        mdfe::sql::pesquisaResponsaveisPagamento(),
         DBEResponsavel, kIniciado, false);
     DBEResponsavelExit();
 }
@@ -345,8 +308,7 @@ void TF_PagamentoFreteMDFe_Detalhe::B_BancoClick()
     if (!DBEBanco->isEnabled())
         return;
     mdfe::pesquisaParaEdit(
-        QStringLiteral("SELECT CODIGO_BANCO \"Código\", NOME \"Nome\" FROM MERVA_FIN.BANCO "
-                       "ORDER BY CODIGO_BANCO"),
+        mdfe::sql::pesquisaBancos(),
         DBEBanco, kIniciado, false);
     DBEBancoExit();
 }
@@ -403,7 +365,7 @@ void TF_PagamentoFreteMDFe_Detalhe::DBEResponsavelExit()
     // An entity without a trade name is still a payer: only a missing entity is refused.
     db::Query entidade;
     entidade.setSqlText(
-        QStringLiteral("SELECT FANTASIA FROM MERVA_VEN.ENTIDADE WHERE ID_ENTIDADE = :ID_ENTIDADE"));
+        mdfe::sql::fantasiaEntidade());
     entidade.paramByName(QStringLiteral("ID_ENTIDADE")).setValue(responsavel.value());
     entidade.open();
     if (entidade.isEmpty()) {
@@ -521,9 +483,7 @@ void TF_PagamentoFreteMDFe_Detalhe::FormShow()
 bool TF_PagamentoFreteMDFe_Detalhe::validaTotalComponentes(double valorContrato, const QVariant& idPagamento)
 {
     const double total =
-        soma(QStringLiteral("SELECT SUM(NVL(VALOR_COMPONENTE, 0)) TOTAL FROM "
-                            "MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE WHERE ID_MDFE_PAGAMENTO_FRETE = "
-                            ":ID_PAGAMENTO"),
+        soma(mdfe::sql::totalComponentes(),
              idPagamento);
     return std::abs(total - valorContrato) <= 0.01 + 1e-9;
 }
@@ -533,9 +493,7 @@ bool TF_PagamentoFreteMDFe_Detalhe::validaParcelaPrazo(const QVariant& tipoPagam
 {
     if (!prazo(tipoPagamento))
         return true;
-    return soma(QStringLiteral("SELECT COUNT(*) TOTAL FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE "
-                               "ID_MDFE_PAGAMENTO_FRETE = "
-                               ":ID_PAGAMENTO"),
+    return soma(mdfe::sql::quantidadeParcelas(),
                 idPagamento) > 0;
 }
 
@@ -546,9 +504,7 @@ bool TF_PagamentoFreteMDFe_Detalhe::validaTotalParcelas(double adiantamento, dou
     if (!prazo(tipoPagamento))
         return true;
     const double parcelas =
-        soma(QStringLiteral("SELECT SUM(NVL(VALOR_CONTRATO, 0)) TOTAL FROM "
-                            "MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE ID_MDFE_PAGAMENTO_FRETE = "
-                            ":ID_PAGAMENTO"),
+        soma(mdfe::sql::totalParcelas(),
              idPagamento);
     return std::abs(parcelas + adiantamento - valorContrato) <= 0.01 + 1e-9;
 }
@@ -584,10 +540,10 @@ void TF_PagamentoFreteMDFe_Detalhe::FormClose(TCloseAction& Action)
     TF_DetailGrid5::FormClose(Action);
 }
 
-void TF_PagamentoFreteMDFe_Detalhe::editaItem(db::Query& itens, Acao acao, bool componente)
+void TF_PagamentoFreteMDFe_Detalhe::editaItem(db::Query& itens, AcaoRegistro acao, bool componente)
 {
     // A new row belongs to a stored payment.
-    if (acao == Acao::Nova && MainTable->inEditOrInsert()) {
+    if (acao == AcaoRegistro::Novo && MainTable->inEditOrInsert()) {
         Grava();
         Altera();
     }
@@ -605,19 +561,7 @@ void TF_PagamentoFreteMDFe_Detalhe::editaItem(db::Query& itens, Acao acao, bool 
         itens.open();
     };
     try {
-        switch (acao) {
-        case Acao::Nova:
-            form->NovoRegistro(itens);
-            break;
-        case Acao::Altera:
-            if (!itens.isEmpty())
-                form->AlteraRegistro(itens);
-            break;
-        case Acao::Exclui:
-            if (!itens.isEmpty())
-                form->ExcluiRegistro(itens, true, 0);
-            break;
-        }
+        form->ExecutaRegistro(acao, itens);
     } catch (...) {
         try {
             reabre();
@@ -680,9 +624,7 @@ bool TF_PagamentoFreteMDFe_Detalhe::validaVencimentoParcela(const QDate& vencime
         return true;
     db::Query q;
     q.setSqlText(
-        QStringLiteral("SELECT COUNT(*) TOTAL FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO WHERE "
-                       "ID_MDFE_PAGAMENTO_FRETE = :ID_PAGAMENTO AND ID_MDFE_PAGAMENTO_PRAZO <> :ID_PARCELA "
-                       "AND DATA_VENCIMENTO > :VENCIMENTO"));
+        mdfe::sql::parcelasPosteriores());
     q.paramByName(QStringLiteral("ID_PAGAMENTO")).setValue(idPagamento);
     q.paramByName(QStringLiteral("ID_PARCELA")).setValue(idParcela.isNull() ? QVariant(0) : idParcela);
     q.paramByName(QStringLiteral("VENCIMENTO")).setValue(QDateTime(vencimento, QTime()));
@@ -700,8 +642,7 @@ TF_DetalhesComponentePagFrete::TF_DetalhesComponentePagFrete(ui::DataSource* DS_
     setWindowTitle(QStringLiteral("Detalhes Componentes do Pagamento do Frete"));
     Q_Tipo = new db::Query(this);
     Q_Tipo->setObjectName(QStringLiteral("Q_Tipo"));
-    Q_Tipo->setSqlText(QStringLiteral("SELECT CODIGO, DESCRICAO, CODIGO || ' - ' || DESCRICAO DESCRITIVO "
-                                      "FROM MERVA_FIS.V_TIPO_COMPONENTE_FRETE ORDER BY CODIGO"));
+    Q_Tipo->setSqlText(mdfe::sql::tiposComponenteFrete());
     auto* grade = new QGridLayout(clientArea());
     DBLK_Tipo = new ui::DBLookupComboBox(clientArea());
     DBLK_Tipo->setObjectName(QStringLiteral("DBLK_Tipo"));

@@ -92,8 +92,7 @@ protected:
     void FormClose(TCloseAction& Action) override;
 
 private:
-    enum class Acao { Nova, Altera, Exclui };
-    void editaItem(db::Query& itens, Acao acao, bool componente);
+    void editaItem(db::Query& itens, AcaoRegistro acao, bool componente);
     void itemAfterInsert(db::DataSet& ds, bool componente);
     void componenteBeforePost(db::DataSet& ds);
     void parcelaBeforePost(db::DataSet& ds);

@@ -26,6 +26,7 @@ struct Detalhe
     db::UpdateSql gravacao;
 };
 
+const Detalhe& documentos();
 const Detalhe& motorista();
 const Detalhe& valePedagio();
 const Detalhe& ciot();
@@ -42,12 +43,5 @@ db::Query* consulta(QObject* dono, const char* nome, const QString& sql);
 // Closes and opens the query with the manifest's id (when it takes one).
 void reabre(db::Query& query, const QVariant& idMdfe);
 
-QString totais();
-QString tipoEmitente();
-QString modalidade();
-QString tipoTransportador();
-QString unidadeMedida();
-QString estados();
-QString tipoCarga();
 
 } // namespace mdfe::detalhes

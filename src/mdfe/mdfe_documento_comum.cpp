@@ -1,17 +1,18 @@
 #include "mdfe/mdfe_documento_comum.h"
 
 #include "frame/U_MERVA.h"
-#include "mdfe/mdfe_rotinas_lista.h"
+#include "frame/situacao_documento.h"
+#include "mdfe/mdfe_entidade.h"
+#include "mdfe/mdfe_rotinas.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
 
@@ -19,35 +20,17 @@ namespace mdfe::documento {
 
 QString pesquisaMunicipio()
 {
-    return QStringLiteral(
-        "SELECT ID_CIDADE \"Código\", DESCRICAO \"Descrição\" FROM MERVA_FIN.CIDADE ORDER BY ID_CIDADE");
+    return sql::pesquisaMunicipios();
 }
 
 QString pesquisaEntidadePorId()
 {
-    return QStringLiteral("SELECT ID_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", "
-                          "FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE");
+    return sql::pesquisaEntidadesPorId();
 }
 
 QString pesquisaEntidadePorCodigo()
 {
-    return QStringLiteral("SELECT CODIGO_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", "
-                          "FANTASIA \"Fantasia\" FROM MERVA_VEN.V_ENTIDADE");
-}
-
-QString destinatarioInativo()
-{
-    return QStringLiteral(
-        "Atenção! Esse Destinatário encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
-}
-
-void ajustaEdit(QLineEdit* edit, bool editavel)
-{
-    edit->setReadOnly(!editavel);
-    QPalette paleta = edit->palette();
-    paleta.setColor(QPalette::Base, editavel ? QApplication::palette().color(QPalette::Base)
-                                             : QApplication::palette().color(QPalette::Button));
-    edit->setPalette(paleta);
+    return sql::pesquisaEntidadesPorCodigo();
 }
 
 void focaSePuder(QWidget* controle)
@@ -111,12 +94,13 @@ void saidaMunicipioDescarregamento(db::DataSet& documento, ui::DBText* texto)
 
 void recusaCTeNaoTransportavel(const QString& situacao)
 {
-    if (situacao == QLatin1String("C")) {
+    const std::optional<frame::SituacaoDocumento> s = frame::situacaoDocumento(situacao);
+    if (s == frame::SituacaoDocumento::Cancelado) {
         ui::warning(
             QStringLiteral("Atenção! CTe cancelado não pode ser vinculado ao MDFe. Por favor, verifique."));
         throw platform::Abort();
     }
-    if (situacao == QLatin1String("G")) {
+    if (s == frame::SituacaoDocumento::Denegado) {
         ui::warning(
             QStringLiteral("Atenção! CTe denegado não pode ser vinculado ao MDFe. Por favor, verifique."));
         throw platform::Abort();
@@ -140,10 +124,7 @@ void saidaDestinatarioPorId(db::DataSet& documento, ui::DBText* texto)
     const QVariant id = documento.fieldByName(QStringLiteral("DESTINATARIO_ID_ENTIDADE")).value();
     DBEditOnExit(QStringLiteral("MERVA_VEN.ENTIDADE"), QStringLiteral("NOME"), QString(), texto, id,
                  QString(), QStringLiteral("ID_ENTIDADE"));
-    if (!id.isNull() && id.toDouble() != 0 && VerificaEntidadeAtiva(id.toDouble()) == 0) {
-        ui::error(destinatarioInativo());
-        throw platform::Abort();
-    }
+    exigeEntidadeAtiva(id, Entidade::Destinatario);
 }
 
 } // namespace mdfe::documento

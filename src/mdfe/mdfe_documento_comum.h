@@ -4,7 +4,6 @@
 #include <QVariant>
 
 class QGridLayout;
-class QLineEdit;
 class QWidget;
 namespace db {
 class DataSet;
@@ -17,17 +16,13 @@ class DBText;
 class QToolButton;
 
 // What the three document sub-forms of the manifest editor share: the municipality and recipient
-// searches and lookups, and the look of an edit that the link box opens or locks.
+// searches and lookups, and the builders of their lines.
 namespace mdfe::documento {
 
 QString pesquisaMunicipio();
 // The entities, listed by their id (CT-e and paper CT) or by their code (NF-e).
 QString pesquisaEntidadePorId();
 QString pesquisaEntidadePorCodigo();
-QString destinatarioInativo();
-
-// Editable with the window colour, or read-only with the button-face colour.
-void ajustaEdit(QLineEdit* edit, bool editavel);
 void focaSePuder(QWidget* controle);
 
 // Controls of one line of a sub-form, laid out as label, edit, search button and description.

@@ -1,9 +1,10 @@
-#include "mdfe/mdfe_fechamento.h"
+// Release for issue and return to typing of a manifest, with the checks a release needs.
 
-#include "mdfe/U_MDFe.h"
-#include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe/mdfe_manifesto.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/db_error.h"
+#include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_dialogs.h"
 
@@ -22,7 +23,7 @@ bool algumPreenchido(db::DataSet& conjunto, const QString& campo)
     return false;
 }
 
-void reabre(db::DataSet& conjunto)
+void reabreComOsMesmosParametros(db::DataSet& conjunto)
 {
     conjunto.close();
     conjunto.open();
@@ -30,22 +31,20 @@ void reabre(db::DataSet& conjunto)
 
 } // namespace
 
-void validaContratante(const DadosFechamento& dados)
+void Manifesto::validaContratante()
 {
-    if (dados.documentos)
-        reabre(*dados.documentos);
+    reabreComOsMesmosParametros(*Q_Documentos);
+    // Whether the manifest carries CT-e is read from its stored documents, not from the document
+    // kind the editor happens to show.
     db::Query ctes;
-    ctes.setSqlText(QStringLiteral("SELECT COUNT(*) QUANTIDADE FROM MERVA_FIS.MDFE_DOCUMENTO "
-                                   "WHERE ID_MDFE = :ID_MDFE AND MODELO_TIPO = 1"));
-    ctes.paramByName(QStringLiteral("ID_MDFE"))
-        .setValue(dados.manifesto->fieldByName(QStringLiteral("ID_MDFE")).value());
+    ctes.setSqlText(sql::quantidadeCTe());
+    ctes.paramByName(QStringLiteral("ID_MDFE")).setValue(id());
     ctes.open();
     const bool temCTe = ctes.fieldByName(QStringLiteral("QUANTIDADE")).asInteger() > 0;
-    if (!temCTe || (dados.contratantes && dados.contratantes->active() && !dados.contratantes->isEmpty()))
+    if (!temCTe || (Q_Contratante->active() && !Q_Contratante->isEmpty()))
         return;
-    if ((dados.valesPedagio &&
-         algumPreenchido(*dados.valesPedagio, QStringLiteral("VALE_PEDAGIO_RESPONSAVEL_CNPJ"))) ||
-        (dados.ciots && algumPreenchido(*dados.ciots, QStringLiteral("CNPJ_RESPONSAVEL_CIOT"))))
+    if (algumPreenchido(*Q_ValePedagio, QStringLiteral("VALE_PEDAGIO_RESPONSAVEL_CNPJ")) ||
+        algumPreenchido(*Q_MDfeCiot, QStringLiteral("CNPJ_RESPONSAVEL_CIOT")))
         return;
     ui::warning(
         QStringLiteral("Atenção! É obrigatório informar o contratante caso os campos relativos a CIOT e "
@@ -53,19 +52,14 @@ void validaContratante(const DadosFechamento& dados)
     throw platform::Abort();
 }
 
-void validaAverbacao(const DadosFechamento& dados)
+void Manifesto::validaAverbacao()
 {
-    if (dados.documentos)
-        reabre(*dados.documentos);
-    if (dados.manifesto->fieldByName(QStringLiteral("TIPO_EMITENTE")).asInteger() != 1)
+    reabreComOsMesmosParametros(*Q_Documentos);
+    if (campo("TIPO_EMITENTE").asInteger() != 1)
         return;
     db::Query averbacoes;
-    averbacoes.setSqlText(
-        QStringLiteral("SELECT A.ID_MDFE_SEGURO_AVERBACAO FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO A "
-                       "JOIN MERVA_FIS.MDFE_SEGURO S ON S.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO "
-                       "WHERE S.ID_MDFE = :ID_MDFE"));
-    averbacoes.paramByName(QStringLiteral("ID_MDFE"))
-        .setValue(dados.manifesto->fieldByName(QStringLiteral("ID_MDFE")).value());
+    averbacoes.setSqlText(sql::averbacoesDoManifesto());
+    averbacoes.paramByName(QStringLiteral("ID_MDFE")).setValue(id());
     averbacoes.open();
     if (!averbacoes.isEmpty())
         return;
@@ -75,19 +69,21 @@ void validaAverbacao(const DadosFechamento& dados)
     throw platform::Abort();
 }
 
-void fecharReabrirMDFe(const QString& operacao, qint64 idMdfe, const DadosFechamento& dados)
+void Manifesto::fecharReabrirMDFe(frame::OperacaoFechamento operacao, qint64 idMdfe)
 {
-    if (operacao == QLatin1String("F")) {
-        validaContratante(dados);
-        validaAverbacao(dados);
+    using frame::OperacaoFechamento;
+    using frame::SituacaoFechamento;
+    if (operacao == OperacaoFechamento::Liberar) {
+        validaContratante();
+        validaAverbacao();
     }
-    const QString situacao = dados.manifesto->fieldByName(QStringLiteral("SITUACAO_FECHAMENTO")).asString();
-    const bool libera = operacao == QLatin1String("F") && situacao == QLatin1String("A");
-    const bool retorna = operacao == QLatin1String("R") && situacao == QLatin1String("F");
+    const bool libera = operacao == OperacaoFechamento::Liberar && fechamento() == SituacaoFechamento::Aberto;
+    const bool retorna =
+        operacao == OperacaoFechamento::Retornar && fechamento() == SituacaoFechamento::Liberado;
     if (!libera && !retorna)
         return;
     db::Query bloco;
-    bloco.setSqlText(QStringLiteral("BEGIN merva_fis.pkg_mdfe.fechar_reabrir_mdfe(:p_id_mdfe); END;"));
+    bloco.setSqlText(sql::fecharReabrir());
     bloco.paramByName(QStringLiteral("p_id_mdfe")).setAsInteger(idMdfe);
     try {
         bloco.execSql();
@@ -97,35 +93,3 @@ void fecharReabrirMDFe(const QString& operacao, qint64 idMdfe, const DadosFecham
 }
 
 } // namespace mdfe
-
-namespace {
-
-mdfe::DadosFechamento dadosDoEditor(TF_MDFe& lista)
-{
-    mdfe::DadosFechamento dados;
-    dados.manifesto = lista.MainTable;
-    if (F_MDFeDetalhe) {
-        dados.documentos = F_MDFeDetalhe->Q_Documentos;
-        dados.contratantes = F_MDFeDetalhe->Q_Contratante;
-        dados.valesPedagio = F_MDFeDetalhe->Q_ValePedagio;
-        dados.ciots = F_MDFeDetalhe->Q_MDfeCiot;
-    }
-    return dados;
-}
-
-} // namespace
-
-void TF_MDFe::fecharReabrirMDFe(const QString& operacao, qint64 idMdfe)
-{
-    mdfe::fecharReabrirMDFe(operacao, idMdfe, dadosDoEditor(*this));
-}
-
-void TF_MDFe::validaContratante()
-{
-    mdfe::validaContratante(dadosDoEditor(*this));
-}
-
-void TF_MDFe::validaAverbacao()
-{
-    mdfe::validaAverbacao(dadosDoEditor(*this));
-}

@@ -3,14 +3,17 @@
 
 #include "frame/U_MERVA.h"
 #include "frame/U_Utilitarios.h"
-#include "mdfe/U_MDFe.h"
-#include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe/mdfe_entidade.h"
+#include "mdfe/mdfe_manifesto.h"
+#include "mdfe/mdfe_rotinas.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
-#include "platform/ui/data_source.h"
-#include "platform/ui/db_controls.h"
 #include "platform/ui/message_dialogs.h"
+
+#include <QWidget>
+
+namespace mdfe {
 
 namespace {
 
@@ -34,20 +37,17 @@ bool temDigitos(const db::Field& campo)
 
 } // namespace
 
-void TF_MDFe::MainTableAfterInsert()
+void Manifesto::preenchePadroes()
 {
-    const auto campo = [this](const char* nome) -> db::Field& {
-        return MainTable->fieldByName(QLatin1String(nome));
-    };
     campo("ID_MDFE").setAsInteger(GeraSequencial(QStringLiteral("merva_fis.sq_mdfe")));
-    const QVariant empresa = empresaSelecionada();
+    const QVariant empresa = m_lista.empresaSelecionada();
     campo("CODIGO_EMPRESA").setValue(empresa);
     campo("ORIGEM").setAsString(QStringLiteral("M"));
-    campo("SITUACAO_FECHAMENTO").setAsString(QStringLiteral("A"));
-    campo("SITUACAO_MDFE").setAsString(QStringLiteral("D"));
+    campo("SITUACAO_FECHAMENTO").setAsString(frame::letra(frame::SituacaoFechamento::Aberto));
+    campo("SITUACAO_MDFE").setAsString(frame::letra(frame::SituacaoDocumento::EmDigitacao));
     campo("TIPO_EMITENTE").setAsInteger(1);
     campo("ESPECIE").setAsString(QStringLiteral("MDF"));
-    campo("SITUACAO_DESCRICAO").setAsString(QStringLiteral("Aberto"));
+    campo("SITUACAO_DESCRICAO").setAsString(frame::legenda(frame::SituacaoDocumento::EmDigitacao));
     campo("SELECAO").setAsInteger(0);
     campo("DATA_EMISSAO").setAsDateTime(BuscaDataHoraServidor());
     campo("MODALIDADE_TRANSPORTE").setAsInteger(1);
@@ -72,39 +72,27 @@ void TF_MDFe::MainTableAfterInsert()
         ui::warning(
             QStringLiteral("Atenção! Não foi possível obter a Identificação Ambiente de Transmissão do "
                            "MDFe! Verifique nos parâmetros."));
-        MainTable->cancel();
+        m_linha.cancel();
         throw platform::Abort();
     }
     campo("TIPO_AMBIENTE").setValue(ambiente);
 }
 
-void TF_MDFe::MainTableBeforePost()
+void Manifesto::verificaGravacao()
 {
-    const auto campo = [this](const char* nome) -> db::Field& {
-        return MainTable->fieldByName(QLatin1String(nome));
-    };
-
     // The editor's state lists hold the chosen states, whatever the manifest's closing state.
-    if (F_MDFeDetalhe && F_MDFeDetalhe->isVisible()) {
-        const auto orgao = [](const db::Query* uf) {
-            return uf && uf->active() && !uf->isEmpty()
-                       ? uf->fieldByName(QStringLiteral("CODIGO_ORGAO_SEFAZ")).value()
-                       : QVariant();
-        };
-        if (F_MDFeDetalhe->Q_UFInicial)
-            campo("UF_CARREGAMENTO_INICIAL_CODIGO").setValue(orgao(F_MDFeDetalhe->Q_UFInicial));
-        if (F_MDFeDetalhe->Q_UFFinal)
-            campo("UF_DESCARREGAMENTO_FINAL_COD").setValue(orgao(F_MDFeDetalhe->Q_UFFinal));
+    if (emEdicao()) {
+        if (const std::optional<QVariant> orgao = m_edicao->orgaoUfInicial())
+            campo("UF_CARREGAMENTO_INICIAL_CODIGO").setValue(*orgao);
+        if (const std::optional<QVariant> orgao = m_edicao->orgaoUfFinal())
+            campo("UF_DESCARREGAMENTO_FINAL_COD").setValue(*orgao);
     }
 
     // A manifest released for issue is no longer typed: nothing to check.
-    if (campo("SITUACAO_FECHAMENTO").asString() == QLatin1String("F"))
+    if (fechamento() == frame::SituacaoFechamento::Liberado)
         return;
 
-    const db::Field& emitente = campo("EMITENTE_ID_ENTIDADE");
-    exige(emitente.isNull() || emitente.asFloat() == 0 || VerificaEntidadeAtiva(emitente.asFloat()) != 0,
-          QStringLiteral("Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de "
-                         "Entidades! "));
+    exigeEntidadeAtiva(campo("EMITENTE_ID_ENTIDADE").value(), Entidade::Emitente);
 
     const QString produto = campo("CODIGO_PRODUTO").asString();
     if (!produto.trimmed().isEmpty()) {
@@ -138,15 +126,17 @@ void TF_MDFe::MainTableBeforePost()
           QStringLiteral("Atenção! É Necessário Informar o CEP Final. Por favor Verifique! "));
 }
 
-void TF_MDFe::exigeProduto(const QString& mensagem, bool caladoComFoco)
+void Manifesto::exigeProduto(const QString& mensagem, bool caladoComFoco) const
 {
-    ui::DBEdit* edit = F_MDFeDetalhe ? F_MDFeDetalhe->edtProdutoPredominante : nullptr;
+    QWidget* edit = m_edicao ? m_edicao->controleProduto() : nullptr;
     // While the product's edit has the focus, the post stops without a message.
     if (!(caladoComFoco && edit && edit->hasFocus())) {
         ui::warning(mensagem);
-        if (F_MDFeDetalhe && F_MDFeDetalhe->isVisible() && edit && edit->isEnabled() && edit->isVisible() &&
+        if (emEdicao() && edit && edit->isEnabled() && edit->isVisible() &&
             edit->focusPolicy() != Qt::NoFocus)
             edit->setFocus();
     }
     throw platform::Abort();
 }
+
+} // namespace mdfe

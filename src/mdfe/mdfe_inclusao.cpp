@@ -6,6 +6,7 @@
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_pagina_transporte.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
@@ -20,46 +21,6 @@
 namespace mdfe {
 
 namespace {
-
-// Romaneios that no manifest carries yet, with the notes they would bring. Cancelled and denied
-// notes travel on no manifest, so they are neither counted nor included.
-QString pesquisaRomaneios()
-{
-    return QStringLiteral(
-        "SELECT R.SEQUENCIAL_ROMANEIO \"Romaneio\", R.PLACA_VEICULO \"Placa\", R.DATA \"Data\", "
-        "COUNT(*) \"Documentos\" FROM MERVA_VEN.ROMANEIO R "
-        "JOIN MERVA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO "
-        "JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL "
-        "AND NVL(N.SITUACAO, ' ') NOT IN ('C', 'G') "
-        "WHERE NOT EXISTS (SELECT 1 FROM MERVA_FIS.MDFE_DOCUMENTO D "
-        "WHERE D.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO) "
-        "GROUP BY R.SEQUENCIAL_ROMANEIO, R.PLACA_VEICULO, R.DATA ORDER BY R.DATA DESC");
-}
-
-// CT-e trips none of whose items any manifest carries yet, with the CT-e they would bring.
-QString pesquisaViagens()
-{
-    return QStringLiteral(
-        "SELECT V.ID_CTE_VIAGEM \"Viagem\", E.NOME \"Emitente\", V.DATA_EMISSAO \"Data Emissão\", "
-        "COUNT(*) \"Documentos\" FROM MERVA_FIS.CTE_VIAGEM V "
-        "JOIN MERVA_FIS.CTE_VIAGEM_PEDIDO VP ON VP.ID_CTE_VIAGEM = V.ID_CTE_VIAGEM "
-        "JOIN MERVA_FIS.CTE C ON C.ID_CTE = VP.ID_CTE AND NVL(C.SITUACAO, ' ') NOT IN ('C', 'G') "
-        "LEFT JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = V.ID_EMITENTE "
-        "WHERE NOT EXISTS (SELECT 1 FROM MERVA_FIS.MDFE_DOCUMENTO D "
-        "JOIN MERVA_FIS.CTE_VIAGEM_PEDIDO P ON P.ID_CTE_VIAGEM_PEDIDO = D.ID_CTE_VIAGEM_PEDIDO "
-        "WHERE P.ID_CTE_VIAGEM = V.ID_CTE_VIAGEM) "
-        "GROUP BY V.ID_CTE_VIAGEM, E.NOME, V.DATA_EMISSAO ORDER BY V.DATA_EMISSAO DESC");
-}
-
-// The active employee behind a driver code, with the entity's CPF ...
-const char* const kCondutorNovo = "LEFT JOIN MERVA_RH.V_FUNCIONARIO_ATIVO F ON F.CODIGO_FUNCIONARIO = %1 "
-                                  "LEFT JOIN MERVA_VEN.ENTIDADE EF ON EF.ID_ENTIDADE = F.ID_ENTIDADE ";
-// ... taken only when there is one and that person does not drive this manifest yet.
-const char* const kCondutorForaDoManifesto =
-    "F.ID_ENTIDADE IS NOT NULL AND NOT EXISTS (SELECT 1 FROM MERVA_FIS.MDFE_MOTORISTA M "
-    "WHERE M.ID_MDFE = :ID_MDFE AND M.ID_ENTIDADE = F.ID_ENTIDADE)";
-const char* const kColunasCondutor = "F.ID_ENTIDADE ID_MOTORISTA, F.NOME NOME_MOTORISTA, "
-                                     "F.CODIGO_FUNCIONARIO, MERVA.SO_NUMERO(EF.CPF_CNPJ) CPF_MOTORISTA";
 
 bool semValor(const QVariant& valor)
 {
@@ -116,27 +77,13 @@ InclusaoDocumentos::InclusaoDocumentos(EditorDocumentos& editor, const Dados& da
     : QObject(parent), m_editor(editor), m_dados(dados)
 {
     setObjectName(QStringLiteral("InclusaoDocumentos"));
-    q_validaCiot = verificacao(this, "q_validaCiot",
-                               QStringLiteral("SELECT ID_MDFE_CIOT FROM MERVA_FIS.MDFE_CIOT "
-                                              "WHERE ID_MDFE = :ID_MDFE AND REGISTRO_CIOT = :REGISTRO_CIOT"));
-    Q_ValidaSeguro =
-        verificacao(this, "Q_ValidaSeguro",
-                    // A policy without a number is the same policy of the same insurer, so that
-                    // importing again does not repeat it.
-                    QStringLiteral("SELECT ID_MDFE_SEGURO FROM MERVA_FIS.MDFE_SEGURO "
-                                   "WHERE ID_MDFE = :ID_MDFE AND (NUMERO_APOLICE = :NUMERO_APOLICE "
-                                   "OR (NUMERO_APOLICE IS NULL AND :NUMERO_APOLICE IS NULL "
-                                   "AND NVL(CNPJ_SEGURADORA, ' ') = NVL(:CNPJ_SEGURADORA, ' '))) "
-                                   "ORDER BY ID_MDFE_SEGURO"));
-    Q_ValidaAverbacao = verificacao(
-        this, "Q_ValidaAverbacao",
-        QStringLiteral("SELECT ID_MDFE_SEGURO_AVERBACAO FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO "
-                       "WHERE ID_MDFE_SEGURO = :ID_MDFE_SEGURO AND NUMERO_AVERBACAO = :NUMERO_AVERBACAO"));
-    q_validaContratante = verificacao(
-        this, "q_validaContratante",
-        QStringLiteral("SELECT ID_MDFE_CONTRATANTE FROM MERVA_FIS.MDFE_CONTRATANTE WHERE ID_MDFE = :ID_MDFE "
-                       "AND (CNPJ_CONTRATANTE = :CNPJ_CONTRATANTE OR CPF_CONTRATANTE = :CPF_CONTRATANTE "
-                       "OR ID_ESTRANGEIRO = :ID_ESTRANGEIRO)"));
+    q_validaCiot = verificacao(this, "q_validaCiot", sql::ciotDoManifesto());
+    Q_ValidaSeguro = verificacao(this, "Q_ValidaSeguro",
+                                 // A policy without a number is the same policy of the same insurer, so that
+                                 // importing again does not repeat it.
+                                 sql::seguroDoManifesto());
+    Q_ValidaAverbacao = verificacao(this, "Q_ValidaAverbacao", sql::averbacaoDoSeguro());
+    q_validaContratante = verificacao(this, "q_validaContratante", sql::contratanteDoManifesto());
 }
 
 InclusaoDocumentos::~InclusaoDocumentos() = default;
@@ -170,8 +117,8 @@ void InclusaoDocumentos::btnIncluirRomaneioViagemClick()
     pagina.grdDocumentos->setFocus();
     if (!F_PesquisaGlobal5)
         throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    const QVariant escolhido =
-        F_PesquisaGlobal5->Open(abaNFe() ? pesquisaRomaneios() : pesquisaViagens(), 1, 2, 3, pgWordSearch);
+    const QVariant escolhido = F_PesquisaGlobal5->Open(
+        abaNFe() ? sql::pesquisaRomaneios() : sql::pesquisaViagens(), 1, 2, 3, pgWordSearch);
     if (escolhido.isNull())
         return;
     incluiRomaneioViagem(escolhido.toLongLong());
@@ -213,14 +160,7 @@ void InclusaoDocumentos::incluiRomaneioViagem(qint64 id)
 void InclusaoDocumentos::incluiRomaneio(qint64 romaneio)
 {
     db::Query notas;
-    notas.setSqlText(QStringLiteral(
-        "SELECT N.ID_NOTA_FISCAL, N.SERIE, N.DATA_EMISSAO, N.NOME_DEST, N.CODIGO_MUNICIPIO_DEST, "
-        "N.MUNICIPIO_DEST, N.CHAVE_ACESSO, N.VALOR_TOTAL, N.PESO_BRUTO, N.NUMERO_DOCUMENTO, "
-        "NS.SEQUENCIAL_PEDIDO, (SELECT MIN(CI.ID_CIDADE) FROM MERVA_FIN.CIDADE CI "
-        "WHERE CI.CODIGO_MUNICIPIO_IBGE = N.CODIGO_MUNICIPIO_DEST) ID_CIDADE "
-        "FROM MERVA_MAT.NOTA_SAIDA NS JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL "
-        "WHERE NS.SEQUENCIAL_ROMANEIO = :ROMANEIO AND NVL(N.SITUACAO, ' ') NOT IN ('C', 'G') "
-        "ORDER BY NS.SEQUENCIAL_NOTA_SAIDA"));
+    notas.setSqlText(sql::notasDoRomaneio());
     notas.paramByName(QStringLiteral("ROMANEIO")).setAsInteger(romaneio);
     notas.open();
     for (notas.first(); !notas.eof(); notas.next()) {
@@ -238,11 +178,7 @@ void InclusaoDocumentos::incluiRomaneio(qint64 romaneio)
 
     // The romaneio's seal number is not taken.
     db::Query condutor;
-    condutor.setSqlText(QStringLiteral("SELECT R.CODIGO_VEICULO, R.NUMERO_LACRE, ") +
-                        QLatin1String(kColunasCondutor) + QStringLiteral(" FROM MERVA_VEN.ROMANEIO R ") +
-                        QString::fromLatin1(kCondutorNovo).arg(QStringLiteral("R.CODIGO_MOTORISTA")) +
-                        QStringLiteral("WHERE R.SEQUENCIAL_ROMANEIO = :ROMANEIO AND ") +
-                        QLatin1String(kCondutorForaDoManifesto));
+    condutor.setSqlText(sql::condutorDoRomaneio());
     condutor.paramByName(QStringLiteral("ROMANEIO")).setAsInteger(romaneio);
     condutor.paramByName(QStringLiteral("ID_MDFE")).setValue(idMdfe());
     condutor.open();
@@ -255,17 +191,7 @@ void InclusaoDocumentos::incluiRomaneio(qint64 romaneio)
 void InclusaoDocumentos::incluiViagem(qint64 viagem)
 {
     db::Query ctes;
-    ctes.setSqlText(QStringLiteral(
-        "SELECT VP.ID_CTE_VIAGEM_PEDIDO, C.ID_CTE, C.SERIE, C.DATA_EMISSAO, C.TOMADOR_RAZAO_SOCIAL, "
-        "C.ID_CIDADE_FIM_PRESTACAO, C.CHAVE_ACESSO, C.NUMERO_DOCUMENTO, NVL(C.VALOR_TOTAL_CARGA, 0) "
-        "VALOR_TOTAL, "
-        "NVL((SELECT SUM(CASE CG.CODIGO_UNIDADE_MEDIDA WHEN '01' THEN CG.QUANTIDADE "
-        "WHEN '02' THEN CG.QUANTIDADE * 1000 ELSE 0 END) FROM MERVA_FIS.CTE_CARGA CG "
-        "WHERE CG.ID_CTE = C.ID_CTE), 0) PESO_TOTAL, CI.CODIGO_MUNICIPIO_IBGE, CI.DESCRICAO "
-        "FROM MERVA_FIS.CTE_VIAGEM_PEDIDO VP JOIN MERVA_FIS.CTE C ON C.ID_CTE = VP.ID_CTE "
-        "LEFT JOIN MERVA_FIN.CIDADE CI ON CI.ID_CIDADE = C.ID_CIDADE_FIM_PRESTACAO "
-        "WHERE VP.ID_CTE_VIAGEM = :VIAGEM AND NVL(C.SITUACAO, ' ') NOT IN ('C', 'G') "
-        "ORDER BY VP.ID_CTE_VIAGEM_PEDIDO"));
+    ctes.setSqlText(sql::ctesDaViagem());
     ctes.paramByName(QStringLiteral("VIAGEM")).setAsInteger(viagem);
     ctes.open();
     for (ctes.first(); !ctes.eof(); ctes.next()) {
@@ -280,14 +206,7 @@ void InclusaoDocumentos::incluiViagem(qint64 viagem)
     }
 
     db::Query condutores;
-    condutores.setSqlText(
-        QStringLiteral("SELECT V.CODIGO_VEICULO, V.CODIGO_VEICULO2, V.CODIGO_VEICULO3, V.CODIGO_VEICULO4, ") +
-        QLatin1String(kColunasCondutor) +
-        QStringLiteral(" FROM MERVA_FIS.CTE_VIAGEM V "
-                       "JOIN MERVA_FIS.CTE_VIAGEM_MOTORISTA VM ON VM.ID_CTE_VIAGEM = V.ID_CTE_VIAGEM ") +
-        QString::fromLatin1(kCondutorNovo).arg(QStringLiteral("VM.CODIGO_MOTORISTA")) +
-        QStringLiteral("WHERE V.ID_CTE_VIAGEM = :VIAGEM AND ") + QLatin1String(kCondutorForaDoManifesto) +
-        QStringLiteral(" ORDER BY VM.ID_CTE_VIAGEM_MOTORISTA"));
+    condutores.setSqlText(sql::condutoresDaViagem());
     condutores.paramByName(QStringLiteral("VIAGEM")).setAsInteger(viagem);
     condutores.paramByName(QStringLiteral("ID_MDFE")).setValue(idMdfe());
     condutores.open();
@@ -364,22 +283,13 @@ void InclusaoDocumentos::excluiDocumentosRomaneio(const QVariant& sequencialRoma
         return;
     excluiEmGrupo([&] {
         db::Query romaneio;
-        romaneio.setSqlText(QStringLiteral(
-            "SELECT R.SEQUENCIAL_ROMANEIO, F.ID_ENTIDADE ID_MOTORISTA FROM MERVA_VEN.ROMANEIO R "
-            "LEFT JOIN MERVA_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = R.CODIGO_MOTORISTA "
-            "WHERE R.SEQUENCIAL_ROMANEIO = :ROMANEIO"));
+        romaneio.setSqlText(sql::romaneioComMotorista());
         romaneio.paramByName(QStringLiteral("ROMANEIO")).setValue(sequencialRomaneio);
         romaneio.open();
         if (!romaneio.isEmpty()) {
             // The inclusion takes no seal, so every seal of the manifest is the user's and stays.
             db::Query bloco;
-            bloco.setSqlText(QStringLiteral("BEGIN "
-                                            "DELETE FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID_MDFE "
-                                            "AND SEQUENCIAL_ROMANEIO = :ROMANEIO; "
-                                            "DELETE FROM MERVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :ID_MDFE "
-                                            "AND ID_ENTIDADE = :ID_MOTORISTA; "
-                                            "COMMIT; "
-                                            "END;"));
+            bloco.setSqlText(sql::excluiRomaneio());
             bloco.paramByName(QStringLiteral("ID_MDFE")).setValue(idMdfe());
             bloco.paramByName(QStringLiteral("ROMANEIO")).setValue(sequencialRomaneio);
             bloco.paramByName(QStringLiteral("ID_MOTORISTA"))
@@ -407,17 +317,7 @@ void InclusaoDocumentos::excluiDocumentosViagem(const QVariant& idCteViagemPedid
             throw platform::Error(QStringLiteral("Não foi possível localizar a viagem do documento."));
         // A trip without driver rows still takes its documents away; its driver delete finds nothing.
         db::Query bloco;
-        bloco.setSqlText(QStringLiteral(
-            "BEGIN "
-            "DELETE FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID_MDFE AND ID_CTE_VIAGEM_PEDIDO IN "
-            "(SELECT VP.ID_CTE_VIAGEM_PEDIDO FROM MERVA_FIS.CTE_VIAGEM_PEDIDO VP "
-            "WHERE VP.ID_CTE_VIAGEM = :ID_CTE_VIAGEM); "
-            "DELETE FROM MERVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :ID_MDFE AND ID_ENTIDADE IN "
-            "(SELECT F.ID_ENTIDADE FROM MERVA_FIS.CTE_VIAGEM_MOTORISTA VM "
-            "JOIN MERVA_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = VM.CODIGO_MOTORISTA "
-            "WHERE VM.ID_CTE_VIAGEM = :ID_CTE_VIAGEM); "
-            "COMMIT; "
-            "END;"));
+        bloco.setSqlText(sql::excluiViagem());
         bloco.paramByName(QStringLiteral("ID_MDFE")).setValue(idMdfe());
         bloco.paramByName(QStringLiteral("ID_CTE_VIAGEM")).setAsInteger(viagem);
         bloco.execSql();
@@ -460,9 +360,7 @@ void InclusaoDocumentos::fimExclusao()
 void InclusaoDocumentos::importaDadosCTe()
 {
     db::Query ctes;
-    ctes.setSqlText(QStringLiteral("SELECT C.* FROM MERVA_FIS.CTE C "
-                                   "JOIN MERVA_FIS.MDFE_DOCUMENTO D ON D.ID_CTE = C.ID_CTE "
-                                   "WHERE D.ID_MDFE = :ID_MDFE ORDER BY D.ID_MDFE_DOCUMENTO"));
+    ctes.setSqlText(sql::ctesDoManifesto());
     ctes.paramByName(QStringLiteral("ID_MDFE")).setValue(idMdfe());
     ctes.open();
 
@@ -501,12 +399,7 @@ void InclusaoDocumentos::importaValesPedagio()
 {
     // Decided once, when the vouchers are read: two CT-e with the same new voucher give two rows.
     db::Query vales;
-    vales.setSqlText(QStringLiteral(
-        "SELECT VP.CNPJ_FORNECEDOR, VP.NUMERO_COMPROVANTE, VP.CNPJ_PAGAMENTO, VP.VALOR_VALE_PEDAGIO "
-        "FROM MERVA_FIS.CTE_VALE_PEDAGIO VP JOIN MERVA_FIS.MDFE_DOCUMENTO D ON D.ID_CTE = VP.ID_CTE "
-        "WHERE D.ID_MDFE = :ID_MDFE AND NOT EXISTS (SELECT 1 FROM MERVA_FIS.MDFE_VALE_PEDAGIO V "
-        "WHERE V.ID_MDFE = :ID_MDFE AND V.VALE_PEDAGIO_NUM_COMPROVANTE = VP.NUMERO_COMPROVANTE) "
-        "ORDER BY D.ID_MDFE_DOCUMENTO, VP.ID_CTE_VALE_PEDAGIO"));
+    vales.setSqlText(sql::valesPedagioNovos());
     vales.paramByName(QStringLiteral("ID_MDFE")).setValue(idMdfe());
     vales.open();
     for (vales.first(); !vales.eof(); vales.next()) {
@@ -524,16 +417,7 @@ void InclusaoDocumentos::importaValesPedagio()
 void InclusaoDocumentos::importaSeguros()
 {
     db::Query seguros;
-    seguros.setSqlText(
-        QStringLiteral("SELECT S.RESPONSAVEL_SEGURO, SG.NOME_SEGURADORA, E.CPF_CNPJ CNPJ_SEGURADORA, "
-                       "TRIM(S.NUMERO_AVERBACAO) NUMERO_AVERBACAO, S.NUMERO_APOLICE, "
-                       "NVL(C.TOMADOR_CNPJ, C.TOMADOR_CPF) TOMADOR_CNPJ "
-                       "FROM MERVA_FIS.CTE_SEGURO S JOIN MERVA_FIS.CTE C ON C.ID_CTE = S.ID_CTE "
-                       "JOIN MERVA_FIS.MDFE_DOCUMENTO D ON D.ID_CTE = C.ID_CTE "
-                       "JOIN MERVA_FIS.SEGURADORA SG ON SG.ID_SEGURADORA = S.ID_SEGURADORA "
-                       "LEFT JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = SG.ID_ENTIDADE "
-                       "WHERE D.ID_MDFE = :ID_MDFE AND NVL(C.SITUACAO, ' ') NOT IN ('C', 'G') "
-                       "ORDER BY D.ID_MDFE_DOCUMENTO, S.ID_CTE_SEGURO"));
+    seguros.setSqlText(sql::segurosDosCtes());
     seguros.paramByName(QStringLiteral("ID_MDFE")).setValue(idMdfe());
     seguros.open();
     db::Query& apolices = *m_dados.seguro;

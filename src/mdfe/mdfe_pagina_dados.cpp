@@ -5,11 +5,13 @@
 #include "forms/key_down_handler.h"
 #include "frame/U_MERVA.h"
 #include "frame/U_Utilitarios.h"
-#include "mdfe/U_MDFe.h"
 #include "mdfe/U_MDFeDetalheLacre.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_editor.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_rotinas.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -18,7 +20,6 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,13 +32,6 @@ namespace mdfe {
 
 namespace {
 
-TF_MDFe& lista()
-{
-    if (!F_MDFe)
-        throw platform::Error(QStringLiteral("A lista de manifestos não está aberta."));
-    return *F_MDFe;
-}
-
 QToolButton* botaoPesquisa(QWidget* pai, const char* nome)
 {
     auto* b = new QToolButton(pai);
@@ -45,14 +39,6 @@ QToolButton* botaoPesquisa(QWidget* pai, const char* nome)
     b->setIcon(pai->style()->standardIcon(QStyle::SP_FileDialogContentsView));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
-}
-
-void corEdicao(QWidget* controle, bool editavel)
-{
-    QPalette paleta = controle->palette();
-    paleta.setColor(QPalette::Base,
-                    editavel ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window));
-    controle->setPalette(paleta);
 }
 
 bool vazio(const db::Field& campo)
@@ -242,27 +228,19 @@ PaginaDados::PaginaDados(EditorDocumentos& editor, const Dados& dados, const Pag
     mmInformacoesFisco = memo("mmInformacoesFisco", "INFORMACAO_FISCO",
                               QStringLiteral("Informações Adicionais de Interesse do Fisco"));
 
-    const auto f3 = [](ui::DBEdit* e, QToolButton* b) {
-        forms::setOnKeyDown(e, [b](QObject*, int& k, Qt::KeyboardModifiers) {
-            if (k == Qt::Key_F3) {
-                lista().ApertaF3(k, b);
-                k = 0;
-            }
-        });
-    };
     forms::setOnExit(edtProdutoPredominante, [this](QObject*) { edtProdutoPredominanteExit(); });
-    f3(edtProdutoPredominante, btnProdutoPredominante);
+    ligaF3(edtProdutoPredominante, btnProdutoPredominante);
     ui::connectGuarded(btnProdutoPredominante, &QToolButton::clicked, this,
                        &PaginaDados::btnProdutoPredominanteClick);
     forms::setOnExit(edtClassificacaoFiscal, [this](QObject*) { edtClassificacaoFiscalExit(); });
-    f3(edtClassificacaoFiscal, btnClassificacaoFiscal);
+    ligaF3(edtClassificacaoFiscal, btnClassificacaoFiscal);
     ui::connectGuarded(btnClassificacaoFiscal, &QToolButton::clicked, this,
                        &PaginaDados::btnClassificacaoFiscalClick);
     forms::setOnExit(edtCEPInicial, [this](QObject*) { edtCEPInicialExit(); });
-    f3(edtCEPInicial, btnCEP_INICIAL);
+    ligaF3(edtCEPInicial, btnCEP_INICIAL);
     ui::connectGuarded(btnCEP_INICIAL, &QToolButton::clicked, this, &PaginaDados::btnCEP_INICIALClick);
     forms::setOnExit(edtCEPFinal, [this](QObject*) { edtCEPFinalExit(); });
-    f3(edtCEPFinal, btnCEPFinal);
+    ligaF3(edtCEPFinal, btnCEPFinal);
     ui::connectGuarded(btnCEPFinal, &QToolButton::clicked, this, &PaginaDados::btnCEPFinalClick);
     dados.totais->afterOpen = [this](db::DataSet& ds) { Q_TotaisAfterOpen(ds); };
     ui::connectGuarded(btnIncluirLacre, &QToolButton::clicked, this, &PaginaDados::btnIncluirLacreClick);
@@ -278,10 +256,8 @@ db::DataSet& PaginaDados::manifesto() const
 
 void PaginaDados::habilitaDadosProduto(bool editavel)
 {
-    for (ui::DBEdit* e : {edtProdutoPredominanteDesc, edtClassificacaoFiscal, edtGTIN}) {
-        e->setReadOnly(!editavel);
-        corEdicao(e, editavel);
-    }
+    for (ui::DBEdit* e : {edtProdutoPredominanteDesc, edtClassificacaoFiscal, edtGTIN})
+        AjustaEdicaoCampo(e, editavel);
     btnProdutoPredominante->setEnabled(editavel);
     btnClassificacaoFiscal->setEnabled(editavel);
 }
@@ -335,8 +311,8 @@ void PaginaDados::edtProdutoPredominanteExit()
             limpa(nome);
     }
     // As the save checks do, the lookup takes the digits of the code; letters in it must not fail here.
-    const QString gtin = lista().BuscaGTINProduto(m.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(),
-                                                  SomenteNumeros(codigo.asString()).toInt());
+    const QString gtin = BuscaGTINProduto(m.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(),
+                                          SomenteNumeros(codigo.asString()).toInt());
     atribui(m.fieldByName(QStringLiteral("GTIN")), gtin.isEmpty() ? QVariant() : QVariant(gtin));
     habilitaDadosProduto(false);
 }
@@ -345,9 +321,7 @@ void PaginaDados::btnProdutoPredominanteClick()
 {
     if (!btnProdutoPredominante->isEnabled())
         return;
-    lista().btnPesquisa(QStringLiteral("SELECT CODIGO_PRODUTO \"Código\", DESCRICAO \"Descrição\" "
-                                       "FROM MERVA_VEN.PRODUTO /*PRG# 9111*/ ORDER BY CODIGO_PRODUTO"),
-                        edtProdutoPredominante, true);
+    btnPesquisa(sql::pesquisaProdutos(), edtProdutoPredominante, true);
 }
 
 void PaginaDados::btnClassificacaoFiscalClick()
@@ -355,11 +329,8 @@ void PaginaDados::btnClassificacaoFiscalClick()
     if (!F_PesquisaGlobal5)
         throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
     documento::focaSePuder(edtClassificacaoFiscal);
-    const QVariant escolhido = F_PesquisaGlobal5->Open(
-        QStringLiteral("SELECT codigo_classificacao \"Código\", codigo_ncm \"Código NCM\", "
-                       "UPPER(SUBSTR(descricao, 1, 255)) \"Descrição\" "
-                       "FROM MERVA_FIS.Classificacao_Fiscal /*PRG# 1737*/"),
-        1, 3, 1, pgWordSearch);
+    const QVariant escolhido =
+        F_PesquisaGlobal5->Open(sql::pesquisaClassificacoesFiscais(), 1, 3, 1, pgWordSearch);
     if (escolhido.isNull())
         return;
     manifesto().fieldByName(QStringLiteral("CODIGO_CLASSIFICACAO")).setValue(escolhido.toLongLong());
@@ -401,19 +372,7 @@ void PaginaDados::edtCEPFinalExit()
 
 void PaginaDados::pesquisaCep(ui::DBEdit* edit, const char* campoUf)
 {
-    const QString uf = manifesto().fieldByName(QLatin1String(campoUf)).asString();
-    QString filtro;
-    if (!uf.trimmed().isEmpty()) {
-        QString literal = uf;
-        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-        filtro = QStringLiteral(" WHERE CI.UF = '%1'").arg(literal);
-    }
-    lista().btnPesquisa(QStringLiteral("SELECT CEP.CEP \"CEP\", CEP.LOGRADOURO \"Logradouro\", CI.DESCRICAO "
-                                       "\"Cidade\", CI.UF \"UF\" FROM MERVA_FIN.CEP CEP "
-                                       "JOIN MERVA_FIN.CIDADE CI ON CEP.CODIGO_CIDADE = CI.ID_CIDADE%1 "
-                                       "ORDER BY CI.DESCRICAO, CEP.LOGRADOURO")
-                            .arg(filtro),
-                        edit, true);
+    btnPesquisa(sql::pesquisaCeps(manifesto().fieldByName(QLatin1String(campoUf)).asString()), edit, true);
 }
 
 void PaginaDados::btnCEP_INICIALClick()
@@ -476,18 +435,12 @@ void PaginaDados::atualizaDetalhesTotais(const QVariant& idMdfe)
 
 void PaginaDados::btnIncluirLacreClick()
 {
-    if (!btnIncluirLacre->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_dados.formLacre->NovoRegistro(*m_dados.lacre);
+    editaDetalhe(m_editor, *btnIncluirLacre, *m_dados.formLacre, *m_dados.lacre, AcaoRegistro::Novo);
 }
 
 void PaginaDados::btnExcluiLacreClick()
 {
-    if (!btnExcluiLacre->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_dados.formLacre->ExcluiRegistro(*m_dados.lacre, true, 0);
+    editaDetalhe(m_editor, *btnExcluiLacre, *m_dados.formLacre, *m_dados.lacre, AcaoRegistro::Exclui);
 }
 
 } // namespace mdfe

@@ -5,6 +5,8 @@
 #include "mdfe/U_MDFeDetalheDocCte.h"
 #include "mdfe/U_MDFeDetalheDocNfe.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_entidade.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/query.h"
@@ -52,69 +54,6 @@ const std::array<Coluna, 12>& colunas()
     return lista;
 }
 
-// Every column of the table, as the insert and update statements write them.
-const char* const kColunasDocumento[] = {"ID_MDFE_DOCUMENTO",
-                                         "ID_MDFE",
-                                         "MODELO_TIPO",
-                                         "CHAVE_ACESSO",
-                                         "NUMERO_DOCUMENTO",
-                                         "SERIE",
-                                         "DATA_EMISSAO",
-                                         "VALOR_TOTAL_CARGA",
-                                         "PESO_TOTAL_CARGA",
-                                         "MUNICIPIO_DESCARREGAMENTO_ID",
-                                         "MUNICIPIO_DESCARREGAMENTO_COD",
-                                         "MUNICIPIO_DESCARREGAMENTO_NOM",
-                                         "MUNICIPIO_CARREGAMENTO_ID",
-                                         "MUNICIPIO_CARREGAMENTO_COD",
-                                         "MUNICIPIO_CARREGAMENTO_NOM",
-                                         "EMITENTE_PIN_SUFRAMA",
-                                         "EMITENTE_ID_ENTIDADE",
-                                         "EMITENTE_CNPJ",
-                                         "EMITENTE_UF",
-                                         "ID_NOTA_FISCAL",
-                                         "ID_CTE",
-                                         "INFORMAR_CTE_NFE",
-                                         "DESTINATARIO_ID_ENTIDADE",
-                                         "SEQUENCIAL_ROMANEIO",
-                                         "SEQUENCIAL_PEDIDO",
-                                         "ID_CTE_VIAGEM_PEDIDO"};
-
-db::UpdateSql atualizacaoDocumentos()
-{
-    QStringList lista, valores, atribuicoes, colunasDoc;
-    for (const char* coluna : kColunasDocumento) {
-        const QString nome = QLatin1String(coluna);
-        colunasDoc << QStringLiteral("D.") + nome;
-        lista << nome;
-        valores << QLatin1Char(':') + nome;
-        if (nome != QLatin1String("ID_MDFE_DOCUMENTO"))
-            atribuicoes << nome + QStringLiteral(" = :") + nome;
-    }
-    return {QStringLiteral("UPDATE MERVA_FIS.MDFE_DOCUMENTO SET ") + atribuicoes.join(QStringLiteral(", ")) +
-                QStringLiteral(" WHERE ID_MDFE_DOCUMENTO = :OLD_ID_MDFE_DOCUMENTO"),
-            QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (") + lista.join(QStringLiteral(", ")) +
-                QStringLiteral(") VALUES (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')'),
-            QStringLiteral(
-                "DELETE FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = :OLD_ID_MDFE_DOCUMENTO")};
-}
-
-QString consultaDocumentos()
-{
-    QStringList colunasDoc;
-    for (const char* coluna : kColunasDocumento)
-        colunasDoc << QStringLiteral("D.") + QLatin1String(coluna);
-    return QStringLiteral("SELECT ") + colunasDoc.join(QStringLiteral(", ")) +
-           QStringLiteral(
-               ", C.TOMADOR_RAZAO_SOCIAL, C.ID_CTE_VIAGEM, E.NOME RAZAO_SOCIAL, E.CODIGO_ENTIDADE, "
-               "CI.UF FROM MERVA_FIS.MDFE_DOCUMENTO D "
-               "LEFT JOIN MERVA_FIS.CTE C ON C.ID_CTE = D.ID_CTE "
-               "LEFT JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = D.DESTINATARIO_ID_ENTIDADE "
-               "LEFT JOIN MERVA_FIN.CIDADE CI ON CI.ID_CIDADE = D.MUNICIPIO_DESCARREGAMENTO_ID "
-               "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = :MODELO_TIPO "
-               "ORDER BY D.ID_MDFE_DOCUMENTO");
-}
-
 [[noreturn]] void avisaEPara(const QString& texto)
 {
     ui::warning(texto);
@@ -138,11 +77,10 @@ QToolButton* botao(QWidget* pai, const char* nome, const QString& dica, QStyle::
 
 } // namespace
 
-PaginaDocumentos::PaginaDocumentos(EditorDocumentos& editor, QWidget* parent)
+PaginaDocumentos::PaginaDocumentos(EditorDocumentos& editor, db::Query& documentos, QWidget* parent)
     : QWidget(parent), tbcDocumentos(new QTabBar(this)), grdDocumentos(new ui::DBGrid(this)),
-      lblTotaisDocumentos(new QLabel(this)), pnlBotoesDoc(new QWidget(this)),
-      Q_Documentos(new db::Query(this)), DS_Documentos(new ui::DataSource(this, Q_Documentos)),
-      m_editor(editor)
+      lblTotaisDocumentos(new QLabel(this)), pnlBotoesDoc(new QWidget(this)), Q_Documentos(&documentos),
+      DS_Documentos(new ui::DataSource(this, Q_Documentos)), m_editor(editor)
 {
     setObjectName(QStringLiteral("pnlDocumentos"));
     tbcDocumentos->setObjectName(QStringLiteral("tbcDocumentos"));
@@ -176,12 +114,13 @@ PaginaDocumentos::PaginaDocumentos(EditorDocumentos& editor, QWidget* parent)
     layout->addWidget(tbcDocumentos);
     layout->addLayout(corpo, 1);
 
-    Q_Documentos->setObjectName(QStringLiteral("Q_Documentos"));
     DS_Documentos->setObjectName(QStringLiteral("DS_Documentos"));
-    Q_Documentos->setSqlText(consultaDocumentos());
-    Q_Documentos->setCachedUpdates(true);
-    Q_Documentos->setUpdateObject(atualizacaoDocumentos());
-    Q_Documentos->afterInsert = [this](db::DataSet& ds) { Q_DocumentosAfterInsert(ds); };
+    // The key and ID_MDFE come from the manifest's own defaults, first.
+    Q_Documentos->afterInsert = [this, chave = Q_Documentos->afterInsert](db::DataSet& ds) {
+        if (chave)
+            chave(ds);
+        Q_DocumentosAfterInsert(ds);
+    };
     Q_Documentos->afterOpen = [this](db::DataSet& ds) { Q_DocumentosAfterOpen(ds); };
     Q_Documentos->beforePost = [this](db::DataSet& ds) { Q_DocumentosBeforePost(ds); };
     Q_Documentos->afterPost = [this](db::DataSet&) { atualizaTotais(); };
@@ -286,8 +225,7 @@ void PaginaDocumentos::btnInserirDocClick()
 {
     if (!btnInserirDoc->isEnabled())
         return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    subForm().NovoRegistro(*Q_Documentos);
+    editaDetalhe(m_editor, *btnInserirDoc, subForm(), *Q_Documentos, AcaoRegistro::Novo);
     // The import runs also when the user gave the new CT-e up.
     if (tbcDocumentos->currentIndex() == AbaCTe && m_editor.manifesto().inEditOrInsert())
         m_editor.importaDadosCTe();
@@ -329,8 +267,6 @@ void PaginaDocumentos::Q_DocumentosAfterInsert(db::DataSet& DataSet)
     const auto campo = [&](const char* nome) -> db::Field& {
         return DataSet.fieldByName(QLatin1String(nome));
     };
-    campo("ID_MDFE_DOCUMENTO").setValue(GeraSequencial(QStringLiteral("merva_fis.sq_mdfe_documento")));
-    campo("ID_MDFE").setValue(m_editor.manifesto().fieldByName(QStringLiteral("ID_MDFE")).value());
     campo("INFORMAR_CTE_NFE").setValue(0);
     campo("VALOR_TOTAL_CARGA").setValue(0);
     campo("PESO_TOTAL_CARGA").setValue(0);
@@ -404,11 +340,7 @@ void PaginaDocumentos::Q_DocumentosBeforePost(db::DataSet& DataSet)
 
     ultimoMunicipio = campo("MUNICIPIO_DESCARREGAMENTO_ID").asFloat();
 
-    const db::Field& destinatario = campo("DESTINATARIO_ID_ENTIDADE");
-    if (!zeroOuNada(destinatario) && VerificaEntidadeAtiva(destinatario.asFloat()) == 0) {
-        ui::error(documento::destinatarioInativo());
-        throw platform::Abort();
-    }
+    exigeEntidadeAtiva(campo("DESTINATARIO_ID_ENTIDADE").value(), Entidade::Destinatario);
 }
 
 void PaginaDocumentos::verificaDuplicidade(db::DataSet& documento)
@@ -416,26 +348,9 @@ void PaginaDocumentos::verificaDuplicidade(db::DataSet& documento)
     const bool cte = tbcDocumentos->currentIndex() == AbaCTe;
     db::Query consulta;
     if (cte) {
-        consulta.setSqlText(
-            QStringLiteral("SELECT D.MODELO_TIPO, D.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
-                           "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 1 "
-                           "AND (D.ID_CTE = :ID_DOCUMENTO OR D.CHAVE_ACESSO = :CHAVE_ACESSO) "
-                           "UNION ALL "
-                           "SELECT D.MODELO_TIPO, D.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
-                           "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 3 AND D.CHAVE_ACESSO IN "
-                           "(SELECT CD.NFE_CHAVE_ACESSO FROM MERVA_FIS.CTE_DOCUMENTO CD "
-                           "JOIN MERVA_FIS.CTE C ON C.ID_CTE = CD.ID_CTE WHERE C.ID_CTE = :ID_DOCUMENTO)"));
+        consulta.setSqlText(sql::duplicidadeCTe());
     } else {
-        consulta.setSqlText(
-            QStringLiteral("SELECT D.MODELO_TIPO, D.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
-                           "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 3 "
-                           "AND (D.ID_NOTA_FISCAL = :ID_DOCUMENTO OR D.CHAVE_ACESSO = :CHAVE_ACESSO) "
-                           "UNION ALL "
-                           "SELECT D.MODELO_TIPO, C.CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO D "
-                           "JOIN MERVA_FIS.CTE C ON C.ID_CTE = D.ID_CTE "
-                           "WHERE D.ID_MDFE = :ID_MDFE AND D.MODELO_TIPO = 1 AND EXISTS "
-                           "(SELECT 1 FROM MERVA_FIS.CTE_DOCUMENTO CD WHERE CD.ID_CTE = C.ID_CTE "
-                           "AND CD.NFE_CHAVE_ACESSO = :CHAVE_ACESSO)"));
+        consulta.setSqlText(sql::duplicidadeNFe());
     }
     consulta.paramByName(QStringLiteral("ID_MDFE"))
         .setValue(m_editor.manifesto().fieldByName(QStringLiteral("ID_MDFE")).value());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mdfe/mdfe_editor.h"
+
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -23,25 +25,6 @@ class DBGrid;
 
 namespace mdfe {
 
-// What the documents page needs of the manifest editor around it.
-class EditorDocumentos
-{
-public:
-    virtual ~EditorDocumentos() = default;
-    // The manifest row being edited (the list's MainTable).
-    virtual db::DataSet& manifesto() = 0;
-    // Saves the manifest row when it is in edit or insert and puts it back into edit, so that new
-    // detail rows refer to a stored manifest.
-    virtual void gravaManifestoAntesDoDetalhe() = 0;
-    virtual QString mascaraCnpj() const = 0;
-    // The romaneio and trip work of the page: import after a new CT-e, and the group deletes.
-    virtual void importaDadosCTe() = 0;
-    virtual void excluiRomaneio(const QVariant& sequencialRomaneio) = 0;
-    virtual void excluiViagem(const QVariant& idCteViagemPedido) = 0;
-    // A whole romaneio (on "NFe") or CT-e trip (on "CTe") chosen by the user.
-    virtual void btnIncluirRomaneioViagemClick() {}
-};
-
 // The page "Documentos" of the manifest editor: the documents the manifest carries, one kind per
 // tab, added, changed and deleted through the document sub-forms, with the checks that every
 // document row passes before it is posted.
@@ -52,7 +35,8 @@ public:
     // Document kinds of the tabs, in tab order.
     enum Aba { AbaCTe = 0, AbaCTPapel = 1, AbaNFe = 2 };
 
-    PaginaDocumentos(EditorDocumentos& editor, QWidget* parent = nullptr);
+    // `documentos` is the manifest's Q_Documentos.
+    PaginaDocumentos(EditorDocumentos& editor, db::Query& documentos, QWidget* parent = nullptr);
     ~PaginaDocumentos() override;
 
     QTabBar* tbcDocumentos;

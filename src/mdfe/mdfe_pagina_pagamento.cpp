@@ -5,6 +5,7 @@
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -14,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -159,40 +161,23 @@ void PaginaPagamento::excluiDetalhesPagamentoFrete(const QVariant& idPagamento)
 {
     for (const char* tabela : {"MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE", "MERVA_FIS.MDFE_PAGAMENTO_PRAZO"}) {
         db::Query exclui;
-        exclui.setSqlText(QStringLiteral("DELETE FROM %1 WHERE ID_MDFE_PAGAMENTO_FRETE = :ID_PAGAMENTO")
-                              .arg(QLatin1String(tabela)));
+        exclui.setSqlText(sql::excluiPorPagamento(QLatin1String(tabela)));
         exclui.paramByName(QStringLiteral("ID_PAGAMENTO")).setValue(idPagamento);
         exclui.execSql();
     }
 }
 
-void PaginaPagamento::editaPagamento(Acao acao)
+void PaginaPagamento::editaPagamento(AcaoRegistro acao)
 {
     // The payment editor lives for this one action; the payments are read again whatever happens.
-    struct Reabre
-    {
-        db::Query& q;
-        ~Reabre()
-        {
-            try {
-                q.close();
-                q.open();
-            } catch (...) {
-            }
+    const auto reabre = qScopeGuard([this] {
+        try {
+            m_pagamento.close();
+            m_pagamento.open();
+        } catch (...) {
         }
-    } reabre{m_pagamento};
-    auto form = std::make_unique<TF_PagamentoFreteMDFe_Detalhe>(m_dsPagamento);
-    switch (acao) {
-    case Acao::Nova:
-        form->NovoRegistro(m_pagamento);
-        break;
-    case Acao::Altera:
-        form->AlteraRegistro(m_pagamento);
-        break;
-    case Acao::Exclui:
-        form->ExcluiRegistro(m_pagamento, true, 0);
-        break;
-    }
+    });
+    TF_PagamentoFreteMDFe_Detalhe(m_dsPagamento).ExecutaRegistro(acao, m_pagamento);
 }
 
 void PaginaPagamento::B_AddPagFreteClick()
@@ -200,19 +185,19 @@ void PaginaPagamento::B_AddPagFreteClick()
     if (!B_AddPagFrete->isEnabled())
         return;
     m_editor.gravaManifestoAntesDoDetalhe();
-    editaPagamento(Acao::Nova);
+    editaPagamento(AcaoRegistro::Novo);
 }
 
 void PaginaPagamento::B_ModPagFreteClick()
 {
     if (B_ModPagFrete->isEnabled())
-        editaPagamento(Acao::Altera);
+        editaPagamento(AcaoRegistro::Altera);
 }
 
 void PaginaPagamento::B_ExcluiPagFreteClick()
 {
     if (B_ExcluiPagFrete->isEnabled())
-        editaPagamento(Acao::Exclui);
+        editaPagamento(AcaoRegistro::Exclui);
 }
 
 } // namespace mdfe

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+enum class AcaoRegistro;
+
 class QToolButton;
 class QWidget;
 namespace db {
@@ -47,8 +49,7 @@ public:
     void Q_PagamentoFreteBeforeDelete(db::DataSet& DataSet);
 
 private:
-    enum class Acao { Nova, Altera, Exclui };
-    void editaPagamento(Acao acao);
+    void editaPagamento(AcaoRegistro acao);
     void excluiDetalhesPagamentoFrete(const QVariant& idPagamento);
 
     EditorDocumentos& m_editor;

@@ -6,6 +6,7 @@
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -190,22 +192,13 @@ void PaginaPercurso::btnIncluirPercursoClick()
     const QVariant idMdfe = m_editor.manifesto().fieldByName(QStringLiteral("ID_MDFE")).value();
     grdPercurso->setFocus();
     // The route is read again whatever happens to the new state.
-    struct Reabre
-    {
-        db::Query& q;
-        QVariant id;
-        ~Reabre()
-        {
-            try {
-                detalhes::reabre(q, id);
-            } catch (...) {
-            }
+    const auto reabre = qScopeGuard([&percurso, idMdfe] {
+        try {
+            detalhes::reabre(percurso, idMdfe);
+        } catch (...) {
         }
-    } reabre{percurso, idMdfe};
-    const QVariant uf = F_PesquisaGlobal5->Open(
-        QStringLiteral("SELECT UF \"UF\", NOME \"Nome\", CODIGO_ORGAO_SEFAZ \"Código Sefaz\" "
-                       "FROM MERVA_MAT.ESTADO ORDER BY UF"),
-        1, 2, 3, pgWordSearch);
+    });
+    const QVariant uf = F_PesquisaGlobal5->Open(sql::pesquisaEstados(), 1, 2, 3, pgWordSearch);
     if (uf.isNull())
         return;
     if (!percurso.active())
@@ -299,25 +292,19 @@ void PaginaPercurso::Q_ContratanteAfterOpen(db::DataSet& DataSet)
 void PaginaPercurso::SpeedButton4Click()
 {
     gravaManifestoNovo();
-    m_dados.formSeguro->NovoRegistro(*m_dados.seguro);
+    m_dados.formSeguro->ExecutaRegistro(AcaoRegistro::Novo, *m_dados.seguro);
 }
 
 void PaginaPercurso::btnalteraseguroClick()
 {
     gravaManifestoNovo();
-    db::Query& seguro = *m_dados.seguro;
-    if (!seguro.active() || seguro.isEmpty())
-        return;
-    m_dados.formSeguro->AlteraRegistro(seguro);
+    m_dados.formSeguro->ExecutaRegistro(AcaoRegistro::Altera, *m_dados.seguro);
 }
 
 void PaginaPercurso::SpeedButton3Click()
 {
     gravaManifestoNovo();
-    db::Query& seguro = *m_dados.seguro;
-    if (!seguro.active() || seguro.isEmpty())
-        return;
-    m_dados.formSeguro->ExcluiRegistro(seguro, true, 0);
+    m_dados.formSeguro->ExecutaRegistro(AcaoRegistro::Exclui, *m_dados.seguro);
 }
 
 void PaginaPercurso::Q_mdfe_seguroBeforePost(db::DataSet& DataSet)

@@ -5,8 +5,11 @@
 #include "mdfe/U_MDFeDetalheMotorista.h"
 #include "mdfe/U_MDFeDetalheValePedagio.h"
 #include "mdfe/mdfe_controles_tela.h"
+#include "mdfe/mdfe_editor.h"
+#include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_pagina_documentos.h"
-#include "mdfe/mdfe_rotinas_lista.h"
+#include "mdfe/mdfe_rotinas.h"
+#include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -15,7 +18,6 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,14 +39,6 @@ const QString kTratorRodado = QStringLiteral("03");
 QString campoSlot(int n, const char* sufixo)
 {
     return QStringLiteral("VEICULO%1_%2").arg(n).arg(QLatin1String(sufixo));
-}
-
-void defineCorEdicao(QWidget* controle, bool habilitado)
-{
-    QPalette paleta = controle->palette();
-    paleta.setColor(QPalette::Base,
-                    habilitado ? QColor(Qt::white) : QApplication::palette("QMenu").color(QPalette::Window));
-    controle->setPalette(paleta);
 }
 
 bool vazio(const QVariant& valor)
@@ -80,13 +74,7 @@ PaginaTransporte::PaginaTransporte(EditorDocumentos& editor, const Dados& dados,
     setObjectName(QStringLiteral("PaginaTransporte"));
     Q_BuscaVeiculo = new db::Query(this);
     Q_BuscaVeiculo->setObjectName(QStringLiteral("Q_BuscaVeiculo"));
-    Q_BuscaVeiculo->setSqlText(QStringLiteral(
-        "SELECT E.CODIGO_EQUIPAMENTO, "
-        "SUBSTR(MERVA_FRO.DESCRICAO_EQUIPAMENTO(E.CODIGO_EQUIPAMENTO), 1, 30) DESCRICAO_VEICULO, E.RNTRC, "
-        "E.TIPO_RODADO, E.NUMERO_PLACA PLACA, E.RENAVAM, P.DESCRICAO DESC_PROPRITARIO "
-        "FROM MERVA_FRO.EQUIPAMENTO E "
-        "LEFT JOIN MERVA_FRO.PROPRIETARIO P ON P.CODIGO_PROPRIETARIO = E.CODIGO_PROPRIETARIO "
-        "WHERE E.CODIGO_EQUIPAMENTO = :VEICULO AND E.ATIVO_INATIVO = 'A'"));
+    Q_BuscaVeiculo->setSqlText(sql::veiculoAtivo());
 
     // Vehicle slots.
     QWidget* veiculo = paginas.veiculo;
@@ -282,7 +270,7 @@ void PaginaTransporte::habilitaReboques(bool habilitado)
 {
     for (int i = 1; i < 4; ++i) {
         edtVeiculos[i]->setEnabled(habilitado);
-        defineCorEdicao(edtVeiculos[i], habilitado);
+        CorEdicaoCampo(edtVeiculos[i], habilitado);
         btnVeiculos[i]->setEnabled(habilitado);
     }
 }
@@ -308,16 +296,7 @@ void PaginaTransporte::btnVeiculoClick(int n)
     edtVeiculos[n - 1]->setFocus();
     if (n == 1)
         edtVeiculoEnter();
-    // The list holds only numbers taken from the manifest's own code fields.
-    QString sql = QStringLiteral("SELECT CODIGO_EQUIPAMENTO \"Código\", "
-                                 "SUBSTR(MERVA_FRO.DESCRICAO_EQUIPAMENTO(CODIGO_EQUIPAMENTO), 1, 30) "
-                                 "\"Descrição\", NUMERO_PLACA \"Placa\", RNTRC FROM MERVA_FRO.EQUIPAMENTO "
-                                 "WHERE ATIVO_INATIVO = 'A' AND CODIGO_EQUIPAMENTO NOT IN (") +
-                  listaVeiculosInformados(n) + QLatin1Char(')');
-    // A trailer without a wheel type in the register is still a trailer.
-    if (n > 1)
-        sql += QStringLiteral(" AND NVL(TIPO_RODADO, ' ') <> '03'");
-    btnPesquisa(sql, edtVeiculos[n - 1], true);
+    btnPesquisa(sql::pesquisaVeiculosDoSlot(listaVeiculosInformados(n), n > 1), edtVeiculos[n - 1], true);
 }
 
 void PaginaTransporte::edtVeiculoEnter()
@@ -409,9 +388,7 @@ void PaginaTransporte::edtVeiculoExit()
 void PaginaTransporte::preencheReboquesVinculados()
 {
     db::Query vinculados;
-    vinculados.setSqlText(
-        QStringLiteral("SELECT CODIGO_EQUIPAMENTO_VINCULADO FROM MERVA_FRO.EQUIPAMENTO_VINCULADO "
-                       "WHERE CODIGO_EQUIPAMENTO = :VEICULO ORDER BY ID_EQUIPAMENTO_VINCULADO"));
+    vinculados.setSqlText(sql::reboquesVinculados());
     vinculados.paramByName(QStringLiteral("VEICULO"))
         .setValue(manifesto().fieldByName(QStringLiteral("VEICULO1_CODIGO")).value());
     vinculados.open();
@@ -426,12 +403,7 @@ void PaginaTransporte::preencheReboquesVinculados()
 void PaginaTransporte::substituiMotoristas()
 {
     db::Query condutor;
-    condutor.setSqlText(
-        QStringLiteral("SELECT E.ID_ENTIDADE_MOTORISTA, F.CODIGO_FUNCIONARIO, EN.CPF_CNPJ, EN.NOME "
-                       "FROM MERVA_FRO.EQUIPAMENTO E "
-                       "JOIN MERVA_VEN.ENTIDADE EN ON EN.ID_ENTIDADE = E.ID_ENTIDADE_MOTORISTA "
-                       "JOIN MERVA_RH.V_FUNCIONARIO_ATIVO F ON F.ID_ENTIDADE = EN.ID_ENTIDADE "
-                       "WHERE E.CODIGO_EQUIPAMENTO = :VEICULO"));
+    condutor.setSqlText(sql::motoristaDoVeiculo());
     condutor.paramByName(QStringLiteral("VEICULO"))
         .setValue(manifesto().fieldByName(QStringLiteral("VEICULO1_CODIGO")).value());
     condutor.open();
@@ -512,26 +484,17 @@ void PaginaTransporte::edtReboqueExit(int n)
 
 void PaginaTransporte::btnInserirMotClick()
 {
-    if (!btnInserirMot->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_motorista->NovoRegistro(*m_dados.motorista);
+    editaDetalhe(m_editor, *btnInserirMot, *m_motorista, *m_dados.motorista, AcaoRegistro::Novo);
 }
 
 void PaginaTransporte::btnAlterarMotoristaClick()
 {
-    if (!btnAlterarMotorista->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_motorista->AlteraRegistro(*m_dados.motorista);
+    editaDetalhe(m_editor, *btnAlterarMotorista, *m_motorista, *m_dados.motorista, AcaoRegistro::Altera);
 }
 
 void PaginaTransporte::btnExcluiMotClick()
 {
-    if (!btnExcluiMot->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_motorista->ExcluiRegistro(*m_dados.motorista, true, 0);
+    editaDetalhe(m_editor, *btnExcluiMot, *m_motorista, *m_dados.motorista, AcaoRegistro::Exclui);
 }
 
 void PaginaTransporte::Q_MotoristaBeforePost(db::DataSet& DataSet)
@@ -546,11 +509,9 @@ void PaginaTransporte::Q_MotoristaBeforePost(db::DataSet& DataSet)
                         QStringLiteral("CODIGO_FUNCIONARIO"), QString(),
                         DataSet.fieldByName(QStringLiteral("CODIGO_FUNCIONARIO")).value());
     DataSet.fieldByName(QStringLiteral("ID_ENTIDADE")).setValue(entidade);
-    if (VerificaEntidadeAtiva(entidade.toDouble()) == 0) {
-        ui::error(QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o "
-                                 "Cadastro de Entidades! "));
-        throw platform::Abort();
-    }
+    // A driver who is no active employee has no entity: refused as inactive.
+    if (VerificaEntidadeAtiva(entidade.toDouble()) == 0)
+        recusaEntidadeInativa(Entidade::Motorista);
 }
 
 void PaginaTransporte::Q_MotoristaAfterOpen(db::DataSet& DataSet)
@@ -584,26 +545,17 @@ void PaginaTransporte::Q_MDfeCiotAfterOpen(db::DataSet& DataSet)
 
 void PaginaTransporte::btnInserirValeClick()
 {
-    if (!btnInserirVale->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_valePedagio->NovoRegistro(*m_dados.valePedagio);
+    editaDetalhe(m_editor, *btnInserirVale, *m_valePedagio, *m_dados.valePedagio, AcaoRegistro::Novo);
 }
 
 void PaginaTransporte::btnAlteraValeClick()
 {
-    if (!btnAlteraVale->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_valePedagio->AlteraRegistro(*m_dados.valePedagio);
+    editaDetalhe(m_editor, *btnAlteraVale, *m_valePedagio, *m_dados.valePedagio, AcaoRegistro::Altera);
 }
 
 void PaginaTransporte::btnExcluiValeClick()
 {
-    if (!btnExcluiVale->isEnabled())
-        return;
-    m_editor.gravaManifestoAntesDoDetalhe();
-    m_valePedagio->ExcluiRegistro(*m_dados.valePedagio, true, 0);
+    editaDetalhe(m_editor, *btnExcluiVale, *m_valePedagio, *m_dados.valePedagio, AcaoRegistro::Exclui);
 }
 
 void PaginaTransporte::Q_ValePedagioAfterOpen(db::DataSet& DataSet)

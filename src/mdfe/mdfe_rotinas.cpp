@@ -1,10 +1,9 @@
-// The lookup and check routines that the manifest editor and its sub-forms call on the list.
+#include "mdfe/mdfe_rotinas.h"
 
 #include "forms/C_PesquisaGlobal5.h"
 #include "forms/exit_handler.h"
+#include "forms/key_down_handler.h"
 #include "frame/U_MERVA.h"
-#include "mdfe/U_MDFe.h"
-#include "mdfe/mdfe_rotinas_lista.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/message_dialogs.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 namespace {
 
@@ -50,19 +50,32 @@ bool podeTerFoco(const QWidget* controle)
 
 } // namespace
 
-void TF_MDFe::ApertaF3(int Key, QAbstractButton* botao)
+namespace mdfe {
+
+void ApertaF3(int Key, QAbstractButton* botao)
 {
     // The click handler runs even on a disabled button; handlers check their own edit.
     if (Key == Qt::Key_F3 && botao)
         Q_EMIT botao->clicked(false);
 }
 
-void TF_MDFe::btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit)
+void ligaF3(QWidget* edit, QAbstractButton* botao)
 {
-    mdfe::pesquisaParaEdit(SQL, edit, 3, executaOnExit);
+    QPointer<QAbstractButton> alvo(botao);
+    forms::setOnKeyDown(edit, [alvo](QObject*, int& Key, Qt::KeyboardModifiers) {
+        if (Key != Qt::Key_F3 || !alvo)
+            return;
+        ApertaF3(Key, alvo);
+        Key = 0;
+    });
 }
 
-void mdfe::pesquisaParaEdit(const QString& sql, ui::DBEdit* edit, int operadorPadrao, bool executaSaida)
+void btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit)
+{
+    pesquisaParaEdit(SQL, edit, 3, executaOnExit);
+}
+
+void pesquisaParaEdit(const QString& sql, ui::DBEdit* edit, int operadorPadrao, bool executaSaida)
 {
     if (!F_PesquisaGlobal5)
         throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
@@ -77,9 +90,8 @@ void mdfe::pesquisaParaEdit(const QString& sql, ui::DBEdit* edit, int operadorPa
             saida(nullptr);
 }
 
-void TF_MDFe::DBEditOnExit(const QString& tabela, const QString& coluna, const QString& SQL,
-                           QWidget* controle, const QVariant& valor, const QString& condicao,
-                           const QString& campoChave)
+void DBEditOnExit(const QString& tabela, const QString& coluna, const QString& SQL, QWidget* controle,
+                  const QVariant& valor, const QString& condicao, const QString& campoChave)
 {
     ui::FieldLink& ligacao = ligacaoDe(controle);
     if (valor.isNull() || platform::FormatSettings::instance().toText(valor).isEmpty()) {
@@ -100,10 +112,10 @@ void TF_MDFe::DBEditOnExit(const QString& tabela, const QString& coluna, const Q
     escreveNoCampo(ligacao, descricao);
 }
 
-QString TF_MDFe::BuscaGTINProduto(int codigoEmpresa, int codigoProduto)
+QString BuscaGTINProduto(int codigoEmpresa, int codigoProduto)
 {
     db::Query query;
-    query.setSqlText(mdfe::sql::gtinProduto());
+    query.setSqlText(sql::gtinProduto());
     query.paramByName(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresa);
     query.paramByName(QStringLiteral("codigo_produto")).setAsInteger(codigoProduto);
     query.open();
@@ -111,22 +123,4 @@ QString TF_MDFe::BuscaGTINProduto(int codigoEmpresa, int codigoProduto)
     return ean.isNull() ? QString() : ean.asString();
 }
 
-bool TF_MDFe::validaEmpresaEmitente()
-{
-    if (MainTable->state() != db::DataSetState::Insert)
-        return true;
-    db::Query query;
-    query.setSqlText(QStringLiteral("SELECT CODIGO_EMPRESA FROM MERVA_FIS.EMPRESA WHERE CGC = :cnpj"));
-    query.paramByName(QStringLiteral("cnpj"))
-        .setValue(MainTable->fieldByName(QStringLiteral("EMITENTE_CNPJ")).value());
-    query.open();
-    if (query.recordCount() != 1)
-        return true;
-    const QVariant selecionada = empresaSelecionada();
-    if (!selecionada.isNull() &&
-        query.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat() == selecionada.toDouble())
-        return true;
-    ui::warning(QStringLiteral(
-        "Operação não permitida! Empresa relacionada ao Emitente diferente da empresa selecionada!"));
-    return false;
-}
+} // namespace mdfe

@@ -4,6 +4,34 @@ namespace mdfe::sql {
 
 namespace {
 
+using frame::SituacaoDocumento;
+using frame::SituacaoFechamento;
+
+QString textoSql(const QString& texto)
+{
+    return QLatin1Char('\'') + texto + QLatin1Char('\'');
+}
+
+// The caption of each status, as the list shows it.
+QString legendaSituacao()
+{
+    QStringList casos;
+    for (SituacaoDocumento s :
+         {SituacaoDocumento::EmDigitacao, SituacaoDocumento::Autorizado, SituacaoDocumento::Denegado,
+          SituacaoDocumento::Cancelado, SituacaoDocumento::Encerrado})
+        casos << letraSql(s) << textoSql(frame::legenda(s));
+    return QStringLiteral("DECODE(MDFE.SITUACAO_MDFE, %1, %2)")
+        .arg(casos.join(QStringLiteral(", ")), textoSql(frame::legenda(std::nullopt)));
+}
+
+QString legendaFechamento()
+{
+    return QStringLiteral("DECODE(MDFE.SITUACAO_FECHAMENTO, %1, %2, %3)")
+        .arg(textoSql(frame::letra(SituacaoFechamento::Aberto)),
+             textoSql(frame::legenda(SituacaoFechamento::Aberto)),
+             textoSql(frame::legenda(SituacaoFechamento::Liberado)));
+}
+
 // Columns the list reads from the view as they are.
 const char* const kColunasDaVisao[] = {
     "ID_MDFE",
@@ -167,15 +195,19 @@ QStringList juncoesDoVeiculo(int slot)
 
 } // namespace
 
+QString letraSql(frame::SituacaoDocumento situacao)
+{
+    return QLatin1Char('\'') + frame::letra(situacao) + QLatin1Char('\'');
+}
+
 QStringList listaManifestos()
 {
     QStringList sql{QStringLiteral("SELECT * FROM ("), QStringLiteral("SELECT")};
     for (const char* coluna : kColunasDaVisao)
         sql << QStringLiteral("       MDFE.%1,").arg(QLatin1String(coluna));
     sql << QStringLiteral("       0 SELECAO,")
-        << QStringLiteral("       DECODE(MDFE.SITUACAO_FECHAMENTO, 'A', 'Aberto', 'Fechado') DESC_SITUACAO,")
-        << QStringLiteral("       DECODE(MDFE.SITUACAO_MDFE, 'D', 'Aberto', 'A', 'Emitido', 'G', 'Denegado',")
-        << QStringLiteral("              'C', 'Cancelado', 'E', 'Encerrado', 'Aberto') SITUACAO_DESCRICAO,")
+        << QStringLiteral("       %1 DESC_SITUACAO,").arg(legendaFechamento())
+        << QStringLiteral("       %1 SITUACAO_DESCRICAO,").arg(legendaSituacao())
         << QStringLiteral(
                "       DECODE(MDFE.FORMA_EMISSAO, 1, 'Normal', 'Contingência') DESC_FORMA_EMISSAO,")
         << QStringLiteral(
@@ -219,11 +251,16 @@ QStringList listaManifestos()
         << QStringLiteral("   AND ETD.CODIGO_ENTIDADE = :CODIGO_ENTIDADE")
         << QStringLiteral("   AND (NVL(:PERIODO, 0) = 0")
         << QStringLiteral("        OR TRUNC(MDFE.DATA_EMISSAO) BETWEEN :DATA_INICIAL AND :DATA_FINAL)")
-        << QStringLiteral("   AND ((:ABERTO = 1 AND NVL(MDFE.SITUACAO_MDFE, 'D') IN ('D', 'P'))")
-        << QStringLiteral("        OR (:EMITIDO = 1 AND MDFE.SITUACAO_MDFE = 'A')")
-        << QStringLiteral("        OR (:DENEGADO = 1 AND MDFE.SITUACAO_MDFE = 'G')")
-        << QStringLiteral("        OR (:CANCELADO = 1 AND MDFE.SITUACAO_MDFE = 'C')")
-        << QStringLiteral("        OR (:ENCERRADO = 1 AND MDFE.SITUACAO_MDFE = 'E'))")
+        << QStringLiteral("   AND ((:ABERTO = 1 AND NVL(MDFE.SITUACAO_MDFE, %1) IN (%1, %2))")
+               .arg(letraSql(SituacaoDocumento::EmDigitacao), letraSql(SituacaoDocumento::EmProcessamento))
+        << QStringLiteral("        OR (:EMITIDO = 1 AND MDFE.SITUACAO_MDFE = %1)")
+               .arg(letraSql(SituacaoDocumento::Autorizado))
+        << QStringLiteral("        OR (:DENEGADO = 1 AND MDFE.SITUACAO_MDFE = %1)")
+               .arg(letraSql(SituacaoDocumento::Denegado))
+        << QStringLiteral("        OR (:CANCELADO = 1 AND MDFE.SITUACAO_MDFE = %1)")
+               .arg(letraSql(SituacaoDocumento::Cancelado))
+        << QStringLiteral("        OR (:ENCERRADO = 1 AND MDFE.SITUACAO_MDFE = %1))")
+               .arg(letraSql(SituacaoDocumento::Encerrado))
         << QStringLiteral("   AND (NVL(:CODIGO_MOTORISTA, 0) = 0")
         << QStringLiteral("        OR EXISTS (SELECT 1 FROM MERVA_FIS.MDFE_MOTORISTA MOT")
         << QStringLiteral(
@@ -361,7 +398,7 @@ QString gtinProduto()
         "  (SELECT MIN(MAT.CODIGO_BARRA)\n"
         "     FROM MERVA_VEN.PRODUTO PRO\n"
         "     JOIN MERVA_MAT.MATERIAL MAT ON MAT.CODIGO_MATERIAL = PRO.CODIGO_MATERIAL\n"
-        "    WHERE PRO.CODIGO_PRODUTO = :codigo_produto\n"
+        "    WHERE PRO.CODIGO_PRODUTO = TO_CHAR(:codigo_produto)\n"
         "      AND MAT.TIPO_MATERIAL = 'M'\n"
         "      AND MAT.PADRAO_CODIGO_BARRA <> 'UI'),\n"
         "  (SELECT MIN(TRIM(EAN.CODIGO_EAN))\n"
@@ -384,6 +421,66 @@ QString gtinProduto()
         "      AND EAN.PADRAO <> 'UI'\n"
         "      AND EAN.NATUREZA = 'M')) EAN\n"
         "  FROM DUAL");
+}
+
+QString emitenteDoManifesto()
+{
+    return QStringLiteral(
+        "SELECT E.ID_ENTIDADE, E.NOME, E.CPF_CNPJ, E.INSCRICAO_ESTADUAL, E.ENDERECO, E.BAIRRO, E.CIDADE,\n"
+        "       E.CEP, E.UF, E.NUMERO, ES.CODIGO_ORGAO_SEFAZ, P.DESCRICAO PAIS, T.TIPO_EMITENTE,\n"
+        "       T.TIPO_TRANSPORTADOR, T.SEQUENCIAL_CATEGORIA_PEDIDO, CP.DESCRICAO DESC_CATEGORIA_PEDIDO,\n"
+        "       MD.ID_MODELO_DOCUMENTO_EFD, MD.CODIGO CODIGO_MODELO,\n"
+        "       NVL(CASE WHEN MD.CODIGO = '58' AND MD.FORMATO_SERIE IS NOT NULL\n"
+        "                THEN LTRIM(TO_CHAR(TC.SERIE_MDFE, MD.FORMATO_SERIE))\n"
+        "                WHEN MD.CODIGO = '58' THEN TO_CHAR(TC.SERIE_MDFE) END, T.MDFE_SERIE) SERIE\n"
+        "  FROM MERVA_VEN.ENTIDADE E\n"
+        "  JOIN MERVA_VEN.TRANSPORTADORA T ON T.ID_ENTIDADE = E.ID_ENTIDADE AND T.MDFE_GERAR = 1\n"
+        "  JOIN MERVA_VEN.CATEGORIA_PEDIDO CP\n"
+        "       ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = T.SEQUENCIAL_CATEGORIA_PEDIDO\n"
+        "  JOIN MERVA_FIS.MODELO_DOCUMENTO_EFD MD ON MD.ID_MODELO_DOCUMENTO_EFD = "
+        "CP.ID_MODELO_DOCUMENTO_EFD\n"
+        "  LEFT JOIN MERVA_VEN.TRANSPORTADORA_CTE TC ON TC.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+        "       AND TC.SEQUENCIAL_TRANSPORTADORA = E.CODIGO_ENTIDADE\n"
+        "  LEFT JOIN MERVA_MAT.ESTADO ES ON ES.UF = E.UF\n"
+        "  LEFT JOIN MERVA_FIS.PAIS P ON P.ID_PAIS = E.ID_PAIS\n"
+        " WHERE E.CODIGO_ENTIDADE = :CODIGO_ENTIDADE");
+}
+
+QString numeroManifesto()
+{
+    return QStringLiteral("SELECT merva_fis.pkg_mdfe.gerar_numero_mdfe(:p_entidade, :p_serie, :p_especie) "
+                          "numeracao FROM DUAL");
+}
+
+QString empresaDoCnpj()
+{
+    return QStringLiteral("SELECT CODIGO_EMPRESA FROM MERVA_FIS.EMPRESA WHERE CGC = :cnpj");
+}
+
+QString pesquisaCategorias()
+{
+    return QStringLiteral("SELECT SEQUENCIAL_CATEGORIA_PEDIDO \"Código\", DESCRICAO \"Descrição\"\n"
+                          "  FROM MERVA_VEN.CATEGORIA_PEDIDO\n"
+                          " WHERE MANIFESTO_ELETRONICO = 1");
+}
+
+QString quantidadeCTe()
+{
+    return QStringLiteral("SELECT COUNT(*) QUANTIDADE FROM MERVA_FIS.MDFE_DOCUMENTO\n"
+                          " WHERE ID_MDFE = :ID_MDFE AND MODELO_TIPO = 1");
+}
+
+QString averbacoesDoManifesto()
+{
+    return QStringLiteral("SELECT A.ID_MDFE_SEGURO_AVERBACAO\n"
+                          "  FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO A\n"
+                          "  JOIN MERVA_FIS.MDFE_SEGURO S ON S.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO\n"
+                          " WHERE S.ID_MDFE = :ID_MDFE");
+}
+
+QString fecharReabrir()
+{
+    return QStringLiteral("BEGIN merva_fis.pkg_mdfe.fechar_reabrir_mdfe(:p_id_mdfe); END;");
 }
 
 } // namespace mdfe::sql

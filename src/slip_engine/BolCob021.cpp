@@ -1,6 +1,7 @@
 #include "BolCob021.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -33,7 +34,7 @@ QString TBolBanco021::GetNomeBanco()
 
 QString TBolBanco021::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    const QString numero = Z(ATitulo.NossoNumero, 8);
+    const QString numero = Z(NN(ATitulo), 8);
     const QString d1 = Modulo11(numero, 9, false);
     return d1 + Modulo11(numero + d1, 10, false);
 }
@@ -42,7 +43,7 @@ QString TBolBanco021::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const QString chave =
-        Z(ATitulo.NossoNumero, 8) + Z((c.NumeroConta + c.DigitoConta).left(11), 11) + QStringLiteral("4021");
+        Z(NN(ATitulo), 8) + Z((c.NumeroConta + c.DigitoConta).left(11), 11) + QStringLiteral("4021");
     int d1 = luhn(chave);
     // At most one value of d1 leaves remainder 1, so this ends after one raise.
     for (;;) {
@@ -60,12 +61,22 @@ void TBolBanco021::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(ATitulo.Cedente.CodigoCedente, 11) + u'-' +
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Ced(ATitulo), 11) + u'-' +
                             ATitulo.Cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(ATitulo.NossoNumero, 8) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 2);
+    ANossoNumero = Z(NN(ATitulo), 8) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(Cart(ATitulo), 2);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco021::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("021"), GetNomeBanco());
+}
+
+bool TBolBanco021::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("021"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob033.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -16,7 +17,7 @@ bool numeroLongo(const TBolTitulo& t)
 
 QString numeroPeloTamanho(const TBolTitulo& t)
 {
-    return Z(t.NossoNumero, numeroLongo(t) ? 12 : 7);
+    return Z(NN(t), numeroLongo(t) ? 12 : 7);
 }
 
 } // namespace
@@ -33,10 +34,11 @@ QString TBolBanco033::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco033::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
+    // A code of more than seven characters is printed whole but carries its last seven here.
     const QString inicio = u'9' + Z(ATitulo.Cedente.CodigoCedente, 7);
     const QString meio = numeroLongo(ATitulo) ? numeroPeloTamanho(ATitulo)
                                               : QStringLiteral("00000") + numeroPeloTamanho(ATitulo);
-    return inicio + meio + CalcularDigitoNossoNumero(ATitulo) + u'0' + Z(ATitulo.Carteira, 3);
+    return inicio + meio + CalcularDigitoNossoNumero(ATitulo) + u'0' + Z(Cart(ATitulo), 3);
 }
 
 void TBolBanco033::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -45,11 +47,21 @@ void TBolBanco033::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const QString& cedente = ATitulo.Cedente.CodigoCedente;
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(cedente, cedente.size() > 7 ? 9 : 7);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Ced(ATitulo), cedente.size() > 7 ? 9 : 7);
     ANossoNumero = numeroPeloTamanho(ATitulo) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 3);
+    ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco033::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("033"), GetNomeBanco());
+}
+
+bool TBolBanco033::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("033"), GetNomeBanco());
 }
 
 } // namespace slip

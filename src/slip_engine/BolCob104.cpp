@@ -1,6 +1,9 @@
 #include "BolCob104.h"
 
+#include "BolRemessaRetorno.h"
 #include "bol_campos.h"
+#include "cnab_campos.h"
+#include "slip_error.h"
 
 namespace slip {
 
@@ -70,16 +73,16 @@ QString TBolBanco104::GetNomeBanco()
 
 QString TBolBanco104::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    return Modulo11(Z(ATitulo.NossoNumero, 17), 9, false);
+    return Modulo11(Z(NN(ATitulo), 17), 9, false);
 }
 
 QString TBolBanco104::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolCedente& cedente = ATitulo.Cedente;
     const QString codigo = cedente.Cedente7posicoes
-                               ? Z(cedente.CodigoCedente, 7)
-                               : Z(cedente.CodigoCedente, 6) + Z(cedente.DigitoCodigoCedente, 1);
-    const QString n = Z(ATitulo.NossoNumero, 17);
+                               ? Z(Ced(cedente), 7)
+                               : Z(Ced(cedente), 6) + Z(cedente.DigitoCodigoCedente, 1);
+    const QString n = Z(NN(ATitulo), 17);
     const QString s = codigo + n.mid(2, 3) + n.at(0) + n.mid(5, 3) + n.at(1) + n.mid(8, 9);
     return s + Modulo11(s, 9, false);
 }
@@ -90,13 +93,42 @@ void TBolBanco104::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const TBolCedente& cedente = ATitulo.Cedente;
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' +
-                            Z(cedente.CodigoCedente, cedente.Cedente7posicoes ? 7 : 6) + u'-' +
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' +
+                            Z(Ced(cedente), cedente.Cedente7posicoes ? 7 : 6) + u'-' +
                             cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(ATitulo.NossoNumero, 17) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = L(ATitulo.Carteira, 2);
+    ANossoNumero = Z(NN(ATitulo), 17) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = L(Cart(ATitulo), 2);
     AEspecieDocumento = siglaEspecie(ATitulo.EspecieDocumento);
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco104::GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa)
+{
+    switch (ACobranca.LayoutArquivo) {
+    case TLayoutArquivo::laCNAB240:
+        return GerarRemessaCNAB240(ACobranca, Remessa);
+    case TLayoutArquivo::laCNAB400:
+        return GerarRemessaCNAB400(ACobranca, Remessa);
+    default:
+        return false;
+    }
+}
+
+bool TBolBanco104::LerRetorno(TBolCobranca& ACobranca, const QStringList& Retorno)
+{
+    if (Retorno.isEmpty())
+        throw cnab::retornoVazio();
+    switch (Retorno.first().size()) {
+    case 240:
+        ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
+        return LerRetornoCNAB240(ACobranca, Retorno);
+    case 400:
+        ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB400;
+        return LerRetornoCNAB400(ACobranca, Retorno);
+    default:
+        ACobranca.LayoutArquivo = TLayoutArquivo::laOutro;
+        throw SlipError(QStringLiteral("Tamanho de registro inválido: %1").arg(Retorno.first().size()));
+    }
 }
 
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob212.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -10,7 +11,7 @@ namespace {
 
 QString baseDigito(const TBolTitulo& t)
 {
-    return Z(conta(t).CodigoAgencia, 4) + Z(t.Carteira, 3) + Z(t.NossoNumero, 10);
+    return Z(Ag(t), 4) + Z(Cart(t), 3) + Z(NN(t), 10);
 }
 
 } // namespace
@@ -27,8 +28,8 @@ QString TBolBanco212::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco212::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return Z(conta(ATitulo).CodigoAgencia, 4) + Z(ATitulo.Carteira, 3) +
-           Z(ATitulo.Cedente.CodigoConvenio, 7) + Z(ATitulo.NossoNumero, 10) + Modulo10(baseDigito(ATitulo));
+    return Z(Ag(ATitulo), 4) + Z(Cart(ATitulo), 3) +
+           Z(Conv(ATitulo), 7) + Z(NN(ATitulo), 10) + Modulo10(baseDigito(ATitulo));
 }
 
 void TBolBanco212::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -36,13 +37,23 @@ void TBolBanco212::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 5) + u'/' + Z(ATitulo.Cedente.CodigoCedente, 8) +
+    AAgenciaCodigoCedente = Z(Ag(c), 5) + u'/' + Z(Ced(ATitulo), 8) +
                             ATitulo.Cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + u'/' + Z(ATitulo.Carteira, 3) + u'/' +
-                   Z(ATitulo.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 3);
+    ANossoNumero = Z(Ag(c), 4) + Z(c.DigitoAgencia, 1) + u'/' + Z(Cart(ATitulo), 3) + u'/' +
+                   Z(NN(ATitulo), 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco212::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("212"), GetNomeBanco());
+}
+
+bool TBolBanco212::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("212"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -28,13 +28,24 @@ void TBolBanco224::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(ATitulo.Cedente.CodigoCedente, 9) +
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Ced(ATitulo), 9) +
                             ATitulo.Cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(c.CodigoAgencia, 4) + u'/' + Z(ATitulo.Carteira, 3) + u'/' + Z(ATitulo.NossoNumero, 10) +
+    ANossoNumero = Z(Ag(c), 4) + u'/' + Z(Cart(ATitulo), 3) + u'/' + Z(NN(ATitulo), 10) +
                    u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 3);
+    ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = c.UsoBanco;
+}
+
+// This bank has no remittance or return files.
+bool TBolBanco224::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco224::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
 }
 
 } // namespace slip

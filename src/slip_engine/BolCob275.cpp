@@ -1,6 +1,7 @@
 #include "BolCob275.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -14,13 +15,13 @@ QString TBolBanco275::GetNomeBanco()
 QString TBolBanco275::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return Modulo10(Z(ATitulo.NossoNumero, 15) + Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7));
+    return Modulo10(Z(NN(ATitulo), 15) + Z(Ag(c), 4) + Z(Cta(c), 7));
 }
 
 QString TBolBanco275::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7) + Z(c.DigitoConta, 1) + Z(ATitulo.NossoNumero, 13);
+    return Z(Ag(c), 4) + Z(Cta(c), 7) + Z(c.DigitoConta, 1) + Z(NN(ATitulo), 13);
 }
 
 void TBolBanco275::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -28,11 +29,21 @@ void TBolBanco275::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(c.NumeroConta, 7) + u'-' + c.DigitoConta;
-    ANossoNumero = Z(ATitulo.NossoNumero, 15) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 1);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Cta(c), 7) + u'-' + c.DigitoConta;
+    ANossoNumero = Z(NN(ATitulo), 15) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(Cart(ATitulo), 1);
     AEspecieDocumento.clear();
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco275::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("356"), QStringLiteral("Banco Real S.A."));
+}
+
+bool TBolBanco275::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("356"), QStringLiteral("Banco Real S.A."));
 }
 
 } // namespace slip

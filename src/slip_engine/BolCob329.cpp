@@ -13,13 +13,13 @@ QString TBolBanco329::GetNomeBanco()
 
 QString TBolBanco329::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    return regraP(Z(ATitulo.Carteira, 2) + Z(ATitulo.NossoNumero, 11));
+    return regraP(Z(Cart(ATitulo), 2) + Z(NN(ATitulo), 11));
 }
 
 QString TBolBanco329::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return Z(c.CodigoAgencia, 4) + Z(ATitulo.Carteira, 2) + Z(ATitulo.NossoNumero, 11) + Z(c.NumeroConta, 7) +
+    return Z(Ag(c), 4) + Z(Cart(ATitulo), 2) + Z(NN(ATitulo), 11) + Z(Cta(c), 7) +
            u'0';
 }
 
@@ -29,14 +29,25 @@ void TBolBanco329::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const TBolCedente& cedente = ATitulo.Cedente;
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' +
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' +
                             Z(cedente.CodigoCedente, larguraCedente(cedente.CodigoCedente)) + u'-' +
                             cedente.DigitoCodigoCedente;
     ANossoNumero = Z(ATitulo.NossoNumero.left(11), 11) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 3);
+    ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     if (!emBranco(c.UsoBanco))
         AUsoBanco = Z(c.UsoBanco, 7);
+}
+
+// This bank has no remittance or return files.
+bool TBolBanco329::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco329::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
 }
 
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob347.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -10,7 +11,7 @@ namespace {
 
 QString digitoAutoConferencia(const TBolTitulo& t)
 {
-    return Modulo10(Z(t.NossoNumero, 13) + Z(conta(t).CodigoAgencia, 4) + Z(t.Cedente.CodigoCedente, 7));
+    return Modulo10(Z(NN(t), 13) + Z(Ag(t), 4) + Z(Ced(t), 7));
 }
 
 QString codigoEspecie(TEspecieDocumento e)
@@ -41,13 +42,13 @@ QString TBolBanco347::GetNomeBanco()
 
 QString TBolBanco347::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    return Modulo11(Z(ATitulo.Carteira, 2) + Z(ATitulo.NossoNumero, 6), 9, false);
+    return Modulo11(Z(Cart(ATitulo), 2) + Z(ATitulo.NossoNumero, 6), 9, false);
 }
 
 QString TBolBanco347::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return Z(conta(ATitulo).CodigoAgencia, 4) + Z(ATitulo.Cedente.CodigoCedente, 7) +
-           digitoAutoConferencia(ATitulo) + Z(ATitulo.NossoNumero, 13);
+    return Z(Ag(ATitulo), 4) + Z(Ced(ATitulo), 7) +
+           digitoAutoConferencia(ATitulo) + Z(NN(ATitulo), 13);
 }
 
 void TBolBanco347::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -55,12 +56,22 @@ void TBolBanco347::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'.' + Z(ATitulo.Cedente.CodigoCedente, 7) + u'.' +
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'.' + Z(Ced(ATitulo), 7) + u'.' +
                             digitoAutoConferencia(ATitulo);
-    ANossoNumero = Z(ATitulo.NossoNumero, 13);
-    ACarteira = L(ATitulo.Carteira, 2);
+    ANossoNumero = Z(NN(ATitulo), 13);
+    ACarteira = L(Cart(ATitulo), 2);
     AEspecieDocumento = codigoEspecie(ATitulo.EspecieDocumento);
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco347::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("347"), GetNomeBanco());
+}
+
+bool TBolBanco347::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivelComoRemessa(QStringLiteral("347"), GetNomeBanco());
 }
 
 } // namespace slip

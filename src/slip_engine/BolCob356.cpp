@@ -2,6 +2,7 @@
 
 #include "BolCob275.h"
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -21,8 +22,8 @@ QString TBolBanco356::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco356::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    const QString agenciaConta = Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7);
-    const QString numero = Z(ATitulo.NossoNumero, 13);
+    const QString agenciaConta = Z(Ag(c), 4) + Z(Cta(c), 7);
+    const QString numero = Z(NN(ATitulo), 13);
     return agenciaConta + Modulo10(numero + agenciaConta) + numero;
 }
 
@@ -31,13 +32,23 @@ void TBolBanco356::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    const QString agenciaConta = Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(c.NumeroConta, 7) + u'-' +
-                            Modulo10(Z(ATitulo.NossoNumero, 7) + agenciaConta);
-    ANossoNumero = Z(ATitulo.NossoNumero, 7);
-    ACarteira = Z(ATitulo.Carteira, 2);
+    const QString agenciaConta = Z(Ag(c), 4) + Z(Cta(c), 7);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Cta(c), 7) + u'-' +
+                            Modulo10(Z(NN(ATitulo), 7) + agenciaConta);
+    ANossoNumero = Z(NN(ATitulo), 7);
+    ACarteira = Z(Cart(ATitulo), 2);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco356::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("356"), GetNomeBanco());
+}
+
+bool TBolBanco356::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("356"), GetNomeBanco());
 }
 
 } // namespace slip

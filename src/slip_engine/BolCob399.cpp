@@ -1,6 +1,7 @@
 #include "BolCob399.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -22,9 +23,9 @@ bool contaSeisDigitos(const TBolContaBancaria& c)
 QString contaComDigito(const TBolContaBancaria& c)
 {
     if (contaSeisDigitos(c))
-        return Z(c.NumeroConta, 6) + c.DigitoConta;
+        return Z(Cta(c), 6) + c.DigitoConta;
     // Two digit positions whatever the stored digit's length, so that the field keeps 25 characters.
-    return Z(c.NumeroConta, 5) + Z(c.DigitoConta, 2);
+    return Z(Cta(c), 5) + Z(c.DigitoConta, 2);
 }
 
 } // namespace
@@ -37,7 +38,7 @@ QString TBolBanco399::GetNomeBanco()
 QString TBolBanco399::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
     if (registrada(ATitulo))
-        return Modulo11(Z(ATitulo.NossoNumero, 10), 7, false);
+        return Modulo11(Z(NN(ATitulo), 10), 7, false);
     return Modulo11(ATitulo.NossoNumero, 9, false);
 }
 
@@ -45,12 +46,12 @@ QString TBolBanco399::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
     if (registrada(ATitulo)) {
-        const QString numero = Z(ATitulo.NossoNumero, 10);
-        return numero + Modulo11(numero, 7, false) + Z(c.CodigoAgencia, 4) + contaComDigito(c) +
+        const QString numero = Z(NN(ATitulo), 10);
+        return numero + Modulo11(numero, 7, false) + Z(Ag(c), 4) + contaComDigito(c) +
                QStringLiteral("001");
     }
     const QString& nn = ATitulo.NossoNumero;
-    return Z(ATitulo.Cedente.CodigoCedente, 7) + Z(nn.left(qMax<qsizetype>(0, nn.size() - 3)), 13) +
+    return Z(Ced(ATitulo), 7) + Z(nn.left(qMax<qsizetype>(0, nn.size() - 3)), 13) +
            Z(ATitulo.DataJuliana, 4) + u'2';
 }
 
@@ -63,12 +64,22 @@ void TBolBanco399::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
         return;
     const TBolContaBancaria& c = conta(ATitulo);
     if (contaSeisDigitos(c))
-        AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(c.NumeroConta, 6) + u'-' + c.DigitoConta;
+        AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Cta(c), 6) + u'-' + c.DigitoConta;
     else
         AAgenciaCodigoCedente =
-            Z(c.CodigoAgencia, 4) + u'/' + Z(c.NumeroConta, 5) + u'-' + Z(c.DigitoConta, 2);
-    ANossoNumero = Z(ATitulo.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+            Z(Ag(c), 4) + u'/' + Z(Cta(c), 5) + u'-' + Z(c.DigitoConta, 2);
+    ANossoNumero = Z(NN(ATitulo), 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco399::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("399"), GetNomeBanco());
+}
+
+bool TBolBanco399::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("399"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob409.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -11,7 +12,7 @@ namespace {
 // Second check digit, over the number with its first digit and a leading 1.
 QString superDigito(const TBolTitulo& t, const QString& digito)
 {
-    return Modulo11(u'1' + Z(t.NossoNumero, 10) + digito, 9, false);
+    return Modulo11(u'1' + Z(NN(t), 10) + digito, 9, false);
 }
 
 } // namespace
@@ -23,15 +24,15 @@ QString TBolBanco409::GetNomeBanco()
 
 QString TBolBanco409::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    return Modulo11(Z(ATitulo.NossoNumero, 10), 9, false);
+    return Modulo11(Z(NN(ATitulo), 10), 9, false);
 }
 
 QString TBolBanco409::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const QString digito = CalcularDigitoNossoNumero(ATitulo);
-    return QStringLiteral("04") + diaDe(ATitulo.DataVencimento).toString(u"yyMMdd") + Z(c.CodigoAgencia, 4) +
-           Z(c.DigitoAgencia, 1) + Z(ATitulo.NossoNumero, 10) + digito + superDigito(ATitulo, digito);
+    return QStringLiteral("04") + diaDe(ATitulo.DataVencimento).toString(u"yyMMdd") + Z(Ag(c), 4) +
+           Z(c.DigitoAgencia, 1) + Z(NN(ATitulo), 10) + digito + superDigito(ATitulo, digito);
 }
 
 void TBolBanco409::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -40,14 +41,24 @@ void TBolBanco409::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const QString digito = CalcularDigitoNossoNumero(ATitulo);
-    AAgenciaCodigoCedente = B(c.CodigoAgencia, 4) + u'-' + Z(c.DigitoAgencia, 1) + u'/' +
-                            Z(ATitulo.Cedente.CodigoCedente, 6) + u'-' +
+    AAgenciaCodigoCedente = B(Ag(c), 4) + u'-' + Z(c.DigitoAgencia, 1) + u'/' +
+                            Z(Ced(ATitulo), 6) + u'-' +
                             Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
     ANossoNumero =
-        QStringLiteral("1/") + Z(ATitulo.NossoNumero, 10) + digito + u'/' + superDigito(ATitulo, digito);
-    ACarteira = L(ATitulo.Carteira, 3);
+        QStringLiteral("1/") + Z(NN(ATitulo), 10) + digito + u'/' + superDigito(ATitulo, digito);
+    ACarteira = L(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco409::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("409"), GetNomeBanco());
+}
+
+bool TBolBanco409::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("409"), GetNomeBanco());
 }
 
 } // namespace slip

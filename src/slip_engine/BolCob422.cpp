@@ -1,6 +1,7 @@
 #include "BolCob422.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -13,14 +14,14 @@ QString TBolBanco422::GetNomeBanco()
 
 QString TBolBanco422::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    return Modulo11Alternativo(Z(ATitulo.NossoNumero, 8), 9, false);
+    return Modulo11Alternativo(Z(NN(ATitulo), 8), 9, false);
 }
 
 QString TBolBanco422::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return u'7' + Z(c.CodigoAgencia, 5) + Z(c.NumeroConta, 8) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1) +
-           Z(ATitulo.NossoNumero, 8) + Z(CalcularDigitoNossoNumero(ATitulo), 1) + u'2';
+    return u'7' + Z(Ag(c), 5) + Z(Cta(c), 8) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1) +
+           Z(NN(ATitulo), 8) + Z(CalcularDigitoNossoNumero(ATitulo), 1) + u'2';
 }
 
 void TBolBanco422::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -28,12 +29,22 @@ void TBolBanco422::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 5) + u'/' + Z(ATitulo.Cedente.CodigoCedente, 8) + u'-' +
+    AAgenciaCodigoCedente = Z(Ag(c), 5) + u'/' + Z(Ced(ATitulo), 8) + u'-' +
                             Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
-    ANossoNumero = Z(ATitulo.NossoNumero, 8) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 2);
+    ANossoNumero = Z(NN(ATitulo), 8) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(Cart(ATitulo), 2);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco422::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("422"), GetNomeBanco());
+}
+
+bool TBolBanco422::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("422"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob453.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -24,14 +25,14 @@ QString TBolBanco453::GetNomeBanco()
 QString TBolBanco453::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
     const int r =
-        SomaPesos1973(Z(conta(ATitulo).CodigoAgencia, 4) + contrato(ATitulo) + Z(ATitulo.NossoNumero, 7))
+        SomaPesos1973(Z(Ag(ATitulo), 4) + contrato(ATitulo) + Z(NN(ATitulo), 7))
             .toInt();
     return QString::number(r == 0 ? 0 : 10 - r);
 }
 
 QString TBolBanco453::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return u'0' + Z(conta(ATitulo).CodigoAgencia, 3) + contrato(ATitulo) + Z(ATitulo.NossoNumero, 7) +
+    return u'0' + Z(Ag(ATitulo), 3) + contrato(ATitulo) + Z(NN(ATitulo), 7) +
            Z(CalcularDigitoNossoNumero(ATitulo), 1) + QStringLiteral("000");
 }
 
@@ -41,11 +42,21 @@ void TBolBanco453::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     AAgenciaCodigoCedente =
-        Z(c.CodigoAgencia, 4) + u' ' + Z(c.TipoConta, 2) + u'.' + Z(c.NumeroConta, 7) + u'-' + c.DigitoConta;
-    ANossoNumero = Z(ATitulo.NossoNumero, 7) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+        Z(Ag(c), 4) + u' ' + Z(c.TipoConta, 2) + u'.' + Z(Cta(c), 7) + u'-' + c.DigitoConta;
+    ANossoNumero = Z(NN(ATitulo), 7) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = QStringLiteral("CV");
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Z(c.UsoBanco, 10);
+}
+
+bool TBolBanco453::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("453"), GetNomeBanco());
+}
+
+bool TBolBanco453::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("453"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -29,14 +29,25 @@ void TBolBanco457::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const TBolCedente& cedente = ATitulo.Cedente;
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'-' + c.DigitoAgencia + u'/' +
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'-' + c.DigitoAgencia + u'/' +
                             Z(cedente.CodigoCedente, larguraCedente(cedente.CodigoCedente)) + u'-' +
                             cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(ATitulo.Carteira, 2) + u'/' + Z(ATitulo.NossoNumero, 11) + u'-' +
+    ANossoNumero = Z(Cart(ATitulo), 2) + u'/' + Z(NN(ATitulo), 11) + u'-' +
                    CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 2);
+    ACarteira = Z(Cart(ATitulo), 2);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = c.UsoBanco;
+}
+
+// This bank has no remittance or return files.
+bool TBolBanco457::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco457::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
 }
 
 } // namespace slip

@@ -1,6 +1,7 @@
 #include "BolCob479.h"
 
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -18,7 +19,7 @@ QString TBolBanco479::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco479::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return Z(ATitulo.Cedente.CodigoCedente, 9) + Z(ATitulo.NossoNumero, 14) +
+    return Z(Ced(ATitulo), 9) + Z(NN(ATitulo), 14) +
            CalcularDigitoNossoNumero(ATitulo) + u'8';
 }
 
@@ -28,10 +29,20 @@ void TBolBanco479::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     AAgenciaCodigoCedente = c.CodigoAgencia + u'/' + ATitulo.Cedente.CodigoCedente;
-    ANossoNumero = B(ATitulo.NossoNumero, 14) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = L(ATitulo.Carteira, 3);
+    ANossoNumero = B(NN(ATitulo), 14) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = L(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco479::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("479"), GetNomeBanco());
+}
+
+bool TBolBanco479::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("479"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -2,6 +2,7 @@
 
 #include "BolCob212.h"
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -28,13 +29,23 @@ void TBolBanco604::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + u'/' +
-                            Z(ATitulo.Cedente.CodigoCedente, 8) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
-    ANossoNumero = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + u'/' + Z(ATitulo.Carteira, 3) + u'/' +
-                   Z(ATitulo.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 3);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + Z(c.DigitoAgencia, 1) + u'/' +
+                            Z(Ced(ATitulo), 8) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
+    ANossoNumero = Z(Ag(c), 4) + Z(c.DigitoAgencia, 1) + u'/' + Z(Cart(ATitulo), 3) + u'/' +
+                   Z(NN(ATitulo), 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+bool TBolBanco604::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("604"), GetNomeBanco());
+}
+
+bool TBolBanco604::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivelComoRemessa(QStringLiteral("604"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -13,12 +13,10 @@ public:
     static void FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
                                QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
                                QString& AUsoBanco);
+    static bool GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa);
+    static bool LerRetorno(TBolCobranca& ACobranca, const QStringList& Retorno);
 
-    static BankClass Classe()
-    {
-        return {QStringLiteral("TBolBanco604"), &GetNomeBanco, &CalcularDigitoNossoNumero,
-                &GetCampoLivreCodigoBarra, &FormatarBoleto};
-    }
+    static BankClass Classe() { return publicarClasse<TBolBanco604>(QStringLiteral("TBolBanco604")); }
 };
 
 } // namespace slip

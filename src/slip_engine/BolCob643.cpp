@@ -2,6 +2,7 @@
 
 #include "BolCob212.h"
 #include "bol_campos.h"
+#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -28,13 +29,23 @@ void TBolBanco643::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + u'/' + Z(ATitulo.Cedente.CodigoCedente, 7);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Ced(ATitulo), 7);
     // The check digit follows the number with no sign in between.
-    ANossoNumero = Z(c.CodigoAgencia, 4) + u'/' + Z(ATitulo.Carteira, 3) + u'/' + Z(ATitulo.NossoNumero, 10) +
+    ANossoNumero = Z(Ag(c), 4) + u'/' + Z(Cart(ATitulo), 3) + u'/' + Z(NN(ATitulo), 10) +
                    CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 3);
+    ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = c.UsoBanco;
+}
+
+bool TBolBanco643::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    throw cnab::remessaIndisponivel(QStringLiteral("643"), GetNomeBanco());
+}
+
+bool TBolBanco643::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    throw cnab::retornoIndisponivel(QStringLiteral("643"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -11,13 +11,13 @@ namespace {
 // The beneficiary code, or the account number when the code is zero.
 QString codigo5(const TBolTitulo& t)
 {
-    const QString cedente = Z(t.Cedente.CodigoCedente, 5);
-    return cedente == u"00000" ? Z(conta(t).NumeroConta, 5) : cedente;
+    const QString cedente = Z(Ced(t), 5);
+    return cedente == u"00000" ? Z(Cta(t), 5) : cedente;
 }
 
 QString agenciaPostoCodigo(const TBolTitulo& t)
 {
-    return Z(conta(t).CodigoAgencia, 4) + Z(conta(t).PostoAgencia, 2) + codigo5(t);
+    return Z(Ag(t), 4) + Z(conta(t).PostoAgencia, 2) + codigo5(t);
 }
 
 } // namespace
@@ -29,12 +29,12 @@ QString TBolBanco748::GetNomeBanco()
 
 QString TBolBanco748::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    return Modulo11(agenciaPostoCodigo(ATitulo) + Z(ATitulo.NossoNumero, 8), 9, false);
+    return Modulo11(agenciaPostoCodigo(ATitulo) + Z(NN(ATitulo), 8), 9, false);
 }
 
 QString TBolBanco748::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    const QString s = QChar(ATitulo.CobrancaRegistrada == 1 ? u'1' : u'3') + Z(ATitulo.Carteira, 1) +
+    const QString s = QChar(ATitulo.CobrancaRegistrada == 1 ? u'1' : u'3') + Z(Cart(ATitulo), 1) +
                       Z(ATitulo.NossoNumero + CalcularDigitoNossoNumero(ATitulo), 9) +
                       agenciaPostoCodigo(ATitulo) + QStringLiteral("10");
     return s + Modulo11(s, 9, false);
@@ -47,12 +47,23 @@ void TBolBanco748::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     const TBolContaBancaria& c = conta(ATitulo);
     const QString& nn = ATitulo.NossoNumero;
     AAgenciaCodigoCedente =
-        Z(c.CodigoAgencia, 4) + u'.' + c.PostoAgencia + u'.' + Z(ATitulo.Cedente.CodigoCedente, 5);
+        Z(Ag(c), 4) + u'.' + c.PostoAgencia + u'.' + Z(Ced(ATitulo), 5);
     ANossoNumero = Z(nn.left(2), 2) + u'/' + Z(nn.mid(2, 6), 6) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 3);
+    ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     if (!emBranco(c.UsoBanco))
         AUsoBanco = Z(c.UsoBanco, 7);
+}
+
+// This bank has no remittance or return files.
+bool TBolBanco748::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco748::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
 }
 
 } // namespace slip

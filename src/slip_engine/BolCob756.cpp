@@ -11,7 +11,7 @@ namespace {
 // Leading zeros go and come back with the zero fill; only other leading characters are lost.
 QString cedenteSemZeros(const TBolTitulo& t)
 {
-    return Z(RemoverZerosEsquerda(t.Cedente.CodigoCedente), 6);
+    return Z(Campo{Ced(t).nome, RemoverZerosEsquerda(t.Cedente.CodigoCedente)}, 6);
 }
 
 } // namespace
@@ -24,9 +24,9 @@ QString TBolBanco756::GetNomeBanco()
 QString TBolBanco756::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
     const TBolCedente& cedente = ATitulo.Cedente;
-    const QString s = Z(conta(ATitulo).CodigoAgencia, 4) +
-                      Z(Z(cedente.CodigoCedente, 9) + Z(cedente.DigitoCodigoCedente, 1), 10) +
-                      Z(ATitulo.NossoNumero, 7);
+    const QString s = Z(Ag(ATitulo), 4) +
+                      Z(Z(Ced(cedente), 9) + Z(cedente.DigitoCodigoCedente, 1), 10) +
+                      Z(NN(ATitulo), 7);
     static constexpr int pesos[] = {3, 1, 9, 7};
     int soma = 0;
     for (qsizetype i = 0; i < s.size(); ++i)
@@ -37,8 +37,8 @@ QString TBolBanco756::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco756::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return Z(ATitulo.Carteira, 1) + Z(conta(ATitulo).CodigoAgencia, 4) + Z(ATitulo.Carteira, 2) +
-           cedenteSemZeros(ATitulo) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1) + Z(ATitulo.NossoNumero, 7) +
+    return Z(Cart(ATitulo), 1) + Z(Ag(ATitulo), 4) + Z(Cart(ATitulo), 2) +
+           cedenteSemZeros(ATitulo) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1) + Z(NN(ATitulo), 7) +
            Z(CalcularDigitoNossoNumero(ATitulo), 1) + L0(ATitulo.Parcela, 3);
 }
 
@@ -48,13 +48,24 @@ void TBolBanco756::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     AAgenciaCodigoCedente =
-        Z(c.CodigoAgencia, 4) + u'/' + cedenteSemZeros(ATitulo) + ATitulo.Cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(ATitulo.NossoNumero, 7);
+        Z(Ag(c), 4) + u'/' + cedenteSemZeros(ATitulo) + ATitulo.Cedente.DigitoCodigoCedente;
+    ANossoNumero = Z(NN(ATitulo), 7);
     if (c.ImprimirDigitoBoleto == 1)
         ANossoNumero += u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(ATitulo.Carteira, 1);
+    ACarteira = Z(Cart(ATitulo), 1);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
+}
+
+// This bank has no remittance or return files.
+bool TBolBanco756::GerarRemessa(TBolCobranca&, QStringList&)
+{
+    return false;
+}
+
+bool TBolBanco756::LerRetorno(TBolCobranca&, const QStringList&)
+{
+    return false;
 }
 
 } // namespace slip

@@ -39,6 +39,20 @@ QString formatarCentavos(qint64 centavos)
     return QStringLiteral("%1,%2").arg(centavos / 100).arg(centavos % 100, 2, 10, QChar(u'0'));
 }
 
+// An amount in ten-thousandths, with the places below the cent only when it has them.
+QString formatarUnidades(qint64 unidades)
+{
+    const bool negativo = unidades < 0;
+    const quint64 absoluto = negativo ? quint64(0) - quint64(unidades) : quint64(unidades);
+    const quint64 inteiro = absoluto / 10000;
+    const quint64 fracao = absoluto % 10000;
+    QString texto = (negativo ? QStringLiteral("-") : QString()) + QString::number(inteiro) + u',' +
+                    QString::number(fracao).rightJustified(4, u'0');
+    if (fracao % 100 == 0)
+        texto.chop(2);
+    return texto;
+}
+
 // Decimal numbers held exactly: mantissa and count of decimal places.
 struct Decimal
 {
@@ -111,7 +125,7 @@ QString textoDecimal(__int128 mantissa, int casas)
 
 void TBolBanco::setCodigo(const QString& valor)
 {
-    const QString codigo = codigoTresDigitos(valor);
+    const QString codigo = PreencherCampoNomeado(QStringLiteral("Banco"), valor, 3, false, u'0', false);
     m_codigo = codigo == u"000" ? QString() : codigo;
 }
 
@@ -226,23 +240,87 @@ QString TBolTitulo::CalcularDigitoNossoNumero() const
     return classe.CalcularDigitoNossoNumero(*this);
 }
 
-TBolCobCodBar TBolTitulo::CodigoBarra()
+QString TBolTitulo::chaveCampoLivre() const
 {
-    const QString banco = codigoTresDigitos(Cedente.ContaBancaria.Banco.Codigo());
-    const qint64 fator = dueDateFactor(DataVencimento);
-    const qint64 centavos = ValorDocumento.roundedCents();
-    const QString valor = centavos < 0 ? u'-' + QString::number(-centavos).rightJustified(10, u'0')
-                                       : QString::number(centavos).rightJustified(10, u'0');
+    const TBolContaBancaria& c = Cedente.ContaBancaria;
+    const auto data = [](const QDateTime& d) { return d.isNull() ? QString() : d.toString(Qt::ISODate); };
+    return QStringList{c.Banco.Codigo(),
+                       NossoNumero,
+                       Carteira,
+                       QString::number(int(EspecieDocumento)),
+                       data(DataDocumento),
+                       data(DataVencimento),
+                       QString::number(CobrancaRegistrada),
+                       QString::number(TipoIdentificadorBoleto),
+                       Parcela,
+                       DataJuliana,
+                       Cedente.CodigoCedente,
+                       Cedente.DigitoCodigoCedente,
+                       Cedente.CodigoConvenio,
+                       Cedente.CodigoEmpresaBanco,
+                       Cedente.Cedente7posicoes ? QStringLiteral("1") : QStringLiteral("0"),
+                       c.CodigoAgencia,
+                       c.DigitoAgencia,
+                       c.PostoAgencia,
+                       c.NumeroConta,
+                       c.DigitoConta,
+                       c.BancoCorrespondente,
+                       c.CodigoAgenciaCorrespondente,
+                       c.TipoConta,
+                       c.UsoBanco,
+                       c.TipoContrato,
+                       c.NumeroContrato,
+                       c.DigitoContrato,
+                       QString::number(c.ImprimirDigitoBoleto),
+                       QString::number(c.NossoNumeroRegraPadrao)}
+        .join(QChar(0x1f));
+}
+
+QString TBolTitulo::campoLivre(const QString& banco)
+{
+    // Rules that read the clock could answer twice differently for one slip; the first answer
+    // holds as long as nothing the rules read has changed.
+    const QString chave = chaveCampoLivre();
+    if (!m_campoLivre.isEmpty() && chave == m_chaveCampoLivre)
+        return m_campoLivre;
 
     const BankClass& classe = classeComOperacao(
         banco, &BankClass::GetCampoLivreCodigoBarra,
         QStringLiteral("A geração de código de barras para títulos do banco %1 não está disponível"));
-    const QString campoLivre = classe.GetCampoLivreCodigoBarra(*this);
+    const QString campo = classe.GetCampoLivreCodigoBarra(*this);
+    if (campo.size() != 25)
+        throw SlipError(QStringLiteral("O campo livre do código de barras do banco %1 tem %2 caracteres em vez de 25")
+                            .arg(banco)
+                            .arg(campo.size()));
+    for (const QChar c : campo) {
+        if (c < u'0' || c > u'9')
+            throw ConversionError(
+                QStringLiteral("Campo livre do código de barras: '%1' não é um valor inteiro válido").arg(c));
+    }
+    m_chaveCampoLivre = chave;
+    m_campoLivre = campo;
+    return campo;
+}
+
+TBolCobCodBar TBolTitulo::CodigoBarra()
+{
+    const QString banco = codigoTresDigitos(Cedente.ContaBancaria.Banco.Codigo());
+    // A date that is set but does not exist would give the factor of no day at all.
+    if (!DataVencimento.isNull() && !DataVencimento.date().isValid())
+        throw SlipError(QStringLiteral("Vencimento: data inválida"));
+    // The sign is seen before rounding: -0,0049 must not pass for a slip of zero.
+    if (ValorDocumento.units() < 0)
+        throw SlipError(QStringLiteral("Valor do Documento: valor negativo (%1) não é aceito")
+                            .arg(formatarUnidades(ValorDocumento.units())));
+    const qint64 fator = dueDateFactor(DataVencimento);
+    const qint64 centavos = ValorDocumento.roundedCents();
+
+    const QString livre = campoLivre(banco);
 
     // Only the last four digits of the factor and ten of the value have room in the code; a cut
     // would silently give another due date or amount, so those slips are refused.
     if (fator < 0)
-        throw ConversionError(QStringLiteral("'%1' não é um valor inteiro válido").arg(fator));
+        throw ConversionError(QStringLiteral("Vencimento: '%1' não é um valor inteiro válido").arg(fator));
     if (fator > 9999)
         throw SlipError(
             QStringLiteral("O vencimento %1 está além do último fator de vencimento do código de barras")
@@ -251,14 +329,19 @@ TBolCobCodBar TBolTitulo::CodigoBarra()
         throw SlipError(
             QStringLiteral("O valor %1 não cabe no código de barras").arg(formatarCentavos(centavos)));
 
-    const QString semDigito =
-        banco + u'9' + QString::number(fator).rightJustified(4, u'0') + valor + campoLivre;
+    const QString semDigito = banco + u'9' + QString::number(fator).rightJustified(4, u'0') +
+                              QString::number(centavos).rightJustified(10, u'0') + livre;
     QString digito = Modulo11(semDigito, 9, false);
     if (digito == u"0")
         digito = QStringLiteral("1");
+    const QString codigo = semDigito.left(4) + digito + semDigito.mid(4);
+    if (codigo.size() != 44)
+        throw SlipError(QStringLiteral("O código de barras do banco %1 tem %2 dígitos em vez de 44")
+                            .arg(banco)
+                            .arg(codigo.size()));
 
-    ChaveASBACE = banco == u"021" ? campoLivre : QString();
-    return TBolCobCodBar(semDigito.left(4) + digito + semDigito.mid(4));
+    ChaveASBACE = banco == u"021" ? livre : QString();
+    return TBolCobCodBar(codigo);
 }
 
 QString TBolTitulo::ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3)

@@ -5,11 +5,22 @@
 #include "slip_engine_export.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+namespace report {
+class Document;
+}
+
 namespace slip {
+
+class SlipLayout;
+class TBoleto;
+class TBoleto104;
+class TBoleto021;
+class TBoletoSemRegistro;
 
 enum class TTipoInscricao { tiPessoaFisica, tiPessoaJuridica, tiOutro };
 enum class TAceiteDocumento { adSim, adNao };
@@ -287,11 +298,51 @@ public:
     QString CalcularDigitoNossoNumero() const;
     QString DigitoNossoNumero() const { return CalcularDigitoNossoNumero(); }
 
-    // Builds the 44-digit bar code and sets ChaveASBACE.
+    // Builds the 44-digit bar code and sets ChaveASBACE. A due date that is set but invalid, a
+    // negative amount, and a free field that is not 25 digits are refused. The free field is computed
+    // once per slip: reading again gives the same code while nothing the bank's rules read changed.
     TBolCobCodBar CodigoBarra();
+
+    // Fill a layout (files under impressao/). A NossoNumero that is empty or zero is refused before
+    // anything is filled; a failure leaves the layout partly filled. Filling reads CodigoBarra.
+    void PrepararBoleto(TBoleto& ABoleto);
+    void PrepararBoleto104(TBoleto104& ABoleto);
+    void PrepararBoleto021(TBoleto021& ABoleto);
+    void PrepararBoletoSemRegistro(TBoletoSemRegistro& ABoleto);
+
+    // The layout of the slip's bank, filled, in the preview (blocking until it closes) or on the
+    // report's printer.
+    void Visualizar();
+    void Imprimir();
+
+    // Writes the slip as a PDF in the temporary folder and returns its path; "I" as the first
+    // character of Operacao then prints it, "V" shows it. OrigemGeracao "A" leaves the report's
+    // printer alone; any other points it at the first installed printer named like "PDF".
+    // MensagemInstrucao gets the instruction lines printed. A failure leaves no file.
+    QString GerarPDF(const QString& Operacao, const QString& OrigemGeracao, QStringList& MensagemInstrucao);
+    // "Tit", NossoNumero, NumeroDocumento (characters a file name cannot carry become "-") and the
+    // digits of the current date and time, ".pdf". GerarPDF adds "_2", "_3"... to a name in use.
+    QString NomeArquivoPDF() const;
+    static void SelecionarImpressoraPDF(SlipLayout& ARelatorio);
+    // Prepares the report and writes its pages as the PDF file AArquivo, whole or not at all;
+    // returns the pages written.
+    static report::Document SalvarRelatorioPDF(SlipLayout& ARelatorio, const QString& AArquivo,
+                                               const QString& AOrigemGeracao);
+
+    // The first page of the general layout, whatever the bank, as a monochrome picture of 96 dots
+    // per inch (794 x 1123); and its compensation slip cut out of it. The caller owns them.
+    QImage ImagemBoleto();
+    QImage ImagemFichaCompensacao();
 
     // The sum of three numbers held in texts, as text; exact decimal arithmetic.
     static QString ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3);
+
+private:
+    QString chaveCampoLivre() const;
+    QString campoLivre(const QString& banco);
+
+    QString m_chaveCampoLivre;
+    QString m_campoLivre;
 };
 
 } // namespace slip

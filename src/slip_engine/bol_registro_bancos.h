@@ -3,9 +3,11 @@
 #include "slip_engine_export.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace slip {
 
+class TBolCobranca;
 class TBolTitulo;
 
 // The operations one bank's rules publish. An operation the bank does not offer stays null, which
@@ -18,13 +20,31 @@ struct SLIP_ENGINE_EXPORT BankClass
     using FormatarBoletoFn = void (*)(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
                                       QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
                                       QString& AUsoBanco);
+    // Remittance and return files: the bank writes its records into Remessa, or reads Retorno into
+    // the collection.
+    using GerarRemessaFn = bool (*)(TBolCobranca& ACobranca, QStringList& Remessa);
+    using LerRetornoFn = bool (*)(TBolCobranca& ACobranca, const QStringList& Retorno);
 
     QString NomeClasse; // "TBolBanco" followed by the three-digit bank code
     GetNomeBancoFn GetNomeBanco = nullptr;
     CalcularDigitoNossoNumeroFn CalcularDigitoNossoNumero = nullptr;
     GetCampoLivreCodigoBarraFn GetCampoLivreCodigoBarra = nullptr;
     FormatarBoletoFn FormatarBoleto = nullptr;
+    GerarRemessaFn GerarRemessa = nullptr;
+    LerRetornoFn LerRetorno = nullptr;
 };
+
+// The operations a bank's rules class offers, published under its class name.
+template <typename Banco> BankClass publicarClasse(const QString& nomeClasse)
+{
+    return {nomeClasse,
+            &Banco::GetNomeBanco,
+            &Banco::CalcularDigitoNossoNumero,
+            &Banco::GetCampoLivreCodigoBarra,
+            &Banco::FormatarBoleto,
+            &Banco::GerarRemessa,
+            &Banco::LerRetorno};
+}
 
 // Process-wide table of the banks' rules by class name. The supported banks are registered before
 // the first lookup; nothing is ever removed, so a returned class stays valid for the process.

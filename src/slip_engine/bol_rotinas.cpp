@@ -134,7 +134,11 @@ QString SomaPesos1973(QStringView digitos)
 
 QDate diaDe(const QDateTime& data)
 {
-    return data.isNull() ? QDate(1899, 12, 30) : data.date();
+    if (data.isNull())
+        return QDate(1899, 12, 30);
+    if (!data.date().isValid())
+        throw SlipError(QStringLiteral("Data inválida"));
+    return data.date();
 }
 
 qint64 dueDateFactor(const QDateTime& data)
@@ -184,6 +188,32 @@ QString PreencherCampo(QStringView texto, int largura, bool alinharEsquerda, QCh
     if (alinharEsquerda)
         std::fill_n(saida, falta, enchimento);
     return resultado;
+}
+
+QString PreencherCampoNomeado(const QString& nome, QStringView texto, int largura, bool alinharEsquerda,
+                              QChar preenchimento, bool numerico)
+{
+    const QString valor = Aparar(texto);
+    if (numerico) {
+        for (const QChar c : valor) {
+            if (c < u'0' || c > u'9')
+                throw ConversionError(QStringLiteral("%1: '%2' não é um valor inteiro válido").arg(nome, c));
+        }
+    }
+    // Cut at the start, a value may lose leading zeros and nothing else.
+    qsizetype significativos = valor.size();
+    if (!alinharEsquerda) {
+        qsizetype zeros = 0;
+        while (zeros < valor.size() && valor[zeros] == u'0')
+            ++zeros;
+        significativos -= zeros;
+    }
+    if (significativos > largura)
+        throw SlipError(QStringLiteral("%1: '%2' tem mais de %3 %4")
+                            .arg(nome, valor)
+                            .arg(largura)
+                            .arg(numerico ? QStringLiteral("dígitos") : QStringLiteral("caracteres")));
+    return PreencherCampo(texto, largura, alinharEsquerda, preenchimento);
 }
 
 QString AplicarMascara(QStringView mascara, QStringView valor)

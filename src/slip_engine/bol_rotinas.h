@@ -27,7 +27,8 @@ SLIP_ENGINE_EXPORT QString Modulo11Alternativo(QStringView digitos, int base, bo
 // Sum of digit times weight, the weights read from the left of 019731973197319731973, modulo 10.
 SLIP_ENGINE_EXPORT QString SomaPesos1973(QStringView digitos);
 
-// The day of a date; a date not set counts as 30/12/1899, the zero of the original date type.
+// The day of a date; a date not set counts as 30/12/1899, the zero of the original date type. A date
+// that is set but invalid (30/02, or a time with no date) is refused.
 SLIP_ENGINE_EXPORT QDate diaDe(const QDateTime& data);
 
 // Days counted from 07/10/1997, restarting at 1000 on 22/02/2025; a date not set gives a negative
@@ -40,6 +41,13 @@ SLIP_ENGINE_EXPORT QString FatorVencimento(const QDateTime& data);
 // left-aligned, at the start when right-aligned).
 SLIP_ENGINE_EXPORT QString PreencherCampo(QStringView texto, int largura, bool alinharEsquerda,
                                           QChar preenchimento);
+
+// PreencherCampo for a value of the slip named `nome`, which refuses instead of cutting: a value
+// whose characters beyond `largura` are not only leading zeros (right-aligned) fails with a message that
+// names the field and its width. With `numerico`, a character that is not a digit fails with the
+// conversion error, prefixed by the field's name.
+SLIP_ENGINE_EXPORT QString PreencherCampoNomeado(const QString& nome, QStringView texto, int largura,
+                                                 bool alinharEsquerda, QChar preenchimento, bool numerico);
 
 // Lays `valor` into the digit positions (0, 9, #) of `mascara`, keeping its other characters;
 // positions left without a character show a blank.

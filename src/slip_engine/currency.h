@@ -22,11 +22,16 @@ public:
 
     constexpr qint64 units() const { return m_units; }
 
-    // To the nearest whole cent, halves away from zero.
+    // To the nearest whole cent, halves away from zero; never overflows, even at the extremes.
     constexpr qint64 roundedCents() const
     {
-        const qint64 half = UnitsPerCent / 2;
-        return m_units >= 0 ? (m_units + half) / UnitsPerCent : -((-m_units + half) / UnitsPerCent);
+        const qint64 cents = m_units / UnitsPerCent;
+        const qint64 rest = m_units % UnitsPerCent;
+        if (rest >= UnitsPerCent / 2)
+            return cents + 1;
+        if (rest <= -UnitsPerCent / 2)
+            return cents - 1;
+        return cents;
     }
 
     constexpr auto operator<=>(const Currency&) const = default;

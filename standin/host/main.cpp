@@ -7,6 +7,7 @@
 #include "standin/erp/sql_connection.h"
 #include "standin/host/host_options.h"
 #include "standin/host/host_session.h"
+#include "standin/host/kit_demo.h"
 #include "standin/host/module_library.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
     try {
         session = std::make_unique<host::HostSession>(options.databasePath);
         session->setUp(options.company);
+        host::prepararKitDemonstracao(options.databasePath, session->connection());
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));

@@ -55,8 +55,15 @@ public:
     QList<int> viagens;
 };
 
-// The documents page and its sub-forms around a stand-in editor, with the manifest list open for the
-// lookup routines the sub-forms call on it.
+class SelecaoFalsa : public mdfe::SelecaoLista
+{
+public:
+    QVariant empresaSelecionada() const override { return 1; }
+    double emitenteSelecionado() const override { return 0; }
+};
+
+// The documents page and its sub-forms around a stand-in editor and the manifest object of its row,
+// with the manifest list open as the module has it.
 class DocumentosTest : public MDFeTest
 {
 protected:
@@ -64,7 +71,8 @@ protected:
     {
         abreLista();
         editor = std::make_unique<EditorFalso>();
-        pagina = std::make_unique<mdfe::PaginaDocumentos>(*editor);
+        manifesto = std::make_unique<mdfe::Manifesto>(editor->manifestoAtual, selecao);
+        pagina = std::make_unique<mdfe::PaginaDocumentos>(*editor, *manifesto->Q_Documentos);
         cte = std::make_unique<TF_MDFeDetalheDocCte>(pagina->DS_Documentos);
         ct = std::make_unique<TF_MDFeDetalheDocCt>(pagina->DS_Documentos);
         nfe = std::make_unique<TF_MDFeDetalheDocNfe>(pagina->DS_Documentos);
@@ -112,6 +120,8 @@ protected:
     db::Field& campo(const char* nome) { return pagina->Q_Documentos->fieldByName(QLatin1String(nome)); }
 
     std::unique_ptr<EditorFalso> editor;
+    SelecaoFalsa selecao;
+    std::unique_ptr<mdfe::Manifesto> manifesto;
     std::unique_ptr<mdfe::PaginaDocumentos> pagina;
     std::unique_ptr<TF_MDFeDetalheDocCte> cte;
     std::unique_ptr<TF_MDFeDetalheDocCt> ct;

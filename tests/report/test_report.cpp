@@ -2,6 +2,7 @@
 #include "platform/db/query.h"
 #include "platform/report/output.h"
 #include "platform/report/preview.h"
+#include "platform/report/standard_pdf.h"
 #include "platform/report/table_report.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/qt_printers.h"
@@ -189,3 +190,134 @@ TEST_F(ReportTest, PrintingGoesToTheInstalledPrinterAndThePreviewPagesThroughThe
 }
 
 } // namespace
+
+namespace {
+
+// Words of a PDF with their boxes in points, as pdftotext -bbox gives them.
+struct PdfWord
+{
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<PdfWord> pdfWords(const QString& pdf)
+{
+    const QString html = PdfReader::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                         m.captured(4).toDouble()});
+    }
+    return words;
+}
+
+const PdfWord* findWord(const std::vector<PdfWord>& words, const QString& text)
+{
+    for (const PdfWord& w : words)
+        if (w.text == text)
+            return &w;
+    return nullptr;
+}
+
+constexpr double kPt = 72.0 / 25.4;
+
+} // namespace
+
+// Pages hold positions from the paper's corner: a PDF puts them there, not inside the margins.
+TEST(PdfOutput, ItemsSitWhereThePageSaysFromThePapersCorner)
+{
+    report::Document document(report::a4Layout(QPageLayout::Portrait, QMarginsF(10, 20, 10, 10)));
+    report::Page& page = document.addPage();
+    report::TextStyle style;
+    style.pointSize = 10;
+    page.addText(QRectF(30, 40, 60, 6), QStringLiteral("CANTO"), style);
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("canto.pdf"));
+    report::writePdf(document, pdf);
+    if (!PdfReader::available())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const PdfWord* canto = findWord(pdfWords(pdf), QStringLiteral("CANTO"));
+    ASSERT_NE(canto, nullptr);
+    EXPECT_NEAR(canto->xMin, 30 * kPt, 1.5);
+    EXPECT_GT(canto->yMin, 40 * kPt - 1);
+    EXPECT_LT(canto->yMax, 46 * kPt + 1);
+}
+
+// The PDF with the standard faces: texts in WinAnsi, aligned, wrapped and clipped as on screen,
+// pictures kept, one page each.
+TEST(StandardPdf, TextsAlignedWrappedAndClippedPicturesAndPages)
+{
+    report::Document document(report::a4Layout(QPageLayout::Portrait, QMarginsF(10, 5, 10, 0)));
+    document.title = QStringLiteral("Cobrança – teste");
+    report::TextStyle direita;
+    direita.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    direita.bold = true;
+    report::TextStyle centro;
+    centro.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+    report::TextStyle quebra;
+    quebra.wrap = true;
+    quebra.alignment = Qt::AlignLeft | Qt::AlignTop;
+    report::Page& primeira = document.addPage();
+    primeira.addText(QRectF(20, 20, 100, 5), QStringLiteral("Ação São João R$ 1.234,56 — “aspas”"), report::TextStyle());
+    primeira.addText(QRectF(20, 30, 100, 5), QStringLiteral("DIREITA"), direita);
+    primeira.addText(QRectF(20, 40, 100, 5), QStringLiteral("CENTRO"), centro);
+    primeira.addText(QRectF(20, 50, 40, 20), QStringLiteral("primeira segunda terceira quarta quinta"), quebra);
+    primeira.addText(QRectF(20, 80, 10, 5), QStringLiteral("CORTADO"), report::TextStyle());
+    primeira.addText(QRectF(20, 90, 100, 5), QStringLiteral("ŁÓDŹ"), report::TextStyle());
+    primeira.addLine(QPointF(20, 100), QPointF(120, 100));
+    primeira.addBox(QRectF(20, 110, 30, 10), QColor(), Qt::black);
+    QImage barras(8, 2, QImage::Format_RGB32);
+    barras.fill(Qt::white);
+    barras.setPixel(0, 0, qRgb(0, 0, 0));
+    primeira.addImage(QRectF(20, 130, 40, 10), barras);
+    document.addPage().addText(QRectF(20, 20, 100, 5), QStringLiteral("SEGUNDA"), report::TextStyle());
+
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("padrao.pdf"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    report::writeStandardPdf(document, file);
+    file.close();
+    if (!PdfReader::available())
+        GTEST_SKIP() << "poppler-utils not installed";
+    EXPECT_EQ(PdfReader::info(pdf, QStringLiteral("Pages")).toInt(), 2);
+    EXPECT_EQ(PdfReader::info(pdf, QStringLiteral("Title")), QStringLiteral("Cobrança – teste"));
+    EXPECT_TRUE(PdfReader::info(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("595 x 842")));
+    const QString text = PdfReader::text(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Ação São João R$ 1.234,56 — “aspas”")));
+    EXPECT_TRUE(text.contains(QStringLiteral("?ÓD?")) && text.contains(QStringLiteral("SEGUNDA")));
+
+    const std::vector<PdfWord> words = pdfWords(pdf);
+    const PdfWord* right = findWord(words, QStringLiteral("DIREITA"));
+    const PdfWord* center = findWord(words, QStringLiteral("CENTRO"));
+    const PdfWord* first = findWord(words, QStringLiteral("primeira"));
+    const PdfWord* fifth = findWord(words, QStringLiteral("quinta"));
+    ASSERT_TRUE(right && center && first && fifth);
+    EXPECT_NEAR(right->xMax, 120 * kPt, 1.0);
+    EXPECT_NEAR((center->xMin + center->xMax) / 2, 70 * kPt, 1.0);
+    EXPECT_NEAR(first->xMin, 20 * kPt, 1.0);
+    EXPECT_GT(fifth->yMin, first->yMax - 0.5) << "wrapped to a later line inside the column";
+    EXPECT_LT(fifth->xMax, 60 * kPt + 1.0);
+    EXPECT_NEAR(report::standardTextWidth(QStringLiteral("DIREITA"), direita) * kPt, right->xMax - right->xMin, 1.0);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        return;
+    // At 72 dots per inch a point is a pixel: the clipped text stays inside its 10 mm, the
+    // picture's black pixel lands at its corner.
+    const QString prefix = folder.filePath(QStringLiteral("pagina"));
+    PdfReader::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                                                QStringLiteral("-singlefile"), pdf, prefix});
+    const QImage image(prefix + QStringLiteral(".pgm"));
+    ASSERT_FALSE(image.isNull());
+    const auto dark = [&](double xMm, double yMm) { return qGray(image.pixel(int(xMm * kPt), int(yMm * kPt))) < 128; };
+    bool inkPastClip = false;
+    for (double x = 31; x < 45; x += 0.2)
+        for (double y = 80.5; y < 84.5; y += 0.2)
+            inkPastClip = inkPastClip || dark(x, y);
+    EXPECT_FALSE(inkPastClip);
+    EXPECT_TRUE(dark(21, 131));
+    EXPECT_FALSE(dark(40, 131));
+}

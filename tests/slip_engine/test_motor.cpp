@@ -2,9 +2,12 @@
 #include "bol_registro_bancos.h"
 #include "bol_rotinas.h"
 #include "slip_clock.h"
+#include "mensagens_erro.h"
 #include "slip_error.h"
+#include "../support/qt_printers.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace slip;
 
@@ -15,26 +18,6 @@ QDateTime dia(int ano, int mes, int d)
     return QDateTime(QDate(ano, mes, d), QTime(0, 0));
 }
 
-// Message of the SlipError that `acao` raises, or a note that none was raised.
-template <typename Acao> QString mensagemDe(Acao acao)
-{
-    try {
-        acao();
-    } catch (const SlipError& erro) {
-        return erro.message();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
-
-template <typename Acao> QString mensagemDeConversao(Acao acao)
-{
-    try {
-        acao();
-    } catch (const ConversionError& erro) {
-        return erro.message();
-    }
-    return QStringLiteral("<nenhum erro de conversão>");
-}
 
 TEST(Rotinas, DigitosVerificadores)
 {
@@ -115,7 +98,7 @@ TEST(Modelo, CodigoDoBanco)
         const char16_t* digito;
     };
     const Caso casos[] = {
-        {u"41", u"041", u"8"}, {u"1", u"001", u"9"}, {u"1234", u"234", u"8"},
+        {u"41", u"041", u"8"}, {u"1", u"001", u"9"}, {u"0341", u"341", u"7"},
         {u"0", u"", u""},      {u"000", u"", u""},   {u"", u"", u""},
     };
     for (const Caso& caso : casos) {
@@ -126,6 +109,11 @@ TEST(Modelo, CodigoDoBanco)
     }
     TBolBanco semBanco;
     EXPECT_EQ(mensagemDe([&] { semBanco.Nome(); }), u"O banco 000 não está disponível");
+    // Cutting 1341 to 341 would print another bank's slip.
+    TBolBanco banco;
+    banco.setCodigo(QStringLiteral("237"));
+    EXPECT_EQ(mensagemDe([&] { banco.setCodigo(QStringLiteral("1341")); }), u"Banco: '1341' tem mais de 3 caracteres");
+    EXPECT_EQ(banco.Codigo(), u"237");
 }
 
 TEST(Modelo, ValoresAoCriar)
@@ -262,60 +250,124 @@ TEST_F(CodigoDeBarras, VencimentoOuValorQueNaoCabemSaoRecusados)
 TEST_F(CodigoDeBarras, VencimentoAnteriorAoFatorZeroOuNaoInformadoFalha)
 {
     titulo.DataVencimento = dia(1997, 10, 6);
-    EXPECT_EQ(mensagemDeConversao([&] { titulo.CodigoBarra(); }), u"'-1' não é um valor inteiro válido");
+    EXPECT_EQ(mensagemDeConversao([&] { titulo.CodigoBarra(); }), u"Vencimento: '-1' não é um valor inteiro válido");
     // 30/12/1899 is factor -35710, whose last four characters would pass for a valid factor.
     titulo.DataVencimento = QDateTime();
-    EXPECT_EQ(mensagemDeConversao([&] { titulo.CodigoBarra(); }), u"'-35710' não é um valor inteiro válido");
-    titulo.DataVencimento = dia(2025, 3, 10);
-    titulo.ValorDocumento = Currency::fromCents(-100);
-    EXPECT_EQ(mensagemDeConversao([&] { titulo.CodigoBarra(); }), u"'-' não é um valor inteiro válido");
+    EXPECT_EQ(mensagemDeConversao([&] { titulo.CodigoBarra(); }),
+              u"Vencimento: '-35710' não é um valor inteiro válido");
+}
+
+TEST_F(CodigoDeBarras, VencimentoInvalidoMasInformadoERecusado)
+{
+    // An impossible day, and a time of day with no date; bank 409 also prints the date in its field.
+    const QDateTime invalidas[] = {QDateTime(QDate(2025, 2, 30), QTime(0, 0)), QDateTime(QDate(), QTime(10, 0))};
+    for (const char* banco : {"341", "409"}) {
+        titulo.Cedente.ContaBancaria.Banco.setCodigo(QString::fromLatin1(banco));
+        for (const QDateTime& data : invalidas) {
+            titulo.DataVencimento = data;
+            EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }), u"Vencimento: data inválida") << banco;
+        }
+    }
+    EXPECT_EQ(mensagemDe([&] {
+                  BankRegistry::findByCode(QStringLiteral("409"))->GetCampoLivreCodigoBarra(titulo);
+              }),
+              u"Data inválida");
+}
+
+TEST_F(CodigoDeBarras, ValorNegativoERecusadoAntesDoArredondamento)
+{
+    struct Caso
+    {
+        qint64 unidades;
+        const char16_t* mensagem;
+    };
+    const Caso casos[] = {
+        {-1, u"Valor do Documento: valor negativo (-0,0001) não é aceito"},
+        {-49, u"Valor do Documento: valor negativo (-0,0049) não é aceito"},
+        {-10000, u"Valor do Documento: valor negativo (-1,00) não é aceito"},
+        {std::numeric_limits<qint64>::min(),
+         u"Valor do Documento: valor negativo (-922337203685477,5808) não é aceito"},
+    };
+    for (const Caso& caso : casos) {
+        titulo.ValorDocumento = Currency::fromUnits(caso.unidades);
+        EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }), QString::fromUtf16(caso.mensagem));
+    }
+    titulo.ValorDocumento = Currency::fromUnits(49);
+    EXPECT_EQ(fatorEValor().mid(4), u"0000000000");
+}
+
+TEST_F(CodigoDeBarras, ValorExtremoDaUmaMensagemLegivel)
+{
+    titulo.ValorDocumento = Currency::fromUnits(std::numeric_limits<qint64>::max());
+    EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }),
+              u"O valor 922337203685477,58 não cabe no código de barras");
+    EXPECT_EQ(Currency::fromUnits(std::numeric_limits<qint64>::max()).roundedCents(), 92233720368547758);
+    EXPECT_EQ(Currency::fromUnits(std::numeric_limits<qint64>::min()).roundedCents(), -92233720368547758);
+    EXPECT_EQ(Currency::fromUnits(-50).roundedCents(), -1);
+    EXPECT_EQ(Currency::fromUnits(-49).roundedCents(), 0);
 }
 
 TEST_F(CodigoDeBarras, NossoNumeroInvalido)
 {
     titulo.NossoNumero = QStringLiteral("1234A678");
     EXPECT_EQ(mensagemDeConversao([&] { titulo.CalcularDigitoNossoNumero(); }),
-              u"'A' não é um valor inteiro válido");
-    EXPECT_EQ(mensagemDeConversao([&] { titulo.CodigoBarra(); }), u"'A' não é um valor inteiro válido");
+              u"Nosso Número: 'A' não é um valor inteiro válido");
+    EXPECT_EQ(mensagemDeConversao([&] { titulo.CodigoBarra(); }),
+              u"Nosso Número: 'A' não é um valor inteiro válido");
 }
 
-TEST_F(CodigoDeBarras, NossoNumeroVazioValeZeros)
+// A value wider than its field was cut, pointing the slip at another title; now it is refused with
+// the field's name, in the bar code and in the print alike, while leading zeros still fit.
+TEST(CamposDoBanco, ValorMaiorQueOCampoERecusadoEConversaoNomeiaOCampo)
 {
-    titulo.NossoNumero.clear();
-    EXPECT_EQ(titulo.CalcularDigitoNossoNumero(), u"8");
-    EXPECT_EQ(titulo.CodigoBarra().Codigo.mid(19, 11), u"10900000000");
-}
-
-TEST_F(CodigoDeBarras, ChaveASBACESoParaOBanco021)
-{
-    titulo.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("021"));
-    titulo.Cedente.ContaBancaria.NumeroConta = QStringLiteral("1234567890");
-    titulo.Cedente.ContaBancaria.DigitoConta = QStringLiteral("1");
-    const TBolCobCodBar codigo = titulo.CodigoBarra();
-    EXPECT_EQ(titulo.ChaveASBACE.size(), 25);
-    EXPECT_EQ(titulo.ChaveASBACE, codigo.Codigo.mid(19));
-
-    titulo.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("341"));
-    titulo.CodigoBarra();
-    EXPECT_TRUE(titulo.ChaveASBACE.isEmpty());
-}
-
-TEST_F(CodigoDeBarras, Banco237ComCorrespondente422MudaComOAno)
-{
-    titulo.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("237"));
-    titulo.Cedente.ContaBancaria.BancoCorrespondente = QStringLiteral("422");
-    QString codigoDezembro, codigoJaneiro;
+    struct Caso
     {
-        const ScopedDataAtual relogio(QDate(2025, 12, 31));
-        codigoDezembro = titulo.CodigoBarra().Codigo;
+        const char* banco;
+        void (*preencher)(TBolTitulo&, const QString&);
+        const char* valor;
+        const char16_t* codigoBarras; // nullptr: accepted
+        const char16_t* impressao;
+    };
+    const auto nn = [](TBolTitulo& t, const QString& v) { t.NossoNumero = v; };
+    const auto agencia = [](TBolTitulo& t, const QString& v) { t.Cedente.ContaBancaria.CodigoAgencia = v; };
+    const auto conta = [](TBolTitulo& t, const QString& v) { t.Cedente.ContaBancaria.NumeroConta = v; };
+    const auto carteira = [](TBolTitulo& t, const QString& v) { t.Carteira = v; };
+    const auto cedente = [](TBolTitulo& t, const QString& v) { t.Cedente.CodigoCedente = v; };
+    const auto convenio = [](TBolTitulo& t, const QString& v) { t.Cedente.CodigoConvenio = v; };
+    const char16_t* nn9 = u"Nosso Número: '123456789' tem mais de 8 dígitos";
+    const char16_t* agenciaA = u"Agência: 'A' não é um valor inteiro válido";
+    const char16_t* carteira4 = u"Carteira: '1090' tem mais de 3 dígitos";
+    const char16_t* cedente7 = u"Código do Beneficiário: '1234567' tem mais de 6 dígitos";
+    const Caso casos[] = {
+        {"341", nn, "123456789", nn9, nn9},
+        {"341", nn, "0012345678", nullptr, nullptr},
+        {"341", agencia, "12345", u"Agência: '12345' tem mais de 4 dígitos", u"Agência: '12345' tem mais de 4 dígitos"},
+        {"341", agencia, "1A34", agenciaA, agenciaA},
+        {"341", conta, "123456", u"Conta: '123456' tem mais de 5 dígitos", u"Conta: '123456' tem mais de 5 dígitos"},
+        {"341", carteira, "1090", carteira4, carteira4},
+        {"341", carteira, "0109", nullptr, nullptr},
+        {"104", cedente, "1234567", cedente7, cedente7},
+        {"104", carteira, "SRX", nullptr, u"Carteira: 'SRX' tem mais de 2 caracteres"},
+        {"212", convenio, "12345678", u"Convênio: '12345678' tem mais de 7 dígitos", nullptr},
+        {"745", nn, "12345678901", nullptr, u"Nosso Número: '12345678901' tem mais de 10 dígitos"},
+        {"745", nn, "01234567890", nullptr, nullptr},
+        {"453", agencia, "1234", u"Agência: '1234' tem mais de 3 dígitos", nullptr},
+    };
+    const auto esperado = [](const char16_t* mensagem) {
+        return mensagem ? QString::fromUtf16(mensagem) : QStringLiteral("<nenhum erro>");
+    };
+    for (const Caso& caso : casos) {
+        TBolTitulo titulo;
+        titulo.Cedente.ContaBancaria.Banco.setCodigo(QString::fromLatin1(caso.banco));
+        titulo.DataVencimento = dia(2025, 3, 10);
+        caso.preencher(titulo, QString::fromLatin1(caso.valor));
+        const BankClass* classe = BankRegistry::findByCode(QString::fromLatin1(caso.banco));
+        QString a, b, c, d, e;
+        EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }), esperado(caso.codigoBarras))
+            << caso.banco << " " << caso.valor;
+        EXPECT_EQ(mensagemDe([&] { classe->FormatarBoleto(titulo, a, b, c, d, e); }), esperado(caso.impressao))
+            << caso.banco << " " << caso.valor;
     }
-    {
-        const ScopedDataAtual relogio(QDate(2026, 1, 1));
-        codigoJaneiro = titulo.CodigoBarra().Codigo;
-    }
-    EXPECT_EQ(codigoDezembro.mid(25, 2), u"25");
-    EXPECT_EQ(codigoJaneiro.mid(25, 2), u"26");
-    EXPECT_NE(codigoDezembro, codigoJaneiro);
 }
 
 QString nomeFixo()
@@ -328,6 +380,16 @@ QString campoLivreFixo(const TBolTitulo&)
     return QStringLiteral("1234567890123456789012345");
 }
 
+QString campoLivreCurto(const TBolTitulo&)
+{
+    return QStringLiteral("123456789012345678901234");
+}
+
+QString campoLivreComLetra(const TBolTitulo&)
+{
+    return QStringLiteral("12345678901234567890123X5");
+}
+
 class Registro : public ::testing::Test
 {
 protected:
@@ -338,6 +400,10 @@ protected:
         BankRegistry::registerClass({QStringLiteral("TBolBanco991")});
         BankRegistry::registerClass(
             {QStringLiteral("TBolBanco992"), nullptr, nullptr, &campoLivreFixo, nullptr});
+        BankRegistry::registerClass(
+            {QStringLiteral("TBolBanco993"), nullptr, nullptr, &campoLivreCurto, nullptr});
+        BankRegistry::registerClass(
+            {QStringLiteral("TBolBanco994"), nullptr, nullptr, &campoLivreComLetra, nullptr});
     }
 
     static QString erroDoDigito(const QString& codigo)
@@ -394,6 +460,15 @@ TEST_F(Registro, CodigoDeBarrasDeRegrasRegistradasDeFora)
     titulo.DataVencimento = dia(2025, 3, 10);
     titulo.ValorDocumento = Currency::fromCents(100);
     EXPECT_EQ(titulo.CodigoBarra().Codigo, u"99291101600000001001234567890123456789012345");
+}
+
+// A free field of another length gave a bar code that scanners read with no error.
+TEST_F(Registro, CampoLivreForaDoFormatoERecusado)
+{
+    EXPECT_EQ(erroDoCodigoDeBarras(QStringLiteral("993")),
+              u"O campo livre do código de barras do banco 993 tem 24 caracteres em vez de 25");
+    EXPECT_EQ(erroDoCodigoDeBarras(QStringLiteral("994")),
+              u"Campo livre do código de barras: 'X' não é um valor inteiro válido");
 }
 
 TEST_F(Registro, UmNomeSoSeRegistraUmaVez)

@@ -13,6 +13,9 @@ namespace db {
 class Connection;
 class DataSet;
 
+// The alias of the one shared connection that every screen's queries run on.
+inline const QString kSharedDatabaseName = QStringLiteral("Data_Base");
+
 // A named database component: the shared connection "Data_Base" and any other the module opens.
 // It either shares a connection that the host opened (attachHandle) or opens one of its own from
 // its parameters, running `afterConnect` each time it does.

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/params.h"
 
 #include <QPointer>
 
 namespace db {
-
-class Database;
 
 // A statement on a named database component ("Data_Base" unless told otherwise): opened, it is a
 // data set over the statement's rows; executed, it runs DML or an anonymous block.
@@ -16,7 +15,7 @@ class Query : public DataSet
 {
     Q_OBJECT
 public:
-    explicit Query(QObject* parent = nullptr, const QString& databaseName = QStringLiteral("Data_Base"));
+    explicit Query(QObject* parent = nullptr, const QString& databaseName = kSharedDatabaseName);
     ~Query() override;
 
     QString databaseName() const { return m_databaseName; }
@@ -61,7 +60,7 @@ class StoredProc : public QObject
 {
     Q_OBJECT
 public:
-    explicit StoredProc(QObject* parent = nullptr, const QString& databaseName = QStringLiteral("Data_Base"));
+    explicit StoredProc(QObject* parent = nullptr, const QString& databaseName = kSharedDatabaseName);
 
     QString storedProcName() const { return m_name; }
     void setStoredProcName(const QString& name) { m_name = name; }

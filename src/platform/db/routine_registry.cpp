@@ -10,11 +10,11 @@ namespace db {
 
 namespace {
 
-struct Prepared
+struct RoutineStatement
 {
     sqlite3* db;
     sqlite3_stmt* stmt = nullptr;
-    Prepared(sqlite3* handle, const QString& sql, const QVariantList& args) : db(handle)
+    RoutineStatement(sqlite3* handle, const QString& sql, const QVariantList& args) : db(handle)
     {
         const QByteArray utf8 = sql.toUtf8();
         if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
@@ -22,7 +22,7 @@ struct Prepared
         for (int i = 0; i < args.size(); ++i)
             bindValue(stmt, i + 1, args[i]);
     }
-    ~Prepared() { sqlite3_finalize(stmt); }
+    ~RoutineStatement() { sqlite3_finalize(stmt); }
     bool step()
     {
         const int rc = sqlite3_step(stmt);
@@ -38,13 +38,13 @@ struct Prepared
 
 QVariant RoutineContext::queryValue(const QString& sql, const QVariantList& args) const
 {
-    Prepared p(m_handle, sql, args);
+    RoutineStatement p(m_handle, sql, args);
     return p.step() ? columnValue(p.stmt, 0) : QVariant();
 }
 
 QList<QVariantList> RoutineContext::queryRows(const QString& sql, const QVariantList& args) const
 {
-    Prepared p(m_handle, sql, args);
+    RoutineStatement p(m_handle, sql, args);
     QList<QVariantList> rows;
     const int columns = sqlite3_column_count(p.stmt);
     while (p.step()) {
@@ -59,7 +59,7 @@ QList<QVariantList> RoutineContext::queryRows(const QString& sql, const QVariant
 
 void RoutineContext::exec(const QString& sql, const QVariantList& args) const
 {
-    Prepared p(m_handle, sql, args);
+    RoutineStatement p(m_handle, sql, args);
     while (p.step()) {
     }
 }

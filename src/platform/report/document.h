@@ -55,7 +55,9 @@ public:
 
     QStringList texts() const; // the texts of the page, in drawing order
 
-private:
+    // What a page holds, for writers that draw it by other means than QPainter. A line runs from
+    // the rectangle's top-left to its bottom-right corner; `color` is a line's or a box's border
+    // colour (invalid: no border), `width` its thickness in millimetres.
     enum class Kind { Text, Line, Box, Image };
     struct Item
     {
@@ -68,6 +70,9 @@ private:
         double width = 0;
         QImage image;
     };
+    const std::vector<Item>& items() const { return m_items; }
+
+private:
     QSizeF m_size;
     std::vector<Item> m_items;
 };
@@ -85,6 +90,7 @@ public:
     QRectF contentRect() const; // inside the margins, millimetres
 
     QString title; // the PDF's title and the print job's name
+    QString printerName; // the printer printDocument uses; empty: the system's default printer
 
     Page& addPage();
     int pageCount() const { return int(m_pages.size()); }

@@ -22,13 +22,35 @@ PrintHandler& installedHandler()
     return handler;
 }
 
-void printOnDefaultPrinter(const Document& document)
+PrinterListSource& installedPrinterSource()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        throw platform::Error(QStringLiteral("Nenhuma impressora padrão está configurada neste computador."));
+    static PrinterListSource source;
+    return source;
+}
+
+void printOnSystemPrinter(const Document& document)
+{
+    QPrinterInfo info;
+    if (document.printerName.isEmpty()) {
+        info = QPrinterInfo::defaultPrinter();
+        if (info.isNull())
+            throw platform::Error(QStringLiteral("Nenhuma impressora padrão está configurada neste computador."));
+    } else {
+        info = QPrinterInfo::printerInfo(document.printerName);
+        if (info.isNull())
+            throw platform::Error(QStringLiteral("A impressora \"%1\" não está instalada neste computador.")
+                                      .arg(document.printerName));
+    }
     QPrinter printer(info, QPrinter::HighResolution);
     print(document, printer);
+}
+
+// Pages hold positions from the paper's corner, so devices paint from there, not from the margins.
+QPageLayout fullPage(const QPageLayout& layout)
+{
+    QPageLayout full = layout;
+    full.setMode(QPageLayout::FullPageMode);
+    return full;
 }
 
 } // namespace
@@ -54,7 +76,7 @@ void writePdf(const Document& document, const QString& path)
         writer.setResolution(600);
         writer.setTitle(document.title);
         writer.setCreator(QStringLiteral("MDF-e"));
-        writer.setPageLayout(document.pageLayout());
+        writer.setPageLayout(fullPage(document.pageLayout()));
         try {
             paintDocument(document, writer);
         } catch (const platform::Error&) {
@@ -72,7 +94,7 @@ void writePdf(const Document& document, const QString& path)
 void print(const Document& document, QPrinter& printer)
 {
     printer.setDocName(document.title);
-    printer.setPageLayout(document.pageLayout());
+    printer.setPageLayout(fullPage(document.pageLayout()));
     paintDocument(document, printer);
 }
 
@@ -85,6 +107,7 @@ Document pageRange(const Document& document, int from, int to)
         std::clamp(to <= 0 ? document.pageCount() : to, first, std::max(document.pageCount(), 1));
     Document chosen(document.pageLayout());
     chosen.title = document.title;
+    chosen.printerName = document.printerName;
     for (int i = first; i <= last && i <= document.pageCount(); ++i)
         chosen.addPage() = document.page(i - 1);
     return chosen;
@@ -129,7 +152,31 @@ void printDocument(const Document& document)
     if (handler)
         handler(document);
     else
-        printOnDefaultPrinter(document);
+        printOnSystemPrinter(document);
+}
+
+void setPrinterListSource(PrinterListSource source)
+{
+    installedPrinterSource() = std::move(source);
+}
+
+QStringList installedPrinters()
+{
+    const PrinterListSource& source = installedPrinterSource();
+    return source ? source() : QPrinterInfo::availablePrinterNames();
+}
+
+PrinterListScope::PrinterListScope(QStringList printers) : m_previous(installedPrinterSource())
+{
+    setPrinterListSource([this, printers] {
+        ++m_reads;
+        return printers;
+    });
+}
+
+PrinterListScope::~PrinterListScope()
+{
+    setPrinterListSource(m_previous);
 }
 
 PrintCapture::PrintCapture() : m_previous(printHandler())

@@ -3,6 +3,7 @@
 #include "platform/report/document.h"
 
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -44,12 +45,35 @@ public:
 };
 
 // Every "print to the printer" of the module goes through printDocument, which hands the document
-// to the installed handler: the system's default printer, without a dialog, by default; a capture
+// to the installed handler: the document's printer (its printerName, else the system's default
+// printer), without a dialog, by default; a capture
 // in tests (PrintCapture), so that no test needs a printer.
 using PrintHandler = std::function<void(const Document&)>;
 void setPrintHandler(PrintHandler handler); // empty: the default printer
 PrintHandler printHandler();
 void printDocument(const Document& document);
+
+// The names of the installed printers, in the system's order: QPrinterInfo's list, or the list a
+// test installed (PrinterListScope), so that no test depends on the machine's printers.
+using PrinterListSource = std::function<QStringList()>;
+void setPrinterListSource(PrinterListSource source); // empty: QPrinterInfo
+QStringList installedPrinters();
+
+// Stands in for the installed printers while it lives, and counts how often they were asked for.
+class PrinterListScope
+{
+public:
+    explicit PrinterListScope(QStringList printers);
+    ~PrinterListScope();
+    PrinterListScope(const PrinterListScope&) = delete;
+    PrinterListScope& operator=(const PrinterListScope&) = delete;
+
+    int reads() const { return m_reads; }
+
+private:
+    PrinterListSource m_previous;
+    int m_reads = 0;
+};
 
 // Keeps every printed document instead of printing it, while it lives.
 class PrintCapture

@@ -5,6 +5,7 @@
 #include "platform/ui/modal_runner.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -189,6 +190,9 @@ PreviewWindow::PreviewWindow(const Document& document, QWidget* parent)
     };
     QToolButton* imprime = button("btnImprime", QStringLiteral("&Imprime"),
                                   QStringLiteral("Imprimir o relatório"), QStyle::SP_DialogSaveButton);
+    m_save = button("btnSalva", QStringLiteral("&Salvar"), QStringLiteral("Salvar o relatório em arquivo"),
+                    QStyle::SP_DriveHDIcon);
+    m_save->setVisible(false);
     QToolButton* primeira =
         button("btnPrimeira", QString(), QStringLiteral("Primeira página"), QStyle::SP_MediaSkipBackward);
     QToolButton* anterior =
@@ -207,7 +211,8 @@ PreviewWindow::PreviewWindow(const Document& document, QWidget* parent)
 
     auto* tools = new QHBoxLayout;
     for (QWidget* w :
-         {static_cast<QWidget*>(imprime), static_cast<QWidget*>(primeira), static_cast<QWidget*>(anterior),
+         {static_cast<QWidget*>(imprime), static_cast<QWidget*>(m_save), static_cast<QWidget*>(primeira),
+          static_cast<QWidget*>(anterior),
           static_cast<QWidget*>(proxima), static_cast<QWidget*>(ultima), static_cast<QWidget*>(m_zoom)})
         tools->addWidget(w);
     tools->addStretch();
@@ -218,6 +223,7 @@ PreviewWindow::PreviewWindow(const Document& document, QWidget* parent)
     layout->addWidget(m_status);
 
     ui::connectGuarded(imprime, &QToolButton::clicked, this, [this] { printDocument(m_view->document()); });
+    ui::connectGuarded(m_save, &QToolButton::clicked, this, [this] { saveAsPdf(); });
     connect(primeira, &QToolButton::clicked, m_view, &PageView::firstPage);
     connect(anterior, &QToolButton::clicked, m_view, &PageView::priorPage);
     connect(proxima, &QToolButton::clicked, m_view, &PageView::nextPage);
@@ -228,6 +234,23 @@ PreviewWindow::PreviewWindow(const Document& document, QWidget* parent)
 
     m_view->setDocument(document);
     m_status->setText(m_view->statusText());
+}
+
+void PreviewWindow::setPdfSaveEnabled(bool enabled)
+{
+    m_save->setVisible(enabled);
+}
+
+void PreviewWindow::saveAsPdf()
+{
+    QFileDialog dialog(this, QStringLiteral("Salvar"));
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({QStringLiteral("Arquivo PDF (*.pdf)")});
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (ui::showModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    writePdf(m_view->document(), dialog.selectedFiles().constFirst());
 }
 
 void PreviewWindow::zoomChosen(int index)

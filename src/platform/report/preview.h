@@ -79,12 +79,18 @@ public:
 
     PageView* view() const { return m_view; }
 
+    // Shows a "Salvar" button that writes the document to a file chosen in a save dialog (shown
+    // through ui::showModal), with PDF as the offered type.
+    void setPdfSaveEnabled(bool enabled);
+
 private:
     void zoomChosen(int index);
+    void saveAsPdf();
 
     PageView* m_view;
     QComboBox* m_zoom;
     QLabel* m_status;
+    QToolButton* m_save = nullptr;
 };
 
 // Shows the document in a preview window, modally (through ui::showModal).

@@ -6,6 +6,8 @@
 #include "platform/db/field.h"
 #include "platform/report/band_writer.h"
 
+#include <QScopeGuard>
+
 namespace report {
 
 namespace {
@@ -13,28 +15,6 @@ namespace {
 constexpr double kCellPadding = 0.6;
 constexpr double kFooterHeight = 7;
 constexpr double kTitleSpacing = 2;
-
-// Holds the data set's cursor and bound controls still while the report reads it.
-class CursorKeeper
-{
-public:
-    explicit CursorKeeper(db::DataSet& data) : m_data(data), m_position(data.recNo())
-    {
-        m_data.disableControls();
-    }
-    ~CursorKeeper()
-    {
-        if (m_position >= 0 && m_position < m_data.recordCount())
-            m_data.moveTo(m_position);
-        m_data.enableControls();
-    }
-    CursorKeeper(const CursorKeeper&) = delete;
-    CursorKeeper& operator=(const CursorKeeper&) = delete;
-
-private:
-    db::DataSet& m_data;
-    int m_position;
-};
 
 } // namespace
 
@@ -147,7 +127,14 @@ Document TableReport::build(db::DataSet& data) const
     };
 
     {
-        CursorKeeper keeper(data);
+        // The data set's cursor and bound controls stay still while the report reads it.
+        const int posicao = data.recNo();
+        data.disableControls();
+        const auto devolve = qScopeGuard([&data, posicao] {
+            if (posicao >= 0 && posicao < data.recordCount())
+                data.moveTo(posicao);
+            data.enableControls();
+        });
         for (data.first(); !data.eof(); data.next()) {
             QStringList texts;
             double height = lineHeight;

@@ -55,4 +55,13 @@ QVariant toNumber(const QVariant& value, const db::NlsSettings& nls)
     }
 }
 
+QString digitos(const QVariant& valor)
+{
+    QString texto;
+    for (const QChar c : valor.toString())
+        if (c.isDigit())
+            texto.append(c);
+    return texto;
+}
+
 } // namespace erp::routines

@@ -13,4 +13,7 @@ namespace erp::routines {
 // Null stays null. Whole numbers come back as integers.
 QVariant toNumber(const QVariant& value, const db::NlsSettings& nls);
 
+// The digits of an argument's text, in their order; everything else dropped.
+QString digitos(const QVariant& valor);
+
 } // namespace erp::routines

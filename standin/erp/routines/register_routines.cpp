@@ -21,6 +21,9 @@ void registerRoutines()
         routines::registerPkgMdfe(registry);
         routines::registerPkgCte(registry);
         routines::registerMervaFro(registry);
+        routines::registerPkgNotaFiscal(registry);
+        routines::registerEdocNativo(registry);
+        routines::registerEdocMdfe(registry);
     });
 }
 

@@ -4,7 +4,8 @@
 CREATE TABLE MERVA_MAT.ESTADO (
   UF                 VARCHAR2(2) PRIMARY KEY,
   NOME               VARCHAR2(60) NOT NULL,
-  CODIGO_ORGAO_SEFAZ INTEGER
+  CODIGO_ORGAO_SEFAZ INTEGER,
+  FUSO_HORARIO       VARCHAR2(6)  -- "-03:00"
 );
 
 -- Outgoing notes and the romaneio (load list) that carries them.

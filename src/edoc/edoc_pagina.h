@@ -1,0 +1,94 @@
+#pragma once
+
+#include "edoc_core/U_ControleTipoDocumento.h"
+
+#include <QObject>
+#include <QString>
+
+class QAbstractButton;
+class QAbstractItemView;
+class QWidget;
+class TF_eDoc_Nativo;
+
+namespace db {
+class DataSet;
+class Query;
+} // namespace db
+
+namespace edoc {
+
+// The pages of the kit-mode manager, in the order of its tabs.
+enum class TipoPagina { NFe, CTe, NFSe, Romaneio, OrdemCompra, Viagem, MDFe, DFe };
+
+// One room of the kit-mode manager: the page of one document kind, with its tab, its list and the
+// work of the common buttons for its documents. The manager's frame hands each button over to the
+// page on display. A page that does not do an operation says so, in one place (naoDisponivel);
+// the kinds' own pages derive from this class and do the operations of their kind.
+class PaginaEdoc : public QObject
+{
+    Q_OBJECT
+public:
+    PaginaEdoc(TF_eDoc_Nativo& gerenciador, TipoPagina tipo, QWidget* aba);
+    ~PaginaEdoc() override;
+
+    TipoPagina tipo() const { return m_tipo; }
+    QWidget* aba() const { return m_aba; }
+    TF_eDoc_Nativo& gerenciador() const { return m_gerenciador; }
+    // "MDF-e", "NF-e", ... for messages.
+    QString nomeDocumento() const;
+
+    // Opening through the manager interface, before the form is shown: lists the documents handed
+    // over (`id` is the document of gerenciarNFe, gerenciarNFSe and gerenciarOrdemCompra); false
+    // when there is nothing to manage, and the form is then not shown.
+    virtual bool abrir(int id);
+    // What gerenciarNFe hands back once the form is closed.
+    virtual TNFe resultadoNFe() const;
+    // The page became the one on display (the tab's change).
+    virtual void aoAtivar();
+
+    // The page's list: a tick column `sel`, the document's id and `codigo_empresa`; none until
+    // the page lists anything.
+    virtual db::DataSet* queryPrincipal() const;
+    // The grid of the page's list, for the pages whose grid the host reads.
+    virtual QAbstractItemView* grade() const;
+    // The page's observation button, locked with the operation buttons.
+    virtual QAbstractButton* botaoObservacao() const;
+    // The working selection built from the ticks (selecionarNFe, selecionarCTe).
+    virtual db::Query* selecionar();
+    // A row of the list ticked again after an operation (remarcarSelecao).
+    virtual void linhaRemarcada(db::DataSet& lista);
+
+    // The common buttons.
+    virtual void enviar();
+    virtual void resolver();
+    virtual void cancelar();
+    virtual void reenviarEmail();
+    virtual void inutilizar();
+    virtual void exportarXml();
+    virtual void imprimir();
+    virtual void preview();
+    virtual void encerrar();
+    virtual void exibirStatusServico();
+
+    // The selection buttons; pages without ticks leave them without effect.
+    virtual void selecionarTodos();
+    virtual void desmarcarTodos();
+    virtual void inverterSelecao();
+
+    // Romaneio page: the checks and the e-mails around a send.
+    virtual void controlarDataFaturamento(const QString& dataFaturamento, int codigoEmpresa);
+    virtual void EnviarEmailTransportadora();
+    virtual void enviarArquivosExpedicao();
+    // Trip page: loads the trip CT-e of a romaneio; true when there are any.
+    virtual bool carregarCTeRomaneio(int sequencial_romaneio);
+
+protected:
+    [[noreturn]] void naoDisponivel(const QString& operacao) const;
+
+private:
+    TF_eDoc_Nativo& m_gerenciador;
+    TipoPagina m_tipo;
+    QWidget* m_aba;
+};
+
+} // namespace edoc

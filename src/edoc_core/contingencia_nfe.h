@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Stores an NF-e's issue mode and contingency reason (merva_nfe.pkg_nota_fiscal.setarformaemissao)
+// and commits. A failure raises "Problemas ao setar a forma de Emissão para Contingência! " and its
+// message.
+void setarFormaEmissaoNFe(int id_nota, int forma_emissao, const QString& justificativa);
+
+// NF-e of the company issued in EPEC contingency (issue mode 4) and still in process ('P').
+int contarNFeEpecNaoAutorizadas(double codigoEmpresa);

@@ -1,0 +1,138 @@
+#include "platform/kit/certificado.h"
+
+#include "platform/kit/erro_kit.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <memory>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+namespace kit {
+
+namespace {
+
+template <typename T, void (*Liberar)(T*)>
+struct Liberador
+{
+    void operator()(T* p) const { Liberar(p); }
+};
+using Pkcs12 = std::unique_ptr<PKCS12, Liberador<PKCS12, PKCS12_free>>;
+using X509Ptr = std::unique_ptr<X509, Liberador<X509, X509_free>>;
+using ChavePtr = std::unique_ptr<EVP_PKEY, Liberador<EVP_PKEY, EVP_PKEY_free>>;
+using BioPtr = std::unique_ptr<BIO, Liberador<BIO, BIO_free_all>>;
+
+void liberarPilha(STACK_OF(X509) * pilha)
+{
+    sk_X509_pop_free(pilha, X509_free);
+}
+
+QDateTime paraData(const ASN1_TIME* tempo)
+{
+    tm partes{};
+    if (!tempo || ASN1_TIME_to_tm(tempo, &partes) != 1)
+        return {};
+    return QDateTime(QDate(partes.tm_year + 1900, partes.tm_mon + 1, partes.tm_mday),
+                     QTime(partes.tm_hour, partes.tm_min, partes.tm_sec), Qt::UTC);
+}
+
+QString nomeComum(X509* certificado)
+{
+    char texto[256] = {};
+    X509_NAME_get_text_by_NID(X509_get_subject_name(certificado), NID_commonName, texto, sizeof texto - 1);
+    return QString::fromUtf8(texto);
+}
+
+// The secret goes to OpenSSL as bytes and the copy is cleared once used.
+struct SenhaBytes
+{
+    explicit SenhaBytes(const QString& senha) : bytes(senha.toUtf8()) {}
+    ~SenhaBytes() { bytes.fill('\0'); }
+    const char* dados() const { return bytes.constData(); }
+    QByteArray bytes;
+};
+
+} // namespace
+
+DadosCertificado lerCertificado(const QString& caminho, const QString& senha)
+{
+    const QString nome = QFileInfo(caminho).fileName();
+    QFile arquivo(caminho);
+    if (caminho.isEmpty() || !QFileInfo(caminho).isFile() || !arquivo.open(QIODevice::ReadOnly))
+        throw ErroKit(QStringLiteral("Certificado digital não encontrado: %1").arg(nome));
+    const QByteArray conteudo = arquivo.readAll();
+    BioPtr bio(BIO_new_mem_buf(conteudo.constData(), int(conteudo.size())));
+    Pkcs12 p12(d2i_PKCS12_bio(bio.get(), nullptr));
+    if (!p12)
+        throw ErroKit(QStringLiteral("Certificado digital não encontrado: %1 (o arquivo não é um certificado "
+                                     "PKCS#12)")
+                          .arg(nome));
+    const SenhaBytes segredo(senha);
+    if (PKCS12_verify_mac(p12.get(), segredo.dados(), int(segredo.bytes.size())) != 1)
+        throw ErroKit(QStringLiteral("Senha do certificado digital inválida"));
+    EVP_PKEY* chave = nullptr;
+    X509* certificado = nullptr;
+    STACK_OF(X509)* cadeia = nullptr;
+    if (PKCS12_parse(p12.get(), segredo.dados(), &chave, &certificado, &cadeia) != 1)
+        throw ErroKit(QStringLiteral("Senha do certificado digital inválida"));
+    ChavePtr chaveDono(chave);
+    X509Ptr certificadoDono(certificado);
+    liberarPilha(cadeia);
+    if (!certificado)
+        throw ErroKit(QStringLiteral("Certificado digital não encontrado: %1 (o arquivo não contém certificado)")
+                          .arg(nome));
+    DadosCertificado dados;
+    dados.titular = nomeComum(certificado);
+    const QRegularExpressionMatch cnpj = QRegularExpression(QStringLiteral("(\\d{14})")).match(dados.titular);
+    dados.cnpj = cnpj.hasMatch() ? cnpj.captured(1) : QString();
+    dados.validoDe = paraData(X509_get0_notBefore(certificado));
+    dados.validoAte = paraData(X509_get0_notAfter(certificado));
+    return dados;
+}
+
+void gerarCertificadoTeste(const QString& caminhoPfx, const QString& senha, const QString& cnpj,
+                           const QString& titular, const QDateTime& validoDe, const QDateTime& validoAte)
+{
+    ChavePtr chave(EVP_RSA_gen(2048));
+    X509Ptr certificado(X509_new());
+    if (!chave || !certificado)
+        throw ErroKit(QStringLiteral("Não foi possível gerar a chave do certificado de teste"));
+    X509_set_version(certificado.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificado.get()), long(validoAte.toSecsSinceEpoch() & 0x7fffffff));
+    ASN1_TIME_set(X509_getm_notBefore(certificado.get()), time_t(validoDe.toSecsSinceEpoch()));
+    ASN1_TIME_set(X509_getm_notAfter(certificado.get()), time_t(validoAte.toSecsSinceEpoch()));
+    X509_NAME* nome = X509_get_subject_name(certificado.get());
+    const QByteArray comum = (titular + QLatin1Char(':') + cnpj).toUtf8();
+    X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("BR"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("ICP-Brasil (teste)"),
+                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(comum.constData()),
+                               -1, -1, 0);
+    X509_set_issuer_name(certificado.get(), nome);
+    X509_set_pubkey(certificado.get(), chave.get());
+    if (X509_sign(certificado.get(), chave.get(), EVP_sha256()) <= 0)
+        throw ErroKit(QStringLiteral("Não foi possível assinar o certificado de teste"));
+
+    const SenhaBytes segredo(senha);
+    Pkcs12 p12(PKCS12_create(segredo.dados(), comum.constData(), chave.get(), certificado.get(), nullptr, 0, 0, 0,
+                             0, 0));
+    if (!p12)
+        throw ErroKit(QStringLiteral("Não foi possível montar o certificado de teste"));
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    i2d_PKCS12_bio(bio.get(), p12.get());
+    char* dados = nullptr;
+    const long tamanho = BIO_get_mem_data(bio.get(), &dados);
+
+    // Created with owner-only permissions from the start: the file holds a private key.
+    QFile::remove(caminhoPfx);
+    QFile arquivo(caminhoPfx);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        arquivo.write(dados, tamanho) != tamanho)
+        throw ErroKit(QStringLiteral("Não foi possível gravar o certificado de teste em %1").arg(caminhoPfx));
+}
+
+} // namespace kit

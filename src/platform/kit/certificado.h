@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace kit {
+
+// What the kit reads of a PKCS#12 certificate.
+struct DadosCertificado
+{
+    QString titular;    // the subject's common name
+    QString cnpj;       // the 14 digits found in the common name, when there are any
+    QDateTime validoDe; // UTC
+    QDateTime validoAte; // UTC
+};
+
+// Opens the PKCS#12 file with its password. Raises kit::ErroKit "Certificado digital não
+// encontrado: <file name>" for a missing or unreadable file and "Senha do certificado digital
+// inválida" for a wrong password; the password never appears in a message.
+DadosCertificado lerCertificado(const QString& caminho, const QString& senha);
+
+// Writes a self-signed PKCS#12 certificate (RSA key, common name "<titular>:<cnpj>") for tests and
+// the demo. The file is created with owner-only permissions; an existing file is replaced.
+void gerarCertificadoTeste(const QString& caminhoPfx, const QString& senha, const QString& cnpj,
+                           const QString& titular, const QDateTime& validoDe, const QDateTime& validoAte);
+
+} // namespace kit

@@ -1,0 +1,112 @@
+#pragma once
+
+// Inside the kit: what the three components share.
+
+#include "platform/kit/autoridade.h"
+#include "platform/kit/componentes.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace kit {
+
+class ComponenteBase : public virtual IComponenteKit
+{
+public:
+    explicit ComponenteBase(sim::Componente tipo);
+
+    void LoadConfig(const QString& caminhoIni) override;
+    void setAtualizarArquivoServidores(bool atualizar) override { m_atualizarServidores = atualizar; }
+    bool AtualizarArquivoServidores() const override { return m_atualizarServidores; }
+    void setCNPJ(const QString& cnpj) override { m_cnpj = cnpj; }
+    QString CNPJ() const override { return m_cnpj; }
+    void setUF(const QString& uf) override { m_uf = uf; }
+    QString UF() const override { return m_uf; }
+    void setCaminhoCertificado(const QString& caminho) override { m_certificado = caminho; }
+    QString CaminhoCertificado() const override { return m_certificado; }
+    void setSenhaCertificado(const QString& senha) override { m_senhaCertificado = senha; }
+    void setLogotipoEmitente(const QString& arquivo) override { m_logotipo = arquivo; }
+    QString LogotipoEmitente() const override { return m_logotipo; }
+    Ambiente ambiente() const override { return m_ambiente; }
+    bool configurado() const override { return m_configurado; }
+    QDateTime GetVencimentoCertificado() override;
+    QString StatusServico() override;
+
+    void setServidorSmtp(const QString& servidor) override { m_smtp = servidor; }
+    void setPorta(int porta) override { m_porta = porta; }
+    void setEmailRemetente(const QString& email) override { m_remetente = email; }
+    void setUsuario(const QString& usuario) override { m_usuario = usuario; }
+    void setSenha(const QString& senha) override { m_senhaEmail = senha; }
+    void setEmailDestinatario(const QString& email) override { m_destinatario = email; }
+    void setCC(const QString& cc) override { m_cc = cc; }
+    void setCCo(const QString& cco) override { m_cco = cco; }
+    void setAssunto(const QString& assunto) override { m_assunto = assunto; }
+    void setMensagem(const QString& mensagem) override { m_mensagem = mensagem; }
+
+protected:
+    sim::SefazSimulada& sefaz() const { return sim::SefazSimulada::atual(); }
+    sim::Componente tipo() const { return m_tipo; }
+    virtual int modoAtual() const = 0;
+    virtual void definirModoInicial(int modo) = 0;
+    // The folder where the authority leaves the kind's authorised XML, ending with "/".
+    QString diretorioXml() const { return m_diretorioXml; }
+    QString diretorioTemplates() const { return m_diretorioTemplates; }
+
+    // Raises "Componente <kind> não configurado" when LoadConfig never ran.
+    void exigirConfigurado() const;
+    sim::Contexto contexto(bool ignorarModo = false) const;
+
+    // Runs one kit operation: refuses a call made while another is running, records it in the
+    // journal (arguments as given, never a password) and its reply or raised message.
+    QString executar(const QString& operacao, const QStringList& argumentos, const std::function<QString()>& trabalho);
+    void executarSemRetorno(const QString& operacao, const QStringList& argumentos, const std::function<void()>& trabalho);
+
+    QString assinar(const QString& xml, const QString& elemento);
+    // Signs every `elemento` of the text with the component's certificate.
+    void trocarModo(int modo, const std::function<void()>& aplicar);
+
+    // Sends the e-mail settings' message with the attachments, to `endereco` when given, else to
+    // EmailDestinatario; CC and CCo as set.
+    void enviarEmail(const QString& endereco, const QStringList& anexos);
+    // The printed document of an XML: a PDF file (formato 1 only), or a print job.
+    void exportarPdf(const QString& xml, const QString& layout, const QString& arquivoPdf, int formato);
+    void imprimir(const QString& xml, const QString& layout, const QString& impressora);
+
+private:
+    void registrarNoLog(const sim::Chamada& chamada) const;
+    void aplicarCenario(const QString& arquivo);
+
+    sim::Componente m_tipo;
+    bool m_configurado = false;
+    bool m_atualizarServidores = false;
+    QString m_cnpj;
+    QString m_uf;
+    QString m_certificado;
+    QString m_senhaCertificado;
+    QString m_logotipo;
+    Ambiente m_ambiente = Ambiente::Homologacao;
+    QString m_diretorioXml;
+    QString m_diretorioTemplates;
+    QString m_diretorioLog;
+    int m_copias = 1;
+    QString m_delimitadorDamdfe = QStringLiteral("|");
+    bool m_validarChave = true;
+    bool m_validarAmbiente = true;
+    bool m_validarEmitente = true;
+    bool m_validarModo = true;
+    bool m_validarAssinatura = true;
+    QString m_csrt;
+
+    QString m_smtp;
+    int m_porta = 25;
+    QString m_remetente;
+    QString m_usuario;
+    QString m_senhaEmail;
+    QString m_destinatario;
+    QString m_cc;
+    QString m_cco;
+    QString m_assunto;
+    QString m_mensagem;
+};
+
+} // namespace kit

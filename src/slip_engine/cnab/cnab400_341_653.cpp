@@ -1,0 +1,225 @@
+#include "cnab400_341_653.h"
+
+#include "BolRemessaRetorno.h"
+#include "cnab400.h"
+#include "cnab_campos.h"
+
+namespace slip::cnab {
+
+namespace {
+
+QString codigoOcorrencia(const TBolTitulo& t)
+{
+    using enum TTipoOcorrencia;
+    switch (t.TipoOcorrencia) {
+    case toRemessaRegistrar:
+        return QStringLiteral("01");
+    case toRemessaBaixar:
+        return QStringLiteral("02");
+    case toRemessaConcederAbatimento:
+        return QStringLiteral("04");
+    case toRemessaCancelarAbatimento:
+        return QStringLiteral("05");
+    case toRemessaAlterarVencimento:
+        return QStringLiteral("06");
+    case toRemessaAlterarNumeroControle:
+        return QStringLiteral("08");
+    case toRemessaProtestar:
+        return QStringLiteral("09");
+    case toRemessaCancelarInstrucaoProtesto:
+        return QStringLiteral("18");
+    case toRemessaDispensarJuros:
+        return QStringLiteral("47");
+    default:
+        throw SlipError(comTitulo(QStringLiteral("Ocorrência inválida em remessa"), t));
+    }
+}
+
+QString especie(TEspecieDocumento e)
+{
+    using enum TEspecieDocumento;
+    switch (e) {
+    case edDuplicataMercantil:
+    case edDuplicataMercantialIndicacao:
+        return QStringLiteral("01");
+    case edNotaPromissoria:
+    case edNotaPromissoriaRural:
+        return QStringLiteral("02");
+    case edNotaSeguro:
+        return QStringLiteral("03");
+    case edMensalidadeEscolar:
+        return QStringLiteral("04");
+    case edRecibo:
+        return QStringLiteral("05");
+    case edContrato:
+        return QStringLiteral("06");
+    case edCosseguros:
+        return QStringLiteral("07");
+    case edDuplicataServico:
+    case edDuplicataServicoIndicacao:
+        return QStringLiteral("08");
+    case edLetraCambio:
+        return QStringLiteral("09");
+    case edNotaDebito:
+        return QStringLiteral("13");
+    default:
+        return QStringLiteral("99");
+    }
+}
+
+TEspecieDocumento especieRetorno(QStringView campoEspecie)
+{
+    using enum TEspecieDocumento;
+    if (campoEspecie.trimmed().isEmpty())
+        return edOutros;
+    switch (inteiro(campoEspecie)) {
+    case 1:
+        return edDuplicataMercantil;
+    case 2:
+        return edNotaPromissoria;
+    case 3:
+        return edNotaSeguro;
+    case 4:
+        return edMensalidadeEscolar;
+    case 5:
+        return edRecibo;
+    case 6:
+        return edContrato;
+    case 7:
+        return edCosseguros;
+    case 8:
+        return edDuplicataServico;
+    case 9:
+        return edLetraCambio;
+    case 13:
+        return edNotaDebito;
+    default:
+        return edOutros;
+    }
+}
+
+TTipoOcorrencia ocorrencia341e653(int codigo)
+{
+    using enum TTipoOcorrencia;
+    switch (codigo) {
+    case 2:
+        return toRetornoRegistroConfirmado;
+    case 3:
+        return toRetornoRegistroRecusado;
+    case 6:
+    case 8:
+        return toRetornoLiquidado;
+    case 9:
+        return toRetornoBaixado;
+    case 11:
+        return toRetornoTituloEmSer;
+    case 12:
+        return toRetornoAbatimentoConcedido;
+    case 13:
+        return toRetornoAbatimentoCancelado;
+    case 14:
+        return toRetornoVencimentoAlterado;
+    case 16:
+    case 17:
+        return toRetornoComandoRecusado;
+    case 19:
+        return toRetornoRecebimentoInstrucaoProtestar;
+    case 20:
+        return toRetornoRecebimentoInstrucaoSustarProtesto;
+    case 23:
+        return toRetornoEncaminhadoACartorio;
+    case 32:
+        return toRetornoProtestado;
+    case 34:
+    case 45:
+        return toRetornoDespesasProtesto;
+    case 35:
+    case 46:
+        return toRetornoDespesasSustacaoProtesto;
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 33:
+    case 48:
+        return toRetornoDebitoTarifas;
+    default:
+        if ((codigo >= 36 && codigo <= 44) || (codigo >= 51 && codigo <= 56))
+            return toRetornoDebitoTarifas;
+        return toRetornoOutrasOcorrencias;
+    }
+}
+
+QString cabecalho(const TBolCobranca& cobranca, const TBolTitulo& primeiro)
+{
+    const TBolContaBancaria& c = primeiro.Cedente.ContaBancaria;
+    Registro r(400);
+    r.em(1, u"01REMESSA01").em(12, L(u"COBRANCA", 15)).em(27, Z(c.CodigoAgencia, 4)).em(31, u"00");
+    r.em(33, Z(c.NumeroConta, 5)).em(38, L(c.DigitoConta, 1)).em(39, brancos(8));
+    r.em(47, L(primeiro.Cedente.Nome, 30)).em(77, codigoBanco(primeiro)).em(80, L(c.Banco.Nome(), 15));
+    r.em(95, dataDDMMAA(cobranca.DataArquivo)).em(101, brancos(294)).em(395, u"000001");
+    return r.texto();
+}
+
+QString detalhe(const TBolTitulo& t, int indice)
+{
+    const TBolContaBancaria& c = t.Cedente.ContaBancaria;
+    const TBolPessoa& s = t.Sacado;
+    Registro r(400);
+    inicioDetalhe400(r, t);
+    r.em(22, u"00").em(24, Z(c.NumeroConta, 5)).em(29, L(c.DigitoConta, 1));
+    r.em(30, brancos(8)).em(38, L(t.SeuNumero, 25)).em(63, Z(t.NossoNumero, 8)).em(71, zeros(13));
+    r.em(84, Z(t.Carteira, 3)).em(87, brancos(21)).em(108, u"I").em(109, codigoOcorrencia(t));
+    r.em(111, L(t.NumeroDocumento, 10)).em(121, dataDDMMAA(t.DataVencimento));
+    r.em(127, centavos(t.ValorDocumento, 13, t)).em(140, codigoBanco(t)).em(143, u"00000");
+    r.em(148, especie(t.EspecieDocumento))
+        .em(150, t.AceiteDocumento == TAceiteDocumento::adSim ? u"A" : u"N");
+    r.em(151, dataDDMMAA(t.DataDocumento)).em(157, brancos(4)).em(161, centavos(t.ValorMoraJuros, 13, t));
+    r.em(174, t.DataDesconto.isNull() ? zeros(6) : dataDDMMAA(t.DataDesconto));
+    r.em(180, centavos(t.ValorDesconto, 13, t)).em(193, centavos(t.ValorIOF, 13, t));
+    r.em(206, centavos(t.ValorAbatimento, 13, t));
+    r.em(219, codigoInscricao400(s.TipoInscricao)).em(221, Z(s.NumeroCPFCGC, 14)).em(235, L(s.Nome, 30));
+    r.em(265, brancos(10));
+    enderecoDetalhe400(r, t);
+    r.em(352, brancos(43)).em(395, Z(QString::number(indice + 2), 6));
+    return r.texto();
+}
+
+void lerDetalhe(const QString& linha, TBolTitulo& t)
+{
+    lerComumDetalhe400(linha, t);
+    TBolCedente& ced = t.Cedente;
+    ced.ContaBancaria.NumeroConta = campo(linha, 24, 28).toString();
+    ced.ContaBancaria.DigitoConta = campo(linha, 29, 29).toString();
+    ced.CodigoCedente = ced.ContaBancaria.NumeroConta;
+    ced.DigitoCodigoCedente = ced.ContaBancaria.DigitoConta;
+    t.SeuNumero = campo(linha, 38, 62).toString();
+    t.NossoNumero = campo(linha, 63, 70).toString();
+    t.Carteira = campo(linha, 83, 85).toString();
+    t.TipoOcorrencia = ocorrencia341e653(inteiro(campo(linha, 109, 110)));
+    t.EspecieDocumento = especieRetorno(campo(linha, 174, 175));
+    t.DataCredito = data(campo(linha, 296, 297), campo(linha, 298, 299), campo(linha, 300, 301));
+    t.Sacado.TipoInscricao = TTipoInscricao::tiOutro;
+}
+
+} // namespace
+
+bool gerarRemessa341e653(TBolCobranca& cobranca, QStringList& remessa, const QString& codigo,
+                         const QString& nome)
+{
+    gerarRemessa400(cobranca, remessa, &cabecalho, &detalhe, codigo, nome);
+    return true;
+}
+
+// The record length is not looked at: a CNAB 240 return of these banks fails the header tests.
+bool lerRetorno341e653(TBolCobranca& cobranca, const QStringList& retorno, const QString& codigo,
+                       const QString& nome)
+{
+    const Retorno400 banco{codigo, nome, QStringLiteral(" não é um arquivo de retorno de cobrança"), 109,
+                           113};
+    lerRetorno400(cobranca, retorno, banco, &lerDetalhe);
+    return true;
+}
+
+} // namespace slip::cnab

@@ -1,0 +1,235 @@
+#include "cnab_campos.h"
+
+#include "slip_error.h"
+
+#include <QHash>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
+
+namespace slip::cnab {
+
+namespace {
+
+// Each number with two digits, or four where asked.
+QString digitos(std::initializer_list<std::pair<int, int>> numeros)
+{
+    QString texto;
+    for (const auto& [valor, largura] : numeros)
+        for (int divisor = largura == 4 ? 1000 : 10; divisor > 0; divisor /= 10)
+            texto.append(QChar(u'0' + (valor / divisor) % 10));
+    return texto;
+}
+
+// Building a local date-time asks the system for the zone's rules every time, which costs more than
+// the rest of a return record; a return repeats few dates, so each one is built once.
+QDateTime meiaNoite(const QDate& dia)
+{
+    thread_local QHash<qint64, QDateTime> construidas;
+    const auto it = construidas.constFind(dia.toJulianDay());
+    if (it != construidas.cend())
+        return *it;
+    if (construidas.size() >= 4096)
+        construidas.clear();
+    return *construidas.insert(dia.toJulianDay(), QDateTime(dia, QTime(0, 0)));
+}
+
+ConversionError naoInteiro(QStringView texto)
+{
+    return ConversionError(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto));
+}
+
+} // namespace
+
+Registro::Registro(int tamanho) : m_tamanho(tamanho)
+{
+    m_texto.reserve(tamanho);
+}
+
+Registro& Registro::em(int posicao, QStringView valor)
+{
+    if (posicao != m_texto.size() + 1)
+        throw std::logic_error("campo fora de posição no registro: " + std::to_string(posicao) +
+                               " onde o registro está em " + std::to_string(m_texto.size() + 1));
+    m_texto.append(valor);
+    return *this;
+}
+
+QString Registro::texto() const
+{
+    if (m_texto.size() != m_tamanho)
+        throw std::logic_error("registro de " + std::to_string(m_texto.size()) +
+                               " posições onde se esperam " + std::to_string(m_tamanho));
+    return m_texto;
+}
+
+QString brancos(int n)
+{
+    return QString(n, u' ');
+}
+
+QString zeros(int n)
+{
+    return QString(n, u'0');
+}
+
+QString dataDDMMAAAA(const QDateTime& data)
+{
+    const QDate d = diaDe(data);
+    return digitos({{d.day(), 2}, {d.month(), 2}, {d.year(), 4}});
+}
+
+QString dataDDMMAA(const QDateTime& data)
+{
+    const QDate d = diaDe(data);
+    return digitos({{d.day(), 2}, {d.month(), 2}, {d.year() % 100, 2}});
+}
+
+QString horaHHMMSS(const QDateTime& data)
+{
+    const QTime t = data.isNull() ? QTime(0, 0) : data.time();
+    return digitos({{t.hour(), 2}, {t.minute(), 2}, {t.second(), 2}});
+}
+
+QString centavos(const Currency& valor, int n, const TBolTitulo& titulo)
+{
+    const qint64 c = valor.roundedCents();
+    QString texto = c >= 0 ? QString::number(c) : QString();
+    if (texto.isEmpty() || texto.size() > n)
+        throw SlipError(comTitulo(
+            QStringLiteral("O valor %1 não cabe no arquivo remessa").arg(valorBrasileiro(valor)), titulo));
+    return texto.rightJustified(n, u'0');
+}
+
+QString valorBrasileiro(const Currency& valor)
+{
+    const qint64 c = valor.roundedCents();
+    const qint64 absoluto = c < 0 ? -c : c;
+    QString inteira = QString::number(absoluto / 100);
+    for (qsizetype i = inteira.size() - 3; i > 0; i -= 3)
+        inteira.insert(i, u'.');
+    return (c < 0 ? QStringLiteral("-") : QString()) + inteira + u',' +
+           QString::number(absoluto % 100).rightJustified(2, u'0');
+}
+
+QString codigoBanco(const TBolTitulo& titulo)
+{
+    return Z(titulo.Cedente.ContaBancaria.Banco.Codigo(), 3);
+}
+
+QStringView campo(const QString& linha, int de, int ate)
+{
+    const qsizetype inicio = de - 1;
+    if (inicio >= linha.size())
+        return {};
+    const qsizetype fim = ate < linha.size() ? ate : linha.size();
+    return QStringView(linha).sliced(inicio, fim - inicio);
+}
+
+QChar caractere(const QString& linha, int posicao)
+{
+    return posicao <= linha.size() ? linha.at(posicao - 1) : QChar(u' ');
+}
+
+int inteiro(QStringView texto)
+{
+    bool ok = false;
+    const int valor = texto.toInt(&ok);
+    if (!ok)
+        throw naoInteiro(texto);
+    return valor;
+}
+
+Currency valorCentavos(QStringView texto)
+{
+    qsizetype i = 0;
+    const bool negativo = !texto.isEmpty() && texto[0] == u'-';
+    if (!texto.isEmpty() && (texto[0] == u'-' || texto[0] == u'+'))
+        ++i;
+    // Eighteen digits are well inside 64 bits once scaled to the four decimal places of the amount.
+    if (i == texto.size() || texto.size() - i > 16)
+        throw ConversionError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(texto));
+    qint64 c = 0;
+    for (; i < texto.size(); ++i) {
+        const char16_t u = texto[i].unicode();
+        if (u < u'0' || u > u'9')
+            throw ConversionError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(texto));
+        c = c * 10 + (u - u'0');
+    }
+    return Currency::fromCents(negativo ? -c : c);
+}
+
+QDateTime data(QStringView dia, QStringView mes, QStringView ano)
+{
+    const int d = inteiro(dia);
+    const int m = inteiro(mes);
+    int a = inteiro(ano);
+    if (d == 0 && m == 0 && a == 0)
+        return {};
+    if (ano.size() == 2)
+        a += a > 69 ? 1900 : 2000;
+    const QDate resultado(a, m, d);
+    if (!resultado.isValid() || a < 1)
+        throw ConversionError(QStringLiteral("Data inválida: %1/%2/%3").arg(dia, mes, ano));
+    return meiaNoite(resultado);
+}
+
+TTipoInscricao inscricaoDoCodigo(QStringView codigo)
+{
+    if (codigo == u"1" || codigo == u"01")
+        return TTipoInscricao::tiPessoaFisica;
+    if (codigo == u"2" || codigo == u"02")
+        return TTipoInscricao::tiPessoaJuridica;
+    return TTipoInscricao::tiOutro;
+}
+
+QString codigoInscricao400(TTipoInscricao tipo)
+{
+    switch (tipo) {
+    case TTipoInscricao::tiPessoaFisica:
+        return QStringLiteral("01");
+    case TTipoInscricao::tiPessoaJuridica:
+        return QStringLiteral("02");
+    default:
+        return QStringLiteral("03");
+    }
+}
+
+QString comTitulo(const QString& mensagem, const TBolTitulo& titulo)
+{
+    return QStringLiteral("%1 - Nosso número: %2 / Seu número: %3")
+        .arg(mensagem, titulo.NossoNumero, titulo.SeuNumero);
+}
+
+SlipError retornoVazio()
+{
+    return SlipError(QStringLiteral("O retorno está vazio. Não há dados para processar"));
+}
+
+SlipError semTitulos()
+{
+    return SlipError(QStringLiteral("Não há títulos para gerar remessa"));
+}
+
+void conferirQuantidade(int quantidade, int maximo)
+{
+    if (quantidade > maximo)
+        throw SlipError(QStringLiteral("O arquivo remessa comporta no máximo %1 títulos; há %2")
+                            .arg(maximo)
+                            .arg(quantidade));
+}
+
+QString trailer400(int quantidadeTitulos)
+{
+    Registro r(400);
+    r.em(1, u"9").em(2, brancos(393)).em(395, Z(QString::number(quantidadeTitulos + 2), 6));
+    return r.texto();
+}
+
+QString enderecoSacado(const TBolTitulo& titulo)
+{
+    const TBolEndereco& e = titulo.Sacado.Endereco;
+    return e.Rua + u' ' + e.Numero + u' ' + e.Complemento;
+}
+
+} // namespace slip::cnab

@@ -1,0 +1,84 @@
+#include "standin/host/kit_demo.h"
+
+#include "platform/core/error.h"
+#include "platform/db/connection.h"
+#include "platform/kit/certificado.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTextStream>
+
+namespace host {
+
+namespace {
+
+void escreverIni(const QString& arquivo, const QString& pastaKit, const QString& tipo)
+{
+    QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(arquivo), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Kit/Ambiente"), 1);
+    if (tipo == QLatin1String("cte"))
+        ini.setValue(QStringLiteral("Kit/DiretorioXmlTomadorServico"), pastaKit + QStringLiteral("/cte/xml"));
+    else
+        ini.setValue(QStringLiteral("Kit/DiretorioXmlDestinatario"), pastaKit + QLatin1Char('/') + tipo + QStringLiteral("/xml"));
+    ini.setValue(QStringLiteral("Kit/DiretorioTemplates"), pastaKit + QStringLiteral("/templates"));
+    ini.setValue(QStringLiteral("Kit/DiretorioLog"), pastaKit + QStringLiteral("/log"));
+    ini.setValue(QStringLiteral("Simulador/Estado"), pastaKit + QStringLiteral("/sefaz.json"));
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw platform::Error(QStringLiteral("Não foi possível gravar %1 ao lado do executável").arg(arquivo));
+}
+
+bool certificadoValido(const QString& caminho, const QString& senha)
+{
+    try {
+        return kit::lerCertificado(caminho, senha).validoAte > QDateTime::currentDateTimeUtc().addDays(1);
+    } catch (const platform::Error&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void prepararKitDemonstracao(const QString& caminhoBanco, db::Connection& conexao)
+{
+    const QString pastaKit = QFileInfo(caminhoBanco).absoluteDir().filePath(QStringLiteral("kit"));
+    if (!QDir().mkpath(pastaKit))
+        throw platform::Error(QStringLiteral("Não foi possível criar a pasta %1").arg(pastaKit));
+    escreverIni(QStringLiteral("nfeConfig.ini"), pastaKit, QStringLiteral("nfe"));
+    escreverIni(QStringLiteral("cteConfig.ini"), pastaKit, QStringLiteral("cte"));
+    escreverIni(QStringLiteral("mdfeConfig.ini"), pastaKit, QStringLiteral("mdfe"));
+
+    const db::Connection::Result empresas = conexao.select(
+        QStringLiteral("SELECT P.CODIGO_EMPRESA, P.CAMINHO_CERTIFICADO, P.SENHA_CERTIFICADO, E.CGC, E.RAZAO_SOCIAL "
+                       "FROM MERVA_NFE.PARAMETROS P JOIN MERVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = P.CODIGO_EMPRESA "
+                       "WHERE P.SENHA_CERTIFICADO IS NOT NULL"),
+        {});
+    for (const auto& linha : empresas.rows) {
+        const QString codigo = linha.at(0).toString();
+        QString caminho = linha.at(1).toString();
+        const QString senha = linha.at(2).toString();
+        if (caminho.isEmpty())
+            caminho = QDir(pastaKit).filePath(QStringLiteral("certificado-empresa-%1.pfx").arg(codigo));
+        // Only the demo's own certificates are made here, never over a file someone configured.
+        if (QFileInfo(caminho).absolutePath() != QFileInfo(pastaKit).absoluteFilePath() || certificadoValido(caminho, senha))
+            continue;
+        QString cnpj;
+        for (const QChar c : linha.at(3).toString())
+            if (c.isDigit())
+                cnpj += c;
+        const QDateTime agora = QDateTime::currentDateTimeUtc();
+        kit::gerarCertificadoTeste(caminho, senha, cnpj, linha.at(4).toString().toUpper(), agora.addDays(-1),
+                                   agora.addYears(1));
+        db::Params parametros;
+        parametros.add(QStringLiteral("CAMINHO")).setAsString(caminho);
+        parametros.add(QStringLiteral("EMPRESA")).setAsString(codigo);
+        conexao.execute(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :CAMINHO "
+                                       "WHERE CODIGO_EMPRESA = :EMPRESA"),
+                        parametros);
+        QTextStream(stderr) << QStringLiteral("Certificado digital de teste criado em %1\n").arg(caminho);
+    }
+}
+
+} // namespace host

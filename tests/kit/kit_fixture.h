@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/kit/componentes.h"
+#include "platform/kit/sefaz_simulada.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Sample documents of the emitter 12.345.678/0001-90 in SP, homologation, with correct check digits.
+namespace amostra {
+inline const QString kCnpj = QStringLiteral("12.345.678/0001-90");
+inline const QString kChaveMDFe = QStringLiteral("35240312345678000190580010000001231000001238");
+inline const QString kChaveCTe = QStringLiteral("35240312345678000190570010000007891000007890");
+inline const QString kChaveNFe = QStringLiteral("35240312345678000190550010000004561000004560");
+inline const QString kSenha = QStringLiteral("s3nh@-do-teste");
+
+// The key of another number of the same emitter and kind (model 55, 57, 58; tpEmis digit).
+QString chave(int modelo, int numero, int tpEmis = 1);
+// One manifest's TX2 with the groups the kit places in its layout; `extras` are appended to the
+// main group.
+QString tx2MDFe(const QString& chave, const QString& extras = {});
+// One note's "INCLUIR"..."SALVAR" block with one item.
+QString tx2NFe(const QString& chave, const QString& extras = {});
+QString tx2CTe(const QString& chave, const QString& extras = {});
+} // namespace amostra
+
+// A fresh simulated authority in memory, the kit's INI files in a temporary folder, and a valid
+// test certificate (made once per test program).
+class KitFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+
+    // LoadConfig with this folder's INI, the emitter's CNPJ and state, and the certificate.
+    void configurar(kit::IComponenteKit& componente, const QString& certificado = {}, const QString& senha = {});
+    std::unique_ptr<kit::IKitMDFe> mdfe();
+    std::unique_ptr<kit::IKitNFe> nfe();
+    std::unique_ptr<kit::IKitCTe> cte();
+    // Converts, signs and sends a manifest; returns the reply.
+    QString enviarMDFe(kit::IKitMDFe& componente, const QString& chave, const QString& extras = {});
+
+    QString caminho(const QString& nome) const { return m_pasta.filePath(nome); }
+    static QString certificado();
+
+    QTemporaryDir m_pasta;
+    kit::sim::SefazSimulada m_sefaz;
+    std::unique_ptr<kit::sim::SefazEmUso> m_uso;
+    QString m_ini;
+};
+
+// A text file's content as UTF-8; empty when it cannot be read.
+QString lerArquivo(const QString& caminho);
+
+// Runs a program and returns its exit code; its output goes to `saida` when given.
+int executar(const QString& programa, const QStringList& argumentos, QString* saida = nullptr);

@@ -1,0 +1,430 @@
+#include "kit_fixture.h"
+
+#include "platform/kit/assinatura.h"
+#include "platform/kit/erro_kit.h"
+#include "platform/kit/kit.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <functional>
+
+using kit::sim::Componente;
+using kit::sim::Resultado;
+
+namespace {
+
+// The first element of that name in a reply.
+QString tag(const QString& xml, const QString& nome)
+{
+    const QRegularExpression expressao(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
+    const QRegularExpressionMatch m = expressao.match(xml);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+const QString kJustificativa = QStringLiteral("Viagem cancelada pelo cliente");
+const QString kDhEvento = QStringLiteral("2024-03-06T09:00:00-03:00");
+
+Resultado resultado(Resultado::Tipo tipo, const QString& cStat = {}, const QString& xMotivo = {})
+{
+    Resultado r;
+    r.tipo = tipo;
+    r.cStat = cStat;
+    r.xMotivo = xMotivo;
+    return r;
+}
+
+} // namespace
+
+using Sefaz = KitFixture;
+
+TEST_F(Sefaz, ManifestStateFollowsSendQueryCloseAndRefusesWhatNoLongerFits)
+{
+    auto componente = mdfe();
+    const QString envio = enviarMDFe(*componente, amostra::kChaveMDFe);
+    EXPECT_EQ(tag(envio, QStringLiteral("cStat")), QStringLiteral("100")) << qPrintable(envio);
+    EXPECT_EQ(tag(envio, QStringLiteral("nProt")), QStringLiteral("135240000000001"));
+    EXPECT_EQ(tag(envio, QStringLiteral("dhRecbto")), QStringLiteral("2024-03-05T14:07:09-03:00"));
+    EXPECT_FALSE(envio.contains(QStringLiteral("EXCEPTION"), Qt::CaseInsensitive));
+
+    // The authorised manifest is left, with its protocol and its valid signature, before the reply.
+    ASSERT_TRUE(componente->DiretorioXmlDestinatario().endsWith(QLatin1Char('/')));
+    const QString arquivo = lerArquivo(componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml"));
+    EXPECT_TRUE(arquivo.contains(QStringLiteral("<mdfeProc")));
+    EXPECT_TRUE(arquivo.contains(QStringLiteral("<nProt>135240000000001</nProt>")));
+    EXPECT_TRUE(kit::verificarAssinaturas(kit::semDeclaracao(arquivo), QStringLiteral("infMDFe")).isEmpty());
+
+    const QString consulta = componente->ConsultarMDFe(amostra::kChaveMDFe);
+    EXPECT_EQ(tag(consulta, QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(tag(consulta, QStringLiteral("nProt")), QStringLiteral("135240000000001"));
+    EXPECT_EQ(tag(consulta, QStringLiteral("dhRecbto")), QStringLiteral("2024-03-05T14:07:09-03:00"));
+    EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("204"));
+
+    const auto encerrar = [&](const QString& protocolo) {
+        return componente->EncerrarMDFe(amostra::kChaveMDFe, protocolo, kDhEvento, QStringLiteral("1"),
+                                        QStringLiteral("2024-03-06"), QStringLiteral("41"), QStringLiteral("4118204"),
+                                        QStringLiteral("-03:00"), QString());
+    };
+    EXPECT_EQ(tag(encerrar(QStringLiteral("135249999999999")), QStringLiteral("cStat")), QStringLiteral("222"));
+    const QString encerramento = encerrar(QStringLiteral("135240000000001"));
+    EXPECT_EQ(tag(encerramento, QStringLiteral("cStat")), QStringLiteral("135"));
+    const QString protocoloEncerramento = tag(encerramento, QStringLiteral("nProt"));
+    EXPECT_EQ(protocoloEncerramento, QStringLiteral("235240000000002"));
+
+    const QString encerrado = componente->ConsultarMDFe(amostra::kChaveMDFe);
+    EXPECT_EQ(tag(encerrado, QStringLiteral("cStat")), QStringLiteral("132"));
+    EXPECT_TRUE(encerrado.contains(QStringLiteral("<tpEvento>110112</tpEvento>")));
+    EXPECT_TRUE(encerrado.contains(QStringLiteral("<nProt>") + protocoloEncerramento));
+    EXPECT_EQ(tag(encerrar(QStringLiteral("135240000000001")), QStringLiteral("cStat")), QStringLiteral("573"));
+    const QString cancelamento = componente->CancelarMDFe(amostra::kChaveMDFe, QStringLiteral("135240000000001"),
+                                                          kJustificativa, kDhEvento, QStringLiteral("1"),
+                                                          QStringLiteral("-03:00"));
+    EXPECT_EQ(tag(cancelamento, QStringLiteral("xMotivo")), QStringLiteral("Rejeicao: MDF-e encerrado"));
+    EXPECT_EQ(m_sefaz.inspecao().estado(amostra::kChaveMDFe).situacao, QStringLiteral("ENCERRADO"));
+}
+
+TEST_F(Sefaz, CancellationNeedsTheProtocolAZoneAndAJustification)
+{
+    auto componente = mdfe();
+    enviarMDFe(*componente, amostra::kChaveMDFe);
+    const auto cancelar = [&](const QString& protocolo, const QString& justificativa, const QString& dh,
+                              const QString& fuso) {
+        return tag(componente->CancelarMDFe(amostra::kChaveMDFe, protocolo, justificativa, dh, QStringLiteral("1"), fuso),
+                   QStringLiteral("cStat"));
+    };
+    const QString protocolo = QStringLiteral("135240000000001");
+    EXPECT_EQ(cancelar(QStringLiteral("135240000000009"), kJustificativa, kDhEvento, QStringLiteral("-03:00")),
+              QStringLiteral("222"));
+    EXPECT_EQ(cancelar(protocolo, QStringLiteral("curta"), kDhEvento, QStringLiteral("-03:00")), QStringLiteral("215"));
+    EXPECT_EQ(cancelar(protocolo, kJustificativa, QStringLiteral("2024-03-06T09:00:00"), QString()),
+              QStringLiteral("215"));
+    EXPECT_EQ(cancelar(protocolo, kJustificativa, QStringLiteral("06/03/2024"), QStringLiteral("-03:00")),
+              QStringLiteral("215"));
+    EXPECT_EQ(cancelar(protocolo, kJustificativa, kDhEvento, QStringLiteral("-03:00")), QStringLiteral("135"));
+    EXPECT_EQ(cancelar(protocolo, kJustificativa, kDhEvento, QStringLiteral("-03:00")), QStringLiteral("573"));
+
+    const QString consulta = componente->ConsultarMDFe(amostra::kChaveMDFe);
+    EXPECT_EQ(tag(consulta, QStringLiteral("cStat")), QStringLiteral("101"));
+    EXPECT_TRUE(consulta.contains(QStringLiteral("<tpEvento>110111</tpEvento>")));
+    EXPECT_EQ(tag(componente->EncerrarMDFe(amostra::kChaveMDFe, protocolo, kDhEvento, QStringLiteral("1"),
+                                           QStringLiteral("2024-03-06"), QStringLiteral("41"), QStringLiteral("4118204"),
+                                           QStringLiteral("-03:00"), QString()),
+                  QStringLiteral("cStat")),
+              QStringLiteral("218"));
+    EXPECT_EQ(tag(componente->ConsultarMDFe(amostra::chave(58, 999)), QStringLiteral("cStat")), QStringLiteral("217"));
+    EXPECT_EQ(tag(componente->ConsultarMDFe(QStringLiteral("../../etc/passwd")), QStringLiteral("cStat")),
+              QStringLiteral("236"));
+}
+
+TEST_F(Sefaz, AuthorityChecksRefuseFaultyDocumentsAndKeepNothing)
+{
+    const struct
+    {
+        const char* caso;
+        std::function<QString(kit::IKitMDFe&)> enviar;
+        const char* cStat;
+    } casos[] = {
+        {"dígito verificador",
+         [](kit::IKitMDFe& c) {
+             QString chave = amostra::kChaveMDFe;
+             chave[43] = QLatin1Char('9');
+             return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(amostra::tx2MDFe(chave))));
+         },
+         "502"},
+        {"ambiente",
+         [](kit::IKitMDFe& c) {
+             return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(
+                 amostra::tx2MDFe(amostra::kChaveMDFe).replace(QStringLiteral("tpAmb_6=2"), QStringLiteral("tpAmb_6=1")))));
+         },
+         "252"},
+        {"emitente",
+         [](kit::IKitMDFe& c) {
+             c.setCNPJ(QStringLiteral("47.382.915/0001-72"));
+             return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe))));
+         },
+         "213"},
+        {"UF",
+         [](kit::IKitMDFe& c) {
+             c.setUF(QStringLiteral("PR"));
+             return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe))));
+         },
+         "226"},
+        {"modo de emissão",
+         [](kit::IKitMDFe& c) {
+             return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(amostra::tx2MDFe(amostra::chave(58, 124, 2)))));
+         },
+         "570"},
+        {"sem assinatura",
+         [](kit::IKitMDFe& c) { return c.EnviarMDFeSincrono(c.ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe))); },
+         "297"},
+        {"assinatura de outro conteúdo",
+         [](kit::IKitMDFe& c) {
+             return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe)))
+                                             .replace(QStringLiteral("ABC1D23"), QStringLiteral("XYZ9Z99")));
+         },
+         "297"},
+        {"XML ilegível", [](kit::IKitMDFe& c) { return c.EnviarMDFeSincrono(QStringLiteral("<MDFe><infMDFe>")); }, "215"},
+    };
+    for (const auto& caso : casos) {
+        auto componente = mdfe();
+        const QString resposta = caso.enviar(*componente);
+        EXPECT_EQ(tag(resposta, QStringLiteral("cStat")), QString::fromLatin1(caso.cStat)) << caso.caso << qPrintable(resposta);
+        EXPECT_EQ(tag(resposta, QStringLiteral("nProt")), QString()) << caso.caso;
+    }
+    EXPECT_FALSE(m_sefaz.inspecao().estado(amostra::kChaveMDFe).existe);
+    // A corrected send is processed normally.
+    auto componente = mdfe();
+    EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("100"));
+}
+
+TEST_F(Sefaz, ScriptedOutcomesOfTheManifestSend)
+{
+    const struct
+    {
+        const char* caso;
+        Resultado resultado;
+        const char* envio;          // top-level cStat, or the reply's beginning for texts
+        QStringList consultas;      // cStat of each later query
+        const char* estado;
+    } casos[] = {
+        {"rejeitado", resultado(Resultado::Rejeitar, QStringLiteral("539"), QStringLiteral("Rejeicao: X")), "539",
+         {QStringLiteral("217")}, ""},
+        {"denegado", resultado(Resultado::Denegar), "110", {QStringLiteral("110")}, "DENEGADO"},
+        {"em processamento", [] {
+             Resultado r = resultado(Resultado::EmProcessamento);
+             r.consultas = 2;
+             return r;
+         }(), "105", {QStringLiteral("105"), QStringLiteral("105"), QStringLiteral("100")}, "AUTORIZADO"},
+        {"processamento denegado", [] {
+             Resultado r = resultado(Resultado::EmProcessamento);
+             r.depois = std::make_shared<Resultado>(resultado(Resultado::Denegar));
+             return r;
+         }(), "105", {QStringLiteral("110")}, "DENEGADO"},
+        {"duplicidade", resultado(Resultado::Duplicidade), "204", {QStringLiteral("217")}, ""},
+        {"resposta perdida", resultado(Resultado::RespostaPerdida), "EXCEPTION|ErroComunicacao|Tempo limite",
+         {QStringLiteral("100")}, "AUTORIZADO"},
+        {"exceção", [] {
+             Resultado r = resultado(Resultado::Excecao);
+             r.mensagem = QStringLiteral("Conexão recusada");
+             return r;
+         }(), "EXCEPTION|ErroSimulado|Conexão recusada", {QStringLiteral("217")}, ""},
+    };
+    for (const auto& caso : casos) {
+        kit::sim::SefazSimulada sefaz;
+        kit::sim::SefazEmUso uso(sefaz);
+        auto componente = mdfe();
+        sefaz.roteiro().proxima(Componente::MDFe, QStringLiteral("EnviarMDFeSincrono"), amostra::kChaveMDFe, caso.resultado);
+        const QString envio = enviarMDFe(*componente, amostra::kChaveMDFe);
+        const QString esperado = QString::fromUtf8(caso.envio);
+        if (esperado.startsWith(QLatin1String("EXCEPTION")))
+            EXPECT_TRUE(envio.startsWith(esperado)) << caso.caso << qPrintable(envio);
+        else
+            EXPECT_EQ(tag(envio, QStringLiteral("cStat")), esperado) << caso.caso << qPrintable(envio);
+        for (const QString& cStat : caso.consultas)
+            EXPECT_EQ(tag(componente->ConsultarMDFe(amostra::kChaveMDFe), QStringLiteral("cStat")), cStat) << caso.caso;
+        EXPECT_EQ(sefaz.inspecao().estado(amostra::kChaveMDFe).situacao, QString::fromLatin1(caso.estado)) << caso.caso;
+        // Authorised through the queries: the file is there as after a direct authorisation.
+        EXPECT_EQ(QFile::exists(componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml")),
+                  QLatin1String(caso.estado) == QLatin1String("AUTORIZADO"))
+            << caso.caso;
+        QFile::remove(componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml"));
+    }
+
+    // A raised kit error.
+    auto componente = mdfe();
+    Resultado erro = resultado(Resultado::Erro);
+    erro.mensagem = QStringLiteral("Falha interna do kit");
+    m_sefaz.roteiro().proxima(Componente::MDFe, QStringLiteral("EnviarMDFeSincrono"), QStringLiteral("*"), erro);
+    EXPECT_THROW(enviarMDFe(*componente, amostra::kChaveMDFe), kit::ErroKit);
+    EXPECT_EQ(m_sefaz.inspecao().diario().last().erro, QStringLiteral("Falha interna do kit"));
+}
+
+TEST_F(Sefaz, ContingencyRegistersLocallyAndTheModeMustFitTheDocument)
+{
+    auto componente = mdfe();
+    const QString chave = amostra::chave(58, 124, 2);
+    componente->setModoOperacao(kit::ModoMDFe::moContingencia);
+    const QString registro = enviarMDFe(*componente, chave);
+    EXPECT_EQ(tag(registro, QStringLiteral("cStat")), QStringLiteral("999"));
+    EXPECT_TRUE(tag(registro, QStringLiteral("xMotivo")).toUpper().contains(QStringLiteral("REGISTRADA")));
+    EXPECT_EQ(tag(registro, QStringLiteral("chMDFe")), chave);
+    EXPECT_TRUE(QFile::exists(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-mdfe.xml")));
+    EXPECT_EQ(tag(componente->ConsultarMDFe(chave), QStringLiteral("cStat")), QStringLiteral("217"));
+    // A normal document sent while the component is still in contingency.
+    EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("570"));
+
+    m_sefaz.roteiro().falharTrocaModo(Componente::MDFe, QStringLiteral("Problemas ao alterar Modo!"));
+    EXPECT_THROW(componente->setModoOperacao(kit::ModoMDFe::moNormal), kit::ErroKit);
+    EXPECT_EQ(componente->ModoOperacao(), kit::ModoMDFe::moContingencia);
+}
+
+TEST_F(Sefaz, NoteBatchIsAnsweredByItsReceipt)
+{
+    auto componente = nfe();
+    const QString rejeitada = amostra::chave(55, 457);
+    const QString omitida = amostra::chave(55, 458);
+    m_sefaz.roteiro().proxima(Componente::NFe, QStringLiteral("EnviarNF"), rejeitada, resultado(Resultado::Rejeitar));
+    m_sefaz.roteiro().proxima(Componente::NFe, QStringLiteral("EnviarNF"), omitida, resultado(Resultado::OmitirDoRecibo));
+    Resultado processando = resultado(Resultado::EmProcessamento);
+    processando.consultas = 1;
+    m_sefaz.roteiro().proxima(Componente::NFe, QStringLiteral("ConsultarRecibo"), QStringLiteral("*"), processando);
+
+    const QString lote = componente->AssinarNota(componente->ConverterLoteParaXml(
+        amostra::tx2NFe(amostra::kChaveNFe) + amostra::tx2NFe(rejeitada) + amostra::tx2NFe(omitida),
+        QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_009"), false));
+    const QString envio = componente->EnviarNF(QStringLiteral("1"), lote, false);
+    EXPECT_EQ(tag(envio, QStringLiteral("cStat")), QStringLiteral("103"));
+    const QString recibo = tag(envio, QStringLiteral("nRec"));
+    EXPECT_EQ(recibo, QStringLiteral("358240000000001"));
+
+    EXPECT_EQ(tag(componente->ConsultarRecibo(recibo), QStringLiteral("cStat")), QStringLiteral("105"));
+    const QString processado = componente->ConsultarRecibo(recibo);
+    EXPECT_EQ(tag(processado, QStringLiteral("cStat")), QStringLiteral("104"));
+    EXPECT_EQ(processado.count(QStringLiteral("<protNFe")), 2);
+    const qsizetype primeira = processado.indexOf(amostra::kChaveNFe);
+    const qsizetype segunda = processado.indexOf(rejeitada);
+    ASSERT_GE(primeira, 0);
+    ASSERT_GT(segunda, primeira);
+    EXPECT_TRUE(processado.mid(primeira, segunda - primeira).contains(QStringLiteral("<cStat>100</cStat>")));
+    EXPECT_TRUE(processado.mid(segunda).contains(QStringLiteral("<cStat>233</cStat>")));
+    EXPECT_FALSE(processado.contains(omitida));
+    const QString arquivo = lerArquivo(componente->DiretorioXmlDestinatario() + amostra::kChaveNFe + QStringLiteral("-nfe.xml"));
+    EXPECT_TRUE(arquivo.contains(QStringLiteral("<nfeProc")));
+    EXPECT_TRUE(kit::verificarAssinaturas(kit::semDeclaracao(arquivo), QStringLiteral("infNFe")).isEmpty());
+    EXPECT_EQ(tag(componente->ConsultarRecibo(QStringLiteral("358249999999999")), QStringLiteral("cStat")),
+              QStringLiteral("106"));
+
+    // Cancellation: the event reply, the file, and the query that decides.
+    const QString protocolo = m_sefaz.inspecao().estado(amostra::kChaveNFe).nProt;
+    const QString evento = componente->CancelarNFeEvento(amostra::kChaveNFe, protocolo, kJustificativa,
+                                                        QStringLiteral("2024-03-06T09:00:00"), 1, QStringLiteral("-03:00"),
+                                                        QStringLiteral("1"));
+    EXPECT_TRUE(evento.contains(QStringLiteral("<cStat>135</cStat>"))) << qPrintable(evento);
+    EXPECT_TRUE(QFile::exists(componente->DiretorioXmlDestinatario() + amostra::kChaveNFe + QStringLiteral("-caneve.xml")));
+    const QString consulta = componente->ConsultarNF(amostra::kChaveNFe);
+    EXPECT_EQ(tag(consulta, QStringLiteral("cStat")), QStringLiteral("101"));
+    EXPECT_TRUE(consulta.contains(QStringLiteral("<procEventoNFe")));
+}
+
+TEST_F(Sefaz, EpecRegistrationThenTheResendIgnoringTheMode)
+{
+    auto componente = nfe();
+    const QString chave = amostra::chave(55, 574, 4);
+    componente->setModoOperacao(kit::ModoNFe::moEPEC);
+    const auto enviar = [&](const QString& fim) {
+        const QString lote = componente->AssinarNota(componente->ConverterLoteParaXml(
+            amostra::tx2NFe(chave) + fim, QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_009"), false));
+        return componente->ConsultarRecibo(tag(componente->EnviarNF(QStringLiteral("1"), lote, false), QStringLiteral("nRec")));
+    };
+    const QString registro = enviar(QString());
+    EXPECT_TRUE(registro.contains(QStringLiteral("<cStat>124</cStat>"))) << qPrintable(registro);
+    EXPECT_TRUE(registro.contains(QStringLiteral("EPEC 124 RECEBIDO")));
+    EXPECT_TRUE(QFile::exists(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-nfe.xml")));
+    EXPECT_EQ(tag(componente->ConsultarNF(chave), QStringLiteral("cStat")), QStringLiteral("217"));
+    const QString autorizada = enviar(QStringLiteral("ignorarmodo=true\r\n"));
+    EXPECT_TRUE(autorizada.contains(QStringLiteral("<cStat>100</cStat>"))) << qPrintable(autorizada);
+    EXPECT_EQ(tag(componente->ConsultarNF(chave), QStringLiteral("cStat")), QStringLiteral("100"));
+}
+
+TEST_F(Sefaz, DisabledRangesAreCheckedBothWays)
+{
+    auto componente = nfe();
+    const auto inutilizar = [&](const QString& inicio, const QString& fim) {
+        return componente->InutilizarNF(QString(), QStringLiteral("24"), QStringLiteral("12345678000190"),
+                                        QStringLiteral("55"), QStringLiteral("1"), inicio, fim,
+                                        QStringLiteral("Numeracao pulada por falha do sistema"));
+    };
+    const QString aceita = inutilizar(QStringLiteral("10"), QStringLiteral("12"));
+    EXPECT_EQ(tag(aceita, QStringLiteral("cStat")), QStringLiteral("102"));
+    EXPECT_EQ(tag(aceita, QStringLiteral("nProt")), QStringLiteral("335240000000001"));
+    EXPECT_EQ(tag(inutilizar(QStringLiteral("12"), QStringLiteral("14")), QStringLiteral("cStat")), QStringLiteral("256"));
+
+    const auto enviar = [&](int numero) {
+        const QString lote = componente->AssinarNota(componente->ConverterLoteParaXml(
+            amostra::tx2NFe(amostra::chave(55, numero)), QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_009"), false));
+        return componente->ConsultarRecibo(tag(componente->EnviarNF(QStringLiteral("1"), lote, false), QStringLiteral("nRec")));
+    };
+    EXPECT_TRUE(enviar(11).contains(QStringLiteral("<cStat>206</cStat>")));
+    EXPECT_TRUE(enviar(20).contains(QStringLiteral("<cStat>100</cStat>")));
+    EXPECT_EQ(tag(inutilizar(QStringLiteral("19"), QStringLiteral("21")), QStringLiteral("cStat")), QStringLiteral("241"));
+}
+
+TEST_F(Sefaz, ServiceStatusAndUnavailability)
+{
+    auto componente = mdfe();
+    const QString status = componente->StatusServico();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("<retConsStatServMDFe")));
+    EXPECT_EQ(tag(status, QStringLiteral("cStat")), QStringLiteral("107"));
+    m_sefaz.roteiro().status(Componente::MDFe, QStringLiteral("SP"), QStringLiteral("normal"), QStringLiteral("108"),
+                             QStringLiteral("Servico Paralisado Momentaneamente"), true);
+    EXPECT_EQ(tag(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("108"));
+    EXPECT_EQ(enviarMDFe(*componente, amostra::kChaveMDFe),
+              QStringLiteral("EXCEPTION|ErroComunicacao|Serviço da SEFAZ indisponível (simulado)"));
+    // Contingency needs no service.
+    componente->setModoOperacao(kit::ModoMDFe::moContingencia);
+    EXPECT_EQ(tag(enviarMDFe(*componente, amostra::chave(58, 124, 2)), QStringLiteral("cStat")), QStringLiteral("999"));
+}
+
+TEST_F(Sefaz, ConsignmentNoteCycleAndFsdaRegistration)
+{
+    auto componente = cte();
+    const QString envio = componente->EnviarCTSincrono(
+        componente->AssinarCT(componente->GerarXMLporTX2(amostra::tx2CTe(amostra::kChaveCTe))));
+    EXPECT_EQ(tag(envio, QStringLiteral("cStat")), QStringLiteral("100")) << qPrintable(envio);
+    EXPECT_EQ(tag(envio, QStringLiteral("chCTe")), amostra::kChaveCTe);
+    EXPECT_TRUE(QFile::exists(componente->DiretorioXmlTomadorServico() + amostra::kChaveCTe + QStringLiteral("-cte.xml")));
+    const QString evento = componente->CancelarCTEvento(amostra::kChaveCTe, tag(envio, QStringLiteral("nProt")),
+                                                        kJustificativa, kDhEvento, QStringLiteral("1"));
+    EXPECT_TRUE(evento.startsWith(QStringLiteral("<retEventoCTe")));
+    EXPECT_EQ(tag(evento, QStringLiteral("cStat")), QStringLiteral("135"));
+    EXPECT_EQ(tag(componente->ConsultarCT(amostra::kChaveCTe), QStringLiteral("cStat")), QStringLiteral("101"));
+
+    componente->setModoOperacao(kit::ModoCTe::moFSDA);
+    const QString chave = amostra::chave(57, 790, 5);
+    const QString registro =
+        componente->EnviarCTSincrono(componente->AssinarCT(componente->GerarXMLporTX2(amostra::tx2CTe(chave))));
+    EXPECT_EQ(tag(registro, QStringLiteral("cStat")), QStringLiteral("999"));
+    EXPECT_EQ(tag(registro, QStringLiteral("chCTe")), chave);
+}
+
+TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndSurvivesThem)
+{
+    const QString arquivo = caminho(QStringLiteral("sefaz/estado.json"));
+    QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Simulador/Estado"), arquivo);
+    {
+        kit::sim::SefazSimulada primeira;
+        kit::sim::SefazEmUso uso(primeira);
+        auto componente = mdfe();
+        EXPECT_EQ(primeira.arquivoEstado(), arquivo);
+        EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("100"));
+    }
+    // Another process (another authority on the same file) sees the manifest and adds to it.
+    kit::sim::SefazSimulada segunda(arquivo);
+    EXPECT_EQ(segunda.inspecao().estado(amostra::kChaveMDFe).situacao, QStringLiteral("AUTORIZADO"));
+    EXPECT_TRUE(segunda.IncluirCondutorMDFe(amostra::kChaveMDFe, QStringLiteral("135240000000001"),
+                                            QStringLiteral("Maria Souza"), QStringLiteral("987.654.321-00"))
+                    .contains(QStringLiteral("<cStat>135</cStat>")));
+    kit::sim::SefazEmUso uso(segunda);
+    auto componente = mdfe();
+    const QString consulta = componente->ConsultarMDFe(amostra::kChaveMDFe);
+    EXPECT_EQ(tag(consulta, QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_TRUE(consulta.contains(QStringLiteral("<tpEvento>110114</tpEvento>")));
+    EXPECT_THROW(segunda.abrirEstado(caminho(QStringLiteral("outro.json"))), kit::ErroKit);
+}
+
+TEST_F(Sefaz, ScenarioFileScriptsTheAuthorityForAcceptanceRuns)
+{
+    const QString cenario = caminho(QStringLiteral("cenario.json"));
+    QFile arquivo(cenario);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(R"({ "status": [ { "componente": "mdfe", "uf": "SP", "servico": "normal", "cStat": "108",
+                                  "xMotivo": "Servico Paralisado Momentaneamente" } ],
+                      "regras": [ { "componente": "mdfe", "operacao": "EnviarMDFeSincrono", "chave": "*", "vezes": 1,
+                                    "resultado": { "tipo": "Rejeitar", "cStat": "539", "xMotivo": "Rejeicao: X" } } ] })");
+    arquivo.close();
+    QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Simulador/Cenario"), cenario);
+    auto componente = mdfe();
+    EXPECT_EQ(tag(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("108"));
+    EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("539"));
+    EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("100"));
+}
