@@ -48,7 +48,7 @@ private:
     bool m_leaving = false;
 };
 
-ExitLink* linkOf(const QWidget* control)
+ExitLink* exitLinkOf(const QWidget* control)
 {
     if (control)
         for (QObject* child : control->children())
@@ -69,7 +69,7 @@ void writePending(QWidget* control)
 
 void setOnExit(QWidget* control, ExitHandler handler)
 {
-    ExitLink* link = linkOf(control);
+    ExitLink* link = exitLinkOf(control);
     if (!link && !handler)
         return;
     if (!link)
@@ -79,7 +79,7 @@ void setOnExit(QWidget* control, ExitHandler handler)
 
 ExitHandler onExit(const QWidget* control)
 {
-    const ExitLink* link = linkOf(control);
+    const ExitLink* link = exitLinkOf(control);
     return link ? link->handler : ExitHandler();
 }
 
@@ -90,7 +90,7 @@ QWidget* leaveActiveControl(QWidget& window, bool runExitHandler)
         return nullptr;
     // Written before the focus moves, so that a refused value reaches the caller once.
     writePending(control);
-    ExitLink* link = linkOf(control);
+    ExitLink* link = exitLinkOf(control);
     if (link)
         link->suspended = true;
     control->clearFocus();

@@ -30,14 +30,6 @@ const Operador* operadorDe(const QString& nome)
     return nullptr;
 }
 
-int ultimaLinhaCom(const QStringList& sql, const QString& marca)
-{
-    for (int i = int(sql.size()) - 1; i >= 0; --i)
-        if (sql[i].contains(marca))
-            return i;
-    return -1;
-}
-
 QString semAspasSimples(const QString& item)
 {
     if (item.size() >= 2 && item.startsWith(QLatin1Char('\'')) && item.endsWith(QLatin1Char('\'')))
@@ -165,8 +157,8 @@ Condicoes montaCondicoes(const std::vector<Criterio>& criterios, const QHash<QSt
 TextoDividido separaClausulas(const QStringList& sql)
 {
     TextoDividido texto{sql, {}};
-    const int where = ultimaLinhaCom(sql, kMarcaWhere);
-    const int orderBy = ultimaLinhaCom(sql, kMarcaOrderBy);
+    const int where = pesquisa::ultimaLinhaCom(sql, kMarcaWhere);
+    const int orderBy = pesquisa::ultimaLinhaCom(sql, kMarcaOrderBy);
     if (orderBy > 0) {
         texto.cauda = sql.mid(orderBy);
         texto.corpo = sql.mid(0, orderBy);
@@ -178,10 +170,10 @@ TextoDividido separaClausulas(const QStringList& sql)
 
 QStringList ordenaPor(const QStringList& sql, const QString& campo, Direcao direcao, WhereMarker where)
 {
-    const bool temWhere = ultimaLinhaCom(sql, kMarcaWhere) >= 0;
+    const bool temWhere = pesquisa::ultimaLinhaCom(sql, kMarcaWhere) >= 0;
     QStringList texto = sql;
     // A marker on the first line is the statement itself, never a block of its own.
-    const int orderBy = ultimaLinhaCom(sql, kMarcaOrderBy);
+    const int orderBy = pesquisa::ultimaLinhaCom(sql, kMarcaOrderBy);
     if (orderBy > 0)
         texto = texto.mid(0, orderBy);
     if (where == WhereMarker::WhenMissing ? !temWhere : orderBy <= 0)
@@ -197,7 +189,7 @@ QStringList ordenaPor(const QStringList& sql, const QString& campo, Direcao dire
 
 Direcao proximaDirecao(const QStringList& sql, const QString& campo)
 {
-    const int orderBy = ultimaLinhaCom(sql, kMarcaOrderBy);
+    const int orderBy = pesquisa::ultimaLinhaCom(sql, kMarcaOrderBy);
     const QString ascendente =
         QStringLiteral("ORDER BY ") + pesquisa::entreAspas(campo) + QStringLiteral(" ASC");
     if (orderBy >= 0 && orderBy + 1 < sql.size() && sql[orderBy + 1].trimmed() == ascendente)

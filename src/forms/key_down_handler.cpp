@@ -35,7 +35,7 @@ private:
     QWidget* m_control;
 };
 
-KeyDownLink* linkOf(const QWidget* control)
+KeyDownLink* keyDownLinkOf(const QWidget* control)
 {
     for (QObject* child : control->children())
         if (auto* link = dynamic_cast<KeyDownLink*>(child))
@@ -49,7 +49,7 @@ void setOnKeyDown(QWidget* control, KeyDownHandler handler)
 {
     if (!control)
         return;
-    KeyDownLink* link = linkOf(control);
+    KeyDownLink* link = keyDownLinkOf(control);
     if (!link && !handler)
         return;
     if (!link)

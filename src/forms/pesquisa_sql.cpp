@@ -4,8 +4,6 @@
 
 namespace forms::pesquisa {
 
-namespace {
-
 int ultimaLinhaCom(const QStringList& sql, const QString& marca)
 {
     for (int i = int(sql.size()) - 1; i >= 0; --i)
@@ -13,8 +11,6 @@ int ultimaLinhaCom(const QStringList& sql, const QString& marca)
             return i;
     return -1;
 }
-
-} // namespace
 
 QString entreAspas(const QString& campo)
 {

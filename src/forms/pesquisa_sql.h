@@ -15,6 +15,9 @@ inline const QString kParametro = QStringLiteral("VALOR_PESQUISA");
 // The case of the comparison: both sides in upper case, in lower case, or as they are.
 enum class Caixa { Maiusculas, Minusculas, Identico };
 
+// The index of the last line of `sql` that holds `marca`; -1 when none does.
+int ultimaLinhaCom(const QStringList& sql, const QString& marca);
+
 // A column name as a quoted identifier.
 QString entreAspas(const QString& campo);
 

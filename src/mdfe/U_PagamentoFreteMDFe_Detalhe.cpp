@@ -59,11 +59,7 @@ bool aVista(const QVariant& tipoPagamento)
     return !tipoPagamento.isNull() && tipoPagamento.toInt() == 0;
 }
 
-void recusa(const QString& texto)
-{
-    ui::error(texto);
-    throw platform::Abort();
-}
+using mdfe::recusa;
 
 QWidget* comBotoes(QWidget* pai, const char* nomePagina, QWidget* grade,
                    std::initializer_list<QToolButton**> botoes, std::initializer_list<const char*> nomes)
@@ -251,10 +247,7 @@ void habilita(QWidget* controle, bool habilitado)
     CorEdicaoCampo(controle, habilitado);
 }
 
-bool vazio(const db::Field& campo)
-{
-    return campo.asString().trimmed().isEmpty();
-}
+using mdfe::vazio;
 
 bool vazio(const db::DataSet& pagamento, const char* campo)
 {

@@ -41,11 +41,6 @@ QToolButton* botaoPesquisa(QWidget* pai, const char* nome)
     return b;
 }
 
-bool vazio(const db::Field& campo)
-{
-    return campo.asString().trimmed().isEmpty();
-}
-
 // The description of a classification as the manifest shows it.
 QVariant descricaoClassificacao(const QVariant& descricao)
 {

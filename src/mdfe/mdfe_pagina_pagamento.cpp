@@ -5,6 +5,7 @@
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
@@ -30,12 +31,6 @@ using mdfe::coluna;
 bool semTexto(const db::Field& campo)
 {
     return campo.isNull() || campo.asString().trimmed().isEmpty();
-}
-
-void recusa(const QString& texto)
-{
-    ui::error(texto);
-    throw platform::Abort();
 }
 
 } // namespace

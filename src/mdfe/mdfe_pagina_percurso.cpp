@@ -6,6 +6,7 @@
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
@@ -42,11 +43,6 @@ ui::DBGrid* grade(QWidget* pai, const char* nome, ui::DataSource* fonte,
     return g;
 }
 
-bool vazio(const db::Field& campo)
-{
-    return campo.isNull() || campo.asString().trimmed().isEmpty();
-}
-
 // The global value as plain text with the decimal comma and no thousands separators.
 QString textoValor(const QVariant& valor)
 {
@@ -80,12 +76,6 @@ public:
         modelo->setData(indice, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
     }
 };
-
-void recusa(const QString& texto)
-{
-    ui::error(texto);
-    throw platform::Abort();
-}
 
 } // namespace
 

@@ -41,7 +41,7 @@ QString campoSlot(int n, const char* sufixo)
     return QStringLiteral("VEICULO%1_%2").arg(n).arg(QLatin1String(sufixo));
 }
 
-bool vazio(const QVariant& valor)
+bool semValor(const QVariant& valor)
 {
     return valor.isNull() || valor.toString().trimmed().isEmpty();
 }
@@ -316,7 +316,7 @@ void PaginaTransporte::edtVeiculoExit()
 {
     db::DataSet& m = manifesto();
     const QVariant codigo = m.fieldByName(QStringLiteral("VEICULO1_CODIGO")).value();
-    if (vazio(codigo)) {
+    if (semValor(codigo)) {
         txtRNTRC->clear();
         habilitaReboques(false);
         for (int n = 1; n <= 4; ++n) {
@@ -357,7 +357,7 @@ void PaginaTransporte::edtVeiculoExit()
     copia(1);
     const QVariant rntrc = Q_BuscaVeiculo->fieldByName(QStringLiteral("RNTRC")).value();
     const QString tipoRodado = Q_BuscaVeiculo->fieldByName(QStringLiteral("TIPO_RODADO")).asString();
-    if (vazio(rntrc) && veiculoPrincipalMudou(true))
+    if (semValor(rntrc) && veiculoPrincipalMudou(true))
         ui::warning(QStringLiteral("O Número RNTRC do Veículo ") + QString::number(principal) +
                     QStringLiteral(" não foi preenchido no cadastro de Bens."));
     else
@@ -446,7 +446,7 @@ void PaginaTransporte::edtReboqueExit(int n)
         for (int k = n; k <= 4; ++k)
             mostraRotulos(k, false);
     };
-    if (vazio(codigo)) {
+    if (semValor(codigo)) {
         limpaSlot(n, false);
         escondeDaqui();
         return;

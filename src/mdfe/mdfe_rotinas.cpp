@@ -123,4 +123,15 @@ QString BuscaGTINProduto(int codigoEmpresa, int codigoProduto)
     return ean.isNull() ? QString() : ean.asString();
 }
 
+bool vazio(const db::Field& campo)
+{
+    return campo.isNull() || campo.asString().trimmed().isEmpty();
+}
+
+void recusa(const QString& texto)
+{
+    ui::error(texto);
+    throw platform::Abort();
+}
+
 } // namespace mdfe

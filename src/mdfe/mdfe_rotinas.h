@@ -5,6 +5,9 @@
 
 class QAbstractButton;
 class QWidget;
+namespace db {
+class Field;
+}
 namespace ui {
 class DBEdit;
 }
@@ -32,5 +35,10 @@ void DBEditOnExit(const QString& tabela, const QString& coluna, const QString& S
                   const QVariant& valor, const QString& condicao, const QString& campoChave);
 // The product's GTIN for the company; empty when none.
 QString BuscaGTINProduto(int codigoEmpresa, int codigoProduto);
+
+// What the editor's pages share in their checks: a field counts as empty when null or blank, and
+// a refusal shows its message as an error and stops the action.
+bool vazio(const db::Field& campo);
+[[noreturn]] void recusa(const QString& texto);
 
 } // namespace mdfe

@@ -37,7 +37,7 @@ protected:
         database.exec(QStringLiteral("INSERT INTO MERVA_FIS.INCONSISTENCIA_PENDENTE "
                                      "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
                                      "VALUES (1, :data, :chave, 'CTE', '000123', :descricao)"),
-                      params({{"data", QDate(2024, 5, 10)}, {"chave", chave}, {"descricao", descricao}}));
+                      parametrosSql({{"data", QDate(2024, 5, 10)}, {"chave", chave}, {"descricao", descricao}}));
     }
 
     int rows(const QString& table)

@@ -22,19 +22,19 @@ protected:
         database.exec(
             QStringLiteral("INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, RAMO_ATIVIDADE) "
                            "VALUES (:c, :n, 'TRANSP')"),
-            params({{"c", code}, {"n", name}}));
+            parametrosSql({{"c", code}, {"n", name}}));
     }
     QVariant keyListValue(int chave, const QString& column)
     {
         return scalar(database,
                       QStringLiteral("SELECT ") + column +
                           QStringLiteral(" FROM MERVA.CLAUSULA_IN WHERE CHAVE = :c"),
-                      params({{"c", chave}}));
+                      parametrosSql({{"c", chave}}));
     }
     int keyListRows(int chave)
     {
         return scalar(database, QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE = :c"),
-                      params({{"c", chave}}))
+                      parametrosSql({{"c", chave}}))
             .toInt();
     }
 
@@ -346,11 +346,11 @@ TEST_F(MervaTest, CompanyLogoIsReadForTheSessionsCompanyAndNoneOtherwise)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     database.exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET LOGOTIPO = :l WHERE CODIGO_EMPRESA = 1"),
-                  params({{"l", png}}));
+                  parametrosSql({{"l", png}}));
     EXPECT_EQ(BuscaLogotipoEmpresa().size(), QSize(4, 3));
 
     database.exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET LOGOTIPO = :l WHERE CODIGO_EMPRESA = 1"),
-                  params({{"l", QByteArray("not a picture")}}));
+                  parametrosSql({{"l", QByteArray("not a picture")}}));
     EXPECT_TRUE(BuscaLogotipoEmpresa().isNull());
 }
 

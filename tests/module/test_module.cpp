@@ -49,7 +49,7 @@ protected:
     {
         host.exec(
             QStringLiteral("INSERT INTO merva.merva_session (name, c_value, n_value) VALUES (:n, :c, :o)"),
-            params({{"n", name}, {"c", value}, {"o", order}}));
+            parametrosSql({{"n", name}, {"c", value}, {"o", order}}));
     }
 
     void dbSync() { DBSync(nullptr, host.connectionName().toUtf8().constData(), nullptr); }
@@ -57,7 +57,7 @@ protected:
     int sessionRows(const QString& like)
     {
         return scalar(host, QStringLiteral("SELECT COUNT(*) FROM merva.merva_session WHERE name LIKE :p"),
-                      params({{"p", like}}))
+                      parametrosSql({{"p", like}}))
             .toInt();
     }
 
@@ -301,7 +301,7 @@ protected:
             connection.execute(
                 QStringLiteral(
                     "INSERT INTO merva.merva_session (name, c_value, n_value) VALUES (:n, :c, :o)"),
-                params({{"n", name}, {"c", value}, {"o", ++order}}));
+                parametrosSql({{"n", name}, {"c", value}, {"o", ++order}}));
     }
 
     QTemporaryDir folder;
