@@ -312,7 +312,7 @@ void TF_MDFeDetalhe::criaPaginas()
     auto* dados = qobject_cast<QGridLayout*>(tabDados->layout());
     pnlDados =
         new mdfe::PaginaDados(*this,
-                              {DS_Manifesto, Q_Lacre, ds_Lacre, Q_Totais, Q_UnidadeMedida, Q_Modalidade,
+                              {DS_Manifesto, &m_manifesto, Q_Lacre, ds_Lacre, Q_Totais, Q_UnidadeMedida, Q_Modalidade,
                                Q_TipoEmitente, Q_TipoTransportador, Q_TipoCarga, F_MDFeDetalheLacre.get()},
                               {dados, tabDados, pnlCEPCarregamento, totais, tabTotais, tabObservacao}, this);
     edtProdutoPredominante = pnlDados->edtProdutoPredominante;

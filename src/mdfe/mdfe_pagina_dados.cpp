@@ -9,6 +9,7 @@
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"
 #include "mdfe/mdfe_editor.h"
+#include "mdfe/mdfe_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
@@ -387,27 +388,6 @@ void PaginaDados::btnCEPFinalClick()
         pesquisaCep(edtCEPFinal, "UF_DESCARREGAMENTO_FINAL");
 }
 
-void PaginaDados::copiaTotais(bool sempre)
-{
-    db::DataSet& m = manifesto();
-    db::Query& t = *m_dados.totais;
-    const auto lido = [&](const char* nome) { return t.fieldByName(QLatin1String(nome)).value(); };
-    const auto numero = [](const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); };
-    const char* const contagens[][2] = {{"TOTAL_QUANTIDADE_CTE", "QUANTIDADE_CTE"},
-                                        {"TOTAL_QUANTIDADE_CT", "QUANTIDADE_CT"},
-                                        {"TOTAL_QUANTIDADE_NFE", "QUANTIDADE_NFE"},
-                                        {"TOTAL_QUANTIDADE_NF", "QUANTIDADE_NF"}};
-    for (const auto& par : contagens)
-        m.fieldByName(QLatin1String(par[0])).setValue(numero(lido(par[1])));
-    const char* const somas[][2] = {{"TOTAL_VALOR_MERCADORIA_TRANSP", "VALOR_TOTAL_CARGA"},
-                                    {"TOTAL_PESO_BRUTO_CARGA", "PESO_TOTAL_CARGA"}};
-    for (const auto& par : somas) {
-        db::Field& destino = m.fieldByName(QLatin1String(par[0]));
-        if (sempre || destino.asFloat() == 0)
-            destino.setValue(numero(lido(par[1])));
-    }
-}
-
 void PaginaDados::Q_TotaisAfterOpen(db::DataSet& DataSet)
 {
     for (const char* nome : {"VALOR_TOTAL_CARGA", "PESO_TOTAL_CARGA"})
@@ -416,9 +396,10 @@ void PaginaDados::Q_TotaisAfterOpen(db::DataSet& DataSet)
 
 void PaginaDados::mostraTotais(const QVariant& idMdfe)
 {
-    detalhes::reabre(*m_dados.totais, idMdfe);
     if (manifesto().inEditOrInsert())
-        copiaTotais(false);
+        m_dados.objeto->atualizaTotais(false);
+    else
+        detalhes::reabre(*m_dados.totais, idMdfe);
     detalhes::reabre(*m_dados.unidadeMedida, QVariant());
     lcbUnMedida->reload();
 }
@@ -426,10 +407,9 @@ void PaginaDados::mostraTotais(const QVariant& idMdfe)
 void PaginaDados::atualizaDetalhesTotais(const QVariant& idMdfe)
 {
     detalhes::reabre(*m_dados.lacre, idMdfe);
-    detalhes::reabre(*m_dados.totais, idMdfe);
     if (!manifesto().inEditOrInsert())
         manifesto().edit();
-    copiaTotais(true);
+    m_dados.objeto->atualizaTotais(true);
     m_editor.gravaManifestoAntesDoDetalhe();
 }
 
