@@ -506,6 +506,8 @@ void TF_MDFe::MainTableAfterOpen()
         .setEditMask(BuscaConfiguracao(QStringLiteral("MASCARA_CNPJ")).toString());
     MainTable->fieldByName(QStringLiteral("CEP_INICIAL")).setEditMask(QStringLiteral("00000-000"));
     MainTable->fieldByName(QStringLiteral("CEP_FINAL")).setEditMask(QStringLiteral("00000-000"));
+    // The emitter's postal code is kept as digits and shown as postal codes are written.
+    MainTable->fieldByName(QStringLiteral("EMITENTE_CEP")).setEditMask(QStringLiteral("00000-000;0;_"));
     // The editor types the issue and exit dates through a mask, time included.
     for (const char* data : {"DATA_EMISSAO", "DATA_SAIDA"})
         MainTable->fieldByName(QLatin1String(data)).setEditMask(QStringLiteral("!99/99/0000 99:99:99;1;_"));

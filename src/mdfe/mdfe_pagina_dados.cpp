@@ -8,6 +8,7 @@
 #include "mdfe/U_MDFeDetalheLacre.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_editor.h"
 #include "mdfe/mdfe_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
@@ -104,57 +105,77 @@ PaginaDados::PaginaDados(EditorDocumentos& editor, const Dados& dados, const Pag
         return c;
     };
 
-    // "Dados".
+    // "Dados": the manifest's kind beside its loading, cargo and product.
     QWidget* pd = paginas.paginaDados;
-    QGridLayout* grade = paginas.dados;
-    const auto linha = [&](const QString& rotulo, std::initializer_list<QWidget*> controles) {
+    const auto linha = [&](QGridLayout* grade, const QString& rotulo, std::initializer_list<QWidget*> controles) {
         const int l = grade->rowCount();
-        grade->addWidget(new QLabel(rotulo, pd), l, 0);
+        grade->addWidget(rotuloDe(*controles.begin(), rotulo), l, 0);
         auto* caixa = new QHBoxLayout;
         for (QWidget* c : controles)
             caixa->addWidget(c);
         grade->addLayout(caixa, l, 1);
     };
+    QGridLayout* geral = paginas.dados;
+    QGridLayout* carga = paginas.dadosCarga;
     const QString codigo = QStringLiteral("CODIGO");
     const QString descricao = QStringLiteral("DESCRICAO");
     lcbModalidade = combo(pd, "lcbModalidade", "MODALIDADE_TRANSPORTE", dados.modalidade, codigo, descricao);
-    linha(QStringLiteral("Modalidade"), {lcbModalidade});
+    linha(geral, QStringLiteral("Modalidade"), {lcbModalidade});
     txtModoEmissao = texto(pd, "txtModoEmissao", "DESC_FORMA_EMISSAO");
-    linha(QStringLiteral("Modo Emissão"), {txtModoEmissao});
+    linha(geral, QStringLiteral("Modo Emissão"), {txtModoEmissao});
     lcbTipoEmitente = combo(pd, "lcbTipoEmitente", "TIPO_EMITENTE", dados.tipoEmitente, codigo, descricao);
-    linha(QStringLiteral("Tipo Emitente"), {lcbTipoEmitente});
+    linha(geral, QStringLiteral("Tipo Emitente"), {lcbTipoEmitente});
     DBLookupComboBoxtipo =
         combo(pd, "DBLookupComboBoxtipo", "TIPO_TRANSPORTADOR", dados.tipoTransportador, codigo, descricao);
-    linha(QStringLiteral("Tipo Transportador"), {DBLookupComboBoxtipo});
+    linha(geral, QStringLiteral("Tipo Transportador"), {DBLookupComboBoxtipo});
 
+    const QString cep = QStringLiteral("00000-000");
     QWidget* carregamento = paginas.pnlCEPCarregamento;
     edtCEPInicial = edit(carregamento, "edtCEPInicial", "CEP_INICIAL");
+    larguraFixa(edtCEPInicial, cep);
     btnCEP_INICIAL = botaoPesquisa(carregamento, "btnCEP_INICIAL");
     if (auto* caixa = qobject_cast<QHBoxLayout*>(carregamento->layout())) {
-        caixa->addWidget(new QLabel(QStringLiteral("CEP Inicial"), carregamento));
+        caixa->addWidget(rotuloDe(edtCEPInicial, QStringLiteral("CEP Inicial")));
         caixa->addWidget(edtCEPInicial);
         caixa->addWidget(btnCEP_INICIAL);
+        caixa->addStretch(1);
     }
     edtCEPFinal = edit(pd, "edtCEPFinal", "CEP_FINAL");
+    larguraFixa(edtCEPFinal, cep);
     btnCEPFinal = botaoPesquisa(pd, "btnCEPFinal");
-    linha(QStringLiteral("CEP Final"), {edtCEPFinal, btnCEPFinal});
+    auto* fimCep = new QWidget(pd);
+    linha(carga, QStringLiteral("CEP Final"), {edtCEPFinal, btnCEPFinal, fimCep});
+    fimCep->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     cbxTipoCarga = combo(pd, "cbxTipoCarga", "TIPO_CARGA", dados.tipoCarga, QStringLiteral("Código"),
                          QStringLiteral("Descrição"));
-    linha(QStringLiteral("Tipo da Carga"), {cbxTipoCarga});
+    linha(carga, QStringLiteral("Tipo da Carga"), {cbxTipoCarga});
     edtProdutoPredominante = edit(pd, "edtProdutoPredominante", "CODIGO_PRODUTO");
+    larguraFixa(edtProdutoPredominante, QStringLiteral("0000000000"));
     btnProdutoPredominante = botaoPesquisa(pd, "btnProdutoPredominante");
     edtProdutoPredominanteDesc = edit(pd, "edtProdutoPredominanteDesc", "PRODUTO_PREDOMINANTE");
-    linha(QStringLiteral("Produto Predominante"),
+    linha(carga, QStringLiteral("Produto Predominante"),
           {edtProdutoPredominante, btnProdutoPredominante, edtProdutoPredominanteDesc});
     edtClassificacaoFiscal = edit(pd, "edtClassificacaoFiscal", "CODIGO_CLASSIFICACAO");
+    larguraFixa(edtClassificacaoFiscal, QStringLiteral("0000000000"));
     btnClassificacaoFiscal = botaoPesquisa(pd, "btnClassificacaoFiscal");
-    txtClassificacao = texto(pd, "txtClassificacao", "DESCRICAO_CLASSIFICACAO_FISCAL");
-    linha(QStringLiteral("Classificação Fiscal"),
-          {edtClassificacaoFiscal, btnClassificacaoFiscal, txtClassificacao});
     txtNCM = texto(pd, "txtNCM", "CODIGO_NCM");
-    linha(QStringLiteral("Código NCM"), {txtNCM});
+    auto* rotuloNcm = rotuloDe(txtNCM, QStringLiteral("Código NCM"));
+    txtNCM->setMinimumWidth(txtNCM->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+    linha(carga, QStringLiteral("Classificação Fiscal"), {edtClassificacaoFiscal, btnClassificacaoFiscal, rotuloNcm, txtNCM});
+    rotuloNcm->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rotuloNcm->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The classification's description (up to 100 characters) takes two lines of its own, always.
+    txtClassificacao = texto(pd, "txtClassificacao", "DESCRICAO_CLASSIFICACAO_FISCAL");
+    txtClassificacao->setWordWrap(true);
+    txtClassificacao->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    txtClassificacao->setFixedHeight(2 * txtClassificacao->fontMetrics().lineSpacing() + 4);
+    textoElastico(txtClassificacao);
+    carga->addWidget(txtClassificacao, carga->rowCount(), 1);
     edtGTIN = edit(pd, "edtGTIN", "GTIN");
-    linha(QStringLiteral("GTIN"), {edtGTIN});
+    larguraFixa(edtGTIN, QStringLiteral("00000000000000"));
+    auto* fimGtin = new QWidget(pd);
+    linha(carga, QStringLiteral("GTIN"), {edtGTIN, fimGtin});
+    fimGtin->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     // "Totais".
     QWidget* pt = paginas.paginaTotais;
@@ -165,8 +186,9 @@ PaginaDados::PaginaDados(EditorDocumentos& editor, const Dados& dados, const Pag
     const auto quantidade = [&](const char* nome, const char* campo, const QString& rotulo) {
         auto* t = texto(pnlTotais, nome, campo);
         t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        textoElastico(t, t->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
         const int l = quantidades->rowCount();
-        quantidades->addWidget(new QLabel(rotulo, pnlTotais), l, 0);
+        quantidades->addWidget(rotuloDe(t, rotulo), l, 0);
         quantidades->addWidget(t, l, 1);
         return t;
     };
@@ -174,15 +196,24 @@ PaginaDados::PaginaDados(EditorDocumentos& editor, const Dados& dados, const Pag
     txtQtdeCt = quantidade("txtQtdeCt", "TOTAL_QUANTIDADE_CT", QStringLiteral("Quantidade CT Papel"));
     txtQtdeNfe = quantidade("txtQtdeNfe", "TOTAL_QUANTIDADE_NFE", QStringLiteral("Quantidade NFe"));
     txtQtdeNf = quantidade("txtQtdeNf", "TOTAL_QUANTIDADE_NF", QStringLiteral("Quantidade NF Papel"));
+    quantidades->setColumnStretch(2, 1);
     QGridLayout* totais = paginas.totais;
     totais->addWidget(pnlTotais, totais->rowCount(), 0, 1, 2);
     lcbUnMedida =
         combo(pt, "lcbUnMedida", "TOTAL_UNIDADE_MEDIDA_CARGA", dados.unidadeMedida, codigo, descricao);
     {
         const int l = totais->rowCount();
-        totais->addWidget(new QLabel(QStringLiteral("Unidade Medida"), pt), l, 0);
-        totais->addWidget(lcbUnMedida, l, 1);
+        totais->addWidget(rotuloDe(lcbUnMedida, QStringLiteral("Unidade Medida")), l, 0);
+        totais->addWidget(lcbUnMedida, l, 1, Qt::AlignLeft);
     }
+    // The values of the panel line up with the cargo value and weight above them.
+    int rotulos = 0;
+    for (const QLabel* rotulo : pt->findChildren<QLabel*>())
+        if (rotulo->buddy())
+            rotulos = std::max(rotulos, rotulo->sizeHint().width());
+    quantidades->setColumnMinimumWidth(0, rotulos);
+    totais->setColumnMinimumWidth(0, rotulos);
+    totais->setColumnStretch(1, 1);
     grpLacres = new QGroupBox(QStringLiteral("Lacres"), pt);
     grpLacres->setObjectName(QStringLiteral("grpLacres"));
     auto* lacres = new QVBoxLayout(grpLacres);

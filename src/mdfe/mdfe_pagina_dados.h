@@ -50,7 +50,8 @@ public:
     };
     struct Paginas
     {
-        QGridLayout* dados; // the grid of "Dados", below the UF selections
+        QGridLayout* dados;      // the left column of "Dados": the manifest's kind, below its number
+        QGridLayout* dadosCarga; // the right column: postal codes, cargo and product, below the UFs
         QWidget* paginaDados;
         QWidget* pnlCEPCarregamento; // holds lcbUfInicial
         QGridLayout* totais;         // the grid of "Totais", holding the cargo value and weight

@@ -10,6 +10,7 @@
 #include "mdfe/U_PagamentoFreteMDFe_Detalhe.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
+#include "platform/ui/db_controls.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
 #include "standin/erp/erp_database.h"
@@ -125,6 +126,13 @@ void run(const QString& out, const QString& work)
     g_steps.push_back([&](QDialog&) {
         TF_MDFeDetalhe& editor = *F_MDFeDetalhe;
         screens.grabTabs(editor, *editor.pgcPrincipal, QStringLiteral("editor_"), [&](QWidget& pagina) {
+            if (&pagina == editor.tabDocumentos) {
+                g_steps.push_back([&](QDialog& cte) {
+                    screens.grab(cte, QStringLiteral("documento_cte"));
+                    return int(QDialog::Rejected);
+                });
+                editor.findChild<QToolButton*>(QStringLiteral("btnAlterarDoc"))->click();
+            }
             if (&pagina != editor.tabTransporte)
                 return;
             screens.grabTabs(editor, *editor.pgcTransporte, QStringLiteral("editor_transporte_"),
@@ -138,7 +146,13 @@ void run(const QString& out, const QString& work)
             editor.pgcTransporte->setCurrentWidget(editor.tabPagamentoFrete);
             g_steps.push_back([&](QDialog& dialogo) {
                 auto& pagamento = static_cast<TF_PagamentoFreteMDFe_Detalhe&>(dialogo);
-                screens.grabTabs(pagamento, *pagamento.pgcDetalhes, QStringLiteral("pagamento_"));
+                screens.grab(pagamento, QStringLiteral("pagamento_tabComponentes"));
+                // In instalments, the page of the instalments shows too.
+                pagamento.DBLK_TipoPagamento->setKeyValue(1);
+                pagamento.DBLK_TipoPagamentoExit();
+                pagamento.pgcDetalhes->setCurrentWidget(pagamento.tabParcelas);
+                screens.grab(pagamento, QStringLiteral("pagamento_tabParcelas"));
+                pagamento.MainTable->cancel();
                 return int(QDialog::Rejected);
             });
             editor.pnlPagamento->B_ModPagFrete->click();

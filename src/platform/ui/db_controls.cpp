@@ -7,6 +7,7 @@
 
 #include <QGroupBox>
 #include <QRegularExpression>
+#include <QStyleOptionComboBox>
 
 namespace ui {
 
@@ -332,6 +333,25 @@ void DBLookupComboBox::reload()
     setCurrentIndex(-1);
     m_filling = false;
     showKey(keyValue());
+    updateGeometry(); // its longest item may have changed
+}
+
+QSize DBLookupComboBox::minimumSizeHint() const
+{
+    // Never narrower than its longest item, whenever the list was read.
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QSize fits = style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                 QSize(widest + 4, fontMetrics().height()), this);
+    return QComboBox::minimumSizeHint().expandedTo(QSize(fits.width(), 0));
+}
+
+QSize DBLookupComboBox::sizeHint() const
+{
+    return QComboBox::sizeHint().expandedTo(minimumSizeHint());
 }
 
 QVariant DBLookupComboBox::keyValue() const

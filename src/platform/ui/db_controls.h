@@ -164,6 +164,9 @@ public:
     void setKeyValue(const QVariant& key);
     // Fills the items again from the list data set (after it was reopened).
     void reload();
+    // Wide enough for the longest item of the list as last read.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void closeUp();

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <utility>
 
 namespace ui {
 
@@ -71,6 +72,10 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
             [this](int column) { Q_EMIT titleClick(column, m_model->fieldNameAt(column)); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::followCursor);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitTitles);
+    // Formats and masks set after the rows arrive, and rows added or changed, widen it again.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitLater);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DBGrid::fitLater);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &DBGrid::fitLater);
 }
 
 void DBGrid::fitTitles()
@@ -86,6 +91,25 @@ void DBGrid::fitTitles()
         if (columnWidth(i) < wanted)
             setColumnWidth(i, wanted);
     }
+}
+
+void DBGrid::fitLater()
+{
+    if (std::exchange(m_fitPending, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitPending = false;
+            fitTitles();
+        },
+        Qt::QueuedConnection);
+}
+
+void DBGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    fitTitles();
 }
 
 void DBGrid::setDataSource(DataSource* dataSource)
