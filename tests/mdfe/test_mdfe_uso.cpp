@@ -233,6 +233,12 @@ TEST_F(UsoTest, EachSearchStartsEmptyAndShowsItsColumnsWhole)
 
 TEST_F(UsoTest, EveryScreenShowsItsValuesWholeAtItsDefaultSize)
 {
+    // The longest amounts a manifest and its payment hold.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET TOTAL_VALOR_MERCADORIA_TRANSP = 9999999999.99, "
+                        "TOTAL_PESO_BRUTO_CARGA = 9999999999.999 WHERE ID_MDFE = 8"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE_PAGAMENTO_FRETE SET VALOR_TOTAL_FRETE = 9999999999.99, "
+                        "VALOR_CONTRATO = 9999999999.99, VALOR_ADIANTAMENTO = 9999999999.99 WHERE ID_MDFE = 8"));
+    lista().B_Localiza->click();
     QApplication::processEvents();
     EXPECT_EQ(textosCortados(lista()), QStringList()) << "lista";
     altera(8, [&](TF_MDFeDetalhe& ed) {
