@@ -2,11 +2,12 @@
 
 #include "edoc/edoc_impressoras.h"
 #include "edoc/edoc_modo_combo.h"
-#include "edoc_core/contingencia_nfe.h"
+#include "edoc/edoc_pagina_mdfe.h"
+#include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
-#include "edoc_core/excecao_retorno.h"
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/log_retorno.h"
+#include "edoc_core/parametros_edoc.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
@@ -78,10 +79,11 @@ int lerInteiroIni(const desktop::IniFile& ini, const QString& chave, int padrao,
 
 TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent)
     : TF_Single_Form5(parent), TimerAtualizaStatus(new QTimer(this)), TimerStandBy(new QTimer(this)),
-      Q_Parametros(new db::Query(this)), Q_ParametrosPlugBoleto(new db::Query(this)),
+      Q_Parametros(new db::Query(this)), Q_VerificaControle(new db::Query(this)),
+      Q_ParametrosPlugBoleto(new db::Query(this)),
       Q_NotasPlugBoleto(new db::Query(this)), Q_NotaSaidaPlugBoleto(new db::Query(this)),
       servicos(std::move(servicos_)), m_spdNFe(kit::criarKitNFe()), m_spdCTe(kit::criarKitCTe()),
-      m_spdMDFe(kit::criarKitMDFe())
+      m_spdMDFe(kit::criarKitMDFe()), m_clienteManager(new ClienteManagerEdoc(this))
 {
     setObjectName(QStringLiteral("F_eDoc_Nativo"));
     setWindowTitle(QStringLiteral("Gerenciador e-Doc"));
@@ -97,10 +99,14 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
                           TabSheetOrdemCompra, TabSheetViagem, TabSheetMDFe, TabSheetDFe};
     for (TipoPagina tipo : kOrdemPaginas)
         m_paginas[indice(tipo)] = std::make_unique<edoc::PaginaEdoc>(*this, tipo, abas[indice(tipo)]);
+    m_paginas[indice(TipoPagina::MDFe)] = std::make_unique<edoc::PaginaMDFe>(*this, TabSheetMDFe);
 
     Q_Parametros->setObjectName(QStringLiteral("Q_Parametros"));
     Q_Parametros->setSqlText(sqlParametrosEdoc());
     Q_Parametros->afterOpen = [this](db::DataSet&) { Q_ParametrosAfterOpen(); };
+    Q_VerificaControle->setObjectName(QStringLiteral("Q_VerificaControle"));
+    Q_VerificaControle->setSql(sqlVerificaControle());
+    Q_VerificaControle->beforeOpen = [this](db::DataSet&) { Q_VerificaControleBeforeOpen(); };
     Q_ParametrosPlugBoleto->setObjectName(QStringLiteral("Q_ParametrosPlugBoleto"));
     Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet&) { Visi(); };
     Q_NotasPlugBoleto->setObjectName(QStringLiteral("Q_NotasPlugBoleto"));
@@ -174,9 +180,7 @@ void TF_eDoc_Nativo::lerConfiguracaoNFe()
 
 QString TF_eDoc_Nativo::arquivoEdocIni() const
 {
-    const QString pasta = servicos.GetNomeDiretorioTemp ? servicos.GetNomeDiretorioTemp()
-                                                        : QDir::tempPath() + QLatin1Char('/');
-    return pasta + QStringLiteral("eDOC.ini");
+    return GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini");
 }
 
 void TF_eDoc_Nativo::FormShow()
@@ -185,6 +189,7 @@ void TF_eDoc_Nativo::FormShow()
     pnlAlerta->hide();
     pnlAlerta->setEnabled(false);
     btnAtualizaStatus->setFocus();
+    consultarModoOperacaoServidor();
 
     if (vIdentificador == kNotaEntrada) {
         const db::DataSet* recebidos = pagina(TipoPagina::DFe).queryPrincipal();
@@ -219,13 +224,8 @@ void TF_eDoc_Nativo::FormShow()
     TFormaEmissao forma;
     obterFormaEmissao(forma);
     TrataIndicadoresContingencia(forma);
-    if (const db::DataSet* lista = retornaQueryPagina()) {
-        const bool permite = servicos.verificarPermiteContingenciaFSDA
-                                 ? servicos.verificarPermiteContingenciaFSDA(
-                                       lista->fieldByName(QStringLiteral("codigo_empresa")).asFloat())
-                                 : true;
-        aplicarPermissaoFSDA(permite);
-    }
+    if (retornaQueryPagina())
+        aplicarPermissaoFSDA(::verificarPermiteContingenciaFSDA(codigoEmpresaPagina()));
 }
 
 void TF_eDoc_Nativo::FormClose()
@@ -280,8 +280,44 @@ bool TF_eDoc_Nativo::abrirPagina(TipoPagina tipo, int id)
     }
     if (!pagina(tipo).abrir(id))
         return false;
+    prepararPainelPagina(tipo);
     ui::showModal(*this);
     return true;
+}
+
+void TF_eDoc_Nativo::prepararPainelPagina(TipoPagina tipo)
+{
+    QString certificado = QStringLiteral("nfe");
+    switch (tipo) {
+    case TipoPagina::CTe:
+    case TipoPagina::Viagem:
+        // The list marks FS-DA by the permission of the listed documents' company.
+        if (retornaQueryPagina())
+            aplicarPermissaoFSDA(::verificarPermiteContingenciaFSDA(codigoEmpresaPagina()));
+        carregarModosEmissaoCTe();
+        certificado = QStringLiteral("cte");
+        break;
+    case TipoPagina::NFe:
+    case TipoPagina::Romaneio:
+    case TipoPagina::OrdemCompra:
+        carregarModosEmissaoNFe();
+        break;
+    case TipoPagina::MDFe:
+        certificado = QStringLiteral("mdfe");
+        break;
+    case TipoPagina::NFSe:
+        certificado = QStringLiteral("nfse");
+        break;
+    case TipoPagina::DFe:
+        break;
+    }
+    VerificaVencimentoCertificado(certificado);
+}
+
+double TF_eDoc_Nativo::codigoEmpresaPagina() const
+{
+    const db::DataSet* lista = retornaQueryPagina();
+    return lista ? lista->fieldByName(QStringLiteral("codigo_empresa")).asFloat() : 0;
 }
 
 void TF_eDoc_Nativo::PageControl1Change()
@@ -355,6 +391,34 @@ db::Query* TF_eDoc_Nativo::selecionarCTe()
     return pagina(TipoPagina::CTe).selecionar();
 }
 
+db::Query* TF_eDoc_Nativo::selecionarMDFe()
+{
+    edoc::PaginaMDFe* mdfe = paginaMDFe();
+    return mdfe ? mdfe->selecionarMDFe() : nullptr;
+}
+
+edoc::PaginaMDFe* TF_eDoc_Nativo::paginaMDFe() const
+{
+    return qobject_cast<edoc::PaginaMDFe*>(&pagina(TipoPagina::MDFe));
+}
+
+bool TF_eDoc_Nativo::paginaMDFeAtiva() const
+{
+    return paginaAtiva(TipoPagina::MDFe);
+}
+
+bool TF_eDoc_Nativo::documentoEmMDFeAtivo(double id_cte, double id_nota_fiscal)
+{
+    edoc::PaginaMDFe* mdfe = paginaMDFe();
+    return mdfe && mdfe->documentoEmMDFeAtivo(id_cte, id_nota_fiscal);
+}
+
+void TF_eDoc_Nativo::exibirMDFeRomaneioViagem(int sequencial_romaneio, int id_cte_viagem)
+{
+    if (edoc::PaginaMDFe* mdfe = paginaMDFe())
+        mdfe->exibirMDFeRomaneioViagem(sequencial_romaneio, id_cte_viagem);
+}
+
 // --- log, reply checks, buttons ---------------------------------------------------------------
 
 void TF_eDoc_Nativo::exibirLog(const QString& texto, const QColor& cor)
@@ -380,12 +444,18 @@ void TF_eDoc_Nativo::exibirLog(const QString& texto, const QColor& cor)
 
 void TF_eDoc_Nativo::validaException(const QString& retorno) const
 {
-    ::validaException(retorno, delimitador);
+    m_clienteManager->validaException(retorno);
 }
 
 bool TF_eDoc_Nativo::validaExceptionSemRetornarExcecao(const QString& retorno) const
 {
-    return ::validaExceptionSemRetornarExcecao(retorno);
+    return m_clienteManager->validaExceptionSemRetornarExcecao(retorno);
+}
+
+void TF_eDoc_Nativo::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                                             TOrigemEnvio_Log Origem_Envio_log)
+{
+    m_clienteManager->setarParametrosEDocNFCe(empresa, tipoConexao, Sequencial_PDV, Origem_Envio_log);
 }
 
 void TF_eDoc_Nativo::habilitarBotoesOperacao(bool habilitar, bool manterExtras)
@@ -407,7 +477,9 @@ void TF_eDoc_Nativo::habilitarBotoesOperacao(bool habilitar, bool manterExtras)
 void TF_eDoc_Nativo::aplicarBloqueio()
 {
     const bool livre = m_bloqueios == 0;
-    habilitarBotoesOperacao(livre, false);
+    // While the communication-failure panel shows, the action buttons stay as it left them.
+    const bool falha = !pnlStatusComunicacaoManager->isHidden();
+    habilitarBotoesOperacao(livre && !falha, falha);
     for (QWidget* w : {static_cast<QWidget*>(b_SelecionarTodos), static_cast<QWidget*>(b_DesmarcarTodos),
                        static_cast<QWidget*>(b_InverterSelecao), static_cast<QWidget*>(comboModo)})
         w->setEnabled(livre);

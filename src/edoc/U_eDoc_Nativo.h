@@ -3,7 +3,9 @@
 #include "edoc/edoc_pagina.h"
 #include "edoc/edoc_servicos.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/paineis_manager.h"
 #include "forms/C_Form5.h"
 #include "platform/kit/componentes.h"
 
@@ -30,7 +32,8 @@ class Query;
 
 namespace edoc {
 class ComboModoDelegate;
-}
+class PaginaMDFe;
+} // namespace edoc
 
 // The kit-mode document manager, "Gerenciador e-Doc": one window with a page per document kind, the
 // operation buttons that act on the ticked documents of the page on display, the progress log, and
@@ -38,8 +41,15 @@ class ComboModoDelegate;
 // and an IImplementsEdoc operation opens it on the page of its call.
 //
 // The form is the frame: each common button hands its work to the page on display (edoc::PaginaEdoc)
-// while every operation button is locked; what is not a widget lives in edoc_core.
-class TF_eDoc_Nativo : public TF_Single_Form5, public IImplementsEdoc, public IExibirLog
+// while every operation button is locked; what is not a widget lives in edoc_core, whose routines
+// reach the form's controls through the panel interfaces it implements.
+class TF_eDoc_Nativo : public TF_Single_Form5,
+                       public IImplementsEdoc,
+                       public IExibirLog,
+                       public IPainelStatusServico,
+                       public IContingenciaManager,
+                       public IPainelCertificado,
+                       public IPainelFalhaComunicacao
 {
     Q_OBJECT
 public:
@@ -113,6 +123,8 @@ public:
 
     // The company's fiscal-document parameters (for `codigo_empresa`).
     db::Query* Q_Parametros;
+    // The retained ICMS-ST control rows of the load list's current outbound note.
+    db::Query* Q_VerificaControle;
     // The slip titles of the NF-e and romaneio pages, and the notes and receivables they read.
     db::Query* Q_ParametrosPlugBoleto;
     db::Query* Q_NotasPlugBoleto;
@@ -130,8 +142,6 @@ public:
     QString FSQLPlugBoleto;
     QString Caminho_Logo;
     QString Caminho_RTM;
-    QString delimitador; // of the fiscal-document server's replies; empty until its settings load
-    QString ServerURL;
     int vParametroDataFaturamento = 0;
     QString vDataFaturamento;
     int vCodigoEmpresa = 0;
@@ -146,6 +156,12 @@ public:
 
     // Work of neighbouring parts, connected when they join the manager.
     edoc::ServicosVizinhos servicos;
+
+    // The fiscal-document server's client (the HTTP client, its address and its reply delimiter),
+    // loaded by setarParametrosEDocNFCe.
+    ClienteManagerEdoc& clienteManager() const { return *m_clienteManager; }
+    void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                                 TOrigemEnvio_Log Origem_Envio_log);
 
     // The pages.
     edoc::PaginaEdoc& pagina(edoc::TipoPagina tipo) const;
@@ -170,11 +186,18 @@ public:
     void fncSetEmitenteCTe(double pEmitente) override;
     db::Query* selecionarNFe() override;
     db::Query* selecionarCTe() override;
+    db::Query* selecionarMDFe() override;
+
+    // The MDF-e page's work that the other pages and the companion dialogs call.
+    edoc::PaginaMDFe* paginaMDFe() const; // none while another kind of page stands in its place
+    bool paginaMDFeAtiva() const;
+    bool documentoEmMDFeAtivo(double id_cte, double id_nota_fiscal);
+    void exibirMDFeRomaneioViagem(int sequencial_romaneio, int id_cte_viagem);
 
     // The progress log: one line (black progress, green success, red failure; coloured lines
     // bold), the window kept alive. With CODIGO_PAIS_EMPRESA 5860 a red line also pops up.
     void exibirLog(const QString& texto, const QColor& cor = QColor(Qt::black)) override;
-    // Raises when a reply reports an exception (see edoc_core/excecao_retorno.h).
+    // Raises when a reply reports an exception, split on the server's delimiter (the client's).
     void validaException(const QString& retorno) const;
     bool validaExceptionSemRetornarExcecao(const QString& retorno) const;
     // Enables or locks the operation buttons; with manterExtras the observation, documents,
@@ -202,12 +225,41 @@ public:
     void atualizarStatusMDFe();
     void atualizarStatusCTe();
     void atualizarStatusServicoNFe();
+    void consultarStatusServicoMDFe();
+    void consultarStatusServicoNFe();
+    void consultarStatusServicoCTe();
     void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
     void HabilitarControleContingenciaEPEC(bool Habilitar);
     QString validarStatus(const QString& retorno);
     void validarModo(const QString& retorno);
     // The page set-up of the company's issue modes: FS-DA offered as a plain entry or greyed.
     void aplicarPermissaoFSDA(bool permite);
+
+    // Issue-mode lists by kind and the CT-e mode switch.
+    void carregarModosEmissaoCTe();
+    void carregarModosEmissaoNFe();
+    TFormaEmissao obterFormaEmissaoCTe() const;
+    void alterarModoEmissaoCTe(const QString& modo);
+    void desabilitarItemModo(QComboBox* combo, int indice, bool desabilitar);
+    // Empty in the kit-mode manager (the server-mode manager asks its server).
+    void consultarModoOperacaoServidor() {}
+
+    // Certificate expiry ("nfe", "cte", "mdfe", "nfse"), the failure panel and the server's modes.
+    void VerificaVencimentoCertificado(const QString& tipo);
+    bool verificarCertificadoVencido(const QString& texto);
+    void exibirFalhaComunicacao(bool visivel, const QString& texto);
+    void retornaModoCTe(QString& result);
+    void buscarNumeracaoAutomatica(const QString& tipo, QString& valor);
+
+    // Manager utilities.
+    QDateTime fDataServidor() const;
+    QDateTime ServerDate() const;
+    QString GetNomeDiretorioTemp() const;
+    void previewAbastecimentoViagem(bool p_imprimir);
+    bool VerificaBO(int AID_NFe) const;
+    bool semTitulosEmAberto() const;
+    bool cteTemRecebimento(double id_cte) const;
+    bool buscarEmpresaModeloMDFe(double id_mdfe, double& empresa, QString& modelo) const;
 
     // Printer choice and model codes.
     void selecionarImpressoraConfigurada();
@@ -251,6 +303,25 @@ public:
     void cmbImpressorasCloseUp();
     void Q_ParametrosAfterOpen();
     void Visi();
+    void Q_VerificaControleBeforeOpen();
+
+    // The panels the manager's routines fill (edoc_core/paineis_manager.h).
+    void setLabel22(const QString& texto) override;
+    void setLblSefaz(const QString& texto) override;
+    void setLblScan(const QString& texto) override;
+    bool btnAtualizaStatusHabilitado() const override { return !m_statusBloqueado; }
+    void setBtnAtualizaStatusHabilitado(bool habilitado) override { definirStatusBloqueado(!habilitado); }
+    void iniciarTimerAtualizaStatus() override;
+    void aguardarCertificadoValido(std::function<QDateTime()> vencimento) override;
+    void setGroupBoxMotivoContingenciaVisivel(bool visivel) override;
+    void limparMotivoContingencia() override;
+    void setLblAmbiente(const QString& texto) override;
+    void setLblInfoCertificado(const QString& texto) override;
+    void setLblInfoDataCertificado(const QString& data) override;
+    void destacarDataCertificado() override;
+    void setPainelFalhaComunicacao(bool visivel, const ApresentacaoFalha& apresentacao) override;
+    void setCaixasManagerVisiveis(bool visiveis) override;
+    void habilitarBotoesAcao(bool habilitar) override;
 
     // Milliseconds of one minute of the EPEC watch interval (tests shorten it).
     void setMilissegundosPorMinuto(int ms) { m_msPorMinuto = ms; }
@@ -268,8 +339,14 @@ private:
     void criaPaineis();
     void lerConfiguracaoNFe();
     QString arquivoEdocIni() const;
-    // Shows only the page's tab, lets the page list its documents and shows the form modally.
+    // Shows only the page's tab, lets the page list its documents, prepares the panel for the
+    // page's kind and shows the form modally.
     bool abrirPagina(edoc::TipoPagina tipo, int id);
+    // The issue-mode list of the kind (with the company's FS-DA permission) and the certificate's
+    // expiry warning.
+    void prepararPainelPagina(edoc::TipoPagina tipo);
+    // The company of the listed documents; 0 when no page lists any.
+    double codigoEmpresaPagina() const;
     // Runs a button's work with every operation button locked, unlocking them afterwards, also after
     // a failure; a click while another operation runs does nothing.
     void executarOperacao(const std::function<void()>& acao);
@@ -278,15 +355,7 @@ private:
     // page lists any.
     bool abrirParametrosSeFechado();
     int codigoPaisEmpresa() const;
-    // The refresh of the service status shared by the kinds: the button locked, the check, and the
-    // button's timer started unless the kind's certificate has expired.
-    void atualizarStatus(const std::function<void()>& consultar, const std::function<QDateTime()>& vencimento,
-                         const std::function<void()>& aposConsulta);
-    template <typename Componente>
-    void atualizarStatusKit(Componente& componente, const std::function<edoc::SituacaoServico(Componente&)>& consulta,
-                            const QString& nome, const std::function<void()>& aposConsulta = {});
     void definirStatusBloqueado(bool bloqueado);
-    void exibirSituacaoServico(const edoc::SituacaoServico& situacao);
     // Switches a kit component's mode and says so; a failed switch puts the previous mode back.
     void trocarModo(const QString& modo, const std::function<bool()>& trocar, const std::function<void()>& voltar,
                     const std::function<bool()>& emContingencia);
@@ -295,6 +364,7 @@ private:
     std::unique_ptr<kit::IKitNFe> m_spdNFe;
     std::unique_ptr<kit::IKitCTe> m_spdCTe;
     std::unique_ptr<kit::IKitMDFe> m_spdMDFe;
+    ClienteManagerEdoc* m_clienteManager;
     edoc::ComboModoDelegate* m_delegateModo = nullptr;
     int m_bloqueios = 0;
     bool m_statusBloqueado = false;

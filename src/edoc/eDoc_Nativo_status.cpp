@@ -7,9 +7,9 @@
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/modelo_documento.h"
+#include "edoc_core/modos_emissao.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
-#include "platform/core/format_settings.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/desktop/ini_file.h"
@@ -27,13 +27,23 @@ namespace {
 
 using edoc::TipoPagina;
 
-// The one place that says a neighbouring routine has not joined the manager yet.
-template <typename F> const F& exigir(const F& servico, const QString& nome)
+// The page on display as the routines of edoc_core know it.
+PaginaManager paginaManager(TipoPagina tipo)
 {
-    if (!servico)
-        throw platform::Error(
-            QStringLiteral("A rotina \"%1\" ainda não está disponível no Gerenciador e-Doc.").arg(nome));
-    return servico;
+    switch (tipo) {
+    case TipoPagina::NFe:
+        return PaginaManager::NFe;
+    case TipoPagina::CTe:
+        return PaginaManager::CTe;
+    case TipoPagina::Viagem:
+        return PaginaManager::Viagem;
+    case TipoPagina::MDFe:
+        return PaginaManager::MDFe;
+    case TipoPagina::NFSe:
+        return PaginaManager::NFSe;
+    default:
+        return PaginaManager::Outra;
+    }
 }
 
 const QString kTextoPendentes = QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)");
@@ -123,107 +133,65 @@ void TF_eDoc_Nativo::definirStatusBloqueado(bool bloqueado)
     btnAtualizaStatus->setEnabled(!bloqueado && m_bloqueios == 0);
 }
 
-void TF_eDoc_Nativo::exibirSituacaoServico(const edoc::SituacaoServico& situacao)
+void TF_eDoc_Nativo::consultarStatusServicoMDFe()
 {
-    lblSefaz->setText(situacao.sefaz);
-    lblScan->setText(situacao.scan);
+    ::consultarStatusServicoMDFe(*spdMDFe, *this);
 }
 
-void TF_eDoc_Nativo::atualizarStatus(const std::function<void()>& consultar,
-                                     const std::function<QDateTime()>& vencimento,
-                                     const std::function<void()>& aposConsulta)
+void TF_eDoc_Nativo::consultarStatusServicoNFe()
 {
-    definirStatusBloqueado(true);
-    exibirLog(QStringLiteral("Consultando Status do Serviço..."), edoc::cor::progresso());
-    try {
-        consultar();
-        const QDateTime validade = vencimento();
-        if (BuscaDataHoraServidor() <= validade) {
-            m_vencimentoAguardado = {};
-            TimerAtualizaStatus->start();
-            if (aposConsulta)
-                aposConsulta();
-        } else {
-            // The button waits for a valid certificate: the timer looks at it again each interval.
-            m_vencimentoAguardado = vencimento;
-            TimerAtualizaStatus->start();
-            exibirLog(QStringLiteral("O certificado digital venceu em %1: o status do serviço poderá ser consultado "
-                                     "novamente quando o certificado for substituído.")
-                          .arg(platform::FormatSettings::instance().formatDate(validade.date())),
-                      edoc::cor::falha());
-        }
-    } catch (const std::exception& e) {
-        // A failed refresh may be tried again once the interval has passed.
-        if (!m_vencimentoAguardado)
-            TimerAtualizaStatus->start();
-        throw platform::Error(platform::messageOf(e));
-    }
+    ::consultarStatusServicoNFe(*spdNFe, *this);
 }
 
-template <typename Componente>
-void TF_eDoc_Nativo::atualizarStatusKit(Componente& componente,
-                                        const std::function<edoc::SituacaoServico(Componente&)>& consulta,
-                                        const QString& nome, const std::function<void()>& aposConsulta)
+void TF_eDoc_Nativo::consultarStatusServicoCTe()
 {
-    atualizarStatus([&] { exibirSituacaoServico(exigir(consulta, nome)(componente)); },
-                    [&componente] { return componente.GetVencimentoCertificado(); }, aposConsulta);
+    ::consultarStatusServicoCTe(*spdCTe, *this);
 }
 
 void TF_eDoc_Nativo::atualizarStatusMDFe()
 {
-    if (!m_statusBloqueado)
-        atualizarStatusKit(*spdMDFe, servicos.consultarStatusServicoMDFe,
-                           QStringLiteral("Consulta do status do serviço do MDF-e"));
+    ::atualizarStatusMDFe(*spdMDFe, *this, *this);
 }
 
 void TF_eDoc_Nativo::atualizarStatusCTe()
 {
-    if (!m_statusBloqueado)
-        atualizarStatusKit(*spdCTe, servicos.consultarStatusServicoCTe,
-                           QStringLiteral("Consulta do status do serviço do CT-e"));
+    ::atualizarStatusCTe(*spdCTe, *this, *this);
 }
 
 void TF_eDoc_Nativo::atualizarStatusServicoNFe()
 {
-    if (codigoPaisEmpresa() == 5860 || m_statusBloqueado)
+    if (codigoPaisEmpresa() == 5860)
         return;
     TFormaEmissao forma;
     obterFormaEmissao(forma);
     if (forma.descricao == QLatin1String("FS-DA") || forma.descricao == QLatin1String("EPEC"))
         return;
-    atualizarStatusKit(*spdNFe, servicos.consultarStatusServicoNFe,
-                       QStringLiteral("Consulta do status do serviço da NF-e"), [this] {
-                           if (spdNFe->ModoOperacao() == kit::ModoNFe::moEPEC)
-                               TimerAtualizaStatus->stop();
-                           RichProgresso->clear();
-                       });
+    atualizarStatusServico(
+        *this, *this, [this] { consultarStatusServicoNFe(); }, [this] { return spdNFe->GetVencimentoCertificado(); },
+        [this] {
+            if (spdNFe->ModoOperacao() == kit::ModoNFe::moEPEC)
+                TimerAtualizaStatus->stop();
+            RichProgresso->clear();
+        });
 }
 
 void TF_eDoc_Nativo::atualizarStatusFacade()
 {
-    if (codigoPaisEmpresa() == 5860)
-        return;
-    try {
-        switch (paginaAtiva().tipo()) {
-        case TipoPagina::MDFe:
-            atualizarStatusMDFe();
-            break;
-        case TipoPagina::CTe:
-        case TipoPagina::Viagem:
-            atualizarStatusCTe();
-            break;
-        case TipoPagina::NFSe:
-            paginaAtiva().exibirStatusServico();
-            break;
-        default:
-            atualizarStatusServicoNFe();
-            break;
-        }
-    } catch (const platform::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(platform::messageOf(e), edoc::cor::falha());
-    }
+    ::atualizarStatusFacade(paginaManager(paginaAtiva().tipo()),
+                            {[this] { atualizarStatusMDFe(); }, [this] { atualizarStatusCTe(); },
+                             [this] { paginaAtiva().exibirStatusServico(); }, [this] { atualizarStatusServicoNFe(); }},
+                            *this);
+}
+
+void TF_eDoc_Nativo::iniciarTimerAtualizaStatus()
+{
+    TimerAtualizaStatus->start();
+}
+
+void TF_eDoc_Nativo::aguardarCertificadoValido(std::function<QDateTime()> vencimento)
+{
+    m_vencimentoAguardado = std::move(vencimento);
+    TimerAtualizaStatus->start();
 }
 
 void TF_eDoc_Nativo::TimerAtualizaStatusTimer()
@@ -248,25 +216,26 @@ void TF_eDoc_Nativo::aplicarPermissaoFSDA(bool permite)
     vPermiteContigenciaFSDA = permite;
     m_delegateModo->setDesenhoProprio(!permite);
     comboModo->view()->viewport()->update();
-    comboModo->setProperty("tag", comboModo->currentIndex());
+    ComboModoQt(*comboModo).setTag(comboModo->currentIndex());
 }
 
 void TF_eDoc_Nativo::comboModoChange()
 {
     if (vPermiteContigenciaFSDA)
         return;
-    const int escolhida = comboModo->currentIndex();
-    if (escolhida >= 0 && comboModo->itemData(escolhida, Qt::UserRole).toInt() == 1)
-        comboModo->setCurrentIndex(comboModo->property("tag").toInt());
+    ComboModoQt lista(*comboModo);
+    const int escolhida = lista.currentIndex();
+    if (escolhida >= 0 && lista.itemData(escolhida) == 1)
+        lista.setCurrentIndex(lista.tag());
     else
-        comboModo->setProperty("tag", escolhida);
+        lista.setTag(escolhida);
 }
 
 void TF_eDoc_Nativo::comboModoCloseUp()
 {
     if (!vPermiteContigenciaFSDA && entradaFSDA(comboModo->currentIndex(), comboModo->currentText())) {
         comboModo->setCurrentIndex(0);
-        comboModo->setProperty("tag", 0);
+        ComboModoQt(*comboModo).setTag(0);
         ui::warning(QStringLiteral("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."));
         throw platform::Abort();
     }
@@ -276,26 +245,47 @@ void TF_eDoc_Nativo::comboModoCloseUp()
 
 void TF_eDoc_Nativo::alterarModoEmissaoFacade()
 {
-    switch (paginaAtiva().tipo()) {
-    case TipoPagina::CTe:
-    case TipoPagina::Viagem: {
-        const TFormaEmissao forma =
-            exigir(servicos.obterFormaEmissaoCTe, QStringLiteral("Forma de emissão do CT-e"))(*this);
-        exigir(servicos.alterarModoEmissaoCTe, QStringLiteral("Troca do modo de emissão do CT-e"))(*this,
-                                                                                                     forma.descricao);
-        break;
-    }
-    case TipoPagina::MDFe:
-        setarModoMDFe(formaEmissaoMDFe(comboModo->currentIndex()).descricao);
-        break;
-    default: {
-        TFormaEmissao forma;
-        obterFormaEmissao(forma);
-        setarModoNFe(forma.descricao);
-        HabilitarControleContingenciaEPEC(true);
-        break;
-    }
-    }
+    ::alterarModoEmissaoFacade(paginaManager(paginaAtiva().tipo()), ComboModoQt(*comboModo),
+                               {[this](const QString& modo) { alterarModoEmissaoCTe(modo); },
+                                [this](const QString& modo) { setarModoMDFe(modo); },
+                                [this] { return formaEmissaoMDFe(comboModo->currentIndex()).descricao; },
+                                [this](const QString& modo) { setarModoNFe(modo); },
+                                [this] {
+                                    TFormaEmissao forma;
+                                    obterFormaEmissao(forma);
+                                    return forma.descricao;
+                                },
+                                [this](bool habilitar) { HabilitarControleContingenciaEPEC(habilitar); }});
+}
+
+void TF_eDoc_Nativo::carregarModosEmissaoCTe()
+{
+    ComboModoQt combo(*comboModo);
+    ::carregarModosEmissaoCTe(combo, *this, spdCTe->UF(), vPermiteContigenciaFSDA);
+}
+
+void TF_eDoc_Nativo::carregarModosEmissaoNFe()
+{
+    ComboModoQt combo(*comboModo);
+    ::carregarModosEmissaoNFe(combo, *this, spdNFe->UF());
+}
+
+TFormaEmissao TF_eDoc_Nativo::obterFormaEmissaoCTe() const
+{
+    return ::obterFormaEmissaoCTe(ComboModoQt(*comboModo));
+}
+
+void TF_eDoc_Nativo::alterarModoEmissaoCTe(const QString& modo)
+{
+    ::alterarModoEmissaoCTe(modo, *spdCTe, *this);
+}
+
+void TF_eDoc_Nativo::desabilitarItemModo(QComboBox* combo, int indice, bool desabilitar)
+{
+    if (!combo)
+        return;
+    ComboModoQt lista(*combo);
+    ::desabilitarItemModo(&lista, indice, desabilitar, vPermiteContigenciaFSDA);
 }
 
 // --- EPEC watch -------------------------------------------------------------------------------
@@ -378,7 +368,7 @@ QString TF_eDoc_Nativo::validarStatus(const QString& retorno)
 
 void TF_eDoc_Nativo::validarModo(const QString& retorno)
 {
-    exibirLog(textoAposDelimitador(retorno, delimitador), edoc::cor::progresso());
+    exibirLog(textoAposDelimitador(retorno, m_clienteManager->delimitador()), edoc::cor::progresso());
 }
 
 // --- printer choice and model codes -----------------------------------------------------------

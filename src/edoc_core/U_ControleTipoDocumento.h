@@ -37,6 +37,18 @@ struct TMDFe
     QString descricaoFormaEmissao;
     QString situacao;
     QString descricao_situacao;
+    QString retorno_completo;
+};
+
+// One CT-e in the making (the CT-e page of both managers).
+struct TCTe
+{
+    int id_cte = 0;
+    QStringList CTe; // the CT-e's TX2 lines
+    QString chave_acesso;
+    QString descricaoFormaEmissao;
+    QString situacao;
+    QString descricao_situacao;
 };
 
 // An issue mode: its code and description.
@@ -66,6 +78,9 @@ public:
     // The manager's queries of the current NF-e and CT-e selection.
     virtual db::Query* selecionarNFe() = 0;
     virtual db::Query* selecionarCTe() = 0;
+    // The manager's query of the current manifest selection; a manager without an MDF-e page has
+    // none.
+    virtual db::Query* selecionarMDFe() { return nullptr; }
 
 protected:
     virtual ~IImplementsEdoc() = default;

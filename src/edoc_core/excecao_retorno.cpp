@@ -1,7 +1,5 @@
 #include "edoc_core/excecao_retorno.h"
 
-#include "platform/core/error.h"
-
 namespace {
 
 // Position of the delimiter, -1 when it is empty or absent.
@@ -49,7 +47,7 @@ void validaException(const QString& retorno, const QString& delimitador)
     const int meio = posicao(resto, delimitador);
     const QString primeira = meio < 0 ? QString() : resto.left(meio);
     const QString segunda = meio < 0 ? resto : resto.mid(meio + delimitador.size());
-    throw platform::Error(primeira + QLatin1Char(' ') + segunda);
+    throw ErroManagerEdoc(primeira, segunda);
 }
 
 StatusServidor lerStatusServidor(const QString& retorno)

@@ -1,16 +1,36 @@
 #pragma once
 
+#include "platform/core/error.h"
+
 #include <QString>
 
 // Checks of the replies of the kit and of the fiscal-document server for the text "EXCEPTION".
 
+// A reply that reports an error: the kind (the field after the first delimiter; callers test some
+// kinds by name) and the server's message (the rest after the next delimiter). The message is the
+// kind, one blank and the server's message.
+class ErroManagerEdoc : public platform::Error
+{
+public:
+    ErroManagerEdoc(const QString& tipo, const QString& mensagemServidor)
+        : platform::Error(tipo + QLatin1Char(' ') + mensagemServidor), m_tipo(tipo), m_mensagem(mensagemServidor)
+    {
+    }
+    const QString& tipo() const { return m_tipo; }
+    const QString& mensagemServidor() const { return m_mensagem; }
+
+private:
+    QString m_tipo;
+    QString m_mensagem;
+};
+
 // True when the reply holds "EXCEPTION" in any letter case; raises nothing.
 bool validaExceptionSemRetornarExcecao(const QString& retorno);
 
-// Raises when the reply holds "EXCEPTION" in any letter case: the message is the field after the
-// first delimiter, one blank and the rest after the next delimiter ("EXCEPTION|Erro|texto" with "|"
-// gives "Erro texto"). Without the delimiter (or with an empty one) the message is one blank and the
-// whole rest.
+// Raises ErroManagerEdoc when the reply holds "EXCEPTION" in any letter case: the kind is the field
+// after the first delimiter, the message the rest after the next delimiter ("EXCEPTION|Erro|texto"
+// with "|" gives "Erro texto"). Without the delimiter (or with an empty one) the kind is empty and
+// the message the whole rest, so the text is one blank and the reply.
 void validaException(const QString& retorno, const QString& delimitador);
 
 // The fiscal-document server's status text, read as validarStatus reads it.

@@ -22,29 +22,44 @@ int cStatComoInteiro(const QString& cStat)
     return valor;
 }
 
-// Whether the reply's reason text confirms that the document was issued in contingency under `modo`.
-bool contingenciaConfirmada(const QString& modo, const QString& motivo)
-{
-    const QString texto = motivo.toUpper();
-    const auto tem = [&texto](const char* parte) { return texto.contains(QLatin1String(parte)); };
-    bool confirmada = false;
-    if (modo == QLatin1String("FS-DA"))
-        confirmada = tem("REGISTRADA") && tem("999");
-    if (modo == QLatin1String("CONTINGENCIA"))
-        confirmada = tem("REGISTRADA");
-    if (modo == QLatin1String("DPEC"))
-        confirmada = tem("DPEC") && tem("124") && tem("RECEBIDO");
-    if (modo == QLatin1String("EPEC"))
-        confirmada = tem("EPEC") && tem("124") && (tem("RECEBIDO") || tem("ENVIAD"));
-    return confirmada;
-}
-
 [[noreturn]] void relancar(const QString& prefixo, const std::exception& e)
 {
     throw platform::Error(prefixo + QLatin1Char('\n') + platform::messageOf(e));
 }
 
 } // namespace
+
+bool contingenciaConfirmada(const QString& modo, const QString& texto)
+{
+    const QString m = modo.toUpper();
+    const QString t = texto.toUpper();
+    const auto tem = [&t](const char* parte) { return t.contains(QLatin1String(parte)); };
+    if (m == QLatin1String("FS-DA"))
+        return tem("REGISTRADA") && tem("999");
+    if (m == QLatin1String("CONTINGENCIA"))
+        return tem("REGISTRADA");
+    if (m == QLatin1String("DPEC"))
+        return tem("DPEC") && tem("124") && tem("RECEBIDO");
+    if (m == QLatin1String("EPEC"))
+        return tem("EPEC") && tem("124") && (tem("RECEBIDO") || tem("ENVIAD"));
+    return false;
+}
+
+void marcarContingencia(TRetornoManager& resultado, const QString& modo, bool confirmada, const QString& quebra)
+{
+    if (resultado.EPEC && resultado.codigoRetorno == QLatin1String("468"))
+        resultado.descricaoRetorno += quebra + kAguardeEpec;
+    if (!confirmada)
+        return;
+    const QString m = modo.toUpper();
+    const bool offline = m == QLatin1String("FS-DA") || m == QLatin1String("CONTINGENCIA");
+    resultado.codigoRetorno = offline ? QStringLiteral("999") : QStringLiteral("124");
+    resultado.situacao = QStringLiteral("P");
+    resultado.descricaoSituacao = QStringLiteral("Processamento");
+    resultado.descricaoRetorno = m == QLatin1String("CONTINGENCIA") ? QStringLiteral("MDFe emitido em Contingência")
+                                                                    : QStringLiteral("NFe emitida em Contingência ") + modo;
+    resultado.descricaoFormaEmissao = modo;
+}
 
 QString descricaoSituacaoNFe(const QString& situacao)
 {
@@ -122,18 +137,7 @@ void interpretarRetornoManager(int id, const TRetornoManager& retorno, TRetornoM
             throw;
         }
         transferir();
-        if (resultado.EPEC && resultado.codigoRetorno == QLatin1String("468"))
-            resultado.descricaoRetorno += QLatin1Char('\n') + kAguardeEpec;
-        if (confirmada) {
-            const bool offline = modo == QLatin1String("FS-DA") || modo == QLatin1String("CONTINGENCIA");
-            resultado.codigoRetorno = offline ? QStringLiteral("999") : QStringLiteral("124");
-            resultado.situacao = QStringLiteral("P");
-            resultado.descricaoSituacao = QStringLiteral("Processamento");
-            resultado.descricaoRetorno = modo == QLatin1String("CONTINGENCIA")
-                                             ? QStringLiteral("MDFe emitido em Contingência")
-                                             : QStringLiteral("NFe emitida em Contingência ") + modo;
-            resultado.descricaoFormaEmissao = modo;
-        }
+        marcarContingencia(resultado, modo, confirmada, QStringLiteral("\n"));
     } catch (const std::exception& e) {
         relancar(kProblemaNFe, e);
     }

@@ -20,6 +20,16 @@ using DescricaoSituacao = std::function<QString(const QString& situacao)>;
 void completarRetornoManager(const TRetornoManager& retorno, TRetornoManager& resultado, double id,
                              const DescricaoSituacao& descricao = descricaoSituacaoNFe);
 
+// Whether a reply's text confirms that a document sent under the issue mode `modo` was issued in
+// contingency ("FS-DA": REGISTRADA and 999; "CONTINGENCIA": REGISTRADA; "DPEC": DPEC, 124 and
+// RECEBIDO; "EPEC": EPEC, 124 and RECEBIDO or ENVIAD; letter case aside). Other modes never are.
+bool contingenciaConfirmada(const QString& modo, const QString& texto);
+
+// The marks of a document sent under `modo`, shared by the kit's and the server's results: an EPEC
+// document refused with 468 gets the sentence asking to wait (after `quebra`); a confirmed
+// contingency issue is in process under that mode (999 offline, 124 DPEC and EPEC).
+void marcarContingencia(TRetornoManager& resultado, const QString& modo, bool confirmada, const QString& quebra);
+
 // The stored result of one document sent under the issue mode `modo` ("FS-DA", "CONTINGENCIA",
 // "DPEC", "EPEC", "Normal" or empty): the completed reply, and, when the reply's text confirms a
 // contingency issue of that mode, the document in process under that mode. Never writes to the

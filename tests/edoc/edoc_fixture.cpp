@@ -2,7 +2,7 @@
 
 #include "edoc/edoc_impressoras.h"
 #include "edoc/edoc_registro.h"
-#include "edoc_core/leitura_retorno.h"
+#include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
@@ -10,6 +10,7 @@
 #include "platform/kit/certificado.h"
 #include "platform/ui/guarded.h"
 #include "standin/erp/erp_database.h"
+#include "support/fixture_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,38 +27,6 @@ QTemporaryDir& pastaCertificados()
 {
     static QTemporaryDir pasta;
     return pasta;
-}
-
-db::Params parametros(std::initializer_list<std::pair<const char*, QVariant>> valores)
-{
-    db::Params result;
-    for (const auto& [nome, v] : valores)
-        result.add(QString::fromLatin1(nome)).setValue(v);
-    return result;
-}
-
-QString tipo(ui::DialogKind kind)
-{
-    switch (kind) {
-    case ui::DialogKind::Information:
-        return QStringLiteral("informação");
-    case ui::DialogKind::Warning:
-        return QStringLiteral("aviso");
-    case ui::DialogKind::Error:
-        return QStringLiteral("erro");
-    case ui::DialogKind::Confirmation:
-        return QStringLiteral("confirmação");
-    }
-    return {};
-}
-
-// A status check as the issue-mode lists' routines make it: the kit's status of the current mode.
-template <typename Componente> edoc::SituacaoServico situacao(Componente& componente)
-{
-    const TRetornoManager retorno = lerRetornoStatusServico(componente.StatusServico());
-    const QString texto = retorno.situacao == QLatin1String("107") ? QStringLiteral("Serviço em operação")
-                                                                    : retorno.descricaoRetorno;
-    return {texto, texto};
 }
 
 } // namespace
@@ -120,19 +89,9 @@ EdocTest::EdocTest() : m_uso(std::make_unique<kit::sim::SefazEmUso>(sefaz))
                         "WHERE CODIGO_EMPRESA = 1"),
          {{"CAMINHO", certificadoValido()}, {"SENHA", kSenhaCertificado}});
 
-    servicos.GetNomeDiretorioTemp = [this] { return caminho(QStringLiteral("tmp")) + QLatin1Char('/'); };
-    servicos.consultarStatusServicoMDFe = [this](kit::IKitMDFe& c) {
-        ++consultasStatus;
-        return situacao(c);
-    };
-    servicos.consultarStatusServicoNFe = [this](kit::IKitNFe& c) {
-        ++consultasStatus;
-        return situacao(c);
-    };
-    servicos.consultarStatusServicoCTe = [this](kit::IKitCTe& c) {
-        ++consultasStatus;
-        return situacao(c);
-    };
+    // The temporary folder of the manager ("eDOC.ini") is the test's.
+    m_tmpdirAnterior = qgetenv("TMPDIR");
+    qputenv("TMPDIR", caminho(QStringLiteral("tmp")).toLocal8Bit());
     edoc::definirImpressorasInstaladas([this] { return impressoras; });
 }
 
@@ -141,6 +100,10 @@ EdocTest::~EdocTest()
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
     edoc::definirImpressorasInstaladas({});
+    if (m_tmpdirAnterior.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_tmpdirAnterior);
     frame::setHostFolder({});
     ui::setExceptionHandler({});
 }
@@ -205,6 +168,9 @@ void EdocTest::comFormularioAberto(edoc::TipoPagina tipo, const std::function<vo
         g.gerenciarViagem();
         break;
     case edoc::TipoPagina::MDFe:
+        // The manifest list's hand-over: released manifest 7.
+        LimpaClausulaIn(16);
+        InsereClausulaIn(16, 7);
         g.gerenciarMDFe();
         break;
     case edoc::TipoPagina::DFe:
@@ -214,12 +180,12 @@ void EdocTest::comFormularioAberto(edoc::TipoPagina tipo, const std::function<vo
 
 void EdocTest::exec(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores)
 {
-    database.exec(oracleSql, parametros(valores));
+    database.exec(oracleSql, parametrosSql(valores));
 }
 
 QVariant EdocTest::valor(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores)
 {
-    const auto linhas = database.connection().select(oracleSql, parametros(valores));
+    const auto linhas = database.connection().select(oracleSql, parametrosSql(valores));
     return linhas.rows.empty() ? QVariant() : linhas.rows.front().front();
 }
 
@@ -227,14 +193,25 @@ QStringList EdocTest::mensagens() const
 {
     QStringList resultado;
     for (const auto& r : dialogs.records())
-        resultado << tipo(r.kind) + QStringLiteral(": ") + r.text;
+        resultado << tipoDialogo(r.kind) + QStringLiteral(": ") + r.text;
     return resultado;
+}
+
+int EdocTest::consultasStatus() const
+{
+    int consultas = 0;
+    for (const kit::sim::Chamada& chamada : sefaz.inspecao().diario())
+        if (chamada.operacao == QLatin1String("StatusServico"))
+            ++consultas;
+    return consultas;
 }
 
 QStringList EdocTest::linhasLog() const
 {
     QStringList linhas;
-    const QTextDocument* documento = m_gerenciador->RichProgresso->document();
+    // The manager the test made, or the one the manifest list asked the factory for.
+    const TF_eDoc_Nativo* gerenciador = m_gerenciador ? m_gerenciador : F_eDoc_Nativo.data();
+    const QTextDocument* documento = gerenciador->RichProgresso->document();
     if (documento->isEmpty())
         return linhas;
     for (QTextBlock bloco = documento->begin(); bloco.isValid(); bloco = bloco.next()) {

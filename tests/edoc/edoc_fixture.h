@@ -2,6 +2,7 @@
 
 #include "edoc/U_eDoc_Nativo.h"
 #include "edoc/edoc_pagina.h"
+#include "edoc/edoc_pagina_mdfe.h"
 #include "platform/db/query.h"
 #include "platform/kit/sefaz_simulada.h"
 #include "platform/ui/scripted_ui.h"
@@ -35,7 +36,7 @@ public:
 };
 
 // The demo database, the kit's INI files and a valid test certificate in a test folder that
-// plays the host's folder and the temporary folder, a fresh simulated authority, a fixed printer
+// plays the host's folder and (through TMPDIR) the temporary folder, a fresh simulated authority, a fixed printer
 // list, and scripted dialogs and modal forms. The manager is opened through the factory.
 class EdocTest : public ::testing::Test
 {
@@ -59,7 +60,8 @@ protected:
     void escreveIniKit(const QString& nome);
     // "kind: text" of every message dialog so far.
     QStringList mensagens() const;
-    // The log's lines as "colour|bold|text".
+    // The log's lines as "colour|bold|text" (of the manager the factory made last when the test
+    // made none).
     QStringList linhasLog() const;
 
     static QString certificadoValido();
@@ -74,9 +76,11 @@ protected:
     QStringList erros;
     edoc::ServicosVizinhos servicos;
     QStringList impressoras{QStringLiteral("HP LaserJet Financeiro"), QStringLiteral("Zebra Expedição")};
-    int consultasStatus = 0;
+    // The kit's service-status calls so far (the MDF-e asks its normal and its contingency service).
+    int consultasStatus() const;
 
 private:
+    QByteArray m_tmpdirAnterior;
     std::unique_ptr<kit::sim::SefazEmUso> m_uso;
     TF_eDoc_Nativo* m_gerenciador = nullptr;
 };

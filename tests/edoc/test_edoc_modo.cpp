@@ -106,36 +106,43 @@ TEST_F(EdocTest, FsdaNaNFeEhContingenciaComOComponenteNormal)
 
 TEST_F(EdocTest, FsdaProibidoPelaEmpresa)
 {
+    // The permission of the listed documents' company (1) rules, not another's.
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET PERMITE_CONTIGENCIA_FSDA = "
+                        "CASE WHEN CODIGO_EMPRESA = 1 THEN 0 ELSE 1 END"));
     TF_eDoc_Nativo& g = criaGerenciador();
-    instalaPagina(TipoPagina::NFe);
-    QList<double> empresas;
-    g.servicos.verificarPermiteContingenciaFSDA = [&](double empresa) {
-        empresas << empresa;
-        return false;
-    };
-    comFormularioAberto(TipoPagina::NFe, [&] {
+    instalaPagina(TipoPagina::MDFe);
+    comFormularioAberto(TipoPagina::MDFe, [&] {
+        g.comboModo->clear();
+        g.comboModo->addItems({QStringLiteral("Normal"), QStringLiteral("Contingência")});
         dialogs.answer(ui::Button::Ok);
         escolhe(g.comboModo, 1);
     });
-    EXPECT_EQ(empresas, QList<double>{1});
     EXPECT_FALSE(g.vPermiteContigenciaFSDA);
     EXPECT_EQ(g.comboModo->currentIndex(), 0);
+    EXPECT_EQ(g.spdMDFe->ModoOperacao(), kit::ModoMDFe::moNormal);
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: O Modo \"FS-DA\" está desabilitado nos Parâmetros "
                                                       "Comerciais.")});
 
-    // An entry marked unavailable (attached value 1) gives way to the previous choice, unasked.
-    g.comboModo->setItemData(2, 1, Qt::UserRole);
-    escolhe(g.comboModo, 2);
+    // The CT-e list marks the entry unavailable; it gives way to the previous choice, unasked.
+    instalaPagina(TipoPagina::CTe);
+    QString fsda;
+    comFormularioAberto(TipoPagina::CTe, [&] {
+        fsda = g.comboModo->itemText(1);
+        escolhe(g.comboModo, 1);
+    });
+    EXPECT_EQ(fsda, QStringLiteral("FS-DA (Desabilitado)"));
     EXPECT_EQ(g.comboModo->currentIndex(), 0);
     EXPECT_EQ(dialogs.records().size(), 1u);
 
-    // The NF-e lists that put a contingency service second are not FS-DA.
-    g.comboModo->clear();
-    g.comboModo->addItems({QStringLiteral("Normal"), QStringLiteral("SVC-RS"), QStringLiteral("EPEC")});
-    dialogs.answer(ui::Button::Yes);
-    dialogs.answer(ui::Button::Ok);
-    escolhe(g.comboModo, 1);
+    // The NF-e lists put a contingency service second, which is not FS-DA.
+    instalaPagina(TipoPagina::NFe);
+    comFormularioAberto(TipoPagina::NFe, [&] {
+        dialogs.answer(ui::Button::Yes);
+        dialogs.answer(ui::Button::Ok);
+        escolhe(g.comboModo, 1);
+    });
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moSVCRS);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(EdocTest, ListaDesenhadaComFsdaEmCinza)
@@ -198,24 +205,17 @@ TEST_F(EdocTest, TrocaDoModoDoCTePelaRotinaDasListas)
     TF_eDoc_Nativo& g = criaGerenciador();
     comFormularioAberto(TipoPagina::CTe, [&] {
         dialogs.answer(ui::Button::Yes);
-        escolhe(g.comboModo, 3);
+        dialogs.answer(ui::Button::Ok);
+        escolhe(g.comboModo, g.comboModo->findText(QStringLiteral("EPEC")));
     });
-    EXPECT_EQ(erros, QStringList{QStringLiteral("A rotina \"Forma de emissão do CT-e\" ainda não está disponível no "
-                                                "Gerenciador e-Doc.")});
-
-    QStringList modos;
-    g.servicos.obterFormaEmissaoCTe = [](TF_eDoc_Nativo& f) {
-        TFormaEmissao forma;
-        forma.codigo = 2;
-        forma.descricao = f.comboModo->currentText();
-        return forma;
-    };
-    g.servicos.alterarModoEmissaoCTe = [&](TF_eDoc_Nativo&, const QString& modo) { modos << modo; };
-    comFormularioAberto(TipoPagina::CTe, [&] {
-        dialogs.answer(ui::Button::Yes);
-        escolhe(g.comboModo, 3);
-    });
-    EXPECT_EQ(modos, QStringList{QStringLiteral("EPEC")});
+    EXPECT_EQ(g.obterFormaEmissaoCTe().codigo, 2);
+    EXPECT_EQ(g.spdCTe->ModoOperacao(), kit::ModoCTe::moEPEC);
+    EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moNormal);
+    EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
+    EXPECT_EQ(mensagens(), (QStringList{kPergunta, QStringLiteral("informação: Modo de Emissão alterado com sucesso "
+                                                                  "para Contingência EPEC\nInforme o Motivo da "
+                                                                  "Contingência.")}));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(EdocTest, AtualizaStatusNoMaximoUmaVezPorIntervalo)
@@ -223,15 +223,19 @@ TEST_F(EdocTest, AtualizaStatusNoMaximoUmaVezPorIntervalo)
     TF_eDoc_Nativo& g = criaGerenciador();
     sefaz.roteiro().status(Componente::MDFe, QStringLiteral("PR"), QStringLiteral("normal"), QStringLiteral("108"),
                            QStringLiteral("Serviço Paralisado Momentaneamente"));
+    // The page's opening shows the status too: the normal and the contingency service.
+    int abertura = 0;
     comFormularioAberto(TipoPagina::MDFe, [&] {
-        g.btnAtualizaStatus->click();
-        EXPECT_EQ(consultasStatus, 1);
+        abertura = consultasStatus();
+        EXPECT_EQ(abertura, 2);
         EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço Paralisado Momentaneamente"));
+        g.btnAtualizaStatus->click();
+        EXPECT_EQ(consultasStatus(), abertura + 2);
         EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
         EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
         // A second refresh within the interval does nothing.
         g.atualizarStatusFacade();
-        EXPECT_EQ(consultasStatus, 1);
+        EXPECT_EQ(consultasStatus(), abertura + 2);
     });
     EXPECT_EQ(linhasLog(), QStringList{QStringLiteral("#000000|normal|Consultando Status do Serviço...")});
 
@@ -241,7 +245,10 @@ TEST_F(EdocTest, AtualizaStatusNoMaximoUmaVezPorIntervalo)
 
     // An operation does not bring the button back before its interval.
     comFormularioAberto(TipoPagina::MDFe, [&] { g.btnAtualizaStatus->click(); });
-    EXPECT_EQ(consultasStatus, 2);
+    EXPECT_EQ(consultasStatus(), 2 * (abertura + 2));
+    // An operation refused by its checks (manifest 7 now unticked) locks and unlocks the buttons.
+    g.paginaMDFe()->desmarcarTodos();
+    dialogs.answer(ui::Button::Ok);
     g.btnEnvia->click();
     EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
     EXPECT_TRUE(g.btnEnvia->isEnabled());
@@ -254,7 +261,8 @@ TEST_F(EdocTest, CertificadoVencidoSegueOBotaoAteSerSubstituido)
     TF_eDoc_Nativo& g = criaGerenciador();
     g.spdMDFe->setCaminhoCertificado(vencido);
     comFormularioAberto(TipoPagina::MDFe, [&] { g.btnAtualizaStatus->click(); });
-    EXPECT_EQ(consultasStatus, 1);
+    // The opening's status and the refresh's, each of both services.
+    EXPECT_EQ(consultasStatus(), 4);
     EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em operação"));
     ASSERT_EQ(linhasLog().size(), 2);
     EXPECT_TRUE(linhasLog().last().startsWith(QStringLiteral("#ff0000|negrito|O certificado digital venceu em ")));
@@ -273,12 +281,14 @@ TEST_F(EdocTest, CertificadoVencidoSegueOBotaoAteSerSubstituido)
 TEST_F(EdocTest, AtualizaStatusDaNFe)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
-    // In FS-DA nothing is asked.
+    // In FS-DA nothing is asked (the opening gave the NF-e list, which has no FS-DA entry).
     comFormularioAberto(TipoPagina::NFe, [&] {
+        g.comboModo->clear();
+        g.comboModo->addItems({QStringLiteral("Normal"), QStringLiteral("FS-DA")});
         g.comboModo->setCurrentIndex(1);
         g.btnAtualizaStatus->click();
     });
-    EXPECT_EQ(consultasStatus, 0);
+    EXPECT_EQ(consultasStatus(), 0);
     EXPECT_TRUE(g.btnAtualizaStatus->isEnabled());
 
     // Normal: asked, and the log is cleared after it.
@@ -287,8 +297,9 @@ TEST_F(EdocTest, AtualizaStatusDaNFe)
         g.comboModo->setCurrentIndex(0);
         g.btnAtualizaStatus->click();
     });
-    EXPECT_EQ(consultasStatus, 1);
+    EXPECT_EQ(consultasStatus(), 1);
     EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em operação"));
+    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Status do serviço não consultado - SEFAZ em Operação"));
     EXPECT_TRUE(linhasLog().isEmpty());
     EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
 
@@ -297,44 +308,46 @@ TEST_F(EdocTest, AtualizaStatusDaNFe)
     dialogs.answer(ui::Button::Ok);
     g.setarModoNFe(QStringLiteral("EPEC"));
     g.atualizarStatusFacade();
-    EXPECT_EQ(consultasStatus, 2);
+    EXPECT_EQ(consultasStatus(), 2);
+    EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moEPEC);
     EXPECT_FALSE(g.TimerAtualizaStatus->isActive());
 }
 
-TEST_F(EdocTest, AtualizaStatusSemARotinaOuNoParaguai)
+TEST_F(EdocTest, AtualizaStatusQueFalhaOuNoParaguai)
 {
-    servicos.consultarStatusServicoMDFe = {};
     TF_eDoc_Nativo& g = criaGerenciador();
-    comFormularioAberto(TipoPagina::MDFe, [&] { g.btnAtualizaStatus->click(); });
-    EXPECT_EQ(linhasLog().last(), QStringLiteral("#ff0000|negrito|A rotina \"Consulta do status do serviço do MDF-e\" "
-                                                 "ainda não está disponível no Gerenciador e-Doc."));
+    // A certificate the kit cannot read fails the refresh: a red line, never an error box.
+    comFormularioAberto(TipoPagina::MDFe, [&] {
+        g.spdMDFe->setCaminhoCertificado(caminho(QStringLiteral("ausente.pfx")));
+        g.btnAtualizaStatus->click();
+    });
+    EXPECT_EQ(linhasLog().last(),
+              QStringLiteral("#ff0000|negrito|Certificado digital não encontrado: ausente.pfx"));
     EXPECT_TRUE(g.TimerAtualizaStatus->isActive()); // the button comes back after the interval
-    EXPECT_TRUE(erros.isEmpty());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 
     exec(QStringLiteral("UPDATE MERVA.CONFIG_MERVA SET CODIGO_PAIS_EMPRESA = 5860"));
+    const int antes = consultasStatus();
     TF_eDoc_Nativo& paraguai = criaGerenciador();
     comFormularioAberto(TipoPagina::CTe, [&] { paraguai.btnAtualizaStatus->click(); });
-    EXPECT_EQ(consultasStatus, 0);
+    EXPECT_EQ(consultasStatus(), antes);
     EXPECT_TRUE(paraguai.RichProgresso->document()->isEmpty());
 }
 
 TEST_F(EdocTest, ControleEpecSemIntervaloAvisaAoAbrir)
 {
     exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 1, CONTROLE_EPEC_INTERVALO = NULL"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_EMISSAO = 4 WHERE ID_NOTA_FISCAL = 601"));
     TF_eDoc_Nativo& g = criaGerenciador();
     instalaPagina(TipoPagina::NFe);
-    int consultasFsda = 0;
-    g.servicos.verificarPermiteContingenciaFSDA = [&](double) {
-        ++consultasFsda;
-        return true;
-    };
     dialogs.answer(ui::Button::Ok);
-    comFormularioAberto(TipoPagina::NFe, [] {});
+    bool alerta = false;
+    comFormularioAberto(TipoPagina::NFe, [&] { alerta = mostrado(g.pnlAlerta); });
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Intervalo para o Controle de Contingência EPEC não "
                                                       "configurado nos Parametros da NFe. Por favor Verique!")});
     EXPECT_FALSE(g.TimerStandBy->isActive());
-    // The rest of the showing went on.
-    EXPECT_EQ(consultasFsda, 1);
+    // The rest of the showing went on: the alert counts the note left in EPEC.
+    EXPECT_TRUE(alerta);
 }
 
 TEST_F(EdocTest, AlertaDosDocumentosEmEpec)
@@ -360,7 +373,7 @@ TEST_F(EdocTest, AlertaDosDocumentosEmEpec)
               QStringLiteral("Documentos em Contingência não Autorizados: 4 (Transmitir)"));
 
     // Outside the normal mode the alert keeps its state and cannot transmit.
-    g.comboModo->setCurrentIndex(3);
+    g.comboModo->setCurrentIndex(g.comboModo->findText(QStringLiteral("EPEC")));
     exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (601, 602, 603, 604)"));
     g.TimerStandByTimer();
     EXPECT_TRUE(mostrado(g.pnlAlerta));
@@ -391,7 +404,9 @@ TEST_F(EdocTest, ControleEpecDesligado)
 TEST_F(EdocTest, StatusDoServidorDeDocumentos)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
-    g.delimitador = QStringLiteral("|");
+    ParametrosManagerEdoc servidor;
+    servidor.delimitador = QStringLiteral("|");
+    g.clienteManager().aplicarParametros(servidor);
     const QString modo = g.validarStatus(
         QStringLiteral("AMBIENTE=Produção|MODOATUAL=FSDA;SCAN=1234Em operação|NORMAL=5678Paralisado[Estatística]"));
     EXPECT_EQ(modo, QStringLiteral("FSDA"));

@@ -9,37 +9,11 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
 #include "standin/erp/erp_database.h"
+#include "support/fixture_helpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QTest>
-
-namespace {
-
-db::Params parametros(std::initializer_list<std::pair<const char*, QVariant>> valores)
-{
-    db::Params result;
-    for (const auto& [nome, v] : valores)
-        result.add(QString::fromLatin1(nome)).setValue(v);
-    return result;
-}
-
-QString tipo(ui::DialogKind kind)
-{
-    switch (kind) {
-    case ui::DialogKind::Information:
-        return QStringLiteral("informação");
-    case ui::DialogKind::Warning:
-        return QStringLiteral("aviso");
-    case ui::DialogKind::Error:
-        return QStringLiteral("erro");
-    case ui::DialogKind::Confirmation:
-        return QStringLiteral("confirmação");
-    }
-    return {};
-}
-
-} // namespace
 
 MDFeTest::MDFeTest()
 {
@@ -68,13 +42,13 @@ TF_MDFe& MDFeTest::abreLista()
 
 void MDFeTest::exec(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores)
 {
-    database.exec(oracleSql, parametros(valores));
+    database.exec(oracleSql, parametrosSql(valores));
 }
 
 QVariant MDFeTest::valor(const QString& oracleSql,
                          std::initializer_list<std::pair<const char*, QVariant>> valores)
 {
-    const auto linhas = database.connection().select(oracleSql, parametros(valores));
+    const auto linhas = database.connection().select(oracleSql, parametrosSql(valores));
     return linhas.rows.empty() ? QVariant() : linhas.rows.front().front();
 }
 
@@ -132,6 +106,6 @@ QStringList MDFeTest::mensagens() const
 {
     QStringList result;
     for (const auto& r : dialogs.records())
-        result << tipo(r.kind) + QStringLiteral(": ") + r.text;
+        result << tipoDialogo(r.kind) + QStringLiteral(": ") + r.text;
     return result;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <QVariant>
+
 namespace db {
+class RoutineContext;
 class RoutineRegistry;
-}
+} // namespace db
 
 // One registration function per emulated package or function of the ERP database.
 namespace erp::routines {
@@ -18,5 +22,11 @@ void registerPkgMdfe(db::RoutineRegistry& registry);
 void registerPkgCte(db::RoutineRegistry& registry);
 void registerMervaFro(db::RoutineRegistry& registry);
 void registerPkgNotaFiscal(db::RoutineRegistry& registry);
+void registerEdocNativo(db::RoutineRegistry& registry);
+void registerEdocMdfe(db::RoutineRegistry& registry);
+
+// The access key of a manifest from its emitter's state and CNPJ, issue date, model, series,
+// number, issue mode and id (the manifest's code); empty when a part is missing.
+QString chaveAcessoMDFe(db::RoutineContext& context, const QVariant& idMdfe);
 
 } // namespace erp::routines

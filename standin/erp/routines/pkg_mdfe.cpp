@@ -4,6 +4,7 @@
 #include "standin/erp/routines/erp_routines.h"
 #include "standin/erp/routines/oracle_values.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace erp::routines {
@@ -77,14 +78,65 @@ QVariant fecharReabrirMdfe(db::RoutineContext& context, QVariantList& args)
     if (id.isNull())
         refuse(QStringLiteral("MDFe não informado."));
     const QList<QVariantList> rows = context.queryRows(
-        QStringLiteral("SELECT SITUACAO_FECHAMENTO FROM MERVA_FIS__MDFE WHERE ID_MDFE = ?1"), {id});
+        QStringLiteral("SELECT SITUACAO_FECHAMENTO, SITUACAO_MDFE FROM MERVA_FIS__MDFE WHERE ID_MDFE = ?1"), {id});
     if (rows.isEmpty())
         refuse(QStringLiteral("MDFe %1 não encontrado.").arg(id.toString()));
     const QString state =
         rows.front().value(0).toString() == QLatin1String("F") ? QStringLiteral("A") : QStringLiteral("F");
     context.exec(QStringLiteral("UPDATE MERVA_FIS__MDFE SET SITUACAO_FECHAMENTO = ?1 WHERE ID_MDFE = ?2"),
                  {state, id});
+    // A manifest released in typing gets the access key of its data as they are now (number and
+    // series may have changed while it was open); without the data for one it has none.
+    const QString situacao = rows.front().value(1).toString();
+    if (state == QLatin1String("F") && (situacao.isEmpty() || situacao == QLatin1String("D"))) {
+        const QString chave = chaveAcessoMDFe(context, id);
+        context.exec(QStringLiteral("UPDATE MERVA_FIS__MDFE SET CHAVE_ACESSO = ?1, CHAVE_ACESSO_DIGITO = ?2 "
+                                    "WHERE ID_MDFE = ?3"),
+                     {chave.isEmpty() ? QVariant() : QVariant(chave),
+                      chave.isEmpty() ? QVariant() : QVariant(chave.right(1).toInt()), id});
+    }
     return {};
+}
+
+// The descriptions the document manager's MDF-e page lists; null for a value without one.
+QVariant descricao(const QVariant& valor, const QHash<QString, QString>& descricoes)
+{
+    const QString chave = valor.toString().trimmed().toUpper();
+    return descricoes.contains(chave) ? QVariant(descricoes.value(chave)) : QVariant();
+}
+
+QVariant descricaoSituacao(db::RoutineContext&, QVariantList& args)
+{
+    static const QHash<QString, QString> descricoes{
+        {QStringLiteral("D"), QStringLiteral("Digitação")},
+        {QStringLiteral("P"), QStringLiteral("Processamento")},
+        {QStringLiteral("A"), QStringLiteral("Autorizado")},
+        {QStringLiteral("G"), QStringLiteral("Denegado")},
+        {QStringLiteral("C"), QStringLiteral("Cancelado")},
+        {QStringLiteral("E"), QStringLiteral("Encerrado")},
+    };
+    return descricao(args.value(0), descricoes);
+}
+
+QVariant descricaoFormaEmissao(db::RoutineContext& context, QVariantList& args)
+{
+    static const QHash<QString, QString> descricoes{
+        {QStringLiteral("1"), QStringLiteral("Normal")},
+        {QStringLiteral("2"), QStringLiteral("Contingência")},
+    };
+    const QVariant codigo = toNumber(args.value(0), context.session().nls);
+    return codigo.isNull() ? QVariant() : descricao(QString::number(codigo.toLongLong()), descricoes);
+}
+
+QVariant descricaoTipoEmitente(db::RoutineContext& context, QVariantList& args)
+{
+    static const QHash<QString, QString> descricoes{
+        {QStringLiteral("1"), QStringLiteral("Prestador de serviço de transporte")},
+        {QStringLiteral("2"), QStringLiteral("Transportador de carga própria")},
+        {QStringLiteral("3"), QStringLiteral("Prestador de serviço de transporte com CT-e globalizado")},
+    };
+    const QVariant codigo = toNumber(args.value(0), context.session().nls);
+    return codigo.isNull() ? QVariant() : descricao(QString::number(codigo.toLongLong()), descricoes);
 }
 
 } // namespace
@@ -93,6 +145,11 @@ void registerPkgMdfe(db::RoutineRegistry& registry)
 {
     registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.GERAR_NUMERO_MDFE"), 3, gerarNumeroMdfe);
     registry.addProcedure(QStringLiteral("MERVA_FIS.PKG_MDFE.FECHAR_REABRIR_MDFE"), 1, fecharReabrirMdfe);
+    registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.DESCRICAO_SITUACAO"), 1, descricaoSituacao);
+    registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.DESCRICAO_FORMA_EMISSAO"), 1,
+                         descricaoFormaEmissao);
+    registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.DESCRICAO_TIPO_EMITENTE"), 1,
+                         descricaoTipoEmitente);
 }
 
 } // namespace erp::routines

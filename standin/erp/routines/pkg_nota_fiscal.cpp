@@ -7,18 +7,6 @@
 namespace erp::routines {
 namespace {
 
-// The description of a note's status letter; null for a letter it does not know.
-QVariant descricaoSituacao(db::RoutineContext&, QVariantList& args)
-{
-    static const QHash<QString, QString> descricoes{
-        {QStringLiteral("D"), QStringLiteral("Digitação")},  {QStringLiteral("P"), QStringLiteral("Processamento")},
-        {QStringLiteral("A"), QStringLiteral("Autorizada")}, {QStringLiteral("G"), QStringLiteral("Denegada")},
-        {QStringLiteral("C"), QStringLiteral("Cancelada")},  {QStringLiteral("E"), QStringLiteral("Encerrada")},
-        {QStringLiteral("X"), QStringLiteral("Uso Indevido")}};
-    const auto encontrada = descricoes.constFind(args.value(0).toString().trimmed().toUpper());
-    return encontrada == descricoes.constEnd() ? QVariant() : QVariant(*encontrada);
-}
-
 // Records the issue mode and contingency reason of one note.
 QVariant setarFormaEmissao(db::RoutineContext& context, QVariantList& args)
 {
@@ -40,7 +28,6 @@ QVariant setarFormaEmissao(db::RoutineContext& context, QVariantList& args)
 
 void registerPkgNotaFiscal(db::RoutineRegistry& registry)
 {
-    registry.addFunction(QStringLiteral("MERVA_NFE.DESCRICAO_SITUACAO"), 1, descricaoSituacao);
     registry.addProcedure(QStringLiteral("MERVA_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO"), 3, setarFormaEmissao);
 }
 

@@ -22,6 +22,8 @@ void registerRoutines()
         routines::registerPkgCte(registry);
         routines::registerMervaFro(registry);
         routines::registerPkgNotaFiscal(registry);
+        routines::registerEdocNativo(registry);
+        routines::registerEdocMdfe(registry);
     });
 }
 

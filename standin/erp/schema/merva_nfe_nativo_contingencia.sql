@@ -1,7 +1,7 @@
 -- What the kit-mode document manager reads and writes beyond the manifest workspace: its action
--- log, the companies' contingency and EPEC settings, the finance parameters it joins, the issue
--- mode of each note and the coupons' document models. Runs after merva_nfe_mdfe.sql, whose tables
--- it extends.
+-- log, the companies' EPEC settings, the finance parameters it joins and the issue mode of each
+-- note. Runs after merva_nfe_mdfe.sql and merva_nfe_nativo.sql (the contingency reasons and the
+-- certificate warning window), whose tables it extends.
 
 -- Actions recorded by the document managers (who, when, on which form, what).
 CREATE TABLE MERVA.LOG_MERVA (
@@ -31,21 +31,3 @@ ALTER TABLE MERVA_NFE.PARAMETROS ADD ARQUIVO_RTM VARCHAR2(255);
 ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD CODIGO_EMPRESA INTEGER;
 ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD FORMA_EMISSAO INTEGER;
 ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD JUSTIFICATIVA_CONTINGENCIA VARCHAR2(256);
-
--- The contingency reasons offered to the user, separated by ";", and the days before the
--- certificate's expiry when the managers warn.
-ALTER TABLE MERVA_NFE.PARAMETROS ADD EDOC_MOTIVOS_CONTINGENCIA VARCHAR2(2000);
-ALTER TABLE MERVA_NFE.PARAMETROS ADD QTD_DIAS_NOTIFICACAO INTEGER;
-
--- Point-of-sale coupons and their document models (the model code of a coupon).
-CREATE TABLE MERVA_PDV.MODELO_DOCUMENTO_EFD (
-  ID_MODELO_DOCUMENTO_EFD INTEGER PRIMARY KEY,
-  CODIGO                  VARCHAR2(2),
-  DESCRICAO               VARCHAR2(100)
-);
-
-CREATE TABLE MERVA_PDV.CUPOM (
-  ID_CUPOM                INTEGER PRIMARY KEY,
-  CODIGO_EMPRESA          INTEGER,
-  ID_MODELO_DOCUMENTO_EFD INTEGER
-);

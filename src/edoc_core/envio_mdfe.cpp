@@ -1,0 +1,193 @@
+#include "edoc_core/envio_mdfe.h"
+
+#include "edoc_core/cores_log.h"
+#include "edoc_core/excecao_retorno.h"
+#include "edoc_core/interpretacao_retorno.h"
+#include "edoc_core/leitura_retorno.h"
+#include "edoc_core/situacao_mdfe.h"
+#include "edoc_core/tx2_armazenamento.h"
+#include "edoc_core/tx2_mdfe.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/kit/componentes.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+// The manifests of the working selection (key list 1).
+const QString kSelecionados =
+    QStringLiteral("SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = 1");
+
+bool chaveValida(const QString& chave)
+{
+    static const QRegularExpression formato(QStringLiteral("^[0-9]{44}$"));
+    return formato.match(chave).hasMatch();
+}
+
+} // namespace
+
+QString verificarOperacaoMDFe(const QString& operacao, const OpcoesEnvioMDFe& opcoes)
+{
+    db::Query selecionados;
+    selecionados.setSqlText(QStringLiteral("SELECT /*PRG#5050*/ COUNT(*) QUANTIDADE FROM MERVA_FIS.MDFE M "
+                                           "WHERE M.ID_MDFE IN (") +
+                            kSelecionados + QLatin1Char(')'));
+    selecionados.open();
+    // Nothing selected, nothing to check.
+    if (selecionados.fieldByName(QStringLiteral("QUANTIDADE")).asInteger() == 0)
+        return QStringLiteral("Atenção! Selecione um MDFe para prosseguir! ");
+
+    db::Query fora;
+    fora.setSqlText(QStringLiteral("SELECT /*PRG#5051*/ M.NUMERO_MDFE FROM MERVA_FIS.MDFE M WHERE M.ID_MDFE IN (") +
+                    kSelecionados +
+                    QStringLiteral(") AND NVL(M.SITUACAO_MDFE, ' ') <> DECODE(:OPERACAO, 'E', 'D', 'R', 'P', ' ')"));
+    fora.paramByName(QStringLiteral("OPERACAO")).setAsString(operacao);
+    fora.open();
+    if (!fora.isEmpty()) {
+        if (operacao == QLatin1String("E"))
+            return QStringLiteral("Atenção! Somente é permitido enviar MDFe em Digitação!\r"
+                                  "Utilize o botão resolver caso tenha MDFe em Processamento.");
+        if (operacao == QLatin1String("R"))
+            return QStringLiteral("Atenção! Somente é permitido resolver MDFe em Processamento!\r"
+                                  "Utilize o botão enviar caso tenha MDFe em Digitação.");
+    }
+    if (operacao == QLatin1String("E") && opcoes.formaEmissao.codigo == 2 && opcoes.motivoContingencia.trimmed().isEmpty())
+        return QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! ");
+    return {};
+}
+
+QString verificarNotasRomaneioMDFe()
+{
+    db::Query notas;
+    notas.setSqlText(
+        QStringLiteral("SELECT /*PRG#5052*/ M.NUMERO_MDFE FROM MERVA_FIS.MDFE M "
+                       "JOIN MERVA_MAT.NOTA_SAIDA S ON S.SEQUENCIAL_ROMANEIO = M.SEQUENCIAL_ROMANEIO "
+                       "JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL "
+                       "WHERE M.ID_MDFE IN (") +
+        kSelecionados +
+        QStringLiteral(") AND NVL(N.SITUACAO, ' ') NOT IN ('A', 'T', 'C') "
+                       "AND NOT (NVL(N.SITUACAO, ' ') = 'D' AND NVL(N.FORMA_EMISSAO, 0) = 2) "
+                       "ORDER BY M.NUMERO_MDFE, M.ID_MDFE"));
+    notas.open();
+    if (notas.isEmpty())
+        return {};
+    return QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") +
+           notas.fieldByName(QStringLiteral("NUMERO_MDFE")).asString() + QStringLiteral("\r") +
+           QStringLiteral("Possui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência.");
+}
+
+LinhaRetornoMDFe linhaRetornoMDFe(const TRetornoManager& retorno)
+{
+    const QString inicio = QStringLiteral("MDFe: ") + retorno.numero_documento + QStringLiteral(" : Resultado: ");
+    const QString completa = inicio + retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
+    const QString& letra = retorno.situacao;
+    if (letra == QLatin1String("C") ||
+        (letra == QLatin1String("P") && retorno.descricaoFormaEmissao == QLatin1String("CONTINGENCIA")))
+        return {inicio + retorno.descricaoRetorno, edoc::cor::sucesso()};
+    if (letra == QLatin1String("P") || letra == QLatin1String("D") || letra == QLatin1String("G"))
+        return {completa, edoc::cor::falha()};
+    if (letra == QLatin1String("A") || letra == QLatin1String("E"))
+        return {completa, edoc::cor::sucesso()};
+    return {completa, edoc::cor::progresso()};
+}
+
+void exibirRetornoMDFe(IExibirLog& log, const TRetornoManager& retorno)
+{
+    const LinhaRetornoMDFe linha = linhaRetornoMDFe(retorno);
+    log.exibirLog(linha.texto, linha.cor);
+}
+
+EnvioMDFe::EnvioMDFe(kit::IKitMDFe& spdMDFe, db::Database& banco, IExibirLog& log)
+    : m_spdMDFe(spdMDFe), m_banco(banco), m_log(log)
+{
+}
+
+std::optional<TRetornoManager> EnvioMDFe::enviarSelecao(db::DataSet& selecao, const QList<int>& ordemExibicao,
+                                                        const OpcoesEnvioMDFe& opcoes,
+                                                        const std::function<void(const QString&)>& avisar,
+                                                        const std::function<void()>& aoIniciar)
+{
+    // Every selected manifest is checked, each check stops the send at its first refusal.
+    for (const QString& aviso : {verificarNotasRomaneioMDFe(), verificarOperacaoMDFe(QStringLiteral("E"), opcoes)}) {
+        if (!aviso.isEmpty()) {
+            avisar(aviso);
+            return std::nullopt;
+        }
+    }
+    if (aoIniciar)
+        aoIniciar();
+    return enviarLoteMDFe(selecao, ordemExibicao, opcoes);
+}
+
+TRetornoManager EnvioMDFe::enviarLoteMDFe(db::DataSet& selecao, const QList<int>& ordemExibicao,
+                                          const OpcoesEnvioMDFe& opcoes)
+{
+    m_log.exibirLog(QStringLiteral("Montando lote de envio MDFe..."));
+    const qint64 lote = GeraSequencial(QStringLiteral("merva_fis.sq_mdfe_numero_lote"));
+
+    // Rows are told apart by their id: two series may share a number.
+    QList<int> ordem = ordemExibicao;
+    if (ordem.isEmpty())
+        for (selecao.first(); !selecao.eof(); selecao.next())
+            ordem.append(int(selecao.fieldByName(QStringLiteral("ID_MDFE")).asInteger()));
+
+    TRetornoManager resultado;
+    for (const int id : ordem) {
+        if (!selecao.locate(QStringLiteral("ID_MDFE"), id))
+            continue;
+        TMDFe mdfe;
+        mdfe.id_mdfe = id;
+        resultado = enviarMDFe(mdfe, selecao.fieldByName(QStringLiteral("NUMERO_MDFE")).asString(), lote, opcoes);
+    }
+    return resultado;
+}
+
+TRetornoManager EnvioMDFe::enviarMDFe(TMDFe& mdfe, const QString& numero, qint64 lote,
+                                      const OpcoesEnvioMDFe& opcoes)
+{
+    const QString conexao = m_banco.databaseName();
+    QStringList texto{QStringLiteral("Formato=tx2")};
+    gravarFormaEmissaoMDFe(mdfe, opcoes.formaEmissao.codigo, opcoes.motivoContingencia, conexao);
+    mdfe.descricaoFormaEmissao = opcoes.formaEmissao.descricao;
+    setarSituacaoMDFeProcessamento(mdfe.id_mdfe, conexao);
+    montarTX2MDFe(mdfe, lote, opcoes.ambiente);
+    texto.append(mdfe.MDFe);
+    m_log.exibirLog(QStringLiteral("MDFe ") + numero + QStringLiteral(" adicionado ao lote."));
+    m_log.exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"));
+
+    const QString xml = m_spdMDFe.ConverterTx2ParaXml(textoTX2(texto));
+    const QString assinado = m_spdMDFe.AssinarMDFe(xml);
+    const QString resposta = m_spdMDFe.EnviarMDFeSincrono(assinado);
+    mdfe.retorno_completo = resposta;
+
+    validaException(resposta, opcoes.delimitador);
+    TRetornoManager retorno = lerRetornoEnvio(resposta);
+    if (retorno.chaveAcesso.isEmpty())
+        retorno.chaveAcesso = mdfe.chave_acesso;
+    gravarXMLAutorizado(mdfe.id_mdfe, retorno.chaveAcesso);
+
+    TRetornoManager resultado;
+    interpretarRetornoManager(mdfe.id_mdfe, retorno, resultado, mdfe.descricaoFormaEmissao);
+    mdfe.situacao = resultado.situacao;
+    mdfe.descricao_situacao = resultado.descricaoSituacao;
+    aplicarSituacaoMDFe(resultado, false, conexao);
+    exibirRetornoMDFe(m_log, resultado);
+    return resultado;
+}
+
+void EnvioMDFe::gravarXMLAutorizado(int id_mdfe, const QString& chave)
+{
+    // The key comes from the authority's reply: only a plain key names a file.
+    if (!chaveValida(chave))
+        return;
+    QFile arquivo(m_spdMDFe.DiretorioXmlDestinatario() + chave + QStringLiteral("-mdfe.xml"));
+    if (!arquivo.exists())
+        return;
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw platform::Error(QStringLiteral("Não foi possível ler o XML do MDFe autorizado: ") + arquivo.fileName());
+    gravarXMLMDFe(id_mdfe, {QString::fromUtf8(arquivo.readAll())}, m_banco.databaseName());
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_core/retorno_manager.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the MDF-e operations of the kit-mode manager store on the manifest's row of MERVA_FIS.MDFE.
+// Each writer is one block with its own commit on the database component `conexao` (the shared
+// connection unless told otherwise). A failure is raised again as a plain error whose message is
+// the writer's prefix followed by the database's message.
+
+inline const QString kConexaoPadrao = QStringLiteral("Data_Base");
+
+// The issue mode of the send (1 normal, 2 contingency) with, for a contingency issue, the server's
+// date and the reason; other modes clear both.
+void gravarFormaEmissaoMDFe(const TMDFe& mdfe, int forma_emissao, const QString& justificativa,
+                            const QString& conexao = kConexaoPadrao);
+
+// Stores a result by its status letter: E closed, A authorised, G denied, C cancelled, P in process,
+// D in typing (only with aplicarDigitacao); any other letter stores nothing.
+void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool aplicarDigitacao,
+                         const QString& conexao = kConexaoPadrao);
+
+// 'P' and the trimmed database user as the transmitting user.
+void setarSituacaoMDFeProcessamento(double id_mdfe, const QString& conexao = kConexaoPadrao);
+// 'A' with the authorisation date ("dd/mm/yyyy hh:mm:ss") and protocol; only for a result in 'A'.
+void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno, const QString& conexao = kConexaoPadrao);
+// 'G', with the replication mode on around the update.
+void setarSituacaoMDFeDenegado(double id_mdfe, const QString& conexao = kConexaoPadrao);
+// 'C' with the user, the cancellation reply (the stored one kept when the given one is empty) and
+// the cancellation date ("dd/mm/yyyy hh:mm:ss"), with the replication mode on around the update.
+void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso, const QStringList& pXmlCancelamento,
+                                const QString& pDataCancelamento, const QString& conexao = kConexaoPadrao);
+// 'D' and the normal issue mode.
+void setarSituacaoMDFeDigitacao(double id_mdfe, const QString& conexao = kConexaoPadrao);
+// 'E' with the closing date and protocol and the user; only for a result in 'E'.
+void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno, const QString& conexao = kConexaoPadrao);
+
+// The authorised XML in ARQUIVO_MDFE; nothing for an empty text.
+void gravarXMLMDFe(int id_mdfe, const QStringList& xml, const QString& conexao = kConexaoPadrao);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "edoc_core/U_ControleTipoDocumento.h"
+
+#include <QString>
+
+// The manifest as TX2 text, built from one tag query per group, each bound to the manifest's id.
+// Both managers build it alike: `ambiente` is the environment letter of the manager's label
+// ("P" or "H", letraAmbiente), which decides the technical notes in force.
+
+// The technical-note switches of one manifest (1 when the note is in force, else 0).
+struct NotasTecnicasMDFe
+{
+    int NT_2021_001 = 0;
+    int NT_2021_002 = 0;
+    int NT_2022_001 = 0;
+};
+NotasTecnicasMDFe notasTecnicasMDFe(int id_mdfe, const QString& ambiente);
+
+// The CSRT of the responsible technician: a secret shared with the tax authority, never stored in
+// the database. The environment variable MDFE_CSRT, else the key ResponsavelTecnico/CSRT of
+// "mdfe.ini" in the host's folder; empty when neither is set.
+QString csrtResponsavelTecnico();
+// Base64 of the SHA-1 digest of the CSRT followed by the 44-digit access key (28 characters).
+QString calcularHashCSRT(const QString& csrt, const QString& chave);
+
+// Builds the manifest `mdfe.id_mdfe` into a new `mdfe.MDFe` (no "Formato=tx2" line: the send puts
+// it in front), sets `mdfe.chave_acesso` and stores the text in ARQUIVO_TX2 (a failing store is
+// ignored). Raises "Atenção! A Chave de acesso não foi gerada corretamente!" for a manifest without
+// an access key, and when the company sends the CSRT hash but no CSRT is configured; database
+// errors propagate. Every group query is closed again, also after an error.
+void montarTX2MDFe(TMDFe& mdfe, qint64 lote, const QString& ambiente);
+
+// The groups whose builders the other documents' builders share the shape of; each appends to
+// `mdfe.MDFe`.
+void incluirGrupoCIOT(TMDFe& mdfe);
+// Only when the manifest has neither a CIOT with registration and responsible CNPJ nor a toll
+// voucher; contract number and global value only with technical note 2022.001 in force.
+void incluirGrupoContratante(TMDFe& mdfe, const QString& ambiente);
+// Each insurance with its non-blank endorsement numbers nested before its closing line.
+void incluirGrupoSeguro(TMDFe& mdfe);

@@ -1,0 +1,245 @@
+#include "platform/net/http_client.h"
+
+#include <QEventLoop>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QStringDecoder>
+#include <QTimer>
+#include <memory>
+
+namespace net {
+namespace {
+
+bool sameName(const QByteArray& a, const QByteArray& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+struct BusyGuard
+{
+    bool& busy;
+    explicit BusyGuard(bool& flag) : busy(flag) { busy = true; }
+    ~BusyGuard() { busy = false; }
+};
+
+} // namespace
+
+QByteArray HttpReply::header(const QByteArray& name) const
+{
+    for (const RawHeader& h : headers)
+        if (sameName(h.first, name))
+            return h.second;
+    return {};
+}
+
+QString HttpReply::text() const
+{
+    const QByteArray type = header("Content-Type");
+    const qsizetype at = type.toLower().indexOf("charset=");
+    if (at >= 0) {
+        QByteArray charset = type.mid(at + 8).trimmed();
+        const qsizetype end = charset.indexOf(';');
+        if (end >= 0)
+            charset.truncate(end);
+        charset.replace('"', QByteArray());
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+HttpClient::HttpClient(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    m_manager->setProxy(QNetworkProxy::NoProxy);
+    m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setTimeoutMs(int ms)
+{
+    m_timeoutMs = ms > 0 ? ms : kDefaultTimeoutMs;
+}
+
+void HttpClient::setHeader(const QByteArray& name, const QByteArray& value)
+{
+    for (RawHeader& h : m_headers) {
+        if (sameName(h.first, name)) {
+            h.second = value;
+            return;
+        }
+    }
+    m_headers.append({name, value});
+}
+
+void HttpClient::removeHeader(const QByteArray& name)
+{
+    m_headers.removeIf([&](const RawHeader& h) { return sameName(h.first, name); });
+}
+
+void HttpClient::addCaCertificates(const QList<QSslCertificate>& certificates)
+{
+    m_caCertificates += certificates;
+    // Open connections keep the trust they were made with.
+    m_manager->clearConnectionCache();
+}
+
+QString HttpClient::describe(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+QNetworkRequest HttpClient::request(const QUrl& url, const QByteArray& contentType) const
+{
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    bool ownCookie = false;
+    for (const RawHeader& h : m_headers) {
+        req.setRawHeader(h.first, h.second);
+        ownCookie = ownCookie || sameName(h.first, "Cookie");
+    }
+    // The jar would replace a Cookie header of the caller's by its own cookies.
+    if (ownCookie)
+        req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    if (!contentType.isEmpty())
+        req.setRawHeader("Content-Type", contentType);
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!m_caCertificates.isEmpty())
+            tls.addCaCertificates(m_caCertificates);
+        req.setSslConfiguration(tls);
+    }
+    return req;
+}
+
+HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteArray& body,
+                          const QByteArray& contentType, qint64 maxBytes)
+{
+    if (m_busy)
+        throw platform::Error(QStringLiteral("Já existe uma requisição em andamento para %1.").arg(describe(url)));
+    if (!url.isValid() || url.host().isEmpty())
+        throw HttpError(HttpError::Kind::Connection,
+                        QStringLiteral("Endereço inválido para a requisição: \"%1\".").arg(describe(url)));
+    BusyGuard busy(m_busy);
+
+    const QNetworkRequest req = request(url, contentType);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        verb == "GET" ? m_manager->get(req) : m_manager->sendCustomRequest(req, verb, body),
+        [](QNetworkReply* r) { r->deleteLater(); });
+
+    QEventLoop loop;
+    QTimer stall;
+    stall.setSingleShot(true);
+    stall.setInterval(m_timeoutMs);
+    bool timedOut = false;
+    bool tooLarge = false;
+    QList<QSslError> tlsErrors;
+    connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(&stall, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&] { stall.start(); });
+    connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        stall.start();
+        if (received > maxBytes || total > maxBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    // Collected to say why; never ignored, so the handshake fails.
+    connect(reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) { tlsErrors = errors; });
+    stall.start();
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    const QString where = describe(url);
+    if (timedOut)
+        throw HttpError(HttpError::Kind::Timeout,
+                        QStringLiteral("Tempo esgotado aguardando a resposta de %1 (%2 s).")
+                            .arg(where, QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                            .toString(m_timeoutMs / 1000.0, 'f', m_timeoutMs % 1000 ? 1 : 0)));
+    if (tooLarge)
+        throw HttpError(HttpError::Kind::TooLarge,
+                        QStringLiteral("A resposta de %1 excede o limite de %2 bytes.").arg(where).arg(maxBytes));
+
+    HttpReply result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    result.headers = reply->rawHeaderPairs();
+    result.body = reply->readAll();
+
+    if (!tlsErrors.isEmpty() || reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        const QString why = tlsErrors.isEmpty() ? reply->errorString() : tlsErrors.first().errorString();
+        throw HttpError(HttpError::Kind::Tls,
+                        QStringLiteral("O certificado do servidor %1 não foi aceito: %2").arg(where, why));
+    }
+    if (result.status == 0) {
+        throw HttpError(HttpError::Kind::Connection,
+                        QStringLiteral("Falha de comunicação com %1: %2").arg(where, reply->errorString()));
+    }
+    // A connection closed in the middle of the body ends the reply without an error of its own.
+    const QByteArray length = result.header("Content-Length");
+    if (!length.isEmpty() && result.header("Content-Encoding").isEmpty() && length.toLongLong() != result.body.size())
+        throw HttpError(HttpError::Kind::Connection,
+                        QStringLiteral("Falha de comunicação com %1: resposta incompleta (%2 de %3 bytes).")
+                            .arg(where)
+                            .arg(result.body.size())
+                            .arg(QString::fromLatin1(length)));
+    if (result.status >= 400 && m_errorOnStatus) {
+        throw HttpError(HttpError::Kind::Status,
+                        QStringLiteral("%1 respondeu HTTP %2 %3")
+                            .arg(where)
+                            .arg(result.status)
+                            .arg(QString::fromLatin1(result.reason))
+                            .trimmed(),
+                        result.status);
+    }
+    return result;
+}
+
+HttpReply HttpClient::get(const QUrl& url)
+{
+    return run("GET", url, {}, {}, m_maxReplyBytes);
+}
+
+HttpReply HttpClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType)
+{
+    return run("POST", url, body, contentType, m_maxReplyBytes);
+}
+
+HttpReply HttpClient::postForm(const QUrl& url, const FormFields& fields)
+{
+    return post(url, formBody(fields), "application/x-www-form-urlencoded");
+}
+
+void HttpClient::download(const QUrl& url, const QString& path, qint64 maxBytes)
+{
+    const bool raise = m_errorOnStatus;
+    m_errorOnStatus = true;
+    HttpReply reply;
+    try {
+        reply = run("GET", url, {}, {}, maxBytes);
+    } catch (...) {
+        m_errorOnStatus = raise;
+        throw;
+    }
+    m_errorOnStatus = raise;
+    if (reply.status != 200)
+        throw HttpError(HttpError::Kind::Status,
+                        QStringLiteral("%1 respondeu HTTP %2 ao baixar o arquivo.").arg(describe(url)).arg(reply.status),
+                        reply.status);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() || !file.commit())
+        throw HttpError(HttpError::Kind::File, QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(path));
+}
+
+} // namespace net

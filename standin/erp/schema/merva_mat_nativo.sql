@@ -1,0 +1,14 @@
+-- MERVA_MAT: inbound note items (the retained ICMS-ST control) and suppliers (fuel-supply orders).
+
+CREATE TABLE MERVA_MAT.ITEM_ENTRADA (
+  SEQUENCIAL_NOTA_ENTRADA INTEGER NOT NULL,
+  CODIGO_MATERIAL         INTEGER NOT NULL,
+  QUANTIDADE              REAL
+);
+
+CREATE TABLE MERVA_MAT.FORNECEDOR (
+  CODIGO_FORNECEDOR INTEGER PRIMARY KEY,
+  NOME              VARCHAR2(100) NOT NULL,
+  CIDADE            VARCHAR2(60),
+  UF                VARCHAR2(2)
+);

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/net/form_encoding.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QSslConfiguration>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace standin {
+
+using Cabecalho = QPair<QByteArray, QByteArray>;
+
+// The decoded value of a field (name compared without regard to case): null when absent, empty
+// when it has no value.
+QString valorCampo(const net::FormFields& campos, const QString& nome);
+
+// A reply as a stand-in writes it. Content-Length and Connection are added on the wire.
+struct RespostaHttp
+{
+    int status = 200;
+    QList<Cabecalho> cabecalhos;
+    QByteArray corpo;
+
+    // text/plain; charset=utf-8
+    static RespostaHttp texto(const QString& corpo, int status = 200);
+    static RespostaHttp binario(const QByteArray& corpo, const QByteArray& tipo, int status = 200);
+};
+
+// How a scripted reply fails on the wire.
+enum class Falha {
+    Nenhuma,
+    DerrubarAntes,          // the connection is closed before any byte of the reply
+    DerrubarAposCabecalhos, // the status line and headers go, then the connection is closed
+    CorpoParcial,           // half the body goes, then the connection is closed
+};
+
+// A scripted reply for a route: the method (empty: any), the path (compared without regard to
+// case) and query keys that must be present (a non-null value must match too, without regard to
+// case). Without `resposta` the service answers as it would, after the delay or with the failure.
+// A script is used once unless `fixo`; scripts are tried in the order they were given. Clients
+// may send a request again on a new connection after a drop (Qt's does): script a drop `fixo` to
+// make it reach the client.
+struct Roteiro
+{
+    QByteArray metodo{};
+    QString caminho{};
+    net::FormFields consulta{};
+    std::optional<RespostaHttp> resposta{};
+    int atrasoMs = 0;
+    Falha falha = Falha::Nenhuma;
+    bool fixo = false;
+};
+
+// One request as the stand-in received it, and what it did with it.
+struct RequisicaoGravada
+{
+    int conexao = 0; // numbered per server from 1, in order of arrival
+    QDateTime quando;
+    QByteArray metodo;
+    QByteArray alvo; // path and query as received (as QUrl gives them back: hex in capitals)
+    QList<Cabecalho> cabecalhos; // in the order received
+    QByteArray corpo;
+    QString urlBase; // "http://127.0.0.1:<port>" of the server that received it
+
+    int status = 0; // the reply's status; 0 when the connection was dropped before it
+    QByteArray respostaCorpo;
+    bool derrubada = false;
+
+    QString caminho() const; // decoded path, without the query
+    QByteArray cabecalho(const QByteArray& nome) const; // first of that name, without regard to case
+    net::FormFields consulta() const;
+    // The decoded value of a query key (without regard to case); null when the key is absent,
+    // empty when it has no value.
+    QString valorConsulta(const QString& chave) const;
+    bool temConsulta(const QString& chave) const { return !valorConsulta(chave).isNull(); }
+    net::FormFields camposCorpo() const;
+    QString valorCorpo(const QString& nome) const; // same rules as valorConsulta
+};
+
+// A loopback HTTP server on Qt HttpServer, on a thread of its own (so a client that blocks its
+// thread is still served). The service's handler runs on that thread and must guard its own
+// state; the record and the scripts may be used from any thread.
+class ServidorHttpGravado
+{
+public:
+    using Tratador = std::function<RespostaHttp(const RequisicaoGravada&)>;
+
+    ServidorHttpGravado(QString nome, Tratador tratador);
+    ~ServidorHttpGravado(); // stops the server
+    ServidorHttpGravado(const ServidorHttpGravado&) = delete;
+    ServidorHttpGravado& operator=(const ServidorHttpGravado&) = delete;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. https when `tls` carries a certificate and
+    // key. Returns the port; raises platform::Error naming the service when it cannot listen.
+    quint16 iniciar(quint16 porta = 0, const QSslConfiguration& tls = QSslConfiguration());
+    void parar();
+    bool ativo() const;
+    quint16 porta() const;
+    QString urlBase() const;
+
+    void roteirizar(const Roteiro& roteiro);
+    void limparRoteiros();
+
+    QList<RequisicaoGravada> requisicoes() const;
+    // The requests whose decoded path ends with `final` (without regard to case).
+    QList<RequisicaoGravada> requisicoes(const QString& final) const;
+    void limparRequisicoes();
+
+    struct Estado;
+
+private:
+    std::shared_ptr<Estado> m_estado;
+};
+
+} // namespace standin

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "support/qt_printers.h"
+
+#include "edoc_core/envio_mdfe.h"
+#include "edoc_core/exibir_log.h"
+#include "kit/kit_fixture.h"
+#include "platform/db/params.h"
+#include "platform/db/query.h"
+#include "support/test_database.h"
+
+#include <QColor>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+#include <initializer_list>
+#include <memory>
+
+// The progress log as the tests read it.
+class LogGravado : public IExibirLog
+{
+public:
+    struct Linha
+    {
+        QString texto;
+        QColor cor;
+    };
+    void exibirLog(const QString& texto, const QColor& cor) override { linhas.append({texto, cor}); }
+    QStringList textos() const;
+    QList<Linha> linhas;
+};
+
+inline const QColor kVerde(0, 128, 0);
+inline const QColor kVermelho(255, 0, 0);
+
+// The demo database with manifest 7's dates fixed, the simulated authority, and the MDF-e kit
+// component configured for company 1 (Transportes Demonstração, PR) in homologation.
+class MDFeFixture : public KitFixture
+{
+protected:
+    static constexpr int kManifestoDemo = 7;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // A statement on the test database, with named values.
+    void exec(const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});
+    QVariant valor(const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});
+    QVariant coluna(const char* coluna, int idMdfe);
+
+    // Key list 1 holds the manifests, and the selection is read as the page reads it.
+    db::Query& selecionar(const QList<int>& ids);
+    // Releases a manifest in typing for issue, so that it gets its access key.
+    void liberar(int idMdfe);
+    OpcoesEnvioMDFe opcoes() const;
+    TRetornoManager enviar(const QList<int>& ids, const OpcoesEnvioMDFe& opcoes);
+    TRetornoManager enviar(const QList<int>& ids) { return enviar(ids, opcoes()); }
+    // The TX2 texts the authority received from the MDF-e component.
+    QStringList recebidos() const;
+    int chamadasKit() const;
+
+    TestDatabase m_banco;
+    std::unique_ptr<kit::IKitMDFe> m_mdfe;
+    std::unique_ptr<db::Query> m_selecao;
+    LogGravado m_log;
+};

@@ -1,0 +1,360 @@
+#include "edoc_core/envio_mdfe.h"
+
+#include "edoc_core/situacao_mdfe.h"
+#include "frame/U_MERVA.h"
+#include "mdfe_fixture.h"
+#include "platform/core/error.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kit::sim::Componente;
+using kit::sim::Resultado;
+
+const QString kChave7 = QStringLiteral("41261247382915000172580010000001071000000077");
+
+class EnvioMDFeTest : public MDFeFixture
+{
+protected:
+    QString situacao(int id) { return coluna("SITUACAO_MDFE", id).toString(); }
+
+    void roteirizar(const Resultado& resultado, const QString& chave = QStringLiteral("*"))
+    {
+        m_sefaz.roteiro().proxima(Componente::MDFe, QStringLiteral("EnviarMDFeSincrono"), chave, resultado);
+    }
+
+    QStringList operacoesKit() const
+    {
+        QStringList operacoes;
+        for (const kit::sim::Chamada& chamada : m_sefaz.inspecao().diario())
+            operacoes.append(chamada.operacao);
+        return operacoes;
+    }
+};
+
+TEST_F(EnvioMDFeTest, AReleasedManifestIsAuthorisedWithProtocolDateAndTheSignedXml)
+{
+    const TRetornoManager retorno = enviar({kManifestoDemo});
+
+    EXPECT_EQ(operacoesKit(), (QStringList{QStringLiteral("ConverterTx2ParaXml"), QStringLiteral("AssinarMDFe"),
+                                           QStringLiteral("EnviarMDFeSincrono")}));
+    const kit::sim::EstadoDocumento autoridade = m_sefaz.inspecao().estado(kChave7);
+    ASSERT_EQ(autoridade.situacao, QStringLiteral("AUTORIZADO"));
+    EXPECT_EQ(retorno.situacao, QStringLiteral("A"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", kManifestoDemo).toString(), autoridade.nProt);
+    EXPECT_EQ(coluna("DATA_AUTORIZACAO", kManifestoDemo).toDateTime(),
+              QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    EXPECT_EQ(coluna("USUARIO_TRANSMISSAO", kManifestoDemo).toString(), QStringLiteral("MERVA"));
+    EXPECT_EQ(coluna("FORMA_EMISSAO", kManifestoDemo).toInt(), 1);
+    EXPECT_TRUE(coluna("CONTINGENCIA_DATA", kManifestoDemo).isNull());
+
+    // The XML the kit left in its folder: the signed manifest with the authority's protocol.
+    QFile arquivo(m_mdfe->DiretorioXmlDestinatario() + kChave7 + QStringLiteral("-mdfe.xml"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QString xml = coluna("ARQUIVO_MDFE", kManifestoDemo).toString();
+    EXPECT_EQ(xml, QString::fromUtf8(arquivo.readAll()));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<Signature")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nProt>") + autoridade.nProt + QStringLiteral("</nProt>")));
+
+    ASSERT_EQ(m_log.linhas.size(), 4);
+    EXPECT_EQ(m_log.textos().mid(0, 3),
+              (QStringList{QStringLiteral("Montando lote de envio MDFe..."), QStringLiteral("MDFe 107 adicionado ao lote."),
+                           QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ")}));
+    EXPECT_EQ(m_log.linhas[3].texto,
+              QStringLiteral("MDFe: 000000107 : Resultado: 100  ") + autoridade.xMotivo);
+    EXPECT_EQ(m_log.linhas[3].cor, kVerde);
+}
+
+TEST_F(EnvioMDFeTest, ARejectionLeavesTheManifestInProcessWithTheRedLine)
+{
+    Resultado rejeicao;
+    rejeicao.tipo = Resultado::Rejeitar;
+    rejeicao.cStat = QStringLiteral("539");
+    rejeicao.xMotivo = QStringLiteral("Rejeicao: X");
+    roteirizar(rejeicao);
+
+    const TRetornoManager retorno = enviar({kManifestoDemo});
+    EXPECT_EQ(retorno.codigoRetorno, QStringLiteral("539"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("P"));
+    EXPECT_TRUE(coluna("NUMERO_PROTOCOLO", kManifestoDemo).isNull());
+    EXPECT_TRUE(coluna("ARQUIVO_MDFE", kManifestoDemo).isNull());
+    ASSERT_FALSE(m_log.linhas.isEmpty());
+    EXPECT_EQ(m_log.linhas.last().texto, QStringLiteral("MDFe: 000000107 : Resultado: 539  Rejeicao: X"));
+    EXPECT_EQ(m_log.linhas.last().cor, kVermelho);
+}
+
+TEST_F(EnvioMDFeTest, ManifestsSentTogetherShareTheBatchAndGoInTheGridsOrder)
+{
+    liberar(8);
+    const QString chave8 = coluna("CHAVE_ACESSO", 8).toString();
+    ASSERT_EQ(chave8.size(), 44);
+
+    // The selection lists 107 before 108; the grid shows 108 first.
+    enviar({8, kManifestoDemo});
+    const QStringList tx2 = recebidos();
+    ASSERT_EQ(tx2.size(), 2);
+    EXPECT_TRUE(tx2[0].contains(QStringLiteral("ID_3=MDFe") + chave8));
+    EXPECT_TRUE(tx2[1].contains(QStringLiteral("ID_3=MDFe") + kChave7));
+    const auto lote = [](const QString& texto) {
+        return texto.split(QStringLiteral("\r\n")).filter(QRegularExpression(QStringLiteral("^idLote="))).join(QString());
+    };
+    EXPECT_EQ(lote(tx2[0]), QStringLiteral("idLote=1"));
+    EXPECT_EQ(lote(tx2[1]), lote(tx2[0]));
+    EXPECT_EQ(operacoesKit().count(QStringLiteral("EnviarMDFeSincrono")), 2);
+    EXPECT_EQ(situacao(8), QStringLiteral("A"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+
+    // The next press of "Envia" takes a new batch.
+    liberar(9);
+    enviar({9});
+    EXPECT_EQ(lote(recebidos().last()), QStringLiteral("idLote=2"));
+}
+
+TEST_F(EnvioMDFeTest, AFailureEndsTheSendAtThatManifest)
+{
+    liberar(8);
+    Resultado excecao;
+    excecao.tipo = Resultado::Excecao;
+    excecao.mensagem = QStringLiteral("Falha no transmissor");
+    roteirizar(excecao);
+
+    try {
+        enviar({8, kManifestoDemo});
+        FAIL() << "the failure went unnoticed";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ErroSimulado Falha no transmissor"));
+    }
+    EXPECT_EQ(situacao(8), QStringLiteral("P"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("D"));
+    EXPECT_EQ(operacoesKit().count(QStringLiteral("EnviarMDFeSincrono")), 1);
+}
+
+TEST_F(EnvioMDFeTest, AContingencySendKeepsItsDateAndReasonAndShowsTheGreenLine)
+{
+    m_mdfe->setModoOperacao(kit::ModoMDFe::moContingencia);
+    OpcoesEnvioMDFe contingencia = opcoes();
+    contingencia.formaEmissao = {2, QStringLiteral("CONTINGENCIA")};
+    contingencia.motivoContingencia = QStringLiteral("Falha de comunicação com a SEFAZ");
+
+    const QDateTime antes = BuscaDataHoraServidor().addSecs(-1);
+    const TRetornoManager retorno = enviar({kManifestoDemo}, contingencia);
+    EXPECT_EQ(retorno.situacao, QStringLiteral("P"));
+    EXPECT_EQ(retorno.codigoRetorno, QStringLiteral("999"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("P"));
+    EXPECT_EQ(coluna("FORMA_EMISSAO", kManifestoDemo).toInt(), 2);
+    EXPECT_GE(coluna("CONTINGENCIA_DATA", kManifestoDemo).toDateTime(), antes);
+    EXPECT_EQ(coluna("CONTINGENCIA_JUSTIFICATIVA", kManifestoDemo).toString(),
+              QStringLiteral("Falha de comunicação com a SEFAZ"));
+    EXPECT_TRUE(recebidos().first().contains(QStringLiteral("\r\nTPEMIS_15=2\r\n")));
+    EXPECT_EQ(m_log.linhas.last().texto, QStringLiteral("MDFe: 000000107 : Resultado: MDFe emitido em Contingência"));
+    EXPECT_EQ(m_log.linhas.last().cor, kVerde);
+
+    // Issued normally again, the manifest forgets the contingency.
+    TMDFe mdfe;
+    mdfe.id_mdfe = kManifestoDemo;
+    gravarFormaEmissaoMDFe(mdfe, 1, QStringLiteral("ignorado"));
+    EXPECT_EQ(coluna("FORMA_EMISSAO", kManifestoDemo).toInt(), 1);
+    EXPECT_TRUE(coluna("CONTINGENCIA_DATA", kManifestoDemo).isNull());
+    EXPECT_TRUE(coluna("CONTINGENCIA_JUSTIFICATIVA", kManifestoDemo).isNull());
+}
+
+struct CasoVerificacao
+{
+    const char* nome;
+    QList<int> selecionados;
+    const char* preparo;
+    bool contingenciaSemMotivo;
+    QString aviso;
+};
+
+TEST_F(EnvioMDFeTest, TheChecksRefuseBeforeAnyKitCall)
+{
+    const QString emDigitacao = QStringLiteral("Atenção! Somente é permitido enviar MDFe em Digitação!\r"
+                                               "Utilize o botão resolver caso tenha MDFe em Processamento.");
+    const auto notaPendente = [](const char* numero) {
+        return QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento %1\r"
+                              "Possui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência.")
+            .arg(QLatin1String(numero));
+    };
+    const CasoVerificacao casos[] = {
+        {"nothing selected", {}, nullptr, false, QStringLiteral("Atenção! Selecione um MDFe para prosseguir! ")},
+        {"a manifest in process", {6}, nullptr, false, emDigitacao},
+        {"every selected manifest is checked, not only the first", {kManifestoDemo, 6}, nullptr, false, emDigitacao},
+        {"contingency needs its reason", {kManifestoDemo}, nullptr, true,
+         QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! ")},
+        {"a note of the romaneio in typing", {kManifestoDemo},
+         "UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 603", false, notaPendente("107")},
+        {"a note in process of the second manifest's romaneio", {kManifestoDemo, 9},
+         "BEGIN UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 603; "
+         "UPDATE MERVA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = DECODE(ID_MDFE, 9, 501, NULL) WHERE ID_MDFE IN (7, 9); END;",
+         false, notaPendente("109")},
+    };
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = 501 WHERE ID_MDFE = 7"));
+    for (const CasoVerificacao& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 603"));
+        if (caso.preparo)
+            exec(QString::fromUtf8(caso.preparo));
+        OpcoesEnvioMDFe escolha = opcoes();
+        if (caso.contingenciaSemMotivo)
+            escolha.formaEmissao = {2, QStringLiteral("CONTINGENCIA")};
+        QStringList avisos;
+        bool iniciou = false;
+        EnvioMDFe envio(*m_mdfe, m_banco.database(), m_log);
+        const auto retorno = envio.enviarSelecao(
+            selecionar(caso.selecionados), caso.selecionados, escolha,
+            [&](const QString& aviso) { avisos.append(aviso); }, [&] { iniciou = true; });
+        EXPECT_FALSE(retorno.has_value());
+        EXPECT_EQ(avisos, QStringList{caso.aviso});
+        EXPECT_FALSE(iniciou);
+    }
+    EXPECT_EQ(chamadasKit(), 0);
+    EXPECT_TRUE(m_log.linhas.isEmpty());
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("D"));
+}
+
+TEST_F(EnvioMDFeTest, NotesReadyForTheRomaneioLetTheSendGoOn)
+{
+    // Authorised, cancelled, printed on a form (T) and typed in contingency all pass.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = 501 WHERE ID_MDFE = 7"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 2 WHERE ID_NOTA_FISCAL = 603"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'T' WHERE ID_NOTA_FISCAL = 604"));
+    QStringList avisos;
+    bool iniciou = false;
+    EnvioMDFe envio(*m_mdfe, m_banco.database(), m_log);
+    const auto retorno = envio.enviarSelecao(
+        selecionar({kManifestoDemo}), {kManifestoDemo}, opcoes(), [&](const QString& aviso) { avisos.append(aviso); },
+        [&] { iniciou = true; });
+    EXPECT_TRUE(avisos.isEmpty());
+    EXPECT_TRUE(iniciou);
+    ASSERT_TRUE(retorno.has_value());
+    EXPECT_EQ(retorno->situacao, QStringLiteral("A"));
+}
+
+TEST_F(EnvioMDFeTest, TheResolveCheckWantsManifestsInProcess)
+{
+    selecionar({kManifestoDemo});
+    EXPECT_EQ(verificarOperacaoMDFe(QStringLiteral("R"), opcoes()),
+              QStringLiteral("Atenção! Somente é permitido resolver MDFe em Processamento!\r"
+                             "Utilize o botão enviar caso tenha MDFe em Digitação."));
+    selecionar({6});
+    EXPECT_EQ(verificarOperacaoMDFe(QStringLiteral("R"), opcoes()), QString());
+}
+
+TEST(LinhaRetornoMDFe, ColoursFollowTheStatus)
+{
+    struct Caso
+    {
+        const char* situacao;
+        const char* formaEmissao;
+        QString texto;
+        QColor cor;
+    };
+    const QString completa = QStringLiteral("MDFe: 000000107 : Resultado: 100  Texto");
+    const QString curta = QStringLiteral("MDFe: 000000107 : Resultado: Texto");
+    const Caso casos[] = {
+        {"C", "NORMAL", curta, kVerde},       {"P", "CONTINGENCIA", curta, kVerde},
+        {"P", "NORMAL", completa, kVermelho}, {"D", "NORMAL", completa, kVermelho},
+        {"G", "NORMAL", completa, kVermelho}, {"A", "NORMAL", completa, kVerde},
+        {"E", "NORMAL", completa, kVerde},    {"X", "NORMAL", completa, QColor(Qt::black)},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.situacao);
+        TRetornoManager retorno;
+        retorno.situacao = QLatin1String(caso.situacao);
+        retorno.descricaoFormaEmissao = QLatin1String(caso.formaEmissao);
+        retorno.numero_documento = QStringLiteral("000000107");
+        retorno.codigoRetorno = QStringLiteral(" 100 ");
+        retorno.descricaoRetorno = QStringLiteral("Texto");
+        const LinhaRetornoMDFe linha = linhaRetornoMDFe(retorno);
+        EXPECT_EQ(linha.texto, caso.texto);
+        EXPECT_EQ(linha.cor, caso.cor);
+    }
+}
+
+class SituacaoMDFeTest : public MDFeFixture
+{
+protected:
+    TRetornoManager retorno(const char* letra)
+    {
+        TRetornoManager r;
+        r.id_documento = 9;
+        r.situacao = QLatin1String(letra);
+        r.protocolo = QStringLiteral("141240000000009");
+        r.dataAutorizacao = QStringLiteral("05/03/2024 14:07:09");
+        r.dataCancelamento = QStringLiteral("06/03/2024 08:00:00");
+        r.dataEncerramento = QStringLiteral("07/03/2024 09:30:00");
+        r.protocoloEncerramento = QStringLiteral("241240000000010");
+        return r;
+    }
+};
+
+TEST_F(SituacaoMDFeTest, EachLetterStoresItsState)
+{
+    struct Caso
+    {
+        const char* letra;
+        bool aplicarDigitacao;
+        const char* esperado;
+    };
+    const Caso casos[] = {{"P", false, "P"}, {"D", false, "P"}, {"D", true, "D"}, {"A", false, "A"},
+                          {"G", false, "G"}, {"X", true, "G"},  {"C", false, "C"}, {"E", false, "E"}};
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET XML_CANCELAMENTO = 'anterior' WHERE ID_MDFE = 9"));
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.letra);
+        aplicarSituacaoMDFe(retorno(caso.letra), caso.aplicarDigitacao);
+        EXPECT_EQ(coluna("SITUACAO_MDFE", 9).toString(), QLatin1String(caso.esperado));
+    }
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", 9).toString(), QStringLiteral("141240000000009"));
+    EXPECT_EQ(coluna("DATA_AUTORIZACAO", 9).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    EXPECT_EQ(coluna("DATA_CANCELAMENTO", 9).toDateTime(), QDateTime(QDate(2024, 3, 6), QTime(8, 0)));
+    EXPECT_EQ(coluna("USUARIO_CANCELAMENTO", 9).toString(), QStringLiteral("MERVA"));
+    EXPECT_EQ(coluna("XML_CANCELAMENTO", 9).toString(), QStringLiteral("anterior")) << "an empty reply keeps it";
+    EXPECT_EQ(coluna("DATA_ENCERRAMENTO", 9).toDateTime(), QDateTime(QDate(2024, 3, 7), QTime(9, 30)));
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_ENCERRAMENTO", 9).toString(), QStringLiteral("241240000000010"));
+    EXPECT_EQ(coluna("USUARIO_ENCERRAMENTO", 9).toString(), QStringLiteral("MERVA"));
+
+    // Back in typing, the manifest is issued normally again.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET FORMA_EMISSAO = 2 WHERE ID_MDFE = 9"));
+    setarSituacaoMDFeDigitacao(9);
+    EXPECT_EQ(coluna("FORMA_EMISSAO", 9).toInt(), 1);
+
+    // The authorised and closed writers store only their own letter.
+    setarSituacaoMDFeAutorizado(retorno("P"));
+    setarSituacaoMDFeEncerrado(retorno("A"));
+    EXPECT_EQ(coluna("SITUACAO_MDFE", 9).toString(), QStringLiteral("D"));
+}
+
+TEST_F(SituacaoMDFeTest, AFailingWriterRaisesWithItsPrefixAndStoresNothing)
+{
+    TRetornoManager autorizado = retorno("A");
+    autorizado.dataAutorizacao = QStringLiteral("31/02/2024 25:00:00");
+    try {
+        setarSituacaoMDFeAutorizado(autorizado);
+        FAIL() << "stored a date that does not exist";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Problemas ao setar a MDFe para Autorizada\r")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(coluna("SITUACAO_MDFE", 9).toString(), QStringLiteral("D"));
+
+    try {
+        setarSituacaoMDFeCancelado(9, QString(), {QStringLiteral("<retEvento/>")}, QStringLiteral("data"));
+        FAIL() << "stored a date that does not exist";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Problemas ao setar a MDFe Cancelado\r")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(coluna("SITUACAO_MDFE", 9).toString(), QStringLiteral("D"));
+    EXPECT_TRUE(coluna("XML_CANCELAMENTO", 9).isNull());
+
+    // An empty XML is no XML.
+    gravarXMLMDFe(9, {});
+    EXPECT_TRUE(coluna("ARQUIVO_MDFE", 9).isNull());
+}
+
+} // namespace
