@@ -1,6 +1,6 @@
 // Takes pictures of the MDF-e screens at their default sizes on a fresh copy of the demo database:
-// the list, each page and sub-page of the manifest editor and the freight-payment editor with both
-// of its pages. The screens are the module's own, opened through its exports as the host opens
+// the list, a search, the criteria filter, each page and sub-page of the manifest editor and the
+// freight-payment editor with both of its pages. The screens are the module's own, opened through its exports as the host opens
 // them; modal forms are run by a script instead of a modal loop, message dialogs are answered and
 // logged. Usage: mdfe_screens --out <folder> [--work <folder>]
 
@@ -11,6 +11,7 @@
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/db_grid.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
 #include "standin/erp/erp_database.h"
@@ -21,6 +22,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -120,6 +122,20 @@ void run(const QString& out, const QString& work)
     TF_MDFe& lista = *F_MDFe;
     lista.show();
     screens.grab(lista, QStringLiteral("lista"));
+
+    // A search (F3) and the criteria filter (Ctrl+F) as the list opens them.
+    g_steps.push_back([&](QDialog& pesquisa) {
+        screens.grab(pesquisa, QStringLiteral("pesquisa_veiculo"));
+        return int(QDialog::Rejected);
+    });
+    lista.btnVeiculo->click();
+    g_steps.push_back([&](QDialog& filtro) {
+        screens.grab(filtro, QStringLiteral("filtro"));
+        return int(QDialog::Rejected);
+    });
+    lista.grdMDFe->setFocus();
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    QApplication::sendEvent(lista.grdMDFe, &ctrlF);
 
     // Manifest 108: open, with CT-e, vehicles, drivers and a freight payment to a bank.
     lista.MainTable->locate(QStringLiteral("ID_MDFE"), 8);
