@@ -2,6 +2,7 @@
 
 #include "edoc/edoc_impressoras.h"
 #include "edoc/edoc_modo_combo.h"
+#include "edoc/edoc_pagina_mdfe.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
@@ -98,6 +99,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
                           TabSheetOrdemCompra, TabSheetViagem, TabSheetMDFe, TabSheetDFe};
     for (TipoPagina tipo : kOrdemPaginas)
         m_paginas[indice(tipo)] = std::make_unique<edoc::PaginaEdoc>(*this, tipo, abas[indice(tipo)]);
+    m_paginas[indice(TipoPagina::MDFe)] = std::make_unique<edoc::PaginaMDFe>(*this, TabSheetMDFe);
 
     Q_Parametros->setObjectName(QStringLiteral("Q_Parametros"));
     Q_Parametros->setSqlText(sqlParametrosEdoc());
@@ -387,6 +389,34 @@ db::Query* TF_eDoc_Nativo::selecionarNFe()
 db::Query* TF_eDoc_Nativo::selecionarCTe()
 {
     return pagina(TipoPagina::CTe).selecionar();
+}
+
+db::Query* TF_eDoc_Nativo::selecionarMDFe()
+{
+    edoc::PaginaMDFe* mdfe = paginaMDFe();
+    return mdfe ? mdfe->selecionarMDFe() : nullptr;
+}
+
+edoc::PaginaMDFe* TF_eDoc_Nativo::paginaMDFe() const
+{
+    return qobject_cast<edoc::PaginaMDFe*>(&pagina(TipoPagina::MDFe));
+}
+
+bool TF_eDoc_Nativo::paginaMDFeAtiva() const
+{
+    return paginaAtiva(TipoPagina::MDFe);
+}
+
+bool TF_eDoc_Nativo::documentoEmMDFeAtivo(double id_cte, double id_nota_fiscal)
+{
+    edoc::PaginaMDFe* mdfe = paginaMDFe();
+    return mdfe && mdfe->documentoEmMDFeAtivo(id_cte, id_nota_fiscal);
+}
+
+void TF_eDoc_Nativo::exibirMDFeRomaneioViagem(int sequencial_romaneio, int id_cte_viagem)
+{
+    if (edoc::PaginaMDFe* mdfe = paginaMDFe())
+        mdfe->exibirMDFeRomaneioViagem(sequencial_romaneio, id_cte_viagem);
 }
 
 // --- log, reply checks, buttons ---------------------------------------------------------------

@@ -32,7 +32,8 @@ class Query;
 
 namespace edoc {
 class ComboModoDelegate;
-}
+class PaginaMDFe;
+} // namespace edoc
 
 // The kit-mode document manager, "Gerenciador e-Doc": one window with a page per document kind, the
 // operation buttons that act on the ticked documents of the page on display, the progress log, and
@@ -185,6 +186,13 @@ public:
     void fncSetEmitenteCTe(double pEmitente) override;
     db::Query* selecionarNFe() override;
     db::Query* selecionarCTe() override;
+    db::Query* selecionarMDFe() override;
+
+    // The MDF-e page's work that the other pages and the companion dialogs call.
+    edoc::PaginaMDFe* paginaMDFe() const; // none while another kind of page stands in its place
+    bool paginaMDFeAtiva() const;
+    bool documentoEmMDFeAtivo(double id_cte, double id_nota_fiscal);
+    void exibirMDFeRomaneioViagem(int sequencial_romaneio, int id_cte_viagem);
 
     // The progress log: one line (black progress, green success, red failure; coloured lines
     // bold), the window kept alive. With CODIGO_PAIS_EMPRESA 5860 a red line also pops up.

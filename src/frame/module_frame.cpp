@@ -1,5 +1,7 @@
 #include "frame/module_frame.h"
 
+#include "edoc/edoc_registro.h"
+#include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
 #include "frame/shared_dialogs.h"
@@ -38,6 +40,9 @@ template <typename T> void destroy(QPointer<T>& global)
 
 void LibraryLoad()
 {
+    // The kit-mode document manager is the one this module brings.
+    if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit))
+        edoc::registrarGerenciadorNativo();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
         return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -104,6 +109,10 @@ void Ex_F_MDFe(bool modal, const std::function<QDialog*()>& createForm)
 
 void LibExit()
 {
+    // The manager's form and creator are the module's code: neither may outlive it.
+    edoc::liberarGerenciadorNativo();
+    registrarCriadorGerenciador(ModoGerenciador::Kit, {});
+    limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);
     destroy(F_PesquisaGlobal2);
     destroy(F_PesquisaGlobal);

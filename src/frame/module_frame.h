@@ -11,8 +11,9 @@ class QDialog;
 namespace frame {
 
 // The start-up: creates the shared search dialogs, the error dialog and the shared data module
-// and sets the short date format. Widgets need the QApplication, so it runs on the first call of
-// DBSync or Ex_F_MDFe rather than at load time. Creates only what is missing.
+// and sets the short date format, and registers the kit-mode document manager with the manager
+// factory. Widgets need the QApplication, so it runs on the first call of DBSync or Ex_F_MDFe
+// rather than at load time. Creates only what is missing.
 void LibraryLoad();
 
 // Adopts the host's connection (the name of its QtSql connection; empty: none) and the start-up
@@ -25,7 +26,8 @@ void DBSync(const QString& handle);
 // and left open.
 void Ex_F_MDFe(bool modal, const std::function<QDialog*()>& createForm);
 
-// Frees the shared dialogs and the data module, in that order.
+// Releases the document manager (its form, its creator and the company parameters it read), then
+// frees the shared dialogs and the data module, in that order.
 void LibExit();
 
 // Whether the server's clock and the local one are more than 0.125 day (three hours) apart.

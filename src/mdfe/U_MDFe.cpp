@@ -1,5 +1,6 @@
 #include "mdfe/U_MDFe.h"
 
+#include "edoc_core/U_ControleTipoDocumento.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "forms/U_NumEdit.h"
 #include "forms/exit_handler.h"
@@ -886,8 +887,21 @@ void TF_MDFe::B_eDocClick()
         ui::information(QStringLiteral("Por favor selecione um MDFe para continuar!"));
         throw platform::Abort();
     }
-    // The document manager comes with its own part of the module.
-    ui::information(QStringLiteral("Gerenciador de documentos eletrônicos não disponível nesta versão."));
+    // The manager works modally until the user closes it; the list then reads the manifests' new
+    // states, also when the factory or the manager failed.
+    IImplementsEdoc* gerenciador = nullptr;
+    try {
+        criarGerenciadorEdoc(2, gerenciador, empresaSelecionada().toDouble());
+        gerenciador->gerenciarMDFe();
+    } catch (...) {
+        // The failure is what the user must see, not a second one of the reopening.
+        try {
+            reabreLista();
+        } catch (...) {
+        }
+        throw;
+    }
+    reabreLista();
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "edoc/edoc_impressoras.h"
 #include "edoc/edoc_registro.h"
+#include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
@@ -167,6 +168,9 @@ void EdocTest::comFormularioAberto(edoc::TipoPagina tipo, const std::function<vo
         g.gerenciarViagem();
         break;
     case edoc::TipoPagina::MDFe:
+        // The manifest list's hand-over: released manifest 7.
+        LimpaClausulaIn(16);
+        InsereClausulaIn(16, 7);
         g.gerenciarMDFe();
         break;
     case edoc::TipoPagina::DFe:
@@ -205,7 +209,9 @@ int EdocTest::consultasStatus() const
 QStringList EdocTest::linhasLog() const
 {
     QStringList linhas;
-    const QTextDocument* documento = m_gerenciador->RichProgresso->document();
+    // The manager the test made, or the one the manifest list asked the factory for.
+    const TF_eDoc_Nativo* gerenciador = m_gerenciador ? m_gerenciador : F_eDoc_Nativo.data();
+    const QTextDocument* documento = gerenciador->RichProgresso->document();
     if (documento->isEmpty())
         return linhas;
     for (QTextBlock bloco = documento->begin(); bloco.isValid(); bloco = bloco.next()) {

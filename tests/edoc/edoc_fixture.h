@@ -2,6 +2,7 @@
 
 #include "edoc/U_eDoc_Nativo.h"
 #include "edoc/edoc_pagina.h"
+#include "edoc/edoc_pagina_mdfe.h"
 #include "platform/db/query.h"
 #include "platform/kit/sefaz_simulada.h"
 #include "platform/ui/scripted_ui.h"
@@ -59,7 +60,8 @@ protected:
     void escreveIniKit(const QString& nome);
     // "kind: text" of every message dialog so far.
     QStringList mensagens() const;
-    // The log's lines as "colour|bold|text".
+    // The log's lines as "colour|bold|text" (of the manager the factory made last when the test
+    // made none).
     QStringList linhasLog() const;
 
     static QString certificadoValido();

@@ -223,16 +223,19 @@ TEST_F(EdocTest, AtualizaStatusNoMaximoUmaVezPorIntervalo)
     TF_eDoc_Nativo& g = criaGerenciador();
     sefaz.roteiro().status(Componente::MDFe, QStringLiteral("PR"), QStringLiteral("normal"), QStringLiteral("108"),
                            QStringLiteral("Serviço Paralisado Momentaneamente"));
+    // The page's opening shows the status too: the normal and the contingency service.
+    int abertura = 0;
     comFormularioAberto(TipoPagina::MDFe, [&] {
-        g.btnAtualizaStatus->click();
-        // The normal and the contingency service.
-        EXPECT_EQ(consultasStatus(), 2);
+        abertura = consultasStatus();
+        EXPECT_EQ(abertura, 2);
         EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço Paralisado Momentaneamente"));
+        g.btnAtualizaStatus->click();
+        EXPECT_EQ(consultasStatus(), abertura + 2);
         EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
         EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
         // A second refresh within the interval does nothing.
         g.atualizarStatusFacade();
-        EXPECT_EQ(consultasStatus(), 2);
+        EXPECT_EQ(consultasStatus(), abertura + 2);
     });
     EXPECT_EQ(linhasLog(), QStringList{QStringLiteral("#000000|normal|Consultando Status do Serviço...")});
 
@@ -242,7 +245,10 @@ TEST_F(EdocTest, AtualizaStatusNoMaximoUmaVezPorIntervalo)
 
     // An operation does not bring the button back before its interval.
     comFormularioAberto(TipoPagina::MDFe, [&] { g.btnAtualizaStatus->click(); });
-    EXPECT_EQ(consultasStatus(), 4);
+    EXPECT_EQ(consultasStatus(), 2 * (abertura + 2));
+    // An operation refused by its checks (manifest 7 now unticked) locks and unlocks the buttons.
+    g.paginaMDFe()->desmarcarTodos();
+    dialogs.answer(ui::Button::Ok);
     g.btnEnvia->click();
     EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
     EXPECT_TRUE(g.btnEnvia->isEnabled());
@@ -255,7 +261,8 @@ TEST_F(EdocTest, CertificadoVencidoSegueOBotaoAteSerSubstituido)
     TF_eDoc_Nativo& g = criaGerenciador();
     g.spdMDFe->setCaminhoCertificado(vencido);
     comFormularioAberto(TipoPagina::MDFe, [&] { g.btnAtualizaStatus->click(); });
-    EXPECT_EQ(consultasStatus(), 2);
+    // The opening's status and the refresh's, each of both services.
+    EXPECT_EQ(consultasStatus(), 4);
     EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em operação"));
     ASSERT_EQ(linhasLog().size(), 2);
     EXPECT_TRUE(linhasLog().last().startsWith(QStringLiteral("#ff0000|negrito|O certificado digital venceu em ")));

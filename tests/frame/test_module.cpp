@@ -1,3 +1,4 @@
+#include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
@@ -158,10 +159,12 @@ TEST_F(ModuleTest, StartupCreatesTheSharedObjectsAndSetsTheShortDateFormat)
 
     EXPECT_TRUE(F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library);
     EXPECT_EQ(DataModule_Library->parent(), QCoreApplication::instance());
+    // The manifest list's "e&Doc" finds the kit-mode manager.
+    EXPECT_TRUE(criadorGerenciadorRegistrado(ModoGerenciador::Kit));
     EXPECT_EQ(platform::FormatSettings::instance().shortDateFormat, QStringLiteral("dd/mm/yyyy"));
 }
 
-TEST_F(ModuleTest, LibExitFreesTheSharedObjectsInOrderButNotAnOpenManifestList)
+TEST_F(ModuleTest, LibExitReleasesTheManagerAndFreesTheSharedObjectsInOrderButNotAnOpenManifestList)
 {
     dbSync();
     Ex_F_MDFe(nullptr, false);
@@ -175,11 +178,25 @@ TEST_F(ModuleTest, LibExitFreesTheSharedObjectsInOrderButNotAnOpenManifestList)
         QObject::connect(object, &QObject::destroyed, [&freed, name] { freed << name; });
     }
 
+    // A manager the list asked for, with the company parameters the factory read.
+    host.exec(QStringLiteral("INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, UF) "
+                             "VALUES (1, 'Transportes Demonstração Ltda', '47.382.915/0001-72', 'PR')"));
+    host.exec(
+        QStringLiteral("INSERT INTO MERVA_NFE.PARAMETROS (CODIGO_EMPRESA, MENSAGEIRO) VALUES (1, 'N')"));
+    IImplementsEdoc* gerenciador = nullptr;
+    criarGerenciadorEdoc(2, gerenciador, 1);
+    auto* form = dynamic_cast<QObject*>(gerenciador);
+    ASSERT_NE(form, nullptr);
+    QObject::connect(form, &QObject::destroyed, [&freed] { freed << QStringLiteral("F_eDoc_Nativo"); });
+    EXPECT_FALSE(parametrosEmpresa().CNPJ.isEmpty());
+
     LibExit();
 
-    EXPECT_EQ(freed, QStringList({QStringLiteral("F_PesquisaGlobal5"), QStringLiteral("F_PesquisaGlobal2"),
-                                  QStringLiteral("F_PesquisaGlobal"), QStringLiteral("F_Erro"),
-                                  QStringLiteral("DataModule_Library")}));
+    EXPECT_FALSE(criadorGerenciadorRegistrado(ModoGerenciador::Kit));
+    EXPECT_TRUE(parametrosEmpresa().CNPJ.isEmpty());
+    EXPECT_EQ(freed, QStringList({QStringLiteral("F_eDoc_Nativo"), QStringLiteral("F_PesquisaGlobal5"),
+                                  QStringLiteral("F_PesquisaGlobal2"), QStringLiteral("F_PesquisaGlobal"),
+                                  QStringLiteral("F_Erro"), QStringLiteral("DataModule_Library")}));
     EXPECT_FALSE(F_PesquisaGlobal5 || F_PesquisaGlobal2 || F_PesquisaGlobal || F_Erro || DataModule_Library);
     EXPECT_TRUE(F_MDFe);
 }

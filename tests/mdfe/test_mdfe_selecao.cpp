@@ -1,5 +1,7 @@
+#include "edoc_core/U_ControleTipoDocumento.h"
 #include "forms/U_NumEdit.h"
 #include "mdfe_fixture.h"
+#include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -13,9 +15,63 @@ namespace {
 const QString kSemTipoCarga =
     QStringLiteral("erro: Atenção! É Necessário Informar o Tipo Carga. Por favor Verifique! ");
 
+// A document manager that notes what the list handed it: key list 16 and the company whose
+// parameters the factory read, at the moment gerenciarMDFe runs.
+class GerenciadorGravado : public IImplementsEdoc
+{
+public:
+    ~GerenciadorGravado() override = default;
+
+    void parametroControleDataFaturamento(int, const QString&, int) override {}
+    void gerenciarRomaneio() override {}
+    void gerenciarCTe() override {}
+    void gerenciarMDFe() override
+    {
+        db::Query chave;
+        chave.setSqlText(
+            QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 16 ORDER BY NUMERO"));
+        chave.open();
+        QList<int> ids;
+        for (chave.first(); !chave.eof(); chave.next())
+            ids << chave.fields(0).asInteger();
+        chamadas << ids;
+        cnpjs << parametrosEmpresa().CNPJ;
+        if (!falha.isEmpty())
+            throw platform::Error(falha);
+    }
+    void gerenciarViagem() override {}
+    void gerenciarNFSe(int) override {}
+    void gerenciarOrdemCompra(int) override {}
+    TNFe gerenciarNFe(int) override { return {}; }
+    void fncSetIdentificador(const QString&) override {}
+    void fncSetEmitenteCTe(double) override {}
+    db::Query* selecionarNFe() override { return nullptr; }
+    db::Query* selecionarCTe() override { return nullptr; }
+
+    QList<QList<int>> chamadas;
+    QStringList cnpjs;
+    QString falha;
+};
+
 class SelecaoTest : public MDFeTest
 {
 protected:
+    SelecaoTest()
+    {
+        registrarCriadorGerenciador(ModoGerenciador::Kit, [this] {
+            GerenciadorCriado criado;
+            criado.gerenciador = &gerenciador;
+            return criado;
+        });
+    }
+    ~SelecaoTest() override
+    {
+        registrarCriadorGerenciador(ModoGerenciador::Kit, {});
+        limparParametrosEmpresa();
+    }
+
+    GerenciadorGravado gerenciador;
+
     QList<int> marcados()
     {
         QList<int> ids;
@@ -125,30 +181,47 @@ TEST_F(SelecaoTest, HandOverWithoutTicksStopsWithAnEmptyKeyList)
     EXPECT_TRUE(modals.records().empty());
 }
 
-TEST_F(SelecaoTest, HandOverWritesTheTickedManifestsUnderKey16)
+TEST_F(SelecaoTest, HandOverWritesTheTickedManifestsUnderKey16ForTheManagerOfTheCompany)
 {
     TF_MDFe& tela = abreLista();
     ASSERT_TRUE(marca(8, true));
     ASSERT_TRUE(marca(5, true));
     ASSERT_TRUE(marca(3, true));
     ASSERT_TRUE(marca(3, false));
-    dialogs.answer(ui::Button::Ok);
     tela.B_eDoc->click();
-    EXPECT_EQ(chave16(), QList<int>({5, 8}));
-    EXPECT_EQ(mensagens(),
-              QStringList{QStringLiteral(
-                  "informação: Gerenciador de documentos eletrônicos não disponível nesta versão.")});
+    EXPECT_EQ(gerenciador.chamadas, QList<QList<int>>{QList<int>({5, 8})});
+    EXPECT_EQ(gerenciador.cnpjs, QStringList{QStringLiteral("47.382.915/0001-72")});
+    EXPECT_TRUE(dialogs.records().empty());
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    // The list was read again when the manager closed: no tick is left.
+    EXPECT_EQ(marcados(), QList<int>());
 
     // A row still in edit is posted first (its checks run) and counts.
     ASSERT_TRUE(marca(9, true));
     vaiPara(10);
     lista().MainTable->edit();
     lista().MainTable->fieldByName(QStringLiteral("SELECAO")).setAsInteger(1);
-    dialogs.answer(ui::Button::Ok);
     tela.B_eDoc->click();
     EXPECT_EQ(lista().MainTable->state(), db::DataSetState::Browse);
-    EXPECT_EQ(chave16(), QList<int>({5, 8, 9, 10}));
+    EXPECT_EQ(gerenciador.chamadas.last(), QList<int>({9, 10}));
+}
+
+TEST_F(SelecaoTest, AFailingManagerReachesTheErrorDialogAfterTheListIsReadAgain)
+{
+    TF_MDFe& tela = abreLista();
+    gerenciador.falha = QStringLiteral("Falha do gerenciador");
+    ASSERT_TRUE(marca(7, true));
+    tela.B_eDoc->click();
+    EXPECT_EQ(erros, QStringList{QStringLiteral("Falha do gerenciador")});
+    EXPECT_EQ(marcados(), QList<int>());
+
+    // Without a manager for the company's mode the factory's message does the same.
+    registrarCriadorGerenciador(ModoGerenciador::Kit, {});
+    ASSERT_TRUE(marca(7, true));
+    tela.B_eDoc->click();
+    ASSERT_EQ(erros.size(), 2);
+    EXPECT_TRUE(erros.last().contains(QStringLiteral("não está disponível"))) << erros.last().toStdString();
+    EXPECT_EQ(marcados(), QList<int>());
 }
 
 TEST_F(SelecaoTest, HandOverTakesTheIdFromItsFieldWhateverTheKeyColumnShows)
@@ -159,7 +232,6 @@ TEST_F(SelecaoTest, HandOverTakesTheIdFromItsFieldWhateverTheKeyColumnShows)
     tela.MainTable->fieldByName(QStringLiteral("ID_MDFE")).setDisplayFormat(QStringLiteral(",0"));
     ASSERT_EQ(texto(5000, "ID_MDFE"), QStringLiteral("5.000"));
     ASSERT_TRUE(marca(5000, true));
-    dialogs.answer(ui::Button::Ok);
     tela.B_eDoc->click();
     EXPECT_EQ(chave16(), QList<int>({5000}));
 }

@@ -4,6 +4,7 @@
 #include "standin/erp/routines/erp_routines.h"
 #include "standin/erp/routines/oracle_values.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace erp::routines {
@@ -97,12 +98,58 @@ QVariant fecharReabrirMdfe(db::RoutineContext& context, QVariantList& args)
     return {};
 }
 
+// The descriptions the document manager's MDF-e page lists; null for a value without one.
+QVariant descricao(const QVariant& valor, const QHash<QString, QString>& descricoes)
+{
+    const QString chave = valor.toString().trimmed().toUpper();
+    return descricoes.contains(chave) ? QVariant(descricoes.value(chave)) : QVariant();
+}
+
+QVariant descricaoSituacao(db::RoutineContext&, QVariantList& args)
+{
+    static const QHash<QString, QString> descricoes{
+        {QStringLiteral("D"), QStringLiteral("Digitação")},
+        {QStringLiteral("P"), QStringLiteral("Processamento")},
+        {QStringLiteral("A"), QStringLiteral("Autorizado")},
+        {QStringLiteral("G"), QStringLiteral("Denegado")},
+        {QStringLiteral("C"), QStringLiteral("Cancelado")},
+        {QStringLiteral("E"), QStringLiteral("Encerrado")},
+    };
+    return descricao(args.value(0), descricoes);
+}
+
+QVariant descricaoFormaEmissao(db::RoutineContext& context, QVariantList& args)
+{
+    static const QHash<QString, QString> descricoes{
+        {QStringLiteral("1"), QStringLiteral("Normal")},
+        {QStringLiteral("2"), QStringLiteral("Contingência")},
+    };
+    const QVariant codigo = toNumber(args.value(0), context.session().nls);
+    return codigo.isNull() ? QVariant() : descricao(QString::number(codigo.toLongLong()), descricoes);
+}
+
+QVariant descricaoTipoEmitente(db::RoutineContext& context, QVariantList& args)
+{
+    static const QHash<QString, QString> descricoes{
+        {QStringLiteral("1"), QStringLiteral("Prestador de serviço de transporte")},
+        {QStringLiteral("2"), QStringLiteral("Transportador de carga própria")},
+        {QStringLiteral("3"), QStringLiteral("Prestador de serviço de transporte com CT-e globalizado")},
+    };
+    const QVariant codigo = toNumber(args.value(0), context.session().nls);
+    return codigo.isNull() ? QVariant() : descricao(QString::number(codigo.toLongLong()), descricoes);
+}
+
 } // namespace
 
 void registerPkgMdfe(db::RoutineRegistry& registry)
 {
     registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.GERAR_NUMERO_MDFE"), 3, gerarNumeroMdfe);
     registry.addProcedure(QStringLiteral("MERVA_FIS.PKG_MDFE.FECHAR_REABRIR_MDFE"), 1, fecharReabrirMdfe);
+    registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.DESCRICAO_SITUACAO"), 1, descricaoSituacao);
+    registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.DESCRICAO_FORMA_EMISSAO"), 1,
+                         descricaoFormaEmissao);
+    registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.DESCRICAO_TIPO_EMITENTE"), 1,
+                         descricaoTipoEmitente);
 }
 
 } // namespace erp::routines

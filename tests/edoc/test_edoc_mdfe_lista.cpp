@@ -1,0 +1,167 @@
+// From the manifest list to the authority: a released manifest ticked in the list, "e&Doc", then
+// "Envia" on the kit-mode manager the factory hands out, as the user clicks them.
+#include "edoc/edoc_registro.h"
+#include "forms/C_PesquisaGlobal5.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe_pagina_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QToolButton>
+
+using kit::sim::Resultado;
+
+namespace {
+
+class MDFeListaTest : public MDFePaginaTest
+{
+protected:
+    MDFeListaTest()
+    {
+        F_PesquisaGlobal5 = new TF_PesquisaGlobal5();
+        // What the module does at start-up.
+        edoc::registrarGerenciadorNativo(servicos);
+    }
+    ~MDFeListaTest() override
+    {
+        m_lista.reset();
+        delete F_PesquisaGlobal5.data();
+    }
+
+    TF_MDFe& abreLista()
+    {
+        m_lista = std::make_unique<TF_MDFe>();
+        F_MDFe = m_lista.get();
+        m_lista->show();
+        QApplication::setActiveWindow(m_lista.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_lista.get()));
+        return *m_lista;
+    }
+
+    int linhaDaLista(int id)
+    {
+        db::Query& tabela = *m_lista->MainTable;
+        const int coluna = tabela.fieldByName(QStringLiteral("ID_MDFE")).index();
+        for (int linha = 0; linha < m_lista->grdMDFe->dataModel()->rowCount(); ++linha)
+            if (tabela.rowValueAt(linha, coluna).toInt() == id)
+                return linha;
+        return -1;
+    }
+
+    // Clicks the check box of a grid row's tick column.
+    static void clicaMarca(ui::DBGrid* grade, int linha)
+    {
+        const QModelIndex celula = grade->model()->index(linha, 0);
+        grade->scrollTo(celula);
+        QStyleOptionViewItem opcao;
+        opcao.initFrom(grade->viewport());
+        opcao.rect = grade->visualRect(celula);
+        opcao.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect caixa =
+            grade->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opcao, grade);
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, caixa.center());
+    }
+
+    // Ticks `id` in the list, presses "e&Doc" and, while the manager is on screen, runs `passo`;
+    // the manager's log as it was before it closed.
+    QStringList enviaPelaLista(int id, const std::function<void(TF_eDoc_Nativo&)>& passo)
+    {
+        TF_MDFe& lista = abreLista();
+        const int linha = linhaDaLista(id);
+        EXPECT_GE(linha, 0);
+        clicaMarca(lista.grdMDFe, linha);
+        EXPECT_EQ(lista.MainTable
+                      ->rowValueAt(linha, lista.MainTable->fieldByName(QStringLiteral("SELECAO")).index())
+                      .toInt(),
+                  1);
+        QStringList log;
+        modals.answer([&](QDialog& form) {
+            auto& g = dynamic_cast<TF_eDoc_Nativo&>(form);
+            passo(g);
+            log = linhasLog();
+            return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(lista.B_eDoc, Qt::LeftButton);
+        EXPECT_EQ(modals.pending(), 0);
+        return log;
+    }
+
+    static void clica(TF_eDoc_Nativo& g, const char* botao)
+    {
+        auto* b = g.findChild<QPushButton*>(QLatin1String(botao));
+        ASSERT_NE(b, nullptr) << botao;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    std::unique_ptr<TF_MDFe> m_lista;
+};
+
+} // namespace
+
+TEST_F(MDFeListaTest, UmManifestoLiberadoEAutorizadoAPartirDaLista)
+{
+    const QStringList log = enviaPelaLista(kManifestoDemo, [&](TF_eDoc_Nativo& g) {
+        EXPECT_EQ(g.paginaMDFe()->ordemExibicao(), QList<int>{kManifestoDemo});
+        clica(g, "btnEnvia");
+    });
+    const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();
+    const kit::sim::EstadoDocumento autoridade = sefaz.inspecao().estado(chave);
+    ASSERT_EQ(autoridade.situacao, QStringLiteral("AUTORIZADO"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", kManifestoDemo).toString(), autoridade.nProt);
+    EXPECT_FALSE(coluna("DATA_AUTORIZACAO", kManifestoDemo).isNull());
+    const QString xml = coluna("ARQUIVO_MDFE", kManifestoDemo).toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<Signature")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nProt>") + autoridade.nProt + QStringLiteral("</nProt>")));
+    EXPECT_TRUE(log.contains(QStringLiteral("#008000|negrito|MDFe: 000000107 : Resultado: 100  ") +
+                             autoridade.xMotivo))
+        << log.join(QLatin1Char('\n')).toStdString();
+
+    // The list read its rows again: the manifest is issued, in the issued colour, and unticked.
+    const int linha = linhaDaLista(kManifestoDemo);
+    ASSERT_GE(linha, 0);
+    db::Query& tabela = *m_lista->MainTable;
+    EXPECT_EQ(
+        tabela.rowValueAt(linha, tabela.fieldByName(QStringLiteral("SITUACAO_DESCRICAO")).index()).toString(),
+        QStringLiteral("Emitido"));
+    EXPECT_EQ(tabela.rowValueAt(linha, tabela.fieldByName(QStringLiteral("SELECAO")).index()).toInt(), 0);
+    const ui::DataSetModel& modelo = *m_lista->grdMDFe->dataModel();
+    EXPECT_EQ(modelo.data(modelo.index(linha, 5), Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MDFeListaTest, UmaRejeicaoDeixaOManifestoEmProcessamentoComALinhaVermelha)
+{
+    roteirizaEnvio(Resultado::Rejeitar, QStringLiteral("539"), QStringLiteral("Rejeicao: X"));
+    const QStringList log = enviaPelaLista(kManifestoDemo, [&](TF_eDoc_Nativo& g) { clica(g, "btnEnvia"); });
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("P"));
+    EXPECT_TRUE(coluna("NUMERO_PROTOCOLO", kManifestoDemo).isNull());
+    EXPECT_TRUE(coluna("ARQUIVO_MDFE", kManifestoDemo).isNull());
+    EXPECT_TRUE(log.contains(QStringLiteral("#ff0000|negrito|MDFe: 000000107 : Resultado: 539  Rejeicao: X")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MDFeListaTest, AsVerificacoesAvisamSemChamarOKit)
+{
+    // Manifest 6 is released and in process.
+    enviaPelaLista(6, [&](TF_eDoc_Nativo& g) {
+        dialogs.answer(ui::Button::Ok);
+        clica(g, "btnEnvia");
+        clica(g, "b_DesmarcarTodos");
+        dialogs.answer(ui::Button::Ok);
+        clica(g, "btnEnvia");
+    });
+    EXPECT_EQ(mensagens(),
+              (QStringList{QStringLiteral("aviso: Atenção! Somente é permitido enviar MDFe em "
+                                          "Digitação!\rUtilize o botão resolver caso tenha MDFe em "
+                                          "Processamento."),
+                           QStringLiteral("aviso: Atenção! Selecione um MDFe para prosseguir! ")}));
+    EXPECT_TRUE(chamadasEnvio().isEmpty());
+    EXPECT_EQ(situacao(6), QStringLiteral("P"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
