@@ -15,14 +15,12 @@ CREATE TABLE MERVA_VEN.ENTIDADE_EMAIL (
 ALTER TABLE MERVA_VEN.TRANSPORTADORA ADD ENVIAR_EMAIL_TRANSPORTADORA INTEGER;
 ALTER TABLE MERVA_VEN.TRANSPORTADORA ADD ID_AUTO_TEXTO INTEGER;  -- MERVA.AUTO_TEXTO
 
--- The romaneio's company and carrier (the carrier's entity code), whether it was shipped, its
--- transshipment (TRANSBORDO_CARGA 1: carried on with the master romaneio) and its trip-monitoring
--- status ('P' or 0 pending; null read as 'P').
+-- The romaneio's company and carrier (the carrier's entity code), whether it was shipped and its
+-- trip-monitoring status ('P' or 0 pending; null read as 'P'). Its transshipment is in
+-- merva_ven_mdfe_pagina.sql.
 ALTER TABLE MERVA_VEN.ROMANEIO ADD CODIGO_EMPRESA INTEGER;
 ALTER TABLE MERVA_VEN.ROMANEIO ADD SEQUENCIAL_TRANSPORTADORA INTEGER;
 ALTER TABLE MERVA_VEN.ROMANEIO ADD EXPEDIDO INTEGER;
-ALTER TABLE MERVA_VEN.ROMANEIO ADD TRANSBORDO_CARGA INTEGER;
-ALTER TABLE MERVA_VEN.ROMANEIO ADD SEQUENCIAL_ROMANEIO_MASTER INTEGER;
 ALTER TABLE MERVA_VEN.ROMANEIO ADD STATUS_MONITORAMENTO VARCHAR2(1);
 
 -- Sales parameters of the follow-up work and of the cancellation. LAYOUT_INTEGRACAO: the trip
