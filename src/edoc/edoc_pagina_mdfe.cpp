@@ -173,7 +173,8 @@ void PaginaMDFe::configurarBotoes(bool exibirPreview)
     g.btnExporta->show();
     g.btnPreview->setVisible(exibirPreview);
     for (QWidget* oculto :
-         {static_cast<QWidget*>(g.btnInutiliza), static_cast<QWidget*>(g.btnDocumentos),
+         {static_cast<QWidget*>(g.btnInserirCondutor), static_cast<QWidget*>(g.btnInutiliza),
+          static_cast<QWidget*>(g.btnDocumentos),
           static_cast<QWidget*>(g.btnTermoCompromisso), static_cast<QWidget*>(g.BtnCertificados),
           static_cast<QWidget*>(g.btnComprovante)})
         oculto->hide();
@@ -378,8 +379,6 @@ void PaginaMDFe::enviar()
         g.exibirLog(platform::messageOf(e), cor::falha());
     }
 }
-
-void PaginaMDFe::enviarEmailAposAutorizacao() {}
 
 // --- observation --------------------------------------------------------------------------------
 

@@ -32,17 +32,17 @@ ResolucaoMDFe::ResolucaoMDFe(kit::IKitMDFe& spdMDFe, db::Database& banco, IExibi
 {
 }
 
-void ResolucaoMDFe::resolverMDFeSelecionados(db::DataSet& selecao, const OpcoesEnvioMDFe& opcoes)
+bool ResolucaoMDFe::resolverMDFeSelecionados(db::DataSet& selecao, const OpcoesEnvioMDFe& opcoes)
 {
     m_log.limparLog();
     if (opcoes.formaEmissao.codigo != 1) {
         ui::warning(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
-        return;
+        return false;
     }
     const QString aviso = verificarOperacaoMDFe(QStringLiteral("R"), opcoes);
     if (!aviso.isEmpty()) {
         ui::warning(aviso);
-        return;
+        return false;
     }
     if (!opcoes.delimitador.isEmpty())
         m_delimitador = opcoes.delimitador;
@@ -51,6 +51,7 @@ void ResolucaoMDFe::resolverMDFeSelecionados(db::DataSet& selecao, const OpcoesE
                      selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString());
         m_log.exibirLog(QString());
     }
+    return true;
 }
 
 TRetornoManager ResolucaoMDFe::resolverMDFe(int id_mdfe, const QString& chave_acesso)

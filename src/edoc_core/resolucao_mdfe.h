@@ -30,9 +30,9 @@ public:
     ResolucaoMDFe(kit::IKitMDFe& spdMDFe, db::Database& banco, IExibirLog& log);
 
     // Every manifest of the working selection (ID_MDFE, CHAVE_ACESSO), in its order. Only in the
-    // normal issue mode and only for manifests in process: either refusal warns and asks nothing.
-    // The page ticks its list again afterwards, also after a failure.
-    void resolverMDFeSelecionados(db::DataSet& selecao, const OpcoesEnvioMDFe& opcoes);
+    // normal issue mode and only for manifests in process: either refusal warns, asks nothing and
+    // answers false. The page ticks its list again after a run, also after a failure.
+    bool resolverMDFeSelecionados(db::DataSet& selecao, const OpcoesEnvioMDFe& opcoes);
 
     // One manifest: the authority's state is stored (a rejection puts it back in typing with the
     // normal issue mode, an authorisation also stores the kit's XML) and logged. A manifest still

@@ -48,6 +48,17 @@ void incluirEmail(TNFe& nfe, const QString& separador, const QString& assunto, c
 
 } // namespace
 
+QString sqlParametrosVendas()
+{
+    return QStringLiteral(
+        "SELECT /*PRG#5108*/ DECODE(NVL(P.UTILIZA_MONITORAMENTO_VIAGEM, 0), 1, "
+        "DECODE(P.LAYOUT_INTEGRACAO, 'R', 1, 0), 0) UTILIZA_MONITORAMENTO_VIAGEM, "
+        "P.IMPRIME_RECIBO_PGTO_ENTREGA, P.UTILIZA_NFE, P.INTEGRA_SAFE_TRACE, P.NAO_ENVIAR_TRANSP_OP_INTERMUN, "
+        "P.ID_DOCUMENTO_TERMO_COMPROMISSO, E.TIPO_PESSOA "
+        "FROM MERVA_VEN.PARAMETROS P JOIN MERVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = P.CODIGO_EMPRESA "
+        "WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+}
+
 EmailsNotaFiscal buscarEmailsNotaFiscal(int id_nota)
 {
     db::Query query;

@@ -28,6 +28,12 @@ void buscarEmailsNotaFiscal(int id_nota, QString& emailsDestinatario, QString& n
 void incluirEmailNFeTX2(TNFe& nfe);
 void incluirEmailNFSeTX2(TNFe& nfe);
 
+// Q_ParametrosVendas of the managers (parameter CODIGO_EMPRESA): the company's sales parameters
+// the cancellation reads (trip monitoring in use only for the layout 'R', IMPRIME_RECIBO_PGTO_ENTREGA,
+// UTILIZA_NFE, INTEGRA_SAFE_TRACE, NAO_ENVIAR_TRANSP_OP_INTERMUN, ID_DOCUMENTO_TERMO_COMPROMISSO,
+// TIPO_PESSOA).
+QString sqlParametrosVendas();
+
 // TIPO_DOCUMENTO and CODIGO_EMPRESA of an invoice; 0 when it does not exist.
 double buscarTipoDocumentoNota(double id_nota);
 double buscarEmpresaNota(double id_nota);
