@@ -63,7 +63,16 @@ QString arquivoTemporarioMDFe(const QString& chave_acesso, const QString& extens
     static const QRegularExpression formato(QStringLiteral("^[0-9]{44}$"));
     if (!formato.match(chave_acesso).hasMatch())
         throw platform::Error(QStringLiteral("Chave de acesso inválida para o arquivo do MDFe: ") + chave_acesso);
-    return QDir(GetNomeDiretorioTemp()).filePath(chave_acesso + extensao);
+    // The temporary folder is shared by the machine's users here: each user gets a folder of their
+    // own, which only they read, as each user's temporary folder is on the ERP's desktops.
+    static const QRegularExpression naoSimples(QStringLiteral("[^A-Za-z0-9._-]"));
+    QString usuario = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME", QStringLiteral("usuario")));
+    usuario.replace(naoSimples, QStringLiteral("_"));
+    const QString pasta = QDir(GetNomeDiretorioTemp()).filePath(QStringLiteral("mdfe-") + usuario);
+    if (!QDir().mkpath(pasta))
+        throw platform::Error(QStringLiteral("Não foi possível criar a pasta temporária ") + pasta);
+    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QDir(pasta).filePath(chave_acesso + extensao);
 }
 
 DocumentosMDFe::DocumentosMDFe(kit::IKitMDFe& spdMDFe, IExibirLog& log) : m_spdMDFe(spdMDFe), m_log(log) {}

@@ -19,8 +19,8 @@ class IKitMDFe;
 // contingency (FORMA_EMISSAO other than 1), whatever its state.
 bool mdfeImprimivel(const QString& situacao, int forma_emissao);
 
-// The temporary folder's file of a manifest: the access key followed by `extensao` (".pdf",
-// ".xml"). Only a key of 44 digits names a file.
+// The temporary file of a manifest: the access key followed by `extensao` (".pdf", ".xml") in the
+// user's own folder of the temporary folder. Only a key of 44 digits names a file.
 QString arquivoTemporarioMDFe(const QString& chave_acesso, const QString& extensao);
 
 class DocumentosMDFe

@@ -2,9 +2,24 @@
 
 #include "frame/U_MERVA.h"
 
+#include <QDir>
+
+void OperacoesMDFeFixture::SetUp()
+{
+    MDFeFixture::SetUp();
+    // Each test has a temporary folder of its own: tests run side by side.
+    m_tmpdirAnterior = qgetenv("TMPDIR");
+    QDir(m_pasta.path()).mkpath(QStringLiteral("tmp"));
+    qputenv("TMPDIR", caminho(QStringLiteral("tmp")).toLocal8Bit());
+}
+
 void OperacoesMDFeFixture::TearDown()
 {
     m_pagina.reset();
+    if (m_tmpdirAnterior.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_tmpdirAnterior);
     MDFeFixture::TearDown();
 }
 

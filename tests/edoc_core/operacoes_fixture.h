@@ -13,6 +13,7 @@
 class OperacoesMDFeFixture : public MDFeFixture
 {
 protected:
+    void SetUp() override;
     void TearDown() override;
 
     // Key list 1 holds the manifests and the selection has the page's columns (Q_MDFeSelecionado).
@@ -29,4 +30,7 @@ protected:
 
     ui::ScriptedDialogs m_dialogs;
     std::unique_ptr<db::Query> m_pagina;
+
+private:
+    QByteArray m_tmpdirAnterior;
 };
