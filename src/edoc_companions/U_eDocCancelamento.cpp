@@ -256,7 +256,17 @@ void TF_eDocCancelamentoBase::criaControles()
     ui::connectGuarded(B_Sair, &QToolButton::clicked, this, &TF_eDocCancelamentoBase::SpeedButton3Click);
     disconnect(Sair1, &QAction::triggered, nullptr, nullptr);
     ui::connectGuarded(Sair1, &QAction::triggered, this, [this] { close(); });
-    SpeedButton3 = addToolButton(QStringLiteral("SpeedButton3"), QStringLiteral("&Sair"), QStringLiteral("Fecha a tela"));
+    B_Sair->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    SpeedButton3 = addToolButton(QStringLiteral("SpeedButton3"), QStringLiteral("&Sair"), QStringLiteral("Fecha a tela"),
+                                 style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // "&OK" first, "&Sair" last.
+    for (QAction* acao : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(acao) == SpeedButton3) {
+            ToolBar1->removeAction(acao);
+            ToolBar1->addAction(acao);
+            SpeedButton3->show();
+        }
+    setTrailingToolButton(SpeedButton3);
     ui::connectGuarded(SpeedButton3, &QToolButton::clicked, this, &TF_eDocCancelamentoBase::B_SairClick);
 
     auto* layout = new QVBoxLayout(clientArea());
@@ -390,6 +400,7 @@ void TF_eDocCancelamentoBase::criaControles()
                        &TF_eDocCancelamentoBase::btnTranferenciaExpedicaoClick);
     edtRecepcaoFisica->installEventFilter(this);
     edtPedidoDestino->installEventFilter(this);
+    setMinimumWidth(520);
     resize(560, 200);
 }
 
