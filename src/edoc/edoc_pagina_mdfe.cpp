@@ -360,24 +360,19 @@ bool PaginaMDFe::documentoEmMDFeAtivo(double id_cte, double id_nota_fiscal)
 void PaginaMDFe::enviar()
 {
     TF_eDoc_Nativo& g = gerenciador();
-    db::Query* selecao = selecionarMDFe();
-    EnvioMDFe envio(*g.spdMDFe, Q_MDFe->database(), g);
-    try {
-        const std::optional<TRetornoManager> enviado = envio.enviarSelecao(
-            *selecao, ordemExibicao(), opcoesEnvioMDFe(), [](const QString& aviso) { ui::warning(aviso); },
-            [&g] { g.RichProgresso->clear(); });
-        if (!enviado)
-            return;
-        enviarEmailAposAutorizacao();
-        g.exibirLog(QString());
-        remarcarMDFeSelecionados(*selecao);
-    } catch (const platform::Abort&) {
-        remarcarMDFeSelecionados(*selecao);
-        throw;
-    } catch (const std::exception& e) {
-        remarcarMDFeSelecionados(*selecao);
-        g.exibirLog(platform::messageOf(e), cor::falha());
-    }
+    executarNaSelecao(
+        [&](db::Query& selecao) {
+            EnvioMDFe envio(*g.spdMDFe, Q_MDFe->database(), g);
+            const std::optional<TRetornoManager> enviado = envio.enviarSelecao(
+                selecao, ordemExibicao(), opcoesEnvioMDFe(), [](const QString& aviso) { ui::warning(aviso); },
+                [&g] { g.limparLog(); });
+            if (!enviado)
+                return false;
+            enviarEmailAposAutorizacao();
+            g.exibirLog(QString());
+            return true;
+        },
+        false);
 }
 
 // --- observation --------------------------------------------------------------------------------

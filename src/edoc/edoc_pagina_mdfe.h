@@ -109,9 +109,10 @@ private:
     void configurarBotoes(bool exibirPreview);
     void prepararModoEmissao();
     void reabrirLista();
-    // Runs an operation over the working selection and ticks it again afterwards; a failure is
-    // logged in red (after an empty red line with `linhaVazia`).
-    void executarNaSelecao(const std::function<void(db::Query& selecao)>& operacao, bool linhaVazia);
+    // Runs an operation over the working selection (rebuilt first) and ticks it again when it ran
+    // (it answers true) or failed; a failure is logged in red, after an empty red line with
+    // `linhaVazia`. A silent abort goes on after the re-tick.
+    void executarNaSelecao(const std::function<bool(db::Query& selecao)>& operacao, bool linhaVazia);
     void marcarLinhas(const std::function<int(int id, int atual)>& valor);
 
     int v_sequencial_viagem_selecionada = 0;

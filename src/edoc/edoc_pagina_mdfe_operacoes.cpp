@@ -41,40 +41,45 @@ QString escolherPasta(QWidget* dono)
     return dialogo.selectedFiles().first();
 }
 
+// A failure of `acao` is logged in red (after `linhaAntes`, when given); a silent abort goes on.
+void registrarFalha(TF_eDoc_Nativo& g, const std::function<void()>& acao, const QString& linhaAntes = QString())
+{
+    try {
+        acao();
+    } catch (const platform::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!linhaAntes.isNull())
+            g.exibirLog(linhaAntes, cor::falha());
+        g.exibirLog(platform::messageOf(e), cor::falha());
+    }
+}
+
 } // namespace
 
-void PaginaMDFe::executarNaSelecao(const std::function<void(db::Query& selecao)>& operacao, bool linhaVazia)
+void PaginaMDFe::executarNaSelecao(const std::function<bool(db::Query& selecao)>& operacao, bool linhaVazia)
 {
-    TF_eDoc_Nativo& g = gerenciador();
     db::Query* selecao = selecionarMDFe();
+    bool remarcar = true;
     try {
-        operacao(*selecao);
-        remarcarMDFeSelecionados(*selecao);
+        registrarFalha(gerenciador(), [&] { remarcar = operacao(*selecao); },
+                       linhaVazia ? QStringLiteral("") : QString());
     } catch (const platform::Abort&) {
         remarcarMDFeSelecionados(*selecao);
         throw;
-    } catch (const std::exception& e) {
-        remarcarMDFeSelecionados(*selecao);
-        if (linhaVazia)
-            g.exibirLog(QString(), cor::falha());
-        g.exibirLog(platform::messageOf(e), cor::falha());
     }
+    if (remarcar)
+        remarcarMDFeSelecionados(*selecao);
 }
 
 void PaginaMDFe::resolver()
 {
     TF_eDoc_Nativo& g = gerenciador();
-    db::Query* selecao = selecionarMDFe();
-    try {
-        ResolucaoMDFe resolucao(*g.spdMDFe, Q_MDFe->database(), g);
-        if (resolucao.resolverMDFeSelecionados(*selecao, opcoesEnvioMDFe()))
-            remarcarMDFeSelecionados(*selecao);
-    } catch (const platform::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        remarcarMDFeSelecionados(*selecao);
-        g.exibirLog(platform::messageOf(e), cor::falha());
-    }
+    executarNaSelecao(
+        [&](db::Query& selecao) {
+            return ResolucaoMDFe(*g.spdMDFe, Q_MDFe->database(), g).resolverMDFeSelecionados(selecao, opcoesEnvioMDFe());
+        },
+        false);
 }
 
 void PaginaMDFe::cancelar()
@@ -91,6 +96,7 @@ void PaginaMDFe::cancelar()
             // The page has no invoice selection: the dialog asks the justification only.
             const TDadosCancelamento dados = g.solicitarCancelamento(nullptr, empresa);
             CancelamentoMDFe(*g.spdMDFe, Q_MDFe->database(), g).cancelarMDFeSelecionados(selecao, dados);
+            return true;
         },
         true);
 }
@@ -104,6 +110,7 @@ void PaginaMDFe::encerrar()
     executarNaSelecao(
         [&](db::Query& selecao) {
             EncerramentoMDFe(*g.spdMDFe, Q_MDFe->database(), g).encerrarMDFeSelecionados(selecao);
+            return true;
         },
         true);
 }
@@ -115,19 +122,19 @@ void PaginaMDFe::reenviarEmail()
     if (!confirmar(QStringLiteral("Deseja reenviar o email da MDFe?")))
         return;
     g.limparLog();
-    executarNaSelecao([&](db::Query& selecao) { EmailMDFe(*g.spdMDFe, g).gerenciaReenvioEmailsMDFe(selecao, false); },
-                      true);
+    executarNaSelecao(
+        [&](db::Query& selecao) {
+            EmailMDFe(*g.spdMDFe, g).gerenciaReenvioEmailsMDFe(selecao, false);
+            return true;
+        },
+        true);
 }
 
 void PaginaMDFe::enviarEmailAposAutorizacao()
 {
     TF_eDoc_Nativo& g = gerenciador();
     // The send that authorised them stands whatever happens to their mail.
-    try {
-        EmailMDFe(*g.spdMDFe, g).gerenciaReenvioEmailsMDFe(*selecionarMDFe(), true);
-    } catch (const std::exception& e) {
-        g.exibirLog(platform::messageOf(e), cor::falha());
-    }
+    registrarFalha(g, [&] { EmailMDFe(*g.spdMDFe, g).gerenciaReenvioEmailsMDFe(*selecionarMDFe(), true); });
 }
 
 void PaginaMDFe::exportarXml()
@@ -140,14 +147,8 @@ void PaginaMDFe::exportarXml()
     if (pasta.isEmpty())
         return;
     g.limparLog();
-    try {
-        DocumentosMDFe(*g.spdMDFe, g).exportarXMLMDFe(*selecionarMDFe(), pasta);
-    } catch (const platform::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        g.exibirLog(QStringLiteral(" "), cor::falha());
-        g.exibirLog(platform::messageOf(e), cor::falha());
-    }
+    registrarFalha(g, [&] { DocumentosMDFe(*g.spdMDFe, g).exportarXMLMDFe(*selecionarMDFe(), pasta); },
+                   QStringLiteral(" "));
 }
 
 void PaginaMDFe::imprimir()
@@ -159,13 +160,7 @@ void PaginaMDFe::imprimir()
 void PaginaMDFe::preview()
 {
     TF_eDoc_Nativo& g = gerenciador();
-    try {
-        DocumentosMDFe(*g.spdMDFe, g).previewMDFe(*selecionarMDFe());
-    } catch (const platform::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        g.exibirLog(platform::messageOf(e), cor::falha());
-    }
+    registrarFalha(g, [&] { DocumentosMDFe(*g.spdMDFe, g).previewMDFe(*selecionarMDFe()); });
 }
 
 void PaginaMDFe::incluirCondutorMDFe()
