@@ -4,6 +4,8 @@
 #include <chrono>
 #include <functional>
 #include <malloc.h>
+#include <time.h>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -21,10 +23,36 @@ inline double medianSeconds(int runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
-// Bytes the allocator has handed out and not taken back.
+// Median CPU time of this thread over `runs` runs of each of `a` and `b`, taken in turn (a b a b
+// ...), in seconds: on a machine shared with other work, CPU time of the measuring thread and
+// alternation keep the ratio of the two meaningful.
+inline std::pair<double, double> pairedCpuMedians(int runs, const std::function<void()>& a,
+                                                  const std::function<void()>& b)
+{
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    std::vector<double> ta, tb;
+    for (int i = 0; i < runs; ++i) {
+        double start = cpu();
+        a();
+        ta.push_back(cpu() - start);
+        start = cpu();
+        b();
+        tb.push_back(cpu() - start);
+    }
+    std::sort(ta.begin(), ta.end());
+    std::sort(tb.begin(), tb.end());
+    return {ta[ta.size() / 2], tb[tb.size() / 2]};
+}
+
+// Bytes the allocator has handed out and not taken back, large blocks (mapped apart) included.
 inline size_t allocatedBytes()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 } // namespace bench

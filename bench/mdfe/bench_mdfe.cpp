@@ -1,15 +1,18 @@
 // Measures what the manifest list costs over its own query: 100,000 manifests of one company and
 // emitter in the embedded database, listed by the list's query
-//  (a) bare: the same text with the same bound values through db::Connection::select;
+//  (a) bare: the SQLite text the list's statement becomes, with the same bound values, prepared,
+//      stepped and every cell read into a Qt value with the sqlite3 API;
 //  (b) the list: MainTable closed and opened again (its events, the grid's model reset) and the
-//      window painted,
-// with the memory each keeps for its rows.
+//      window painted;
+// and the memory the list keeps per manifest. Targets: (b) at most 3 times (a), under 1.5 KB.
+// Times are the measuring thread's CPU time, medians of runs that alternate the two sides.
 #include "bench_support.h"
 #include "forms/U_NumEdit.h"
 #include "mdfe/U_MDFe.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/sqlite_values.h"
 #include "platform/ui/db_grid.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
@@ -24,13 +27,14 @@
 #include <functional>
 #include <malloc.h>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using bench::allocatedBytes;
-using bench::medianSeconds;
+using bench::pairedCpuMedians;
 
 // Manifests in every status over the demo's company 1, emitter 10 and vehicles 701 to 703, each
 // with one document, issued today.
@@ -103,51 +107,57 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     db::Query& tabela = *lista->MainTable;
 
-    // The list's own text and values, as its last open bound them.
+    // The list's own text and values, as its last open bound them, and the SQLite text they become.
     const QString texto = tabela.sqlText();
     const db::Params valores = tabela.params();
+    const QByteArray traduzido = connection.translatedSql(texto, valores).toUtf8();
+    sqlite3* handle = db::Connection::sqliteHandle(sql.database());
 
-    const size_t antesDoBruto = allocatedBytes();
-    auto bruto = std::make_unique<db::RowSet>(connection.select(texto, valores));
-    const size_t depoisDoBruto = allocatedBytes();
-    const size_t linhasBrutas = bruto->rows.size();
-    bruto.reset();
-
-    // Rounds alternate, and each side starts with the other's rows freed and keeps its own until
-    // its time is taken: both measure producing the rows, neither the freeing.
-    std::vector<double> temposBrutos;
-    std::vector<double> temposLista;
-    for (int rodada = 0; rodada < 5; ++rodada) {
-        tabela.close();
-        db::RowSet resultado;
-        temposBrutos.push_back(medianSeconds(1, [&] { resultado = connection.select(texto, valores); }));
-        resultado = {};
-        temposLista.push_back(medianSeconds(1, [&] {
-            tabela.open();
-            QApplication::processEvents();
-            lista->grdMDFe->viewport()->repaint();
-        }));
-    }
-    std::sort(temposBrutos.begin(), temposBrutos.end());
-    std::sort(temposLista.begin(), temposLista.end());
-    const double tempoBruto = temposBrutos[temposBrutos.size() / 2];
-    const double tempoLista = temposLista[temposLista.size() / 2];
-
+    // Memory first, before anything freed is at hand for reuse: the list's rows held.
     tabela.close();
     const size_t antesDaLista = allocatedBytes();
     tabela.open();
     const size_t depoisDaLista = allocatedBytes();
+    const int linhas = tabela.recordCount();
 
-    std::printf("list rows: %d (bare query: %zu)\n", tabela.recordCount(), linhasBrutas);
-    std::printf("bare query (Connection::select): %.1f ms, %.1f MB (%.0f bytes per row)\n", tempoBruto * 1e3,
-                double(depoisDoBruto - antesDoBruto) / 1e6,
-                double(depoisDoBruto - antesDoBruto) / linhasBrutas);
-    std::printf("list open and shown:             %.1f ms, %.1f MB (%.0f bytes per row)\n", tempoLista * 1e3,
-                double(depoisDaLista - antesDaLista) / 1e6,
-                double(depoisDaLista - antesDaLista) / std::max(1, tabela.recordCount()));
-    std::printf("ratio list / bare query: time %.2f, memory %.2f (target: time at most 3)\n",
-                tempoLista / tempoBruto,
-                double(depoisDaLista - antesDaLista) / double(depoisDoBruto - antesDoBruto));
+    // The bare loop: the same statement over the same rows, prepared, bound and stepped with the
+    // sqlite3 API, every cell read into a Qt value.
+    int linhasBrutas = 0;
+    const auto [tempoLista, tempoBruto] = pairedCpuMedians(
+        7,
+        [&] {
+            tabela.close();
+            tabela.open();
+            QApplication::processEvents();
+            lista->grdMDFe->viewport()->repaint();
+        },
+        [&] {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(handle, traduzido.constData(), int(traduzido.size()), &stmt, nullptr);
+            for (const db::Param& p : valores) {
+                const QByteArray marcador = (QLatin1Char(':') + p.name().toUpper()).toUtf8();
+                if (const int i = sqlite3_bind_parameter_index(stmt, marcador.constData()))
+                    db::bindValue(stmt, i, p.value());
+            }
+            linhasBrutas = 0;
+            const int colunas = sqlite3_column_count(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                ++linhasBrutas;
+                for (int c = 0; c < colunas; ++c) {
+                    QVariant v = db::columnValue(stmt, c);
+                    (void)v;
+                }
+            }
+            sqlite3_finalize(stmt);
+        });
+
+    std::printf("list rows: %d (bare loop: %d), %d columns\n", linhas, linhasBrutas, tabela.fieldCount());
+    std::printf("bare sqlite3 loop into Qt values: %.1f ms\n", tempoBruto * 1e3);
+    std::printf("list closed, opened and shown:     %.1f ms, ratio %.2f (target 3)\n", tempoLista * 1e3,
+                tempoLista / tempoBruto);
+    std::printf("held per manifest: %.0f bytes (target under 1536), %.1f MB for %d\n",
+                double(depoisDaLista - antesDaLista) / std::max(1, linhas),
+                double(depoisDaLista - antesDaLista) / 1e6, linhas);
     lista.reset();
     return 0;
 }

@@ -398,7 +398,7 @@ QString gtinProduto()
         "  (SELECT MIN(MAT.CODIGO_BARRA)\n"
         "     FROM MERVA_VEN.PRODUTO PRO\n"
         "     JOIN MERVA_MAT.MATERIAL MAT ON MAT.CODIGO_MATERIAL = PRO.CODIGO_MATERIAL\n"
-        "    WHERE PRO.CODIGO_PRODUTO = :codigo_produto\n"
+        "    WHERE PRO.CODIGO_PRODUTO = TO_CHAR(:codigo_produto)\n"
         "      AND MAT.TIPO_MATERIAL = 'M'\n"
         "      AND MAT.PADRAO_CODIGO_BARRA <> 'UI'),\n"
         "  (SELECT MIN(TRIM(EAN.CODIGO_EAN))\n"

@@ -58,8 +58,8 @@ protected:
     {
         m_db.exec(QStringLiteral("CREATE TABLE MERVA.ITEM (ID INTEGER, NOME VARCHAR2(20), VALOR NUMBER, "
                                  "EMISSAO DATE, ENTREGA DATE, OBS VARCHAR2(10))"));
-        m_db.exec(QStringLiteral("INSERT INTO MERVA.ITEM VALUES (7, 'Ação', 1234.5, '2024-03-15 00:00:00', "
-                                 "'2024-03-15 06:00:00', NULL)"));
+        m_db.exec(QStringLiteral("INSERT INTO MERVA.ITEM VALUES (7, 'Ação', 1234.5, DATE '2024-03-15', "
+                                 "TIMESTAMP '2024-03-15 06:00:00', NULL)"));
         m_db.exec(QStringLiteral("INSERT INTO MERVA.ITEM VALUES (8, '=1+1', -2, NULL, NULL, 'x')"));
         query.setSqlText(
             QStringLiteral("select id, nome, valor, emissao, entrega, obs from merva.item order by id"));

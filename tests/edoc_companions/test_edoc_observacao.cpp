@@ -6,6 +6,7 @@
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/gerenciador_nulo.h"
 #include "support/test_database.h"
 
 #include <QDialog>
@@ -18,21 +19,9 @@
 namespace {
 
 // A manager whose selections are the ids the test sets.
-class GerenciadorFalso : public IImplementsEdoc
+class GerenciadorFalso : public GerenciadorNulo
 {
 public:
-    ~GerenciadorFalso() override = default;
-
-    void parametroControleDataFaturamento(int, const QString&, int) override {}
-    void gerenciarRomaneio() override {}
-    void gerenciarCTe() override {}
-    void gerenciarMDFe() override {}
-    void gerenciarViagem() override {}
-    void gerenciarNFSe(int) override {}
-    void gerenciarOrdemCompra(int) override {}
-    TNFe gerenciarNFe(int) override { return {}; }
-    void fncSetIdentificador(const QString&) override {}
-    void fncSetEmitenteCTe(double) override {}
     db::Query* selecionarNFe() override { return selecao(QStringLiteral("ID_NOTA_FISCAL"), notas); }
     db::Query* selecionarCTe() override { return selecao(QStringLiteral("ID_CTE"), ctes); }
     db::Query* selecionarMDFe() override { return selecao(QStringLiteral("ID_MDFE"), mdfes); }

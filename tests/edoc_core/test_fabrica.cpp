@@ -5,6 +5,7 @@
 #include "platform/core/error.h"
 #include "platform/db/params.h"
 #include "platform/kit/kit.h"
+#include "support/gerenciador_nulo.h"
 #include "support/test_database.h"
 
 #include <QDir>
@@ -14,24 +15,10 @@
 namespace {
 
 // A manager that only says which mode built it.
-class GerenciadorFalso : public IImplementsEdoc
+class GerenciadorFalso : public GerenciadorNulo
 {
 public:
     explicit GerenciadorFalso(QString modo) : modo(std::move(modo)) {}
-    ~GerenciadorFalso() override = default;
-
-    void parametroControleDataFaturamento(int, const QString&, int) override {}
-    void gerenciarRomaneio() override {}
-    void gerenciarCTe() override {}
-    void gerenciarMDFe() override {}
-    void gerenciarViagem() override {}
-    void gerenciarNFSe(int) override {}
-    void gerenciarOrdemCompra(int) override {}
-    TNFe gerenciarNFe(int) override { return {}; }
-    void fncSetIdentificador(const QString&) override {}
-    void fncSetEmitenteCTe(double) override {}
-    db::Query* selecionarNFe() override { return nullptr; }
-    db::Query* selecionarCTe() override { return nullptr; }
 
     QString modo;
 };

@@ -107,7 +107,8 @@ protected:
             p.add(QStringLiteral("empresa")).setValue(m.empresa);
             p.add(QStringLiteral("serie")).setValue(QLatin1String(m.serie));
             p.add(QStringLiteral("numero")).setValue(m.numero);
-            p.add(QStringLiteral("emissao")).setValue(QLatin1String(m.emissao));
+            p.add(QStringLiteral("emissao"))
+                .setValue(QDateTime::fromString(QLatin1String(m.emissao), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
             p.add(QStringLiteral("valor")).setValue(m.valor);
             p.add(QStringLiteral("info")).setValue(m.info);
             database.exec(

@@ -165,7 +165,7 @@ protected:
         database.exec(QStringLiteral("CREATE TABLE MERVA.TESTE_EXPORTA (ID INTEGER, NOME VARCHAR2(30), "
                                      "VALOR NUMBER, EMISSAO DATE)"));
         database.exec(QStringLiteral(
-            "INSERT INTO MERVA.TESTE_EXPORTA VALUES (1, 'Ação Logística', 1234.5, '2024-03-15 00:00:00')"));
+            "INSERT INTO MERVA.TESTE_EXPORTA VALUES (1, 'Ação Logística', 1234.5, DATE '2024-03-15')"));
         database.exec(QStringLiteral("INSERT INTO MERVA.TESTE_EXPORTA VALUES (2, NULL, NULL, NULL)"));
         registros.setSqlText(QStringLiteral(
             "SELECT ID, NOME, VALOR, EMISSAO \"Emissão\" FROM MERVA.TESTE_EXPORTA ORDER BY ID"));

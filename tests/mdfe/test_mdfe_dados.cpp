@@ -252,7 +252,8 @@ TEST_F(DadosTest, TotalsFollowTheDocumentsAndKeepATypedValue)
 TEST_F(DadosTest, SealsAreAddedAndDeletedFromTheTotalsPage)
 {
     const QString sql =
-        QStringLiteral("SELECT GROUP_CONCAT(LACRE, ',') FROM MERVA_FIS.MDFE_LACRE WHERE ID_MDFE = 9");
+        QStringLiteral("SELECT LISTAGG(LACRE, ',') WITHIN GROUP (ORDER BY ID_MDFE_LACRE) FROM MERVA_FIS.MDFE_LACRE "
+                       "WHERE ID_MDFE = 9");
     altera(9, [&](TF_MDFeDetalhe& ed) {
         ed.pgcPrincipal->setCurrentWidget(ed.tabTotais);
         for (const char* lacre : {"L-1", "L-2"}) {

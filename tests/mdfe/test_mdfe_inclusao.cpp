@@ -67,9 +67,8 @@ protected:
 
     QString lista9(const QString& expressao, const QString& tabela, const QString& ordem)
     {
-        return valor(QStringLiteral("SELECT GROUP_CONCAT(X, ',') FROM (SELECT ") + expressao +
-                     QStringLiteral(" X FROM ") + tabela + QStringLiteral(" WHERE ID_MDFE = 9 ORDER BY ") +
-                     ordem + QLatin1Char(')'))
+        return valor(QStringLiteral("SELECT LISTAGG(") + expressao + QStringLiteral(", ',') WITHIN GROUP (ORDER BY ") +
+                     ordem + QStringLiteral(") FROM ") + tabela + QStringLiteral(" WHERE ID_MDFE = 9"))
             .toString();
     }
     // "document:item:weight" of manifest 9's documents.
@@ -265,10 +264,11 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
     // At first 306's taker has no entity type, hence no document: the import stops there.
     exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = NULL WHERE ID_ENTIDADE = 34"));
     const QString seguros = QStringLiteral(
-        "SELECT GROUP_CONCAT(X, ',') FROM (SELECT S.NUMERO_APOLICE || ' ' || S.RESPONSAVEL_SEGURO || ' ' || "
-        "S.CNPJ_SEGURADORA || ' ' || NVL(S.CNPJ_RESPONSAVEL, '-') || ' ' || A.NUMERO_AVERBACAO X "
+        "SELECT LISTAGG(S.NUMERO_APOLICE || ' ' || S.RESPONSAVEL_SEGURO || ' ' || "
+        "S.CNPJ_SEGURADORA || ' ' || NVL(S.CNPJ_RESPONSAVEL, '-') || ' ' || A.NUMERO_AVERBACAO, ',') "
+        "WITHIN GROUP (ORDER BY A.ID_MDFE_SEGURO_AVERBACAO) "
         "FROM MERVA_FIS.MDFE_SEGURO S JOIN MERVA_FIS.MDFE_SEGURO_AVERBACAO A ON A.ID_MDFE_SEGURO = "
-        "S.ID_MDFE_SEGURO WHERE S.ID_MDFE = 9 ORDER BY A.ID_MDFE_SEGURO_AVERBACAO)");
+        "S.ID_MDFE_SEGURO WHERE S.ID_MDFE = 9");
     const auto contratantes = [&] {
         return lista9(QStringLiteral("NVL(CNPJ_CONTRATANTE, '-') || ' ' || NVL(CPF_CONTRATANTE, '-') || ' ' "
                                      "|| NVL(ID_ESTRANGEIRO, '-') || ' ' || NOME_CONTRATANTE"),

@@ -42,9 +42,8 @@ TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedAndDeletesOnlyWhenConfirm
 {
     exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_UF_PERCURSO WHERE ID_MDFE = 9"));
     const QString rota =
-        QStringLiteral("SELECT GROUP_CONCAT(UF || '=' || UF_CODIGO, ',') FROM (SELECT UF, UF_CODIGO "
-                       "FROM MERVA_FIS.MDFE_UF_PERCURSO WHERE ID_MDFE = 9 "
-                       "ORDER BY ID_MDFE_UF_PERCURSO)");
+        QStringLiteral("SELECT LISTAGG(UF || '=' || UF_CODIGO, ',') WITHIN GROUP (ORDER BY ID_MDFE_UF_PERCURSO) "
+                       "FROM MERVA_FIS.MDFE_UF_PERCURSO WHERE ID_MDFE = 9");
     altera(9, [&](TF_MDFeDetalhe& ed) {
         ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
         ed.pgcTransporte->setCurrentWidget(ed.tabPercurso);

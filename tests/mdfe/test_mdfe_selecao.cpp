@@ -6,6 +6,7 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/db_grid.h"
+#include "support/gerenciador_nulo.h"
 
 #include <QApplication>
 #include <QToolButton>
@@ -17,14 +18,9 @@ const QString kSemTipoCarga =
 
 // A document manager that notes what the list handed it: key list 16 and the company whose
 // parameters the factory read, at the moment gerenciarMDFe runs.
-class GerenciadorGravado : public IImplementsEdoc
+class GerenciadorGravado : public GerenciadorNulo
 {
 public:
-    ~GerenciadorGravado() override = default;
-
-    void parametroControleDataFaturamento(int, const QString&, int) override {}
-    void gerenciarRomaneio() override {}
-    void gerenciarCTe() override {}
     void gerenciarMDFe() override
     {
         db::Query chave;
@@ -39,14 +35,6 @@ public:
         if (!falha.isEmpty())
             throw platform::Error(falha);
     }
-    void gerenciarViagem() override {}
-    void gerenciarNFSe(int) override {}
-    void gerenciarOrdemCompra(int) override {}
-    TNFe gerenciarNFe(int) override { return {}; }
-    void fncSetIdentificador(const QString&) override {}
-    void fncSetEmitenteCTe(double) override {}
-    db::Query* selecionarNFe() override { return nullptr; }
-    db::Query* selecionarCTe() override { return nullptr; }
 
     QList<QList<int>> chamadas;
     QStringList cnpjs;

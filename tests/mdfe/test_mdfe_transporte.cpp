@@ -54,8 +54,8 @@ protected:
 
     QString motoristasGravados(int id)
     {
-        return valor(QStringLiteral("SELECT GROUP_CONCAT(ID_ENTIDADE, ',') FROM (SELECT ID_ENTIDADE FROM "
-                                    "MERVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :ID ORDER BY ID_ENTIDADE)"),
+        return valor(QStringLiteral("SELECT LISTAGG(ID_ENTIDADE, ',') WITHIN GROUP (ORDER BY ID_ENTIDADE) FROM "
+                                    "MERVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :ID"),
                      {{"ID", id}})
             .toString();
     }
@@ -269,8 +269,8 @@ TEST_F(TransporteTest, NewManifestIsSavedWithItsFirstMainVehicleAndTheRntrcIsChe
 TEST_F(TransporteTest, CiotRowsAreWrittenAsTypedAndDeletedAtOnce)
 {
     const QString sql =
-        QStringLiteral("SELECT GROUP_CONCAT(CNPJ_RESPONSAVEL_CIOT || ':' || REGISTRO_CIOT, ',') "
-                       "FROM MERVA_FIS.MDFE_CIOT WHERE ID_MDFE = 8");
+        QStringLiteral("SELECT LISTAGG(CNPJ_RESPONSAVEL_CIOT || ':' || REGISTRO_CIOT, ',') "
+                       "WITHIN GROUP (ORDER BY ID_MDFE_CIOT) FROM MERVA_FIS.MDFE_CIOT WHERE ID_MDFE = 8");
     altera(8, [&](TF_MDFeDetalhe& ed) {
         ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
         ed.pnlTransporte->SpeedButton5->click(); // no row: nothing happens
@@ -480,7 +480,8 @@ TEST_F(TransporteTest, SealIsSavedThroughItsSubForm)
 TEST_F(TransporteTest, EndorsementsBelongToASavedPolicyAndEnterTheComplementaryTextOnce)
 {
     const QString averbacoes = QStringLiteral(
-        "SELECT GROUP_CONCAT(A.NUMERO_AVERBACAO, ',') FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO A "
+        "SELECT LISTAGG(A.NUMERO_AVERBACAO, ',') WITHIN GROUP (ORDER BY A.ID_MDFE_SEGURO_AVERBACAO) "
+        "FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO A "
         "JOIN MERVA_FIS.MDFE_SEGURO S ON S.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO WHERE S.ID_MDFE = 9");
     QString texto;
     altera(9, [&](TF_MDFeDetalhe& ed) {

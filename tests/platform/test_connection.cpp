@@ -80,8 +80,7 @@ TEST_F(ConnectionTest, StoresDatesAsTextAndConvertsBoundTextUnderTheSessionNls)
          params({{"ID", 1}, {"DATA", QDate(2026, 12, 17)}, {"VALOR", 2.5}}));
     exec(QStringLiteral("INSERT INTO MERVA.T (ID, DATA, VALOR) VALUES (:ID, :DATA, :VALOR)"),
          params({{"ID", 2}, {"DATA", QStringLiteral("18/12/2026")}, {"VALOR", QStringLiteral("1,5")}}));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from merva.t where data in ('2026-12-17 00:00:00', "
-                                   "'2026-12-18 00:00:00')"))
+    EXPECT_EQ(value(QStringLiteral("select count(*) from merva.t where data in ('17/12/2026', '18/12/2026')"))
                   .toInt(),
               2);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select valor from merva.t where id = 2")).toDouble(), 1.5);
@@ -90,7 +89,7 @@ TEST_F(ConnectionTest, StoresDatesAsTextAndConvertsBoundTextUnderTheSessionNls)
         m_db.connection().select(QStringLiteral("select data, trunc(data) d2 from merva.t order by id"), {});
     EXPECT_EQ(result.columns[0].type, db::FieldType::DateTime);
     EXPECT_EQ(result.columns[1].type, db::FieldType::DateTime)
-        << "expression columns take their kind from values";
+        << "expression columns take their kind from the translator";
     EXPECT_EQ(result.rows[0][0].toString(), QStringLiteral("2026-12-17 00:00:00"));
 
     EXPECT_THROW(

@@ -20,7 +20,7 @@ protected:
             "EMISSAO DATE)"));
         for (int i = 1; i <= 3; ++i)
             m_db.exec(QStringLiteral(
-                          "INSERT INTO MERVA_FIS.DOC VALUES (%1, 'doc %1', %1.5, '2026-12-0%1 10:00:00')")
+                          "INSERT INTO MERVA_FIS.DOC VALUES (%1, 'doc %1', %1.5, TIMESTAMP '2026-12-0%1 10:00:00')")
                           .arg(i));
         q.setSqlText(QStringLiteral("SELECT ID, NOME, VALOR, EMISSAO, 0 SEL FROM MERVA_FIS.DOC ORDER BY ID"));
         q.setCachedUpdates(true);
@@ -279,6 +279,43 @@ TEST_F(DataSetTest, ReopeningKeepsSameNamedParametersAndDropsTheCache)
         QStringLiteral("select count(*) from merva_fis.doc where id = :NADA or :NADA is null"));
     unbound.open();
     EXPECT_EQ(unbound.fields(0).asInteger(), 3) << "an unbound parameter is NULL";
+}
+
+// A data set that only reads rows (no writeRow of its own) refuses to store them, live or cached,
+// and keeps what was typed.
+class ReadOnlyRows : public db::DataSet
+{
+protected:
+    Rows fetch() override
+    {
+        Rows rows;
+        rows.columns = std::vector<db::ColumnInfo>{{QStringLiteral("NOME"), db::FieldType::String, 10}};
+        rows.rows.setColumnCount(1);
+        rows.rows.append({QStringLiteral("lido")});
+        return rows;
+    }
+};
+
+TEST(DataSetWithoutWriter, RefusesToStoreRowsInsteadOfReportingSuccess)
+{
+    ReadOnlyRows rows;
+    rows.open();
+    rows.edit();
+    rows.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("digitado"));
+    EXPECT_THROW(rows.post(), db::DbError);
+    EXPECT_EQ(rows.state(), db::DataSetState::Edit);
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("digitado"));
+    rows.cancel();
+    EXPECT_THROW(rows.remove(), db::DbError);
+    EXPECT_EQ(rows.recordCount(), 1);
+
+    rows.setCachedUpdates(true);
+    rows.edit();
+    rows.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("digitado"));
+    rows.post();
+    EXPECT_THROW(rows.applyUpdates(), db::DbError);
+    EXPECT_TRUE(rows.updatesPending()) << "the cache keeps the change";
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("NOME")).oldValue().toString(), QStringLiteral("lido"));
 }
 
 TEST(EditMask, ShowsStoredCharactersWithTheMasksLiterals)

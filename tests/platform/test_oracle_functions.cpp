@@ -203,7 +203,10 @@ TEST_F(OracleFunctions, ConcatenationFollowsOracle)
         {"ORA_CONCAT()", "NULL"},
         {"ORA_CONCAT('x', 0.5)", "'x,5'"},
         {"ORA_CONCAT(5.0, '|', -1.25, '|', 12, '|', 1e20)", "'5|-1,25|12|100000000000000000000'"},
-        {"ORA_CONCAT('Em ', '2024-03-05 10:11:12')", "'Em 05/03/2024'"},
+        // Dates arrive converted (the translator wraps them); ORA_TEXT converts a value of unknown type.
+        {"ORA_CONCAT('Em ', '2024-03-05 10:11:12')", "'Em 2024-03-05 10:11:12'"},
+        {"ORA_CONCAT('Em ', ORA_TEXT('2024-03-05 10:11:12'))", "'Em 05/03/2024'"},
+        {"ORA_CONCAT('Em ', ORA_TEXT(ORA_CONCAT('2024-03-05 10:11:12')))", "'Em 2024-03-05 10:11:12'"},
         // Text that a function produced stays text, even in the shape of a date.
         {"ORA_CONCAT('2024-03-05', 'T', '10:11:12')", "'2024-03-05T10:11:12'"},
         {"ORA_CONCAT(TO_CHAR('2024-03-05 10:11:12', 'YYYY-MM-DD HH24:MI:SS'), ' UTC')",
@@ -216,7 +219,7 @@ TEST_F(OracleFunctions, ConcatenationFollowsOracle)
 TEST_F(OracleFunctions, DateColumnsConcatenateInTheNlsFormat)
 {
     exec("CREATE TABLE T (D TEXT); INSERT INTO T VALUES ('2024-03-05 10:11:12')");
-    EXPECT_EQ(eval("ORA_CONCAT('Data: ', D)", "T"), "'Data: 05/03/2024'");
+    EXPECT_EQ(eval("ORA_CONCAT('Data: ', TO_CHAR(D))", "T"), "'Data: 05/03/2024'");
     EXPECT_EQ(eval("ORA_CONCAT(TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS'), ' UTC')", "T"),
               "'2024-03-05 10:11:12 UTC'");
     EXPECT_EQ(eval("TO_CHAR(D)", "T"), "'05/03/2024'");
@@ -401,7 +404,7 @@ TEST_F(OracleFunctions, ToDateReadsMasksAndRaisesOracleErrors)
         {"TO_DATE('05/03/99', 'DD/MM/RRRR')", "'1999-03-05 00:00:00'"},
         {"TO_DATE('05/03/2024', 'DD/MM/YY')", "'2024-03-05 00:00:00'"},
         {"TO_DATE('05/03/2024')", "'2024-03-05 00:00:00'"},
-        {"TO_DATE('2024-03-05 14:07:09')", "'2024-03-05 14:07:09'"},
+        {"TO_DATE('2024-03-05 14:07:09')", "ORA-01843: not a valid month"},
         {"TO_DATE('05/03/2024', NULL)", "NULL"},
         {"TO_DATE('32/01/2024', 'DD/MM/YYYY')",
          "ORA-01847: day of month must be between 1 and last day of month"},
@@ -450,15 +453,21 @@ TEST_F(OracleFunctions, DateArithmeticFunctions)
 TEST_F(OracleFunctions, ImplicitDateConversionOfBoundText)
 {
     check({
+        // Text becomes a date under the session's format only, as on Oracle...
         {"ORA_NLS_DATE('05/03/2024')", "'2024-03-05 00:00:00'"},
-        {"ORA_NLS_DATE('05/03/2024 14:07:09')", "'2024-03-05 14:07:09'"},
-        {"ORA_NLS_DATE('2024-03-05 14:07:09')", "'2024-03-05 14:07:09'"},
-        {"ORA_NLS_DATE('2024-03-05')", "'2024-03-05 00:00:00'"},
-        {"ORA_NLS_DATE('2024-03-05 14:07:09.123')", "'2024-03-05 14:07:09'"},
+        {"ORA_NLS_DATE('05/03/2024 14:07:09')",
+         "ORA-01830: date format picture ends before converting entire input string"},
+        {"ORA_NLS_DATE('2024-03-05 14:07:09')", "ORA-01843: not a valid month"},
+        // ...while a value of unknown type that holds a date stays that date.
+        {"ORA_AS_DATE('2024-03-05 14:07:09')", "'2024-03-05 14:07:09'"},
+        {"ORA_AS_DATE('2024-03-05')", "'2024-03-05 00:00:00'"},
+        {"ORA_AS_DATE('2024-03-05 14:07:09.123')", "'2024-03-05 14:07:09'"},
+        {"ORA_AS_DATE('05/03/2024')", "'2024-03-05 00:00:00'"},
+        {"ORA_AS_DATE(5)", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
         {"ORA_NLS_DATE('')", "NULL"},
         {"ORA_NLS_DATE(NULL)", "NULL"},
         {"ORA_NLS_DATE('2024-03-05T10:00:00')", "ORA-01843: not a valid month"},
-        {"ORA_NLS_DATE('05/03/2024T10:00')", "ORA-01861: literal does not match format string"},
+        {"ORA_NLS_DATE('05/03/2024T10:00')", "ORA-01830: date format picture ends before converting entire input string"},
         {"ORA_NLS_DATE('abc')", "ORA-01858: a non-numeric character was found where a numeric was expected"},
         {"ORA_NLS_DATE(5)", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
     });
@@ -498,7 +507,7 @@ TEST_F(OracleFunctions, SysdateFollowsTheServerClock)
 
     const std::string timestamp = eval("T", "NOW");
     ASSERT_EQ(timestamp.size(), 25u) << timestamp; // with milliseconds
-    EXPECT_EQ(eval("ORA_NLS_DATE(T)", "NOW"), "'" + timestamp.substr(1, 19) + "'");
+    EXPECT_EQ(eval("ORA_AS_DATE(T)", "NOW"), "'" + timestamp.substr(1, 19) + "'");
 }
 
 TEST(OracleHelpers, FormatAndParseLikeTheDatabase)

@@ -6,9 +6,11 @@
 #include "platform/db/routine_registry.h"
 #include "platform/db/sequences.h"
 #include "platform/db/sqlite_values.h"
+#include "platform/db/sql_types.h"
 #include "platform/db/translator.h"
 
 #include <QHash>
+#include <unordered_map>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -164,8 +166,53 @@ FieldType typeFromDeclaration(const char* declared, int& size)
     return FieldType::Unknown;
 }
 
+// The field kind of an expression column whose type the translator worked out.
+FieldType fieldTypeOf(SqlType type)
+{
+    switch (type) {
+    case SqlType::Integer:
+    case SqlType::Number:
+        return FieldType::Float;
+    case SqlType::Text:
+        return FieldType::String;
+    case SqlType::Clob:
+        return FieldType::Memo;
+    case SqlType::Date:
+        return FieldType::DateTime;
+    case SqlType::Blob:
+        return FieldType::Blob;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+SqlType bindTypeOf(const Param& p)
+{
+    // A date is a date, whatever kind the parameter was declared with.
+    const int kind = p.value().typeId();
+    if (kind == QMetaType::QDate || kind == QMetaType::QDateTime)
+        return SqlType::Date;
+    switch (p.dataType()) {
+    case FieldType::Integer:
+    case FieldType::Boolean:
+        return SqlType::Integer;
+    case FieldType::Float:
+        return SqlType::Number;
+    case FieldType::String:
+    case FieldType::Memo:
+        return SqlType::Text;
+    case FieldType::Date:
+    case FieldType::DateTime:
+        return SqlType::Date;
+    case FieldType::Blob:
+        return SqlType::Blob;
+    default:
+        return SqlType::Unknown;
+    }
+}
+
 // A value as the parameter's declared kind asks SQLite to receive it.
-QVariant bindable(const Param& p)
+QVariant bindable(const Param& p, const NlsSettings& nls)
 {
     const QVariant& v = p.value();
     if (p.isNull())
@@ -183,7 +230,7 @@ QVariant bindable(const Param& p)
         return v;
     case FieldType::Date:
     case FieldType::DateTime:
-        if (v.typeId() == QMetaType::QString) {
+        if (v.typeId() == QMetaType::QString && !isStorageDateText(v.toString())) {
             QDateTime d;
             if (fs.parseDate(v.toString(), d))
                 return d;
@@ -191,6 +238,12 @@ QVariant bindable(const Param& p)
         return v;
     case FieldType::Boolean:
         return v.toBool() ? 1 : 0;
+    case FieldType::String:
+    case FieldType::Memo:
+        // Text that the caller gave as a number goes as Oracle would write it.
+        if (v.typeId() == QMetaType::Double)
+            return oracleNumberText(v.toDouble(), nls);
+        return v;
     default:
         return v;
     }
@@ -230,13 +283,65 @@ private:
     QHash<QString, sqlite3_stmt*> m_statements;
 };
 
+// The parameters' names and kinds, in order: a statement translates the same for the same ones.
+quint64 signatureOf(const Params& params)
+{
+    quint64 h = 1469598103934665603ULL;
+    for (const Param& p : params) {
+        for (const QChar c : p.name()) {
+            char16_t u = c.unicode();
+            if (u >= u'a' && u <= u'z')
+                u = char16_t(u - 32);
+            else if (u >= 128)
+                u = c.toUpper().unicode();
+            h = (h ^ u) * 1099511628211ULL;
+        }
+        h = (h ^ (0x100u + unsigned(bindTypeOf(p)))) * 1099511628211ULL;
+    }
+    return h;
+}
+
 } // namespace
+
+// The translation of a text for one set of bind types, with its prepared statement.
+struct Prepared
+{
+    quint64 signature = 0;
+    TranslatedStatement statement;
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+    bool mapped = false;
+    std::vector<int> bindIndex; // per parameter of the call, its marker's index (0: absent)
+    bool described = false;
+    Columns columns;
+    std::vector<int> inferred; // columns whose kind or size the values decide
+
+    ~Prepared() { sqlite3_finalize(stmt); }
+};
 
 struct Connection::Cache
 {
-    QHash<QString, TranslatedStatement> translations;
-    StatementCache statements;
-    QHash<QString, QHash<QString, QString>> columnTypes; // table -> column -> declared type
+    std::unordered_map<QString, std::vector<std::unique_ptr<Prepared>>> translations;
+    int translationCount = 0;
+    StatementCache statements; // the statements of anonymous blocks, by their SQLite text
+    QHash<QString, std::optional<std::vector<sql::CatalogColumn>>> tables;
+    QString lastSql;
+    Prepared* last = nullptr;
+
+    void clear()
+    {
+        last = nullptr;
+        lastSql.clear();
+        // A statement that runs now keeps its translation until it finishes.
+        for (auto it = translations.begin(); it != translations.end();) {
+            auto& variants = it->second;
+            std::erase_if(variants, [](const std::unique_ptr<Prepared>& p) { return !p->busy; });
+            it = variants.empty() ? translations.erase(it) : std::next(it);
+        }
+        translationCount = 0;
+        statements.clear();
+        tables.clear();
+    }
 };
 
 sqlite3* Connection::sqliteHandle(const QSqlDatabase& database)
@@ -315,85 +420,176 @@ Connection::Connection(const QSqlDatabase& database)
     if (!sameLibrary)
         throw DbError(QStringLiteral("O driver SQLite do Qt não usa a biblioteca SQLite do sistema"));
     m_session = &install(m_handle, database.userName());
-    m_translator = std::make_unique<Translator>(
-        [this](const QString& table, const QString& column) { return columnType(table, column); });
+    m_translator = std::make_unique<Translator>();
+    m_translator->setTableLookup([this](const QString& table) { return tableColumns(table); });
 }
 
 Connection::~Connection() = default;
 
-QString Connection::columnType(const QString& table, const QString& column)
+std::optional<std::vector<sql::CatalogColumn>> Connection::tableColumns(const QString& table)
 {
-    auto it = m_cache->columnTypes.find(table);
-    if (it == m_cache->columnTypes.end()) {
-        QHash<QString, QString> columns;
-        sqlite3_stmt* stmt = nullptr;
-        const QByteArray sql = QStringLiteral("PRAGMA table_xinfo(\"%1\")")
-                                   .arg(QString(table).remove(QLatin1Char('"')))
-                                   .toUtf8();
-        if (sqlite3_prepare_v2(m_handle, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                columns.insert(columnValue(stmt, 1).toString().toUpper(), columnValue(stmt, 2).toString());
-        }
-        sqlite3_finalize(stmt);
-        if (columns.isEmpty())
-            return {}; // not known yet (created later): ask again next time
-        it = m_cache->columnTypes.insert(table, columns);
-    }
-    return it->value(column.toUpper());
-}
-
-const TranslatedStatement& Connection::translated(const QString& sql, TranslatedStatement& scratch)
-{
-    auto it = m_cache->translations.constFind(sql);
-    if (it != m_cache->translations.constEnd())
+    const auto it = m_cache->tables.constFind(table);
+    if (it != m_cache->tables.constEnd())
         return *it;
-    scratch = m_translator->translate(sql);
-    // Role statements carry a password: never keep their text.
-    if (scratch.kind == TranslatedStatement::Kind::SetRole)
-        return scratch;
-    if (scratch.kind == TranslatedStatement::Kind::CreateSequence ||
-        scratch.sql.startsWith(QLatin1String("CREATE")) || scratch.sql.startsWith(QLatin1String("DROP")) ||
-        scratch.sql.startsWith(QLatin1String("ALTER")))
-        m_cache->columnTypes.clear();
-    return *m_cache->translations.insert(sql, std::move(scratch));
+    std::vector<sql::CatalogColumn> columns;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray pragma =
+        QStringLiteral("PRAGMA table_xinfo(\"%1\")").arg(QString(table).remove(QLatin1Char('"'))).toUtf8();
+    if (sqlite3_prepare_v2(m_handle, pragma.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            columns.push_back({columnValue(stmt, 1).toString(), typeOfDeclaration(columnValue(stmt, 2).toString())});
+    }
+    sqlite3_finalize(stmt);
+    if (columns.empty())
+        return std::nullopt; // not there yet (created later): ask again next time
+    // A view keeps the types of its columns as the translator worked them out.
+    static const char* const viewSql = "SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?1 "
+                                       "UNION ALL SELECT sql FROM sqlite_temp_master WHERE type = 'view' AND name = ?1";
+    if (sqlite3_prepare_v2(m_handle, viewSql, -1, &stmt, nullptr) == SQLITE_OK) {
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString text = columnValue(stmt, 0).toString();
+            static const QLatin1String marker("/*ORA-TYPES:");
+            const auto at = text.indexOf(marker);
+            if (at >= 0) {
+                const QString codes = text.mid(at + marker.size(), text.indexOf(QLatin1String("*/"), at) - at - marker.size());
+                for (size_t c = 0; c < columns.size() && c < size_t(codes.size()); ++c)
+                    columns[c].type = typeFromCode(codes[qsizetype(c)]);
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    m_cache->tables.insert(table, columns);
+    return columns;
 }
 
-void Connection::runSqlite(const QString& sqliteSql, const QString& originalSql, const Params& params,
-                           Result* result)
+Prepared& Connection::prepared(const QString& sql, const Params& params)
 {
-    sqlite3_stmt* stmt = m_cache->statements.take(sqliteSql);
-    if (!stmt) {
-        const QByteArray utf8 = sqliteSql.toUtf8();
-        const int rc = sqlite3_prepare_v2(m_handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            throw DbError(oracleMessage(m_handle, rc), originalSql);
+    const quint64 signature = signatureOf(params);
+    // The same text object asked again (a lookup in a loop): no need to hash it.
+    if (m_cache->last && m_cache->last->signature == signature && sql.constData() == m_cache->lastSql.constData() &&
+        sql.size() == m_cache->lastSql.size())
+        return *m_cache->last;
+    auto& variants = m_cache->translations[sql];
+    for (const auto& p : variants)
+        if (p->signature == signature) {
+            m_cache->lastSql = sql;
+            m_cache->last = p.get();
+            return *p;
         }
-    }
-    const auto release = qScopeGuard([cache = m_cache.get(), &sqliteSql, stmt] {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        cache->statements.give(sqliteSql, stmt);
+    auto p = std::make_unique<Prepared>();
+    p->signature = signature;
+    p->statement = m_translator->translate(sql, [&params](const QString& name) {
+        const Param* param = params.findParam(name);
+        return param ? bindTypeOf(*param) : SqlType::Unknown;
     });
+    const TranslatedStatement::Kind kind = p->statement.kind;
+    if (kind == TranslatedStatement::Kind::CreateSequence || p->statement.sql.startsWith(QLatin1String("CREATE")) ||
+        p->statement.sql.startsWith(QLatin1String("DROP")) || p->statement.sql.startsWith(QLatin1String("ALTER")) ||
+        (kind == TranslatedStatement::Kind::Block && !p->statement.parts.empty() &&
+         p->statement.parts.front().sql.startsWith(QLatin1String("DROP")))) {
+        // Definitions change what later statements mean: translate those again.
+        m_cache->clear();
+        m_definitions.push_back(std::move(p));
+        return *m_definitions.back();
+    }
+    // Role statements carry a password: never keep their text.
+    if (kind == TranslatedStatement::Kind::SetRole) {
+        m_definitions.push_back(std::move(p));
+        return *m_definitions.back();
+    }
+    if (++m_cache->translationCount > 1024)
+        m_cache->clear();
+    auto& slot = m_cache->translations[sql];
+    slot.push_back(std::move(p));
+    m_cache->lastSql = sql;
+    m_cache->last = slot.back().get();
+    return *slot.back();
+}
 
+void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes)
+{
+    int i = 0;
     for (const Param& p : params) {
-        const QByteArray marker = (QLatin1Char(':') + p.name().toUpper()).toUtf8();
-        const int index = sqlite3_bind_parameter_index(stmt, marker.constData());
-        if (index > 0)
-            bindValue(stmt, index, bindable(p));
-    }
-
-    const int columnCount = result ? sqlite3_column_count(stmt) : 0;
-    std::vector<FieldType> declared(size_t(columnCount), FieldType::Unknown);
-    if (result) {
-        result->columns.resize(size_t(columnCount));
-        for (int c = 0; c < columnCount; ++c) {
-            int size = 0;
-            declared[size_t(c)] = typeFromDeclaration(sqlite3_column_decltype(stmt, c), size);
-            result->columns[size_t(c)] = {QString::fromUtf8(sqlite3_column_name(stmt, c)),
-                                          declared[size_t(c)], size};
+        int index;
+        if (indexes && size_t(i) < indexes->size()) {
+            index = (*indexes)[size_t(i)];
+        } else {
+            const QByteArray marker = (QLatin1Char(':') + p.name().toUpper()).toUtf8();
+            index = sqlite3_bind_parameter_index(stmt, marker.constData());
+            if (indexes)
+                indexes->push_back(index);
         }
+        ++i;
+        if (index <= 0)
+            continue;
+        // Numbers bound as numbers go straight in (every lookup by key does this).
+        const QVariant& v = p.value();
+        const FieldType type = p.dataType();
+        const int kind = v.typeId();
+        if (type == FieldType::Integer || type == FieldType::Float) {
+            if (kind == QMetaType::LongLong) {
+                sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong*>(v.constData()));
+                continue;
+            }
+            if (kind == QMetaType::Int) {
+                sqlite3_bind_int64(stmt, index, *static_cast<const int*>(v.constData()));
+                continue;
+            }
+            if (kind == QMetaType::Double && type == FieldType::Float) {
+                sqlite3_bind_double(stmt, index, *static_cast<const double*>(v.constData()));
+                continue;
+            }
+        }
+        bindValue(stmt, index, bindable(p, m_session->nls));
     }
+}
+
+// Runs a prepared statement; a select fills `result` with its rows, compactly.
+void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* result, Prepared* prepared,
+                      const TranslatedStatement& statement)
+{
+    const int columnCount = result ? sqlite3_column_count(stmt) : 0;
+    Columns columns;
+    std::vector<int> described;
+    const std::vector<int>* inferredColumns = &described;
+    if (result) {
+        if (prepared && prepared->described) {
+            columns = prepared->columns;
+            inferredColumns = &prepared->inferred;
+        } else {
+            std::vector<int>& inferred = described;
+            std::vector<ColumnInfo> columnInfo(static_cast<size_t>(columnCount));
+            for (int c = 0; c < columnCount; ++c) {
+                int size = 0;
+                FieldType type = typeFromDeclaration(sqlite3_column_decltype(stmt, c), size);
+                if (type == FieldType::Unknown && size_t(c) < statement.columnTypes.size())
+                    type = fieldTypeOf(statement.columnTypes[size_t(c)]);
+                columnInfo[size_t(c)] = {QString::fromUtf8(sqlite3_column_name(stmt, c)), type, size};
+                if (type == FieldType::Unknown || (type == FieldType::String && size == 0))
+                    inferred.push_back(c);
+            }
+            columns = Columns(std::move(columnInfo));
+            if (prepared) {
+                prepared->columns = columns;
+                prepared->inferred = inferred;
+                prepared->described = true;
+            }
+        }
+        result->rows.clear();
+        result->rows.setColumnCount(columnCount);
+    }
+    struct Inference
+    {
+        bool anyValue = false, allNumbers = true, allDates = true, anyBlob = false;
+        int longest = 0;
+    };
+    const std::vector<int>& inferred = *inferredColumns;
+    std::vector<Inference> seen(inferred.size());
+    std::optional<RowStore::Writer> writer;
+    if (result)
+        writer.emplace(result->rows);
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
@@ -402,69 +598,160 @@ void Connection::runSqlite(const QString& sqliteSql, const QString& originalSql,
             throw DbError(oracleMessage(m_handle, rc), originalSql);
         if (!result)
             continue;
-        std::vector<QVariant> row;
-        row.reserve(size_t(columnCount));
-        // Dates stay in their stored text; fields turn them into date-times when read.
-        for (int c = 0; c < columnCount; ++c)
-            row.push_back(columnValue(stmt, c));
-        result->rows.push_back(std::move(row));
-    }
-    if (result)
-        inferExpressionColumns(*result);
-}
-
-// Columns without a declared type (expressions, views over expressions) take their kind from
-// their values: numbers are NUMBER (floating point), date-shaped text is a date.
-void Connection::inferExpressionColumns(Result& result)
-{
-    for (size_t c = 0; c < result.columns.size(); ++c) {
-        Column& column = result.columns[c];
-        if (column.type != FieldType::Unknown)
-            continue;
-        bool anyValue = false, allNumbers = true, allDates = true, anyBlob = false;
-        int longest = 0;
-        for (const auto& row : result.rows) {
-            const QVariant& v = row[c];
-            if (v.isNull())
-                continue;
-            anyValue = true;
-            switch (v.typeId()) {
-            case QMetaType::LongLong:
-            case QMetaType::Double:
-                allDates = false;
+        RowStore::Writer& row = *writer;
+        for (int c = 0; c < columnCount; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                row.integer(sqlite3_column_int64(stmt, c));
                 break;
-            case QMetaType::QByteArray:
-                anyBlob = true;
-                allNumbers = allDates = false;
+            case SQLITE_FLOAT:
+                row.real(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT:
+                row.text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                         size_t(sqlite3_column_bytes(stmt, c)));
+                break;
+            case SQLITE_BLOB:
+                row.blob(static_cast<const char*>(sqlite3_column_blob(stmt, c)), size_t(sqlite3_column_bytes(stmt, c)));
+                break;
+            default:
+                row.null();
+            }
+        }
+        row.finish();
+        for (size_t k = 0; k < inferred.size(); ++k) {
+            const int c = inferred[k];
+            Inference& s = seen[k];
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                s.anyValue = true;
+                s.allDates = false;
+                break;
+            case SQLITE_BLOB:
+                s.anyValue = s.anyBlob = true;
+                s.allNumbers = s.allDates = false;
                 break;
             default: {
-                allNumbers = false;
-                const QString s = v.toString();
-                longest = std::max(longest, int(s.size()));
-                if (!isStorageDateText(s))
-                    allDates = false;
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                const int bytes = sqlite3_column_bytes(stmt, c);
+                if (bytes == 0)
+                    break;
+                s.anyValue = true;
+                s.allNumbers = false;
+                int characters = 0;
+                for (int i = 0; i < bytes; ++i)
+                    characters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+                s.longest = std::max(s.longest, characters);
+                if (!isStorageDateText(QString::fromLatin1(text, std::min(bytes, 20))) || (bytes != 10 && bytes != 19))
+                    s.allDates = false;
             }
             }
         }
-        if (!anyValue)
-            column.type = FieldType::String;
-        else if (anyBlob)
-            column.type = FieldType::Blob;
-        else if (allNumbers)
-            column.type = FieldType::Float;
-        else if (allDates)
-            column.type = FieldType::DateTime;
-        else
-            column.type = FieldType::String;
-        if (column.type == FieldType::String)
-            column.size = longest;
     }
+    if (!result)
+        return;
+    if (!inferred.empty()) {
+        // Expression columns without a type of their own take it from their values: numbers are
+        // NUMBER (floating point), date-shaped text is a date, other text is sized to its longest.
+        std::vector<ColumnInfo>& own = columns.detach();
+        for (size_t k = 0; k < inferred.size(); ++k) {
+            ColumnInfo& column = own[size_t(inferred[k])];
+            const Inference& s = seen[k];
+            if (column.type == FieldType::Unknown) {
+                if (!s.anyValue)
+                    column.type = FieldType::String;
+                else if (s.anyBlob)
+                    column.type = FieldType::Blob;
+                else if (s.allNumbers)
+                    column.type = FieldType::Float;
+                else if (s.allDates)
+                    column.type = FieldType::DateTime;
+                else
+                    column.type = FieldType::String;
+            }
+            if (column.type == FieldType::String)
+                column.size = s.longest;
+        }
+    }
+    result->columns = std::move(columns);
 }
 
-void Connection::run(const TranslatedStatement& statement, const QString& originalSql, const Params& params,
-                     Result* result)
+void Connection::runPrepared(Prepared& p, const QString& originalSql, const Params& params, Result* result)
+{
+    sqlite3_stmt* stmt = p.busy ? nullptr : p.stmt;
+    bool own = false;
+    if (!stmt) {
+        const QByteArray utf8 = p.statement.sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(m_handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            throw DbError(oracleMessage(m_handle, rc), originalSql);
+        }
+        if (p.busy)
+            own = true; // the statement is already running further up: this call gets its own
+        else
+            p.stmt = stmt;
+    }
+    struct Release
+    {
+        sqlite3_stmt* stmt;
+        bool own;
+        bool* busy;
+        ~Release()
+        {
+            if (own) {
+                sqlite3_finalize(stmt);
+                return;
+            }
+            // The same translation always binds the same parameters: no need to clear them.
+            sqlite3_reset(stmt);
+            *busy = false;
+        }
+    } release{stmt, own, &p.busy};
+    if (!own)
+        p.busy = true;
+    if (own) {
+        bind(stmt, params, nullptr);
+        step(stmt, originalSql, result, nullptr, p.statement);
+        return;
+    }
+    if (!p.mapped) {
+        p.bindIndex.clear();
+        bind(stmt, params, &p.bindIndex);
+        p.mapped = true;
+    } else {
+        bind(stmt, params, &p.bindIndex);
+    }
+    step(stmt, originalSql, result, &p, p.statement);
+}
+
+void Connection::runSqlite(const TranslatedStatement& statement, const QString& originalSql, const Params& params)
+{
+    sqlite3_stmt* stmt = m_cache->statements.take(statement.sql);
+    if (!stmt) {
+        const QByteArray utf8 = statement.sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(m_handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            throw DbError(oracleMessage(m_handle, rc), originalSql);
+        }
+    }
+    const auto release = qScopeGuard([cache = m_cache.get(), &sql = statement.sql, stmt] {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        cache->statements.give(sql, stmt);
+    });
+    bind(stmt, params, nullptr);
+    step(stmt, originalSql, nullptr, nullptr, statement);
+}
+
+void Connection::run(Prepared& p, const QString& originalSql, const Params& params)
 {
     using Kind = TranslatedStatement::Kind;
+    const TranslatedStatement& statement = p.statement;
     switch (statement.kind) {
     case Kind::Nothing:
     case Kind::SetRole:
@@ -480,7 +767,7 @@ void Connection::run(const TranslatedStatement& statement, const QString& origin
         return;
     case Kind::Select:
     case Kind::Exec:
-        runSqlite(statement.sql, originalSql, params, result);
+        runPrepared(p, originalSql, params, nullptr);
         return;
     case Kind::Block:
         runBlock(statement, originalSql, params);
@@ -507,7 +794,8 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
                 open = true;
                 continue;
             }
-            run(part, originalSql, params, nullptr);
+            if (part.kind == Kind::Select || part.kind == Kind::Exec)
+                runSqlite(part, originalSql, params);
         }
         execOrThrow(m_handle, "RELEASE ORA_BLOCK");
     } catch (...) {
@@ -521,20 +809,27 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
 
 Connection::Result Connection::select(const QString& sql, const Params& params)
 {
-    TranslatedStatement scratch;
-    const TranslatedStatement& statement = translated(sql, scratch);
-    if (statement.kind != TranslatedStatement::Kind::Select)
+    Prepared& p = prepared(sql, params);
+    if (p.statement.kind != TranslatedStatement::Kind::Select)
         throw DbError(QStringLiteral("O comando não retorna linhas: %1").arg(sql), sql);
     Result result;
-    runSqlite(statement.sql, sql, params, &result);
+    runPrepared(p, sql, params, &result);
     return result;
+}
+
+QString Connection::translatedSql(const QString& sql, const Params& params)
+{
+    return prepared(sql, params).statement.sql;
 }
 
 void Connection::execute(const QString& sql, const Params& params)
 {
-    TranslatedStatement scratch;
-    const TranslatedStatement& statement = translated(sql, scratch);
-    run(statement, sql, params, nullptr);
+    Prepared& p = prepared(sql, params);
+    run(p, sql, params);
+    if (!m_definitions.empty()) {
+        m_definitions.clear();
+        m_cache->clear();
+    }
 }
 
 void Connection::callProcedure(const QString& name, Params& params)
@@ -546,7 +841,7 @@ void Connection::callProcedure(const QString& name, Params& params)
                 .arg(name.trimmed().toUpper()));
     QVariantList args;
     for (const Param& p : params)
-        args << (p.direction() == ParamDirection::Output ? QVariant() : bindable(p));
+        args << (p.direction() == ParamDirection::Output ? QVariant() : bindable(p, m_session->nls));
     try {
         RoutineContext context(m_handle, *m_session);
         entry->routine(context, args);

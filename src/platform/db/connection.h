@@ -4,22 +4,26 @@
 #include "platform/db/params.h"
 #include "platform/db/row_set.h"
 #include "platform/db/session_context.h"
+#include "platform/db/sql_compiler.h"
 
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
 class SequenceStore;
 class Translator;
 struct TranslatedStatement;
+struct Prepared;
 
 // One live connection of the embedded backend. Every statement arrives in Oracle's dialect and is
 // translated once per text (cached) before SQLite sees it. Whoever opened the QtSql connection,
@@ -42,6 +46,8 @@ public:
     QString connectionName() const { return m_connectionName; }
 
     Result select(const QString& sql, const Params& params);
+    // The SQLite text a statement becomes for these parameters (benchmarks and diagnostics).
+    QString translatedSql(const QString& sql, const Params& params);
     // Runs DML, DDL, anonymous blocks, COMMIT/ROLLBACK, SET ROLE. OUT values of a procedure
     // block are not read back: stored procedures go through callProcedure.
     void execute(const QString& sql, const Params& params);
@@ -61,14 +67,17 @@ public:
 
 private:
     struct Cache;
-    QString columnType(const QString& table, const QString& column);
-    const TranslatedStatement& translated(const QString& sql, TranslatedStatement& scratch);
-    void run(const TranslatedStatement& statement, const QString& originalSql, const Params& params,
-             Result* result);
+    // Columns of a table or view of this database (flat name), for the translator.
+    std::optional<std::vector<sql::CatalogColumn>> tableColumns(const QString& table);
+    // The translation of a text for the kinds of these parameters, cached with its statement.
+    Prepared& prepared(const QString& sql, const Params& params);
+    void bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes);
+    void step(sqlite3_stmt* stmt, const QString& originalSql, Result* result, Prepared* prepared,
+              const TranslatedStatement& statement);
+    void run(Prepared& p, const QString& originalSql, const Params& params);
+    void runPrepared(Prepared& p, const QString& originalSql, const Params& params, Result* result);
     void runBlock(const TranslatedStatement& block, const QString& originalSql, const Params& params);
-    void runSqlite(const QString& sqliteSql, const QString& originalSql, const Params& params,
-                   Result* result);
-    static void inferExpressionColumns(Result& result);
+    void runSqlite(const TranslatedStatement& statement, const QString& originalSql, const Params& params);
     std::shared_ptr<SequenceStore> sequences() const;
 
     QString m_connectionName;
@@ -76,6 +85,7 @@ private:
     SessionContext* m_session = nullptr;
     std::unique_ptr<Cache> m_cache;
     std::unique_ptr<Translator> m_translator;
+    std::vector<std::unique_ptr<Prepared>> m_definitions; // run once, never cached
 };
 
 } // namespace db

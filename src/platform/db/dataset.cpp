@@ -7,22 +7,31 @@
 
 namespace db {
 
+// A row: where its values are in the store, and what happened to it. Small, because a data set
+// holds many.
 struct DataSet::Row
 {
+    static constexpr uint32_t kNone = 0xffffffff; // no values: every column NULL
     enum class Status { Unmodified, Modified, Inserted };
-    std::vector<QVariant> values;
-    std::vector<QVariant> original; // kept once the row is changed; empty while unmodified
-    std::vector<bool> blobModified;
-    Status status = Status::Unmodified;
-    bool deleted = false; // a cached delete, not applied yet
-    bool posted = true;   // false while a new row is being typed
+    uint32_t values = kNone;
+    uint32_t original : 28 = 0; // the values as read, while the row is Modified
+    uint32_t statusBits : 2 = 0;
+    uint32_t deleted : 1 = 0; // a cached delete, not applied yet
+    uint32_t posted : 1 = 1;  // 0 while a new row is being typed
 
-    const QVariant& originalAt(int column) const
+    Status status() const { return Status(statusBits); }
+    void setStatus(Status s) { statusBits = uint32_t(s) & 3u; }
+    void keepOriginal()
     {
-        static const QVariant null;
-        if (status == Status::Inserted)
-            return null;
-        return status == Status::Modified ? original[size_t(column)] : values[size_t(column)];
+        if (values >= (1u << 28))
+            throw DbError(QStringLiteral("Alterações demais no conjunto de dados"));
+        original = values;
+    }
+    uint32_t originalIndex() const
+    {
+        if (status() == Status::Inserted)
+            return kNone;
+        return status() == Status::Modified ? uint32_t(original) : values;
     }
 };
 
@@ -37,7 +46,23 @@ DataSet::DataSet(QObject* parent) : QObject(parent) {}
 
 DataSet::~DataSet() = default;
 
-void DataSet::writeRow(RowChange, const std::vector<QVariant>&, const std::vector<QVariant>&) {}
+void DataSet::writeRow(RowChange, const std::vector<QVariant>&, const std::vector<QVariant>&)
+{
+    throw DbError(QStringLiteral("Este conjunto de dados não grava registros no banco de dados"));
+}
+
+QVariant DataSet::storedValue(uint32_t stored, int column) const
+{
+    return stored == Row::kNone ? QVariant() : m_store.value(int(stored), column);
+}
+
+std::vector<QVariant> DataSet::storedValues(uint32_t stored) const
+{
+    std::vector<QVariant> values(m_fields.size());
+    for (size_t c = 0; c < values.size(); ++c)
+        values[c] = storedValue(stored, int(c));
+    return values;
+}
 
 void DataSet::fire(const Event& event)
 {
@@ -85,12 +110,13 @@ void DataSet::open()
     fire(beforeOpen);
     Rows fetched = fetch();
     buildFields(fetched.columns);
+    m_store = std::move(fetched.rows);
+    m_store.setColumnCount(int(m_fields.size()));
     m_rows.clear();
-    m_rows.reserve(fetched.rows.size());
-    for (auto& values : fetched.rows) {
-        auto row = std::make_unique<Row>();
-        row->values = std::move(values);
-        m_rows.push_back(std::move(row));
+    m_rows.reserve(size_t(m_store.size()));
+    for (int i = 0; i < m_store.size(); ++i) {
+        m_rows.emplace_back();
+        m_rows.back().values = uint32_t(i);
     }
     m_state = DataSetState::Browse;
     rebuildVisible();
@@ -110,6 +136,8 @@ void DataSet::close()
     if (!active())
         return;
     m_rows.clear();
+    m_store.clear();
+    m_assigned.clear();
     m_visible.clear();
     m_editBuffer.clear();
     m_editModified.clear();
@@ -133,7 +161,7 @@ void DataSet::refresh()
         moveTo(std::min(position, int(m_visible.size()) - 1));
 }
 
-void DataSet::buildFields(const std::vector<Column>& columns)
+void DataSet::buildFields(const Columns& columns)
 {
     // Fields of a reopened statement keep their display formats and masks when names match.
     std::vector<std::unique_ptr<Field>> previous = std::move(m_fields);
@@ -159,7 +187,7 @@ DataSet::Row* DataSet::currentRow() const
 {
     if (m_current < 0 || m_current >= int(m_visible.size()))
         return nullptr;
-    return m_rows[size_t(m_visible[size_t(m_current)])].get();
+    return const_cast<Row*>(&m_rows[size_t(m_visible[size_t(m_current)])]);
 }
 
 bool DataSet::isEmpty() const
@@ -271,10 +299,10 @@ bool DataSet::locate(const QString& fieldNames, const QVariant& values, LocateOp
         throw DbError(
             QStringLiteral("Locate: o número de valores não corresponde aos campos %1").arg(fieldNames));
     for (int position = 0; position < int(m_visible.size()); ++position) {
-        const Row& row = *m_rows[size_t(m_visible[size_t(position)])];
+        const Row& row = m_rows[size_t(m_visible[size_t(position)])];
         bool all = true;
         for (size_t k = 0; k < keys.size() && all; ++k)
-            all = valuesMatch(*keys[k], row.values[size_t(keys[k]->index())], wanted[int(k)], options);
+            all = valuesMatch(*keys[k], storedValue(row.values, keys[k]->index()), wanted[int(k)], options);
         if (all) {
             m_bof = m_eof = false;
             setCurrent(position);
@@ -324,7 +352,7 @@ QVariant DataSet::rowValue(int column) const
     if (inEditOrInsert())
         return m_editBuffer[size_t(column)];
     const Row* row = currentRow();
-    return row ? row->values[size_t(column)] : QVariant();
+    return row ? storedValue(row->values, column) : QVariant();
 }
 
 QVariant DataSet::rowValueAt(int position, int column) const
@@ -333,7 +361,7 @@ QVariant DataSet::rowValueAt(int position, int column) const
         return {};
     if (position == m_current && inEditOrInsert())
         return m_editBuffer[size_t(column)];
-    return m_rows[size_t(m_visible[size_t(position)])]->values[size_t(column)];
+    return storedValue(m_rows[size_t(m_visible[size_t(position)])].values, column);
 }
 
 QVariant DataSet::originalValue(int column) const
@@ -341,7 +369,7 @@ QVariant DataSet::originalValue(int column) const
     const Row* row = currentRow();
     if (!row || column < 0 || column >= int(m_fields.size()))
         return {};
-    return row->originalAt(column);
+    return storedValue(row->originalIndex(), column);
 }
 
 void DataSet::setRowValue(int column, const QVariant& value)
@@ -360,7 +388,10 @@ bool DataSet::columnModified(int column) const
     if (inEditOrInsert())
         return m_editModified[size_t(column)];
     const Row* row = currentRow();
-    return row && !row->blobModified.empty() && row->blobModified[size_t(column)];
+    if (!row || row->status() == Row::Status::Unmodified)
+        return false;
+    const auto it = m_assigned.find(row->values);
+    return it != m_assigned.end() && it->second[size_t(column)];
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -370,10 +401,9 @@ void DataSet::insertRow(bool atEnd)
 {
     checkCanModify();
     checkBrowseMode();
-    auto row = std::make_unique<Row>();
-    row->values.resize(m_fields.size());
-    row->status = Row::Status::Inserted;
-    row->posted = false;
+    Row row;
+    row.setStatus(Row::Status::Inserted);
+    row.posted = false;
 
     int position = atEnd || m_current < 0 ? int(m_visible.size()) : m_current;
     const int rowIndex = position < int(m_visible.size()) ? m_visible[size_t(position)] : int(m_rows.size());
@@ -410,7 +440,7 @@ void DataSet::edit()
         insert();
         return;
     }
-    m_editBuffer = currentRow()->values;
+    m_editBuffer = storedValues(currentRow()->values);
     m_editModified.assign(m_fields.size(), false);
     setState(DataSetState::Edit);
 }
@@ -434,23 +464,26 @@ void DataSet::post()
         // Written through at once; a failure leaves the row in edit with what was typed.
         std::vector<QVariant> original;
         if (!inserting)
-            original = row.status == Row::Status::Modified ? row.original : row.values;
+            original = storedValues(row.originalIndex());
         writeRow(inserting ? RowChange::Inserted : RowChange::Modified, m_editBuffer, original);
-        row.values = m_editBuffer;
-        row.original.clear();
-        row.status = Row::Status::Unmodified;
-        row.blobModified.clear();
+        row.values = uint32_t(m_store.append(m_editBuffer));
+        row.setStatus(Row::Status::Unmodified);
     } else {
-        if (row.status == Row::Status::Unmodified && !inserting) {
-            row.original = row.values;
-            row.status = Row::Status::Modified;
+        if (row.status() == Row::Status::Unmodified && !inserting) {
+            row.keepOriginal();
+            row.setStatus(Row::Status::Modified);
         }
-        row.values = m_editBuffer;
-        if (row.blobModified.empty())
-            row.blobModified.assign(m_fields.size(), false);
+        // The columns assigned since the row was read follow its values to their new place.
+        std::vector<bool> assigned(m_fields.size(), false);
+        if (const auto it = m_assigned.find(row.values); it != m_assigned.end()) {
+            assigned = std::move(it->second);
+            m_assigned.erase(it);
+        }
         for (size_t c = 0; c < m_editModified.size(); ++c)
             if (m_editModified[c])
-                row.blobModified[c] = true;
+                assigned[c] = true;
+        row.values = uint32_t(m_store.append(m_editBuffer));
+        m_assigned.emplace(row.values, std::move(assigned));
     }
     row.posted = true;
     m_editBuffer.clear();
@@ -493,20 +526,21 @@ void DataSet::remove()
     }
     if (m_state == DataSetState::Edit)
         cancel();
-    Row* row = currentRow();
-    if (!row)
+    if (!currentRow())
         return;
     checkCanModify();
     fire(beforeDelete);
+    Row* row = currentRow();
+    if (!row)
+        return;
     const int position = m_current;
     const int rowIndex = m_visible[size_t(position)];
     if (!m_cachedUpdates)
-        writeRow(RowChange::Deleted, row->values,
-                 row->status == Row::Status::Modified ? row->original : row->values);
+        writeRow(RowChange::Deleted, storedValues(row->values), storedValues(row->originalIndex()));
     notify([this, position] { Q_EMIT rowAboutToBeRemoved(position); });
     if (!m_cachedUpdates) {
         m_rows.erase(m_rows.begin() + rowIndex);
-    } else if (row->status == Row::Status::Inserted) {
+    } else if (row->status() == Row::Status::Inserted) {
         m_rows.erase(m_rows.begin() + rowIndex); // never reached the database
     } else {
         row->deleted = true;
@@ -533,8 +567,8 @@ void DataSet::setCachedUpdates(bool on)
 
 bool DataSet::updatesPending() const
 {
-    for (const auto& row : m_rows)
-        if (row->deleted || (row->posted && row->status != Row::Status::Unmodified))
+    for (const Row& row : m_rows)
+        if (row.deleted || (row.posted && row.status() != Row::Status::Unmodified))
             return true;
     return false;
 }
@@ -546,31 +580,29 @@ void DataSet::applyUpdates()
     if (!m_cachedUpdates || !updatesPending())
         return;
     runAtomically([this] {
-        for (const auto& row : m_rows)
-            if (row->deleted)
-                writeRow(RowChange::Deleted, row->values,
-                         row->status == Row::Status::Modified ? row->original : row->values);
-        for (const auto& row : m_rows) {
-            if (row->deleted || !row->posted)
+        for (const Row& row : m_rows)
+            if (row.deleted)
+                writeRow(RowChange::Deleted, storedValues(row.values), storedValues(row.originalIndex()));
+        for (const Row& row : m_rows) {
+            if (row.deleted || !row.posted)
                 continue;
-            if (row->status == Row::Status::Modified)
-                writeRow(RowChange::Modified, row->values, row->original);
-            else if (row->status == Row::Status::Inserted)
-                writeRow(RowChange::Inserted, row->values, {});
+            if (row.status() == Row::Status::Modified)
+                writeRow(RowChange::Modified, storedValues(row.values), storedValues(row.originalIndex()));
+            else if (row.status() == Row::Status::Inserted)
+                writeRow(RowChange::Inserted, storedValues(row.values), {});
         }
     });
 }
 
 void DataSet::commitUpdates()
 {
-    std::erase_if(m_rows, [](const std::unique_ptr<Row>& row) { return row->deleted; });
-    for (const auto& row : m_rows) {
-        if (!row->posted)
+    std::erase_if(m_rows, [](const Row& row) { return row.deleted; });
+    for (Row& row : m_rows) {
+        if (!row.posted)
             continue;
-        row->status = Row::Status::Unmodified;
-        row->original.clear();
-        row->blobModified.clear();
+        row.setStatus(Row::Status::Unmodified);
     }
+    m_assigned.clear();
     rebuildVisible();
 }
 
@@ -579,16 +611,14 @@ void DataSet::cancelUpdates()
     if (!active())
         return;
     cancel();
-    std::erase_if(m_rows,
-                  [](const std::unique_ptr<Row>& row) { return row->status == Row::Status::Inserted; });
-    for (const auto& row : m_rows) {
-        row->deleted = false;
-        if (row->status == Row::Status::Modified)
-            row->values = row->original;
-        row->status = Row::Status::Unmodified;
-        row->original.clear();
-        row->blobModified.clear();
+    std::erase_if(m_rows, [](const Row& row) { return row.status() == Row::Status::Inserted; });
+    for (Row& row : m_rows) {
+        row.deleted = false;
+        if (row.status() == Row::Status::Modified)
+            row.values = row.originalIndex();
+        row.setStatus(Row::Status::Unmodified);
     }
+    m_assigned.clear();
     rebuildVisible();
     m_current = m_visible.empty() ? -1 : std::clamp(m_current, 0, int(m_visible.size()) - 1);
     m_eof = m_bof = m_visible.empty();
@@ -652,7 +682,7 @@ bool DataSet::rowPassesFilter(const Row& row) const
         return true;
     const FilterCondition& c = *m_filterCondition;
     const Field& field = *m_fields[size_t(c.column)];
-    const QVariant value = field.convert(row.values[size_t(c.column)]);
+    const QVariant value = field.convert(storedValue(row.values, c.column));
     if (value.isNull() || c.literal.isNull())
         return false;
     int order = 0;
@@ -680,10 +710,17 @@ bool DataSet::rowPassesFilter(const Row& row) const
 
 void DataSet::rebuildVisible()
 {
+    if (!m_filtered || !m_filterCondition) {
+        const bool anyDeleted = std::any_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.deleted; });
+        if (!anyDeleted) {
+            m_visible.showAll(int(m_rows.size()));
+            return;
+        }
+    }
     m_visible.clear();
     m_visible.reserve(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const Row& row = *m_rows[i];
+        const Row& row = m_rows[i];
         if (row.deleted)
             continue;
         if (row.posted && !rowPassesFilter(row))

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace db {
@@ -143,7 +144,8 @@ protected:
     using Rows = RowSet;
     // Reads the rows; a subclass runs its statement here.
     virtual Rows fetch() = 0;
-    // Writes one row immediately (a data set that is not in cached mode); default: refuses.
+    // Writes one row immediately (a data set that is not in cached mode) or when cached updates
+    // are applied. The default refuses: a data set that reads rows only cannot store them.
     enum class RowChange { Modified, Inserted, Deleted };
     virtual void writeRow(RowChange change, const std::vector<QVariant>& values,
                           const std::vector<QVariant>& original);
@@ -156,7 +158,7 @@ private:
     struct Row;
     struct FilterCondition;
     Row* currentRow() const;
-    void buildFields(const std::vector<Column>& columns);
+    void buildFields(const Columns& columns);
     void rebuildVisible();
     bool rowPassesFilter(const Row& row) const;
     void setCurrent(int position);
@@ -169,9 +171,41 @@ private:
     void checkActive() const;
     void checkCanModify() const;
 
+    std::vector<QVariant> storedValues(uint32_t stored) const;
+    QVariant storedValue(uint32_t stored, int column) const;
+
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<std::unique_ptr<Row>> m_rows; // in order; cached deletes stay, flagged
-    std::vector<int> m_visible;               // indexes into m_rows, after the filter
+    RowStore m_store;           // every row's values, compact; changed rows are appended
+    std::vector<Row> m_rows;    // in order; cached deletes stay, flagged
+    std::unordered_map<uint32_t, std::vector<bool>> m_assigned; // columns assigned, by changed values
+    // Indexes into m_rows, after the filter: while every row shows, nothing is stored.
+    class VisibleRows
+    {
+    public:
+        int size() const { return m_all ? m_count : int(m_list.size()); }
+        bool empty() const { return size() == 0; }
+        int operator[](size_t i) const { return m_all ? int(i) : m_list[i]; }
+        void showAll(int count)
+        {
+            m_all = true;
+            m_count = count;
+            m_list = {};
+        }
+        void clear()
+        {
+            m_all = false;
+            m_count = 0;
+            m_list.clear();
+        }
+        void reserve(size_t n) { m_list.reserve(n); }
+        void push_back(int row) { m_list.push_back(row); }
+
+    private:
+        bool m_all = false;
+        int m_count = 0;
+        std::vector<int> m_list;
+    };
+    VisibleRows m_visible;
     int m_current = -1;                       // index into m_visible
     bool m_eof = true;
     bool m_bof = true;

@@ -1,6 +1,7 @@
 #include "platform/db/oracle_functions.h"
 
 #include "platform/db/oracle_format.h"
+#include "platform/db/oracle_sqlite.h"
 #include "platform/db/session_context.h"
 
 #include <algorithm>
@@ -28,42 +29,16 @@
 
 namespace db {
 
-namespace {
+namespace sqlfn {
 
 using ora::DateTime;
 using ora::Decimal;
-
-constexpr unsigned kTextSubtype = 'T';
-#ifdef SQLITE_RESULT_SUBTYPE
-constexpr int kResultSubtype = SQLITE_RESULT_SUBTYPE;
-#else
-constexpr int kResultSubtype = 0;
-#endif
-constexpr const char* kInvalidNumber = "ORA-01722: invalid number";
-
-[[noreturn]] void raise(const char* message)
-{
-    throw OracleError(message);
-}
 
 const NlsSettings& nlsOf(sqlite3_context* ctx)
 {
     static const NlsSettings defaults;
     const auto* session = static_cast<const SessionContext*>(sqlite3_user_data(ctx));
     return session ? session->nls : defaults;
-}
-
-// A function body reports Oracle errors by throwing; nothing may unwind into SQLite.
-template <void (*Body)(sqlite3_context*, int, sqlite3_value**)>
-void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    try {
-        Body(ctx, argc, argv);
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(ctx);
-    } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
 }
 
 bool isNull(sqlite3_value* v)
@@ -126,15 +101,10 @@ std::optional<std::string_view> textArg(sqlite3_value* v, const NlsSettings& nls
     return std::string_view(buffer);
 }
 
-struct Number
+Decimal decimalOf(const Number& n)
 {
-    bool isInteger = false;
-    qint64 integer = 0;
-    double real = 0;
-
-    Decimal decimal() const { return isInteger ? Decimal::fromInt(integer) : Decimal::fromDouble(real); }
-    double toDouble() const { return isInteger ? double(integer) : real; }
-};
+    return n.isInteger ? Decimal::fromInt(n.integer) : Decimal::fromDouble(n.real);
+}
 
 Number numberFromDecimal(const Decimal& d)
 {
@@ -150,9 +120,9 @@ std::optional<Number> numberArg(sqlite3_value* v, const NlsSettings& nls)
     case SQLITE_NULL:
         return std::nullopt;
     case SQLITE_INTEGER:
-        return Number{true, sqlite3_value_int64(v), 0};
+        return Number::ofInteger(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return Number{false, 0, sqlite3_value_double(v)};
+        return Number::ofReal(sqlite3_value_double(v));
     default:
         break;
     }
@@ -197,31 +167,15 @@ std::string_view nlsDateMask(const NlsSettings& nls)
     return {utf8.constData(), std::size_t(utf8.size())};
 }
 
-// The NLS date format, with the time of day allowed after it when the format has none.
-std::string_view nlsDateTimeMask(const NlsSettings& nls)
-{
-    thread_local QString format;
-    thread_local QByteArray utf8;
-    if (format != nls.dateFormat) {
-        format = nls.dateFormat;
-        utf8 = format.toUtf8();
-        if (!format.contains(QLatin1String("HH"), Qt::CaseInsensitive))
-            utf8 += " HH24:MI:SS";
-    }
-    return {utf8.constData(), std::size_t(utf8.size())};
-}
-
-// Implicit conversion to DATE: the storage shape, or text in the NLS date format.
 std::optional<DateTime> dateArg(sqlite3_value* v, const NlsSettings& nls)
 {
     if (isNull(v))
         return std::nullopt;
     if (isNumeric(v))
         raise("ORA-00932: inconsistent datatypes: expected DATE got NUMBER");
-    const std::string_view text = rawText(v);
-    if (const auto date = ora::parseStorage(text))
+    if (const auto date = dateByShape(v))
         return date;
-    return ora::toDate(text, nlsDateTimeMask(nls));
+    return ora::toDate(rawText(v), nlsDateMask(nls));
 }
 
 // Reused between calls so that building a result allocates nothing once warm.
@@ -313,6 +267,14 @@ std::string_view utf8View(const QByteArray& bytes)
 {
     return {bytes.constData(), std::size_t(bytes.size())};
 }
+
+} // namespace sqlfn
+
+namespace {
+
+using namespace sqlfn;
+using ora::DateTime;
+using ora::Decimal;
 
 void fnNvl(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -488,7 +450,7 @@ template <bool Round> void fnTruncRound(sqlite3_context* ctx, int argc, sqlite3_
         resultNumber(ctx, number);
         return;
     }
-    Decimal d = number.decimal();
+    Decimal d = decimalOf(number);
     const int clamped = int(std::clamp<qint64>(places, -1000, 1000));
     if (Round)
         d.round(clamped);
@@ -518,7 +480,7 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_double(ctx, std::fmod(x->toDouble(), y->toDouble()));
         return;
     }
-    resultDecimal(ctx, ora::modulo(x->decimal(), y->decimal()));
+    resultDecimal(ctx, ora::modulo(decimalOf(*x), decimalOf(*y)));
 }
 
 void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -760,23 +722,14 @@ template <Case C> void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultText(ctx, utf8View(utf8));
 }
 
-// ORA_CONCAT(a, b, ...): Oracle's ||. NULL counts as '', numbers and dates convert as Oracle's
-// implicit conversions do.
+// ORA_CONCAT(a, b, ...): Oracle's ||. NULL counts as '', numbers convert as Oracle's implicit
+// conversion does. Dates arrive already converted (the translator wraps them in TO_CHAR).
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const NlsSettings& nls = nlsOf(ctx);
     std::string& out = scratch();
-    for (int i = 0; i < argc; ++i) {
-        sqlite3_value* v = argv[i];
-        if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_subtype(v) != kTextSubtype) {
-            const std::string_view text = rawText(v);
-            if (ora::isStorageDateTime(text)) {
-                ora::appendToCharDate(out, *ora::parseStorage(text), nlsDateMask(nls));
-                continue;
-            }
-        }
-        appendValueText(out, v, nls);
-    }
+    for (int i = 0; i < argc; ++i)
+        appendValueText(out, argv[i], nls);
     resultText(ctx, out);
 }
 
@@ -807,7 +760,7 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (!number.isInteger && !std::isfinite(number.real))
         appendDouble(out, number.real, nls);
     else
-        ora::appendToCharNumber(out, number.decimal(), *mask, nls);
+        ora::appendToCharNumber(out, decimalOf(number), *mask, nls);
     resultText(ctx, out);
 }
 
@@ -821,26 +774,22 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const NlsSettings& nls = nlsOf(ctx);
     std::string buffer;
     const std::string_view text = *textArg(v, nls, buffer);
-    // A value already in the storage shape is a DATE: TO_DATE of a date gives it back.
-    if (!isNumeric(v)) {
-        if (const auto date = ora::parseStorage(text)) {
-            resultDate(ctx, *date);
-            return;
-        }
-    }
     resultDate(ctx, ora::toDate(text, argc > 1 ? rawText(argv[1]) : nlsDateMask(nls)));
 }
 
-// ORA_NLS_DATE(x): what Oracle does with a value bound to a DATE column.
+// ORA_NLS_DATE(text): Oracle's implicit conversion of text to DATE, under the session's format.
 void fnNlsDate(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (const auto date = dateArg(argv[0], nlsOf(ctx))) {
-        DateTime d = *date;
-        d.msec = 0; // a DATE has whole seconds
-        resultDate(ctx, d);
-    } else {
+    sqlite3_value* v = argv[0];
+    if (isNull(v)) {
         sqlite3_result_null(ctx);
+        return;
     }
+    if (isNumeric(v))
+        raise("ORA-00932: inconsistent datatypes: expected DATE got NUMBER");
+    DateTime d = ora::toDate(rawText(v), nlsDateMask(nlsOf(ctx)));
+    d.msec = 0; // a DATE has whole seconds
+    resultDate(ctx, d);
 }
 
 void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -954,6 +903,7 @@ constexpr Definition kDefinitions[] = {
 
 void registerOracleFunctions(sqlite3* handle, SessionContext* session)
 {
+    sqlfn::registerOracleOperators(handle, session);
     for (const Definition& d : kDefinitions) {
         // The subtype flags: the functions read and set the mark that tells their text from a date.
         const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_SUBTYPE | kResultSubtype |

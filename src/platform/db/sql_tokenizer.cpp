@@ -83,7 +83,7 @@ std::vector<SqlToken> tokenizeSql(const QString& sql)
             ++i;
             push(K::Semicolon, start, i);
         } else {
-            static const char* const pairs[] = {"||", "<=", ">=", "<>", "!=", ":=", "=>"};
+            static const char* const pairs[] = {"||", "<=", ">=", "<>", "!=", "^=", ":=", "=>"};
             qsizetype len = 1;
             for (const char* p : pairs) {
                 if (c == QLatin1Char(p[0]) && next == QLatin1Char(p[1])) {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/db/sql_compiler.h"
+#include "platform/db/sql_types.h"
+
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -21,28 +26,39 @@ struct TranslatedStatement
     };
     Kind kind = Kind::Nothing;
     QString sql; // SQLite text for Select and Exec
+    // Select: the result's column names and types as Oracle gives them (Unknown: decided by values).
+    QStringList columnNames;
+    std::vector<SqlType> columnTypes;
     std::vector<TranslatedStatement> parts;
     QString sequenceName; // CreateSequence: "SCHEMA.NAME", upper case
     qint64 sequenceStart = 1;
     qint64 sequenceIncrement = 1;
 };
 
-// Rewrites statements written for Oracle into SQLite's dialect: ERP schema names flattened
-// ("MERVA_FIS.MDFE" -> MERVA_FIS__MDFE), unquoted identifiers upper case (as Oracle reports
-// them), package routines and sequences routed to the emulated ones, SYSDATE/USER/... as
-// functions, '' as NULL, || as a NULL-tolerant concatenation, ROWNUM limits, Oracle's NULL
-// ordering, DELETE without FROM, FETCH FIRST, and anonymous blocks split into their statements.
-// Anything outside that list raises DbError naming the statement.
+// Rewrites statements written for Oracle into SQLite's dialect, with Oracle's semantics and
+// Oracle's strictness: queries and DML are parsed and checked (names, types, grouping) and
+// written with the functions the embedded database registers; data definition gets its names
+// rewritten (ERP schema names flattened, "MERVA_FIS.MDFE" -> MERVA_FIS__MDFE, unquoted identifiers
+// upper case); anonymous blocks are split into their statements. Anything outside the supported
+// forms raises DbError naming the statement. See docs/database.md.
 class Translator
 {
 public:
-    // Declared type of a column ("DATE", "INTEGER"...), empty when unknown. Lets text bound to a
-    // DATE or NUMBER column be converted as Oracle does under the session's NLS settings.
+    // Declared type of a column ("DATE", "INTEGER"...), empty when unknown. Used when the
+    // columns of a table as a whole are not known (see setTableLookup).
     using ColumnTypeLookup = std::function<QString(const QString& table, const QString& column)>;
+    // Columns of a table or view by its flat name; nullopt when unknown.
+    using TableLookup = std::function<std::optional<std::vector<sql::CatalogColumn>>(const QString& flatName)>;
+    // The type of the value bound to :NAME (upper case).
+    using BindTypeLookup = std::function<SqlType(const QString& name)>;
 
     explicit Translator(ColumnTypeLookup columnType = {});
+    // With the tables known, names and types are checked as Oracle checks them.
+    void setTableLookup(TableLookup tables);
 
     TranslatedStatement translate(const QString& oracleSql) const;
+    // Binds of known types convert as Oracle converts them (text into a NUMBER, a DATE...).
+    TranslatedStatement translate(const QString& oracleSql, const BindTypeLookup& bindTypes) const;
 
     static bool isErpSchema(const QString& name);
     // "MERVA_FIS.MDFE" -> "MERVA_FIS__MDFE"
@@ -50,6 +66,7 @@ public:
 
 private:
     ColumnTypeLookup m_columnType;
+    TableLookup m_tables;
 };
 
 } // namespace db

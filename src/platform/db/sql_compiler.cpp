@@ -1,0 +1,887 @@
+#include "platform/db/sql_compiler.h"
+
+#include "platform/db/db_error.h"
+#include "platform/db/routine_registry.h"
+#include "platform/db/sql_compiler_impl.h"
+#include "platform/db/sql_parser.h"
+
+#include <QHash>
+#include <sqlite3.h>
+
+// Queries and DML: scopes and names, grouping, ordering, ROWNUM, outer joins written with (+).
+// Expressions are in sql_expressions.cpp.
+
+namespace db {
+
+// ---------------------------------------------------------------------------------------------
+// Types
+
+SqlType typeOfDeclaration(const QString& declared)
+{
+    const QString d = declared.toUpper();
+    if (d.isEmpty())
+        return SqlType::Unknown;
+    if (d.contains(QLatin1String("CLOB")))
+        return SqlType::Clob;
+    if (d.contains(QLatin1String("BLOB")))
+        return SqlType::Blob;
+    if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME")))
+        return SqlType::Date;
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT")))
+        return SqlType::Text;
+    if (d.contains(QLatin1String("INT")))
+        return SqlType::Integer;
+    if (d.startsWith(QLatin1String("NUMBER"))) {
+        // NUMBER(p) and NUMBER(p,0) hold whole numbers.
+        const auto open = d.indexOf(QLatin1Char('('));
+        if (open >= 0) {
+            const QStringList spec = d.mid(open + 1, d.indexOf(QLatin1Char(')')) - open - 1).split(QLatin1Char(','));
+            if (spec.size() == 1 || spec[1].trimmed() == QLatin1String("0"))
+                return SqlType::Integer;
+        }
+        return SqlType::Number;
+    }
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("NUM")) || d.contains(QLatin1String("FLOA")) ||
+        d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("DEC")))
+        return SqlType::Number;
+    return SqlType::Unknown;
+}
+
+QChar typeCode(SqlType type)
+{
+    static const char codes[] = "UZINTCDB";
+    return QLatin1Char(codes[int(type)]);
+}
+
+SqlType typeFromCode(QChar code)
+{
+    static const char codes[] = "UZINTCDB";
+    for (int i = 0; codes[i]; ++i)
+        if (code == QLatin1Char(codes[i]))
+            return SqlType(i);
+    return SqlType::Unknown;
+}
+
+QString oracleTypeName(SqlType type)
+{
+    switch (type) {
+    case SqlType::Integer:
+    case SqlType::Number:
+        return QStringLiteral("NUMBER");
+    case SqlType::Text:
+        return QStringLiteral("CHAR");
+    case SqlType::Clob:
+        return QStringLiteral("CLOB");
+    case SqlType::Date:
+        return QStringLiteral("DATE");
+    case SqlType::Blob:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("-");
+    }
+}
+
+} // namespace db
+
+namespace db::sql {
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+bool isPlainIdentifier(const QString& name)
+{
+    if (name.isEmpty() || !(name[0].isUpper() || name[0] == QLatin1Char('_')) || name[0].unicode() > 127)
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() > 127 || !(c.isUpper() || c.isDigit() || c == QLatin1Char('_')))
+            return false;
+    return true;
+}
+
+QString sqliteIdentifier(const QString& name)
+{
+    if (isPlainIdentifier(name)) {
+        const QByteArray latin = name.toLatin1();
+        if (!sqlite3_keyword_check(latin.constData(), int(latin.size())))
+            return name;
+    }
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString flatTableName(const Name& name, const QString& statementText)
+{
+    if (name.size() == 1) {
+        if (!name.quoted[0]) {
+            const QString target = RoutineRegistry::instance().synonym(name.parts[0]);
+            if (!target.isEmpty())
+                return QString(target).replace(QLatin1Char('.'), QLatin1String("__"));
+        }
+        return name.parts[0];
+    }
+    if (name.size() == 2)
+        return name.parts[0] + QLatin1String("__") + name.parts[1];
+    raiseOracle(QStringLiteral("ORA-00903: invalid table name"), statementText);
+}
+
+void conjuncts(const Expr& e, std::vector<const Expr*>& out)
+{
+    if (e.kind == Expr::Kind::And) {
+        conjuncts(*e.args[0], out);
+        conjuncts(*e.args[1], out);
+    } else {
+        out.push_back(&e);
+    }
+}
+
+namespace {
+
+bool sourceMatches(const Source& src, const QStringList& qualifier)
+{
+    if (!src.alias.isEmpty())
+        return qualifier.size() == 1 && qualifier[0] == src.alias;
+    if (src.written.empty())
+        return false;
+    if (qualifier.size() == 1)
+        return qualifier[0] == src.written.parts.last() || qualifier[0] == src.flat;
+    return qualifier == src.written.parts;
+}
+
+const CatalogColumn* findColumn(const Source& src, const QString& name)
+{
+    for (const CatalogColumn& c : src.columns)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+QString columnSql(const Source& src, const QString& column)
+{
+    const QString c = sqliteIdentifier(column);
+    return src.sqlName.isEmpty() ? c : src.sqlName + QLatin1Char('.') + c;
+}
+
+// ROWNUM <= n, ROWNUM < n, ROWNUM = 1 (or mirrored): the first rows found.
+bool rownumLimit(const Expr& c, qint64& limit)
+{
+    if (c.kind != Expr::Kind::Compare)
+        return false;
+    auto isRownum = [](const Expr& x) { return x.kind == Expr::Kind::Name && x.name.isWord("ROWNUM"); };
+    const Expr* value = nullptr;
+    QString op = c.text;
+    if (isRownum(*c.args[0])) {
+        value = c.args[1].get();
+    } else if (isRownum(*c.args[1])) {
+        value = c.args[0].get();
+        static const QHash<QString, QString> mirrored{{QStringLiteral(">="), QStringLiteral("<=")},
+                                                      {QStringLiteral(">"), QStringLiteral("<")},
+                                                      {QStringLiteral("<="), QStringLiteral(">=")},
+                                                      {QStringLiteral("<"), QStringLiteral(">")}};
+        op = mirrored.value(op, op);
+    } else {
+        return false;
+    }
+    bool ok = false;
+    const qint64 n = value->kind == Expr::Kind::Number ? value->text.toLongLong(&ok) : 0;
+    if (!ok)
+        return false;
+    if (op == QLatin1String("<="))
+        limit = n;
+    else if (op == QLatin1String("<"))
+        limit = n - 1;
+    else if (op == QLatin1String("=") && n == 1)
+        limit = 1;
+    else
+        return false;
+    limit = std::max<qint64>(limit, 0);
+    return true;
+}
+
+bool hasOuterJoinMark(const Expr& e)
+{
+    if (e.kind == Expr::Kind::Name && e.outerJoin)
+        return true;
+    for (const auto& a : e.args)
+        if (a && hasOuterJoinMark(*a))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool Compiler::resolveColumn(const Name& name, Scope& scope, Out& out, int* sourceIndex)
+{
+    const int n = name.size();
+    if (n > 3)
+        return false;
+    const QString column = name.parts.last();
+    const QStringList qualifier = name.parts.mid(0, n - 1);
+    const bool rowid = !name.quoted.back() && column == QLatin1String("ROWID");
+    auto invalid = [&] {
+        QStringList shown;
+        for (const QString& p : name.parts)
+            shown << QLatin1Char('"') + p + QLatin1Char('"');
+        fail(QStringLiteral("ORA-00904: %1: invalid identifier").arg(shown.join(QLatin1Char('.'))));
+    };
+    for (Scope* s = &scope; s; s = s->parent) {
+        std::vector<const Source*> matches, lenient;
+        bool qualifierFound = false;
+        for (const Source& src : s->sources) {
+            if (!qualifier.isEmpty() && !sourceMatches(src, qualifier))
+                continue;
+            qualifierFound = true;
+            if (findColumn(src, column) || (rowid && src.isTable))
+                matches.push_back(&src);
+            else if (!src.known)
+                lenient.push_back(&src);
+        }
+        const Source* src = nullptr;
+        QString sql;
+        if (matches.size() > 1) {
+            if (!qualifier.isEmpty() || !s->usingColumns.contains(column))
+                fail(QStringLiteral("ORA-00918: column ambiguously defined"));
+            src = matches.front();
+            sql = sqliteIdentifier(column);
+        } else if (matches.size() == 1) {
+            src = matches.front();
+            sql = columnSql(*src, column);
+        } else if (!lenient.empty()) {
+            // Sources whose columns are not known: SQLite decides.
+            src = lenient.front();
+            sql = lenient.size() == 1 ? columnSql(*src, column) : sqliteIdentifier(column);
+        } else {
+            if (qualifierFound)
+                invalid();
+            continue;
+        }
+        out = Out();
+        out.sql = sql;
+        if (const CatalogColumn* c = findColumn(*src, column))
+            out.type = c->type;
+        else if (!src->flat.isEmpty() && m_catalog.columnType)
+            out.type = typeOfDeclaration(m_catalog.columnType(src->flat, column));
+        out.loose = out.type == SqlType::Unknown && !src->known;
+        out.key = QStringLiteral("c%1.%2.%3").arg(s->depth).arg(src->index).arg(column);
+        out.columnName = column;
+        if (!s->groupKeys.contains(out.key))
+            out.ungrouped = quint64(1) << s->depth;
+        if (sourceIndex)
+            *sourceIndex = s == &scope ? src->index : -1;
+        return true;
+    }
+    return false;
+}
+
+Source Compiler::tableSource(const Name& name, const QString& alias, QString& sql)
+{
+    Source src;
+    src.flat = flatTableName(name, m_statement);
+    src.written = name;
+    src.alias = alias;
+    src.isTable = true;
+    src.sqlName = alias.isEmpty() ? sqliteIdentifier(src.flat) : sqliteIdentifier(alias);
+    if (m_catalog.table) {
+        if (auto columns = m_catalog.table(src.flat)) {
+            src.known = true;
+            src.columns = std::move(*columns);
+        }
+    }
+    sql = sqliteIdentifier(src.flat) + (alias.isEmpty() ? QString() : QLatin1Char(' ') + sqliteIdentifier(alias));
+    return src;
+}
+
+QString Compiler::tableRef(const TableRef& t, Scope& scope)
+{
+    switch (t.kind) {
+    case TableRef::Kind::Table: {
+        QString sql;
+        Source src = tableSource(t.name, t.alias, sql);
+        src.index = int(scope.sources.size());
+        scope.sources.push_back(std::move(src));
+        return sql;
+    }
+    case TableRef::Kind::Subquery: {
+        QueryOut sub = query(*t.query, scope.parent);
+        Source src;
+        src.alias = t.alias;
+        src.sqlName = t.alias.isEmpty() ? QString() : sqliteIdentifier(t.alias);
+        src.known = sub.namesKnown;
+        for (int i = 0; i < sub.names.size(); ++i)
+            src.columns.push_back({sub.names[i], sub.types[size_t(i)]});
+        src.index = int(scope.sources.size());
+        scope.sources.push_back(std::move(src));
+        return QLatin1Char('(') + sub.sql + QLatin1Char(')') +
+               (t.alias.isEmpty() ? QString() : QLatin1Char(' ') + sqliteIdentifier(t.alias));
+    }
+    case TableRef::Kind::Join: {
+        const QString left = tableRef(*t.left, scope);
+        const QString right = tableRef(*t.right, scope);
+        static const char* const joins[] = {" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN ", " CROSS JOIN "};
+        QString sql = left + QLatin1String(joins[int(t.joinType)]) + right;
+        if (t.on) {
+            sql += QStringLiteral(" ON ") + condition(*t.on, scope, Context{}).sql;
+        } else if (!t.usingColumns.isEmpty()) {
+            QStringList cols;
+            for (const QString& c : t.usingColumns)
+                cols << sqliteIdentifier(c);
+            sql += QStringLiteral(" USING (") + cols.join(QLatin1String(", ")) + QLatin1Char(')');
+            scope.usingColumns += t.usingColumns;
+        }
+        return sql;
+    }
+    }
+    return {};
+}
+
+// Oracle's old outer join: each table marked with (+) becomes a LEFT JOIN whose ON holds the
+// conditions that mark it, after the tables they also name.
+QString Compiler::outerJoins(const Select& s, Scope& scope, std::vector<const Expr*>& conditions)
+{
+    std::vector<QString> sources;
+    for (const auto& t : s.from) {
+        if (t->kind == TableRef::Kind::Join)
+            fail(QStringLiteral("ORA-25156: old style outer join (+) cannot be used with ANSI joins"));
+        sources.push_back(tableRef(*t, scope));
+    }
+    const int count = int(sources.size());
+    std::vector<std::vector<const Expr*>> on(static_cast<size_t>(count));
+    std::vector<QSet<int>> after(static_cast<size_t>(count));
+    std::vector<const Expr*> rest;
+    for (const Expr* c : conditions) {
+        if (!hasOuterJoinMark(*c)) {
+            rest.push_back(c);
+            continue;
+        }
+        QSet<int> marked, others;
+        std::function<void(const Expr&, bool)> walk = [&](const Expr& e, bool underOr) {
+            if (e.kind == Expr::Kind::Name) {
+                Out ignored;
+                int index = -1;
+                if (!resolveColumn(e.name, scope, ignored, &index) || index < 0)
+                    return;
+                if (e.outerJoin) {
+                    if (underOr)
+                        fail(QStringLiteral("ORA-01719: outer join operator (+) not allowed in operand of OR or IN"));
+                    marked.insert(index);
+                } else {
+                    others.insert(index);
+                }
+                return;
+            }
+            const bool orLike = e.kind == Expr::Kind::Or || e.kind == Expr::Kind::InList ||
+                                e.kind == Expr::Kind::InQuery;
+            for (const auto& a : e.args)
+                if (a)
+                    walk(*a, underOr || orLike);
+        };
+        walk(*c, false);
+        if (marked.size() > 1)
+            fail(QStringLiteral("ORA-01468: a predicate may reference only one outer-joined table"));
+        if (marked.isEmpty()) {
+            rest.push_back(c);
+            continue;
+        }
+        const int table = *marked.begin();
+        others.remove(table);
+        on[size_t(table)].push_back(c);
+        after[size_t(table)] += others;
+    }
+    // Tables without (+) first, in their order; then each outer-joined table after what it names.
+    QString sql;
+    std::vector<bool> placed(static_cast<size_t>(count), false);
+    for (int i = 0; i < count; ++i) {
+        if (!on[size_t(i)].empty())
+            continue;
+        sql += (sql.isEmpty() ? QString() : QStringLiteral(", ")) + sources[size_t(i)];
+        placed[size_t(i)] = true;
+    }
+    Context joinCtx;
+    joinCtx.outerJoin = true;
+    for (int done = 0; done < count;) {
+        bool progress = false;
+        done = 0;
+        for (int i = 0; i < count; ++i) {
+            if (placed[size_t(i)]) {
+                ++done;
+                continue;
+            }
+            bool ready = true;
+            for (const int d : after[size_t(i)])
+                ready = ready && placed[size_t(d)];
+            if (!ready)
+                continue;
+            QStringList parts;
+            for (const Expr* c : on[size_t(i)])
+                parts << QLatin1Char('(') + condition(*c, scope, joinCtx).sql + QLatin1Char(')');
+            if (sql.isEmpty()) {
+                // Nothing to join to: the conditions only filter this table.
+                sql = sources[size_t(i)];
+                for (const Expr* c : on[size_t(i)])
+                    rest.push_back(c);
+            } else {
+                sql += QStringLiteral(" LEFT JOIN ") + sources[size_t(i)] + QStringLiteral(" ON ") +
+                       parts.join(QStringLiteral(" AND "));
+            }
+            placed[size_t(i)] = true;
+            progress = true;
+            ++done;
+        }
+        if (!progress && done < count)
+            fail(QStringLiteral("ORA-01416: two tables cannot be outer-joined to each other"));
+    }
+    conditions = rest;
+    return sql;
+}
+
+QString Compiler::fromClause(const Select& s, Scope& scope, std::vector<const Expr*>& conditions)
+{
+    for (const Expr* c : conditions)
+        if (hasOuterJoinMark(*c))
+            return outerJoins(s, scope, conditions);
+    QStringList items;
+    for (const auto& t : s.from)
+        items << tableRef(*t, scope);
+    return items.join(QLatin1String(", "));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+QueryOut Compiler::query(const Query& q, Scope* parent, const std::vector<SqlType>& wanted)
+{
+    if (q.select)
+        return select(*q.select, q, parent, wanted);
+    return compound(q, parent, wanted);
+}
+
+QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const std::vector<SqlType>& wanted)
+{
+    Scope scope;
+    scope.parent = parent;
+    scope.depth = parent ? parent->depth + 1 : 0;
+    if (scope.depth >= 63)
+        unsupported(QStringLiteral("subconsultas aninhadas demais"));
+
+    std::vector<const Expr*> where;
+    if (s.where)
+        conjuncts(*s.where, where);
+    qint64 limit = -1;
+    for (auto it = where.begin(); it != where.end();) {
+        qint64 n = 0;
+        if (rownumLimit(**it, n)) {
+            limit = limit < 0 ? n : std::min(limit, n);
+            it = where.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const QString from = fromClause(s, scope, where);
+
+    QueryOut out;
+    const quint64 own = quint64(1) << scope.depth;
+    QStringList whereSql;
+    for (const Expr* c : where) {
+        Out x = condition(*c, scope, Context{});
+        out.outerUngrouped |= x.ungrouped & (own - 1);
+        whereSql << operand(x, 6);
+    }
+
+    QStringList groupSql;
+    for (const auto& g : s.groupBy) {
+        Out x = expr(*g, scope, Context{});
+        scope.groupKeys.insert(x.key);
+        groupSql << x.sql;
+    }
+
+    Context itemCtx;
+    itemCtx.aggregates = true;
+    itemCtx.windows = true;
+    itemCtx.sequences = parent == nullptr;
+
+    Out having;
+    if (s.having) {
+        Context havingCtx;
+        havingCtx.aggregates = true;
+        having = condition(*s.having, scope, havingCtx);
+    }
+
+    QStringList items;
+    std::vector<Out> itemOuts;
+    bool anyAggregate = having.aggregate;
+    bool star = false;
+    for (const SelectItem& item : s.items) {
+        if (item.isStar) {
+            star = true;
+            const Source* only = nullptr;
+            if (!item.star.empty()) {
+                for (const Source& src : scope.sources)
+                    if (sourceMatches(src, item.star.parts))
+                        only = &src;
+                if (!only || only->sqlName.isEmpty())
+                    fail(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(item.star.joined()));
+                items << only->sqlName + QStringLiteral(".*");
+            } else {
+                items << QStringLiteral("*");
+            }
+            for (const Source& src : scope.sources) {
+                if (only && &src != only)
+                    continue;
+                if (!src.known)
+                    out.namesKnown = false;
+                for (const CatalogColumn& c : src.columns) {
+                    out.names << c.name;
+                    out.types.push_back(c.type);
+                    out.keys.push_back(QStringLiteral("c%1.%2.%3").arg(scope.depth).arg(src.index).arg(c.name));
+                }
+            }
+            itemOuts.emplace_back();
+            continue;
+        }
+        Out x = expr(*item.expr, scope, itemCtx);
+        const size_t position = size_t(out.names.size());
+        if (position < wanted.size() && wanted[position] != SqlType::Unknown)
+            x = assignTo(std::move(x), wanted[position]);
+        anyAggregate = anyAggregate || x.aggregate;
+        QString name = item.alias;
+        if (name.isEmpty())
+            name = x.columnName.isEmpty() ? item.expr->sourceText : x.columnName;
+        QString sql = x.sql;
+        const QString plain = sqliteIdentifier(x.columnName);
+        const bool plainColumn = !x.columnName.isEmpty() &&
+                                 (sql == plain || sql.endsWith(QLatin1Char('.') + plain));
+        if (!item.alias.isEmpty() || !plainColumn)
+            sql += QStringLiteral(" AS ") + sqliteIdentifier(name);
+        items << sql;
+        out.names << name;
+        out.types.push_back(x.type);
+        out.keys.push_back(x.key);
+        itemOuts.push_back(std::move(x));
+    }
+
+    const bool grouped = !s.groupBy.empty() || s.having || anyAggregate;
+    auto checkGrouping = [&](const Out& x) {
+        if (grouped && (x.ungrouped & own))
+            fail(s.groupBy.empty() ? QStringLiteral("ORA-00937: not a single-group group function")
+                                   : QStringLiteral("ORA-00979: not a GROUP BY expression"));
+    };
+    if (grouped && star)
+        fail(s.groupBy.empty() ? QStringLiteral("ORA-00937: not a single-group group function")
+                               : QStringLiteral("ORA-00979: not a GROUP BY expression"));
+    for (const Out& x : itemOuts) {
+        checkGrouping(x);
+        out.outerUngrouped |= x.ungrouped & (own - 1);
+    }
+    checkGrouping(having);
+    out.outerUngrouped |= having.ungrouped & (own - 1);
+
+    // ORDER BY: a position, a name of the select list, or an expression of the sources.
+    QStringList orderSql;
+    QStringList orderOutside; // the same ordering in terms of the result's columns
+    for (const OrderItem& item : q.orderBy) {
+        const Expr& x = *item.expr;
+        QString sql, outside;
+        if (x.kind == Expr::Kind::Number) {
+            const int position = x.text.toInt();
+            if (position < 1 || position > out.names.size())
+                fail(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"));
+            sql = outside = x.text;
+        } else if (x.kind == Expr::Kind::Name && x.name.size() == 1 && out.names.count(x.name.parts[0]) > 0) {
+            if (out.names.count(x.name.parts[0]) > 1 && !grouped)
+                fail(QStringLiteral("ORA-00960: ambiguous column naming in select list"));
+            sql = outside = sqliteIdentifier(x.name.parts[0]);
+        } else {
+            Context orderCtx;
+            orderCtx.aggregates = grouped;
+            orderCtx.windows = true;
+            Out o = expr(x, scope, orderCtx);
+            checkGrouping(o);
+            out.outerUngrouped |= o.ungrouped & (own - 1);
+            const auto found = std::find(out.keys.begin(), out.keys.end(), o.key);
+            if (s.distinct && found == out.keys.end())
+                fail(QStringLiteral("ORA-01791: not a SELECTed expression"));
+            sql = o.precedence > 3 ? QLatin1Char('(') + o.sql + QLatin1Char(')') : o.sql;
+            if (found != out.keys.end())
+                outside = sqliteIdentifier(out.names[int(found - out.keys.begin())]);
+        }
+        const bool nullsFirst = item.nulls == 0 ? item.descending : item.nulls == 1;
+        const QString suffix = (item.descending ? QStringLiteral(" DESC") : QString()) +
+                               (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
+        orderSql << sql + suffix;
+        orderOutside << (outside.isEmpty() ? QString() : outside + suffix);
+    }
+
+    QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
+                  items.join(QLatin1String(", ")) + QStringLiteral(" FROM ") + from;
+    if (!whereSql.isEmpty())
+        sql += QStringLiteral(" WHERE ") + whereSql.join(QStringLiteral(" AND "));
+    if (!groupSql.isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + groupSql.join(QLatin1String(", "));
+    if (s.having)
+        sql += QStringLiteral(" HAVING ") + having.sql;
+    if (limit >= 0 && !orderSql.isEmpty()) {
+        // The first rows found, then ordered: a materialised table, or SQLite may walk the rows in
+        // the outer order and keep other ones.
+        if (orderOutside.contains(QString()))
+            unsupported(QStringLiteral("ROWNUM com ORDER BY de expressão fora da lista"));
+        const QString table = QStringLiteral("ORA__ROWNUM%1").arg(nextTableNumber());
+        sql = QStringLiteral("WITH %1 AS MATERIALIZED (%2 LIMIT %3) SELECT * FROM %1 ORDER BY %4")
+                  .arg(table, sql)
+                  .arg(limit)
+                  .arg(orderOutside.join(QLatin1String(", ")));
+    } else {
+        if (!orderSql.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + orderSql.join(QLatin1String(", "));
+        if (limit >= 0)
+            sql += QStringLiteral(" LIMIT %1").arg(limit);
+    }
+    if (q.fetchFirst) {
+        if (limit >= 0 && orderSql.isEmpty())
+            sql = QStringLiteral("SELECT * FROM (%1)").arg(sql);
+        Out n = toNumber(expr(*q.fetchFirst, scope, Context{}));
+        sql += QStringLiteral(" LIMIT ") + n.sql;
+    }
+    out.sql = sql;
+    out.needsWrapping = !orderSql.isEmpty() || limit >= 0 || q.fetchFirst;
+    return out;
+}
+
+QueryOut Compiler::compound(const Query& q, Scope* parent, const std::vector<SqlType>& wanted)
+{
+    QueryOut out;
+    QStringList parts;
+    static const char* const ops[] = {"", " UNION ", " UNION ALL ", " INTERSECT ", " EXCEPT "};
+    for (size_t i = 0; i < q.terms.size(); ++i) {
+        QueryOut term = query(*q.terms[i], parent, wanted);
+        QString sql = term.sql;
+        if (term.needsWrapping || !q.terms[i]->select)
+            sql = QStringLiteral("SELECT * FROM (%1)").arg(sql);
+        if (i == 0) {
+            out = term;
+        } else {
+            if (out.namesKnown && term.namesKnown && out.names.size() != term.names.size())
+                fail(QStringLiteral("ORA-01789: query block has incorrect number of result columns"));
+            for (size_t c = 0; c < out.types.size() && c < term.types.size(); ++c) {
+                const SqlType a = out.types[c], b = term.types[c];
+                const bool sameGroup = a == b || (isNumberType(a) && isNumberType(b)) ||
+                                       (isTextType(a) && isTextType(b)) || a == SqlType::Null ||
+                                       b == SqlType::Null || a == SqlType::Unknown || b == SqlType::Unknown;
+                if (!sameGroup)
+                    fail(QStringLiteral("ORA-01790: expression must have same datatype as corresponding expression"));
+                if (a == SqlType::Null || a == SqlType::Unknown || (a == SqlType::Integer && b == SqlType::Number))
+                    out.types[c] = b;
+            }
+            out.outerUngrouped |= term.outerUngrouped;
+            parts << QLatin1String(ops[int(q.ops[i - 1])]);
+        }
+        parts << sql;
+    }
+    QString sql = parts.join(QString());
+    QStringList order;
+    for (const OrderItem& item : q.orderBy) {
+        const Expr& x = *item.expr;
+        int position = 0;
+        if (x.kind == Expr::Kind::Number) {
+            position = x.text.toInt();
+        } else if (x.kind == Expr::Kind::Name && x.name.size() == 1) {
+            position = int(out.names.indexOf(x.name.parts[0])) + 1;
+            if (position == 0)
+                fail(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(x.name.parts[0]));
+        } else {
+            fail(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"));
+        }
+        if (position < 1 || (out.namesKnown && position > out.names.size()))
+            fail(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"));
+        const bool nullsFirst = item.nulls == 0 ? item.descending : item.nulls == 1;
+        order << QString::number(position) + (item.descending ? QStringLiteral(" DESC") : QString()) +
+                     (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
+    }
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", "));
+    if (q.fetchFirst) {
+        Scope empty;
+        empty.parent = parent;
+        empty.depth = parent ? parent->depth + 1 : 0;
+        sql += QStringLiteral(" LIMIT ") + toNumber(expr(*q.fetchFirst, empty, Context{})).sql;
+    }
+    out.sql = sql;
+    out.keys.clear();
+    out.needsWrapping = !order.isEmpty() || q.fetchFirst;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements
+
+Compiled Compiler::statement(const Statement& s)
+{
+    switch (s.kind) {
+    case Statement::Kind::Query: {
+        QueryOut q = query(*s.query, nullptr);
+        return {q.sql, q.names, q.types};
+    }
+    case Statement::Kind::Insert:
+        return insert(s);
+    case Statement::Kind::Update:
+        return update(s);
+    case Statement::Kind::Delete:
+        return remove(s);
+    }
+    return {};
+}
+
+namespace {
+
+const CatalogColumn* targetColumn(const Source& target, const Name& name, const Compiler& compiler)
+{
+    if (name.size() > 1 && !sourceMatches(target, name.parts.mid(0, name.size() - 1))) {
+        QStringList shown;
+        for (const QString& p : name.parts)
+            shown << QLatin1Char('"') + p + QLatin1Char('"');
+        compiler.fail(QStringLiteral("ORA-00904: %1: invalid identifier").arg(shown.join(QLatin1Char('.'))));
+    }
+    const CatalogColumn* c = findColumn(target, name.parts.last());
+    if (!c && target.known)
+        compiler.fail(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(name.parts.last()));
+    return c;
+}
+
+} // namespace
+
+Compiled Compiler::insert(const Statement& s)
+{
+    QString table;
+    Source target = tableSource(s.table, QString(), table);
+    std::vector<SqlType> types;
+    QStringList columns;
+    if (s.columns.empty()) {
+        for (const CatalogColumn& c : target.columns)
+            types.push_back(c.type);
+    } else {
+        for (const Name& n : s.columns) {
+            const CatalogColumn* c = targetColumn(target, n, *this);
+            if (columns.contains(sqliteIdentifier(n.parts.last())))
+                fail(QStringLiteral("ORA-00957: duplicate column name"));
+            columns << sqliteIdentifier(n.parts.last());
+            types.push_back(c ? c->type : (m_catalog.columnType ? typeOfDeclaration(m_catalog.columnType(
+                                                                      target.flat, n.parts.last()))
+                                                                : SqlType::Unknown));
+        }
+    }
+    const bool countKnown = !s.columns.empty() || target.known;
+    QString sql = QStringLiteral("INSERT INTO ") + table;
+    if (!columns.isEmpty())
+        sql += QStringLiteral(" (") + columns.join(QLatin1String(", ")) + QLatin1Char(')');
+    if (!s.values.empty()) {
+        const auto& row = s.values.front();
+        if (countKnown && row.size() != types.size())
+            fail(row.size() > types.size() ? QStringLiteral("ORA-00913: too many values")
+                                           : QStringLiteral("ORA-00947: not enough values"));
+        Scope none;
+        Context ctx;
+        ctx.sequences = true;
+        QStringList values;
+        for (size_t i = 0; i < row.size(); ++i) {
+            Out x = expr(*row[i], none, ctx);
+            if (i < types.size())
+                x = assignTo(std::move(x), types[i]);
+            values << x.sql;
+        }
+        sql += QStringLiteral(" VALUES (") + values.join(QLatin1String(", ")) + QLatin1Char(')');
+    } else {
+        QueryOut q = query(*s.query, nullptr, types);
+        if (countKnown && q.namesKnown && q.names.size() != int(types.size()))
+            fail(q.names.size() > int(types.size()) ? QStringLiteral("ORA-00913: too many values")
+                                                    : QStringLiteral("ORA-00947: not enough values"));
+        sql += QLatin1Char(' ') + q.sql;
+    }
+    return {sql, {}, {}};
+}
+
+Compiled Compiler::update(const Statement& s)
+{
+    Scope scope;
+    QString table;
+    Source target = tableSource(s.table, s.alias, table);
+    scope.sources.push_back(target);
+    const Source& src = scope.sources.front();
+    QString sql = QStringLiteral("UPDATE ") + sqliteIdentifier(src.flat) +
+                  (s.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + sqliteIdentifier(s.alias)) +
+                  QStringLiteral(" SET ");
+    Context ctx;
+    ctx.sequences = true;
+    QStringList sets;
+    for (const Assignment& a : s.assignments) {
+        const CatalogColumn* c = targetColumn(src, a.column, *this);
+        SqlType type = c ? c->type : SqlType::Unknown;
+        if (!c && m_catalog.columnType)
+            type = typeOfDeclaration(m_catalog.columnType(src.flat, a.column.parts.last()));
+        Out x = assignTo(expr(*a.value, scope, ctx), type);
+        sets << sqliteIdentifier(a.column.parts.last()) + QStringLiteral(" = ") + x.sql;
+    }
+    sql += sets.join(QLatin1String(", "));
+    if (s.where)
+        sql += QStringLiteral(" WHERE ") + condition(*s.where, scope, Context{}).sql;
+    return {sql, {}, {}};
+}
+
+Compiled Compiler::remove(const Statement& s)
+{
+    Scope scope;
+    QString table;
+    scope.sources.push_back(tableSource(s.table, s.alias, table));
+    QString sql = QStringLiteral("DELETE FROM ") + sqliteIdentifier(scope.sources.front().flat) +
+                  (s.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + sqliteIdentifier(s.alias));
+    if (s.where)
+        sql += QStringLiteral(" WHERE ") + condition(*s.where, scope, Context{}).sql;
+    return {sql, {}, {}};
+}
+
+Compiled compileStatement(const Statement& statement, const Catalog& catalog, const QString& statementText)
+{
+    return Compiler(catalog, statementText).statement(statement);
+}
+
+Compiled compileCall(const Expr& call, const Catalog& catalog, const QString& statementText)
+{
+    Compiler compiler(catalog, statementText);
+    const auto& registry = RoutineRegistry::instance();
+    const Name& n = call.name;
+    QStringList parts = n.parts;
+    if (!n.quoted[0] && parts.size() <= 2) {
+        const QString target = registry.synonym(parts[0]);
+        if (!target.isEmpty()) {
+            QStringList expanded = target.split(QLatin1Char('.'));
+            expanded += parts.mid(1);
+            if (registry.find(expanded.join(QLatin1Char('.'))))
+                parts = expanded;
+        }
+    }
+    const auto* entry = registry.find(parts.join(QLatin1Char('.')));
+    if (!entry)
+        compiler.fail(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00201: identifier '%1' must be declared")
+                          .arg(n.joined()));
+    if (entry->kind != RoutineRegistry::Kind::Procedure)
+        compiler.fail(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00221: '%1' is not a procedure or is undefined")
+                          .arg(parts.last()));
+    if (entry->argumentCount >= 0 && entry->argumentCount != int(call.args.size()))
+        compiler.fail(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00306: wrong number or types of arguments in "
+                                     "call to '%1'")
+                          .arg(parts.last()));
+    Scope none;
+    Context ctx;
+    ctx.sequences = true;
+    QStringList args;
+    for (const auto& a : call.args)
+        args << compiler.expr(*a, none, ctx).sql;
+    return {QStringLiteral("SELECT ") + sqliteIdentifier(entry->name) + QLatin1Char('(') +
+                args.join(QLatin1String(", ")) + QLatin1Char(')'),
+            {},
+            {}};
+}
+
+Compiled compileQuery(const Query& query, const Catalog& catalog, const QString& statementText)
+{
+    QueryOut q = Compiler(catalog, statementText).query(query, nullptr);
+    return {q.sql, q.names, q.types};
+}
+
+} // namespace db::sql

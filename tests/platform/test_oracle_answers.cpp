@@ -1,0 +1,230 @@
+#include "memory_database.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "platform/db/routine_registry.h"
+#include "platform/db/session_context.h"
+#include "support/qt_printers.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+// Statements and the answers Oracle gives them (or the error it raises), run on the embedded
+// database. Values: NULL, numbers as the shortest decimal, dates in the storage shape, text as
+// it is; "ORA-nnnnn" stands for that error, "ORA-" for any error Oracle raises there.
+
+namespace {
+
+struct Case
+{
+    const char* sql;
+    std::vector<std::pair<const char*, QVariant>> binds;
+    const char* answer;
+};
+
+class OracleAnswers : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // A routine whose result's type only shows when it runs: it gives back its argument.
+        db::RoutineRegistry::instance().addFunction(QStringLiteral("MERVA.PKG_TESTE.ECO"), 1,
+                                                    [](db::RoutineContext&, QVariantList& a) { return a[0]; });
+    }
+
+    void SetUp() override
+    {
+        for (const char* sql : {
+                 "CREATE TABLE MERVA.NOTA (ID INTEGER PRIMARY KEY, SERIE VARCHAR2(3), DATA_EMISSAO DATE, "
+                 "VALOR NUMBER(12,2), QTD INTEGER, OBS VARCHAR2(20))",
+                 "INSERT INTO MERVA.NOTA VALUES (1, '001', TO_DATE('17/12/2026 10:30:00', 'DD/MM/YYYY HH24:MI:SS'), "
+                 "10.1, 7, 'a')",
+                 "INSERT INTO MERVA.NOTA VALUES (2, '002', TO_DATE('31/12/2026', 'DD/MM/YYYY'), 20.2, 2, NULL)",
+                 "INSERT INTO MERVA.NOTA VALUES (3, '010', NULL, NULL, NULL, 'b')",
+                 "CREATE TABLE MERVA.ITEM (ID_NOTA INTEGER, TIPO VARCHAR2(1))",
+                 "INSERT INTO MERVA.ITEM VALUES (1, 'X')",
+                 "INSERT INTO MERVA.ITEM VALUES (1, 'Y')",
+             })
+            m_db.exec(QString::fromUtf8(sql));
+    }
+
+    std::string answer(const Case& c)
+    {
+        db::Params params;
+        for (const auto& [name, value] : c.binds)
+            params.add(QString::fromUtf8(name)).setValue(value);
+        try {
+            const db::RowSet result = m_db.connection().select(QString::fromUtf8(c.sql), params);
+            if (result.rows.empty())
+                return "no row";
+            const QVariant v = result.rows[0][0];
+            if (v.isNull())
+                return "NULL";
+            if (v.typeId() == QMetaType::Double)
+                return QString::number(v.toDouble(), 'g', 15).toStdString();
+            return v.toString().toStdString();
+        } catch (const db::DbError& e) {
+            const QString code = e.message().left(9);
+            return code.startsWith(QLatin1String("ORA-")) ? code.toStdString() : e.message().toStdString();
+        }
+    }
+
+    void check(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            const std::string got = answer(c);
+            if (std::string(c.answer) == "ORA-")
+                EXPECT_EQ(got.substr(0, 4), "ORA-") << c.sql << " gave " << got;
+            else
+                EXPECT_EQ(got, c.answer) << c.sql;
+        }
+    }
+
+    MemoryDatabase m_db;
+};
+
+TEST_F(OracleAnswers, DateArithmetic)
+{
+    check({
+        {"SELECT DATA_EMISSAO + 30 FROM MERVA.NOTA WHERE ID = 1", {}, "2027-01-16 10:30:00"},
+        {"SELECT DATA_EMISSAO - 1 FROM MERVA.NOTA WHERE ID = 1", {}, "2026-12-16 10:30:00"},
+        {"SELECT 1 + DATA_EMISSAO FROM MERVA.NOTA WHERE ID = 1", {}, "2026-12-18 10:30:00"},
+        {"SELECT DATA_EMISSAO + 0.5 FROM MERVA.NOTA WHERE ID = 1", {}, "2026-12-17 22:30:00"},
+        {"SELECT DATA_EMISSAO + 1/24 FROM MERVA.NOTA WHERE ID = 1", {}, "2026-12-17 11:30:00"},
+        {"SELECT DATA_EMISSAO + 90/1440 FROM MERVA.NOTA WHERE ID = 1", {}, "2026-12-17 12:00:00"},
+        {"SELECT (SELECT DATA_EMISSAO FROM MERVA.NOTA WHERE ID = 2) - DATA_EMISSAO FROM MERVA.NOTA WHERE ID = 1",
+         {},
+         "13.5625"},
+        {"SELECT TRUNC(DATA_EMISSAO) - TO_DATE('01/12/2026', 'DD/MM/YYYY') FROM MERVA.NOTA WHERE ID = 1", {}, "16"},
+        // Today's fault: a number compared with a date's text, matching nothing.
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE DATA_EMISSAO + 30 > TO_DATE('10/01/2027', 'DD/MM/YYYY')", {}, "2"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE DATA_EMISSAO > :D", {{"D", QDate(2026, 12, 20)}}, "1"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE DATA_EMISSAO > :D", {{"D", QStringLiteral("20/12/2026")}}, "1"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE DATA_EMISSAO BETWEEN :A AND :B",
+         {{"A", QDate(2026, 12, 17)}, {"B", QDate(2026, 12, 31)}},
+         "2"},
+        {"SELECT :D + 1 FROM DUAL", {{"D", QDateTime(QDate(2026, 2, 28), QTime(23, 0))}}, "2026-03-01 23:00:00"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE TRUNC(DATA_EMISSAO) = TO_DATE('17/12/2026', 'DD/MM/YYYY')", {}, "1"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE DATA_EMISSAO > '20/12/2026'", {}, "1"},
+        {"SELECT TRUNC(SYSDATE + 1) - TRUNC(SYSDATE) FROM DUAL", {}, "1"},
+        {"SELECT SYSDATE - SYSDATE FROM DUAL", {}, "0"},
+        {"SELECT TO_DATE('17/12/2026', 'DD/MM/YYYY') + 1 FROM DUAL", {}, "2026-12-18 00:00:00"},
+        {"SELECT DATE '2026-03-01' - 1 FROM DUAL", {}, "2026-02-28 00:00:00"},
+        {"SELECT ADD_MONTHS(TO_DATE('31/01/2026', 'DD/MM/YYYY'), 1) FROM DUAL", {}, "2026-02-28 00:00:00"},
+        // Forms the coming screens write: a text moment plus minutes, a due date plus days, day gaps.
+        {"SELECT TO_CHAR(TO_DATE('17/12/2026 23:30:00', 'dd/mm/yyyy hh24:mi:ss') + 120/1440, "
+         "'dd/mm/yyyy hh24:mi:ss') FROM DUAL",
+         {},
+         "18/12/2026 01:30:00"},
+        {"SELECT TO_CHAR(DATA_EMISSAO + QTD, 'DD/MM/RRRR') FROM MERVA.NOTA WHERE ID = 1", {}, "24/12/2026"},
+        {"SELECT ABS(TRUNC(DATA_EMISSAO) - TRUNC(TO_DATE('20/12/2026', 'DD/MM/YYYY'))) FROM MERVA.NOTA WHERE ID = 1",
+         {},
+         "3"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE SYSDATE - DATA_EMISSAO > 100000", {}, "0"},
+        {"SELECT TO_CHAR(DATA_EMISSAO) FROM MERVA.NOTA WHERE ID = 1", {}, "17/12/2026"},
+        {"SELECT DATA_EMISSAO || '' FROM MERVA.NOTA WHERE ID = 1", {}, "17/12/2026"},
+        {"SELECT SUBSTR(DATA_EMISSAO, 4, 2) FROM MERVA.NOTA WHERE ID = 1", {}, "12"},
+        {"SELECT DATA_EMISSAO + DATA_EMISSAO FROM MERVA.NOTA", {}, "ORA-00975"},
+        {"SELECT 1 - DATA_EMISSAO FROM MERVA.NOTA", {}, "ORA-00932"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE DATA_EMISSAO = 1", {}, "ORA-00932"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE DATA_EMISSAO > :D", {{"D", 5}}, "ORA-00932"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE DATA_EMISSAO = '2026-12-17 10:30:00'", {}, "ORA-"},
+        {"SELECT DATE '2026-02-30' FROM DUAL", {}, "ORA-"},
+    });
+}
+
+TEST_F(OracleAnswers, NumbersAreExactDecimalsAndDivisionIsReal)
+{
+    check({
+        {"SELECT 7/2 FROM DUAL", {}, "3.5"},
+        {"SELECT QTD / 2 FROM MERVA.NOTA WHERE ID = 1", {}, "3.5"},
+        {"SELECT CEIL(7/3) FROM DUAL", {}, "3"},
+        {"SELECT 7/0 FROM DUAL", {}, "ORA-01476"},
+        {"SELECT QTD / (QTD - 7) FROM MERVA.NOTA WHERE ID = 1", {}, "ORA-01476"},
+        {"SELECT MOD(7, 0) FROM DUAL", {}, "7"},
+        {"SELECT SUM(VALOR) FROM MERVA.NOTA", {}, "30.3"},
+        {"SELECT COUNT(*) FROM DUAL WHERE (SELECT SUM(VALOR) FROM MERVA.NOTA) = 30.3", {}, "1"},
+        {"SELECT AVG(VALOR) FROM MERVA.NOTA", {}, "15.15"},
+        {"SELECT COUNT(*) FROM DUAL WHERE 0.1 + 0.2 = 0.3", {}, "1"},
+        {"SELECT 4.35 * 100 FROM DUAL", {}, "435"},
+        {"SELECT 1.1 * 1.1 FROM DUAL", {}, "1.21"},
+        {"SELECT VALOR - 10 FROM MERVA.NOTA WHERE ID = 1", {}, "0.1"},
+        {"SELECT ROUND(2.675, 2) FROM DUAL", {}, "2.68"},
+        {"SELECT SUM(VALOR) OVER () FROM MERVA.NOTA", {}, "30.3"},
+        {"SELECT -VALOR FROM MERVA.NOTA WHERE ID = 2", {}, "-20.2"},
+    });
+}
+
+TEST_F(OracleAnswers, TextMeetsNumbersAsOracleConvertsIt)
+{
+    check({
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE SUBSTR(SERIE, 1, 3) = 1", {}, "1"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE SERIE = 2", {}, "1"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE SERIE IN (1, 10)", {}, "2"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE SERIE = :N", {{"N", 2}}, "1"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE QTD = '7'", {}, "1"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE QTD = :T", {{"T", QStringLiteral("7")}}, "1"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE VALOR = :T", {{"T", QStringLiteral("10,1")}}, "1"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE ID IN (SELECT SERIE FROM MERVA.NOTA)", {}, "2"},
+        {"SELECT '5' + 1 FROM DUAL", {}, "6"},
+        {"SELECT 'x' + 1 FROM DUAL", {}, "ORA-01722"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE OBS = 1", {}, "ORA-01722"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE VALOR = :T", {{"T", QStringLiteral("10.1")}}, "ORA-01722"},
+        {"SELECT 0.5 || '' FROM DUAL", {}, ",5"},
+        {"SELECT VALOR || '' FROM MERVA.NOTA WHERE ID = 1", {}, "10,1"},
+        // || has the precedence of + and -, left to right
+        {"SELECT 1 || 2 + 3 FROM DUAL", {}, "15"},
+        {"SELECT 1 + 2 || 3 FROM DUAL", {}, "33"},
+        {"SELECT 'a' || 1 + 2 FROM DUAL", {}, "ORA-01722"},
+        {"SELECT NVL(OBS, 5) || '' FROM MERVA.NOTA WHERE ID = 2", {}, "5"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE NVL(OBS, 5) = '5'", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE '' IS NULL", {}, "1"},
+        // a routine's result compares by what it holds
+        {"SELECT COUNT(*) FROM DUAL WHERE MERVA.PKG_TESTE.ECO(7) = '7'", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE MERVA.PKG_TESTE.ECO('007') = 7", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE MERVA.PKG_TESTE.ECO('b') IN ('a', 'b')", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE MERVA.PKG_TESTE.ECO(2) IN ('1', '2')", {}, "1"},
+        {"SELECT MERVA.PKG_TESTE.ECO(DATA_EMISSAO) + 1 FROM MERVA.NOTA WHERE ID = 2", {}, "2027-01-01 00:00:00"},
+        {"SELECT NVL(TRIM('  '), 'vazio') FROM DUAL", {}, "vazio"},
+    });
+}
+
+TEST_F(OracleAnswers, GroupingNamesAndJoins)
+{
+    check({
+        {"SELECT SERIE, COUNT(*) FROM MERVA.NOTA GROUP BY SERIE ORDER BY SERIE", {}, "001"},
+        {"SELECT SUBSTR(SERIE, 1, 2) S, COUNT(*) FROM MERVA.NOTA GROUP BY SUBSTR(SERIE, 1, 2) ORDER BY 2 DESC", {},
+         "00"},
+        {"SELECT SERIE, QTD FROM MERVA.NOTA GROUP BY SERIE", {}, "ORA-00979"},
+        {"SELECT SERIE, COUNT(*) FROM MERVA.NOTA", {}, "ORA-00937"},
+        {"SELECT \"serie\" FROM MERVA.NOTA", {}, "ORA-00904"},
+        {"SELECT * FROM (SELECT 1 \"cUF_5\" FROM DUAL) WHERE \"CUF_5\" = 1", {}, "ORA-00904"},
+        {"SELECT cUF_5 FROM (SELECT 1 cUF_5 FROM DUAL)", {}, "1"},
+        {"SELECT SERIE FROM MERVA.NOTA ORDER BY OBS NULLS FIRST", {}, "002"},
+        {"SELECT SERIE FROM MERVA.NOTA ORDER BY OBS", {}, "001"},
+        {"SELECT SERIE FROM MERVA.NOTA ORDER BY OBS DESC", {}, "002"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA N, MERVA.ITEM I WHERE N.ID = I.ID_NOTA(+)", {}, "4"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA N, MERVA.ITEM I WHERE N.ID = I.ID_NOTA(+) AND I.TIPO(+) = 'X'", {}, "3"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA N, MERVA.ITEM I WHERE N.ID = I.ID_NOTA", {}, "2"},
+        {"SELECT LISTAGG(SERIE, ',') WITHIN GROUP (ORDER BY ID DESC) FROM MERVA.NOTA", {}, "010,002,001"},
+        {"SELECT LISTAGG(OBS, '; ') WITHIN GROUP (ORDER BY OBS) FROM MERVA.NOTA", {}, "a; b"},
+        {"SELECT TRANSLATE('AÇÃO-1', 'ÇÃ-', 'CA') FROM DUAL", {}, "ACAO1"},
+        {"SELECT SERIE FROM MERVA.NOTA WHERE ROWNUM <= 2 ORDER BY SERIE DESC", {}, "002"},
+        {"SELECT SERIE FROM (SELECT ROWNUM LINHA, SERIE FROM MERVA.NOTA) WHERE LINHA BETWEEN 2 AND 3 ORDER BY LINHA",
+         {},
+         "002"},
+        {"SELECT GROUP_CONCAT(SERIE) FROM MERVA.NOTA", {}, "ORA-00904"},
+        {"SELECT SERIE FROM MERVA.NOTA LIMIT 1", {}, "ORA-00933"},
+    });
+}
+
+TEST_F(OracleAnswers, UpdateAndDeleteTakeTableAliases)
+{
+    db::Connection& c = m_db.connection();
+    c.execute(QStringLiteral("UPDATE MERVA.NOTA N SET N.OBS = 'z', VALOR = N.VALOR * 2 WHERE N.ID = 1"), {});
+    check({{"SELECT OBS || '/' || VALOR FROM MERVA.NOTA WHERE ID = 1", {}, "z/20,2"}});
+    c.execute(QStringLiteral("DELETE MERVA.ITEM I WHERE I.TIPO = 'Y'"), {});
+    check({{"SELECT COUNT(*) FROM MERVA.ITEM", {}, "1"}});
+    EXPECT_THROW(c.execute(QStringLiteral("UPDATE MERVA.NOTA N SET X.OBS = 'z'"), {}), db::DbError);
+}
+
+} // namespace
