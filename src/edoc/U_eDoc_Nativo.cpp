@@ -6,6 +6,7 @@
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
+#include "edoc_core/rotinas_documentos.h"
 #include "edoc_core/log_retorno.h"
 #include "edoc_core/parametros_edoc.h"
 #include "frame/U_MERVA.h"
@@ -111,6 +112,9 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet&) { Visi(); };
     Q_NotasPlugBoleto->setObjectName(QStringLiteral("Q_NotasPlugBoleto"));
     Q_NotaSaidaPlugBoleto->setObjectName(QStringLiteral("Q_NotaSaidaPlugBoleto"));
+    Q_ParametrosVendas = new db::Query(this);
+    Q_ParametrosVendas->setObjectName(QStringLiteral("Q_ParametrosVendas"));
+    Q_ParametrosVendas->setSqlText(sqlParametrosVendas());
 
     TimerAtualizaStatus->setObjectName(QStringLiteral("TimerAtualizaStatus"));
     TimerAtualizaStatus->setInterval(180000);
@@ -127,6 +131,9 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     ui::connectGuarded(btnImprime, &QPushButton::clicked, this, &TF_eDoc_Nativo::btnImprimeClick);
     ui::connectGuarded(btnPreview, &QPushButton::clicked, this, &TF_eDoc_Nativo::btnPreviewClick);
     ui::connectGuarded(btnEncerra, &QPushButton::clicked, this, &TF_eDoc_Nativo::btnEncerraClick);
+    ui::connectGuarded(btnInserirCondutor, &QPushButton::clicked, this, &TF_eDoc_Nativo::btnInserirCondutorClick);
+    ui::connectGuarded(btnExportaRomaneioExcel, &QPushButton::clicked, this,
+                       &TF_eDoc_Nativo::btnExportaRomaneioExcelClick);
     ui::connectGuarded(btnAtualizaStatus, &QPushButton::clicked, this, &TF_eDoc_Nativo::btnAtualizaStatusClick);
     ui::connectGuarded(b_SelecionarTodos, &QPushButton::clicked, this, &TF_eDoc_Nativo::b_SelecionarTodosClick);
     ui::connectGuarded(b_DesmarcarTodos, &QPushButton::clicked, this, &TF_eDoc_Nativo::b_DesmarcarTodosClick);
@@ -464,7 +471,7 @@ void TF_eDoc_Nativo::habilitarBotoesOperacao(bool habilitar, bool manterExtras)
     const bool operacoes = habilitar && livre;
     const bool extras = (habilitar || manterExtras) && livre;
     for (QPushButton* b : {btnEnvia, btnResolve, btnCancela, btnImprime, btnPreview, btnReenvia, btnExporta,
-                           btnInutiliza, btnEncerra})
+                           btnInutiliza, btnEncerra, btnInserirCondutor})
         b->setEnabled(operacoes);
     btnAtualizaStatus->setEnabled(operacoes && !m_statusBloqueado);
     for (TipoPagina tipo : {TipoPagina::Romaneio, TipoPagina::OrdemCompra})

@@ -4,6 +4,7 @@
 #include "edoc/edoc_servicos.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "edoc_core/cliente_manager_edoc.h"
+#include "edoc_core/dados_cancelamento.h"
 #include "edoc_core/exibir_log.h"
 #include "edoc_core/paineis_manager.h"
 #include "forms/C_Form5.h"
@@ -83,6 +84,7 @@ public:
     QPushButton* btnExporta;
     QPushButton* btnInutiliza;
     QPushButton* btnEncerra;
+    QPushButton* btnInserirCondutor; // hidden; the MDF-e page's driver inclusion
     QGroupBox* GroupBoxDanfe;
     QLabel* LblDanfeDacte;
     QPushButton* btnPreview;
@@ -129,6 +131,8 @@ public:
     db::Query* Q_ParametrosPlugBoleto;
     db::Query* Q_NotasPlugBoleto;
     db::Query* Q_NotaSaidaPlugBoleto;
+    // The company's sales parameters the cancellation dialog reads.
+    db::Query* Q_ParametrosVendas;
 
     // The kit components, configured by the factory.
     kit::IKitNFe* spdNFe;
@@ -197,6 +201,7 @@ public:
     // The progress log: one line (black progress, green success, red failure; coloured lines
     // bold), the window kept alive. With CODIGO_PAIS_EMPRESA 5860 a red line also pops up.
     void exibirLog(const QString& texto, const QColor& cor = QColor(Qt::black)) override;
+    void limparLog() override;
     // Raises when a reply reports an exception, split on the server's delimiter (the client's).
     void validaException(const QString& retorno) const;
     bool validaExceptionSemRetornarExcecao(const QString& retorno) const;
@@ -208,6 +213,20 @@ public:
     void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
     QAbstractItemView* gridAtiva() const;
     void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
+
+    // The cancellation data of the last "Cancela", filled by the dialog's notification.
+    TDadosCancelamento dadosCancelamento;
+    // The dialog's notification: copies its answers when `sender` is the cancellation dialog.
+    void InformacoesDoCancelamento(QObject* sender);
+    // The shared part of a cancellation: the sales parameters of `codigoEmpresa`, the cancellation
+    // data emptied, and the cancellation dialog over `selecaoNFe` (none: only the justification is
+    // asked) shown and released; gives what it answered.
+    TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa);
+
+    // Follow-up work of the romaneio page: the carriers' e-mail of the notes of `notas` and the
+    // trip-monitoring pass (through the logistics subsystem, servicos.monitoramentoViagem).
+    void EnviarEmailTransportadora(db::DataSet& notas);
+    void integrarMonitoramentoViagem();
 
     // Shared page routines.
     void obterFormaEmissao(TFormaEmissao& forma) const;
@@ -290,6 +309,8 @@ public:
     void btnImprimeClick();
     void btnPreviewClick();
     void btnEncerraClick();
+    void btnInserirCondutorClick();
+    void btnExportaRomaneioExcelClick();
     void btnAtualizaStatusClick();
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();

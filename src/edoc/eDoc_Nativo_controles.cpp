@@ -135,6 +135,8 @@ void TF_eDoc_Nativo::criaControles()
     btnExporta = botao(GroupBoxOperacoes, "btnExporta", QStringLiteral("Exporta XML"));
     btnInutiliza = botao(GroupBoxOperacoes, "btnInutiliza", QStringLiteral("Inutiliza"));
     btnEncerra->hide();
+    btnInserirCondutor = botao(GroupBoxOperacoes, "btnInserirCondutor", QStringLiteral("Inserir Condutor"));
+    btnInserirCondutor->hide();
     operacoes->addWidget(btnEnvia, 0, 0);
     operacoes->addWidget(btnResolve, 0, 1);
     operacoes->addWidget(btnCancela, 0, 2);
@@ -142,6 +144,7 @@ void TF_eDoc_Nativo::criaControles()
     operacoes->addWidget(btnReenvia, 1, 0);
     operacoes->addWidget(btnExporta, 1, 1);
     operacoes->addWidget(btnInutiliza, 1, 2);
+    operacoes->addWidget(btnInserirCondutor, 1, 3);
     operacoesLinha->addWidget(GroupBoxOperacoes);
 
     GroupBoxDanfe = nomeado(new QGroupBox(QStringLiteral("DANFE"), area), "GroupBoxDanfe");

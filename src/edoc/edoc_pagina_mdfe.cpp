@@ -173,7 +173,8 @@ void PaginaMDFe::configurarBotoes(bool exibirPreview)
     g.btnExporta->show();
     g.btnPreview->setVisible(exibirPreview);
     for (QWidget* oculto :
-         {static_cast<QWidget*>(g.btnInutiliza), static_cast<QWidget*>(g.btnDocumentos),
+         {static_cast<QWidget*>(g.btnInserirCondutor), static_cast<QWidget*>(g.btnInutiliza),
+          static_cast<QWidget*>(g.btnDocumentos),
           static_cast<QWidget*>(g.btnTermoCompromisso), static_cast<QWidget*>(g.BtnCertificados),
           static_cast<QWidget*>(g.btnComprovante)})
         oculto->hide();
@@ -359,27 +360,20 @@ bool PaginaMDFe::documentoEmMDFeAtivo(double id_cte, double id_nota_fiscal)
 void PaginaMDFe::enviar()
 {
     TF_eDoc_Nativo& g = gerenciador();
-    db::Query* selecao = selecionarMDFe();
-    EnvioMDFe envio(*g.spdMDFe, Q_MDFe->database(), g);
-    try {
-        const std::optional<TRetornoManager> enviado = envio.enviarSelecao(
-            *selecao, ordemExibicao(), opcoesEnvioMDFe(), [](const QString& aviso) { ui::warning(aviso); },
-            [&g] { g.RichProgresso->clear(); });
-        if (!enviado)
-            return;
-        enviarEmailAposAutorizacao();
-        g.exibirLog(QString());
-        remarcarMDFeSelecionados(*selecao);
-    } catch (const platform::Abort&) {
-        remarcarMDFeSelecionados(*selecao);
-        throw;
-    } catch (const std::exception& e) {
-        remarcarMDFeSelecionados(*selecao);
-        g.exibirLog(platform::messageOf(e), cor::falha());
-    }
+    executarNaSelecao(
+        [&](db::Query& selecao) {
+            EnvioMDFe envio(*g.spdMDFe, Q_MDFe->database(), g);
+            const std::optional<TRetornoManager> enviado = envio.enviarSelecao(
+                selecao, ordemExibicao(), opcoesEnvioMDFe(), [](const QString& aviso) { ui::warning(aviso); },
+                [&g] { g.limparLog(); });
+            if (!enviado)
+                return false;
+            enviarEmailAposAutorizacao();
+            g.exibirLog(QString());
+            return true;
+        },
+        false);
 }
-
-void PaginaMDFe::enviarEmailAposAutorizacao() {}
 
 // --- observation --------------------------------------------------------------------------------
 

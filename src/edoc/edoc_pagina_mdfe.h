@@ -76,6 +76,17 @@ public:
 
     // "Envia": the send guard and the state check, then the send of the selection.
     void enviar() override;
+    // The other common buttons on this page: each runs over the working selection and ticks it
+    // again at its end (edoc_pagina_mdfe_operacoes.cpp).
+    void resolver() override;
+    void cancelar() override;
+    void encerrar() override;
+    void reenviarEmail() override;
+    void exportarXml() override;
+    void imprimir() override;
+    void preview() override;
+    // "Inserir Condutor": the driver chosen in the search added to the selected manifests.
+    void incluirCondutorMDFe();
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;
@@ -98,6 +109,10 @@ private:
     void configurarBotoes(bool exibirPreview);
     void prepararModoEmissao();
     void reabrirLista();
+    // Runs an operation over the working selection (rebuilt first) and ticks it again when it ran
+    // (it answers true) or failed; a failure is logged in red, after an empty red line with
+    // `linhaVazia`. A silent abort goes on after the re-tick.
+    void executarNaSelecao(const std::function<bool(db::Query& selecao)>& operacao, bool linhaVazia);
     void marcarLinhas(const std::function<int(int id, int atual)>& valor);
 
     int v_sequencial_viagem_selecionada = 0;

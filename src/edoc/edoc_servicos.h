@@ -2,19 +2,23 @@
 
 #include <functional>
 
+class IMonitoramentoViagem;
 class QWidget;
 
 namespace edoc {
 
 // Work of neighbouring parts of the manager that the frame calls but that is built elsewhere,
-// connected when that part joins the manager (edoc::registrarGerenciadorNativo). Today only the
-// EPEC list of the server-mode manager; while it is empty the EPEC button says the list is not
-// available yet.
+// connected when that part joins the manager (edoc::registrarGerenciadorNativo): the EPEC list of
+// the server-mode manager (while it is empty the EPEC button says the list is not available yet)
+// and the trip monitoring of the logistics subsystem (while there is none, each romaneio the pass
+// would send is logged as not sent).
 struct ServicosVizinhos
 {
     // Opens the list of documents issued in EPEC contingency that are not authorised yet, modally,
     // owned by the manager.
     std::function<void(QWidget& dono)> abrirContingenciaEPEC;
+    // Sends a romaneio's trip to the monitoring service (owned by the logistics subsystem).
+    IMonitoramentoViagem* monitoramentoViagem = nullptr;
 };
 
 } // namespace edoc

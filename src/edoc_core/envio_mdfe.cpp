@@ -1,6 +1,7 @@
 #include "edoc_core/envio_mdfe.h"
 
 #include "edoc_core/cores_log.h"
+#include "edoc_core/evento_mdfe.h"
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/interpretacao_retorno.h"
 #include "edoc_core/leitura_retorno.h"
@@ -8,25 +9,16 @@
 #include "edoc_core/tx2_armazenamento.h"
 #include "edoc_core/tx2_mdfe.h"
 #include "frame/U_MERVA.h"
-#include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
 
-#include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
 // The manifests of the working selection (key list 1).
 const QString kSelecionados =
     QStringLiteral("SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = 1");
-
-bool chaveValida(const QString& chave)
-{
-    static const QRegularExpression formato(QStringLiteral("^[0-9]{44}$"));
-    return formato.match(chave).hasMatch();
-}
 
 } // namespace
 
@@ -168,7 +160,7 @@ TRetornoManager EnvioMDFe::enviarMDFe(TMDFe& mdfe, const QString& numero, qint64
     TRetornoManager retorno = lerRetornoEnvio(resposta);
     if (retorno.chaveAcesso.isEmpty())
         retorno.chaveAcesso = mdfe.chave_acesso;
-    gravarXMLAutorizado(mdfe.id_mdfe, retorno.chaveAcesso);
+    gravarXMLAutorizadoMDFe(m_spdMDFe, mdfe.id_mdfe, retorno.chaveAcesso, conexao);
 
     TRetornoManager resultado;
     interpretarRetornoManager(mdfe.id_mdfe, retorno, resultado, mdfe.descricaoFormaEmissao);
@@ -177,17 +169,4 @@ TRetornoManager EnvioMDFe::enviarMDFe(TMDFe& mdfe, const QString& numero, qint64
     aplicarSituacaoMDFe(resultado, false, conexao);
     exibirRetornoMDFe(m_log, resultado);
     return resultado;
-}
-
-void EnvioMDFe::gravarXMLAutorizado(int id_mdfe, const QString& chave)
-{
-    // The key comes from the authority's reply: only a plain key names a file.
-    if (!chaveValida(chave))
-        return;
-    QFile arquivo(m_spdMDFe.DiretorioXmlDestinatario() + chave + QStringLiteral("-mdfe.xml"));
-    if (!arquivo.exists())
-        return;
-    if (!arquivo.open(QIODevice::ReadOnly))
-        throw platform::Error(QStringLiteral("Não foi possível ler o XML do MDFe autorizado: ") + arquivo.fileName());
-    gravarXMLMDFe(id_mdfe, {QString::fromUtf8(arquivo.readAll())}, m_banco.databaseName());
 }

@@ -80,7 +80,6 @@ public:
 
 private:
     TRetornoManager enviarMDFe(TMDFe& mdfe, const QString& numero, qint64 lote, const OpcoesEnvioMDFe& opcoes);
-    void gravarXMLAutorizado(int id_mdfe, const QString& chave);
 
     kit::IKitMDFe& m_spdMDFe;
     db::Database& m_banco;

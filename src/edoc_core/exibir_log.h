@@ -10,6 +10,8 @@ class IExibirLog
 public:
     // Appends one line (black, green or red; coloured lines are bold) and keeps the window alive.
     virtual void exibirLog(const QString& texto, const QColor& cor = QColor(Qt::black)) = 0;
+    // Empties the log before an operation's lines (a log kept elsewhere may ignore it).
+    virtual void limparLog() {}
 
 protected:
     ~IExibirLog() = default;

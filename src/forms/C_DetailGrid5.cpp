@@ -375,8 +375,11 @@ void TF_DetailGrid5::FormClose(TCloseAction& Action)
     // A consultation saves nothing, and neither does a user without the right to change records.
     if (!MainTable || NO_Update || m_consulting)
         return;
-    if (MainTable->inEditOrInsert())
+    if (MainTable->inEditOrInsert()) {
         ExecutaOnExit();
+        // Text still being typed in any bound control (a memo too) is a change like any other.
+        MainTable->updateRecord();
+    }
     const bool pending = MainTable->cachedUpdates() && MainTable->updatesPending();
     if (!pending && !VerificaRegistroAlterado(MainTable))
         return;

@@ -211,7 +211,13 @@ void TF_EntryGrid5::B_FiltroClick()
     const auto filtro = std::make_unique<TF_FiltroGlobal2>(this);
     F_FiltroGlobal2 = filtro.get();
     forms::copiaCriterios(*Q_Criterio_Filtro2, *filtro->Q_Criterio);
-    filtro->Filtro(*MainTable);
+    // The columns are offered under the titles the list's grid gives them.
+    QHash<QString, QString> titulos;
+    if (Grid)
+        for (const ui::DataSetModel::ColumnSpec& coluna : Grid->dataModel()->columns())
+            if (!coluna.title.isEmpty() && !coluna.tick)
+                titulos.insert(coluna.fieldName, coluna.title);
+    filtro->Filtro(*MainTable, titulos);
     if (filtro->OK)
         forms::copiaCriterios(*filtro->Q_Criterio, *Q_Criterio_Filtro2);
 }

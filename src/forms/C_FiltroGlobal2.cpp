@@ -24,6 +24,18 @@ namespace {
 
 const QString kErroCriterio = QStringLiteral("Erro no Critério de Seleção!");
 
+} // namespace
+
+// The WHERE part the rows gave, tried, waiting for the dialog to close.
+struct TF_FiltroGlobal2::FiltroPronto
+{
+    QStringList corpo;
+    QStringList cauda;
+    forms::filtro::Condicoes condicoes;
+};
+
+namespace {
+
 QString texto(const db::DataSet& data, const char* campo)
 {
     return data.fieldByName(QLatin1String(campo)).asString().trimmed();
@@ -88,7 +100,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent)
                          style()->standardIcon(QStyle::SP_DialogOkButton));
     B_Cancela = addToolButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
                               style()->standardIcon(QStyle::SP_DialogCancelButton));
-    connect(B_OK, &QToolButton::clicked, this, &QDialog::accept);
+    ui::connectGuarded(B_OK, &QToolButton::clicked, this, &TF_FiltroGlobal2::B_OKClick);
     connect(B_Cancela, &QToolButton::clicked, this, &QDialog::reject);
 
     // The heading over the rows, with the navigator's insert and delete buttons.
@@ -213,31 +225,47 @@ void TF_FiltroGlobal2::ajustaEdicaoValores()
     DBEdit2->setCursor(doisValores ? Qt::IBeamCursor : Qt::ForbiddenCursor);
 }
 
-void TF_FiltroGlobal2::Filtro(db::Query& MTable)
+TF_FiltroGlobal2::~TF_FiltroGlobal2() = default;
+
+void TF_FiltroGlobal2::Filtro(db::Query& MTable, const QHash<QString, QString>& titulos)
 {
     const QStringList campos = MTable.fieldNames();
     DBComboBox1->clear();
-    DBComboBox1->addItems(campos);
+    for (const QString& campo : campos)
+        DBComboBox1->addItem(titulos.value(campo, campo), campo);
     DBComboBox1->link().refresh();
     CampoDefault = campos.value(0);
     ParametersValues.assign(MTable.params().begin(), MTable.params().end());
+    m_tabela = &MTable;
+    m_pronto.reset();
     // The list's parameter values are forgotten however the filter ends.
-    const auto esquece = qScopeGuard([this] { ParametersValues.clear(); });
+    const auto esquece = qScopeGuard([this] {
+        ParametersValues.clear();
+        m_tabela = nullptr;
+    });
 
-    const QStringList copia = MTable.sql();
     if (!Q_Criterio->active())
         Q_Criterio->open();
     Q_Criterio->first();
     OK = false;
 
-    if (ui::showModal(*this) != QDialog::Accepted)
+    if (ui::showModal(*this) != QDialog::Accepted || !m_pronto)
         return;
-    aplicaFiltro(MTable, copia);
+    aplicaFiltro(MTable);
 }
 
-void TF_FiltroGlobal2::aplicaFiltro(db::Query& MTable, const QStringList& copia)
+void TF_FiltroGlobal2::B_OKClick()
+{
+    if (preparaFiltro())
+        accept();
+}
+
+bool TF_FiltroGlobal2::preparaFiltro()
 {
     using namespace forms::filtro;
+    if (!m_tabela)
+        return false;
+    db::Query& MTable = *m_tabela;
 
     std::vector<Criterio> criterios;
     Q_Criterio->checkBrowseMode();
@@ -249,7 +277,7 @@ void TF_FiltroGlobal2::aplicaFiltro(db::Query& MTable, const QStringList& copia)
     for (int i = 0; i < MTable.fieldCount(); ++i)
         campos.insert(MTable.fields(i).fieldName(), MTable.fields(i).dataType());
 
-    const TextoDividido texto = separaClausulas(copia);
+    TextoDividido texto = separaClausulas(MTable.sql());
     // The list's own parameters stay as they are; the filter's take other names.
     const QStringList emUso = db::parameterNames((texto.corpo + texto.cauda).join(QLatin1Char('\n')));
     Condicoes condicoes;
@@ -257,21 +285,40 @@ void TF_FiltroGlobal2::aplicaFiltro(db::Query& MTable, const QStringList& copia)
         condicoes = montaCondicoes(criterios, campos, emUso);
     } catch (const DataInvalida& e) {
         ui::error(e.message());
-        throw platform::Abort();
-    } catch (const CriterioInvalido&) {
+        aponta(e.onde);
+        return false;
+    } catch (const CriterioInvalido& e) {
         ui::error(kErroCriterio);
-        return;
+        aponta(e.onde);
+        return false;
     }
-
-    const QStringList novo = texto.corpo + condicoes.linhas;
-    if (!testaCriterio(novo, condicoes)) {
+    if (!testaCriterio(texto.corpo + condicoes.linhas, condicoes)) {
         ui::error(kErroCriterio);
-        return;
+        return false;
     }
+    m_pronto = std::make_unique<FiltroPronto>(FiltroPronto{texto.corpo, texto.cauda, std::move(condicoes)});
+    return true;
+}
 
+void TF_FiltroGlobal2::aponta(const forms::filtro::PosicaoCriterio& onde)
+{
+    if (onde.linha < 0 || onde.linha >= Q_Criterio->recordCount())
+        return;
+    Q_Criterio->moveTo(onde.linha);
+    QWidget* controle = onde.valor == 1 ? static_cast<QWidget*>(DBEdit1)
+                        : onde.valor == 2 ? static_cast<QWidget*>(DBEdit2)
+                                          : static_cast<QWidget*>(DBComboBox1);
+    controle->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<ui::DBEdit*>(controle))
+        edit->selectAll();
+}
+
+void TF_FiltroGlobal2::aplicaFiltro(db::Query& MTable)
+{
+    const FiltroPronto& pronto = *m_pronto;
     const QStringList anterior = MTable.sql();
-    MTable.setSql(novo + texto.cauda);
-    atribuiParametros(MTable.params(), condicoes);
+    MTable.setSql(pronto.corpo + pronto.condicoes.linhas + pronto.cauda);
+    atribuiParametros(MTable.params(), pronto.condicoes);
     try {
         MTable.open();
     } catch (const platform::Error&) {

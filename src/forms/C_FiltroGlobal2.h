@@ -3,6 +3,8 @@
 #include "forms/C_Global_Form5.h"
 #include "platform/db/params.h"
 
+#include <QHash>
+#include <memory>
 #include <vector>
 
 class QFrame;
@@ -21,7 +23,8 @@ namespace forms {
 class DBCtrlGrid;
 namespace filtro {
 struct Condicoes;
-}
+struct PosicaoCriterio;
+} // namespace filtro
 } // namespace forms
 
 // The criteria filter of the list screens: rows of connector, column, operator and values that
@@ -37,6 +40,7 @@ class TF_FiltroGlobal2 : public TF_Global_Form5
     Q_OBJECT
 public:
     explicit TF_FiltroGlobal2(QWidget* parent = nullptr);
+    ~TF_FiltroGlobal2() override;
 
     db::Query* Q_Criterio;
     ui::DataSource* DS_Criterio;
@@ -59,19 +63,29 @@ public:
 
     // Runs the dialog on the list's query. On OK the rows' WHERE part replaces the query's own
     // (its ORDER BY part stays last) once a test query with it opens; otherwise nothing changes.
-    void Filtro(db::Query& MTable);
+    // The column list shows the list's titles (`titulos`, by field name) where it has them; the
+    // rows keep the field names.
+    void Filtro(db::Query& MTable, const QHash<QString, QString>& titulos = {});
 
     void Q_CriterioAfterInsert();
     void DBComboBox2Change();
+    // "&OK": the rows are checked and tried while the dialog stays open; a row that cannot be
+    // used is pointed at, with its message, and nothing typed is lost.
+    void B_OKClick();
 
 private:
+    struct FiltroPronto;
     void ajustaEdicaoValores();
-    void aplicaFiltro(db::Query& MTable, const QStringList& copia);
+    bool preparaFiltro();
+    void aponta(const forms::filtro::PosicaoCriterio& onde);
+    void aplicaFiltro(db::Query& MTable);
     bool testaCriterio(const QStringList& texto, const forms::filtro::Condicoes& condicoes);
     void atribuiParametros(db::Params& destino, const forms::filtro::Condicoes& condicoes) const;
 
     QString CampoDefault;
     std::vector<db::Param> ParametersValues;
+    db::Query* m_tabela = nullptr; // the list's query while the dialog runs on it
+    std::unique_ptr<FiltroPronto> m_pronto;
 };
 
 namespace forms {

@@ -2,6 +2,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/ui/data_source.h"
+#include "platform/ui/db_controls.h"
 #include "platform/ui/guarded.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,11 @@ protected:
             if (!column.control || !field)
                 continue;
             const QRect place = column.control->geometry().adjusted(3, 0, -3, 0);
-            const QString text = field->displayTextOf(data->rowValueAt(row, field->index()));
+            QString text = field->displayTextOf(data->rowValueAt(row, field->index()));
+            // A combo shows its item for the value (a column's title for its name, say).
+            if (const auto* combo = qobject_cast<const ui::DBComboBox*>(column.control.data()))
+                if (const int item = combo->indexOfValue(text.trimmed()); item >= 0)
+                    text = combo->itemText(item);
             painter.drawText(place, int(Qt::AlignLeft | Qt::AlignVCenter), text);
         }
     }

@@ -46,6 +46,7 @@ public:
 
     QString linha(const Criterio& criterio, bool primeira)
     {
+        m_valor = 0;
         const QString campo = criterio.campo.trimmed();
         const auto tipo = m_campos.constFind(campo);
         if (campo.isEmpty() || tipo == m_campos.constEnd())
@@ -60,6 +61,7 @@ public:
         texto += QStringLiteral("  ") + pesquisa::entreAspas(campo) + QLatin1Char(' ') +
                  QLatin1String(op->sql) + QLatin1Char(' ');
         const QString valor1 = criterio.valor1.trimmed();
+        m_valor = 1;
         if (nomeOperador == QLatin1String("INICIADO")) {
             texto += valor(valor1 + QLatin1Char('%'));
         } else if (nomeOperador == QLatin1String("FINALIZADO")) {
@@ -67,7 +69,9 @@ public:
         } else if (nomeOperador == QLatin1String("CONTENDO")) {
             texto += valor(QLatin1Char('%') + valor1 + QLatin1Char('%'));
         } else if (nomeOperador == QLatin1String("ENTRE")) {
-            texto += valor(valor1) + QStringLiteral(" AND ") + valor(criterio.valor2.trimmed());
+            texto += valor(valor1) + QStringLiteral(" AND ");
+            m_valor = 2;
+            texto += valor(criterio.valor2.trimmed());
         } else if (nomeOperador == QLatin1String("DENTRO")) {
             QStringList marcadores;
             for (const QString& item : valor1.split(QLatin1Char(',')))
@@ -100,14 +104,20 @@ private:
             // as typed
         } else if (db::isDateKind(m_tipo)) {
             QDateTime data;
-            if (!formato.parseDate(texto, data))
-                throw DataInvalida();
+            if (!formato.parseDate(texto, data)) {
+                DataInvalida erro;
+                erro.onde.valor = m_valor;
+                throw erro;
+            }
             v.tipo = db::FieldType::DateTime;
             v.valor = data;
         } else {
             double numero = 0;
-            if (!formato.parseFloat(texto, numero))
-                throw CriterioInvalido(QStringLiteral("\"%1\" não é um número.").arg(texto));
+            if (!formato.parseGroupedFloat(texto, numero)) {
+                CriterioInvalido erro(QStringLiteral("\"%1\" não é um número.").arg(texto));
+                erro.onde.valor = m_valor;
+                throw erro;
+            }
             v.tipo = db::FieldType::Float;
             v.valor = numero;
         }
@@ -127,6 +137,7 @@ private:
     const QHash<QString, db::FieldType>& m_campos;
     const QStringList& m_emUso;
     db::FieldType m_tipo = db::FieldType::String;
+    int m_valor = 0; // the value being bound: 1 or 2
     int m_ultimo = 0;
 };
 
@@ -148,7 +159,15 @@ Condicoes montaCondicoes(const std::vector<Criterio>& criterios, const QHash<QSt
     for (size_t i = 0; i < criterios.size(); ++i) {
         if (i == 0)
             condicoes.linhas << kMarcaWhere << QStringLiteral("WHERE ");
-        condicoes.linhas << montador.linha(criterios[i], i == 0);
+        try {
+            condicoes.linhas << montador.linha(criterios[i], i == 0);
+        } catch (DataInvalida& e) {
+            e.onde.linha = int(i);
+            throw;
+        } catch (CriterioInvalido& e) {
+            e.onde.linha = int(i);
+            throw;
+        }
     }
     condicoes.valores = std::move(montador.valores);
     return condicoes;

@@ -46,11 +46,20 @@ struct Condicoes
     std::vector<Valor> valores;
 };
 
+// Where in the rows a refused criterion is: its row (from 0) and the value (1 or 2; 0 for the
+// column, operator or connector).
+struct PosicaoCriterio
+{
+    int linha = -1;
+    int valor = 0;
+};
+
 // A date value that is not a date in the form "dd/mm/yyyy".
 class DataInvalida : public platform::Error
 {
 public:
     DataInvalida() : platform::Error(QStringLiteral("Data Inválida!\n\rFormato válido : DD/MM/AAAA")) {}
+    PosicaoCriterio onde;
 };
 
 // A row that no statement could be built from: a column the list does not have (names match
@@ -60,6 +69,7 @@ class CriterioInvalido : public platform::Error
 {
 public:
     explicit CriterioInvalido(const QString& detalhe) : platform::Error(detalhe) {}
+    PosicaoCriterio onde;
 };
 
 // The WHERE part for the rows, in order. `campos` gives the kind of each of the list's columns by

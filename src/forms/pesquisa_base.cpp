@@ -37,6 +37,8 @@ PesquisaBase::PesquisaBase(QWidget* parent, const QString& pesquisarCaption)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DataSource1);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The last column takes the width the others leave, so no empty space sits beside the rows.
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
     QFont titles = DBGrid1->horizontalHeader()->font();
     titles.setBold(true);
     DBGrid1->horizontalHeader()->setFont(titles);

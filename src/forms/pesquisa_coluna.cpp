@@ -106,6 +106,8 @@ QVariant PesquisaPorColuna::abre(const QString& SQL, int ResultField, int Defaul
                     ComboBox1->removeItem(i);
         }
         ComboBox2->setCurrentIndex(DefaultOperator - 1);
+        // One dialog serves every search: a word typed for another one does not belong here.
+        Word_Search->clear();
         Word_Search->setFocus();
         Word_Search->selectAll();
     } else {

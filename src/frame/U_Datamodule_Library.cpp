@@ -7,6 +7,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/i18n/lang_dispatcher.h"
+#include "platform/i18n/qt_translations.h"
 #include "platform/ui/grid_localizer.h"
 
 #include <QDir>
@@ -47,6 +48,8 @@ TDataModule_Library::TDataModule_Library(QObject* owner)
     Database1->setParams({QStringLiteral("DEFAULT COMPANY=1")});
     Database1->afterConnect = [this](db::Database& sender) { Database1AfterConnect(sender); };
     i18n::LangDispatcher::setMain(siLangDispatcher_Main);
+    // Qt's own buttons and dialogs speak the module's language.
+    new i18n::QtTranslations(*siLangDispatcher_Main, this);
 
     DataModuleCreate(this);
 }

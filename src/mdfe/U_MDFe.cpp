@@ -507,6 +507,11 @@ void TF_MDFe::MainTableAfterOpen()
         .setEditMask(BuscaConfiguracao(QStringLiteral("MASCARA_CNPJ")).toString());
     MainTable->fieldByName(QStringLiteral("CEP_INICIAL")).setEditMask(QStringLiteral("00000-000"));
     MainTable->fieldByName(QStringLiteral("CEP_FINAL")).setEditMask(QStringLiteral("00000-000"));
+    // The emitter's postal code is kept as digits and shown as postal codes are written.
+    MainTable->fieldByName(QStringLiteral("EMITENTE_CEP")).setEditMask(QStringLiteral("00000-000;0;_"));
+    // The editor types the issue and exit dates through a mask, time included.
+    for (const char* data : {"DATA_EMISSAO", "DATA_SAIDA"})
+        MainTable->fieldByName(QLatin1String(data)).setEditMask(QStringLiteral("!99/99/0000 99:99:99;1;_"));
     m_colunaSituacao = MainTable->fieldByName(QStringLiteral("SITUACAO_DESCRICAO")).index();
     atualizaDemonstrativoPeso();
 }
@@ -755,7 +760,7 @@ void TF_MDFe::B_NovoClick()
         return;
     }
     m_detalhe->NovoRegistro(*MainTable);
-    B_LocalizaClick();
+    atualizaListaNoManifesto();
 }
 
 void TF_MDFe::B_AlteraClick()
@@ -765,7 +770,19 @@ void TF_MDFe::B_AlteraClick()
         return;
     }
     m_detalhe->AlteraRegistro(*MainTable);
+    atualizaListaNoManifesto();
+}
+
+void TF_MDFe::atualizaListaNoManifesto()
+{
+    // The cursor stays on the manifest the editor left (the one just saved), when the list
+    // still shows it.
+    const QVariant id = MainTable->active() && !MainTable->isEmpty() && !MainTable->inEditOrInsert()
+                            ? m_manifesto->id()
+                            : QVariant();
     B_LocalizaClick();
+    if (!id.isNull() && MainTable->active())
+        MainTable->locate(QStringLiteral("ID_MDFE"), id);
 }
 
 void TF_MDFe::B_ExcluiClick()

@@ -170,6 +170,8 @@ protected:
 private:
     void criaControles();
     void reabreLista();
+    // Refreshes the list as "&Localiza" does and puts the cursor back on the manifest it was on.
+    void atualizaListaNoManifesto();
     void perguntaSituacao(const QString& letra, QCheckBox* caixa);
     // Sets SELECAO of every row of the grid, in its order, to what `valor` gives for the row's tick.
     void marcaLinhas(const std::function<int(int atual)>& valor);

@@ -10,6 +10,7 @@
 #include "mdfe/U_MDFeDetalheDocNfe.h"
 #include "mdfe/U_MDFeDetalheLacre.h"
 #include "mdfe/U_MDFeDetalheSeguro.h"
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"
 #include "mdfe/mdfe_rotinas.h"
@@ -79,7 +80,7 @@ TF_MDFeDetalhe::TF_MDFeDetalhe(mdfe::Manifesto& manifesto, ui::DataSource* empre
 {
     setObjectName(QStringLiteral("F_MDFeDetalhe"));
     setWindowTitle(QStringLiteral("Detalhes Manifesto Eletrônico de Documentos Fiscais - MDFe"));
-    resize(1000, 680);
+    resize(1180, 720);
 
     b_Fechar = addToolButton(QStringLiteral("b_Fechar"), QStringLiteral("&Liberar Emissão"),
                              QStringLiteral("Liberar a Emissão"),
@@ -162,8 +163,26 @@ void TF_MDFeDetalhe::criaTopo()
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    const auto rotulo = [&](const QString& t, int linha, int coluna) {
-        grade->addWidget(new QLabel(t, pnlTopo), linha, coluna);
+    const auto rotulo = [&](const QString& t, int linha, int coluna, QWidget* controle) {
+        grade->addWidget(mdfe::rotuloDe(controle, t), linha, coluna);
+    };
+    // A code with its search and its description: the code keeps its width, the description
+    // takes the rest of the row.
+    const auto codigo = [&](int linha, const QString& t, ui::DBEdit* e, QToolButton* b, ui::DBText* descricao) {
+        mdfe::larguraFixa(e, QStringLiteral("0000000000"));
+        mdfe::textoElastico(descricao);
+        auto* caixa = new QHBoxLayout;
+        caixa->addWidget(e);
+        caixa->addWidget(b);
+        caixa->addWidget(descricao, 1);
+        rotulo(t, linha, 0, e);
+        grade->addLayout(caixa, linha, 1, 1, 5);
+    };
+    // Display-only values, each with the room of its longest value.
+    const auto valor = [&](int linha, int coluna, const QString& t, ui::DBText* v, const QString& amostra) {
+        mdfe::textoElastico(v, v->fontMetrics().horizontalAdvance(amostra));
+        rotulo(t, linha, coluna, v);
+        grade->addWidget(v, linha, coluna + 1);
     };
 
     lcbEmpresa = new ui::DBLookupComboBox(pnlTopo);
@@ -174,54 +193,43 @@ void TF_MDFeDetalhe::criaTopo()
     lcbEmpresa->setDataField(QStringLiteral("CODIGO_EMPRESA"));
     lcbEmpresa->setProperty(kTag, 1); // always read-only
     lcbEmpresa->setEnabled(false);
-    rotulo(QStringLiteral("Empresa"), 0, 0);
+    rotulo(QStringLiteral("Empresa"), 0, 0, lcbEmpresa);
     grade->addWidget(lcbEmpresa, 0, 1, 1, 5);
 
     edtEmitente = edit("edtEmitente", "EMITENTE_CODIGO_ENTIDADE");
     btnPesquisaEntidade = botao("btnPesquisaEntidade");
     txtRazaoSocial = texto("txtRazaoSocial", "EMITENTE_RAZAO_SOCIAL");
-    rotulo(QStringLiteral("Emitente"), 1, 0);
-    grade->addWidget(edtEmitente, 1, 1);
-    grade->addWidget(btnPesquisaEntidade, 1, 2);
-    grade->addWidget(txtRazaoSocial, 1, 3, 1, 3);
+    codigo(1, QStringLiteral("Emitente"), edtEmitente, btnPesquisaEntidade, txtRazaoSocial);
     txtCnpj = texto("txtCnpj", "EMITENTE_CNPJ");
     txtInscricaoEstadual = texto("txtInscricaoEstadual", "EMITENTE_INSCRICAO_ESTADUAL");
     txtCep = texto("txtCep", "EMITENTE_CEP");
-    rotulo(QStringLiteral("CNPJ"), 2, 0);
-    grade->addWidget(txtCnpj, 2, 1);
-    rotulo(QStringLiteral("Ins. Estadual"), 2, 2);
-    grade->addWidget(txtInscricaoEstadual, 2, 3);
-    rotulo(QStringLiteral("CEP"), 2, 4);
-    grade->addWidget(txtCep, 2, 5);
+    valor(2, 0, QStringLiteral("CNPJ"), txtCnpj, QStringLiteral("00.000.000/0000-00"));
+    valor(2, 2, QStringLiteral("Ins. Estadual"), txtInscricaoEstadual, QStringLiteral("00000000000000"));
+    valor(2, 4, QStringLiteral("CEP"), txtCep, QStringLiteral("00000-000"));
     txtEndereco = texto("txtEndereco", "EMITENTE_ENDERECO");
     txtNumero = texto("txtNumero", "EMITENTE_ENDERECO_NUMERO");
     txtBairro = texto("txtBairro", "EMITENTE_BAIRRO");
-    rotulo(QStringLiteral("Endereço"), 3, 0);
-    grade->addWidget(txtEndereco, 3, 1);
-    rotulo(QStringLiteral("Número"), 3, 2);
-    grade->addWidget(txtNumero, 3, 3);
-    rotulo(QStringLiteral("Bairro"), 3, 4);
-    grade->addWidget(txtBairro, 3, 5);
+    valor(3, 0, QStringLiteral("Endereço"), txtEndereco, QString());
+    valor(3, 2, QStringLiteral("Número"), txtNumero, QStringLiteral("000000"));
+    valor(3, 4, QStringLiteral("Bairro"), txtBairro, QString());
     txtCidade = texto("txtCidade", "EMITENTE_MUNICIPIO_NOME");
     txtUF = texto("txtUF", "EMITENTE_UF");
     txtPais = texto("txtPais", "EMITENTE_PAIS");
-    rotulo(QStringLiteral("Cidade"), 4, 0);
-    grade->addWidget(txtCidade, 4, 1);
-    rotulo(QStringLiteral("UF"), 4, 2);
-    grade->addWidget(txtUF, 4, 3);
-    rotulo(QStringLiteral("Pais"), 4, 4);
-    grade->addWidget(txtPais, 4, 5);
+    valor(4, 0, QStringLiteral("Cidade"), txtCidade, QString());
+    valor(4, 2, QStringLiteral("UF"), txtUF, QStringLiteral("MM"));
+    valor(4, 4, QStringLiteral("Pais"), txtPais, QString());
     edtChaveAcesso = edit("edtChaveAcesso", "CHAVE_ACESSO");
     edtChaveAcesso->setReadOnly(true);
-    rotulo(QStringLiteral("Chave de Acesso"), 5, 0);
-    grade->addWidget(edtChaveAcesso, 5, 1, 1, 5);
+    mdfe::larguraFixa(edtChaveAcesso, QString(44, QLatin1Char('0')));
+    rotulo(QStringLiteral("Chave de Acesso"), 5, 0, edtChaveAcesso);
+    grade->addWidget(edtChaveAcesso, 5, 1, 1, 5, Qt::AlignLeft);
     edtCodigoCategoria = edit("edtCodigoCategoria", "SEQUENCIAL_CATEGORIA_PEDIDO");
     btnPesquisaCategoria = botao("btnPesquisaCategoria");
     txtDescCategoria = texto("txtDescCategoria", "DESC_CATEGORIA_PEDIDO");
-    rotulo(QStringLiteral("Categoria"), 6, 0);
-    grade->addWidget(edtCodigoCategoria, 6, 1);
-    grade->addWidget(btnPesquisaCategoria, 6, 2);
-    grade->addWidget(txtDescCategoria, 6, 3, 1, 3);
+    codigo(6, QStringLiteral("Categoria"), edtCodigoCategoria, btnPesquisaCategoria, txtDescCategoria);
+    grade->setColumnStretch(1, 2);
+    grade->setColumnStretch(3, 1);
+    grade->setColumnStretch(5, 1);
 
     forms::setOnExit(edtEmitente, [this](QObject*) { edtEmitenteExit(); });
     forms::setOnKeyDown(edtEmitente,
@@ -298,9 +306,11 @@ void TF_MDFeDetalhe::criaPaginas()
         e->setObjectName(QLatin1String(nome));
         e->setDataSource(manifesto);
         e->setDataField(QLatin1String(campo));
+        mdfe::larguraFixa(e, QStringLiteral("0.000.000.000,000"));
+        e->setAlignment(Qt::AlignRight);
         const int linha = totais->rowCount();
-        totais->addWidget(new QLabel(rotulo, tabTotais), linha, 0);
-        totais->addWidget(e, linha, 1);
+        totais->addWidget(mdfe::rotuloDe(e, rotulo), linha, 0);
+        totais->addWidget(e, linha, 1, Qt::AlignLeft);
         forms::setOnExit(e, [this](QObject*) { edtEmitenteExit(); });
         forms::setOnKeyDown(
             e, [this](QObject* s, int& k, Qt::KeyboardModifiers m) { edtEmitenteKeyDown(s, k, m); });
@@ -309,14 +319,18 @@ void TF_MDFeDetalhe::criaPaginas()
     edtValorMerc =
         editTotais("edtValorMerc", "TOTAL_VALOR_MERCADORIA_TRANSP", QStringLiteral("Valor Mercadorias"));
     edtPesoBruto = editTotais("edtPesoBruto", "TOTAL_PESO_BRUTO_CARGA", QStringLiteral("Total Peso Bruto"));
-    auto* dados = qobject_cast<QGridLayout*>(tabDados->layout());
     pnlDados =
         new mdfe::PaginaDados(*this,
-                              {DS_Manifesto, Q_Lacre, ds_Lacre, Q_Totais, Q_UnidadeMedida, Q_Modalidade,
+                              {DS_Manifesto, &m_manifesto, Q_Lacre, ds_Lacre, Q_Totais, Q_UnidadeMedida, Q_Modalidade,
                                Q_TipoEmitente, Q_TipoTransportador, Q_TipoCarga, F_MDFeDetalheLacre.get()},
-                              {dados, tabDados, pnlCEPCarregamento, totais, tabTotais, tabObservacao}, this);
+                              {m_dadosGerais, m_dadosCarga, tabDados, pnlCEPCarregamento, totais, tabTotais,
+                               tabObservacao},
+                              this);
     edtProdutoPredominante = pnlDados->edtProdutoPredominante;
-    dados->setRowStretch(dados->rowCount(), 1);
+    for (QGridLayout* coluna : {m_dadosGerais, m_dadosCarga}) {
+        coluna->setRowStretch(coluna->rowCount(), 1);
+        coluna->setColumnStretch(1, 1);
+    }
     totais->setRowStretch(totais->rowCount(), 1);
 
     ui::connectGuarded(pgcPrincipal, &QTabWidget::currentChanged, this, &TF_MDFeDetalhe::pgcPrincipalChange);
@@ -325,29 +339,36 @@ void TF_MDFeDetalhe::criaPaginas()
 void TF_MDFeDetalhe::criaDados()
 {
     ui::DataSource* manifesto = DS_Manifesto;
-    auto* grade = new QGridLayout(tabDados);
-    const auto edit = [&](QWidget* pai, const char* nome, const char* campo) {
+    auto* colunas = new QHBoxLayout(tabDados);
+    m_dadosGerais = new QGridLayout;
+    m_dadosCarga = new QGridLayout;
+    colunas->addLayout(m_dadosGerais, 1);
+    colunas->addSpacing(16);
+    colunas->addLayout(m_dadosCarga, 1);
+    const auto edit = [&](QWidget* pai, const char* nome, const char* campo, const QString& amostra) {
         auto* e = new ui::DBEdit(pai);
         e->setObjectName(QLatin1String(nome));
         e->setDataSource(manifesto);
         e->setDataField(QLatin1String(campo));
+        mdfe::larguraFixa(e, amostra);
         return e;
     };
-    const auto linha = [&](const QString& rotulo, QWidget* controle) {
+    const auto linha = [&](QGridLayout* grade, const QString& rotulo, QWidget* controle) {
         const int l = grade->rowCount();
-        grade->addWidget(new QLabel(rotulo, tabDados), l, 0);
-        grade->addWidget(controle, l, 1);
+        grade->addWidget(mdfe::rotuloDe(controle, rotulo), l, 0);
+        grade->addWidget(controle, l, 1, Qt::AlignLeft);
     };
-    dbeSerieNota = edit(tabDados, "dbeSerieNota", "SERIE");
+    dbeSerieNota = edit(tabDados, "dbeSerieNota", "SERIE", QStringLiteral("000"));
     dbeSerieNota->setReadOnly(true);
-    linha(QStringLiteral("Série"), dbeSerieNota);
-    dbeNumeroMDFe = edit(tabDados, "dbeNumeroMDFe", "NUMERO_MDFE");
+    linha(m_dadosGerais, QStringLiteral("Série"), dbeSerieNota);
+    dbeNumeroMDFe = edit(tabDados, "dbeNumeroMDFe", "NUMERO_MDFE", QStringLiteral("000000000"));
     dbeNumeroMDFe->setReadOnly(true);
-    linha(QStringLiteral("Número"), dbeNumeroMDFe);
-    edtDataEmissao = edit(tabDados, "edtDataEmissao", "DATA_EMISSAO");
-    linha(QStringLiteral("Data Emissão"), edtDataEmissao);
-    edtDataSaida = edit(tabDados, "edtDataSaida", "DATA_SAIDA");
-    linha(QStringLiteral("Data Saída"), edtDataSaida);
+    linha(m_dadosGerais, QStringLiteral("Número"), dbeNumeroMDFe);
+    const QString dataHora = QStringLiteral("00/00/0000 00:00:00");
+    edtDataEmissao = edit(tabDados, "edtDataEmissao", "DATA_EMISSAO", dataHora);
+    linha(m_dadosGerais, QStringLiteral("Data Emissão"), edtDataEmissao);
+    edtDataSaida = edit(tabDados, "edtDataSaida", "DATA_SAIDA", dataHora);
+    linha(m_dadosGerais, QStringLiteral("Data Saída"), edtDataSaida);
 
     const auto uf = [&](QWidget* pai, const char* nome, const char* campo, db::Query* lista) {
         auto* combo = new ui::DBLookupComboBox(pai);
@@ -366,9 +387,11 @@ void TF_MDFeDetalhe::criaDados()
     auto* carregamento = new QHBoxLayout(pnlCEPCarregamento);
     carregamento->setContentsMargins(0, 0, 0, 0);
     carregamento->addWidget(lcbUfInicial);
-    linha(QStringLiteral("UF Inicial"), pnlCEPCarregamento);
+    const int l = m_dadosCarga->rowCount();
+    m_dadosCarga->addWidget(mdfe::rotuloDe(lcbUfInicial, QStringLiteral("UF Inicial")), l, 0);
+    m_dadosCarga->addWidget(pnlCEPCarregamento, l, 1);
     lcbUfFinal = uf(tabDados, "lcbUfFinal", "UF_DESCARREGAMENTO_FINAL", Q_UFFinal);
-    linha(QStringLiteral("UF Final"), lcbUfFinal);
+    linha(m_dadosCarga, QStringLiteral("UF Final"), lcbUfFinal);
 }
 
 void TF_MDFeDetalhe::FormCreate()

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <memory>
 
+class QGridLayout;
 class QTabWidget;
 class QToolButton;
 class TF_MDFeDetalheDocCt;
@@ -195,6 +196,9 @@ private:
     void abreEditorDaPagina(QWidget* pagina, QWidget* subPagina);
 
     mdfe::Manifesto& m_manifesto;
+    // The two columns of "Dados".
+    QGridLayout* m_dadosGerais = nullptr;
+    QGridLayout* m_dadosCarga = nullptr;
 };
 
 extern QPointer<TF_MDFeDetalhe> F_MDFeDetalhe;

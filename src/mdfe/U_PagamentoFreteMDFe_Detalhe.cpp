@@ -93,6 +93,7 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
 {
     setObjectName(QStringLiteral("F_PagamentoFreteMDFe_Detalhe"));
     setWindowTitle(QStringLiteral("Detalhes Pagamento de Frete"));
+    resize(720, 660);
 
     Q_TipoPagamento = new db::Query(this);
     Q_TipoPagamento->setObjectName(QStringLiteral("Q_TipoPagamento"));
@@ -124,9 +125,13 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     auto* grade = new QGridLayout;
     vertical->addLayout(grade);
     namespace doc = mdfe::documento;
-    const auto edit = [&](const char* nome, const char* campo, const QString& rotulo,
+    // Each value has the room of its longest one.
+    const QString dinheiro = QStringLiteral("0.000.000.000,00");
+    const auto edit = [&](const char* nome, const char* campo, const QString& rotulo, const QString& amostra,
                           QWidget* botao = nullptr, QWidget* descricao = nullptr) {
         ui::DBEdit* e = doc::novoEdit(area, nome, DS_PagamentoFrete, campo);
+        if (!amostra.isEmpty())
+            mdfe::larguraFixa(e, amostra);
         doc::linha(grade, rotulo, e, botao, descricao);
         return e;
     };
@@ -142,7 +147,7 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     B_Entidade = doc::novoBotaoPesquisa(area, "B_Entidade");
     DBTEntidade = doc::novoTexto(area, "DBTEntidade", DS_PagamentoFrete, "FANTASIA");
     DBEResponsavel = edit("DBEResponsavel", "ID_RESPONSAVEL_PAGAMENTO",
-                          QStringLiteral("Responsável Pagamento"), B_Entidade, DBTEntidade);
+                          QStringLiteral("Responsável Pagamento"), QString(), B_Entidade, DBTEntidade);
     DBLK_TipoPagamento = new ui::DBLookupComboBox(area);
     DBLK_TipoPagamento->setObjectName(QStringLiteral("DBLK_TipoPagamento"));
     DBLK_TipoPagamento->setListSource(new ui::DataSource(this, Q_TipoPagamento));
@@ -151,18 +156,18 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(ui::DataSource* DS_
     DBLK_TipoPagamento->setDataSource(DS_PagamentoFrete);
     DBLK_TipoPagamento->setDataField(QStringLiteral("TIPO_PAGAMENTO"));
     doc::linha(grade, QStringLiteral("Tipo do Pagamento"), DBLK_TipoPagamento);
-    DBEValorFrete = edit("DBEValorFrete", "VALOR_TOTAL_FRETE", QStringLiteral("Valor Total do Frete"));
-    DBECNPJ = edit("DBECNPJ", "CNPJ_EPEF", QStringLiteral("CNPJ da IPEF"));
+    DBEValorFrete = edit("DBEValorFrete", "VALOR_TOTAL_FRETE", QStringLiteral("Valor Total do Frete"), dinheiro);
+    DBECNPJ = edit("DBECNPJ", "CNPJ_EPEF", QStringLiteral("CNPJ da IPEF"), QStringLiteral("00.000.000/0000-00"));
     B_Banco = doc::novoBotaoPesquisa(area, "B_Banco");
     DBT_Banco = doc::novoTexto(area, "DBT_Banco", DS_PagamentoFrete, "NOME_BANCO");
-    DBEBanco = edit("DBEBanco", "CODIGO_BANCO", QStringLiteral("Banco"), B_Banco, DBT_Banco);
-    DBEAgencia = edit("DBEAgencia", "AGENCIA", QStringLiteral("Agencia"));
-    DBEDigito = edit("DBEDigito", "DIGITO_AGENCIA", QStringLiteral("Digito"));
-    DBEChavePix = edit("DBEChavePix", "CHAVE_PIX", QStringLiteral("Chave PIX"));
+    DBEBanco = edit("DBEBanco", "CODIGO_BANCO", QStringLiteral("Banco"), QString(), B_Banco, DBT_Banco);
+    DBEAgencia = edit("DBEAgencia", "AGENCIA", QStringLiteral("Agencia"), QStringLiteral("0000000000"));
+    DBEDigito = edit("DBEDigito", "DIGITO_AGENCIA", QStringLiteral("Digito"), QStringLiteral("00"));
+    DBEChavePix = edit("DBEChavePix", "CHAVE_PIX", QStringLiteral("Chave PIX"), QString());
     DBEChavePix->setMaxLength(60);
-    DBEValorContrato = edit("DBEValorContrato", "VALOR_CONTRATO", QStringLiteral("Valor Contrato"));
+    DBEValorContrato = edit("DBEValorContrato", "VALOR_CONTRATO", QStringLiteral("Valor Contrato"), dinheiro);
     DBEVALORADIANTAMENTO =
-        edit("DBEVALORADIANTAMENTO", "VALOR_ADIANTAMENTO", QStringLiteral("Valor Adiantamento"));
+        edit("DBEVALORADIANTAMENTO", "VALOR_ADIANTAMENTO", QStringLiteral("Valor Adiantamento"), dinheiro);
     DBCkB_AntecipaAdiantamento = caixa("DBCkB_AntecipaAdiantamento", "PERMITE_ANTECIPAR_ADIANTAMENTO",
                                        QStringLiteral("Permite antecipar o Adiantamento"));
     DBCkB_AntecipaAdiantamento->setEnabled(false);

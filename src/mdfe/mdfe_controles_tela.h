@@ -3,6 +3,10 @@
 #include "platform/ui/dataset_model.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 // Small builders the manifest screens share for their grids and button rows.
@@ -29,6 +33,44 @@ inline QToolButton* botao(QWidget* pai, const char* nome, const QString& dica, Q
     if (linha)
         linha->addWidget(b);
     return b;
+}
+
+// The width a line edit needs to show `amostra` whole ("00000000" for an eight-digit code).
+inline int larguraPara(const QLineEdit* edit, const QString& amostra)
+{
+    QStyleOptionFrame opcao;
+    opcao.initFrom(edit);
+    opcao.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, edit);
+    const QSize texto(edit->fontMetrics().horizontalAdvance(amostra) + 8, edit->fontMetrics().height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opcao, texto, edit).width();
+}
+
+// An edit that keeps one width, filled or empty, wide enough for `amostra`.
+inline void larguraFixa(QLineEdit* edit, const QString& amostra)
+{
+    edit->setFixedWidth(larguraPara(edit, amostra));
+}
+
+// A looked-up text (a name beside its code) never widens the window and never moves what sits
+// beside it, filled or not: given the width of its longest value it keeps that width; without one
+// it takes the room its row leaves (its row gives it the stretch).
+inline void textoElastico(QLabel* texto, int largura = 0)
+{
+    if (largura > 0) {
+        texto->setFixedWidth(largura);
+        return;
+    }
+    texto->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    texto->setMinimumWidth(1);
+}
+
+// A caption and the control it names: the control's messages take the caption, and Alt with the
+// caption's marked letter reaches the control.
+inline QLabel* rotuloDe(QWidget* controle, const QString& texto)
+{
+    auto* rotulo = new QLabel(texto, controle->parentWidget());
+    rotulo->setBuddy(controle);
+    return rotulo;
 }
 
 } // namespace mdfe

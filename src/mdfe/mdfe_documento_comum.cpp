@@ -3,6 +3,7 @@
 #include "frame/U_MERVA.h"
 #include "frame/situacao_documento.h"
 #include "mdfe/mdfe_entidade.h"
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
@@ -69,12 +70,26 @@ QToolButton* novoBotaoPesquisa(QWidget* pai, const char* nome)
 void linha(QGridLayout* grade, const QString& rotulo, QWidget* edit, QWidget* botao, QWidget* descricao)
 {
     const int l = grade->rowCount();
-    grade->addWidget(new QLabel(rotulo, grade->parentWidget()), l, 0);
+    grade->addWidget(rotuloDe(edit, rotulo), l, 0);
+    // The description takes what the row leaves: a long name never moves the codes.
+    grade->setColumnStretch(3, 1);
+    if (!botao && !descricao) {
+        // An edit given the width of its longest value keeps it; others take the row.
+        const bool larguraPropria = edit->maximumWidth() < QWIDGETSIZE_MAX;
+        grade->addWidget(edit, l, 1, 1, 3, larguraPropria ? Qt::AlignLeft : Qt::Alignment());
+        return;
+    }
+    // A code searched for keeps one width, filled or empty.
+    if (auto* codigo = qobject_cast<QLineEdit*>(edit))
+        larguraFixa(codigo, QStringLiteral("0000000000"));
     grade->addWidget(edit, l, 1);
     if (botao)
         grade->addWidget(botao, l, 2);
-    if (descricao)
+    if (descricao) {
+        if (auto* texto = qobject_cast<QLabel*>(descricao))
+            textoElastico(texto);
         grade->addWidget(descricao, l, 3);
+    }
 }
 
 void saidaMunicipioDescarregamento(db::DataSet& documento, ui::DBText* texto)

@@ -1,5 +1,6 @@
 #include "mdfe/mdfe_form_documento.h"
 
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_documento_comum.h"
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
@@ -17,6 +18,7 @@ FormDocumento::FormDocumento(ui::DataSource* DS_Documentos, const QString& nome,
 {
     setObjectName(nome);
     setWindowTitle(titulo);
+    resize(720, 420);
 }
 
 FormDocumento::~FormDocumento() = default;
@@ -89,6 +91,7 @@ void FormDocumento::linhasVinculo(const QString& rotuloTomador, ui::DBText*& ser
     linha(rotuloTomador, tomador);
     chaveAcesso = edit("edtChaveAcesso", "CHAVE_ACESSO");
     chaveAcesso->setMaxLength(44);
+    chaveAcesso->setMinimumWidth(larguraPara(chaveAcesso, QString(44, QLatin1Char('0'))));
     linha(QStringLiteral("Chave de Acesso"), chaveAcesso);
 }
 

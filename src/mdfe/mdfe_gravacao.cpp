@@ -92,6 +92,11 @@ void Manifesto::verificaGravacao()
     if (fechamento() == frame::SituacaoFechamento::Liberado)
         return;
 
+    // What is stored (and goes to the tax authority) follows the documents stored so far, as
+    // showing "Totais" does, whether or not the user went there.
+    if (emEdicao())
+        atualizaTotais(false);
+
     exigeEntidadeAtiva(campo("EMITENTE_ID_ENTIDADE").value(), Entidade::Emitente);
 
     const QString produto = campo("CODIGO_PRODUTO").asString();

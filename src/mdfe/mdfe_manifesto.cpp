@@ -62,6 +62,30 @@ void Manifesto::reabre(db::Query& detalhe) const
     detalhes::reabre(detalhe, id());
 }
 
+void Manifesto::atualizaTotais(bool sempre)
+{
+    reabre(*Q_Totais);
+    if (!m_linha.inEditOrInsert())
+        return;
+    const auto lido = [&](const char* nome) {
+        const QVariant v = Q_Totais->fieldByName(QLatin1String(nome)).value();
+        return v.isNull() ? 0.0 : v.toDouble();
+    };
+    const char* const contagens[][2] = {{"TOTAL_QUANTIDADE_CTE", "QUANTIDADE_CTE"},
+                                        {"TOTAL_QUANTIDADE_CT", "QUANTIDADE_CT"},
+                                        {"TOTAL_QUANTIDADE_NFE", "QUANTIDADE_NFE"},
+                                        {"TOTAL_QUANTIDADE_NF", "QUANTIDADE_NF"}};
+    for (const auto& par : contagens)
+        campo(par[0]).setValue(lido(par[1]));
+    const char* const somas[][2] = {{"TOTAL_VALOR_MERCADORIA_TRANSP", "VALOR_TOTAL_CARGA"},
+                                    {"TOTAL_PESO_BRUTO_CARGA", "PESO_TOTAL_CARGA"}};
+    for (const auto& par : somas) {
+        db::Field& destino = campo(par[0]);
+        if (sempre || destino.asFloat() == 0)
+            destino.setValue(lido(par[1]));
+    }
+}
+
 // ------------------------------------------------------------------------------------------------
 // Emitter and numbering
 

@@ -82,6 +82,10 @@ public:
 
     // Closes and opens a data set with this manifest's ID_MDFE.
     void reabre(db::Query& detalhe) const;
+    // Reads the counts and sums of the manifest's stored documents again (Q_Totais) and, with the
+    // row in edit or insert, puts them into it: the counts always, the cargo value and weight when
+    // `sempre` or while they are 0 (a value or weight the user typed stays).
+    void atualizaTotais(bool sempre);
 
     // The defaults of a new row (the list's MainTableAfterInsert). Without a transmission
     // environment for the company the insert is cancelled and the action stops.

@@ -8,7 +8,9 @@
 #include "mdfe/U_MDFeDetalheLacre.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_editor.h"
+#include "mdfe/mdfe_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
@@ -98,57 +100,77 @@ PaginaDados::PaginaDados(EditorDocumentos& editor, const Dados& dados, const Pag
         return c;
     };
 
-    // "Dados".
+    // "Dados": the manifest's kind beside its loading, cargo and product.
     QWidget* pd = paginas.paginaDados;
-    QGridLayout* grade = paginas.dados;
-    const auto linha = [&](const QString& rotulo, std::initializer_list<QWidget*> controles) {
+    const auto linha = [&](QGridLayout* grade, const QString& rotulo, std::initializer_list<QWidget*> controles) {
         const int l = grade->rowCount();
-        grade->addWidget(new QLabel(rotulo, pd), l, 0);
+        grade->addWidget(rotuloDe(*controles.begin(), rotulo), l, 0);
         auto* caixa = new QHBoxLayout;
         for (QWidget* c : controles)
             caixa->addWidget(c);
         grade->addLayout(caixa, l, 1);
     };
+    QGridLayout* geral = paginas.dados;
+    QGridLayout* carga = paginas.dadosCarga;
     const QString codigo = QStringLiteral("CODIGO");
     const QString descricao = QStringLiteral("DESCRICAO");
     lcbModalidade = combo(pd, "lcbModalidade", "MODALIDADE_TRANSPORTE", dados.modalidade, codigo, descricao);
-    linha(QStringLiteral("Modalidade"), {lcbModalidade});
+    linha(geral, QStringLiteral("Modalidade"), {lcbModalidade});
     txtModoEmissao = texto(pd, "txtModoEmissao", "DESC_FORMA_EMISSAO");
-    linha(QStringLiteral("Modo Emissão"), {txtModoEmissao});
+    linha(geral, QStringLiteral("Modo Emissão"), {txtModoEmissao});
     lcbTipoEmitente = combo(pd, "lcbTipoEmitente", "TIPO_EMITENTE", dados.tipoEmitente, codigo, descricao);
-    linha(QStringLiteral("Tipo Emitente"), {lcbTipoEmitente});
+    linha(geral, QStringLiteral("Tipo Emitente"), {lcbTipoEmitente});
     DBLookupComboBoxtipo =
         combo(pd, "DBLookupComboBoxtipo", "TIPO_TRANSPORTADOR", dados.tipoTransportador, codigo, descricao);
-    linha(QStringLiteral("Tipo Transportador"), {DBLookupComboBoxtipo});
+    linha(geral, QStringLiteral("Tipo Transportador"), {DBLookupComboBoxtipo});
 
+    const QString cep = QStringLiteral("00000-000");
     QWidget* carregamento = paginas.pnlCEPCarregamento;
     edtCEPInicial = edit(carregamento, "edtCEPInicial", "CEP_INICIAL");
+    larguraFixa(edtCEPInicial, cep);
     btnCEP_INICIAL = botaoPesquisa(carregamento, "btnCEP_INICIAL");
     if (auto* caixa = qobject_cast<QHBoxLayout*>(carregamento->layout())) {
-        caixa->addWidget(new QLabel(QStringLiteral("CEP Inicial"), carregamento));
+        caixa->addWidget(rotuloDe(edtCEPInicial, QStringLiteral("CEP Inicial")));
         caixa->addWidget(edtCEPInicial);
         caixa->addWidget(btnCEP_INICIAL);
+        caixa->addStretch(1);
     }
     edtCEPFinal = edit(pd, "edtCEPFinal", "CEP_FINAL");
+    larguraFixa(edtCEPFinal, cep);
     btnCEPFinal = botaoPesquisa(pd, "btnCEPFinal");
-    linha(QStringLiteral("CEP Final"), {edtCEPFinal, btnCEPFinal});
+    auto* fimCep = new QWidget(pd);
+    linha(carga, QStringLiteral("CEP Final"), {edtCEPFinal, btnCEPFinal, fimCep});
+    fimCep->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     cbxTipoCarga = combo(pd, "cbxTipoCarga", "TIPO_CARGA", dados.tipoCarga, QStringLiteral("Código"),
                          QStringLiteral("Descrição"));
-    linha(QStringLiteral("Tipo da Carga"), {cbxTipoCarga});
+    linha(carga, QStringLiteral("Tipo da Carga"), {cbxTipoCarga});
     edtProdutoPredominante = edit(pd, "edtProdutoPredominante", "CODIGO_PRODUTO");
+    larguraFixa(edtProdutoPredominante, QStringLiteral("0000000000"));
     btnProdutoPredominante = botaoPesquisa(pd, "btnProdutoPredominante");
     edtProdutoPredominanteDesc = edit(pd, "edtProdutoPredominanteDesc", "PRODUTO_PREDOMINANTE");
-    linha(QStringLiteral("Produto Predominante"),
+    linha(carga, QStringLiteral("Produto Predominante"),
           {edtProdutoPredominante, btnProdutoPredominante, edtProdutoPredominanteDesc});
     edtClassificacaoFiscal = edit(pd, "edtClassificacaoFiscal", "CODIGO_CLASSIFICACAO");
+    larguraFixa(edtClassificacaoFiscal, QStringLiteral("0000000000"));
     btnClassificacaoFiscal = botaoPesquisa(pd, "btnClassificacaoFiscal");
-    txtClassificacao = texto(pd, "txtClassificacao", "DESCRICAO_CLASSIFICACAO_FISCAL");
-    linha(QStringLiteral("Classificação Fiscal"),
-          {edtClassificacaoFiscal, btnClassificacaoFiscal, txtClassificacao});
     txtNCM = texto(pd, "txtNCM", "CODIGO_NCM");
-    linha(QStringLiteral("Código NCM"), {txtNCM});
+    auto* rotuloNcm = rotuloDe(txtNCM, QStringLiteral("Código NCM"));
+    txtNCM->setMinimumWidth(txtNCM->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+    linha(carga, QStringLiteral("Classificação Fiscal"), {edtClassificacaoFiscal, btnClassificacaoFiscal, rotuloNcm, txtNCM});
+    rotuloNcm->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rotuloNcm->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The classification's description (up to 100 characters) takes two lines of its own, always.
+    txtClassificacao = texto(pd, "txtClassificacao", "DESCRICAO_CLASSIFICACAO_FISCAL");
+    txtClassificacao->setWordWrap(true);
+    txtClassificacao->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    txtClassificacao->setFixedHeight(2 * txtClassificacao->fontMetrics().lineSpacing() + 4);
+    textoElastico(txtClassificacao);
+    carga->addWidget(txtClassificacao, carga->rowCount(), 1);
     edtGTIN = edit(pd, "edtGTIN", "GTIN");
-    linha(QStringLiteral("GTIN"), {edtGTIN});
+    larguraFixa(edtGTIN, QStringLiteral("00000000000000"));
+    auto* fimGtin = new QWidget(pd);
+    linha(carga, QStringLiteral("GTIN"), {edtGTIN, fimGtin});
+    fimGtin->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     // "Totais".
     QWidget* pt = paginas.paginaTotais;
@@ -159,8 +181,9 @@ PaginaDados::PaginaDados(EditorDocumentos& editor, const Dados& dados, const Pag
     const auto quantidade = [&](const char* nome, const char* campo, const QString& rotulo) {
         auto* t = texto(pnlTotais, nome, campo);
         t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        textoElastico(t, t->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
         const int l = quantidades->rowCount();
-        quantidades->addWidget(new QLabel(rotulo, pnlTotais), l, 0);
+        quantidades->addWidget(rotuloDe(t, rotulo), l, 0);
         quantidades->addWidget(t, l, 1);
         return t;
     };
@@ -168,15 +191,24 @@ PaginaDados::PaginaDados(EditorDocumentos& editor, const Dados& dados, const Pag
     txtQtdeCt = quantidade("txtQtdeCt", "TOTAL_QUANTIDADE_CT", QStringLiteral("Quantidade CT Papel"));
     txtQtdeNfe = quantidade("txtQtdeNfe", "TOTAL_QUANTIDADE_NFE", QStringLiteral("Quantidade NFe"));
     txtQtdeNf = quantidade("txtQtdeNf", "TOTAL_QUANTIDADE_NF", QStringLiteral("Quantidade NF Papel"));
+    quantidades->setColumnStretch(2, 1);
     QGridLayout* totais = paginas.totais;
     totais->addWidget(pnlTotais, totais->rowCount(), 0, 1, 2);
     lcbUnMedida =
         combo(pt, "lcbUnMedida", "TOTAL_UNIDADE_MEDIDA_CARGA", dados.unidadeMedida, codigo, descricao);
     {
         const int l = totais->rowCount();
-        totais->addWidget(new QLabel(QStringLiteral("Unidade Medida"), pt), l, 0);
-        totais->addWidget(lcbUnMedida, l, 1);
+        totais->addWidget(rotuloDe(lcbUnMedida, QStringLiteral("Unidade Medida")), l, 0);
+        totais->addWidget(lcbUnMedida, l, 1, Qt::AlignLeft);
     }
+    // The values of the panel line up with the cargo value and weight above them.
+    int rotulos = 0;
+    for (const QLabel* rotulo : pt->findChildren<QLabel*>())
+        if (rotulo->buddy())
+            rotulos = std::max(rotulos, rotulo->sizeHint().width());
+    quantidades->setColumnMinimumWidth(0, rotulos);
+    totais->setColumnMinimumWidth(0, rotulos);
+    totais->setColumnStretch(1, 1);
     grpLacres = new QGroupBox(QStringLiteral("Lacres"), pt);
     grpLacres->setObjectName(QStringLiteral("grpLacres"));
     auto* lacres = new QVBoxLayout(grpLacres);
@@ -382,27 +414,6 @@ void PaginaDados::btnCEPFinalClick()
         pesquisaCep(edtCEPFinal, "UF_DESCARREGAMENTO_FINAL");
 }
 
-void PaginaDados::copiaTotais(bool sempre)
-{
-    db::DataSet& m = manifesto();
-    db::Query& t = *m_dados.totais;
-    const auto lido = [&](const char* nome) { return t.fieldByName(QLatin1String(nome)).value(); };
-    const auto numero = [](const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); };
-    const char* const contagens[][2] = {{"TOTAL_QUANTIDADE_CTE", "QUANTIDADE_CTE"},
-                                        {"TOTAL_QUANTIDADE_CT", "QUANTIDADE_CT"},
-                                        {"TOTAL_QUANTIDADE_NFE", "QUANTIDADE_NFE"},
-                                        {"TOTAL_QUANTIDADE_NF", "QUANTIDADE_NF"}};
-    for (const auto& par : contagens)
-        m.fieldByName(QLatin1String(par[0])).setValue(numero(lido(par[1])));
-    const char* const somas[][2] = {{"TOTAL_VALOR_MERCADORIA_TRANSP", "VALOR_TOTAL_CARGA"},
-                                    {"TOTAL_PESO_BRUTO_CARGA", "PESO_TOTAL_CARGA"}};
-    for (const auto& par : somas) {
-        db::Field& destino = m.fieldByName(QLatin1String(par[0]));
-        if (sempre || destino.asFloat() == 0)
-            destino.setValue(numero(lido(par[1])));
-    }
-}
-
 void PaginaDados::Q_TotaisAfterOpen(db::DataSet& DataSet)
 {
     for (const char* nome : {"VALOR_TOTAL_CARGA", "PESO_TOTAL_CARGA"})
@@ -411,9 +422,10 @@ void PaginaDados::Q_TotaisAfterOpen(db::DataSet& DataSet)
 
 void PaginaDados::mostraTotais(const QVariant& idMdfe)
 {
-    detalhes::reabre(*m_dados.totais, idMdfe);
     if (manifesto().inEditOrInsert())
-        copiaTotais(false);
+        m_dados.objeto->atualizaTotais(false);
+    else
+        detalhes::reabre(*m_dados.totais, idMdfe);
     detalhes::reabre(*m_dados.unidadeMedida, QVariant());
     lcbUnMedida->reload();
 }
@@ -421,10 +433,9 @@ void PaginaDados::mostraTotais(const QVariant& idMdfe)
 void PaginaDados::atualizaDetalhesTotais(const QVariant& idMdfe)
 {
     detalhes::reabre(*m_dados.lacre, idMdfe);
-    detalhes::reabre(*m_dados.totais, idMdfe);
     if (!manifesto().inEditOrInsert())
         manifesto().edit();
-    copiaTotais(true);
+    m_dados.objeto->atualizaTotais(true);
     m_editor.gravaManifestoAntesDoDetalhe();
 }
 

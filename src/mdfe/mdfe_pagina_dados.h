@@ -25,6 +25,7 @@ class DBText;
 namespace mdfe {
 
 class EditorDocumentos;
+class Manifesto;
 
 // The general data of the manifest editor's pages "Dados", "Totais" and "Observações": the
 // predominant product with its fiscal classification and GTIN, the loading and unloading postal
@@ -36,6 +37,7 @@ public:
     struct Dados
     {
         ui::DataSource* manifesto;
+        Manifesto* objeto; // the manifest whose totals the page shows
         db::Query* lacre;
         ui::DataSource* dsLacre;
         db::Query* totais;
@@ -48,7 +50,8 @@ public:
     };
     struct Paginas
     {
-        QGridLayout* dados; // the grid of "Dados", below the UF selections
+        QGridLayout* dados;      // the left column of "Dados": the manifest's kind, below its number
+        QGridLayout* dadosCarga; // the right column: postal codes, cargo and product, below the UFs
         QWidget* paginaDados;
         QWidget* pnlCEPCarregamento; // holds lcbUfInicial
         QGridLayout* totais;         // the grid of "Totais", holding the cargo value and weight
@@ -114,7 +117,6 @@ private:
     void preencheClassificacao(const QVariant& chave, const QString& coluna);
     void verificaCep(const char* campo);
     void pesquisaCep(ui::DBEdit* edit, const char* campoUf);
-    void copiaTotais(bool sempre);
 
     EditorDocumentos& m_editor;
     Dados m_dados;

@@ -91,6 +91,8 @@ void PaginaPagamento::Q_PagamentoFreteAfterOpen(db::DataSet& DataSet)
     for (const char* nome : {"VALOR_TOTAL_FRETE", "VALOR_CONTRATO", "VALOR_ADIANTAMENTO"})
         DataSet.fieldByName(QLatin1String(nome)).setDisplayFormat(QStringLiteral(",0.00"));
     DataSet.fieldByName(QStringLiteral("CNPJ_EPEF")).setEditMask(m_mascaraCnpj);
+    // Bank codes have three digits: "001" is not "1".
+    DataSet.fieldByName(QStringLiteral("CODIGO_BANCO")).setDisplayFormat(QStringLiteral("000"));
     const bool aberto = m_editor.manifesto().fieldByName(QStringLiteral("SITUACAO_FECHAMENTO")).asString() ==
                         QLatin1String("A");
     B_AddPagFrete->setEnabled(aberto);

@@ -95,24 +95,35 @@ PaginaTransporte::PaginaTransporte(EditorDocumentos& editor, const Dados& dados,
         nome->setObjectName(n == 1 ? QStringLiteral("txtVeiculo") : QStringLiteral("txtVeiculo") + sufixo);
         nome->setDataSource(dados.manifesto);
         nome->setDataField(campoSlot(n, "NOME"));
-        // Each caption sits before its value; only the captions come and go with the vehicle.
-        const auto rotulo = [&](const char* prefixo, const QString& texto, const char* campo, int coluna) {
+        // Each caption sits before its value; only the captions come and go with the vehicle, and
+        // they keep their room while hidden, so nothing beside them moves. Every value has the
+        // room of its longest one (the owner, the room the row leaves).
+        const auto rotulo = [&](const char* prefixo, const QString& texto, const char* campo, int coluna,
+                                const QString& amostra) {
             auto* l = new QLabel(texto, slots);
             l->setObjectName(QLatin1String(prefixo) + QString::number(n));
+            QSizePolicy politica = l->sizePolicy();
+            politica.setRetainSizeWhenHidden(true);
+            l->setSizePolicy(politica);
             auto* valor = new ui::DBText(slots);
             valor->setDataSource(dados.manifesto);
             valor->setDataField(campoSlot(n, campo));
+            textoElastico(valor, valor->fontMetrics().horizontalAdvance(amostra));
             grade->addWidget(l, i, coluna);
             grade->addWidget(valor, i, coluna + 1);
             return l;
         };
-        grade->addWidget(new QLabel(titulos[i], slots), i, 0);
+        grade->addWidget(mdfe::rotuloDe(edit, titulos[i]), i, 0);
+        larguraFixa(edit, QStringLiteral("00000000"));
         grade->addWidget(edit, i, 1);
         grade->addWidget(pesquisa, i, 2);
+        // The description is the first 30 characters of the equipment's, upper case.
+        textoElastico(nome, nome->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('X'))));
         grade->addWidget(nome, i, 3);
-        lblPlacas[i] = rotulo("lblPlaca", QStringLiteral("Placa"), "PLACA", 4);
-        lblRenavans[i] = rotulo("lblRenavan", QStringLiteral("Renavan"), "RENAVAM", 6);
-        lblPropietarios[i] = rotulo("lblPropietario", QStringLiteral("Proprietário"), "PROPRIETARIO", 8);
+        lblPlacas[i] = rotulo("lblPlaca", QStringLiteral("Placa"), "PLACA", 4, QStringLiteral("MMM0M00"));
+        lblRenavans[i] = rotulo("lblRenavan", QStringLiteral("Renavan"), "RENAVAM", 6, QStringLiteral("00000000000"));
+        lblPropietarios[i] =
+            rotulo("lblPropietario", QStringLiteral("Proprietário"), "PROPRIETARIO", 8, QString());
         edtVeiculos[i] = edit;
         btnVeiculos[i] = pesquisa;
         ligaF3(edit, pesquisa);
@@ -129,13 +140,16 @@ PaginaTransporte::PaginaTransporte(EditorDocumentos& editor, const Dados& dados,
     edtVeiculo->installEventFilter(new EntradaVeiculo(edtVeiculo, [this] { edtVeiculoEnter(); }));
     txtRNTRC = new QLabel(slots);
     txtRNTRC->setObjectName(QStringLiteral("txtRNTRC"));
+    txtRNTRC->setMinimumWidth(txtRNTRC->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
     grade->addWidget(txtRNTRC, 0, 10);
+    grade->setColumnStretch(9, 1);
 
     pnlTopMot = new QWidget(veiculo);
     pnlTopMot->setObjectName(QStringLiteral("pnlTopMot"));
     auto* topo = new QHBoxLayout(pnlTopMot);
-    topo->addWidget(new QLabel(QStringLiteral("RNTRC"), pnlTopMot));
     DBEditRNTRC = new ui::DBEdit(pnlTopMot);
+    topo->addWidget(rotuloDe(DBEditRNTRC, QStringLiteral("RNTRC")));
+    larguraFixa(DBEditRNTRC, QStringLiteral("000000000"));
     DBEditRNTRC->setObjectName(QStringLiteral("DBEditRNTRC"));
     DBEditRNTRC->setDataSource(dados.manifesto);
     DBEditRNTRC->setDataField(QStringLiteral("RNTRC"));

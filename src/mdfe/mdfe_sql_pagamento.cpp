@@ -65,7 +65,8 @@ QString pesquisaResponsaveisPagamento()
 
 QString pesquisaBancos()
 {
-    return QStringLiteral("SELECT CODIGO_BANCO \"Código\", NOME \"Nome\" FROM MERVA_FIN.BANCO "
+    // Bank codes show with their three digits ("001").
+    return QStringLiteral("SELECT LPAD(CODIGO_BANCO, 3, '0') \"Código\", NOME \"Nome\" FROM MERVA_FIN.BANCO "
                           "ORDER BY CODIGO_BANCO");
 }
 

@@ -2,6 +2,7 @@
 // Runs until it is sent SIGTERM or SIGINT.
 
 #include "platform/core/error.h"
+#include "platform/kit/sefaz_simulada.h"
 #include "standin/services/servicos_standin.h"
 
 #include <QCommandLineParser>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -48,6 +50,9 @@ int main(int argc, char** argv)
     args.addOption({QStringLiteral("smtp-port"), QStringLiteral("Porta do SMTP."), QStringLiteral("porta")});
     args.addOption({QStringLiteral("ports-file"), QStringLiteral("Arquivo onde gravar as portas em uso."),
                     QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("kit-state"),
+                    QStringLiteral("Estado da SEFAZ simulada do kit, para os eventos dos MDF-e que o kit enviou."),
+                    QStringLiteral("arquivo")});
     args.process(app);
 
     QTextStream erro(stderr);
@@ -57,6 +62,16 @@ int main(int argc, char** argv)
         standin::ServicosStandin servicos;
         if (demo)
             servicos.semearDemo();
+        // The manifests the kit-mode manager sent are known to the kit's simulated authority only:
+        // the server registers their driver inclusions there, in the state file both share.
+        std::unique_ptr<kit::sim::SefazSimulada> sefaz;
+        if (args.isSet(QStringLiteral("kit-state"))) {
+            sefaz = std::make_unique<kit::sim::SefazSimulada>(args.value(QStringLiteral("kit-state")));
+            servicos.managerEdoc().setAutoridadeMDFe(
+                [&sefaz](const QString& chave, const QString& protocolo, const QString& nome, const QString& cpf) {
+                    return sefaz->IncluirCondutorMDFe(chave, protocolo, nome, cpf);
+                });
+        }
         servicos.iniciar({porta(args, QStringLiteral("manager-port"), padrao.managerEdoc),
                           porta(args, QStringLiteral("smtp-port"), padrao.smtp)});
         const QString portas = servicos.descricaoPortas();

@@ -177,6 +177,9 @@ TEST_F(MDFePaginaTest, AsVerificacoesDoEnvioAvisamSemChamarOKit)
 
 TEST_F(MDFePaginaTest, EnviaAutorizaOManifestoEMantemAsMarcas)
 {
+    // No party has a billing address: after the send only the mail's DAMDFE is made (the e-mail has
+    // tests of its own).
+    exec(QStringLiteral("DELETE FROM MERVA_VEN.ENTIDADE_EMAIL"));
     TF_eDoc_Nativo& g = criaGerenciador();
     QStringList log;
     abreMDFe({2, kManifestoDemo}, [&] {
@@ -201,7 +204,7 @@ TEST_F(MDFePaginaTest, EnviaAutorizaOManifestoEMantemAsMarcas)
     EXPECT_TRUE(coluna("ARQUIVO_MDFE", kManifestoDemo).toString().contains(QStringLiteral("<Signature")));
     EXPECT_EQ(chamadasEnvio(),
               (QStringList{QStringLiteral("ConverterTx2ParaXml"), QStringLiteral("AssinarMDFe"),
-                           QStringLiteral("EnviarMDFeSincrono")}));
+                           QStringLiteral("EnviarMDFeSincrono"), QStringLiteral("ExportarMDFe")}));
     EXPECT_EQ(log, (QStringList{QStringLiteral("#000000|normal|Montando lote de envio MDFe..."),
                                 QStringLiteral("#000000|normal|MDFe 107 adicionado ao lote."),
                                 QStringLiteral("#000000|normal|Enviando Lote...aguardando retorno da SEFAZ"),

@@ -52,6 +52,16 @@ protected:
         return -1;
     }
 
+    // The situation the list shows for `id`; empty when the list does not hold it.
+    QString descricaoNaLista(int id)
+    {
+        const int linha = linhaDaLista(id);
+        db::Query& tabela = *m_lista->MainTable;
+        return linha < 0 ? QString()
+                         : tabela.rowValueAt(linha, tabela.fieldByName(QStringLiteral("SITUACAO_DESCRICAO")).index())
+                               .toString();
+    }
+
     // Clicks the check box of a grid row's tick column.
     static void clicaMarca(ui::DBGrid* grade, int linha)
     {
@@ -122,15 +132,30 @@ TEST_F(MDFeListaTest, UmManifestoLiberadoEAutorizadoAPartirDaLista)
         << log.join(QLatin1Char('\n')).toStdString();
 
     // The list read its rows again: the manifest is issued, in the issued colour, and unticked.
+    EXPECT_EQ(descricaoNaLista(kManifestoDemo), QStringLiteral("Emitido"));
     const int linha = linhaDaLista(kManifestoDemo);
-    ASSERT_GE(linha, 0);
     db::Query& tabela = *m_lista->MainTable;
-    EXPECT_EQ(
-        tabela.rowValueAt(linha, tabela.fieldByName(QStringLiteral("SITUACAO_DESCRICAO")).index()).toString(),
-        QStringLiteral("Emitido"));
     EXPECT_EQ(tabela.rowValueAt(linha, tabela.fieldByName(QStringLiteral("SELECAO")).index()).toInt(), 0);
     const ui::DataSetModel& modelo = *m_lista->grdMDFe->dataModel();
     EXPECT_EQ(modelo.data(modelo.index(linha, 5), Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MDFeListaTest, UmManifestoAutorizadoEEncerradoNumaSegundaAberturaApareceEncerradoNaLista)
+{
+    enviaPelaLista(kManifestoDemo, [&](TF_eDoc_Nativo& g) { clica(g, "btnEnvia"); });
+    ASSERT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+
+    // Later, as on the demo: the authorised manifest ticked again and closed.
+    const QStringList log = enviaPelaLista(kManifestoDemo, [&](TF_eDoc_Nativo& g) {
+        EXPECT_TRUE(g.btnEncerra->isVisible());
+        dialogs.answer(ui::Button::Yes);
+        clica(g, "btnEncerra");
+    });
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("E"));
+    EXPECT_FALSE(coluna("NUMERO_PROTOCOLO_ENCERRAMENTO", kManifestoDemo).isNull());
+    EXPECT_TRUE(log.last().contains(QStringLiteral("Resultado: 132"))) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(descricaoNaLista(kManifestoDemo), QStringLiteral("Encerrado"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 

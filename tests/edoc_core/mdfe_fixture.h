@@ -33,6 +33,9 @@ public:
 inline const QColor kVerde(0, 128, 0);
 inline const QColor kVermelho(255, 0, 0);
 
+// The access key manifest 7 of the demo database is sent under.
+inline const QString kChave7 = QStringLiteral("41261247382915000172580010000001071000000077");
+
 // The demo database with manifest 7's dates fixed, the simulated authority, and the MDF-e kit
 // component configured for company 1 (Transportes Demonstração, PR) in homologation.
 class MDFeFixture : public KitFixture

@@ -14,8 +14,6 @@ namespace {
 using kit::sim::Componente;
 using kit::sim::Resultado;
 
-const QString kChave7 = QStringLiteral("41261247382915000172580010000001071000000077");
-
 class EnvioMDFeTest : public MDFeFixture
 {
 protected:

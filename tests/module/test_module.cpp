@@ -19,6 +19,8 @@
 #include "support/test_queries.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -122,6 +124,34 @@ TEST_F(ModuleTest, LanguageComesFromTheParameterWithPortugueseAsDefault)
         dbSync();
         EXPECT_EQ(language(), c.expected) << c.value.toStdString();
     }
+}
+
+TEST_F(ModuleTest, QtsOwnButtonsSpeakTheModulesLanguage)
+{
+    const struct
+    {
+        QString language;
+        QStringList buttons; // Yes, No, Cancel, OK as the message dialogs show them
+    } cases[] = {
+        {QStringLiteral("1"), {QStringLiteral("&Sim"), QStringLiteral("&Não"), QStringLiteral("Cancelar"), QStringLiteral("OK")}},
+        {QStringLiteral("2"), {QStringLiteral("&Sí"), QStringLiteral("&No"), QStringLiteral("Cancelar"), QStringLiteral("Aceptar")}},
+        {QStringLiteral("3"), {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel"), QStringLiteral("OK")}},
+        {QString(), {QStringLiteral("&Sim"), QStringLiteral("&Não"), QStringLiteral("Cancelar"), QStringLiteral("OK")}},
+    };
+    for (const auto& c : cases) {
+        addSessionRow(QStringLiteral("*BDE*LANGUAGE"), c.language, 1);
+        dbSync();
+        QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("Dados alterados. Deseja gravar o registro?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok);
+        QStringList shown;
+        for (const auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
+            shown << box.button(button)->text();
+        EXPECT_EQ(shown, c.buttons) << c.language.toStdString();
+    }
+    // The translation goes with the module.
+    LibExit();
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
 }
 
 TEST_F(ModuleTest, AttachingTheHostsHandleKeepsTheHostSessionsCompany)

@@ -159,6 +159,51 @@ TEST_F(DataControlsTest, TypingEditsTheRowAndTheTextIsWrittenOnPost)
     EXPECT_EQ(empty.state(), db::DataSetState::Insert);
 }
 
+TEST_F(DataControlsTest, EditsShowAndTakeValuesAsTheirFieldsShowThemAndTypeThroughTheirMasks)
+{
+    const struct
+    {
+        const char* campo;
+        const char* formato; // display format
+        const char* mascara; // edit mask
+        const char* digitado;
+        QVariant gravado;
+        const char* mostrado;
+    } casos[] = {
+        {"VALOR", ",0.00", "", "1000,00", 1000.0, "1.000,00"},
+        {"VALOR", ",0.00", "", "7.250,5", 7250.5, "7.250,50"},
+        {"VALOR", ",0.000", "", "167000", 167000.0, "167.000,000"},
+        {"ID", "000", "", "001", 1.0, "001"},
+        {"NOME", "", "00000-000", "84010000", QStringLiteral("84010-000"), "84010-000"},
+        {"NOME", "", "00000-000", "84010-000", QStringLiteral("84010-000"), "84010-000"},
+        {"NOME", "", "00.000.000/0000-00;0;_", "47382915000172", QStringLiteral("47382915000172"),
+         "47.382.915/0001-72"},
+        {"NOME", "", "00000-000", "", QVariant(), "_____-___"},
+    };
+    q.open();
+    ui::DataSource source(nullptr, &q);
+    for (const auto& c : casos) {
+        db::Field& campo = q.fieldByName(QLatin1String(c.campo));
+        campo.setDisplayFormat(QLatin1String(c.formato));
+        campo.setEditMask(QLatin1String(c.mascara));
+        ui::DBEdit edit;
+        edit.setDataSource(&source);
+        edit.setDataField(QLatin1String(c.campo));
+        edit.setFocus();
+        edit.selectAll();
+        if (*c.digitado)
+            QTest::keyClicks(&edit, QLatin1String(c.digitado));
+        else
+            QTest::keyClick(&edit, Qt::Key_Delete);
+        q.post();
+        EXPECT_EQ(campo.value(), c.gravado) << c.digitado;
+        EXPECT_EQ(edit.displayText(), QLatin1String(c.mostrado)) << c.digitado;
+        campo.setDisplayFormat(QString());
+        campo.setEditMask(QString());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(DataControlsTest, DateEditTypesADateOnlyAndWritesPicksAtOnce)
 {
     m_db.exec(QStringLiteral("CREATE TABLE MERVA.PRAZO (ID INTEGER PRIMARY KEY, VENCIMENTO DATE)"));

@@ -102,6 +102,26 @@ TEST(ParseFloat, DecimalCommaOrPointNoGrouping)
     }
 }
 
+TEST(ParseFloat, TypedAsAGroupedValueShows)
+{
+    const struct
+    {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"1.234,56", true, 1234.56}, {"7.100", true, 7100},       {"167.000,000", true, 167000},
+        {"-1.234.567,8", true, -1234567.8}, {"1000,00", true, 1000}, {"1.5", true, 1.5},
+        {"1.2345", true, 1.2345},    {"12.34,5", false, 0},       {"1.234.5", false, 0},
+        {"1..234", false, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -99;
+        EXPECT_EQ(settings().parseGroupedFloat(QString::fromUtf8(c.text), value), c.ok) << c.text;
+        EXPECT_DOUBLE_EQ(value, c.ok ? c.value : -99) << c.text;
+    }
+}
+
 TEST(Dates, ShortDateFormatAndItsParse)
 {
     EXPECT_EQ(settings().formatDate(QDate(2024, 3, 5)), QStringLiteral("05/03/2024"));

@@ -314,6 +314,19 @@ bool FormatSettings::parseFloat(const QString& text, double& value) const
     return true;
 }
 
+bool FormatSettings::parseGroupedFloat(const QString& text, double& value) const
+{
+    const QString t = text.trimmed();
+    if (thousandSeparator != decimalSeparator && t.contains(thousandSeparator)) {
+        const QString group = QRegularExpression::escape(QString(thousandSeparator));
+        const QString decimal = QRegularExpression::escape(QString(decimalSeparator));
+        const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(%1\\d{3})+(%2\\d*)?$").arg(group, decimal));
+        if (grouped.match(t).hasMatch())
+            return parseFloat(QString(t).remove(thousandSeparator), value);
+    }
+    return parseFloat(t, value);
+}
+
 QString FormatSettings::formatFloat(const QString& format, double value) const
 {
     if (format.isEmpty() || std::isnan(value) || std::isinf(value) || std::fabs(value) >= 1e18)

@@ -30,6 +30,9 @@ struct FormatSettings
     // Parses text written with the decimal separator (a point is accepted too when no decimal
     // separator occurs); returns false on anything that is not a number.
     bool parseFloat(const QString& text, double& value) const;
+    // As parseFloat, and also text typed the way a value with thousands separators shows
+    // ("1.234.567,89", "7.100"): separators only between groups of three digits.
+    bool parseGroupedFloat(const QString& text, double& value) const;
     // "#,0.00"-style display format, Delphi's FormatFloat rules for the sections we use.
     QString formatFloat(const QString& format, double value) const;
 

@@ -163,7 +163,7 @@ void DataSet::refresh()
 
 void DataSet::buildFields(const Columns& columns)
 {
-    // Fields of a reopened statement keep their display formats and masks when names match.
+    // Fields of a reopened statement keep their display formats, masks and captions when names match.
     std::vector<std::unique_ptr<Field>> previous = std::move(m_fields);
     m_fields.clear();
     m_fields.reserve(columns.size());
@@ -173,6 +173,7 @@ void DataSet::buildFields(const Columns& columns)
             if (old && old->fieldName().compare(columns[i].name, Qt::CaseInsensitive) == 0) {
                 field->setDisplayFormat(old->displayFormat());
                 field->setEditMask(old->editMask());
+                field->setDisplayLabel(old->displayLabel());
                 break;
             }
         }
@@ -451,11 +452,17 @@ void DataSet::checkBrowseMode()
         post();
 }
 
+void DataSet::updateRecord()
+{
+    if (inEditOrInsert())
+        Q_EMIT aboutToPost();
+}
+
 void DataSet::post()
 {
     if (!inEditOrInsert())
         return;
-    Q_EMIT aboutToPost(); // bound controls hand over the text still being typed
+    updateRecord();
     fire(beforePost);
 
     Row& row = *currentRow();

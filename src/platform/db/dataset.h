@@ -81,6 +81,8 @@ public:
     void append(); // new row at the end
     void edit();   // on an empty data set, inserts
     void post();
+    // Bound controls write the text still being typed into the row (post does it first).
+    void updateRecord();
     void cancel();
     void remove();          // deletes the current row, when there is one
     void checkBrowseMode(); // posts a row in edit or insert

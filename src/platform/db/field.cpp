@@ -121,20 +121,20 @@ QVariant Field::convert(const QVariant& v) const
             return {};
         if (v.typeId() == QMetaType::Bool)
             return qint64(v.toBool() ? 1 : 0);
-        return qint64(qRound64(floatOf(v, m_name)));
+        return qint64(qRound64(floatOf(v, displayName())));
     }
     case FieldType::Float: {
         if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
             return {};
         if (v.typeId() == QMetaType::Bool)
             return v.toBool() ? 1.0 : 0.0;
-        return floatOf(v, m_name);
+        return floatOf(v, displayName());
     }
     case FieldType::Date:
     case FieldType::DateTime: {
         if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
             return {};
-        return dateOf(v, m_name);
+        return dateOf(v, displayName());
     }
     case FieldType::Blob:
         return v.typeId() == QMetaType::QByteArray ? v : QVariant(textOf(v).toUtf8());
@@ -201,7 +201,7 @@ QString Field::asString() const
 }
 double Field::asFloat() const
 {
-    return floatOf(value(), m_name);
+    return floatOf(value(), displayName());
 }
 qint64 Field::asInteger() const
 {
@@ -209,7 +209,7 @@ qint64 Field::asInteger() const
 }
 QDateTime Field::asDateTime() const
 {
-    return dateOf(value(), m_name);
+    return dateOf(value(), displayName());
 }
 
 bool Field::asBoolean() const
@@ -254,6 +254,48 @@ QString Field::displayTextOf(const QVariant& stored) const
     if (!m_editMask.isEmpty() && v.typeId() == QMetaType::QString)
         return formatMaskText(m_editMask, v.toString());
     return textOf(v);
+}
+
+QString Field::editText() const
+{
+    return editTextOf(m_dataSet->rowValue(m_index));
+}
+
+QString Field::editTextOf(const QVariant& stored) const
+{
+    const QVariant v = valueOf(stored);
+    if (isNullValue(v))
+        return {};
+    if (isNumberType(v) && !m_displayFormat.isEmpty())
+        return formats().formatFloat(m_displayFormat, v.toDouble());
+    if (v.typeId() == QMetaType::QDateTime && !m_editMask.isEmpty()) {
+        // Every position of the mask is filled, midnight included.
+        const int positions = maskPositions(m_editMask);
+        const QString pattern = positions >= 14   ? QStringLiteral("dd/MM/yyyy HH:mm:ss")
+                                : positions >= 12 ? QStringLiteral("dd/MM/yyyy HH:mm")
+                                                  : QStringLiteral("dd/MM/yyyy");
+        return v.toDateTime().toString(pattern);
+    }
+    if (!m_editMask.isEmpty() && v.typeId() == QMetaType::QString)
+        return formatMaskText(m_editMask, v.toString());
+    return textOf(v);
+}
+
+void Field::setEditText(const QString& text)
+{
+    if (text.trimmed().isEmpty() && m_type != FieldType::String && m_type != FieldType::Memo) {
+        clear();
+        return;
+    }
+    if (isNumeric()) {
+        double number = 0;
+        if (!formats().parseGroupedFloat(text, number))
+            throw DbError(QStringLiteral("'%1' não é um valor numérico válido para o campo '%2'")
+                              .arg(text.trimmed(), displayName()));
+        setValue(number);
+        return;
+    }
+    setValue(text);
 }
 
 bool Field::modified() const

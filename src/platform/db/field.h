@@ -22,7 +22,11 @@ public:
     DataSet* dataSet() const { return m_dataSet; }
     int index() const { return m_index; }
     const QString& fieldName() const { return m_name; }
-    QString displayName() const { return m_name; }
+    // The caption the user knows the field by (the label or grid title where it is typed), its
+    // name while it has none; messages about its value name it so.
+    QString displayName() const { return m_displayLabel.isEmpty() ? m_name : m_displayLabel; }
+    const QString& displayLabel() const { return m_displayLabel; }
+    void setDisplayLabel(const QString& label) { m_displayLabel = label; }
     FieldType dataType() const { return m_type; }
     int size() const { return m_size; }
     bool isBlob() const { return isBlobKind(m_type); }
@@ -58,10 +62,18 @@ public:
     const QString& editMask() const { return m_editMask; }
     void setEditMask(const QString& mask) { m_editMask = mask; }
     QString displayText() const;
+    // The text a value is typed over: numbers in their display format (a value shown "7.100,00"
+    // is edited as "7.100,00"), masked texts with the mask's literals, dates whole when a mask
+    // types them; otherwise the plain text.
+    QString editText() const;
+    // Takes the text typed: numbers also with thousands separators, dates as the short date
+    // format with an optional time; an empty text clears the value.
+    void setEditText(const QString& text);
     // The value and display text that a stored value of this column has (grids read rows that
     // are not the current one through these).
     QVariant valueOf(const QVariant& stored) const;
     QString displayTextOf(const QVariant& stored) const;
+    QString editTextOf(const QVariant& stored) const;
 
     // Blob fields: set when the value was assigned since the row was read.
     bool modified() const;
@@ -81,6 +93,7 @@ private:
     int m_size;
     QString m_displayFormat;
     QString m_editMask;
+    QString m_displayLabel;
 };
 
 } // namespace db

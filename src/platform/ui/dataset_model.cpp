@@ -167,6 +167,20 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QString DataSetModel::editText(const QModelIndex& index) const
+{
+    const int f = fieldIndex(index.column());
+    if (!index.isValid() || !m_dataSet || f < 0 || f >= m_dataSet->fieldCount() || index.row() >= m_rows)
+        return {};
+    return m_dataSet->fields(f).editTextOf(m_dataSet->rowValueAt(index.row(), f));
+}
+
+const db::Field* DataSetModel::fieldAt(int column) const
+{
+    const int f = fieldIndex(column);
+    return m_dataSet && f >= 0 && f < m_dataSet->fieldCount() ? &m_dataSet->fields(f) : nullptr;
+}
+
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::ToolTipRole)
@@ -222,7 +236,14 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
                 ds.fields(f).setValue(checked ? s->checkedValue : s->uncheckedValue);
                 ds.post();
             } else {
-                ds.fields(f).setValue(value);
+                db::Field& field = ds.fields(f);
+                if (!s->title.isEmpty())
+                    field.setDisplayLabel(s->title);
+                // Typed text is read as the field shows it; other values go in as they are.
+                if (value.typeId() == QMetaType::QString)
+                    field.setEditText(value.toString());
+                else
+                    field.setValue(value);
             }
             done = true;
         } catch (...) {

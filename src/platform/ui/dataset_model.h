@@ -44,6 +44,9 @@ public:
     // The column whose ColumnSpec::name is `name`, -1 when none.
     int columnNamed(const QString& name) const;
     void setForegroundRule(ForegroundRule rule);
+    // The text a cell is typed over (db::Field::editText); setData takes such a text back.
+    QString editText(const QModelIndex& index) const;
+    const db::Field* fieldAt(int column) const; // nullptr when the field is missing
     // Read-only: no column takes typing or ticks, whatever its column says.
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool on);

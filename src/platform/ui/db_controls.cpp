@@ -1,8 +1,13 @@
 #include "platform/ui/db_controls.h"
 
 #include "platform/db/dataset.h"
+#include "platform/db/edit_mask.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/guarded.h"
+
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QStyleOptionComboBox>
 
 namespace ui {
 
@@ -20,6 +25,24 @@ bool sameKey(const QVariant& a, const QVariant& b)
 }
 
 } // namespace
+
+QString captionOf(const QWidget* control)
+{
+    if (!control)
+        return {};
+    const auto labels = control->window()->findChildren<QLabel*>();
+    for (const QLabel* label : labels) {
+        if (label->buddy() != control)
+            continue;
+        QString text = label->text();
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        return text.trimmed().remove(QRegularExpression(QStringLiteral(":$")));
+    }
+    // A control alone in a group box (a memo) is known by the box's title.
+    if (const auto* box = qobject_cast<const QGroupBox*>(control->parentWidget()))
+        return box->title();
+    return {};
+}
 
 // ------------------------------------------------------------------------------------------------
 
@@ -108,6 +131,10 @@ void FieldLink::writePending()
 {
     if (!m_modified || !field() || !editing())
         return;
+    // A value refused while it is written is reported under the caption the user typed it at.
+    const QString caption = captionOf(qobject_cast<const QWidget*>(parent()));
+    if (!caption.isEmpty())
+        field()->setDisplayLabel(caption);
     m_write();
     m_modified = false;
 }
@@ -153,7 +180,15 @@ void DBEdit::refresh()
     if (m_link->modified())
         return;
     const db::Field* f = m_link->field();
-    showText(!f ? QString() : (hasFocus() || m_link->editing() ? f->asString() : f->displayText()));
+    // The field's mask types the value, literals put in as the user goes.
+    const QString mask = f ? db::inputMaskOf(f->editMask()) : QString();
+    if (mask != inputMask()) {
+        m_settingText = true;
+        setInputMask(mask);
+        m_settingText = false;
+    }
+    const bool typing = hasFocus() || m_link->editing() || !mask.isEmpty();
+    showText(!f ? QString() : (typing ? f->editText() : f->displayText()));
 }
 
 void DBEdit::showText(const QString& text)
@@ -166,7 +201,7 @@ void DBEdit::showText(const QString& text)
 void DBEdit::write()
 {
     if (db::Field* f = m_link->field())
-        f->setAsString(text());
+        f->setEditText(inputMask().isEmpty() ? text() : db::unmaskText(f->editMask(), displayText()));
 }
 
 void DBEdit::focusInEvent(QFocusEvent* event)
@@ -298,6 +333,25 @@ void DBLookupComboBox::reload()
     setCurrentIndex(-1);
     m_filling = false;
     showKey(keyValue());
+    updateGeometry(); // its longest item may have changed
+}
+
+QSize DBLookupComboBox::minimumSizeHint() const
+{
+    // Never narrower than its longest item, whenever the list was read.
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QSize fits = style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                 QSize(widest + 4, fontMetrics().height()), this);
+    return QComboBox::minimumSizeHint().expandedTo(QSize(fits.width(), 0));
+}
+
+QSize DBLookupComboBox::sizeHint() const
+{
+    return QComboBox::sizeHint().expandedTo(minimumSizeHint());
 }
 
 QVariant DBLookupComboBox::keyValue() const
@@ -355,7 +409,7 @@ DBComboBox::DBComboBox(QWidget* parent)
                              [this] {
                                  const db::Field* f = m_link->field();
                                  m_filling = true;
-                                 setCurrentIndex(f ? findText(f->asString()) : -1);
+                                 setCurrentIndex(f ? indexOfValue(f->asString()) : -1);
                                  m_filling = false;
                              },
                              [] {}))
@@ -368,10 +422,22 @@ DBComboBox::DBComboBox(QWidget* parent)
                 m_link->refresh();
                 return;
             }
-            m_link->field()->setValue(itemText(index));
+            m_link->field()->setValue(valueAt(index));
             m_link->setModified(false);
         });
     });
+}
+
+QString DBComboBox::valueAt(int index) const
+{
+    const QVariant value = itemData(index);
+    return value.isValid() ? value.toString() : itemText(index);
+}
+
+int DBComboBox::indexOfValue(const QString& value) const
+{
+    const int byValue = findData(value);
+    return byValue >= 0 ? byValue : findText(value);
 }
 
 } // namespace ui

@@ -17,6 +17,10 @@ class Field;
 
 namespace ui {
 
+// The caption a control is known by on its form: the text of the label whose buddy it is, or the
+// title of the group box it sits in alone; empty when it has none.
+QString captionOf(const QWidget* control);
+
 // The tie between one control and one field of a data source: it refreshes the control when the
 // row or the field changes, puts the data set into edit when the user types, and writes the
 // control's pending value into the field before a post or when the control is left.
@@ -160,6 +164,9 @@ public:
     void setKeyValue(const QVariant& key);
     // Fills the items again from the list data set (after it was reopened).
     void reload();
+    // Wide enough for the longest item of the list as last read.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void closeUp();
@@ -176,7 +183,8 @@ private:
     bool m_filling = false;
 };
 
-// Combo box with fixed items whose text is the field's value.
+// Combo box with fixed items whose value goes into the field: the item's data when it has some (the
+// text then only shows it), otherwise its text.
 class DBComboBox : public QComboBox
 {
     Q_OBJECT
@@ -185,6 +193,9 @@ public:
     FieldLink& link() { return *m_link; }
     void setDataSource(DataSource* source) { m_link->setDataSource(source); }
     void setDataField(const QString& field) { m_link->setDataField(field); }
+    QString valueAt(int index) const;
+    // The item holding a value, -1 when none does.
+    int indexOfValue(const QString& value) const;
 
 private:
     FieldLink* m_link;

@@ -1,13 +1,62 @@
 #include "platform/ui/db_grid.h"
 
 #include "platform/db/dataset.h"
+#include "platform/db/edit_mask.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/guarded.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <utility>
 
 namespace ui {
+
+namespace {
+
+// A cell is typed as its field's edits are: over the field's edit text, through its edit mask.
+class FieldDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        if (const db::Field* f = fieldOf(index))
+            edit->setInputMask(db::inputMaskOf(f->editMask()));
+        return edit;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (const auto* model = qobject_cast<const DataSetModel*>(index.model()))
+            static_cast<QLineEdit*>(editor)->setText(model->editText(index));
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        const auto* edit = static_cast<QLineEdit*>(editor);
+        const db::Field* f = fieldOf(index);
+        const QString text = edit->inputMask().isEmpty() || !f ? edit->text()
+                                                               : db::unmaskText(f->editMask(), edit->displayText());
+        model->setData(index, text, Qt::EditRole);
+    }
+
+private:
+    static const db::Field* fieldOf(const QModelIndex& index)
+    {
+        const auto* model = qobject_cast<const DataSetModel*>(index.model());
+        return model ? model->fieldAt(index.column()) : nullptr;
+    }
+};
+
+// A column is never made wider than this to show a long value; the grid scrolls for the rest.
+constexpr int kWidestColumn = 420;
+
+} // namespace
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
 {
@@ -18,19 +67,49 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->hide();
+    setItemDelegate(new FieldDelegate(this));
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { Q_EMIT titleClick(column, m_model->fieldNameAt(column)); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::followCursor);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitTitles);
+    // Formats and masks set after the rows arrive, and rows added or changed, widen it again.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitLater);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DBGrid::fitLater);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &DBGrid::fitLater);
 }
 
 void DBGrid::fitTitles()
 {
-    // A title is never cut: a column narrower than its title widens (a wider one keeps its width).
+    // Neither a title nor a value is cut: a column narrower than its title or than the values it
+    // holds widens (up to a limit); a wider one keeps its width.
     QHeaderView* header = horizontalHeader();
-    for (int i = 0; i < m_model->columnCount(); ++i)
-        if (columnWidth(i) < header->sectionSizeHint(i))
-            setColumnWidth(i, header->sectionSizeHint(i));
+    header->setResizeContentsPrecision(200);
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        if (header->sectionResizeMode(i) != QHeaderView::Interactive)
+            continue;
+        const int wanted = std::max(header->sectionSizeHint(i), std::min(sizeHintForColumn(i), kWidestColumn));
+        if (columnWidth(i) < wanted)
+            setColumnWidth(i, wanted);
+    }
+}
+
+void DBGrid::fitLater()
+{
+    if (std::exchange(m_fitPending, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitPending = false;
+            fitTitles();
+        },
+        Qt::QueuedConnection);
+}
+
+void DBGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    fitTitles();
 }
 
 void DBGrid::setDataSource(DataSource* dataSource)

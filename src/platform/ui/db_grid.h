@@ -31,15 +31,18 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void followCursor();
     void fitTitles();
+    void fitLater();
     int nextColumn(int column) const;
 
     DataSetModel* m_model;
     DataSource* m_dataSource = nullptr;
     bool m_syncing = false;
+    bool m_fitPending = false;
 };
 
 } // namespace ui

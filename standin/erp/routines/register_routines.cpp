@@ -24,6 +24,7 @@ void registerRoutines()
         routines::registerPkgNotaFiscal(registry);
         routines::registerEdocNativo(registry);
         routines::registerEdocMdfe(registry);
+        routines::registerComposicaoVirtual(registry);
     });
 }
 

@@ -106,6 +106,7 @@ struct ManagerEdocStandin::Estado
     QHash<QString, QByteArray> arquivos;
     int proximoHandle = 1;
     int proximoProtocolo = 1;
+    ManagerEdocStandin::AutoridadeMDFe autoridadeMDFe;
 
     RespostaHttp tratar(const RequisicaoGravada& r);
 
@@ -127,6 +128,7 @@ struct ManagerEdocStandin::Estado
     RespostaHttp descarta(const QString& tipo, const net::FormFields& campos);
     RespostaHttp cancela(const QString& tipo, const net::FormFields& campos);
     RespostaHttp evento(const QString& tipo, const QString& operacao, const net::FormFields& campos);
+    RespostaHttp condutorNaAutoridade(const net::FormFields& campos);
     RespostaHttp inutiliza(const QString& tipo, const QString& cnpj, const net::FormFields& campos);
     RespostaHttp status(const QString& tipo) const;
     RespostaHttp modo(const QString& tipo, const RequisicaoGravada& r);
@@ -490,6 +492,8 @@ RespostaHttp ManagerEdocStandin::Estado::evento(const QString& tipo, const QStri
 {
     const QString chave = campo(campos, QStringLiteral("ChaveNota"));
     DocumentoManager* d = localizar(tipo, chave);
+    if (!d && operacao == QLatin1String("inccond") && autoridadeMDFe)
+        return condutorNaAutoridade(campos);
     if (!d)
         return excecao(tipoNaoEncontrado(tipo), QStringLiteral("Documento não foi encontrado no Manager"));
     if (d->situacao != QLatin1String("AUTORIZADA"))
@@ -504,6 +508,23 @@ RespostaHttp ManagerEdocStandin::Estado::evento(const QString& tipo, const QStri
     }
     registrar(tipo, operacao, chave, campos);
     return texto(QStringLiteral("%1|135|Evento registrado").arg(numero));
+}
+
+RespostaHttp ManagerEdocStandin::Estado::condutorNaAutoridade(const net::FormFields& campos)
+{
+    const QString chave = campo(campos, QStringLiteral("ChaveNota"));
+    const QString resposta = autoridadeMDFe(chave, campo(campos, QStringLiteral("NumProtocolo")),
+                                            campo(campos, QStringLiteral("NomeCondutor")),
+                                            campo(campos, QStringLiteral("CPFCondutor")));
+    const auto elemento = [&resposta](const char* nome) {
+        const QRegularExpression padrao(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome)));
+        return padrao.match(resposta).captured(1);
+    };
+    const QString cStat = elemento("cStat");
+    if (cStat != QLatin1String("135"))
+        return excecao(QStringLiteral("EspdManEventoException"), cStat + QStringLiteral(" - ") + elemento("xMotivo"));
+    registrar(QStringLiteral("mdfe"), QStringLiteral("inccond"), chave, campos);
+    return texto(QStringLiteral("%1|135|%2").arg(elemento("nProt"), elemento("xMotivo")));
 }
 
 RespostaHttp ManagerEdocStandin::Estado::inutiliza(const QString& tipo, const QString& cnpj,
@@ -738,6 +759,12 @@ void ManagerEdocStandin::definirDesfechoPadrao(const Desfecho& envio)
 {
     QMutexLocker lock(&m_estado->mutex);
     m_estado->padrao = envio;
+}
+
+void ManagerEdocStandin::setAutoridadeMDFe(AutoridadeMDFe autoridade)
+{
+    QMutexLocker lock(&m_estado->mutex);
+    m_estado->autoridadeMDFe = std::move(autoridade);
 }
 
 QList<EventoManager> ManagerEdocStandin::eventos() const

@@ -7,6 +7,7 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -124,6 +125,14 @@ public:
     void definirDesfechoPadrao(const Desfecho& envio);
 
     QList<EventoManager> eventos() const;
+
+    // The tax authority behind the manifests this server never sent (the kit-mode manager sends
+    // them through the fiscal-document kit): a driver inclusion of such a manifest is registered
+    // there. Given the key, the authorisation protocol and the driver's name and CPF, it returns
+    // the authority's event reply XML. Without it such a manifest is unknown here.
+    using AutoridadeMDFe = std::function<QString(const QString& chave, const QString& protocolo,
+                                                 const QString& nome, const QString& cpf)>;
+    void setAutoridadeMDFe(AutoridadeMDFe autoridade);
     // Empties documents, events, scripts and the record; accounts and configuration stay.
     void limpar();
 

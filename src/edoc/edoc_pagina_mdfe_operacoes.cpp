@@ -1,0 +1,178 @@
+// The MDF-e page's operations after the send: resolve, cancellation, closing, e-mail, XML export,
+// DAMDFE print and preview, and driver inclusion. The cycles themselves live in edoc_core; here
+// they meet the page's selection, its re-ticking and the manager's log, dialogs and buttons.
+
+#include "edoc/U_eDoc_Nativo.h"
+#include "edoc/edoc_pagina_mdfe.h"
+#include "edoc_core/cancelamento_mdfe.h"
+#include "edoc_core/condutor_mdfe.h"
+#include "edoc_core/cores_log.h"
+#include "edoc_core/documentos_mdfe.h"
+#include "edoc_core/email_mdfe.h"
+#include "edoc_core/encerramento_mdfe.h"
+#include "edoc_core/resolucao_mdfe.h"
+#include "edoc_core/verificacoes_mdfe.h"
+#include "forms/C_PesquisaGlobal5.h"
+#include "platform/core/error.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/ui/message_dialogs.h"
+#include "platform/ui/modal_runner.h"
+
+#include <QFileDialog>
+
+namespace edoc {
+
+namespace {
+
+bool confirmar(const QString& pergunta)
+{
+    return ui::confirmation(pergunta) == ui::Button::Yes;
+}
+
+// The folder the XML files go to; empty when the user gives up.
+QString escolherPasta(QWidget* dono)
+{
+    QFileDialog dialogo(dono, QStringLiteral("Selecione a pasta"));
+    dialogo.setFileMode(QFileDialog::Directory);
+    dialogo.setOption(QFileDialog::ShowDirsOnly);
+    if (ui::showModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return {};
+    return dialogo.selectedFiles().first();
+}
+
+// A failure of `acao` is logged in red (after `linhaAntes`, when given); a silent abort goes on.
+void registrarFalha(TF_eDoc_Nativo& g, const std::function<void()>& acao, const QString& linhaAntes = QString())
+{
+    try {
+        acao();
+    } catch (const platform::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!linhaAntes.isNull())
+            g.exibirLog(linhaAntes, cor::falha());
+        g.exibirLog(platform::messageOf(e), cor::falha());
+    }
+}
+
+} // namespace
+
+void PaginaMDFe::executarNaSelecao(const std::function<bool(db::Query& selecao)>& operacao, bool linhaVazia)
+{
+    db::Query* selecao = selecionarMDFe();
+    bool remarcar = true;
+    try {
+        registrarFalha(gerenciador(), [&] { remarcar = operacao(*selecao); },
+                       linhaVazia ? QStringLiteral("") : QString());
+    } catch (const platform::Abort&) {
+        remarcarMDFeSelecionados(*selecao);
+        throw;
+    }
+    if (remarcar)
+        remarcarMDFeSelecionados(*selecao);
+}
+
+void PaginaMDFe::resolver()
+{
+    TF_eDoc_Nativo& g = gerenciador();
+    executarNaSelecao(
+        [&](db::Query& selecao) {
+            return ResolucaoMDFe(*g.spdMDFe, Q_MDFe->database(), g).resolverMDFeSelecionados(selecao, opcoesEnvioMDFe());
+        },
+        false);
+}
+
+void PaginaMDFe::cancelar()
+{
+    TF_eDoc_Nativo& g = gerenciador();
+    validarCancelamentoMDFe(*selecionarMDFe());
+    if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?")))
+        return;
+    Q_MDFe->first();
+    const double empresa = Q_MDFe->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    executarNaSelecao(
+        [&](db::Query& selecao) {
+            g.limparLog();
+            // The page has no invoice selection: the dialog asks the justification only.
+            const TDadosCancelamento dados = g.solicitarCancelamento(nullptr, empresa);
+            CancelamentoMDFe(*g.spdMDFe, Q_MDFe->database(), g).cancelarMDFeSelecionados(selecao, dados);
+            return true;
+        },
+        true);
+}
+
+void PaginaMDFe::encerrar()
+{
+    TF_eDoc_Nativo& g = gerenciador();
+    if (!confirmar(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
+        return;
+    g.limparLog();
+    executarNaSelecao(
+        [&](db::Query& selecao) {
+            EncerramentoMDFe(*g.spdMDFe, Q_MDFe->database(), g).encerrarMDFeSelecionados(selecao);
+            return true;
+        },
+        true);
+}
+
+void PaginaMDFe::reenviarEmail()
+{
+    TF_eDoc_Nativo& g = gerenciador();
+    verificaSelecaoReenviarEmailMDFe(*selecionarMDFe(), false);
+    if (!confirmar(QStringLiteral("Deseja reenviar o email da MDFe?")))
+        return;
+    g.limparLog();
+    executarNaSelecao(
+        [&](db::Query& selecao) {
+            EmailMDFe(*g.spdMDFe, g).gerenciaReenvioEmailsMDFe(selecao, false);
+            return true;
+        },
+        true);
+}
+
+void PaginaMDFe::enviarEmailAposAutorizacao()
+{
+    TF_eDoc_Nativo& g = gerenciador();
+    // The send that authorised them stands whatever happens to their mail.
+    registrarFalha(g, [&] { EmailMDFe(*g.spdMDFe, g).gerenciaReenvioEmailsMDFe(*selecionarMDFe(), true); });
+}
+
+void PaginaMDFe::exportarXml()
+{
+    TF_eDoc_Nativo& g = gerenciador();
+    verificaSelecaoExportaXMLMDFe(*selecionarMDFe());
+    if (!confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
+        return;
+    const QString pasta = escolherPasta(&g);
+    if (pasta.isEmpty())
+        return;
+    g.limparLog();
+    registrarFalha(g, [&] { DocumentosMDFe(*g.spdMDFe, g).exportarXMLMDFe(*selecionarMDFe(), pasta); },
+                   QStringLiteral(" "));
+}
+
+void PaginaMDFe::imprimir()
+{
+    TF_eDoc_Nativo& g = gerenciador();
+    DocumentosMDFe(*g.spdMDFe, g).imprimirMDFe(*selecionarMDFe(), g.FNomeImpressora);
+}
+
+void PaginaMDFe::preview()
+{
+    TF_eDoc_Nativo& g = gerenciador();
+    registrarFalha(g, [&] { DocumentosMDFe(*g.spdMDFe, g).previewMDFe(*selecionarMDFe()); });
+}
+
+void PaginaMDFe::incluirCondutorMDFe()
+{
+    TF_eDoc_Nativo& g = gerenciador();
+    selecionarMDFe();
+    if (!F_PesquisaGlobal5)
+        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
+    const QVariant codigo = F_PesquisaGlobal5->Open(InclusaoCondutorMDFe::sqlPesquisaCondutorMDFe(), 1, 3, 3, pgWordSearch);
+    if (codigo.isNull())
+        return;
+    InclusaoCondutorMDFe(g.clienteManager(), Q_MDFe->database(), g).incluirCondutorMDFe(codigo, *selecionarMDFe());
+}
+
+} // namespace edoc

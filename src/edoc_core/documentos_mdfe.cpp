@@ -1,0 +1,144 @@
+#include "edoc_core/documentos_mdfe.h"
+
+#include "edoc_core/consultas_manager_nativo.h"
+#include "edoc_core/cores_log.h"
+#include "edoc_core/excecao_retorno.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/db/dataset.h"
+#include "platform/kit/componentes.h"
+#include "platform/ui/message_dialogs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <functional>
+
+namespace {
+
+QString naoImpressos(const QString& numeros)
+{
+    return QStringLiteral("Os Documentos ") + numeros +
+           QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+}
+
+// Walks the selection: `imprimir` for each printable manifest; the numbers of the others joined
+// by ", ". An empty selection warns and aborts.
+QString percorrerImprimiveis(db::DataSet& selecao, const std::function<void(db::DataSet&)>& imprimir)
+{
+    if (selecao.isEmpty()) {
+        ui::warning(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+        throw platform::Abort();
+    }
+    QStringList ignorados;
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        if (mdfeImprimivel(selecao.fieldByName(QStringLiteral("SITUACAO_MDFE")).asString(),
+                           int(selecao.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger())))
+            imprimir(selecao);
+        else
+            ignorados.append(selecao.fieldByName(QStringLiteral("NUMERO_MDFE")).asString());
+    }
+    return ignorados.join(QStringLiteral(", "));
+}
+
+bool nomeDeArquivoSimples(const QString& nome)
+{
+    static const QRegularExpression separadores(QStringLiteral("[/\\\\]"));
+    return !nome.trimmed().isEmpty() && !nome.contains(separadores) && nome != QLatin1String(".") &&
+           nome != QLatin1String("..");
+}
+
+} // namespace
+
+bool mdfeImprimivel(const QString& situacao, int forma_emissao)
+{
+    return situacao == QLatin1String("E") || situacao == QLatin1String("A") || situacao == QLatin1String("C") ||
+           forma_emissao != 1;
+}
+
+QString arquivoTemporarioMDFe(const QString& chave_acesso, const QString& extensao)
+{
+    static const QRegularExpression formato(QStringLiteral("^[0-9]{44}$"));
+    if (!formato.match(chave_acesso).hasMatch())
+        throw platform::Error(QStringLiteral("Chave de acesso inválida para o arquivo do MDFe: ") + chave_acesso);
+    // The temporary folder is shared by the machine's users here: each user gets a folder of their
+    // own, which only they read, as each user's temporary folder is on the ERP's desktops.
+    static const QRegularExpression naoSimples(QStringLiteral("[^A-Za-z0-9._-]"));
+    QString usuario = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME", QStringLiteral("usuario")));
+    usuario.replace(naoSimples, QStringLiteral("_"));
+    const QString pasta = QDir(GetNomeDiretorioTemp()).filePath(QStringLiteral("mdfe-") + usuario);
+    if (!QDir().mkpath(pasta))
+        throw platform::Error(QStringLiteral("Não foi possível criar a pasta temporária ") + pasta);
+    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QDir(pasta).filePath(chave_acesso + extensao);
+}
+
+DocumentosMDFe::DocumentosMDFe(kit::IKitMDFe& spdMDFe, IExibirLog& log) : m_spdMDFe(spdMDFe), m_log(log) {}
+
+QString DocumentosMDFe::previewMDFe(db::DataSet& selecao)
+{
+    QStringList arquivos;
+    const QString ignorados = percorrerImprimiveis(selecao, [&](db::DataSet& mdfe) {
+        const QString pdf = arquivoTemporarioMDFe(mdfe.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(),
+                                                  QStringLiteral(".pdf"));
+        m_spdMDFe.ExportarMDFe(mdfe.fieldByName(QStringLiteral("ARQUIVO_MDFE")).asString(), QString(), pdf, 1);
+        QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner);
+        arquivos.append(pdf);
+    });
+    if (arquivos.isEmpty()) {
+        ui::warning(naoImpressos(ignorados));
+        return {};
+    }
+    if (!ignorados.isEmpty())
+        ui::warning(naoImpressos(ignorados) + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
+    const QString mesclado = MesclaPDF(
+        arquivos, QStringLiteral("MDFe") + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")) +
+                      QStringLiteral(".pdf"));
+    AbreArquivo(mesclado);
+    return mesclado;
+}
+
+void DocumentosMDFe::imprimirMDFe(db::DataSet& selecao, const QString& impressora)
+{
+    int impressos = 0;
+    const QString ignorados = percorrerImprimiveis(selecao, [&](db::DataSet& mdfe) {
+        m_spdMDFe.ImprimirMDFe(mdfe.fieldByName(QStringLiteral("ARQUIVO_MDFE")).asString(), QString(), impressora);
+        ++impressos;
+    });
+    if (impressos == 0)
+        ui::warning(naoImpressos(ignorados));
+    else if (!ignorados.isEmpty())
+        ui::warning(naoImpressos(ignorados) + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
+    else
+        ui::information(QStringLiteral("Documentos impressos na impressora padrão!"));
+}
+
+void DocumentosMDFe::salvarXMLDocumento(const QString& nome, const QString& pasta, const QString& xml)
+{
+    m_log.exibirLog(QStringLiteral("Recuperando XML"));
+    try {
+        validaException(xml, QStringLiteral("|"));
+        // The name comes from the database: it may only name a file inside the chosen folder.
+        if (!nomeDeArquivoSimples(nome))
+            throw platform::Error(QStringLiteral("Nome de arquivo inválido: ") + nome);
+        QSaveFile arquivo(pasta + QLatin1Char('/') + nome + QStringLiteral(".xml"));
+        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(xml.toUtf8()) < 0 || !arquivo.commit())
+            throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo.fileName() +
+                                  QStringLiteral(": ") + arquivo.errorString());
+    } catch (const std::exception& e) {
+        const QString mensagem = QStringLiteral("Problemas ao exportar XML!\r") + platform::messageOf(e);
+        ui::error(mensagem);
+        throw platform::Error(mensagem);
+    }
+}
+
+void DocumentosMDFe::exportarXMLMDFe(db::DataSet& selecao, const QString& pasta)
+{
+    for (selecao.first(); !selecao.eof(); selecao.next())
+        salvarXMLDocumento(selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(), pasta,
+                           selecao.fieldByName(QStringLiteral("ARQUIVO_MDFE")).asString());
+    m_log.exibirLog(QString(), edoc::cor::sucesso());
+    m_log.exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, edoc::cor::sucesso());
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class DataSet;
+} // namespace db
+
+// The checks of the working selection (key list 1, as the MDF-e page reads it: ID_MDFE,
+// NUMERO_MDFE, SITUACAO_MDFE ...) before an MDF-e operation. Each warns and ends the operation
+// with a silent abort (platform::Abort) when it may not go on.
+
+// The NUMERO_MDFE of the rows whose SITUACAO_MDFE is none of `situacoes`, joined by `separador`,
+// in the selection's order.
+QString numerosMDFeForaDaSituacao(db::DataSet& selecao, const QStringList& situacoes, const QString& separador);
+
+// Cancellation: every manifest authorised or closed (closed ones are refused one by one later).
+void validarCancelamentoMDFe(db::DataSet& selecao);
+// E-mail: every manifest authorised; nothing is checked right after an authorisation.
+void verificaSelecaoReenviarEmailMDFe(db::DataSet& query, bool pEnviandoAposAutorizacao);
+// XML export: every manifest authorised or cancelled.
+void verificaSelecaoExportaXMLMDFe(db::DataSet& query);

@@ -1,0 +1,101 @@
+-- MERVA_VEN: what the kit-mode manager's follow-up work and the invoice cancellation dialog read:
+-- the entities' e-mail addresses, the carriers' e-mail settings, the romaneios' carrier and
+-- monitoring state, the sales parameters of a cancellation, orders with their items and shipped
+-- boxes, the physical receptions of returned goods and the similar-product groups.
+
+-- E-mail addresses of an entity. TIPO_MAIL 'FA': billing (fiscal documents are mailed there).
+CREATE TABLE MERVA_VEN.ENTIDADE_EMAIL (
+  ID_ENTIDADE_EMAIL INTEGER PRIMARY KEY,
+  ID_ENTIDADE       INTEGER NOT NULL,
+  EMAIL             VARCHAR2(100) NOT NULL,
+  TIPO_MAIL         VARCHAR2(2)
+);
+
+-- A carrier that is told of the notes it carries (1), with the template of that e-mail.
+ALTER TABLE MERVA_VEN.TRANSPORTADORA ADD ENVIAR_EMAIL_TRANSPORTADORA INTEGER;
+ALTER TABLE MERVA_VEN.TRANSPORTADORA ADD ID_AUTO_TEXTO INTEGER;  -- MERVA.AUTO_TEXTO
+
+-- The romaneio's company and carrier (the carrier's entity code), whether it was shipped and its
+-- trip-monitoring status ('P' or 0 pending; null read as 'P'). Its transshipment is in
+-- merva_ven_mdfe_pagina.sql.
+ALTER TABLE MERVA_VEN.ROMANEIO ADD CODIGO_EMPRESA INTEGER;
+ALTER TABLE MERVA_VEN.ROMANEIO ADD SEQUENCIAL_TRANSPORTADORA INTEGER;
+ALTER TABLE MERVA_VEN.ROMANEIO ADD EXPEDIDO INTEGER;
+ALTER TABLE MERVA_VEN.ROMANEIO ADD STATUS_MONITORAMENTO VARCHAR2(1);
+
+-- Sales parameters of the follow-up work and of the cancellation. LAYOUT_INTEGRACAO: the trip
+-- monitoring's service ('T', 'A', 'R' ...).
+ALTER TABLE MERVA_VEN.PARAMETROS ADD UTILIZA_MONITORAMENTO_VIAGEM INTEGER;
+ALTER TABLE MERVA_VEN.PARAMETROS ADD LAYOUT_INTEGRACAO VARCHAR2(1);
+ALTER TABLE MERVA_VEN.PARAMETROS ADD IMPRIME_RECIBO_PGTO_ENTREGA INTEGER;
+ALTER TABLE MERVA_VEN.PARAMETROS ADD UTILIZA_NFE INTEGER;
+ALTER TABLE MERVA_VEN.PARAMETROS ADD INTEGRA_SAFE_TRACE INTEGER;
+ALTER TABLE MERVA_VEN.PARAMETROS ADD NAO_ENVIAR_TRANSP_OP_INTERMUN INTEGER;
+ALTER TABLE MERVA_VEN.PARAMETROS ADD ID_DOCUMENTO_TERMO_COMPROMISSO INTEGER;
+ALTER TABLE MERVA_VEN.PARAMETROS ADD EXIGE_RECEPCAO_CANCELAMENTO INTEGER;
+ALTER TABLE MERVA_VEN.PARAMETROS ADD REALIZA_RECEPCAO_AUTO INTEGER;
+
+-- Sales orders. SITUACAO 'A' approved; SEQUENCIAL_ROMANEIO the load list that carries them.
+CREATE TABLE MERVA_VEN.PEDIDO (
+  SEQUENCIAL_PEDIDO   INTEGER PRIMARY KEY,
+  CODIGO_EMPRESA      INTEGER NOT NULL,
+  CODIGO_CLIENTE      INTEGER,  -- MERVA_VEN.ENTIDADE.CODIGO_ENTIDADE
+  DATA_EMISSAO        DATE,
+  SITUACAO            VARCHAR2(1),
+  SEQUENCIAL_ROMANEIO INTEGER
+);
+
+-- Order items. MODO_EMBARQUE 'L': shipped in reader mode (boxes read one by one).
+-- SEQUENCIAL_CC_ENTRADA: the entry stock account the item is taken from.
+CREATE TABLE MERVA_VEN.ITEM_PEDIDO (
+  SEQUENCIAL_ITEM_PEDIDO INTEGER PRIMARY KEY,
+  SEQUENCIAL_PEDIDO      INTEGER NOT NULL,
+  SEQUENCIAL_PRODUTO     INTEGER,
+  QUANTIDADE             REAL,
+  MODO_EMBARQUE          VARCHAR2(1),
+  SEQUENCIAL_CC_ENTRADA  INTEGER
+);
+
+-- Boxes read into the expedition of an order item, one row a box.
+CREATE TABLE MERVA_VEN.ITEM_PEDIDO_LOTE (
+  ID_ITEM_PEDIDO_LOTE    INTEGER PRIMARY KEY,
+  SEQUENCIAL_ITEM_PEDIDO INTEGER NOT NULL,
+  NUMERO_CAIXA           VARCHAR2(30),
+  PESO                   REAL,
+  QUANTIDADE             REAL
+);
+
+-- Stock accounts of products; TIPO 'E' entry.
+CREATE TABLE MERVA_VEN.CONTA_CORRENTE_PRODUTO (
+  SEQUENCIAL_CONTA_CORRENTE INTEGER PRIMARY KEY,
+  SEQUENCIAL_PRODUTO        INTEGER,
+  TIPO                      VARCHAR2(1)
+);
+
+-- Physical receptions of returned goods. TIPO_RECEPCAO 'N': of an outgoing note; closed when
+-- DATA_ENCERRAMENTO is set.
+CREATE TABLE MERVA_VEN.RECEPCAO_PRODUTO (
+  ID_RECEPCAO_PRODUTO   INTEGER PRIMARY KEY,
+  CODIGO_EMPRESA        INTEGER NOT NULL,
+  TIPO_RECEPCAO         VARCHAR2(1),
+  SEQUENCIAL_NOTA_SAIDA INTEGER,  -- MERVA_MAT.NOTA_SAIDA
+  DATA_RECEPCAO         DATE,
+  DATA_ENCERRAMENTO     DATE
+);
+
+CREATE TABLE MERVA_VEN.ITEM_RECEPCAO_PRODUTO (
+  ID_ITEM_RECEPCAO_PRODUTO INTEGER PRIMARY KEY,
+  ID_RECEPCAO_PRODUTO      INTEGER NOT NULL,
+  SEQUENCIAL_PRODUTO       INTEGER,
+  QUANTIDADE               REAL
+);
+
+-- Products that stand for one another (a product and the one it replaces).
+CREATE TABLE MERVA_VEN.GRUPO_PRODUTO (
+  ID_GRUPO_PRODUTO     INTEGER PRIMARY KEY,
+  SEQUENCIAL_PRODUTO   INTEGER,
+  PRODUTO_SUBSTITUIDO  INTEGER
+);
+
+-- 1: the product ships as a composition of others (its boxes cannot move on their own).
+ALTER TABLE MERVA_VEN.PRODUTO ADD ROMANEIO_COMPOSICAO INTEGER;

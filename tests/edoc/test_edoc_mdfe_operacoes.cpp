@@ -1,0 +1,204 @@
+#include "mdfe_pagina_fixture.h"
+
+#include "edoc_companions/U_eDocCancelamento.h"
+#include "forms/C_PesquisaGlobal5.h"
+#include "platform/desktop/shell.h"
+#include "platform/report/output.h"
+#include "standin/services/servicos_standin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+using kit::sim::Resultado;
+
+// The MDF-e page's buttons after the send, with the outside services on loopback: the SMTP sink
+// takes the manifests' mail, the fiscal-document server registers driver inclusions with the kit's
+// authority.
+class OperacoesPaginaTest : public MDFePaginaTest
+{
+protected:
+    OperacoesPaginaTest()
+    {
+        F_PesquisaGlobal5 = new TF_PesquisaGlobal5();
+        m_servicos.semearDemo();
+        const standin::PortasServicos portas = m_servicos.iniciar();
+        exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = :EDOC, PORTA_SMTP = :SMTP"),
+             {{"EDOC", portas.managerEdoc}, {"SMTP", portas.smtp}});
+        m_servicos.managerEdoc().setAutoridadeMDFe(
+            [this](const QString& chave, const QString& protocolo, const QString& nome, const QString& cpf) {
+                return sefaz.IncluirCondutorMDFe(chave, protocolo, nome, cpf);
+            });
+    }
+    ~OperacoesPaginaTest() override { delete F_PesquisaGlobal5.data(); }
+
+    // The page's row of the manifest, as the list shows it after an operation.
+    QString situacaoNaLista(int id)
+    {
+        return pagina().Q_MDFe->locate(QStringLiteral("ID_MDFE"), id)
+                   ? pagina().Q_MDFe->fieldByName(QStringLiteral("SITUACAO_MDFE")).asString()
+                   : QString();
+    }
+
+    standin::ServicosStandin m_servicos;
+};
+
+TEST_F(OperacoesPaginaTest, AnAuthorisedManifestIsMailedClosedAndShownClosedInTheList)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abreMDFe({2, kManifestoDemo}, [&] {
+        EXPECT_TRUE(g.btnEncerra->isVisible());
+        EXPECT_FALSE(g.btnInserirCondutor->isVisible());
+        marca(2, false);
+        g.btnEnvia->click();
+        ASSERT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+        // The mail after the authorisation: one per billing address of its parties.
+        ASSERT_TRUE(m_servicos.smtp().aguardarMensagens(1));
+        EXPECT_EQ(m_servicos.smtp().mensagens().first().anexos.size(), 2);
+
+        // "Encerra" asks first; No changes nothing.
+        dialogs.answer(ui::Button::No);
+        g.btnEncerra->click();
+        EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+        dialogs.answer(ui::Button::Yes);
+        g.btnEncerra->click();
+        EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("E"));
+        EXPECT_EQ(situacaoNaLista(kManifestoDemo), QStringLiteral("E"));
+        EXPECT_EQ(marcados(), QList<int>{kManifestoDemo});
+        EXPECT_TRUE(linhasLog().last().contains(QStringLiteral("Resultado: 132")));
+        EXPECT_TRUE(g.btnEncerra->isEnabled());
+    });
+    EXPECT_EQ(mensagens().mid(mensagens().size() - 2),
+              QStringList(2, QStringLiteral("confirmação: Deseja realmente Encerrar esta(s) MDFe(s)?")));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(OperacoesPaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTheAuthority)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abreMDFe({kManifestoDemo}, [&] {
+        g.btnEnvia->click();
+        ASSERT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+        dialogs.answer(ui::Button::Yes);
+        modals.answer([](QDialog& d) {
+            auto& dialogo = dynamic_cast<TF_eDocNFeCancelamento&>(d);
+            EXPECT_TRUE(dialogo.MemoJustificativaCancelamento->toPlainText().isEmpty());
+            EXPECT_TRUE(dialogo.pnlMotivoCancelamento->isHidden());
+            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Troca do veículo da viagem"));
+            dialogo.B_Sair->click();
+            return int(QDialog::Accepted);
+        });
+        g.btnCancela->click();
+        EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("C"));
+        EXPECT_EQ(situacaoNaLista(kManifestoDemo), QStringLiteral("C"));
+        EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO", kManifestoDemo).toString(),
+                  QStringLiteral("Troca do veículo da viagem"));
+        EXPECT_TRUE(g.dadosCancelamento.cancelar);
+        EXPECT_EQ(linhasLog().last(), QStringLiteral("#008000|negrito|Evento registrado e vinculado a MDF-e"));
+
+        // A cancelled manifest is not cancelled again.
+        dialogs.answer(ui::Button::Ok);
+        g.btnCancela->click();
+        EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Não é permitido o cancelamento da(s) MDFe(s) 107 pois "
+                                                     "somente é permitido o cancelamento de MDFe Autorizadas! "));
+
+        // The cancelled manifest's XML goes to the folder chosen.
+        const QString pasta = caminho(QStringLiteral("exportados"));
+        QDir().mkpath(pasta);
+        dialogs.answer(ui::Button::Yes);
+        modals.answer([&](QDialog& d) {
+            dynamic_cast<QFileDialog&>(d).selectFile(pasta);
+            return int(QDialog::Accepted);
+        });
+        g.btnExporta->click();
+        EXPECT_TRUE(QFile::exists(QDir(pasta).filePath(coluna("CHAVE_ACESSO", kManifestoDemo).toString() +
+                                                       QStringLiteral(".xml"))));
+        EXPECT_EQ(linhasLog().last(), QStringLiteral("#008000|negrito|Xml gerado com Sucesso no caminho: ") + pasta);
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(OperacoesPaginaTest, ResolveSettlesAManifestWhoseReplyWasLost)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abreMDFe({kManifestoDemo}, [&] {
+        roteirizaEnvio(Resultado::RespostaPerdida);
+        g.btnEnvia->click();
+        ASSERT_EQ(situacao(kManifestoDemo), QStringLiteral("P"));
+        g.btnResolve->click();
+        EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+        EXPECT_EQ(situacaoNaLista(kManifestoDemo), QStringLiteral("A"));
+        EXPECT_FALSE(coluna("ARQUIVO_MDFE", kManifestoDemo).toString().isEmpty());
+        EXPECT_EQ(marcados(), QList<int>{kManifestoDemo});
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(OperacoesPaginaTest, PreviewOpensTheMergedDamdfeAndImprimePrintsIt)
+{
+    desktop::RecordingShell shell;
+    report::PrintCapture captura;
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abreMDFe({kManifestoDemo}, [&] {
+        g.btnEnvia->click();
+        g.btnPreview->click();
+        ASSERT_EQ(shell.calls().size(), 1u);
+        EXPECT_TRUE(QFileInfo(shell.calls()[0].file).fileName().startsWith(QStringLiteral("MDFe")));
+        dialogs.answer(ui::Button::Ok);
+        g.btnImprime->click();
+        EXPECT_EQ(captura.documents().size(), 1u);
+    });
+    EXPECT_EQ(mensagens().last(), QStringLiteral("informação: Documentos impressos na impressora padrão!"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(OperacoesPaginaTest, ReenviaEmailMailsTheSelectedManifestsAgainOnYes)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abreMDFe({kManifestoDemo}, [&] {
+        g.btnEnvia->click();
+        ASSERT_TRUE(m_servicos.smtp().aguardarMensagens(1));
+        const int depoisDoEnvio = int(m_servicos.smtp().mensagens().size());
+        dialogs.answer(ui::Button::No);
+        g.btnReenvia->click();
+        dialogs.answer(ui::Button::Yes);
+        g.btnReenvia->click();
+        ASSERT_TRUE(m_servicos.smtp().aguardarMensagens(2 * depoisDoEnvio));
+        EXPECT_EQ(m_servicos.smtp().mensagens().size(), 2 * depoisDoEnvio);
+        EXPECT_TRUE(linhasLog().last().startsWith(QStringLiteral("#008000|negrito|! MDFe: 107 ! Destinatário :")));
+    });
+    EXPECT_EQ(mensagens().mid(mensagens().size() - 2),
+              QStringList(2, QStringLiteral("confirmação: Deseja reenviar o email da MDFe?")));
+}
+
+TEST_F(OperacoesPaginaTest, InserirCondutorAddsTheChosenEmployeeThroughTheServer)
+{
+    const auto motoristas = [this] {
+        return valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 7 "
+                                    "AND ID_ENTIDADE = 20 AND NOME = 'João Carlos Pereira' AND CPF = '28461539060'"))
+            .toInt();
+    };
+    const int antes = motoristas();
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abreMDFe({kManifestoDemo}, [&] {
+        g.btnEnvia->click();
+        modals.answer([](QDialog& d) {
+            db::Query& linhas = *dynamic_cast<TF_PesquisaGlobal5&>(d).Query;
+            EXPECT_TRUE(linhas.locate(QStringLiteral("Código"), 101));
+            return int(QDialog::Accepted);
+        });
+        g.btnInserirCondutor->click();
+    });
+    const QList<standin::EventoManager> eventos = m_servicos.managerEdoc().eventos();
+    ASSERT_EQ(eventos.size(), 1);
+    EXPECT_EQ(eventos[0].operacao, QStringLiteral("inccond"));
+    EXPECT_EQ(motoristas(), antes + 1);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
