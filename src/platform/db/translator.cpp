@@ -432,11 +432,16 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
                     word == QLatin1String("DELETE") || word == QLatin1String("COMMIT") ||
                     word == QLatin1String("ROLLBACK")) {
                     result.parts.push_back(translate(pieceText, bindTypes));
+                    result.writes = result.writes || result.parts.back().writes;
                     return;
                 }
                 TranslatedStatement call;
                 call.kind = Kind::Exec;
-                call.sql = sql::compileCall(*sql::parseCall(pieceText, oracleSql), catalog, oracleSql).sql;
+                const sql::Compiled compiled =
+                    sql::compileCall(*sql::parseCall(pieceText, oracleSql), catalog, oracleSql);
+                call.sql = compiled.sql;
+                call.writes = compiled.callsWriter;
+                result.writes = result.writes || call.writes;
                 result.parts.push_back(std::move(call));
             } catch (const DbError& e) {
                 throw DbError(e.message(), oracleSql);
@@ -501,6 +506,7 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
         const sql::Statement statement = sql::parseStatement(text, oracleSql);
         sql::Compiled compiled = sql::compileStatement(statement, catalog, oracleSql);
         result.kind = statement.kind == sql::Statement::Kind::Query ? Kind::Select : Kind::Exec;
+        result.writes = result.kind == Kind::Exec || compiled.callsWriter;
         result.sql = std::move(compiled.sql);
         result.columnNames = std::move(compiled.columnNames);
         result.columnTypes = std::move(compiled.columnTypes);
