@@ -28,7 +28,7 @@ struct UpdateSql
     QString modifySql;
     QString insertSql;
     QString deleteSql;
-    QHash<QString, QString> readAs;
+    QHash<QString, QString> readAs = {};
 };
 
 struct LocateOptions

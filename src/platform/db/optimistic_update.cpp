@@ -3,6 +3,7 @@
 #include "platform/db/sql_tokenizer.h"
 
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -57,45 +58,50 @@ QString soleField(const Assignment& a)
     return only->text.mid(1);
 }
 
-} // namespace
-
-QString optimisticUpdate(const QString& updateSql, const ChangedRow& row, const QHash<QString, QString>& readAs)
+// An "UPDATE t SET c1 = e1, ... [WHERE ...]" taken apart: where its words are and what it sets.
+struct ParsedUpdate
 {
-    const Tokens tokens = tokenizeSql(updateSql);
-    size_t first = 0;
-    while (first < tokens.size() && !tokens[first].isSignificant())
-        ++first;
-    if (first == tokens.size() || !tokens[first].isWord(u"UPDATE"))
-        return updateSql;
+    Tokens tokens;
+    size_t first = 0, set = 0, where = 0;
+    std::vector<Assignment> assignments;
+};
+
+// Nothing when the text is not a plain UPDATE of that shape.
+std::optional<ParsedUpdate> parseUpdate(const QString& updateSql, const ChangedRow& row)
+{
+    ParsedUpdate u;
+    u.tokens = tokenizeSql(updateSql);
+    const Tokens& tokens = u.tokens;
+    while (u.first < tokens.size() && !tokens[u.first].isSignificant())
+        ++u.first;
+    if (u.first == tokens.size() || !tokens[u.first].isWord(u"UPDATE"))
+        return std::nullopt;
 
     // SET and WHERE of the statement itself, not of a subquery.
-    size_t set = 0, where = 0;
     int depth = 0;
     std::vector<size_t> commas;
-    for (size_t i = first; i < tokens.size(); ++i) {
+    for (size_t i = u.first; i < tokens.size(); ++i) {
         const SqlToken& t = tokens[i];
         if (t.kind == SqlToken::Kind::Semicolon)
-            return updateSql;
+            return std::nullopt;
         if (t.isOp(u"("))
             ++depth;
         else if (t.isOp(u")"))
             --depth;
         if (depth != 0)
             continue;
-        if (!set && t.isWord(u"SET"))
-            set = i;
-        else if (set && !where && t.isWord(u"WHERE"))
-            where = i;
-        else if (set && !where && t.isOp(u","))
+        if (!u.set && t.isWord(u"SET"))
+            u.set = i;
+        else if (u.set && !u.where && t.isWord(u"WHERE"))
+            u.where = i;
+        else if (u.set && !u.where && t.isOp(u","))
             commas.push_back(i);
     }
-    if (!set)
-        return updateSql;
-    const size_t end = where ? where : tokens.size();
+    if (!u.set)
+        return std::nullopt;
 
-    std::vector<Assignment> assignments;
-    size_t from = set + 1;
-    commas.push_back(end);
+    size_t from = u.set + 1;
+    commas.push_back(u.where ? u.where : tokens.size());
     for (const size_t to : commas) {
         Assignment a;
         size_t equals = from;
@@ -103,7 +109,7 @@ QString optimisticUpdate(const QString& updateSql, const ChangedRow& row, const 
             ++equals;
         a.column = textOf(tokens, from, equals);
         if (equals == to || a.column.isEmpty() || a.column.contains(QLatin1Char('(')))
-            return updateSql; // "(a, b) = (SELECT ...)": not a form this rewrites
+            return std::nullopt; // "(a, b) = (SELECT ...)": not a form this rewrites
         a.value.assign(tokens.begin() + qsizetype(equals + 1), tokens.begin() + qsizetype(to));
         for (const SqlToken& t : a.value) {
             if (t.kind != SqlToken::Kind::Bind)
@@ -115,44 +121,116 @@ QString optimisticUpdate(const QString& updateSql, const ChangedRow& row, const 
                 a.changed = a.changed || *changed;
             }
         }
-        assignments.push_back(std::move(a));
+        u.assignments.push_back(std::move(a));
         from = to + 1;
     }
+    return u;
+}
+
+// "the column still holds what was read", for an assignment of the row's values.
+std::optional<QString> stillAsRead(const Assignment& a, const ChangedRow& row, const QHash<QString, QString>& readAs)
+{
+    for (const QString& f : a.fields)
+        if (!row.comparable(f))
+            return std::nullopt;
+    const QString column = a.column.mid(a.column.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
+    const QString target = readAs.value(column, a.column);
+    const QString sole = soleField(a);
+    if (!sole.isEmpty())
+        return row.wasNull(sole) ? target + QStringLiteral(" IS NULL") : target + QStringLiteral(" = :OLD_") + sole;
+    const QString old = asRead(a);
+    return QStringLiteral("(%1 = (%2) OR (%1 IS NULL AND (%2) IS NULL))").arg(target, old);
+}
+
+// The table a statement names after its first words ("UPDATE t", "DELETE [FROM] t"), upper case.
+QString tableOf(const Tokens& tokens, size_t first)
+{
+    size_t i = first + 1;
+    const auto skipBlanks = [&] {
+        while (i < tokens.size() && !tokens[i].isSignificant())
+            ++i;
+    };
+    skipBlanks();
+    if (i < tokens.size() && tokens[i].isWord(u"FROM")) {
+        ++i;
+        skipBlanks();
+    }
+    QString name;
+    while (i < tokens.size() && tokens[i].isSignificant() &&
+           (tokens[i].kind == SqlToken::Kind::Ident || tokens[i].kind == SqlToken::Kind::QuotedIdent || tokens[i].isOp(u"."))) {
+        name += tokens[i].text;
+        ++i;
+    }
+    return name.toUpper();
+}
+
+} // namespace
+
+QString optimisticUpdate(const QString& updateSql, const ChangedRow& row, const QHash<QString, QString>& readAs)
+{
+    const std::optional<ParsedUpdate> u = parseUpdate(updateSql, row);
+    if (!u)
+        return updateSql;
 
     QStringList sets, checks;
-    for (const Assignment& a : assignments) {
+    for (const Assignment& a : u->assignments) {
         if (!a.changed)
             continue;
         sets << a.column + QStringLiteral(" = ") + textOf(a.value, 0, a.value.size());
-        bool comparable = true;
-        for (const QString& f : a.fields)
-            comparable = comparable && row.comparable(f);
-        if (!comparable)
-            continue;
-        const QString column = a.column.mid(a.column.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
-        const QString target = readAs.value(column, a.column);
-        const QString sole = soleField(a);
-        if (!sole.isEmpty()) {
-            checks << (row.wasNull(sole) ? target + QStringLiteral(" IS NULL")
-                                         : target + QStringLiteral(" = :OLD_") + sole);
-        } else {
-            const QString old = asRead(a);
-            checks << QStringLiteral("(%1 = (%2) OR (%1 IS NULL AND (%2) IS NULL))").arg(target, old);
-        }
+        if (const std::optional<QString> check = stillAsRead(a, row, readAs))
+            checks << *check;
     }
     if (sets.isEmpty())
         return {};
-    for (const Assignment& a : assignments)
+    for (const Assignment& a : u->assignments)
         if (a.fields.isEmpty())
             sets << a.column + QStringLiteral(" = ") + textOf(a.value, 0, a.value.size());
 
-    QString sql = textOf(tokens, first, set + 1) + QLatin1Char(' ') + sets.join(QStringLiteral(", "));
-    const QString condition = where ? textOf(tokens, where + 1, tokens.size()) : QString();
+    QString sql = textOf(u->tokens, u->first, u->set + 1) + QLatin1Char(' ') + sets.join(QStringLiteral(", "));
+    const QString condition = u->where ? textOf(u->tokens, u->where + 1, u->tokens.size()) : QString();
     if (!condition.isEmpty())
         checks.prepend(QLatin1Char('(') + condition + QLatin1Char(')'));
     if (!checks.isEmpty())
         sql += QStringLiteral(" WHERE ") + checks.join(QStringLiteral(" AND "));
     return sql;
+}
+
+QString optimisticDelete(const QString& deleteSql, const QString& modifySql, const ChangedRow& row,
+                         const QHash<QString, QString>& readAs)
+{
+    const std::optional<ParsedUpdate> u = parseUpdate(modifySql, row);
+    if (!u)
+        return deleteSql;
+    const Tokens tokens = tokenizeSql(deleteSql);
+    size_t first = 0;
+    while (first < tokens.size() && !tokens[first].isSignificant())
+        ++first;
+    if (first == tokens.size() || !tokens[first].isWord(u"DELETE") ||
+        tableOf(tokens, first) != tableOf(u->tokens, u->first))
+        return deleteSql;
+    size_t where = 0;
+    int depth = 0;
+    for (size_t i = first; i < tokens.size(); ++i) {
+        if (tokens[i].kind == SqlToken::Kind::Semicolon)
+            return deleteSql;
+        if (tokens[i].isOp(u"("))
+            ++depth;
+        else if (tokens[i].isOp(u")"))
+            --depth;
+        else if (depth == 0 && !where && tokens[i].isWord(u"WHERE"))
+            where = i;
+    }
+    QStringList checks;
+    for (const Assignment& a : u->assignments)
+        if (!a.fields.isEmpty())
+            if (const std::optional<QString> check = stillAsRead(a, row, readAs))
+                checks << *check;
+    if (checks.isEmpty())
+        return deleteSql;
+    if (!where)
+        return textOf(tokens, first, tokens.size()) + QStringLiteral(" WHERE ") + checks.join(QStringLiteral(" AND "));
+    return textOf(tokens, first, where) + QStringLiteral(" WHERE (") + textOf(tokens, where + 1, tokens.size()) +
+           QStringLiteral(") AND ") + checks.join(QStringLiteral(" AND "));
 }
 
 } // namespace db

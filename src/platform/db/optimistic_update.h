@@ -33,4 +33,11 @@ struct ChangedRow
 QString optimisticUpdate(const QString& updateSql, const ChangedRow& row,
                          const QHash<QString, QString>& readAs = {});
 
+// The same for the delete of a row: "DELETE FROM t WHERE key = :OLD_KEY" finds the row only while
+// every column that the modify statement of the same table writes from the row still holds what
+// was read, so that a row another user changed is not deleted unseen. The text unchanged when
+// the statements are not of those plain forms or name different tables.
+QString optimisticDelete(const QString& deleteSql, const QString& modifySql, const ChangedRow& row,
+                         const QHash<QString, QString>& readAs = {});
+
 } // namespace db

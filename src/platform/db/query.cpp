@@ -116,7 +116,7 @@ void Query::runUpdate(RowChange change, const QString& statement, const std::vec
         return size_t(field.index()) < row.size() ? row[size_t(field.index())] : QVariant();
     };
     QString sql = statement;
-    if (change == RowChange::Modified) {
+    if (change != RowChange::Inserted) {
         ChangedRow row;
         row.changed = [&](const QString& name) -> std::optional<bool> {
             const Field* field = findField(name);
@@ -129,9 +129,14 @@ void Query::runUpdate(RowChange change, const QString& statement, const std::vec
             return field.convert(valueOf(original, field)).isNull();
         };
         row.comparable = [&](const QString& name) { return !isBlobKind(fieldByName(name).dataType()); };
-        sql = optimisticUpdate(statement, row, updateObject().readAs);
-        if (sql.isEmpty())
-            return; // nothing this statement writes was changed
+        const UpdateSql& update = updateObject();
+        if (change == RowChange::Deleted) {
+            sql = optimisticDelete(statement, update.modifySql, row, update.readAs);
+        } else {
+            sql = optimisticUpdate(statement, row, update.readAs);
+            if (sql.isEmpty())
+                return; // nothing this statement writes was changed
+        }
     }
     Params params;
     params.parseFrom(sql);
