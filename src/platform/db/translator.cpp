@@ -352,7 +352,9 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
     // A single trailing ';' is tolerated; more statements in one text are not.
     const QString head = firstWord(tokens);
     const bool block = head == QLatin1String("BEGIN");
-    if (!block) {
+    // A trigger's body holds its own statements, each ended by ';'.
+    const bool trigger = head == QLatin1String("CREATE") && firstWord(tokens, 2) == QLatin1String("TRIGGER");
+    if (!block && !trigger) {
         int lastSignificant = -1;
         for (int i = int(tokens.size()) - 1; i >= 0; --i) {
             if (tokens[size_t(i)].isSignificant()) {

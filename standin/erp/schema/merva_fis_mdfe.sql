@@ -187,6 +187,14 @@ CREATE TABLE MERVA_FIS.MDFE (
   USUARIO_CRIACAO                VARCHAR2(30)
 );
 
+-- A manifest sent to the tax authority is a fiscal record: only one still being typed (or never
+-- given a status) may be deleted, as the ERP's own trigger refuses the rest.
+CREATE TRIGGER MERVA_FIS.MDFE_EXCLUSAO BEFORE DELETE ON MERVA_FIS.MDFE
+FOR EACH ROW WHEN COALESCE(OLD.SITUACAO_MDFE, 'D') <> 'D'
+BEGIN
+  SELECT RAISE(ABORT, 'ORA-20105: O MDF-e já foi enviado ao fisco e não pode ser excluído: um documento fiscal transmitido é guardado como está.');
+END;
+
 -- The details below belong to their manifest: deleting a manifest deletes them with it, in the
 -- same statement, and none can name a manifest that does not exist (the ERP's foreign keys).
 
