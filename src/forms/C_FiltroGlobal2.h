@@ -67,7 +67,8 @@ public:
 private:
     void ajustaEdicaoValores();
     void aplicaFiltro(db::Query& MTable, const QStringList& copia);
-    bool testaCriterio(const QStringList& texto, const forms::filtro::Condicoes& condicoes);
+    // The failure of the text as a trial query that reads no row; empty when it runs.
+    QString testaCriterio(const QStringList& texto, const forms::filtro::Condicoes& condicoes);
     void atribuiParametros(db::Params& destino, const forms::filtro::Condicoes& condicoes) const;
 
     QString CampoDefault;
