@@ -228,6 +228,32 @@ TEST_F(ManyUsersTest, ASaveAndTheNumberDrawWaitForAnotherDesktopsWriteInsteadOfF
               QStringLiteral("depois da espera"));
 }
 
+TEST_F(ManyUsersTest, ALockHeldPastTheTimeoutIsResourceBusyInTheUsersWordsAndNothingIsWritten)
+{
+    manifesto(9150, 'D');
+    b->abre(9150);
+    // The wait is shortened here; the desktop's own is 10 s.
+    sqlite3_busy_timeout(b->connection().handle(), 200);
+    QProcess outro;
+    outro.start(worker(), {caminho, QStringLiteral("segura"), QStringLiteral("3000")});
+    ASSERT_TRUE(outro.waitForReadyRead(30000)) << outro.readAllStandardError().toStdString();
+    ASSERT_EQ(outro.readLine().trimmed(), QByteArray("bloqueado"));
+    try {
+        b->altera("INFORMACAO_FISCO", QStringLiteral("sem esperar tanto"));
+        ADD_FAILURE() << "saved under another desktop's lock";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-00054"))) << e.message().toStdString();
+        EXPECT_TRUE(userText(e.message()).startsWith(QStringLiteral("O registro está em uso por outro usuário")));
+    }
+    ASSERT_TRUE(outro.waitForFinished(30000));
+    EXPECT_EQ(valor(QStringLiteral("SELECT INFORMACAO_FISCO FROM MERVA_FIS.MDFE WHERE ID_MDFE = 9150")).toString(),
+              QStringLiteral("fisco"));
+    // Once the lock is gone, the same typed value saves.
+    EXPECT_NO_THROW(b->grava());
+    EXPECT_EQ(valor(QStringLiteral("SELECT INFORMACAO_FISCO FROM MERVA_FIS.MDFE WHERE ID_MDFE = 9150")).toString(),
+              QStringLiteral("sem esperar tanto"));
+}
+
 TEST_F(ManyUsersTest, TwoDesktopsCreatingFiveHundredManifestsEachStoreThemAllWithUniqueIdsAndNumbers)
 {
     // The desktops' connections of this process are closed: the two others are alone.
