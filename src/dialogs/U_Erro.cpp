@@ -2,6 +2,7 @@
 
 #include "dialogs/U_ProcessarContabilizacaoInconsistencia.h"
 #include "forms/form_keys.h"
+#include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -118,13 +119,7 @@ void TF_Erro::Translate(const std::exception& E)
 QString TF_Erro::mensagemDoUsuario(const QString& mensagem) const
 {
     try {
-        db::Query query;
-        query.setSqlText(QStringLiteral("select merva.pkg_erro.mensagem_erro(:1) mensagem from dual"));
-        query.paramByName(QStringLiteral("1")).setAsString(mensagem);
-        query.open();
-        const QString texto = query.fieldByName(QStringLiteral("MENSAGEM")).asString();
-        if (!texto.trimmed().isEmpty())
-            return texto;
+        return TraduzErro(mensagem);
     } catch (const ui::ScriptError&) {
         throw;
     } catch (const std::exception& falha) {

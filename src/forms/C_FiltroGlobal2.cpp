@@ -2,6 +2,7 @@
 
 #include "forms/db_ctrl_grid.h"
 #include "forms/filtro_sql.h"
+#include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -24,6 +25,24 @@ namespace {
 
 const QString kErroCriterio = QStringLiteral("Erro no Critério de Seleção!");
 
+// The criterion's error with its cause (a lock held too long is not a wrong criterion), in the
+// user's words.
+QString erroCriterio(const QString& causa)
+{
+    QString texto = causa;
+    try {
+        texto = TraduzErro(causa);
+    } catch (const std::exception&) {
+        // the cause as the database gave it
+    }
+    return kErroCriterio + QLatin1Char('\n') + texto;
+}
+
+QString texto(const db::DataSet& data, const char* campo)
+{
+    return data.fieldByName(QLatin1String(campo)).asString().trimmed();
+}
+
 } // namespace
 
 // The WHERE part the rows gave, tried, waiting for the dialog to close.
@@ -33,15 +52,6 @@ struct TF_FiltroGlobal2::FiltroPronto
     QStringList cauda;
     forms::filtro::Condicoes condicoes;
 };
-
-namespace {
-
-QString texto(const db::DataSet& data, const char* campo)
-{
-    return data.fieldByName(QLatin1String(campo)).asString().trimmed();
-}
-
-} // namespace
 
 namespace forms {
 
@@ -292,8 +302,8 @@ bool TF_FiltroGlobal2::preparaFiltro()
         aponta(e.onde);
         return false;
     }
-    if (!testaCriterio(texto.corpo + condicoes.linhas, condicoes)) {
-        ui::error(kErroCriterio);
+    if (const QString falha = testaCriterio(texto.corpo + condicoes.linhas, condicoes); !falha.isEmpty()) {
+        ui::error(erroCriterio(falha));
         return false;
     }
     m_pronto = std::make_unique<FiltroPronto>(FiltroPronto{texto.corpo, texto.cauda, std::move(condicoes)});
@@ -321,33 +331,33 @@ void TF_FiltroGlobal2::aplicaFiltro(db::Query& MTable)
     atribuiParametros(MTable.params(), pronto.condicoes);
     try {
         MTable.open();
-    } catch (const platform::Error&) {
+    } catch (const platform::Error& e) {
         // Rows the test could not reach failed (a conversion, say): the list goes back to its
         // previous text and rows.
+        const QString falha = e.message();
         MTable.setSql(anterior);
         atribuiParametros(MTable.params(), {});
         MTable.open();
-        ui::error(kErroCriterio);
+        ui::error(erroCriterio(falha));
         return;
     }
     OK = true;
 }
 
-bool TF_FiltroGlobal2::testaCriterio(const QStringList& texto, const forms::filtro::Condicoes& condicoes)
+QString TF_FiltroGlobal2::testaCriterio(const QStringList& texto, const forms::filtro::Condicoes& condicoes)
 {
     QStringList teste = texto;
     teste << (condicoes.linhas.isEmpty() ? QStringLiteral("WHERE 1 = 0") : QStringLiteral("AND 1 = 0"));
     QryTeste->setSql(teste);
     atribuiParametros(QryTeste->params(), condicoes);
-    bool abriu = false;
+    QString falha;
     try {
         QryTeste->open();
-        abriu = true;
-    } catch (const platform::Error&) {
-        // any failure of the text fails the test
+    } catch (const platform::Error& e) {
+        falha = e.message(); // any failure of the text fails the test
     }
     QryTeste->close();
-    return abriu;
+    return falha;
 }
 
 void TF_FiltroGlobal2::atribuiParametros(db::Params& destino, const forms::filtro::Condicoes& condicoes) const

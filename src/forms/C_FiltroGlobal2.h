@@ -79,7 +79,8 @@ private:
     bool preparaFiltro();
     void aponta(const forms::filtro::PosicaoCriterio& onde);
     void aplicaFiltro(db::Query& MTable);
-    bool testaCriterio(const QStringList& texto, const forms::filtro::Condicoes& condicoes);
+    // The failure of the text as a trial query that reads no row; empty when it runs.
+    QString testaCriterio(const QStringList& texto, const forms::filtro::Condicoes& condicoes);
     void atribuiParametros(db::Params& destino, const forms::filtro::Condicoes& condicoes) const;
 
     QString CampoDefault;

@@ -181,13 +181,28 @@ bool ValidaCNPJ(const QString& cnpj)
     return cnpj != QLatin1String("99.999.999/9999-99");
 }
 
-QString TraduzMensagem(const QString& mensagem)
+namespace {
+
+// The text a routine of the error package gives for a message; the message when it gives none.
+QString textoDoPacoteErro(const QString& rotina, const QString& mensagem)
 {
     db::Query query;
-    query.setSqlText(QStringLiteral("select merva.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual"));
+    query.setSqlText(QStringLiteral("select merva.pkg_erro.%1(:mensagem) mensagem from dual").arg(rotina));
     query.paramByName(QStringLiteral("mensagem")).setAsString(mensagem);
     const QString traduzida = toText(firstValue(query));
     return traduzida.trimmed().isEmpty() ? mensagem : traduzida;
+}
+
+} // namespace
+
+QString TraduzMensagem(const QString& mensagem)
+{
+    return textoDoPacoteErro(QStringLiteral("MENSAGEM_PKG"), mensagem);
+}
+
+QString TraduzErro(const QString& mensagem)
+{
+    return textoDoPacoteErro(QStringLiteral("mensagem_erro"), mensagem);
 }
 
 qint64 GeraSequencial(const QString& sequencia)
@@ -198,9 +213,11 @@ qint64 GeraSequencial(const QString& sequencia)
         query.setSqlText(QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
         query.open();
         return query.fieldByName(QStringLiteral("SEQUENCIAL")).asInteger();
-    } catch (const db::DbError& e) {
-        // Only a missing sequence gets this message; any other failure keeps its own cause.
-        if (e.message().contains(QLatin1String("ORA-02289")))
+    } catch (const std::exception& e) {
+        // Only a sequence that is not there does not exist: a full disk, a lock held too long or
+        // a lost sequence file keeps its own cause.
+        const QString causa = platform::messageOf(e);
+        if (causa.contains(QLatin1String("ORA-02289")))
             throw platform::Error(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
         throw;
     }

@@ -39,6 +39,9 @@ int VerificaEntidadeAtiva(double id_entidade);
 bool VerificaRecursoIntegracao(const QString& nomeApi, const QString& NomeRecurso);
 bool ValidaCNPJ(const QString& cnpj);
 QString TraduzMensagem(const QString& mensagem);
+// The user's text of any database failure (a package's own text, the Portuguese text of a known
+// Oracle error, the message itself otherwise).
+QString TraduzErro(const QString& mensagem);
 
 qint64 GeraSequencial(const QString& sequencia);
 void LimpaClausulaIn(int chave);

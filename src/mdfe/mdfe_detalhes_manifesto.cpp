@@ -131,4 +131,19 @@ void reabre(db::Query& query, const QVariant& idMdfe)
     query.open();
 }
 
+void executaEReabre(const std::function<void()>& acao, const std::function<void()>& reabre)
+{
+    try {
+        acao();
+    } catch (...) {
+        try {
+            reabre();
+        } catch (...) {
+            // the action's failure is the one the user must read
+        }
+        throw;
+    }
+    reabre();
+}
+
 } // namespace mdfe::detalhes

@@ -42,6 +42,9 @@ db::Query* cria(QObject* dono, const Detalhe& detalhe, std::function<QVariant()>
 db::Query* consulta(QObject* dono, const char* nome, const QString& sql);
 // Closes and opens the query with the manifest's id (when it takes one).
 void reabre(db::Query& query, const QVariant& idMdfe);
+// Runs `acao`, then `reabre`, whatever the action's end: a failure of the action is the one
+// reported; without one, a failure of the reopening is (never an empty grid said nothing of).
+void executaEReabre(const std::function<void()>& acao, const std::function<void()>& reabre);
 
 
 } // namespace mdfe::detalhes

@@ -16,7 +16,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -167,14 +166,11 @@ void PaginaPagamento::excluiDetalhesPagamentoFrete(const QVariant& idPagamento)
 void PaginaPagamento::editaPagamento(AcaoRegistro acao)
 {
     // The payment editor lives for this one action; the payments are read again whatever happens.
-    const auto reabre = qScopeGuard([this] {
-        try {
-            m_pagamento.close();
-            m_pagamento.open();
-        } catch (...) {
-        }
-    });
-    TF_PagamentoFreteMDFe_Detalhe(m_dsPagamento).ExecutaRegistro(acao, m_pagamento);
+    detalhes::executaEReabre([&] { TF_PagamentoFreteMDFe_Detalhe(m_dsPagamento).ExecutaRegistro(acao, m_pagamento); },
+                             [this] {
+                                 m_pagamento.close();
+                                 m_pagamento.open();
+                             });
 }
 
 void PaginaPagamento::B_AddPagFreteClick()

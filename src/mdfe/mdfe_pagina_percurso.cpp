@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
-#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -182,12 +181,11 @@ void PaginaPercurso::btnIncluirPercursoClick()
     const QVariant idMdfe = m_editor.manifesto().fieldByName(QStringLiteral("ID_MDFE")).value();
     grdPercurso->setFocus();
     // The route is read again whatever happens to the new state.
-    const auto reabre = qScopeGuard([&percurso, idMdfe] {
-        try {
-            detalhes::reabre(percurso, idMdfe);
-        } catch (...) {
-        }
-    });
+    detalhes::executaEReabre([&] { incluiPercurso(percurso); }, [&] { detalhes::reabre(percurso, idMdfe); });
+}
+
+void PaginaPercurso::incluiPercurso(db::Query& percurso)
+{
     const QVariant uf = F_PesquisaGlobal5->Open(sql::pesquisaEstados(), 1, 2, 3, pgWordSearch);
     if (uf.isNull())
         return;

@@ -80,6 +80,7 @@ public:
 
 private:
     void gravaManifestoNovo();
+    void incluiPercurso(db::Query& percurso);
 
     EditorDocumentos& m_editor;
     Dados m_dados;

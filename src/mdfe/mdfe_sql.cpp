@@ -304,6 +304,8 @@ db::UpdateSql gravacaoManifestos()
     update.insertSql = QStringLiteral("INSERT INTO MERVA_FIS.MDFE (") + colunas.join(QStringLiteral(", ")) +
                        QStringLiteral(") VALUES (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')');
     update.deleteSql = QStringLiteral("DELETE FROM MERVA_FIS.MDFE WHERE ID_MDFE = :OLD_ID_MDFE");
+    // The list reads it through NVL: what another user may have changed is compared the same way.
+    update.readAs.insert(QStringLiteral("TIPO_TRANSPORTADOR"), QStringLiteral("NVL(TIPO_TRANSPORTADOR, 'SC')"));
     return update;
 }
 

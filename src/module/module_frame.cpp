@@ -10,6 +10,7 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/session_context.h"
 #include "platform/i18n/lang_dispatcher.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
@@ -134,9 +135,12 @@ bool RelogioDivergente(const QDateTime& servidor, const QDateTime& local)
 
 QString CarregaParametrosSessao()
 {
+    // This desktop's rows only (the host wrote them under the session's key).
+    const QString chave = db::desktopSessionKey();
     db::Query query;
-    query.setSqlText(
-        QStringLiteral("SELECT * FROM merva.merva_session WHERE name LIKE '*BDE*%' ORDER BY n_value"));
+    query.setSqlText(QStringLiteral("SELECT * FROM merva.merva_session WHERE name LIKE '*BDE*%' "
+                                    "AND session_key = :chave ORDER BY n_value"));
+    query.paramByName(QStringLiteral("chave")).setAsString(chave);
     query.open();
     QStringList linhas;
     for (query.first(); !query.eof(); query.next()) {
@@ -146,7 +150,9 @@ QString CarregaParametrosSessao()
     }
     query.close();
 
-    query.setSqlText(QStringLiteral("DELETE FROM merva.merva_session WHERE name LIKE '*BDE*%'"));
+    query.setSqlText(
+        QStringLiteral("DELETE FROM merva.merva_session WHERE name LIKE '*BDE*%' AND session_key = :chave"));
+    query.paramByName(QStringLiteral("chave")).setAsString(chave);
     query.execSql();
     return linhas.join(QLatin1Char('\n'));
 }

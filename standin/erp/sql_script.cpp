@@ -1,5 +1,7 @@
 #include "standin/erp/sql_script.h"
 
+#include <QRegularExpression>
+
 namespace erp {
 
 QStringList splitStatements(const QString& script)
@@ -33,7 +35,15 @@ QStringList splitStatements(const QString& script)
             current.append(QLatin1Char(' '));
             i = end < 0 ? length : end + 1;
         } else if (c == QLatin1Char(';')) {
-            flush();
+            // A trigger's body holds statements of its own: it ends with its END.
+            static const QRegularExpression trigger(QStringLiteral("^\\s*CREATE\\s+TRIGGER\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression end(QStringLiteral("\\bEND\\s*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+            if (trigger.match(current).hasMatch() && !end.match(current).hasMatch())
+                current.append(c);
+            else
+                flush();
         } else {
             current.append(c);
         }

@@ -1,6 +1,7 @@
 #include "standin/host/host_session.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/session_context.h"
 
 namespace host {
 namespace {
@@ -28,15 +29,21 @@ void HostSession::writeStartupParameters(const std::vector<std::pair<QString, QS
 {
     m_connection->startTransaction();
     try {
-        m_connection->execute(QStringLiteral("DELETE FROM MERVA.MERVA_SESSION WHERE NAME LIKE '*BDE*%'"), {});
+        // Only this desktop's rows: another desktop starting now keeps its own.
+        db::Params key;
+        key.add(QStringLiteral("SESSION_KEY")).setAsString(db::desktopSessionKey());
+        m_connection->execute(QStringLiteral("DELETE FROM MERVA.MERVA_SESSION WHERE NAME LIKE '*BDE*%' "
+                                             "AND SESSION_KEY = :SESSION_KEY"),
+                              key);
         int order = 0;
         for (const auto& [name, value] : parameters) {
             db::Params params;
             params.add(QStringLiteral("NAME")).setAsString(kPrefix + name);
             params.add(QStringLiteral("C_VALUE")).setAsString(value);
             params.add(QStringLiteral("N_VALUE")).setAsInteger(++order);
-            m_connection->execute(QStringLiteral("INSERT INTO MERVA.MERVA_SESSION (NAME, C_VALUE, N_VALUE) "
-                                                 "VALUES (:NAME, :C_VALUE, :N_VALUE)"),
+            params.add(QStringLiteral("SESSION_KEY")).setAsString(db::desktopSessionKey());
+            m_connection->execute(QStringLiteral("INSERT INTO MERVA.MERVA_SESSION (NAME, C_VALUE, N_VALUE, "
+                                                 "SESSION_KEY) VALUES (:NAME, :C_VALUE, :N_VALUE, :SESSION_KEY)"),
                                   params);
         }
         m_connection->commit();

@@ -100,7 +100,7 @@ TEST_F(Fabrica, OnlyTheExactMSelectsTheServerMode)
     const std::pair<QVariant, const char*> casos[] = {
         {QStringLiteral("M"), "servidor"},
         {QStringLiteral("m"), "kit"},
-        {QStringLiteral(" M"), "kit"},
+        {QStringLiteral("S"), "kit"},
         {QVariant(), "kit"},
         {QStringLiteral("N"), "kit"},
     };

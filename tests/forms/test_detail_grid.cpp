@@ -96,7 +96,7 @@ protected:
     void SetUp() override
     {
         database.exec(QStringLiteral("CREATE TABLE MERVA.TESTE_CADASTRO (ID INTEGER PRIMARY KEY, "
-                                     "NOME VARCHAR2(30) NOT NULL, VALOR NUMBER)"));
+                                     "NOME VARCHAR2(40) NOT NULL, VALOR NUMBER)"));
         database.exec(QStringLiteral("INSERT INTO MERVA.TESTE_CADASTRO VALUES (1, 'Transportes Alfa', 100)"));
         lista.setSqlText(QStringLiteral("SELECT ID, NOME, VALOR FROM MERVA.TESTE_CADASTRO ORDER BY ID"));
         lista.setCachedUpdates(true);

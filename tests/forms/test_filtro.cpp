@@ -293,7 +293,8 @@ TEST_F(FiltroTest, BadCriteriaShowTheirMessageAndLeaveTheListAsItWas)
         EXPECT_FALSE(filtra(dialogo, {caso.linha})) << caso.nome;
         ASSERT_EQ(dialogs.records().size(), mostrados + 1) << caso.nome;
         EXPECT_EQ(dialogs.records().back().kind, ui::DialogKind::Error) << caso.nome;
-        EXPECT_EQ(dialogs.records().back().text, caso.mensagem) << caso.nome;
+        // A criterion the database refuses adds the cause on a line of its own.
+        EXPECT_TRUE(dialogs.records().back().text.startsWith(caso.mensagem)) << caso.nome;
         EXPECT_EQ(lista.sql(), antes) << caso.nome;
         EXPECT_TRUE(lista.active()) << caso.nome;
         EXPECT_EQ(ids(), QList<int>({4, 3, 2, 1})) << caso.nome;
@@ -312,7 +313,7 @@ TEST_F(FiltroTest, ACriterionOnAColumnTheListDoesNotHaveIsAnErrorOfTheCriteria)
     dialogo.Q_Criterio->post();
     EXPECT_FALSE(filtra(dialogo, {}));
     ASSERT_EQ(dialogs.records().size(), 1u);
-    EXPECT_EQ(dialogs.records()[0].text, kErroCriterio);
+    EXPECT_TRUE(dialogs.records()[0].text.startsWith(kErroCriterio));
     EXPECT_EQ(lista.sql(), kListaMdfe);
     EXPECT_EQ(lista.recordCount(), 4);
 }
@@ -331,7 +332,8 @@ TEST_F(FiltroTest, ATextTheDatabaseRefusesFailsTheTestAndTheListKeepsItsRows)
     EXPECT_FALSE(filtra(dialogo, {{QString(), QStringLiteral("SERIE"), QStringLiteral("IGUAL"),
                                    QStringLiteral("1"), QString()}}));
     ASSERT_EQ(dialogs.records().size(), 1u);
-    EXPECT_EQ(dialogs.records()[0].text, kErroCriterio);
+    EXPECT_TRUE(dialogs.records()[0].text.startsWith(kErroCriterio + QLatin1Char('\n')));
+    EXPECT_TRUE(dialogs.records()[0].text.contains(QLatin1String("ORA-")));
     EXPECT_EQ(lista.sql(), antes);
     EXPECT_EQ(ids(), QList<int>({1, 2, 3, 4}));
 }

@@ -274,4 +274,31 @@ TEST_F(DadosTest, SealsAreAddedAndDeletedFromTheTotalsPage)
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(DadosTest, ASaveOverAnotherUsersChangeIsRefusedAndKeepsTheTypedText)
+{
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        auto* memo = controle<ui::DBMemo>(ed, "mmInformacoesFisco");
+        ed.pgcPrincipal->setCurrentWidget(ed.tabDados);
+        memo->setFocus();
+        memo->selectAll();
+        QTest::keyClicks(memo, QStringLiteral("texto de quem grava depois"));
+        ui::runGuarded([&] { forms::leaveActiveControl(ed); });
+        // Another user saves the same manifest in the meantime.
+        exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET INFORMACAO_FISCO = 'do outro usuário' WHERE ID_MDFE = 9"));
+
+        clica(ed, "B_Grava");
+        ASSERT_EQ(erros.size(), 1);
+        EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Outro usuário alterou ou excluiu este registro")))
+            << erros[0].toStdString();
+        EXPECT_TRUE(ed.isVisible());
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("texto de quem grava depois"));
+        EXPECT_EQ(valor(QStringLiteral("SELECT INFORMACAO_FISCO FROM MERVA_FIS.MDFE WHERE ID_MDFE = 9")).toString(),
+                  QStringLiteral("do outro usuário"));
+        erros.clear();
+        dialogs.answer(ui::Button::No); // leaves without saving
+        saiSemGravar(ed);
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace

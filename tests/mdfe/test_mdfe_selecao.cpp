@@ -214,6 +214,10 @@ TEST_F(SelecaoTest, AFailingManagerReachesTheErrorDialogAfterTheListIsReadAgain)
 
 TEST_F(SelecaoTest, HandOverTakesTheIdFromItsFieldWhateverTheKeyColumnShows)
 {
+    // The key of a manifest with details cannot change: its details go first.
+    for (const char* detalhe : {"DOCUMENTO", "MOTORISTA", "VALE_PEDAGIO", "CIOT", "LACRE", "UF_PERCURSO",
+                                "CONTRATANTE", "SEGURO", "PAGAMENTO_FRETE"})
+        exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_%1 WHERE ID_MDFE = 5").arg(QLatin1String(detalhe)));
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET ID_MDFE = 5000 WHERE ID_MDFE = 5"));
     TF_MDFe& tela = abreLista();
     // Shown as "5.000", which reads back as 5.

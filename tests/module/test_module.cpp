@@ -49,9 +49,9 @@ protected:
 
     void addSessionRow(const QString& name, const QString& value, int order)
     {
-        host.exec(
-            QStringLiteral("INSERT INTO merva.merva_session (name, c_value, n_value) VALUES (:n, :c, :o)"),
-            parametrosSql({{"n", name}, {"c", value}, {"o", order}}));
+        host.exec(QStringLiteral("INSERT INTO merva.merva_session (name, c_value, n_value, session_key) "
+                                 "VALUES (:n, :c, :o, :k)"),
+                  parametrosSql({{"n", name}, {"c", value}, {"o", order}, {"k", db::desktopSessionKey()}}));
     }
 
     void dbSync() { DBSync(nullptr, host.connectionName().toUtf8().constData(), nullptr); }
@@ -104,6 +104,20 @@ TEST_F(ModuleTest, StartupRowsAreAdoptedInTheHostsOrderAndConsumed)
     dbSync();
     EXPECT_TRUE(adoptedParams().isEmpty());
     EXPECT_EQ(language(), i18n::Portuguese);
+}
+
+TEST_F(ModuleTest, AnotherDesktopsStartupRowsAreNeitherReadNorConsumed)
+{
+    // Another desktop starting at the same time left its parameters under its own key.
+    host.exec(QStringLiteral("INSERT INTO merva.merva_session (name, c_value, n_value, session_key) "
+                             "VALUES ('*BDE*LANGUAGE', '3', 1, 'outra-maquina:42')"));
+    addSessionRow(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1);
+
+    dbSync();
+
+    EXPECT_EQ(adoptedParams(), QStringList({QStringLiteral("LANGUAGE=2")}));
+    EXPECT_EQ(language(), i18n::Spanish);
+    EXPECT_EQ(sessionRows(QStringLiteral("*BDE*%")), 1) << "the other desktop's row stays for it";
 }
 
 TEST_F(ModuleTest, LanguageComesFromTheParameterWithPortugueseAsDefault)
@@ -329,9 +343,9 @@ protected:
         int order = 0;
         for (const auto& [name, value] : rows)
             connection.execute(
-                QStringLiteral(
-                    "INSERT INTO merva.merva_session (name, c_value, n_value) VALUES (:n, :c, :o)"),
-                parametrosSql({{"n", name}, {"c", value}, {"o", ++order}}));
+                QStringLiteral("INSERT INTO merva.merva_session (name, c_value, n_value, session_key) "
+                               "VALUES (:n, :c, :o, :k)"),
+                parametrosSql({{"n", name}, {"c", value}, {"o", ++order}, {"k", db::desktopSessionKey()}}));
     }
 
     QTemporaryDir folder;

@@ -52,8 +52,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
+        // An observation longer than any register's column fits in a table of the test's own.
+        database.exec(QStringLiteral("CREATE TABLE MERVA.TESTE_ENTIDADE (ID_ENTIDADE INTEGER PRIMARY KEY, "
+                                     "NOME VARCHAR2(100), FANTASIA VARCHAR2(4000))"));
         query.setSqlText(QStringLiteral(
-            "SELECT ID_ENTIDADE, NOME, FANTASIA FROM MERVA_VEN.ENTIDADE ORDER BY ID_ENTIDADE"));
+            "SELECT ID_ENTIDADE, NOME, FANTASIA FROM MERVA.TESTE_ENTIDADE ORDER BY ID_ENTIDADE"));
         listagem.title = QStringLiteral("Relação de Entidades");
         listagem.headerFields = {
             {QStringLiteral("lblFiltro"), QStringLiteral("Filtro:"), QStringLiteral("todas")}};
@@ -73,8 +76,8 @@ protected:
             p.add(QStringLiteral("nome")).setValue(QStringLiteral("Transportadora São João %1").arg(i));
             p.add(QStringLiteral("obs")).setValue(observacao);
             database.exec(
-                QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, FANTASIA, ATIVA) "
-                               "VALUES (:id, :nome, :obs, 1)"),
+                QStringLiteral("INSERT INTO MERVA.TESTE_ENTIDADE (ID_ENTIDADE, NOME, FANTASIA) "
+                               "VALUES (:id, :nome, :obs)"),
                 p);
         }
     }

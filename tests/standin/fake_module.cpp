@@ -30,10 +30,13 @@ extern "C" __attribute__((visibility("default"))) void DBSync(void*, void* datab
     database->attachHandle(handle);
     db::Connection& connection = database->connection();
 
-    const auto parameters = connection.select(
-        QStringLiteral(
-            "SELECT NAME, C_VALUE FROM MERVA.MERVA_SESSION WHERE NAME LIKE '*BDE*%' ORDER BY N_VALUE"),
-        {});
+    // This desktop's rows, as the real module reads them.
+    db::Params key;
+    key.add(QStringLiteral("K")).setAsString(db::desktopSessionKey());
+    const auto parameters =
+        connection.select(QStringLiteral("SELECT NAME, C_VALUE FROM MERVA.MERVA_SESSION WHERE NAME LIKE '*BDE*%' "
+                                         "AND SESSION_KEY = :K ORDER BY N_VALUE"),
+                          key);
     for (const auto& row : parameters.rows)
         report(QStringLiteral("param %1=%2").arg(row[0].toString(), row[1].toString()));
 

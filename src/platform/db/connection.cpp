@@ -5,6 +5,7 @@
 #include "platform/db/oracle_functions.h"
 #include "platform/db/routine_registry.h"
 #include "platform/db/sequences.h"
+#include "platform/db/sqlite_errors.h"
 #include "platform/db/sqlite_values.h"
 #include "platform/db/sql_types.h"
 #include "platform/db/translator.h"
@@ -99,48 +100,9 @@ void routineFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 
 void execOrThrow(sqlite3* handle, const char* sql)
 {
-    char* error = nullptr;
-    if (sqlite3_exec(handle, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : "");
-        sqlite3_free(error);
-        throw DbError(message, QString::fromUtf8(sql));
-    }
-}
-
-// SQLite's failures in the words the ERP's error handling expects from Oracle.
-QString oracleMessage(sqlite3* handle, int rc)
-{
-    const QString detail = QString::fromUtf8(sqlite3_errmsg(handle));
-    if (detail.startsWith(QLatin1String("ORA-")))
-        return detail;
-    const int extended = sqlite3_extended_errcode(handle);
-    switch (extended) {
-    case SQLITE_CONSTRAINT_UNIQUE:
-    case SQLITE_CONSTRAINT_PRIMARYKEY:
-        return QStringLiteral("ORA-00001: unique constraint violated (%1)").arg(detail);
-    case SQLITE_CONSTRAINT_NOTNULL:
-        return QStringLiteral("ORA-01400: cannot insert NULL (%1)").arg(detail);
-    case SQLITE_CONSTRAINT_FOREIGNKEY:
-        return QStringLiteral("ORA-02291: integrity constraint violated (%1)").arg(detail);
-    case SQLITE_CONSTRAINT_CHECK:
-        return QStringLiteral("ORA-02290: check constraint violated (%1)").arg(detail);
-    default:
-        break;
-    }
-    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-        return QStringLiteral("ORA-00054: resource busy (%1)").arg(detail);
-    if (detail.startsWith(QLatin1String("no such table")))
-        return QStringLiteral("ORA-00942: table or view does not exist (%1)").arg(detail);
-    if (detail.startsWith(QLatin1String("no such column")) ||
-        detail.startsWith(QLatin1String("no such function")))
-        return QStringLiteral("ORA-00904: invalid identifier (%1)").arg(detail);
-    if (detail.startsWith(QLatin1String("wrong number of arguments")))
-        return QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call (%1)")
-            .arg(detail);
-    if (detail.contains(QLatin1String("syntax error")) ||
-        detail.startsWith(QLatin1String("incomplete input")))
-        return QStringLiteral("ORA-00933: SQL command not properly ended (%1)").arg(detail);
-    return detail;
+    const int rc = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError(oracleMessage(handle, rc), QString::fromUtf8(sql));
 }
 
 FieldType typeFromDeclaration(const char* declared, int& size)
@@ -437,8 +399,11 @@ std::optional<std::vector<sql::CatalogColumn>> Connection::tableColumns(const QS
     const QByteArray pragma =
         QStringLiteral("PRAGMA table_xinfo(\"%1\")").arg(QString(table).remove(QLatin1Char('"'))).toUtf8();
     if (sqlite3_prepare_v2(m_handle, pragma.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            columns.push_back({columnValue(stmt, 1).toString(), typeOfDeclaration(columnValue(stmt, 2).toString())});
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString declared = columnValue(stmt, 2).toString();
+            columns.push_back({columnValue(stmt, 1).toString(), typeOfDeclaration(declared),
+                               textSizeOfDeclaration(declared)});
+        }
     }
     sqlite3_finalize(stmt);
     if (columns.empty())
@@ -767,9 +732,14 @@ void Connection::run(Prepared& p, const QString& originalSql, const Params& para
         sequences()->create(statement.sequenceName, statement.sequenceStart, statement.sequenceIncrement);
         return;
     case Kind::Select:
-    case Kind::Exec:
+    case Kind::Exec: {
         runPrepared(p, originalSql, params, nullptr);
+        const QString& text = statement.sql;
+        if (text.startsWith(QLatin1String("INSERT")) || text.startsWith(QLatin1String("UPDATE")) ||
+            text.startsWith(QLatin1String("DELETE")))
+            m_rowsChanged = sqlite3_changes64(m_handle);
         return;
+    }
     case Kind::Block:
         runBlock(statement, originalSql, params);
         return;
@@ -780,9 +750,15 @@ void Connection::run(Prepared& p, const QString& originalSql, const Params& para
 void Connection::runBlock(const TranslatedStatement& block, const QString& originalSql, const Params& params)
 {
     using Kind = TranslatedStatement::Kind;
-    execOrThrow(m_handle, "SAVEPOINT ORA_BLOCK");
-    bool open = true;
+    bool own = false;  // the block began the transaction it runs in
+    bool open = false; // its savepoint is open
+    const auto begin = [&] {
+        own = beginWriteIfNone(block.writes);
+        execOrThrow(m_handle, "SAVEPOINT ORA_BLOCK");
+        open = true;
+    };
     try {
+        begin();
         for (const TranslatedStatement& part : block.parts) {
             if (part.kind == Kind::Commit || part.kind == Kind::Rollback) {
                 execOrThrow(m_handle,
@@ -791,19 +767,26 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
                     execOrThrow(m_handle, "RELEASE ORA_BLOCK");
                 open = false;
                 part.kind == Kind::Commit ? commit() : rollback();
-                execOrThrow(m_handle, "SAVEPOINT ORA_BLOCK");
-                open = true;
+                own = false;
+                begin();
                 continue;
             }
             if (part.kind == Kind::Select || part.kind == Kind::Exec)
                 runSqlite(part, originalSql, params);
         }
         execOrThrow(m_handle, "RELEASE ORA_BLOCK");
+        open = false;
+        if (own) {
+            own = false;
+            commitOwn();
+        }
     } catch (...) {
         if (open && !sqlite3_get_autocommit(m_handle)) {
             sqlite3_exec(m_handle, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
             sqlite3_exec(m_handle, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
         }
+        if (own)
+            rollbackQuietly();
         throw;
     }
 }
@@ -814,7 +797,18 @@ Connection::Result Connection::select(const QString& sql, const Params& params)
     if (p.statement.kind != TranslatedStatement::Kind::Select)
         throw DbError(QStringLiteral("O comando não retorna linhas: %1").arg(sql), sql);
     Result result;
-    runPrepared(p, sql, params, &result);
+    // A routine that writes, called from a select, must hold the write lock before the select
+    // reads: a reading statement cannot wait for the lock when the routine needs it.
+    const bool own = beginWriteIfNone(p.statement.writes);
+    try {
+        runPrepared(p, sql, params, &result);
+    } catch (...) {
+        if (own)
+            rollbackQuietly();
+        throw;
+    }
+    if (own)
+        commitOwn();
     return result;
 }
 
@@ -823,14 +817,16 @@ QString Connection::translatedSql(const QString& sql, const Params& params)
     return prepared(sql, params).statement.sql;
 }
 
-void Connection::execute(const QString& sql, const Params& params)
+qint64 Connection::execute(const QString& sql, const Params& params)
 {
     Prepared& p = prepared(sql, params);
+    m_rowsChanged = -1;
     run(p, sql, params);
     if (!m_definitions.empty()) {
         m_definitions.clear();
         m_cache->clear();
     }
+    return m_rowsChanged;
 }
 
 void Connection::callProcedure(const QString& name, Params& params)
@@ -843,14 +839,21 @@ void Connection::callProcedure(const QString& name, Params& params)
     QVariantList args;
     for (const Param& p : params)
         args << (p.direction() == ParamDirection::Output ? QVariant() : bindable(p, m_session->nls));
+    const bool own = beginWriteIfNone(entry->writes);
     try {
         RoutineContext context(m_handle, *m_session);
         entry->routine(context, args);
     } catch (const DbError&) {
+        if (own)
+            rollbackQuietly();
         throw;
     } catch (const std::exception& e) {
+        if (own)
+            rollbackQuietly();
         throw DbError(platform::messageOf(e), name);
     }
+    if (own)
+        commitOwn();
     for (int i = 0; i < params.count() && i < args.size(); ++i)
         if (params[i].direction() != ParamDirection::Input)
             params[i].setValue(args[i]);
@@ -858,15 +861,48 @@ void Connection::callProcedure(const QString& name, Params& params)
 
 void Connection::runAtomically(const std::function<void()>& work)
 {
-    execOrThrow(m_handle, "SAVEPOINT ORA_ATOMIC");
+    const bool own = beginWriteIfNone(true);
     try {
-        work();
+        execOrThrow(m_handle, "SAVEPOINT ORA_ATOMIC");
+        try {
+            work();
+        } catch (...) {
+            sqlite3_exec(m_handle, "ROLLBACK TO ORA_ATOMIC", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_handle, "RELEASE ORA_ATOMIC", nullptr, nullptr, nullptr);
+            throw;
+        }
+        execOrThrow(m_handle, "RELEASE ORA_ATOMIC");
     } catch (...) {
-        sqlite3_exec(m_handle, "ROLLBACK TO ORA_ATOMIC", nullptr, nullptr, nullptr);
-        sqlite3_exec(m_handle, "RELEASE ORA_ATOMIC", nullptr, nullptr, nullptr);
+        if (own)
+            rollbackQuietly();
         throw;
     }
-    execOrThrow(m_handle, "RELEASE ORA_ATOMIC");
+    if (own)
+        commitOwn();
+}
+
+bool Connection::beginWriteIfNone(bool writes)
+{
+    if (!writes || inTransaction())
+        return false;
+    execOrThrow(m_handle, "BEGIN IMMEDIATE");
+    return true;
+}
+
+void Connection::commitOwn()
+{
+    try {
+        commit();
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
+void Connection::rollbackQuietly()
+{
+    if (inTransaction())
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool Connection::inTransaction() const
@@ -878,7 +914,7 @@ void Connection::startTransaction()
 {
     if (inTransaction())
         throw DbError(QStringLiteral("Já existe uma transação ativa na conexão"));
-    execOrThrow(m_handle, "BEGIN");
+    execOrThrow(m_handle, "BEGIN IMMEDIATE");
 }
 
 void Connection::commit()

@@ -49,13 +49,19 @@ public:
     // The SQLite text a statement becomes for these parameters (benchmarks and diagnostics).
     QString translatedSql(const QString& sql, const Params& params);
     // Runs DML, DDL, anonymous blocks, COMMIT/ROLLBACK, SET ROLE. OUT values of a procedure
-    // block are not read back: stored procedures go through callProcedure.
-    void execute(const QString& sql, const Params& params);
+    // block are not read back: stored procedures go through callProcedure. Returns the rows an
+    // INSERT, UPDATE or DELETE changed (rows changed by cascades not counted), -1 for the rest.
+    qint64 execute(const QString& sql, const Params& params);
     void callProcedure(const QString& name, Params& params);
 
+    // Transactions take the write lock when they begin: another writer is waited for (the busy
+    // timeout, 10 s) rather than met halfway, when a transaction that has read could no longer
+    // wait. A lock still held after the wait is ORA-00054. Statements that write outside a
+    // transaction (a block, a select calling a routine that writes, an apply of cached updates)
+    // run in one of their own, taken the same way.
     bool inTransaction() const;
     void startTransaction();
-    void commit();
+    void commit(); // a failed commit raises and leaves the transaction open for a rollback
     void rollback();
     // Runs `work` so that its writes are undone together when it throws (a savepoint).
     void runAtomically(const std::function<void()>& work);
@@ -78,6 +84,10 @@ private:
     void runPrepared(Prepared& p, const QString& originalSql, const Params& params, Result* result);
     void runBlock(const TranslatedStatement& block, const QString& originalSql, const Params& params);
     void runSqlite(const TranslatedStatement& statement, const QString& originalSql, const Params& params);
+    // Begins a write transaction when none is open; true when it did (the caller then ends it).
+    bool beginWriteIfNone(bool writes);
+    void commitOwn();       // commits a transaction begun by beginWriteIfNone, rolling back on failure
+    void rollbackQuietly(); // after a failure that is being reported
     std::shared_ptr<SequenceStore> sequences() const;
 
     QString m_connectionName;
@@ -86,6 +96,7 @@ private:
     std::unique_ptr<Cache> m_cache;
     std::unique_ptr<Translator> m_translator;
     std::vector<std::unique_ptr<Prepared>> m_definitions; // run once, never cached
+    qint64 m_rowsChanged = -1;
 };
 
 } // namespace db

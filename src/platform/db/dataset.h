@@ -3,6 +3,7 @@
 #include "platform/db/field.h"
 #include "platform/db/row_set.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,11 +19,16 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 // Statements that write a data set's cached rows back: ":FIELD" binds the row's new value,
 // ":OLD_FIELD" its value as read. An empty or comment-only text is a statement that does nothing.
+// A modify statement writes only the columns whose values changed and finds the row only while
+// those columns hold what was read; a modify or delete that finds no row fails with
+// StaleRowError (see optimistic_update.h). `readAs`: the columns the data set reads through an
+// expression ("VALOR" -> "NVL(VALOR, 0)"), compared through it.
 struct UpdateSql
 {
     QString modifySql;
     QString insertSql;
     QString deleteSql;
+    QHash<QString, QString> readAs = {};
 };
 
 struct LocateOptions

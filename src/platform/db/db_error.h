@@ -18,4 +18,12 @@ private:
     QString m_statement;
 };
 
+// A row that is no longer as it was read: another user changed or deleted it in the meantime, so
+// the update or delete found nothing. The message says so in the user's words.
+class StaleRowError : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
 } // namespace db

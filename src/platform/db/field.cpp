@@ -105,6 +105,26 @@ Field::Field(DataSet* dataSet, int index, QString name, FieldType type, int size
     : m_dataSet(dataSet), m_index(index), m_name(std::move(name)), m_type(type), m_size(size)
 {}
 
+bool Field::sameValue(const QVariant& a, const QVariant& b) const
+{
+    QVariant x, y;
+    try {
+        x = convert(a);
+        y = convert(b);
+    } catch (const DbError&) {
+        return a == b;
+    }
+    if (x.isNull() || y.isNull())
+        return x.isNull() && y.isNull();
+    if (isNumeric())
+        return x.toDouble() == y.toDouble();
+    if (isDateKind(m_type))
+        return x.toDateTime() == y.toDateTime();
+    if (m_type == FieldType::Blob)
+        return x.toByteArray() == y.toByteArray();
+    return x.toString() == y.toString();
+}
+
 QVariant Field::convert(const QVariant& v) const
 {
     if (isNullValue(v))

@@ -80,6 +80,9 @@ public:
 
     // Converts any value to this field's kind (used for assignments and comparisons).
     QVariant convert(const QVariant& value) const;
+    // Whether two values of this column are one value: NULL and empty text alike, numbers by
+    // value, dates by their moment.
+    bool sameValue(const QVariant& a, const QVariant& b) const;
 
 private:
     friend class DataSet;

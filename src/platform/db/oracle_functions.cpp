@@ -501,6 +501,23 @@ void fnLength(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
 }
 
+// ORA_SIZE(value, maximum, column): a text written into a VARCHAR2(n) or CHAR(n) column. Longer
+// than the column's characters is Oracle's ORA-12899, naming the column; otherwise the value.
+void fnSize(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        const qint64 actual = characterCount(std::string_view(text, size_t(sqlite3_value_bytes(argv[0]))));
+        const qint64 maximum = sqlite3_value_int64(argv[1]);
+        if (actual > maximum)
+            throw OracleError(QStringLiteral("ORA-12899: value too large for column %1 (actual: %2, maximum: %3)")
+                                  .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2]))))
+                                  .arg(actual)
+                                  .arg(maximum));
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const NlsSettings& nls = nlsOf(ctx);
@@ -861,6 +878,7 @@ constexpr Definition kDefinitions[] = {
     {"TO_NUMBER", 1, guarded<fnToNumber>, true},
     {"ORA_NLS_NUMBER", 1, guarded<fnToNumber>, true},
     {"LENGTH", 1, guarded<fnLength>, true},
+    {"ORA_SIZE", 3, guarded<fnSize>, true},
     {"SUBSTR", 2, guarded<fnSubstr>, true},
     {"SUBSTR", 3, guarded<fnSubstr>, true},
     {"INSTR", 2, guarded<fnInstr>, true},

@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/optimistic_update.h"
 
 #include <QRegularExpression>
 
@@ -105,24 +106,58 @@ void Query::writeRow(RowChange change, const std::vector<QVariant>& values,
     }
     if (isCommentOnly(statement))
         return; // exists only so that the rows can be edited in the cache
-    runUpdate(statement, values, original);
+    runUpdate(change, statement, values, original);
 }
 
-void Query::runUpdate(const QString& statement, const std::vector<QVariant>& values,
+void Query::runUpdate(RowChange change, const QString& statement, const std::vector<QVariant>& values,
                       const std::vector<QVariant>& original)
 {
+    const auto valueOf = [](const std::vector<QVariant>& row, const Field& field) {
+        return size_t(field.index()) < row.size() ? row[size_t(field.index())] : QVariant();
+    };
+    QString sql = statement;
+    if (change != RowChange::Inserted) {
+        ChangedRow row;
+        row.changed = [&](const QString& name) -> std::optional<bool> {
+            const Field* field = findField(name);
+            if (!field)
+                return std::nullopt;
+            return !field->sameValue(valueOf(values, *field), valueOf(original, *field));
+        };
+        row.wasNull = [&](const QString& name) {
+            const Field& field = fieldByName(name);
+            return field.convert(valueOf(original, field)).isNull();
+        };
+        row.comparable = [&](const QString& name) { return !isBlobKind(fieldByName(name).dataType()); };
+        const UpdateSql& update = updateObject();
+        if (change == RowChange::Deleted) {
+            sql = optimisticDelete(statement, update.modifySql, row, update.readAs);
+        } else {
+            sql = optimisticUpdate(statement, row, update.readAs);
+            if (sql.isEmpty())
+                return; // nothing this statement writes was changed
+        }
+    }
     Params params;
-    params.parseFrom(statement);
+    params.parseFrom(sql);
     for (Param& p : params) {
         const bool old = p.name().startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
         const Field* field = findField(old ? p.name().mid(4) : p.name());
         if (!field)
             continue;
         p.setDataType(field->dataType());
-        const auto& source = old ? original : values;
-        p.setValue(size_t(field->index()) < source.size() ? source[size_t(field->index())] : QVariant());
+        p.setValue(valueOf(old ? original : values, *field));
     }
-    database().connection().execute(statement, params);
+    const qint64 rows = database().connection().execute(sql, params);
+    if (rows == 0 && change == RowChange::Modified)
+        throw StaleRowError(QStringLiteral("Outro usuário alterou ou excluiu este registro depois que ele foi lido. "
+                                           "Nada foi gravado e os valores digitados continuam na tela; para "
+                                           "gravá-los, saia sem gravar e abra o registro novamente."),
+                            sql);
+    if (rows == 0 && change == RowChange::Deleted)
+        throw StaleRowError(QStringLiteral("Outro usuário excluiu este registro ou mudou a sua chave depois que ele "
+                                           "foi lido. Nada foi excluído."),
+                            sql);
 }
 
 StoredProc::StoredProc(QObject* parent, const QString& databaseName)

@@ -45,7 +45,7 @@ protected:
     void runAtomically(const std::function<void()>& work) override;
 
 private:
-    void runUpdate(const QString& statement, const std::vector<QVariant>& values,
+    void runUpdate(RowChange change, const QString& statement, const std::vector<QVariant>& values,
                    const std::vector<QVariant>& original);
 
     QString m_databaseName;

@@ -2,6 +2,7 @@
 
 #include "platform/db/db_error.h"
 #include "platform/db/oracle_functions.h"
+#include "platform/db/sqlite_errors.h"
 #include "platform/db/sqlite_values.h"
 
 #include <sqlite3.h>
@@ -17,8 +18,9 @@ struct RoutineStatement
     RoutineStatement(sqlite3* handle, const QString& sql, const QVariantList& args) : db(handle)
     {
         const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
-            throw OracleError(QStringLiteral("ORA-00900: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throw OracleError(oracleMessage(db, rc));
         for (int i = 0; i < args.size(); ++i)
             bindValue(stmt, i + 1, args[i]);
     }
@@ -29,7 +31,7 @@ struct RoutineStatement
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE)
-            throw OracleError(QString::fromUtf8(sqlite3_errmsg(db)));
+            throw OracleError(oracleMessage(db, rc));
         return false;
     }
 };
@@ -70,20 +72,22 @@ RoutineRegistry& RoutineRegistry::instance()
     return registry;
 }
 
-void RoutineRegistry::addFunction(const QString& fullName, int argumentCount, Routine routine)
+void RoutineRegistry::add(const QString& fullName, Kind kind, int argumentCount, Routine routine, Access access)
 {
     const QString name = fullName.toUpper();
     std::erase_if(m_entries,
                   [&](const Entry& e) { return e.name == name && e.argumentCount == argumentCount; });
-    m_entries.push_back({name, Kind::Function, argumentCount, std::move(routine)});
+    m_entries.push_back({name, kind, argumentCount, std::move(routine), access == Access::Writes});
 }
 
-void RoutineRegistry::addProcedure(const QString& fullName, int argumentCount, Routine routine)
+void RoutineRegistry::addFunction(const QString& fullName, int argumentCount, Routine routine, Access access)
 {
-    const QString name = fullName.toUpper();
-    std::erase_if(m_entries,
-                  [&](const Entry& e) { return e.name == name && e.argumentCount == argumentCount; });
-    m_entries.push_back({name, Kind::Procedure, argumentCount, std::move(routine)});
+    add(fullName, Kind::Function, argumentCount, std::move(routine), access);
+}
+
+void RoutineRegistry::addProcedure(const QString& fullName, int argumentCount, Routine routine, Access access)
+{
+    add(fullName, Kind::Procedure, argumentCount, std::move(routine), access);
 }
 
 void RoutineRegistry::addConnectionSetup(ConnectionSetup setup)

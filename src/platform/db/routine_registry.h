@@ -44,18 +44,23 @@ public:
     using ConnectionSetup = std::function<void(RoutineContext&)>;
 
     enum class Kind { Function, Procedure };
+    // Whether a routine writes to the database's tables (session state and the session's
+    // temporary tables do not count). A statement that calls one takes the write lock before it
+    // reads, so that it waits for another writer instead of failing when it must write.
+    enum class Access { Reads, Writes };
     struct Entry
     {
         QString name; // upper case, dotted
         Kind kind;
         int argumentCount; // -1: any
         Routine routine;
+        bool writes = false;
     };
 
     static RoutineRegistry& instance();
 
-    void addFunction(const QString& fullName, int argumentCount, Routine routine);
-    void addProcedure(const QString& fullName, int argumentCount, Routine routine);
+    void addFunction(const QString& fullName, int argumentCount, Routine routine, Access access = Access::Reads);
+    void addProcedure(const QString& fullName, int argumentCount, Routine routine, Access access = Access::Writes);
     // Runs on every new embedded connection after the built-in set-up (session-private tables...).
     void addConnectionSetup(ConnectionSetup setup);
 
@@ -69,6 +74,8 @@ public:
     QString synonym(const QString& name) const;
 
 private:
+    void add(const QString& fullName, Kind kind, int argumentCount, Routine routine, Access access);
+
     std::vector<Entry> m_entries;
     std::vector<ConnectionSetup> m_setups;
     QHash<QString, QString> m_synonyms;

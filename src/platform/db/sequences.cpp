@@ -1,29 +1,29 @@
 #include "platform/db/sequences.h"
 
-#include "platform/db/db_error.h"
 #include "platform/db/oracle_functions.h"
+#include "platform/db/sqlite_errors.h"
 
+#include <QFileInfo>
 #include <QHash>
-#include <QMutex>
 #include <sqlite3.h>
 
 namespace db {
 
 namespace {
 
-void check(sqlite3* db, int rc, const char* what)
+void check(sqlite3* db, int rc)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw DbError(QStringLiteral("Sequências: %1: %2")
-                          .arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+        throw OracleError(oracleMessage(db, rc));
 }
 
 struct Statement
 {
+    sqlite3* db;
     sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql)
+    Statement(sqlite3* handle, const char* sql) : db(handle)
     {
-        check(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), sql);
+        check(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr));
     }
     ~Statement() { sqlite3_finalize(stmt); }
     void bind(int i, const QString& text)
@@ -31,7 +31,30 @@ struct Statement
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
+    int step()
+    {
+        const int rc = sqlite3_step(stmt);
+        check(db, rc);
+        return rc;
+    }
 };
+
+[[noreturn]] void fileMissing(const QString& path)
+{
+    throw OracleError(QStringLiteral("ORA-01116: error in opening database file\nORA-01110: data file: '%1'\n"
+                                     "ORA-27041: unable to open file")
+                          .arg(path));
+}
+
+bool hasTables(sqlite3* handle)
+{
+    sqlite3_stmt* stmt = nullptr;
+    bool any = false;
+    if (sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &stmt, nullptr) == SQLITE_OK)
+        any = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    return any;
+}
 
 } // namespace
 
@@ -46,26 +69,18 @@ std::shared_ptr<SequenceStore> SequenceStore::forConnection(sqlite3* handle)
     QMutexLocker lock(&mutex);
     if (auto existing = stores.value(key).lock())
         return existing;
-    auto store = std::make_shared<SequenceStore>(path.isEmpty() ? QString() : path + QStringLiteral(".seq"));
+    const QString storePath = path.isEmpty() ? QString() : path + QStringLiteral(".seq");
+    // A new database gets its store; one that already holds tables must find its own.
+    const bool mayCreate = path.isEmpty() || QFileInfo::exists(storePath) || !hasTables(handle);
+    auto store = std::make_shared<SequenceStore>(storePath, mayCreate);
     stores.insert(key, store);
     return store;
 }
 
-SequenceStore::SequenceStore(const QString& path)
+SequenceStore::SequenceStore(const QString& path, bool mayCreate) : m_path(path)
 {
-    const QByteArray name = path.isEmpty() ? QByteArray(":memory:") : path.toUtf8();
-    if (sqlite3_open_v2(name.constData(), &m_store,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        throw DbError(QStringLiteral("Não foi possível abrir as sequências em %1").arg(path));
-    sqlite3_busy_timeout(m_store, 10000);
-    check(m_store,
-          sqlite3_exec(
-              m_store,
-              "CREATE TABLE IF NOT EXISTS SEQUENCES (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER NOT NULL, "
-              "INCREMENT_BY INTEGER NOT NULL)",
-              nullptr, nullptr, nullptr),
-          "create");
+    if (mayCreate)
+        open(true);
 }
 
 SequenceStore::~SequenceStore()
@@ -73,34 +88,87 @@ SequenceStore::~SequenceStore()
     sqlite3_close_v2(m_store);
 }
 
+void SequenceStore::open(bool create)
+{
+    const QByteArray name = m_path.isEmpty() ? QByteArray(":memory:") : m_path.toUtf8();
+    sqlite3* store = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(name.constData(), &store, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = oracleMessage(store, rc);
+        sqlite3_close_v2(store);
+        throw OracleError(message);
+    }
+    sqlite3_busy_timeout(store, 10000);
+    sqlite3_extended_result_codes(store, 1);
+    const int created = sqlite3_exec(store,
+                                     "CREATE TABLE IF NOT EXISTS SEQUENCES (NAME TEXT PRIMARY KEY, "
+                                     "LAST_VALUE INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)",
+                                     nullptr, nullptr, nullptr);
+    if (created != SQLITE_OK) {
+        const QString message = oracleMessage(store, created);
+        sqlite3_close_v2(store);
+        throw OracleError(message);
+    }
+    m_store = store;
+}
+
+void SequenceStore::checkPresent()
+{
+    if (!m_store)
+        fileMissing(m_path);
+    int moved = 0;
+    if (!m_path.isEmpty() &&
+        sqlite3_file_control(m_store, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        fileMissing(m_path);
+}
+
 void SequenceStore::create(const QString& name, qint64 start, qint64 increment)
 {
+    QMutexLocker lock(&m_mutex);
+    if (!m_store)
+        open(true);
     Statement s(m_store,
                 "INSERT OR REPLACE INTO SEQUENCES (NAME, LAST_VALUE, INCREMENT_BY) VALUES (?1, ?2, ?3)");
     s.bind(1, name.toUpper());
     sqlite3_bind_int64(s.stmt, 2, start - increment);
     sqlite3_bind_int64(s.stmt, 3, increment);
-    check(m_store, sqlite3_step(s.stmt), "create sequence");
+    s.step();
 }
 
-bool SequenceStore::exists(const QString& name) const
+bool SequenceStore::exists(const QString& name)
 {
+    QMutexLocker lock(&m_mutex);
+    if (!m_store)
+        return false;
     Statement s(m_store, "SELECT 1 FROM SEQUENCES WHERE NAME = ?1");
     s.bind(1, name.toUpper());
-    return sqlite3_step(s.stmt) == SQLITE_ROW;
+    return s.step() == SQLITE_ROW;
 }
 
 qint64 SequenceStore::nextValue(const QString& name)
 {
-    Statement s(
-        m_store,
-        "UPDATE SEQUENCES SET LAST_VALUE = LAST_VALUE + INCREMENT_BY WHERE NAME = ?1 RETURNING LAST_VALUE");
-    s.bind(1, name.toUpper());
-    const int rc = sqlite3_step(s.stmt);
-    if (rc == SQLITE_ROW)
-        return sqlite3_column_int64(s.stmt, 0);
-    check(m_store, rc, "nextval");
-    throw OracleError(QStringLiteral("ORA-02289: sequence does not exist"));
+    QMutexLocker lock(&m_mutex);
+    checkPresent();
+    check(m_store, sqlite3_exec(m_store, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    try {
+        qint64 value = 0;
+        {
+            Statement s(m_store, "UPDATE SEQUENCES SET LAST_VALUE = LAST_VALUE + INCREMENT_BY WHERE NAME = ?1 "
+                                 "RETURNING LAST_VALUE");
+            s.bind(1, name.toUpper());
+            if (s.step() != SQLITE_ROW)
+                throw OracleError(QStringLiteral("ORA-02289: sequence does not exist"));
+            value = sqlite3_column_int64(s.stmt, 0);
+            s.step(); // to its end: the change is complete before the commit
+        }
+        check(m_store, sqlite3_exec(m_store, "COMMIT", nullptr, nullptr, nullptr));
+        return value;
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_store))
+            sqlite3_exec(m_store, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 } // namespace db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QString>
 #include <memory>
 
@@ -10,23 +11,37 @@ namespace db {
 // Oracle sequences of the embedded database. Values live outside the database file's
 // transactions (in a file beside it, or in memory for an in-memory database), so that a rollback
 // never gives a number back, as on Oracle.
+//
+// A value is handed out only once the draw that took it has committed: the draw takes the
+// store's write lock when it begins (waiting for another process's draw up to the busy timeout)
+// and a commit that fails raises. The store of a database that has tables but no sequence file
+// (the file was lost, or removed while in use) refuses to draw rather than start from nothing.
 class SequenceStore
 {
 public:
     // The store of the database that `handle` has open; created on first use.
     static std::shared_ptr<SequenceStore> forConnection(sqlite3* handle);
 
-    explicit SequenceStore(const QString& path); // empty path: in memory
+    // Empty path: in memory. Without `mayCreate` a missing file is not created: drawing from the
+    // store raises until a sequence is created in it.
+    explicit SequenceStore(const QString& path, bool mayCreate = true);
     ~SequenceStore();
     SequenceStore(const SequenceStore&) = delete;
     SequenceStore& operator=(const SequenceStore&) = delete;
 
     void create(const QString& name, qint64 start, qint64 increment); // replaces an existing one
-    bool exists(const QString& name) const;
-    qint64 nextValue(const QString& name); // throws OracleError ORA-02289 for an unknown name
+    bool exists(const QString& name);
+    // Throws OracleError: ORA-02289 for an unknown name, ORA-00054 when another draw keeps the
+    // store locked past the timeout, the store's own failure (a full disk...) otherwise.
+    qint64 nextValue(const QString& name);
 
 private:
+    void open(bool create);
+    void checkPresent(); // the file is still where it was opened
+
+    QString m_path;
     sqlite3* m_store = nullptr;
+    QMutex m_mutex; // one store serves every connection of its database in this process
 };
 
 } // namespace db

@@ -1,8 +1,15 @@
 #include "platform/db/session_context.h"
 
+#include <QCoreApplication>
+#include <QSysInfo>
 #include <atomic>
 
 namespace db {
+
+QString desktopSessionKey()
+{
+    return QSysInfo::machineHostName() + QLatin1Char(':') + QString::number(QCoreApplication::applicationPid());
+}
 
 namespace {
 

@@ -37,6 +37,11 @@ struct SessionContext
     QHash<QString, QVariant> packageState;
 };
 
+// The key of this desktop session (the machine and the process): the host and the module it
+// loads share the process, so both name the start-up parameters they exchange by it, and two
+// desktops starting at once on one database never read each other's.
+QString desktopSessionKey();
+
 // Storage format of dates in the embedded database.
 inline constexpr const char* kDateTimeStorageFormat = "yyyy-MM-dd HH:mm:ss";
 

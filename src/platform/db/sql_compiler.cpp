@@ -47,6 +47,19 @@ SqlType typeOfDeclaration(const QString& declared)
     return SqlType::Unknown;
 }
 
+int textSizeOfDeclaration(const QString& declared)
+{
+    const QString d = declared.toUpper();
+    const auto open = d.indexOf(QLatin1Char('('));
+    if (open < 0 || !d.left(open).contains(QLatin1String("CHAR")))
+        return 0;
+    const QString spec = d.mid(open + 1, d.indexOf(QLatin1Char(')')) - open - 1);
+    qsizetype digits = 0;
+    while (digits < spec.trimmed().size() && spec.trimmed()[digits].isDigit())
+        ++digits;
+    return spec.trimmed().left(digits).toInt();
+}
+
 QChar typeCode(SqlType type)
 {
     static const char codes[] = "UZINTCDB";
@@ -446,14 +459,14 @@ QString Compiler::fromClause(const Select& s, Scope& scope, std::vector<const Ex
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-QueryOut Compiler::query(const Query& q, Scope* parent, const std::vector<SqlType>& wanted)
+QueryOut Compiler::query(const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted)
 {
     if (q.select)
         return select(*q.select, q, parent, wanted);
     return compound(q, parent, wanted);
 }
 
-QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const std::vector<SqlType>& wanted)
+QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted)
 {
     Scope scope;
     scope.parent = parent;
@@ -538,8 +551,8 @@ QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const 
         }
         Out x = expr(*item.expr, scope, itemCtx);
         const size_t position = size_t(out.names.size());
-        if (position < wanted.size() && wanted[position] != SqlType::Unknown)
-            x = assignTo(std::move(x), wanted[position]);
+        if (position < wanted.size())
+            x = writtenTo(std::move(x), wanted[position]);
         anyAggregate = anyAggregate || x.aggregate;
         QString name = item.alias;
         if (name.isEmpty())
@@ -644,7 +657,7 @@ QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const 
     return out;
 }
 
-QueryOut Compiler::compound(const Query& q, Scope* parent, const std::vector<SqlType>& wanted)
+QueryOut Compiler::compound(const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted)
 {
     QueryOut out;
     QStringList parts;
@@ -730,6 +743,19 @@ Compiled Compiler::statement(const Statement& s)
 
 namespace {
 
+// A column written by an INSERT or UPDATE, as the compiler checks what goes into it.
+WriteTarget writeTarget(const Source& table, const CatalogColumn& column)
+{
+    WriteTarget t(column.type);
+    t.size = column.size;
+    const qsizetype separator = table.flat.indexOf(QLatin1String("__"));
+    const QString schema = separator > 0 ? table.flat.left(separator) : QString();
+    const QString name = separator > 0 ? table.flat.mid(separator + 2) : table.flat;
+    t.column = (schema.isEmpty() ? QString() : QLatin1Char('"') + schema + QStringLiteral("\".")) +
+               QLatin1Char('"') + name + QStringLiteral("\".\"") + column.name + QLatin1Char('"');
+    return t;
+}
+
 const CatalogColumn* targetColumn(const Source& target, const Name& name, const Compiler& compiler)
 {
     if (name.size() > 1 && !sourceMatches(target, name.parts.mid(0, name.size() - 1))) {
@@ -750,20 +776,21 @@ Compiled Compiler::insert(const Statement& s)
 {
     QString table;
     Source target = tableSource(s.table, QString(), table);
-    std::vector<SqlType> types;
+    std::vector<WriteTarget> types;
     QStringList columns;
     if (s.columns.empty()) {
         for (const CatalogColumn& c : target.columns)
-            types.push_back(c.type);
+            types.push_back(writeTarget(target, c));
     } else {
         for (const Name& n : s.columns) {
             const CatalogColumn* c = targetColumn(target, n, *this);
             if (columns.contains(sqliteIdentifier(n.parts.last())))
                 fail(QStringLiteral("ORA-00957: duplicate column name"));
             columns << sqliteIdentifier(n.parts.last());
-            types.push_back(c ? c->type : (m_catalog.columnType ? typeOfDeclaration(m_catalog.columnType(
-                                                                      target.flat, n.parts.last()))
-                                                                : SqlType::Unknown));
+            types.push_back(c ? writeTarget(target, *c)
+                              : WriteTarget(m_catalog.columnType ? typeOfDeclaration(m_catalog.columnType(
+                                                                       target.flat, n.parts.last()))
+                                                                 : SqlType::Unknown));
         }
     }
     const bool countKnown = !s.columns.empty() || target.known;
@@ -782,7 +809,7 @@ Compiled Compiler::insert(const Statement& s)
         for (size_t i = 0; i < row.size(); ++i) {
             Out x = expr(*row[i], none, ctx);
             if (i < types.size())
-                x = assignTo(std::move(x), types[i]);
+                x = writtenTo(std::move(x), types[i]);
             values << x.sql;
         }
         sql += QStringLiteral(" VALUES (") + values.join(QLatin1String(", ")) + QLatin1Char(')');
@@ -811,10 +838,10 @@ Compiled Compiler::update(const Statement& s)
     QStringList sets;
     for (const Assignment& a : s.assignments) {
         const CatalogColumn* c = targetColumn(src, a.column, *this);
-        SqlType type = c ? c->type : SqlType::Unknown;
+        WriteTarget column = c ? writeTarget(src, *c) : WriteTarget();
         if (!c && m_catalog.columnType)
-            type = typeOfDeclaration(m_catalog.columnType(src.flat, a.column.parts.last()));
-        Out x = assignTo(expr(*a.value, scope, ctx), type);
+            column.type = typeOfDeclaration(m_catalog.columnType(src.flat, a.column.parts.last()));
+        Out x = writtenTo(expr(*a.value, scope, ctx), column);
         sets << sqliteIdentifier(a.column.parts.last()) + QStringLiteral(" = ") + x.sql;
     }
     sql += sets.join(QLatin1String(", "));
@@ -837,7 +864,10 @@ Compiled Compiler::remove(const Statement& s)
 
 Compiled compileStatement(const Statement& statement, const Catalog& catalog, const QString& statementText)
 {
-    return Compiler(catalog, statementText).statement(statement);
+    Compiler compiler(catalog, statementText);
+    Compiled compiled = compiler.statement(statement);
+    compiled.callsWriter = compiler.callsWriter();
+    return compiled;
 }
 
 Compiled compileCall(const Expr& call, const Catalog& catalog, const QString& statementText)
@@ -875,7 +905,8 @@ Compiled compileCall(const Expr& call, const Catalog& catalog, const QString& st
     return {QStringLiteral("SELECT ") + sqliteIdentifier(entry->name) + QLatin1Char('(') +
                 args.join(QLatin1String(", ")) + QLatin1Char(')'),
             {},
-            {}};
+            {},
+            entry->writes || compiler.callsWriter()};
 }
 
 Compiled compileQuery(const Query& query, const Catalog& catalog, const QString& statementText)

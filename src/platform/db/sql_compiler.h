@@ -15,6 +15,17 @@ struct CatalogColumn
 {
     QString name; // exact, as the database keeps it
     SqlType type;
+    int size = 0; // characters of a VARCHAR2(n) or CHAR(n) column; 0 unlimited
+};
+
+// Where a value goes that a statement writes: its column's type and, for text, its size
+// (Oracle refuses a longer text with ORA-12899 naming `column`).
+struct WriteTarget
+{
+    WriteTarget(SqlType t = SqlType::Unknown) : type(t) {}
+    SqlType type;
+    int size = 0;
+    QString column; // "SCHEMA"."TABLE"."COLUMN", as Oracle names it
 };
 
 // What the compiler may ask about the database and the values bound to a statement.
@@ -33,6 +44,7 @@ struct Compiled
     QString sql; // SQLite text
     QStringList columnNames;
     std::vector<SqlType> columnTypes;
+    bool callsWriter = false; // calls a routine that writes to the database
 };
 
 // Checks a parsed statement as Oracle would (names, types, grouping) and writes it for SQLite

@@ -74,7 +74,7 @@ public:
     Compiler(const Catalog& catalog, const QString& statement) : m_catalog(catalog), m_statement(statement) {}
 
     Compiled statement(const Statement& s);
-    QueryOut query(const Query& q, Scope* parent, const std::vector<SqlType>& wanted = {});
+    QueryOut query(const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted = {});
 
     // --- expressions (sql_expressions.cpp) ---
     Out expr(const Expr& e, Scope& scope, Context ctx);
@@ -86,6 +86,7 @@ public:
     Out toDate(Out o);
     Out convertTo(Out o, SqlType target);
     Out assignTo(Out o, SqlType target); // a value written into a column of that type
+    Out writtenTo(Out o, const WriteTarget& target); // ... and held to the column's size
     QString orderItems(const std::vector<OrderItem>& items, Scope& scope, Context ctx);
 
     [[noreturn]] void fail(const QString& message) const;
@@ -97,13 +98,16 @@ public:
     // A column reference; false when the name is not a column of any visible source.
     bool resolveColumn(const Name& name, Scope& scope, Out& out, int* sourceIndex = nullptr);
     const QString& statementText() const { return m_statement; }
+    // A call of `entry` was written: a routine that writes makes the statement a writer.
+    void noteCall(bool writes) { m_callsWriter = m_callsWriter || writes; }
+    bool callsWriter() const { return m_callsWriter; }
     const Catalog& catalog() const { return m_catalog; }
     int nextTableNumber() { return ++m_tables; }
 
 private:
     struct SelectParts;
-    QueryOut select(const Select& s, const Query& q, Scope* parent, const std::vector<SqlType>& wanted);
-    QueryOut compound(const Query& q, Scope* parent, const std::vector<SqlType>& wanted);
+    QueryOut select(const Select& s, const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted);
+    QueryOut compound(const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted);
     QString fromClause(const Select& s, Scope& scope, std::vector<const Expr*>& conditions);
     QString tableRef(const TableRef& t, Scope& scope);
     Source tableSource(const Name& name, const QString& alias, QString& sql);
@@ -115,6 +119,7 @@ private:
     const Catalog& m_catalog;
     QString m_statement;
     int m_tables = 0;
+    bool m_callsWriter = false;
 };
 
 // The text of an operand, in parentheses when it binds more loosely than `allowed`.

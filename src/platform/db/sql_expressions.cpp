@@ -210,6 +210,22 @@ Out Compiler::convertTo(Out o, SqlType target)
     return o;
 }
 
+Out Compiler::writtenTo(Out o, const WriteTarget& target)
+{
+    if (target.type == SqlType::Unknown)
+        return o;
+    o = assignTo(std::move(o), target.type);
+    if (target.size <= 0 || o.type == SqlType::Null || !isTextType(target.type))
+        return o;
+    o.sql = QStringLiteral("ORA_SIZE(%1, %2, '%3')")
+                .arg(o.sql)
+                .arg(target.size)
+                .arg(QString(target.column).replace(QLatin1Char('\''), QLatin1String("''")));
+    o.precedence = 0;
+    o.literal = false;
+    return o;
+}
+
 Out Compiler::assignTo(Out o, SqlType target)
 {
     if (o.type == SqlType::Null || target == SqlType::Unknown || target == SqlType::Blob)
@@ -370,6 +386,7 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
                 fail(QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call to '%1'")
                          .arg(parts.last()));
             // Without parentheses the routine is still a call; it may name a sequence-like object.
+            noteCall(entry->writes);
             return atom(sqliteIdentifier(entry->name) + QLatin1String("()"), SqlType::Unknown,
                         QStringLiteral("r:") + entry->name);
         }
@@ -628,6 +645,7 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
         if (entry->argumentCount >= 0 && entry->argumentCount != argc)
             fail(QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call to '%1'")
                      .arg(parts.last()));
+        noteCall(entry->writes);
         return callOf(sqliteIdentifier(entry->name), args, SqlType::Unknown);
     }
 
@@ -1053,7 +1071,7 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
                                         : QStringLiteral("ORA-00947: not enough values"));
         if (width == 1 && !q.types.empty()) {
             const SqlType a = v.type, b = q.types[0];
-            std::vector<SqlType> wanted;
+            std::vector<WriteTarget> wanted;
             if (isNumberType(a) && (isTextType(b) || b == SqlType::Unknown))
                 wanted = {SqlType::Number};
             else if (a == SqlType::Date && (isTextType(b) || b == SqlType::Unknown))

@@ -20,6 +20,8 @@ inline bool isTextType(SqlType t)
 
 // The Oracle type of a declared column type ("VARCHAR2(30)", "NUMBER(12,2)", "DATE"...).
 SqlType typeOfDeclaration(const QString& declared);
+// The characters a VARCHAR2(n), CHAR(n), NVARCHAR2(n)... column holds; 0 for other types.
+int textSizeOfDeclaration(const QString& declared);
 
 // One letter per type, as view definitions record their column types.
 QChar typeCode(SqlType type);

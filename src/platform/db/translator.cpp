@@ -352,7 +352,9 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
     // A single trailing ';' is tolerated; more statements in one text are not.
     const QString head = firstWord(tokens);
     const bool block = head == QLatin1String("BEGIN");
-    if (!block) {
+    // A trigger's body holds its own statements, each ended by ';'.
+    const bool trigger = head == QLatin1String("CREATE") && firstWord(tokens, 2) == QLatin1String("TRIGGER");
+    if (!block && !trigger) {
         int lastSignificant = -1;
         for (int i = int(tokens.size()) - 1; i >= 0; --i) {
             if (tokens[size_t(i)].isSignificant()) {
@@ -432,11 +434,16 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
                     word == QLatin1String("DELETE") || word == QLatin1String("COMMIT") ||
                     word == QLatin1String("ROLLBACK")) {
                     result.parts.push_back(translate(pieceText, bindTypes));
+                    result.writes = result.writes || result.parts.back().writes;
                     return;
                 }
                 TranslatedStatement call;
                 call.kind = Kind::Exec;
-                call.sql = sql::compileCall(*sql::parseCall(pieceText, oracleSql), catalog, oracleSql).sql;
+                const sql::Compiled compiled =
+                    sql::compileCall(*sql::parseCall(pieceText, oracleSql), catalog, oracleSql);
+                call.sql = compiled.sql;
+                call.writes = compiled.callsWriter;
+                result.writes = result.writes || call.writes;
                 result.parts.push_back(std::move(call));
             } catch (const DbError& e) {
                 throw DbError(e.message(), oracleSql);
@@ -501,6 +508,7 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
         const sql::Statement statement = sql::parseStatement(text, oracleSql);
         sql::Compiled compiled = sql::compileStatement(statement, catalog, oracleSql);
         result.kind = statement.kind == sql::Statement::Kind::Query ? Kind::Select : Kind::Exec;
+        result.writes = result.kind == Kind::Exec || compiled.callsWriter;
         result.sql = std::move(compiled.sql);
         result.columnNames = std::move(compiled.columnNames);
         result.columnTypes = std::move(compiled.columnTypes);

@@ -30,6 +30,9 @@ struct TranslatedStatement
     QStringList columnNames;
     std::vector<SqlType> columnTypes;
     std::vector<TranslatedStatement> parts;
+    // Writes to the database's tables: DML, a block holding DML, a call of a routine that writes.
+    // Such a statement takes the write lock before it reads when no transaction holds it yet.
+    bool writes = false;
     QString sequenceName; // CreateSequence: "SCHEMA.NAME", upper case
     qint64 sequenceStart = 1;
     qint64 sequenceIncrement = 1;

@@ -112,9 +112,11 @@ QString chaveAcessoMDFe(db::RoutineContext& context, const QVariant& idMdfe)
 void registerEdocMdfe(db::RoutineRegistry& registry)
 {
     registry.addProcedure(QStringLiteral("MERVA.PKG_RPL.ENABLE_REPLICATION_MODE"), 0,
-                          [](db::RoutineContext& context, QVariantList&) { return replicacao(context, true); });
+                          [](db::RoutineContext& context, QVariantList&) { return replicacao(context, true); },
+                          db::RoutineRegistry::Access::Reads);
     registry.addProcedure(QStringLiteral("MERVA.PKG_RPL.DISABLE_REPLICATION_MODE"), 0,
-                          [](db::RoutineContext& context, QVariantList&) { return replicacao(context, false); });
+                          [](db::RoutineContext& context, QVariantList&) { return replicacao(context, false); },
+                          db::RoutineRegistry::Access::Reads);
     registry.addFunction(QStringLiteral("MERVA_PDV.DATAVIGENCIANOTATECNICA"), 5, dataVigenciaNotaTecnica);
     registry.addFunction(QStringLiteral("MERVA_NFE.CHAVE_ACESSO_CONTINGENCIA"), 1, chaveAcessoContingencia);
 }

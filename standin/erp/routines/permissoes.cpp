@@ -58,7 +58,8 @@ void registerPermissoes(db::RoutineRegistry& registry)
                           [](db::RoutineContext& context, QVariantList& args) -> QVariant {
                               context.session().packageState.insert(kTela, args.value(0));
                               return {};
-                          });
+                          },
+                          db::RoutineRegistry::Access::Reads);
 }
 
 } // namespace erp::routines

@@ -41,7 +41,7 @@ QVariant descricaoSituacaoTelas(db::RoutineContext&, QVariantList& args)
 void registerPkgCte(db::RoutineRegistry& registry)
 {
     registry.addProcedure(QStringLiteral("MERVA_FIS.PKG_CTE.DESCRICAO_SITUACAO_TELAS"), 2,
-                          descricaoSituacaoTelas);
+                          descricaoSituacaoTelas, db::RoutineRegistry::Access::Reads);
 }
 
 } // namespace erp::routines

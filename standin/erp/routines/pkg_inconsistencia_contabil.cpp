@@ -30,7 +30,8 @@ void registerPkgInconsistenciaContabil(db::RoutineRegistry& registry)
                               context.exec(
                                   QStringLiteral("DELETE FROM temp.MERVA_FIS__INCONSISTENCIA_PENDENTE"));
                               return {};
-                          });
+                          },
+                          db::RoutineRegistry::Access::Reads);
 }
 
 } // namespace erp::routines

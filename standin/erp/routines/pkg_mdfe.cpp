@@ -143,7 +143,8 @@ QVariant descricaoTipoEmitente(db::RoutineContext& context, QVariantList& args)
 
 void registerPkgMdfe(db::RoutineRegistry& registry)
 {
-    registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.GERAR_NUMERO_MDFE"), 3, gerarNumeroMdfe);
+    registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.GERAR_NUMERO_MDFE"), 3, gerarNumeroMdfe,
+                         db::RoutineRegistry::Access::Writes);
     registry.addProcedure(QStringLiteral("MERVA_FIS.PKG_MDFE.FECHAR_REABRIR_MDFE"), 1, fecharReabrirMdfe);
     registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.DESCRICAO_SITUACAO"), 1, descricaoSituacaoMdfe);
     registry.addFunction(QStringLiteral("MERVA_FIS.PKG_MDFE.DESCRICAO_FORMA_EMISSAO"), 1,

@@ -26,7 +26,8 @@ void registerPkgMerva(db::RoutineRegistry& registry)
                               db::SessionContext& session = context.session();
                               session.packageState.insert(kEmpresa, toNumber(args.value(0), session.nls));
                               return {};
-                          });
+                          },
+                          db::RoutineRegistry::Access::Reads);
 
     registry.addProcedure(QStringLiteral("MERVA.SET_NLS_PARAMETERS"), 0,
                           [](db::RoutineContext& context, QVariantList&) -> QVariant {
@@ -35,7 +36,8 @@ void registerPkgMerva(db::RoutineRegistry& registry)
                               nls.groupSeparator = QLatin1Char('.');
                               nls.dateFormat = QStringLiteral("DD/MM/YYYY");
                               return {};
-                          });
+                          },
+                          db::RoutineRegistry::Access::Reads);
 }
 
 } // namespace erp::routines

@@ -9,12 +9,15 @@ CREATE TABLE DUAL (
 INSERT INTO DUAL (DUMMY) VALUES ('X');
 
 -- Values that one program leaves for the next in the same session; the host's start-up
--- parameters are the rows whose NAME begins with '*BDE*', ordered by N_VALUE.
+-- parameters are the rows whose NAME begins with '*BDE*', ordered by N_VALUE. SESSION_KEY is the
+-- desktop session the rows belong to (the host's machine and process, see docs/decisions.md), so
+-- that two desktops starting at once never read each other's parameters.
 CREATE TABLE MERVA.MERVA_SESSION (
-  NAME    VARCHAR2(100) NOT NULL,
-  C_VALUE VARCHAR2(4000),
-  N_VALUE REAL,
-  D_VALUE DATE
+  NAME        VARCHAR2(100) NOT NULL,
+  C_VALUE     VARCHAR2(4000),
+  N_VALUE     REAL,
+  D_VALUE     DATE,
+  SESSION_KEY VARCHAR2(200)
 );
 
 -- The installation; its name is the smallest NAME.

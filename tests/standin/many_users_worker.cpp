@@ -1,0 +1,100 @@
+// Another desktop on the same database file, for the many-users tests: creates manifests as the
+// manifest editor stores them (id from the sequence, number from the ERP's draw, the row in a
+// transaction of its own), or holds the write lock for a while.
+//
+//   many_users_worker <database> cria <count> <emitter>   prints "id number" per manifest stored
+//   many_users_worker <database> segura <milliseconds>    prints "bloqueado" once it holds the lock
+
+#include "platform/core/error.h"
+#include "platform/db/connection.h"
+#include "platform/db/params.h"
+#include "standin/erp/erp_database.h"
+#include "standin/erp/sql_connection.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+QVariant valor(db::Connection& c, const QString& sql, const db::Params& params = {})
+{
+    const db::Connection::Result r = c.select(sql, params);
+    return r.rows.empty() ? QVariant() : r.rows.front().front();
+}
+
+int cria(db::Connection& c, int quantidade, int emitente)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    int falhas = 0;
+    for (int i = 0; i < quantidade; ++i) {
+        try {
+            const QVariant id = valor(c, QStringLiteral("SELECT MERVA_FIS.SQ_MDFE.NEXTVAL FROM DUAL"));
+            db::Params draw;
+            draw.add(QStringLiteral("p_entidade")).setValue(emitente);
+            draw.add(QStringLiteral("p_serie")).setValue(QStringLiteral("77"));
+            draw.add(QStringLiteral("p_especie")).setValue(QStringLiteral("MDF"));
+            const QVariant numero =
+                valor(c, QStringLiteral("SELECT MERVA_FIS.PKG_MDFE.GERAR_NUMERO_MDFE(:p_entidade, :p_serie, "
+                                        ":p_especie) NUMERACAO FROM DUAL"),
+                      draw);
+            db::Params row;
+            row.add(QStringLiteral("ID")).setValue(id);
+            row.add(QStringLiteral("NUMERO")).setValue(numero);
+            row.add(QStringLiteral("EMITENTE")).setValue(emitente);
+            c.startTransaction();
+            try {
+                c.execute(QStringLiteral("INSERT INTO MERVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SITUACAO_MDFE, SERIE, "
+                                         "NUMERO_MDFE, EMITENTE_ID_ENTIDADE) "
+                                         "VALUES (:ID, 1, 'D', '77', :NUMERO, :EMITENTE)"),
+                          row);
+                c.commit();
+            } catch (...) {
+                c.rollback();
+                throw;
+            }
+            out << id.toString() << ' ' << numero.toString() << '\n';
+        } catch (const std::exception& e) {
+            ++falhas;
+            err << platform::messageOf(e) << '\n';
+        }
+    }
+    return falhas == 0 ? 0 : 2;
+}
+
+int segura(db::Connection& c, int milissegundos)
+{
+    c.startTransaction();
+    c.execute(QStringLiteral("UPDATE MERVA.PARAMETERS SET NAME = NAME"), {});
+    std::fputs("bloqueado\n", stdout);
+    std::fflush(stdout);
+    QThread::msleep(static_cast<unsigned long>(milissegundos));
+    c.commit();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 4)
+        return 1;
+    try {
+        erp::registerRoutines();
+        erp::SqlConnection sql(QStringLiteral("outro_desktop"), args[1]);
+        db::Connection connection(sql.database());
+        connection.execute(QStringLiteral("BEGIN MERVA.SET_NLS_PARAMETERS; END;"), {});
+        if (args[2] == QLatin1String("cria"))
+            return cria(connection, args[3].toInt(), args.value(4).toInt());
+        if (args[2] == QLatin1String("segura"))
+            return segura(connection, args[3].toInt());
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << platform::messageOf(e) << '\n';
+        return 3;
+    }
+    return 1;
+}
