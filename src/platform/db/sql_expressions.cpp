@@ -13,7 +13,7 @@ namespace db::sql {
 
 namespace {
 
-using K = Expr::Kind;
+using ExprKind = Expr::Kind;
 
 Out atom(QString sql, SqlType type, QString key)
 {
@@ -250,7 +250,7 @@ Out Compiler::expr(const Expr& e, Scope& scope, Context ctx)
 Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
 {
     switch (e.kind) {
-    case K::Number: {
+    case ExprKind::Number: {
         Out o = atom(e.text, SqlType::Integer, QStringLiteral("n:") + e.text);
         if (e.text.contains(QLatin1Char('.')) || e.text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
             o.type = SqlType::Number;
@@ -258,7 +258,7 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
         o.literalText = e.text;
         return o;
     }
-    case K::String: {
+    case ExprKind::String: {
         if (e.text.isEmpty()) // Oracle has no empty text: '' is NULL
             return atom(QStringLiteral("NULL"), SqlType::Null, QStringLiteral("null"));
         Out o = atom(quoted(e.text), SqlType::Text, QStringLiteral("s:") + e.text);
@@ -266,9 +266,9 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
         o.literalText = e.text;
         return o;
     }
-    case K::Null:
+    case ExprKind::Null:
         return atom(QStringLiteral("NULL"), SqlType::Null, QStringLiteral("null"));
-    case K::DateLiteral: {
+    case ExprKind::DateLiteral: {
         if (!isDateText(e.text))
             fail(QStringLiteral("ORA-01861: literal does not match format string"));
         const QString storage = e.text.size() == 10 ? e.text + QLatin1String(" 00:00:00") : e.text.left(19);
@@ -276,19 +276,19 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
             fail(QStringLiteral("ORA-01847: day of month must be between 1 and last day of month"));
         return atom(quoted(storage), SqlType::Date, QStringLiteral("d:") + storage);
     }
-    case K::Bind: {
+    case ExprKind::Bind: {
         const SqlType t = m_catalog.bindType ? m_catalog.bindType(e.text) : SqlType::Unknown;
         Out o = atom(QLatin1Char(':') + e.text, t, QStringLiteral("b:") + e.text);
         o.loose = t == SqlType::Unknown;
         return o;
     }
-    case K::Star:
+    case ExprKind::Star:
         return atom(QStringLiteral("*"), SqlType::Unknown, QStringLiteral("*"));
-    case K::Name:
+    case ExprKind::Name:
         break; // below
-    case K::Call:
+    case ExprKind::Call:
         break;
-    case K::Unary: {
+    case ExprKind::Unary: {
         Out x = expr(*e.args[0], scope, ctx);
         if (e.text == QLatin1String("+"))
             return x;
@@ -304,13 +304,13 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
         o.precedence = 1;
         return o;
     }
-    case K::Binary:
+    case ExprKind::Binary:
         break;
-    case K::Case:
+    case ExprKind::Case:
         break;
-    case K::Cast:
+    case ExprKind::Cast:
         break;
-    case K::Subquery: {
+    case ExprKind::Subquery: {
         refuseOrdering(*e.query);
         QueryOut q = query(*e.query, &scope);
         if (q.names.size() != 1 && q.namesKnown)
@@ -320,7 +320,7 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
         o.ungrouped = q.outerUngrouped;
         return o;
     }
-    case K::Row: {
+    case ExprKind::Row: {
         Out o;
         QStringList sqls, keys;
         for (const auto& a : e.args) {
@@ -337,7 +337,7 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
         fail(QStringLiteral("ORA-00936: missing expression"));
     }
 
-    if (e.kind == K::Name) {
+    if (e.kind == ExprKind::Name) {
         const Name& n = e.name;
         if (e.outerJoin && !ctx.outerJoin)
             fail(QStringLiteral("ORA-30563: outer join operator (+) is not allowed here"));
@@ -396,13 +396,13 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
         fail(QStringLiteral("ORA-00904: %1: invalid identifier").arg(shown.join(QLatin1Char('.'))));
     }
 
-    if (e.kind == K::Binary) {
+    if (e.kind == ExprKind::Binary) {
         // || binds like + and -, and all three associate to the left (the parser built that).
         if (e.text == QLatin1String("||")) {
             std::vector<const Expr*> pieces;
             const Expr* left = &e;
             std::vector<const Expr*> rights;
-            while (left->kind == K::Binary && left->text == QLatin1String("||")) {
+            while (left->kind == ExprKind::Binary && left->text == QLatin1String("||")) {
                 rights.push_back(left->args[1].get());
                 left = left->args[0].get();
             }
@@ -492,7 +492,7 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
         return o;
     }
 
-    if (e.kind == K::Case) {
+    if (e.kind == ExprKind::Case) {
         Out o;
         QString sql = QStringLiteral("CASE");
         QString key = QStringLiteral("case(");
@@ -535,7 +535,7 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
         return o;
     }
 
-    if (e.kind == K::Cast) {
+    if (e.kind == ExprKind::Cast) {
         Out x = expr(*e.args[0], scope, ctx);
         const QString& t = e.text;
         const auto open = t.indexOf(QLatin1Char('('));
@@ -915,7 +915,7 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
         Pair p;
         const SqlType a = l.loose ? r.type : l.type;
         const SqlType b = r.loose ? l.type : r.type;
-        if ((a == SqlType::Clob || b == SqlType::Clob) && e.kind != K::Like && e.kind != K::IsNull)
+        if ((a == SqlType::Clob || b == SqlType::Clob) && e.kind != ExprKind::Like && e.kind != ExprKind::IsNull)
             inconsistent(SqlType::Unknown, SqlType::Clob);
         if (a == SqlType::Blob || b == SqlType::Blob)
             inconsistent(SqlType::Unknown, SqlType::Blob);
@@ -952,9 +952,9 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
     };
 
     switch (e.kind) {
-    case K::And:
-    case K::Or: {
-        const bool isAnd = e.kind == K::And;
+    case ExprKind::And:
+    case ExprKind::Or: {
+        const bool isAnd = e.kind == ExprKind::And;
         Out l = condition(*e.args[0], scope, ctx);
         Out r = condition(*e.args[1], scope, ctx);
         Out o;
@@ -967,7 +967,7 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
         o.precedence = p;
         return o;
     }
-    case K::Not: {
+    case ExprKind::Not: {
         Out x = condition(*e.args[0], scope, ctx);
         Out o;
         absorb(o, x);
@@ -976,14 +976,14 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
         o.precedence = 5;
         return o;
     }
-    case K::Compare: {
+    case ExprKind::Compare: {
         Out l = expr(*e.args[0], scope, valueCtx);
         Out r = expr(*e.args[1], scope, valueCtx);
-        if (e.args[0]->kind == K::Row || e.args[1]->kind == K::Row)
+        if (e.args[0]->kind == ExprKind::Row || e.args[1]->kind == ExprKind::Row)
             return comparison(Pair{std::move(l), std::move(r)}, e.text);
         return comparison(harmonize(std::move(l), std::move(r)), e.text);
     }
-    case K::Between: {
+    case ExprKind::Between: {
         Out v = expr(*e.args[0], scope, valueCtx);
         Out lo = expr(*e.args[1], scope, valueCtx);
         Out hi = expr(*e.args[2], scope, valueCtx);
@@ -1011,12 +1011,12 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
         o.precedence = 4;
         return o;
     }
-    case K::InList: {
+    case ExprKind::InList: {
         Out v = expr(*e.args[0], scope, valueCtx);
         std::vector<Out> items;
         for (size_t i = 1; i < e.args.size(); ++i)
             items.push_back(expr(*e.args[i], scope, valueCtx));
-        if (e.args[0]->kind != K::Row) {
+        if (e.args[0]->kind != ExprKind::Row) {
             // A text value against numbers converts once; items convert to the value's type.
             for (const Out& item : items)
                 if (isNumberType(item.type) && (isTextType(v.type) || v.type == SqlType::Unknown)) {
@@ -1061,11 +1061,11 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
         o.precedence = 4;
         return o;
     }
-    case K::InQuery: {
+    case ExprKind::InQuery: {
         Out v = expr(*e.args[0], scope, valueCtx);
         refuseOrdering(*e.query);
         QueryOut q = query(*e.query, &scope);
-        const int width = e.args[0]->kind == K::Row ? int(e.args[0]->args.size()) : 1;
+        const int width = e.args[0]->kind == ExprKind::Row ? int(e.args[0]->args.size()) : 1;
         if (q.namesKnown && q.names.size() != width)
             fail(q.names.size() > width ? QStringLiteral("ORA-00913: too many values")
                                         : QStringLiteral("ORA-00947: not enough values"));
@@ -1094,7 +1094,7 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
         o.precedence = 4;
         return o;
     }
-    case K::Like: {
+    case ExprKind::Like: {
         Out v = toText(expr(*e.args[0], scope, valueCtx));
         Out pattern = toText(expr(*e.args[1], scope, valueCtx));
         Out o;
@@ -1113,7 +1113,7 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
         o.precedence = 4;
         return o;
     }
-    case K::IsNull: {
+    case ExprKind::IsNull: {
         Out v = expr(*e.args[0], scope, valueCtx);
         Out o;
         absorb(o, v);
@@ -1122,7 +1122,7 @@ Out Compiler::condition(const Expr& e, Scope& scope, Context ctx)
         o.precedence = 4;
         return o;
     }
-    case K::Exists: {
+    case ExprKind::Exists: {
         refuseOrdering(*e.query);
         QueryOut q = query(*e.query, &scope);
         Out o;
