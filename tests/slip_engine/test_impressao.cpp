@@ -356,8 +356,9 @@ TEST_F(Preenchimento, IdentidadeDoBancoNoLayoutGeral)
         const QString logo = QString::fromLatin1(caso.logo);
         EXPECT_EQ(logosVisiveis(banda), logo.isEmpty() ? QStringList() : QStringList{logo}) << rotulo.toStdString();
         // Brought to the front, a logo covers the bank-name field at its place.
-        if (!logo.isEmpty())
+        if (!logo.isEmpty()) {
             EXPECT_EQ(l.item(logo).z > nome.z, caso.logoNaFrente) << rotulo.toStdString();
+        }
     }
 }
 

@@ -133,8 +133,9 @@ TEST(PaginasDoBoleto, QuatroLayoutsEAPassagemParaASegundaPagina)
             QStringList mensagens;
             const QString pdf = titulo.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagens);
             EXPECT_EQ(paginasPdf(pdf), 2) << rotulo;
-            if (ferramentaPresente("zbarimg") && ferramentaPresente("pdftoppm"))
+            if (ferramentaPresente("zbarimg") && ferramentaPresente("pdftoppm")) {
                 EXPECT_EQ(codigoLidoNoPdf(pdf, 2, pasta.caminho()), titulo.CodigoBarra().Codigo) << rotulo;
+            }
         }
     }
 }
@@ -165,8 +166,9 @@ TEST(LayoutDoBanco, EscolhidoPeloBancoEPelaCobrancaRegistrada)
         const QString textos = impressos.documents().front().page(0).texts().join(u'|');
         EXPECT_TRUE(textos.contains(s(caso.legenda))) << caso.banco << caso.cobrancaRegistrada;
         for (const char* outra : exclusivas)
-            if (qstrcmp(outra, caso.legenda) != 0)
+            if (qstrcmp(outra, caso.legenda) != 0) {
                 EXPECT_FALSE(textos.contains(s(outra))) << caso.banco << " " << outra;
+            }
     }
 }
 
