@@ -84,7 +84,7 @@ void PaginaMDFe::criaControles(QWidget* aba)
     cxGridDBTVMDFe = new ui::DBGrid(aba);
     cxGridDBTVMDFe->setObjectName(QStringLiteral("cxGridDBTVMDFe"));
     cxGridDBTVMDFe->setDataSource(DS_MDFe);
-    using Coluna = ui::DataSetModel::ColumnSpec;
+    using Coluna = ui::DataSetModel::ColumnDef;
     const auto coluna = [](const char* campo, const QString& titulo) {
         Coluna c;
         c.name = QStringLiteral("cxGridDBTVMDFe") + QLatin1String(campo);

@@ -332,17 +332,17 @@ void TF_eDocCancelamentoBase::criaControles()
     cxGrid2Level1NotasFat->setDataSource(dtsDocumentosComLeitor);
     cxGrid2Level1NotasFat->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxGrid2Level1NotasFat->setMinimumHeight(160);
-    using Spec = ui::DataSetModel::ColumnSpec;
+    using Coluna = ui::DataSetModel::ColumnDef;
     const auto coluna = [](const char* nome, const char* campo, const QString& titulo, bool editavel) {
-        Spec c;
+        Coluna c;
         c.name = QStringLiteral("cxGrid2Level1NotasFat") + QLatin1String(nome);
         c.fieldName = QLatin1String(campo);
         c.title = titulo;
         c.editable = editavel;
         return c;
     };
-    Spec transferida = coluna("TranferenciaExpedicao", "finalizada_tranferencia_pedido",
-                              QStringLiteral("Transferência Expedição"), false);
+    Coluna transferida = coluna("TranferenciaExpedicao", "finalizada_tranferencia_pedido",
+                                QStringLiteral("Transferência Expedição"), false);
     transferida.tick = true;
     cxGrid2Level1NotasFat->setColumns({
         coluna("NumeroDocumento", "numero_documento", QStringLiteral("Documento"), false),
@@ -562,7 +562,7 @@ void TF_eDocCancelamentoBase::atualizarCamposMotivo()
             // With the reception made automatically it is not typed.
             auto* recepcao = static_cast<EdicaoComPesquisa*>(cxGrid2Level1NotasFat->itemDelegateForColumn(RecepcaoFisica));
             recepcao->botaoHabilitado = !vRecepcaoAutomatica;
-            QList<ui::DataSetModel::ColumnSpec> colunas = cxGrid2Level1NotasFat->dataModel()->columns();
+            QList<ui::DataSetModel::ColumnDef> colunas = cxGrid2Level1NotasFat->dataModel()->columns();
             colunas[RecepcaoFisica].editable = !vRecepcaoAutomatica;
             cxGrid2Level1NotasFat->setColumns(colunas);
         }

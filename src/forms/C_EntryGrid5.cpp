@@ -214,7 +214,7 @@ void TF_EntryGrid5::B_FiltroClick()
     // The columns are offered under the titles the list's grid gives them.
     QHash<QString, QString> titulos;
     if (Grid)
-        for (const ui::DataSetModel::ColumnSpec& coluna : Grid->dataModel()->columns())
+        for (const ui::DataSetModel::ColumnDef& coluna : Grid->dataModel()->columns())
             if (!coluna.title.isEmpty() && !coluna.tick)
                 titulos.insert(coluna.fieldName, coluna.title);
     filtro->Filtro(*MainTable, titulos);

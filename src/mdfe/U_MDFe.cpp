@@ -312,7 +312,7 @@ void TF_MDFe::criaControles()
     grdMDFe = new ui::DBGrid(area);
     grdMDFe->setObjectName(QStringLiteral("grdMDFe"));
     grdMDFe->setDataSource(DS_MainTable);
-    using Coluna = ui::DataSetModel::ColumnSpec;
+    using Coluna = ui::DataSetModel::ColumnDef;
     const auto coluna = [](const char* nome, const char* campo, const QString& titulo) {
         Coluna c;
         c.name = QLatin1String(nome);

@@ -77,7 +77,7 @@ TF_MDFeDetalheSeguro::TF_MDFeDetalheSeguro(ui::DataSource* DS_mdfe_seguro, ui::D
     cxGridAverbacao = new ui::DBGrid(grpAverbacao);
     cxGridAverbacao->setObjectName(QStringLiteral("cxGridAverbacao"));
     cxGridAverbacao->setDataSource(DS_Averbacao);
-    ui::DataSetModel::ColumnSpec numero;
+    ui::DataSetModel::ColumnDef numero;
     numero.fieldName = QStringLiteral("NUMERO_AVERBACAO");
     numero.title = QStringLiteral("Número Averbação");
     numero.editable = true;

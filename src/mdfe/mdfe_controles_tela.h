@@ -13,9 +13,9 @@
 namespace mdfe {
 
 // A grid column showing `campo` under `titulo`; the column is known by the field's name.
-inline ui::DataSetModel::ColumnSpec coluna(const char* campo, const QString& titulo, bool editavel = false)
+inline ui::DataSetModel::ColumnDef coluna(const char* campo, const QString& titulo, bool editavel = false)
 {
-    ui::DataSetModel::ColumnSpec c;
+    ui::DataSetModel::ColumnDef c;
     c.fieldName = QLatin1String(campo);
     c.title = titulo;
     c.editable = editavel;

@@ -227,7 +227,7 @@ PaginaDados::PaginaDados(EditorDocumentos& editor, const Dados& dados, const Pag
     grdLacres = new ui::DBGrid(grpLacres);
     grdLacres->setObjectName(QStringLiteral("grdLacres"));
     grdLacres->setDataSource(dados.dsLacre);
-    ui::DataSetModel::ColumnSpec lacre;
+    ui::DataSetModel::ColumnDef lacre;
     lacre.fieldName = QStringLiteral("LACRE");
     lacre.title = QStringLiteral("Lacre");
     lacre.name = QStringLiteral("LACRE");

@@ -126,9 +126,9 @@ PaginaDocumentos::PaginaDocumentos(EditorDocumentos& editor, db::Query& document
     Q_Documentos->afterPost = [this](db::DataSet&) { atualizaTotais(); };
     Q_Documentos->afterDelete = [this](db::DataSet&) { atualizaTotais(); };
 
-    QList<ui::DataSetModel::ColumnSpec> colunasGrade;
+    QList<ui::DataSetModel::ColumnDef> colunasGrade;
     for (const Coluna& c : colunas()) {
-        ui::DataSetModel::ColumnSpec coluna;
+        ui::DataSetModel::ColumnDef coluna;
         coluna.fieldName = QLatin1String(c.campo);
         coluna.title = QString::fromUtf8(c.titulo);
         coluna.name = QLatin1String(c.nome);

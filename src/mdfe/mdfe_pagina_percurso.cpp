@@ -31,7 +31,7 @@ using mdfe::botao;
 using mdfe::coluna;
 
 ui::DBGrid* grade(QWidget* pai, const char* nome, ui::DataSource* fonte,
-                  const QList<ui::DataSetModel::ColumnSpec>& colunas, bool digitavel)
+                  const QList<ui::DataSetModel::ColumnDef>& colunas, bool digitavel)
 {
     auto* g = new ui::DBGrid(pai);
     g->setObjectName(QLatin1String(nome));

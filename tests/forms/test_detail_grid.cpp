@@ -41,9 +41,9 @@ public:
         edtValor->setDataSource(fonte);
         edtValor->setDataField(QStringLiteral("VALOR"));
         grdItens->setDataSource(fonte);
-        ui::DataSetModel::ColumnSpec id;
+        ui::DataSetModel::ColumnDef id;
         id.fieldName = QStringLiteral("ID");
-        ui::DataSetModel::ColumnSpec nome;
+        ui::DataSetModel::ColumnDef nome;
         nome.fieldName = QStringLiteral("NOME");
         nome.editable = true;
         grdItens->setColumns({id, nome});

@@ -55,9 +55,9 @@ TEST_F(ListagemTest, ColumnsTurnThePageToLandscapeAndThoseThatFitOnNeitherAreLef
         {"nao_cabe_em_nenhuma", {300, 300, 300, 300, 100}, QPageLayout::Landscape, {"T1", "T2", "T3", "T5"}},
     };
     for (const Caso& caso : casos) {
-        QList<ui::DataSetModel::ColumnSpec> colunas;
+        QList<ui::DataSetModel::ColumnDef> colunas;
         for (int i = 0; i < caso.larguras.size(); ++i)
-            colunas << ui::DataSetModel::ColumnSpec{QStringLiteral("C%1").arg(i + 1),
+            colunas << ui::DataSetModel::ColumnDef{QStringLiteral("C%1").arg(i + 1),
                                                     QStringLiteral("T%1").arg(i + 1)};
         grid.setColumns(colunas);
         for (int i = 0; i < caso.larguras.size(); ++i)

@@ -85,10 +85,10 @@ TEST_F(DataControlsTest, AForegroundRuleColoursCellsByTheirRowAndColumnsGoByThei
 {
     ui::DataSetModel model(nullptr, &q);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ui::DataSetModel::ColumnSpec id;
+    ui::DataSetModel::ColumnDef id;
     id.fieldName = QStringLiteral("ID");
     id.name = QStringLiteral("colId");
-    ui::DataSetModel::ColumnSpec nome;
+    ui::DataSetModel::ColumnDef nome;
     nome.fieldName = QStringLiteral("NOME");
     nome.name = QStringLiteral("colNome");
     model.setColumns({id, nome});

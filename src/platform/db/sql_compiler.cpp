@@ -16,6 +16,17 @@ namespace db {
 // ---------------------------------------------------------------------------------------------
 // Types
 
+namespace {
+
+// The trimmed text between the parentheses of a declared type: "10,2" of "NUMBER(10, 2)".
+QString declaredArguments(const QString& declaration)
+{
+    const auto open = declaration.indexOf(QLatin1Char('('));
+    return declaration.mid(open + 1, declaration.indexOf(QLatin1Char(')')) - open - 1).trimmed();
+}
+
+} // namespace
+
 SqlType typeOfDeclaration(const QString& declared)
 {
     const QString d = declared.toUpper();
@@ -33,10 +44,9 @@ SqlType typeOfDeclaration(const QString& declared)
         return SqlType::Integer;
     if (d.startsWith(QLatin1String("NUMBER"))) {
         // NUMBER(p) and NUMBER(p,0) hold whole numbers.
-        const auto open = d.indexOf(QLatin1Char('('));
-        if (open >= 0) {
-            const QStringList spec = d.mid(open + 1, d.indexOf(QLatin1Char(')')) - open - 1).split(QLatin1Char(','));
-            if (spec.size() == 1 || spec[1].trimmed() == QLatin1String("0"))
+        if (d.contains(QLatin1Char('('))) {
+            const QStringList precision = declaredArguments(d).split(QLatin1Char(','));
+            if (precision.size() == 1 || precision[1].trimmed() == QLatin1String("0"))
                 return SqlType::Integer;
         }
         return SqlType::Number;
@@ -53,11 +63,11 @@ int textSizeOfDeclaration(const QString& declared)
     const auto open = d.indexOf(QLatin1Char('('));
     if (open < 0 || !d.left(open).contains(QLatin1String("CHAR")))
         return 0;
-    const QString spec = d.mid(open + 1, d.indexOf(QLatin1Char(')')) - open - 1);
+    const QString size = declaredArguments(d);
     qsizetype digits = 0;
-    while (digits < spec.trimmed().size() && spec.trimmed()[digits].isDigit())
+    while (digits < size.size() && size[digits].isDigit())
         ++digits;
-    return spec.trimmed().left(digits).toInt();
+    return size.left(digits).toInt();
 }
 
 QChar typeCode(SqlType type)

@@ -63,7 +63,7 @@ void DataSetModel::setDataSet(db::DataSet* dataSet)
     reset();
 }
 
-void DataSetModel::setColumns(const QList<ColumnSpec>& columns)
+void DataSetModel::setColumns(const QList<ColumnDef>& columns)
 {
     m_columns = columns;
     reset();
@@ -77,7 +77,7 @@ void DataSetModel::reset()
     m_fieldCount = active ? m_dataSet->fieldCount() : 0;
     m_fieldIndexes.clear();
     if (active) {
-        for (const ColumnSpec& c : std::as_const(m_columns)) {
+        for (const ColumnDef& c : std::as_const(m_columns)) {
             const db::Field* f = m_dataSet->findField(c.fieldName);
             m_fieldIndexes << (f ? f->index() : -1);
         }
@@ -85,7 +85,7 @@ void DataSetModel::reset()
     endResetModel();
 }
 
-const DataSetModel::ColumnSpec* DataSetModel::columnSpecAt(int column) const
+const DataSetModel::ColumnDef* DataSetModel::columnDefAt(int column) const
 {
     return column >= 0 && column < m_columns.size() ? &m_columns[column] : nullptr;
 }
@@ -99,7 +99,7 @@ int DataSetModel::fieldIndex(int column) const
 
 QString DataSetModel::fieldNameAt(int column) const
 {
-    if (const ColumnSpec* s = columnSpecAt(column))
+    if (const ColumnDef* s = columnDefAt(column))
         return s->fieldName;
     const int f = fieldIndex(column);
     return f >= 0 && m_dataSet ? m_dataSet->fields(f).fieldName() : QString();
@@ -139,7 +139,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return {};
     const db::Field& field = m_dataSet->fields(f);
     const QVariant stored = m_dataSet->rowValueAt(index.row(), f);
-    const ColumnSpec* s = columnSpecAt(index.column());
+    const ColumnDef* s = columnDefAt(index.column());
     switch (role) {
     case Qt::DisplayRole:
         return s && s->tick ? QVariant() : QVariant(field.displayTextOf(stored));
@@ -184,11 +184,11 @@ const db::Field* DataSetModel::fieldAt(int column) const
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::ToolTipRole)
-        if (const ColumnSpec* s = columnSpecAt(section); s && !s->hint.isEmpty())
+        if (const ColumnDef* s = columnDefAt(section); s && !s->hint.isEmpty())
             return s->hint;
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (const ColumnSpec* s = columnSpecAt(section); s && !s->title.isEmpty())
+    if (const ColumnDef* s = columnDefAt(section); s && !s->title.isEmpty())
         return s->title;
     return fieldNameAt(section);
 }
@@ -207,7 +207,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (m_readOnly)
         return f;
-    if (const ColumnSpec* s = columnSpecAt(index.column())) {
+    if (const ColumnDef* s = columnDefAt(index.column())) {
         if (s->tick)
             f |= Qt::ItemIsUserCheckable;
         if (s->editable)
@@ -218,7 +218,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    const ColumnSpec* s = columnSpecAt(index.column());
+    const ColumnDef* s = columnDefAt(index.column());
     const int f = fieldIndex(index.column());
     if (!s || !m_dataSet || f < 0 || m_readOnly)
         return false;

@@ -17,7 +17,7 @@ class DataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    struct ColumnSpec
+    struct ColumnDef
     {
         QString fieldName;
         QString title{};       // empty: the field's name
@@ -38,10 +38,10 @@ public:
     db::DataSet* dataSet() const { return m_dataSet; }
     void setDataSet(db::DataSet* dataSet);
     // No columns set: every field of the data set, in order.
-    void setColumns(const QList<ColumnSpec>& columns);
-    const QList<ColumnSpec>& columns() const { return m_columns; }
+    void setColumns(const QList<ColumnDef>& columns);
+    const QList<ColumnDef>& columns() const { return m_columns; }
     QString fieldNameAt(int column) const;
-    // The column whose ColumnSpec::name is `name`, -1 when none.
+    // The column whose ColumnDef::name is `name`, -1 when none.
     int columnNamed(const QString& name) const;
     void setForegroundRule(ForegroundRule rule);
     // The text a cell is typed over (db::Field::editText); setData takes such a text back.
@@ -60,12 +60,12 @@ public:
 
 private:
     int fieldIndex(int column) const;
-    const ColumnSpec* columnSpecAt(int column) const;
+    const ColumnDef* columnDefAt(int column) const;
     void reset();
 
     QPointer<db::DataSet> m_dataSet;
     QList<QMetaObject::Connection> m_connections;
-    QList<ColumnSpec> m_columns;
+    QList<ColumnDef> m_columns;
     QList<int> m_fieldIndexes; // per column, -1 when the field is missing
     int m_rows = 0;
     int m_pending = -1; // row being inserted or removed between the two notices

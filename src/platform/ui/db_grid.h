@@ -20,7 +20,7 @@ public:
     DataSource* dataSource() const { return m_dataSource; }
     void setDataSource(DataSource* dataSource);
     DataSetModel* dataModel() const { return m_model; }
-    void setColumns(const QList<DataSetModel::ColumnSpec>& columns) { m_model->setColumns(columns); }
+    void setColumns(const QList<DataSetModel::ColumnDef>& columns) { m_model->setColumns(columns); }
     // A read-only grid takes no typing and no ticks; moving through the rows still works.
     bool isReadOnly() const { return m_model->readOnly(); }
     void setReadOnly(bool on);
