@@ -4,6 +4,7 @@
 #include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
 #include "mdfe/mdfe_controles_tela.h"
+#include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
@@ -558,17 +559,7 @@ void TF_PagamentoFreteMDFe_Detalhe::editaItem(db::Query& itens, AcaoRegistro aca
             .setValue(id);
         itens.open();
     };
-    try {
-        form->ExecutaRegistro(acao, itens);
-    } catch (...) {
-        try {
-            reabre();
-        } catch (...) {
-            // The row form's failure is the one to report.
-        }
-        throw;
-    }
-    reabre();
+    mdfe::detalhes::executaEReabre([&] { form->ExecutaRegistro(acao, itens); }, reabre);
 }
 
 void TF_PagamentoFreteMDFe_Detalhe::itemAfterInsert(db::DataSet& ds, bool componente)

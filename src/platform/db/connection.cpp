@@ -799,16 +799,7 @@ Connection::Result Connection::select(const QString& sql, const Params& params)
     Result result;
     // A routine that writes, called from a select, must hold the write lock before the select
     // reads: a reading statement cannot wait for the lock when the routine needs it.
-    const bool own = beginWriteIfNone(p.statement.writes);
-    try {
-        runPrepared(p, sql, params, &result);
-    } catch (...) {
-        if (own)
-            rollbackQuietly();
-        throw;
-    }
-    if (own)
-        commitOwn();
+    withWriteLock(p.statement.writes, [&] { runPrepared(p, sql, params, &result); });
     return result;
 }
 
@@ -839,21 +830,16 @@ void Connection::callProcedure(const QString& name, Params& params)
     QVariantList args;
     for (const Param& p : params)
         args << (p.direction() == ParamDirection::Output ? QVariant() : bindable(p, m_session->nls));
-    const bool own = beginWriteIfNone(entry->writes);
-    try {
-        RoutineContext context(m_handle, *m_session);
-        entry->routine(context, args);
-    } catch (const DbError&) {
-        if (own)
-            rollbackQuietly();
-        throw;
-    } catch (const std::exception& e) {
-        if (own)
-            rollbackQuietly();
-        throw DbError(platform::messageOf(e), name);
-    }
-    if (own)
-        commitOwn();
+    withWriteLock(entry->writes, [&] {
+        try {
+            RoutineContext context(m_handle, *m_session);
+            entry->routine(context, args);
+        } catch (const DbError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw DbError(platform::messageOf(e), name);
+        }
+    });
     for (int i = 0; i < params.count() && i < args.size(); ++i)
         if (params[i].direction() != ParamDirection::Input)
             params[i].setValue(args[i]);
@@ -861,8 +847,7 @@ void Connection::callProcedure(const QString& name, Params& params)
 
 void Connection::runAtomically(const std::function<void()>& work)
 {
-    const bool own = beginWriteIfNone(true);
-    try {
+    withWriteLock(true, [&] {
         execOrThrow(m_handle, "SAVEPOINT ORA_ATOMIC");
         try {
             work();
@@ -872,6 +857,14 @@ void Connection::runAtomically(const std::function<void()>& work)
             throw;
         }
         execOrThrow(m_handle, "RELEASE ORA_ATOMIC");
+    });
+}
+
+void Connection::withWriteLock(bool writes, const std::function<void()>& work)
+{
+    const bool own = beginWriteIfNone(writes);
+    try {
+        work();
     } catch (...) {
         if (own)
             rollbackQuietly();

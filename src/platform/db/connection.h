@@ -87,6 +87,9 @@ private:
     // Begins a write transaction when none is open; true when it did (the caller then ends it).
     bool beginWriteIfNone(bool writes);
     void commitOwn();       // commits a transaction begun by beginWriteIfNone, rolling back on failure
+    // Runs work in a write transaction of its own when it writes and none is open (committed at
+    // its end, rolled back when it fails); inside an open transaction the caller ends it.
+    void withWriteLock(bool writes, const std::function<void()>& work);
     void rollbackQuietly(); // after a failure that is being reported
     std::shared_ptr<SequenceStore> sequences() const;
 

@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace db::sql {
 
 void raiseUnsupported(const QString& construct, const QString& statement)
@@ -611,38 +614,29 @@ private:
     }
 
     // --- expressions ---------------------------------------------------------------------------
-    ExprPtr expression()
-    {
-        ExprPtr left = term();
-        for (;;) {
-            QString oper;
-            if (op(u"+") || op(u"-") || op(u"||"))
-                oper = peek()->text;
-            else
-                return left;
-            ++m_pos;
-            ExprPtr e = make(Expr::Kind::Binary, oper);
-            e->args.push_back(std::move(left));
-            e->args.push_back(term());
-            left = std::move(e);
-        }
-    }
+    ExprPtr expression() { return arithmeticChain({u"+", u"-", u"||"}, &Parser::term); }
 
     ExprPtr term()
     {
-        ExprPtr left = unary();
+        ExprPtr left = arithmeticChain({u"*", u"/"}, &Parser::unary);
+        if (op(u"%"))
+            fail(QStringLiteral("ORA-00911: invalid character"));
+        return left;
+    }
+
+    // operand { operator operand }, left to right, for operators of one precedence
+    ExprPtr arithmeticChain(std::initializer_list<QStringView> operators, ExprPtr (Parser::*operand)())
+    {
+        ExprPtr left = (this->*operand)();
         for (;;) {
-            QString oper;
-            if (op(u"*") || op(u"/"))
-                oper = peek()->text;
-            else if (op(u"%"))
-                fail(QStringLiteral("ORA-00911: invalid character"));
-            else
+            const auto found = std::find_if(operators.begin(), operators.end(),
+                                            [this](QStringView o) { return op(o); });
+            if (found == operators.end())
                 return left;
+            ExprPtr e = make(Expr::Kind::Binary, peek()->text);
             ++m_pos;
-            ExprPtr e = make(Expr::Kind::Binary, oper);
             e->args.push_back(std::move(left));
-            e->args.push_back(unary());
+            e->args.push_back((this->*operand)());
             left = std::move(e);
         }
     }
@@ -899,9 +893,14 @@ private:
         } else {
             fail(QStringLiteral("ORA-00926: missing VALUES keyword"));
         }
+        refuseReturning();
+        return s;
+    }
+
+    void refuseReturning()
+    {
         if (word(u"RETURNING") || word(u"RETURN"))
             unsupported(QStringLiteral("RETURNING"));
-        return s;
     }
 
     Statement update()
@@ -925,8 +924,7 @@ private:
         } while (acceptOp(u","));
         if (acceptWord(u"WHERE"))
             s.where = condition();
-        if (word(u"RETURNING") || word(u"RETURN"))
-            unsupported(QStringLiteral("RETURNING"));
+        refuseReturning();
         return s;
     }
 
@@ -941,8 +939,7 @@ private:
             tableAlias(s);
         if (acceptWord(u"WHERE"))
             s.where = condition();
-        if (word(u"RETURNING") || word(u"RETURN"))
-            unsupported(QStringLiteral("RETURNING"));
+        refuseReturning();
         return s;
     }
 
