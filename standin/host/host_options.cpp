@@ -70,6 +70,9 @@ HostOptions parseOptions(const QStringList& arguments)
         {QStringLiteral("server-clock-offset"),
          QStringLiteral("Adianta (ou atrasa, se negativo) o relógio do servidor em segundos."),
          QStringLiteral("segundos")},
+        {QStringLiteral("trip-monitoring"),
+         QStringLiteral("Abre o monitoramento de viagens da empresa sobre o romaneio, em vez da lista de manifestos."),
+         QStringLiteral("romaneio")},
     });
     if (!parser.parse(arguments))
         throw platform::Error(parser.errorText());
@@ -92,6 +95,8 @@ HostOptions parseOptions(const QStringList& arguments)
     options.show = !parser.isSet(QStringLiteral("no-show"));
     if (parser.isSet(QStringLiteral("server-clock-offset")))
         options.serverClockOffsetSeconds = integerOption(parser, QStringLiteral("server-clock-offset"));
+    if (parser.isSet(QStringLiteral("trip-monitoring")))
+        options.tripMonitoringRomaneio = integerOption(parser, QStringLiteral("trip-monitoring"));
     return options;
 }
 

@@ -16,6 +16,7 @@ struct HostOptions
     bool modal = true;
     bool show = true; // false: DBSync and LibExit only
     std::optional<qint64> serverClockOffsetSeconds;
+    std::optional<qint64> tripMonitoringRomaneio; // opens the trip-monitoring form instead of the list
 };
 
 // Reads the command line (arguments include the program name). Prints the help and exits for
