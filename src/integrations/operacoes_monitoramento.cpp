@@ -169,8 +169,10 @@ void MonitoramentoViagens::gravarFalhaDaAcao(Acao acao, const std::exception& e)
     }
     vJsonRetorno = texto;
     exibirLog(texto, cor);
-    gravarLogIntegracao(recurso, OperacaoLog::Inclusao, vIdentificador, texto, vJsonEnvio, numeroRomaneio(), vStatusCode,
-                        vIdApi);
+    // A step that failed after a 2xx reply (a reply the module could not read) is no concluded
+    // integration: its row stays pending.
+    const int status = vStatusCode >= 200 && vStatusCode <= 299 ? 999 : vStatusCode;
+    gravarLogIntegracao(recurso, OperacaoLog::Inclusao, vIdentificador, texto, vJsonEnvio, numeroRomaneio(), status, vIdApi);
 }
 
 } // namespace integracoes

@@ -6,6 +6,7 @@
 #include "standin/services/monitoramento/ravex.h"
 #include "standin/services/monitoramento/smp.h"
 #include "standin/services/monitoramento/trafegus.h"
+#include "support/qt_printers.h"
 #include "support/test_database.h"
 
 #include <QColor>
