@@ -1,5 +1,7 @@
 #include "monitoramento_fixture.h"
 
+#include "romaneio_teste.h"
+
 #include "platform/db/connection.h"
 
 #include <QStringList>
@@ -48,40 +50,6 @@ const char* const kDados[] = {
     "ID_CIDADE, UF) VALUES (1, 533, 'Avenida Governador Mário Covas Júnior', 's/n', 'Alemoa', '11095-000', 6, 'SP')",
 };
 
-// A romaneio of the company with the truck, the driver, the carrier and two orders (customers
-// 531 and 533) with their notes, and its number as the last digits of every key.
-QStringList romaneio(int numero, int empresa)
-{
-    const QString n = QString::number(numero);
-    const QString e = QString::number(empresa);
-    const QStringList comandos = {
-        QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_SAIDA, PLACA_VEICULO, "
-                       "CODIGO_VEICULO, CODIGO_MOTORISTA, CODIGO_ENTREGADOR, SEQUENCIAL_TRANSPORTADORA, OBSERVACOES) "
-                       "VALUES ({n}, {e}, TO_DATE('07/03/2025 14:20:00', 'DD/MM/YYYY HH24:MI:SS'), 'JKL 4M56', 704, "
-                       "102, 103, 500, 'Carga & descarga')"),
-        QStringLiteral("INSERT INTO MERVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO, "
-                       "ORDEM_CARREGAMENTO, VALOR, ROTA_MONITORAMENTO_ID, ROTA_MONITORAMENTO_POI) "
-                       "VALUES ({n}001, {e}, 531, {n}, 2, 32000, 15, 301)"),
-        QStringLiteral("INSERT INTO MERVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO, "
-                       "ORDEM_CARREGAMENTO, VALOR, SEQUENCIAL_LOCAL_ENTREGA, ROTA_MONITORAMENTO_ID, ROTA_MONITORAMENTO_POI) "
-                       "VALUES ({n}002, {e}, 533, {n}, 1, 18500.5, 1, 15, 302)"),
-        QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, SITUACAO, NUMERO_DOCUMENTO, VALOR_TOTAL) "
-                       "VALUES ({n}001, 'A', 1301, 32000)"),
-        QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, SITUACAO, NUMERO_DOCUMENTO, VALOR_TOTAL) "
-                       "VALUES ({n}002, 'A', 1302, 18500.5)"),
-        QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL, "
-                       "SEQUENCIAL_PEDIDO, SITUACAO, UF, UF_DEST, VALOR_TOTAL) VALUES ({n}001, {n}, {n}001, {n}001, 'I', 'PR', "
-                       "'PR', 32000)"),
-        QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL, "
-                       "SEQUENCIAL_PEDIDO, SITUACAO, UF, UF_DEST, VALOR_TOTAL) VALUES ({n}002, {n}, {n}002, {n}002, 'I', 'PR', "
-                       "'SP', 18500.5)"),
-    };
-    QStringList saida;
-    for (QString c : comandos)
-        saida << c.replace(QStringLiteral("{n}"), n).replace(QStringLiteral("{e}"), e);
-    return saida;
-}
-
 void recurso(TestDatabase& db, int id, int api, const QString& nome, const QString& caminho)
 {
     db.exec(QStringLiteral("INSERT INTO MERVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
@@ -123,7 +91,7 @@ MonitoramentoFixture::MonitoramentoFixture()
     for (const char* sql : kDados)
         m_db.exec(QString::fromUtf8(sql));
     for (int empresa = 1; empresa <= 4; ++empresa)
-        for (const QString& sql : romaneio(600 + empresa, empresa))
+        for (const QString& sql : romaneioMonitorado(600 + empresa, empresa))
             m_db.exec(sql);
 
     m_db.exec(QStringLiteral("INSERT INTO MERVA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "

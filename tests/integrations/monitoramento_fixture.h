@@ -2,6 +2,7 @@
 
 #include "edoc_core/exibir_log.h"
 #include "integrations/monitoramento_viagens.h"
+#include "platform/db/connection.h"
 #include "standin/services/monitoramento/pathfind.h"
 #include "standin/services/monitoramento/ravex.h"
 #include "standin/services/monitoramento/smp.h"
