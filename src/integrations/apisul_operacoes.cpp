@@ -39,6 +39,11 @@ int inteiroSmp(const QString& texto)
 
 } // namespace
 
+void MonitoramentoViagens::HTTPRIOBeforeExecute(const QString& /*MethodName*/, const QByteArray& SOAPRequest)
+{
+    mmRequest = QString::fromUtf8(SOAPRequest);
+}
+
 void MonitoramentoViagens::btnApisulEnviaClick()
 {
     reabrir(Q_ValidaStatusRomaneio);
@@ -120,8 +125,8 @@ void MonitoramentoViagens::btnApisulEnviaClick()
             m_soap->setTimeoutMs(configuracao.tempoLimiteMs);
             m_soap->setMaxReplyBytes(configuracao.limiteRespostaBytes);
             const auto proxy = smp::GetISMP(false, configuracao.enderecoSMP, m_soap, configuracao.tempoLimiteMs,
-                                            [this](const QString&, const QByteArray& requisicao) {
-                                                mmRequest = QString::fromUtf8(requisicao);
+                                            [this](const QString& operacao, const QByteArray& requisicao) {
+                                                HTTPRIOBeforeExecute(operacao, requisicao);
                                             });
             retorno = proxy->InsereSMP(token, s);
         } catch (const std::exception& e) {

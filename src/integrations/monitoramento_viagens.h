@@ -139,6 +139,8 @@ public:
     bool ReverterLiberacaoViagem(const QString& ARecurso, double AIdAPI);
 
     // The SMP risk manager (layout "A").
+    // Keeps the request the form's SOAP transport is about to send.
+    void HTTPRIOBeforeExecute(const QString& MethodName, const QByteArray& SOAPRequest);
     void btnApisulEnviaClick();
     void btnApisulBuscaClick();
     void btnApisulCancelaClick();
