@@ -5,6 +5,7 @@
 // again on their own (fill, PDF, merge), the database work is what the run took beyond them.
 
 #include "BolRemessaRetorno.h"
+#include "bench_support.h"
 #include "billing/boleto_titulo.h"
 #include "billing/geracao_boleto.h"
 #include "billing/sql_impressao_boleto.h"
@@ -27,7 +28,6 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <sched.h>
 #include <vector>
 
 namespace {
@@ -90,10 +90,7 @@ void criaTitulos(db::Connection& c)
 
 int main(int argc, char** argv)
 {
-    cpu_set_t cpu;
-    CPU_ZERO(&cpu);
-    CPU_SET(sched_getcpu(), &cpu);
-    sched_setaffinity(0, sizeof(cpu), &cpu);
+    bench::pinToOneCore();
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -223,6 +223,37 @@ TEST_F(GeracaoBoletoTest, ValueOptionTwoBillsTheUpdatedValueAtTheBaseDateWithout
     EXPECT_EQ(g.BolBoleto().ValorMoraJuros, slip::Currency::fromCents(33));
 }
 
+TEST_F(GeracaoBoletoTest, ReSendingMailsTheStoredSlipsAgainWithoutStoringNewOnes)
+{
+    notasNaChave(9, {3});
+    geracao().Faturamento = 1;
+    ASSERT_TRUE(geracao().GerenciarGeracaoBoleto(TOperacaoBoleto::opEnviar, true, false));
+    ASSERT_TRUE(geracao().GerenciarGeracaoBoleto(TOperacaoBoleto::opReenviar, true, false));
+    EXPECT_EQ(contagem(QStringLiteral("MERVA_FIN.TITULO_RECEBER_BOLETO")), 3);
+    EXPECT_EQ(contagem(QStringLiteral("MERVA.NOTIFICACAO")), 6);
+    EXPECT_EQ(contagem(QStringLiteral("MERVA.NOTIFICACAO_ANEXO")), 6);
+    EXPECT_TRUE(shell.calls().empty());
+}
+
+TEST_F(GeracaoBoletoTest, ShowingFromTheServerManagersNfsePageTakesTheTitlesOfKeyListTen)
+{
+    GerenciadorServidorGravado gerenciador;
+    gerenciador.nfse = true;
+    notasNaChave(9, {3});
+    notasNaChave(10, {9002});
+    ASSERT_TRUE(geracao().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, false, false));
+    EXPECT_EQ(valor(QStringLiteral(
+                        "SELECT SEQUENCIAL_TITULO_RECEBER || ORIGEM FROM MERVA_FIN.TITULO_RECEBER_BOLETO"))
+                  .toString(),
+              QStringLiteral("9002M"));
+    // Without the server-mode manager the same call takes the notes' titles.
+    gerenciador.mostrando = false;
+    ASSERT_TRUE(geracao().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, false, false));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIN.TITULO_RECEBER_BOLETO WHERE ORIGEM = 'A'"))
+                  .toInt(),
+              2);
+}
+
 TEST_F(GeracaoBoletoTest, AStoredLastTitleNoLongerCancelsThePrintOfTheNewOnesBeforeIt)
 {
     notasNaChave(10, {9003});
