@@ -9,6 +9,7 @@
 #include "standin/host/host_session.h"
 #include "standin/host/kit_demo.h"
 #include "standin/host/module_library.h"
+#include "standin/host/tela_titulos_receber.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,7 +70,9 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
     QByteArray handle = session->handle();
     try {
         module->DBSync(nullptr, handle.data(), nullptr);
-        if (options.show) {
+        if (!options.titulosReceber.isEmpty())
+            host::geraBoletosTitulosReceber(options.titulosReceber);
+        else if (options.show) {
             module->Ex_F_MDFe(nullptr, options.modal);
             if (!options.modal && anyWindowVisible())
                 app.exec();

@@ -25,6 +25,9 @@ void registerRoutines()
         routines::registerEdocNativo(registry);
         routines::registerEdocMdfe(registry);
         routines::registerComposicaoVirtual(registry);
+        routines::registerPkgTituloReceber(registry);
+        routines::registerPkgRemessa(registry);
+        routines::registerExtenso(registry);
     });
 }
 
