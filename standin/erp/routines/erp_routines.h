@@ -25,6 +25,7 @@ void registerPkgNotaFiscal(db::RoutineRegistry& registry);
 void registerEdocNativo(db::RoutineRegistry& registry);
 void registerEdocMdfe(db::RoutineRegistry& registry);
 void registerComposicaoVirtual(db::RoutineRegistry& registry);
+void registerPkgItemPedidoLote(db::RoutineRegistry& registry);
 
 // The access key of a manifest from its emitter's state and CNPJ, issue date, model, series,
 // number, issue mode and id (the manifest's code); empty when a part is missing.

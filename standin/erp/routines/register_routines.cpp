@@ -1,4 +1,5 @@
 #include "platform/db/routine_registry.h"
+#include "standin/erp/database_link.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/routines/erp_routines.h"
 
@@ -25,6 +26,8 @@ void registerRoutines()
         routines::registerEdocNativo(registry);
         routines::registerEdocMdfe(registry);
         routines::registerComposicaoVirtual(registry);
+        routines::registerPkgItemPedidoLote(registry);
+        registerDatabaseLinks(registry);
     });
 }
 
