@@ -481,42 +481,39 @@ void TF_ExportacaoProdutosExpedidos::b_item_destinoClick()
 
 // --- moves ----------------------------------------------------------------------------------------
 
+// ">" and "<" always ask; ">>" and "<<" ask unless the cancellation dialog runs them.
+void TF_ExportacaoProdutosExpedidos::mover(int todos, Lado fonte, Lado alvo)
+{
+    nTodos = todos;
+    const bool todas = todos != 0;
+    const QString pergunta =
+        todas ? QStringLiteral("Deseja transferir todas caixas e atualizar as quantidades dos itens de pedido "
+                               "origem/destino ?")
+              : QStringLiteral("Deseja transferir as caixas selecionadas e atualizar as quantidades dos itens de "
+                               "pedido origem/destino ?");
+    if ((todas && executandoCancelamentoNFe) ||
+        ui::confirmation(pergunta, ui::Buttons(ui::Button::Yes) | ui::Button::No, kConfirmacao) == ui::Button::Yes)
+        transferirCaixas(fonte, alvo, todas);
+}
+
 void TF_ExportacaoProdutosExpedidos::btnOrigemDestinoClick()
 {
-    nTodos = 0;
-    if (ui::confirmation(QStringLiteral("Deseja transferir as caixas selecionadas e atualizar as quantidades dos itens "
-                                        "de pedido origem/destino ?"),
-                         ui::Buttons(ui::Button::Yes) | ui::Button::No, kConfirmacao) == ui::Button::Yes)
-        transferirCaixas(origem(), destino(), false);
+    mover(0, origem(), destino());
 }
 
 void TF_ExportacaoProdutosExpedidos::btnOrigemDestinoTodosClick()
 {
-    nTodos = 1;
-    if (executandoCancelamentoNFe ||
-        ui::confirmation(QStringLiteral("Deseja transferir todas caixas e atualizar as quantidades dos itens de pedido "
-                                        "origem/destino ?"),
-                         ui::Buttons(ui::Button::Yes) | ui::Button::No, kConfirmacao) == ui::Button::Yes)
-        transferirCaixas(origem(), destino(), true);
+    mover(1, origem(), destino());
 }
 
 void TF_ExportacaoProdutosExpedidos::btnDestinoOrigemClick()
 {
-    nTodos = 0;
-    if (ui::confirmation(QStringLiteral("Deseja transferir as caixas selecionadas e atualizar as quantidades dos itens "
-                                        "de pedido origem/destino ?"),
-                         ui::Buttons(ui::Button::Yes) | ui::Button::No, kConfirmacao) == ui::Button::Yes)
-        transferirCaixas(destino(), origem(), false);
+    mover(0, destino(), origem());
 }
 
 void TF_ExportacaoProdutosExpedidos::btnDestinoOrigemTodosClick()
 {
-    nTodos = 2;
-    if (executandoCancelamentoNFe ||
-        ui::confirmation(QStringLiteral("Deseja transferir todas caixas e atualizar as quantidades dos itens de pedido "
-                                        "origem/destino ?"),
-                         ui::Buttons(ui::Button::Yes) | ui::Button::No, kConfirmacao) == ui::Button::Yes)
-        transferirCaixas(destino(), origem(), true);
+    mover(2, destino(), origem());
 }
 
 void TF_ExportacaoProdutosExpedidos::reabrirLista(db::Query& lista)

@@ -108,6 +108,7 @@ private:
     void entradaPedido(Lado lado);
     void entradaProduto(Lado lado);
     void atualizarBotoesTransferencia();
+    void mover(int todos, Lado fonte, Lado alvo);
     void transferirCaixas(Lado fonte, Lado alvo, bool todas);
     void reabrirLista(db::Query& lista);
     void pesquisarPedido(Lado lado);

@@ -466,9 +466,7 @@ QStringList TF_ImprimeDocumento::AbreModelo(double id)
 void TF_ImprimeDocumento::VisualizaModelo(double id)
 {
     if (ImpressaoModelos::VerificaSoftware() == QLatin1String("NENHUM")) {
-        ui::error(QStringLiteral("Não existe nenhum Software necessário para visualizar o documento!\rVerifique a "
-                                 "instalação do Microsoft Office ou OpenOffice"),
-                  kAdvertencia);
+        ImpressaoModelos::avisarSemPrograma();
         return;
     }
     try {
@@ -476,9 +474,7 @@ void TF_ImprimeDocumento::VisualizaModelo(double id)
     } catch (const platform::Abort&) {
         throw;
     } catch (const std::exception&) {
-        ui::warning(QStringLiteral("Não foi possível acessar o modelo do OpenOffice.\r\nVerifique se existe layout do "
-                                   "modelo cadastrado ou se o mesmo não está sendo visualizado!"),
-                    kAdvertencia);
+        ImpressaoModelos::avisarFalhaModelo();
     }
     ui::information(QStringLiteral("Processo Concluído!"), kAviso);
 }
@@ -486,9 +482,7 @@ void TF_ImprimeDocumento::VisualizaModelo(double id)
 void TF_ImprimeDocumento::ImprimeModelo(double id)
 {
     if (ImpressaoModelos::VerificaSoftware() == QLatin1String("NENHUM")) {
-        ui::error(QStringLiteral("Não existe nenhum Software necessário para visualizar o documento!\rVerifique a "
-                                 "instalação do Microsoft Office ou OpenOffice"),
-                  kAdvertencia);
+        ImpressaoModelos::avisarSemPrograma();
         return;
     }
     QStringList documentos;
@@ -497,9 +491,7 @@ void TF_ImprimeDocumento::ImprimeModelo(double id)
     } catch (const platform::Abort&) {
         throw;
     } catch (const std::exception&) {
-        ui::warning(QStringLiteral("Não foi possível acessar o modelo do OpenOffice.\r\nVerifique se existe layout do "
-                                   "modelo cadastrado ou se o mesmo não está sendo visualizado!"),
-                    kAdvertencia);
+        ImpressaoModelos::avisarFalhaModelo();
     }
     if (documentos.isEmpty())
         return;
@@ -537,7 +529,7 @@ void TF_ImprimeDocumento::B_VisualizaClick(QObject* Sender)
             throw platform::Error(QStringLiteral("modelo não encontrado"));
         tipo = Q_Reports->fieldByName(QStringLiteral("TIPO")).asString();
     } catch (const std::exception&) {
-        ui::error(QStringLiteral("Problemas ao buscar o modelo. Verifique o cadastro de modelos!"), kAdvertencia);
+        ImpressaoModelos::avisarProblemaCadastro();
     }
     const bool visualiza = Sender == B_Visualiza;
     try {

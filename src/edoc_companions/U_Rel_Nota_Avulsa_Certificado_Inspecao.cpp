@@ -246,12 +246,7 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::B_VisualizaClick(QObject* Sender)
 void TF_Rel_Nota_Avulsa_Certificado_Inspecao::aplicarGeometriaGuia(const QString& layout)
 {
     report::GridGeometry& g = RDprint1->geometry;
-    const auto definir = [&](int linhas, int colunas, int lpi, int cpi) {
-        g.lines = linhas;
-        g.columns = colunas;
-        g.linesPerInch = lpi;
-        g.charsPerInch = cpi;
-    };
+    const auto definir = [&g](int linhas, int colunas, int lpi, int cpi) { g = {linhas, colunas, lpi, cpi, g.marginMm}; };
     if (layout == QLatin1String("guia_transito_a")) {
         g.lines = 51;
     } else if (layout == QLatin1String("guia_transito_b") || layout == QLatin1String("guia_transito_c") ||
@@ -284,12 +279,7 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::aplicarGeometriaGuia(const QString
 void TF_Rel_Nota_Avulsa_Certificado_Inspecao::aplicarGeometriaCertificado(const QString& layout)
 {
     report::GridGeometry& g = RDprint1->geometry;
-    const auto definir = [&](int linhas, int colunas, int lpi, int cpi) {
-        g.lines = linhas;
-        g.columns = colunas;
-        g.linesPerInch = lpi;
-        g.charsPerInch = cpi;
-    };
+    const auto definir = [&g](int linhas, int colunas, int lpi, int cpi) { g = {linhas, colunas, lpi, cpi, g.marginMm}; };
     static const QStringList de57 = {QStringLiteral("certificado_sanitario_c"), QStringLiteral("certificado_sanitario_d"),
                                      QStringLiteral("certificado_sanitario_e"), QStringLiteral("certificado_sanitario_f"),
                                      QStringLiteral("certificado_sanitario_g")};

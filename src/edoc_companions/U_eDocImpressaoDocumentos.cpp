@@ -16,8 +16,6 @@ QPointer<TF_eDocImpressaoDocumentos> F_eDocImpressaoDocumentos;
 
 namespace {
 
-const QString kAdvertencia = QStringLiteral(".:: Advertência ::.");
-
 // The CT-e handed in (key list 16), and a template the connected user may use.
 const QString kCteDaLista = QStringLiteral("C.ID_CTE IN (SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 16)");
 const QString kAcessoModelo = QStringLiteral(
@@ -131,16 +129,14 @@ bool TF_eDocImpressaoDocumentos::executarModelo(bool imprimir, QStringList& docu
         InsereClausulaIn(17, double(cte));
         tipo = ppQ_Reports->fieldByName(QStringLiteral("TIPO_DOCUMENTO")).asString();
     } catch (const std::exception&) {
-        ui::error(QStringLiteral("Problemas ao buscar o modelo. Verifique o cadastro de modelos!"), kAdvertencia);
+        ImpressaoModelos::avisarProblemaCadastro();
     }
     ++cont;
     if (tipo == QLatin1String("R"))
         throw platform::Error(QStringLiteral("Os modelos de relatório (tipo \"R\") não são impressos nesta instalação: "
                                              "cadastre o documento como modelo de texto (DOCX ou ODT)."));
     if (Software == QLatin1String("NENHUM")) {
-        ui::error(QStringLiteral("Não existe nenhum Software necessário para visualizar o documento!\rVerifique a "
-                                 "instalação do Microsoft Office ou OpenOffice"),
-                  kAdvertencia);
+        ImpressaoModelos::avisarSemPrograma();
         return false;
     }
     QStringList desteCte;
@@ -152,9 +148,7 @@ bool TF_eDocImpressaoDocumentos::executarModelo(bool imprimir, QStringList& docu
                                          false, true);
     } catch (const std::exception&) {
         m_modelos->LiberaConsultasModelo(id);
-        ui::warning(QStringLiteral("Não foi possível acessar o modelo do OpenOffice.\r\nVerifique se existe layout do "
-                                   "modelo cadastrado ou se o mesmo não está sendo visualizado!"),
-                    kAdvertencia);
+        ImpressaoModelos::avisarFalhaModelo();
         return false;
     }
     m_modelos->LiberaConsultasModelo(id);

@@ -6,6 +6,7 @@
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/desktop/shell.h"
+#include "platform/ui/message_dialogs.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -179,6 +180,26 @@ void ImpressaoModelos::imprimir(const QStringList& documentos, const QString& im
     }
     if (!falha.isEmpty() && !ignorarFalhas)
         throw platform::Error(falha);
+}
+
+void ImpressaoModelos::avisarSemPrograma()
+{
+    ui::error(QStringLiteral("Não existe nenhum Software necessário para visualizar o documento!\rVerifique a instalação "
+                             "do Microsoft Office ou OpenOffice"),
+              QStringLiteral(".:: Advertência ::."));
+}
+
+void ImpressaoModelos::avisarFalhaModelo()
+{
+    ui::warning(QStringLiteral("Não foi possível acessar o modelo do OpenOffice.\r\nVerifique se existe layout do modelo "
+                               "cadastrado ou se o mesmo não está sendo visualizado!"),
+                QStringLiteral(".:: Advertência ::."));
+}
+
+void ImpressaoModelos::avisarProblemaCadastro()
+{
+    ui::error(QStringLiteral("Problemas ao buscar o modelo. Verifique o cadastro de modelos!"),
+              QStringLiteral(".:: Advertência ::."));
 }
 
 int ImpressaoModelos::ContaTrabalhosImpressao(const QString& impressora)

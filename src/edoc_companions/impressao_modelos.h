@@ -50,6 +50,13 @@ public:
     // the end unless `ignorarFalhas`.
     void imprimir(const QStringList& documentos, const QString& impressora, int copias, bool ignorarFalhas);
 
+    // The messages of a text document that cannot be shown: no office program, or a template that
+    // could not be opened or merged (warnings captioned ".:: Advertência ::.").
+    static void avisarSemPrograma();
+    static void avisarFalhaModelo();
+    // The template's register could not be read.
+    static void avisarProblemaCadastro();
+
     // Jobs waiting at the printer; 0 when it cannot be told.
     static int ContaTrabalhosImpressao(const QString& impressora);
 

@@ -173,6 +173,16 @@ void moverCaixa(const Lado& origem, const Lado& destino, double caixa, double it
     }
 }
 
+// The first column of every row.
+QList<double> numeros(db::Query& q)
+{
+    q.open();
+    QList<double> valores;
+    for (q.first(); !q.eof(); q.next())
+        valores << q.fields(0).asFloat();
+    return valores;
+}
+
 QList<double> itensDestino(const Lado& destino, double produto)
 {
     db::Query q;
@@ -180,11 +190,7 @@ QList<double> itensDestino(const Lado& destino, double produto)
     q.paramByName(QStringLiteral("PEDIDO")).setAsFloat(destino.pedido);
     q.paramByName(QStringLiteral("ITEM")).setAsFloat(destino.item);
     q.paramByName(QStringLiteral("PRODUTO")).setAsFloat(produto);
-    q.open();
-    QList<double> itens;
-    for (q.first(); !q.eof(); q.next())
-        itens << q.fields(0).asFloat();
-    return itens;
+    return numeros(q);
 }
 
 // The control rows of a box, newest first.
@@ -267,11 +273,7 @@ QList<double> itensDaLista(int chave)
     db::Query q;
     q.setSqlText(QStringLiteral("SELECT DISTINCT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = :CHAVE ORDER BY NUMERO"));
     q.paramByName(QStringLiteral("CHAVE")).setAsInteger(chave);
-    q.open();
-    QList<double> itens;
-    for (q.first(); !q.eof(); q.next())
-        itens << q.fields(0).asFloat();
-    return itens;
+    return numeros(q);
 }
 
 void atualizarItens(const Lado& origem, const Lado& destino, bool semAtualizarOrigem)

@@ -103,40 +103,33 @@ protected:
         q.open();
         return q.isEmpty() ? QVariant() : q.fields(0).value();
     }
+    // The first column of every row, joined by blanks.
+    QString linhas(const QString& sql)
+    {
+        db::Query q;
+        q.setSqlText(sql);
+        q.open();
+        QStringList valores;
+        for (q.first(); !q.eof(); q.next())
+            valores << q.fields(0).asString();
+        return valores.join(QLatin1Char(' '));
+    }
     // Box number -> the item it hangs on, in one database.
     QString caixas(const char* banco = "")
     {
-        db::Query q;
-        q.setSqlText(QStringLiteral("SELECT NUMERO_CAIXA || ':' || SEQUENCIAL_ITEM_PEDIDO FROM "
-                                    "MERVA_VEN.ITEM_PEDIDO_LOTE%1 ORDER BY NUMERO_CAIXA")
-                         .arg(QLatin1String(banco)));
-        q.open();
-        QStringList linhas;
-        for (q.first(); !q.eof(); q.next())
-            linhas << q.fields(0).asString();
-        return linhas.join(QLatin1Char(' '));
+        return linhas(QStringLiteral("SELECT NUMERO_CAIXA || ':' || SEQUENCIAL_ITEM_PEDIDO FROM "
+                                     "MERVA_VEN.ITEM_PEDIDO_LOTE%1 ORDER BY NUMERO_CAIXA")
+                          .arg(QLatin1String(banco)));
     }
     QString controles()
     {
-        db::Query q;
-        q.setSqlText(QStringLiteral("SELECT NUMERO_CAIXA || ':' || SEQUENCIAL_PEDIDO_ORIGEM || '>' || "
-                                    "SEQUENCIAL_PEDIDO_DESTINO || '/' || SEQUENCIAL_ITEM_PEDIDO_ORIGEM FROM "
-                                    "MERVA_VEN.CONTROLE_ETIQUETA ORDER BY ID_CONTROLE_ETIQUETA"));
-        q.open();
-        QStringList linhas;
-        for (q.first(); !q.eof(); q.next())
-            linhas << q.fields(0).asString();
-        return linhas.join(QLatin1Char(' '));
+        return linhas(QStringLiteral("SELECT NUMERO_CAIXA || ':' || SEQUENCIAL_PEDIDO_ORIGEM || '>' || "
+                                     "SEQUENCIAL_PEDIDO_DESTINO || '/' || SEQUENCIAL_ITEM_PEDIDO_ORIGEM FROM "
+                                     "MERVA_VEN.CONTROLE_ETIQUETA ORDER BY ID_CONTROLE_ETIQUETA"));
     }
     QString consistencias()
     {
-        db::Query q;
-        q.setSqlText(QStringLiteral("SELECT NUMERO_CAIXA FROM MERVA_VEN.CONSISTENCIA_ITEM_RECEPCAO ORDER BY 1"));
-        q.open();
-        QStringList linhas;
-        for (q.first(); !q.eof(); q.next())
-            linhas << q.fields(0).asString();
-        return linhas.join(QLatin1Char(' '));
+        return linhas(QStringLiteral("SELECT NUMERO_CAIXA FROM MERVA_VEN.CONSISTENCIA_ITEM_RECEPCAO ORDER BY 1"));
     }
 
     // Both orders entered (and their lists filled) as the user does it.

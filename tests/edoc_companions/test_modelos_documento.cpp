@@ -23,8 +23,6 @@
 
 namespace {
 
-using namespace modelos_fixture;
-
 // A DOCX and an ODT template: placeholders split over two pieces of formatting, in any letter
 // case, one that names no column, and a value with characters that XML escapes.
 struct Caso
@@ -34,12 +32,12 @@ struct Caso
     const char* corpo;
 };
 const Caso kCasos[] = {
-    {"contrato.docx", docx,
+    {"contrato.docx", modelos_fixture::docx,
      "<w:p><w:r><w:t>Contrato do CT-e &lt;&lt;NUMERO_</w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
      "<w:t>DOCUMENTO&gt;&gt; emitido</w:t></w:r></w:p>"
      "<w:p><w:r><w:t xml:space=\"preserve\">Contratado: &lt;&lt;razao_social&gt;&gt; e &lt;&lt;NAO_EXISTE&gt;&gt;</w:t>"
      "</w:r></w:p>"},
-    {"contrato.odt", odt,
+    {"contrato.odt", modelos_fixture::odt,
      "<text:p>Contrato do CT-e &lt;&lt;NUMERO_<text:span>DOCUMENTO&gt;&gt; emitido</text:span></text:p>"
      "<text:p>Contratado: &lt;&lt;Razao_Social&gt;&gt; e &lt;&lt;NAO_EXISTE&gt;&gt;</text:p>"},
 };
@@ -66,7 +64,7 @@ TEST(MesclaDocumento, DocxAndOdtTemplatesMergeAndStillOpen)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(mesclado);
         f.close();
-        const QString texto = textoPdf(programa_escritorio::converterParaPdf(arquivo));
+        const QString texto = modelos_fixture::textoPdf(programa_escritorio::converterParaPdf(arquivo));
         EXPECT_TRUE(texto.contains(QStringLiteral("Contrato do CT-e 305 emitido"))) << texto.toStdString();
         EXPECT_TRUE(texto.contains(QStringLiteral("Transportes Sul & Cia <Ltda> e <<NAO_EXISTE>>"))) << texto.toStdString();
     }
@@ -88,7 +86,7 @@ protected:
         exec("INSERT INTO MERVA.GRUPO_DOCUMENTO_USUARIO (ID_GRUPO_DOCUMENTO, USUARIO) VALUES (1, 'MERVA')");
         db::Params modelo;
         modelo.add(QStringLiteral("MODELO")).setAsBlob(
-            odt(QStringLiteral("<text:p>Termo do romaneio &lt;&lt;SEQUENCIAL_ROMANEIO&gt;&gt; - &lt;&lt;NOME&gt;&gt;"
+            modelos_fixture::odt(QStringLiteral("<text:p>Termo do romaneio &lt;&lt;SEQUENCIAL_ROMANEIO&gt;&gt; - &lt;&lt;NOME&gt;&gt;"
                                "</text:p>")));
         m_banco.exec(QStringLiteral("INSERT INTO MERVA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, NOME_ARQUIVO, "
                                     "MODELO, ID_GRUPO_DOCUMENTO_PASTA) VALUES (50, 'Termo de compromisso', 'D', "
