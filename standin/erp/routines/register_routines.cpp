@@ -1,4 +1,5 @@
 #include "platform/db/routine_registry.h"
+#include "standin/erp/database_link.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/routines/erp_routines.h"
 
@@ -28,6 +29,8 @@ void registerRoutines()
         routines::registerPkgTituloReceber(registry);
         routines::registerPkgRemessa(registry);
         routines::registerExtenso(registry);
+        routines::registerPkgItemPedidoLote(registry);
+        registerDatabaseLinks(registry);
     });
 }
 
