@@ -1,5 +1,6 @@
 #include "module/module_frame.h"
 
+#include "billing/registro_boletos.h"
 #include "edoc/edoc_registro.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
@@ -48,6 +49,8 @@ void LibraryLoad()
         vizinhos.monitoramentoViagem = &integracoes::monitoramentoViagemDoModulo();
         edoc::registrarGerenciadorNativo(vizinhos);
     }
+    // The slip form the managers create through edoc_core's interface.
+    billing::registrarBoletos();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
         return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -117,6 +120,7 @@ void LibExit()
     // The manager's form and creator are the module's code: neither may outlive it.
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
+    billing::retirarBoletos();
     limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);
     destroy(F_PesquisaGlobal2);

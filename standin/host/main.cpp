@@ -10,6 +10,7 @@
 #include "standin/host/kit_demo.h"
 #include "standin/host/monitoramento_demo.h"
 #include "standin/host/module_library.h"
+#include "standin/host/tela_titulos_receber.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,6 +76,8 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
             if (!module->Ex_F_IntegracaoMonitoramentoViagens)
                 throw platform::Error(QStringLiteral("O módulo não abre o monitoramento de viagens."));
             module->Ex_F_IntegracaoMonitoramentoViagens(nullptr, options.company, double(*options.tripMonitoringRomaneio));
+        } else if (!options.titulosReceber.isEmpty()) {
+            host::geraBoletosTitulosReceber(options.titulosReceber);
         } else if (options.show) {
             module->Ex_F_MDFe(nullptr, options.modal);
             if (!options.modal && anyWindowVisible())

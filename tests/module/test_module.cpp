@@ -1,4 +1,6 @@
+#include "billing/U_EdocImpressaoBoleto.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_core/impressao_boleto.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
@@ -207,8 +209,11 @@ TEST_F(ModuleTest, StartupCreatesTheSharedObjectsAndSetsTheShortDateFormat)
 
     EXPECT_TRUE(F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library);
     EXPECT_EQ(DataModule_Library->parent(), QCoreApplication::instance());
-    // The manifest list's "e&Doc" finds the kit-mode manager.
+    // The manifest list's "e&Doc" finds the kit-mode manager, and the managers the slip form.
     EXPECT_TRUE(criadorGerenciadorRegistrado(ModoGerenciador::Kit));
+    const std::unique_ptr<IImpressaoBoleto> boletos = criarImpressaoBoleto();
+    EXPECT_TRUE(dynamic_cast<TF_eDocImpressaoBoleto*>(boletos.get()));
+    EXPECT_EQ(F_eDocImpressaoBoleto.data(), boletos.get());
     EXPECT_EQ(platform::FormatSettings::instance().shortDateFormat, QStringLiteral("dd/mm/yyyy"));
 }
 
@@ -278,6 +283,7 @@ TEST_F(ModuleTest, LibExitReleasesTheManagerAndFreesTheSharedObjectsInOrderButNo
     LibExit();
 
     EXPECT_FALSE(criadorGerenciadorRegistrado(ModoGerenciador::Kit));
+    EXPECT_FALSE(criarImpressaoBoleto());
     EXPECT_TRUE(parametrosEmpresa().CNPJ.isEmpty());
     EXPECT_EQ(freed, QStringList({QStringLiteral("F_eDoc_Nativo"), QStringLiteral("F_PesquisaGlobal5"),
                                   QStringLiteral("F_PesquisaGlobal2"), QStringLiteral("F_PesquisaGlobal"),

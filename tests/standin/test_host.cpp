@@ -143,10 +143,14 @@ TEST_F(Host, FailsClearlyWithoutTheModuleAndLeavesNoParameters)
 
 TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
 {
-    const HostRun result = run({QStringLiteral("--company"), QStringLiteral("um")});
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("--company"))) << result.errorOutput.toStdString();
-    EXPECT_TRUE(report().isEmpty());
+    for (const QStringList& opcao :
+         {QStringList{QStringLiteral("--company"), QStringLiteral("um")},
+          QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")}}) {
+        const HostRun result = run(opcao);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.errorOutput.contains(opcao.front())) << result.errorOutput.toStdString();
+        EXPECT_TRUE(report().isEmpty());
+    }
 }
 
 TEST_F(Host, WithTheRealModuleTheStartupParametersAreConsumed)

@@ -1,0 +1,9 @@
+-- MERVA_FIN: the customers, as the sales screens name them.
+CREATE TABLE MERVA_FIN.CLIENTE (
+  CODIGO_CLIENTE INTEGER PRIMARY KEY,
+  RAZAO_SOCIAL   VARCHAR2(100) NOT NULL,
+  ENDERECO       VARCHAR2(100),
+  NUMERO         VARCHAR2(10),
+  CIDADE         VARCHAR2(60),
+  UF             VARCHAR2(2)
+);
