@@ -3,7 +3,7 @@
 // carrier looked up, the trip inserted and activated, every call logged), against the Trafegus
 // stand-in answering at once and answering each request 20 ms late. Reports the wall time of each
 // pass, the requests made, the wait the stand-in injected (requests x 20 ms) and what the module
-// adds per romaneio beyond it.
+// adds per romaneio beyond it. One core, the stand-in's thread included.
 #include "bench_support.h"
 #include "edoc_core/exibir_log.h"
 #include "edoc_core/monitoramento_viagem.h"
@@ -64,6 +64,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("MDFE_TRAFEGUS_APLICACAO", "101");
     QApplication app(argc, argv);
+    bench::pinToOneCore();
 
     standin::TrafegusStandin trafegus;
     trafegus.iniciar();
