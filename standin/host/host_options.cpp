@@ -70,6 +70,9 @@ HostOptions parseOptions(const QStringList& arguments)
         {QStringLiteral("server-clock-offset"),
          QStringLiteral("Adianta (ou atrasa, se negativo) o relógio do servidor em segundos."),
          QStringLiteral("segundos")},
+        {QStringLiteral("trip-monitoring"),
+         QStringLiteral("Abre o monitoramento de viagens da empresa sobre o romaneio, em vez da lista de manifestos."),
+         QStringLiteral("romaneio")},
         {QStringLiteral("titulos-receber"),
          QStringLiteral(
              "Gera e imprime os boletos destes títulos a receber (sequenciais separados por vírgula), "
@@ -97,6 +100,8 @@ HostOptions parseOptions(const QStringList& arguments)
     options.show = !parser.isSet(QStringLiteral("no-show"));
     if (parser.isSet(QStringLiteral("server-clock-offset")))
         options.serverClockOffsetSeconds = integerOption(parser, QStringLiteral("server-clock-offset"));
+    if (parser.isSet(QStringLiteral("trip-monitoring")))
+        options.tripMonitoringRomaneio = integerOption(parser, QStringLiteral("trip-monitoring"));
     if (parser.isSet(QStringLiteral("titulos-receber"))) {
         const QString lista = parser.value(QStringLiteral("titulos-receber"));
         for (const QString& parte : lista.split(QLatin1Char(','))) {
