@@ -4,6 +4,7 @@
 #include "platform/db/edit_mask.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/masked_typing.h"
 
 #include <QGroupBox>
 #include <QRegularExpression>
@@ -151,6 +152,7 @@ DBEdit::DBEdit(QWidget* parent)
     : QLineEdit(parent), m_link(new FieldLink(
                              this, [this] { refresh(); }, [this] { write(); }))
 {
+    fillFromFirstBlank(*this);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) {
         if (m_settingText)
             return;
@@ -208,6 +210,11 @@ void DBEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
     refresh();
+    // Showing the value again put the cursor at the end; arrived from the keyboard, typing starts
+    // at the first blank of a mask, as it would in any masked edit.
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason &&
+        event->reason() != Qt::ActiveWindowFocusReason)
+        placeCursorForTyping(*this);
 }
 
 void DBEdit::focusOutEvent(QFocusEvent* event)
