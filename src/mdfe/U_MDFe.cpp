@@ -15,6 +15,7 @@
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/ui/calendar_popup.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
@@ -110,11 +111,8 @@ QCheckBox* novaCaixa(QWidget* pai, const char* nome, const QString& texto)
 
 QDateEdit* novaData(QWidget* pai, const char* nome)
 {
-    auto* data = new QDateEdit(pai);
+    auto* data = new ui::DateEdit(pai);
     data->setObjectName(QLatin1String(nome));
-    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    data->setCalendarPopup(true);
-    data->setDate(QDate::currentDate());
     return data;
 }
 

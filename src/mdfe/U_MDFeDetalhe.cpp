@@ -327,6 +327,12 @@ void TF_MDFeDetalhe::criaPaginas()
                                tabObservacao},
                               this);
     edtProdutoPredominante = pnlDados->edtProdutoPredominante;
+    // "Dados" reads down its general column, then down the loading and cargo column.
+    mdfe::ordemDeTabulacao({dbeSerieNota, dbeNumeroMDFe, edtDataEmissao, edtDataSaida, pnlDados->lcbModalidade,
+                            pnlDados->lcbTipoEmitente, pnlDados->DBLookupComboBoxtipo, lcbUfInicial,
+                            pnlDados->edtCEPInicial, lcbUfFinal, pnlDados->edtCEPFinal, pnlDados->cbxTipoCarga,
+                            pnlDados->edtProdutoPredominante, pnlDados->edtProdutoPredominanteDesc,
+                            pnlDados->edtClassificacaoFiscal, pnlDados->edtGTIN});
     for (QGridLayout* coluna : {m_dadosGerais, m_dadosCarga}) {
         coluna->setRowStretch(coluna->rowCount(), 1);
         coluna->setColumnStretch(1, 1);

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
+#include <initializer_list>
 
 // Small builders the manifest screens share for their grids and button rows.
 namespace mdfe {
@@ -62,6 +63,18 @@ inline void textoElastico(QLabel* texto, int largura = 0)
     }
     texto->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     texto->setMinimumWidth(1);
+}
+
+// Tab and Enter go through `controles` in this order: the reading order of a page, its rows from
+// left to right, a column of rows to its end before the column beside it.
+inline void ordemDeTabulacao(std::initializer_list<QWidget*> controles)
+{
+    QWidget* anterior = nullptr;
+    for (QWidget* controle : controles) {
+        if (anterior)
+            QWidget::setTabOrder(anterior, controle);
+        anterior = controle;
+    }
 }
 
 // A caption and the control it names: the control's messages take the caption, and Alt with the

@@ -8,6 +8,7 @@
 #include "mdfe/U_MDFeDetalhe.h"
 #include "mdfe/U_MDFeDetalheDocCte.h"
 #include "mdfe/U_PagamentoFreteMDFe_Detalhe.h"
+#include "mdfe/mdfe_pagina_dados.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_pagina_pagamento.h"
 #include "mdfe/mdfe_pagina_transporte.h"
@@ -18,6 +19,9 @@
 #include "support/textos_cortados.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QLayout>
 #include <QTabWidget>
 #include <QTest>
@@ -401,6 +405,107 @@ TEST_F(UsoTest, CountsAndTotalsFollowTheDocumentsWhenTheManifestIsSavedWithoutVi
     EXPECT_DOUBLE_EQ(gravado(9, "TOTAL_VALOR_MERCADORIA_TRANSP").toDouble(), 1500);
     EXPECT_DOUBLE_EQ(gravado(9, "TOTAL_PESO_BRUTO_CARGA").toDouble(), 530);
     EXPECT_EQ(texto(9, "TOTAL_PESO_BRUTO_CARGA"), QStringLiteral("530,000"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+class TeclasTest : public UsoTest
+{
+protected:
+    // Presses `tecla` in the control with the focus and answers which has it then.
+    static QString avanca(Qt::Key tecla)
+    {
+        QWidget* atual = QApplication::focusWidget();
+        EXPECT_TRUE(atual);
+        if (!atual)
+            return {};
+        QTest::keyClick(atual, tecla);
+        QApplication::processEvents();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+};
+
+TEST_F(TeclasTest, TheGeneralPageIsTypedInReadingOrderAndAPostalCodeFillsFromItsFirstBlank)
+{
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET CEP_INICIAL = NULL, CEP_FINAL = NULL WHERE ID_MDFE = 9"));
+    lista().B_Localiza->click();
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        mostra(ed, ed.tabDados);
+        ed.edtDataEmissao->setFocus(Qt::TabFocusReason);
+        QStringList visitados;
+        for (int i = 0; i < 9; ++i)
+            visitados << avanca(Qt::Key_Tab);
+        EXPECT_EQ(visitados, QStringList({"edtDataSaida", "lcbModalidade", "lcbTipoEmitente", "DBLookupComboBoxtipo",
+                                          "lcbUfInicial", "edtCEPInicial", "lcbUfFinal", "edtCEPFinal",
+                                          "cbxTipoCarga"}));
+
+        // Enter from the state into the empty postal code, then the digits.
+        ed.lcbUfFinal->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(avanca(Qt::Key_Return), QStringLiteral("edtCEPFinal"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01001000"));
+        ui::runGuarded([&] { forms::leaveActiveControl(ed); });
+        EXPECT_EQ(manifesto().fieldByName(QStringLiteral("CEP_FINAL")).asString(), QStringLiteral("01001-000"));
+
+        // Clicked into the middle of the blanks.
+        auto* inicial = ed.pnlDados->edtCEPInicial;
+        QTest::mouseClick(inicial, Qt::LeftButton, {}, inicial->rect().center());
+        ASSERT_TRUE(inicial->hasFocus());
+        QTest::keyClicks(inicial, QStringLiteral("80010000"));
+        ui::runGuarded([&] { forms::leaveActiveControl(ed); });
+        EXPECT_EQ(manifesto().fieldByName(QStringLiteral("CEP_INICIAL")).asString(), QStringLiteral("80010-000"));
+        saiSemGravar(ed, manifesto());
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs.records().empty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TeclasTest, AFocusedComboBoxShowsItHasTheFocus)
+{
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        mostra(ed, ed.tabDados);
+        auto* combo = ed.pnlDados->lcbModalidade;
+        ed.edtDataSaida->setFocus();
+        QApplication::processEvents();
+        const QImage semFoco = combo->grab().toImage();
+        combo->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->hasFocus());
+        EXPECT_NE(combo->grab().toImage(), semFoco);
+        saiSemGravar(ed, manifesto());
+    });
+}
+
+TEST_F(TeclasTest, AltDownOnADateOpensTheCalendarWithTodayAndClearing)
+{
+    // The list's period: a calendar, not the month one step down; both ends are always given.
+    auto* inicial = lista().edtDataInicial;
+    const QDate antes = inicial->date();
+    inicial->setFocus();
+    QTest::keyClick(inicial, Qt::Key_Down, Qt::AltModifier);
+    auto* popup = inicial->findChild<QWidget*>(QStringLiteral("popupCalendario"));
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(inicial->date(), antes);
+    EXPECT_FALSE(popup->findChild<QPushButton*>(QStringLiteral("btnLimpar")));
+    popup->findChild<QPushButton*>(QStringLiteral("btnHoje"))->click();
+    EXPECT_EQ(inicial->date(), QDate::currentDate());
+
+    // The editor's date and time: the day picked, the time kept.
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        mostra(ed, ed.tabDados);
+        db::Field& saida = manifesto().fieldByName(QStringLiteral("DATA_SAIDA"));
+        const QTime hora = saida.asDateTime().time();
+        ed.edtDataSaida->setFocus();
+        QTest::keyClick(ed.edtDataSaida, Qt::Key_Down, Qt::AltModifier);
+        auto* calendario = ed.edtDataSaida->findChild<QCalendarWidget*>(QStringLiteral("calendario"));
+        ASSERT_TRUE(calendario);
+        Q_EMIT calendario->clicked(QDate(2027, 3, 1));
+        EXPECT_EQ(saida.asDateTime(), QDateTime(QDate(2027, 3, 1), hora));
+        EXPECT_EQ(ed.edtDataSaida->text().left(10), QStringLiteral("01/03/2027"));
+        saiSemGravar(ed, manifesto());
+    });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
