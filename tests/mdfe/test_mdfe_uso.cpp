@@ -510,3 +510,46 @@ TEST_F(TeclasTest, AltDownOnADateOpensTheCalendarWithTodayAndClearing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TeclasTest, EscLeavesAFilterFieldAloneAndAsksBeforeTheListCloses)
+{
+    // Leaving a date or a code with Esc keeps the workspace.
+    for (QWidget* campo : {static_cast<QWidget*>(lista().edtDataInicial), static_cast<QWidget*>(lista().edtMotorista)}) {
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_Escape);
+        EXPECT_TRUE(lista().isVisible()) << campo->objectName().toStdString();
+    }
+    EXPECT_TRUE(dialogs.records().empty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+
+    // From the list itself it asks; No keeps it, Yes closes it.
+    lista().grdMDFe->setFocus();
+    dialogs.answer(ui::Button::No);
+    QTest::keyClick(lista().grdMDFe, Qt::Key_Escape);
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_EQ(dialogs.records().front().kind, ui::DialogKind::Confirmation);
+    EXPECT_TRUE(lista().isVisible());
+    dialogs.answer(ui::Button::Yes);
+    QTest::keyClick(lista().grdMDFe, Qt::Key_Escape);
+    EXPECT_FALSE(lista().isVisible());
+}
+
+TEST_F(UsoTest, DeletingAManifestSentToTheAuthorityIsRefusedBeforeTheQuestion)
+{
+    vaiPara(2);
+    dialogs.answer(ui::Button::Ok);
+    lista().B_Exclui->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Atenção! O MDFe 102 já foi transmitido ao fisco e não "
+                                                      "pode ser excluído.")});
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE WHERE ID_MDFE = 2")).toInt(), 1);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+
+    // One still being typed is asked about.
+    vaiPara(9);
+    dialogs.answer(ui::Button::No);
+    lista().B_Exclui->click();
+    EXPECT_EQ(dialogs.records().back().text, QStringLiteral("Deseja excluir registro?"));
+}
+
+} // namespace
