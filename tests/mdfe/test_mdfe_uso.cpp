@@ -553,3 +553,51 @@ TEST_F(UsoTest, DeletingAManifestSentToTheAuthorityIsRefusedBeforeTheQuestion)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UsoTest, TheFilterOffersTheGridsTitlesAndAnActiveFilterSaysSoAndHowToClearIt)
+{
+    EXPECT_FALSE(lista().filtroAtivo());
+    modals.answer([&](QDialog& dialogo) {
+        auto& f = static_cast<TF_FiltroGlobal2&>(dialogo);
+        QStringList oferecidas;
+        for (int i = 0; i < f.DBComboBox1->count(); ++i)
+            oferecidas << f.DBComboBox1->itemText(i);
+        EXPECT_EQ(oferecidas, QStringList({"Chave", "Mod.", "Esp.", "Série", "Documento", "Situação", "Modo",
+                                           "Emissão", "Emitente", "Valor Total", "Peso Total"}));
+        f.nbInsert->click();
+        f.DBComboBox1->setCurrentIndex(f.DBComboBox1->findText(QStringLiteral("Documento")));
+        Q_EMIT f.DBComboBox1->activated(f.DBComboBox1->currentIndex());
+        f.DBComboBox2->setCurrentIndex(f.DBComboBox2->findText(QStringLiteral("MAIOR")));
+        Q_EMIT f.DBComboBox2->activated(f.DBComboBox2->currentIndex());
+        f.DBEdit1->setFocus();
+        QTest::keyClicks(f.DBEdit1, QStringLiteral("108"));
+        clica(f, "B_OK");
+        return f.result();
+    });
+    lista().grdMDFe->setFocus();
+    QTest::keyClick(lista().grdMDFe, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_EQ(idsListados(), QList<int>({9, 10}));
+    EXPECT_TRUE(lista().filtroAtivo());
+    EXPECT_TRUE(lista().lblFiltroAtivo->isVisible());
+    EXPECT_TRUE(lista().lblFiltroAtivo->text().contains(QStringLiteral("Ctrl+F")));
+    EXPECT_TRUE(lista().lblFiltroAtivo->text().contains(QStringLiteral("limpar")));
+    EXPECT_TRUE(textosCortados(lista()).isEmpty()) << textosCortados(lista()).join(QLatin1Char('\n')).toStdString();
+
+    // Cleared: the criteria deleted and confirmed.
+    modals.answer([&](QDialog& dialogo) {
+        auto& f = static_cast<TF_FiltroGlobal2&>(dialogo);
+        while (!f.Q_Criterio->isEmpty())
+            f.nbDelete->click();
+        clica(f, "B_OK");
+        return f.result();
+    });
+    QTest::keyClick(lista().grdMDFe, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(lista().lblFiltroAtivo->isVisible());
+    EXPECT_EQ(idsListados().size(), 10);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
