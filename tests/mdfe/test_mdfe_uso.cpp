@@ -601,3 +601,26 @@ TEST_F(UsoTest, TheFilterOffersTheGridsTitlesAndAnActiveFilterSaysSoAndHowToClea
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UsoTest, TheEditorsHeaderShowsTheAuthorisationProtocolAndDate)
+{
+    altera(2, [&](TF_MDFeDetalhe& ed) {
+        EXPECT_EQ(ed.txtProtocolo->text(), QStringLiteral("941260000000102"));
+        const QDateTime autorizado = manifesto().fieldByName(QStringLiteral("DATA_AUTORIZACAO")).asDateTime();
+        ASSERT_TRUE(autorizado.isValid());
+        EXPECT_TRUE(ed.txtDataAutorizacao->text().startsWith(autorizado.toString(QStringLiteral("dd/MM/yyyy"))))
+            << ed.txtDataAutorizacao->text().toStdString();
+        QApplication::processEvents();
+        EXPECT_EQ(textosCortados(ed), QStringList());
+        saiSemGravar(ed, manifesto());
+    });
+    altera(8, [&](TF_MDFeDetalhe& ed) {
+        EXPECT_TRUE(ed.txtProtocolo->text().isEmpty());
+        EXPECT_TRUE(ed.txtDataAutorizacao->text().isEmpty());
+        saiSemGravar(ed, manifesto());
+    });
+}
+
+} // namespace
