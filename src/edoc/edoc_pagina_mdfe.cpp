@@ -175,13 +175,16 @@ void PaginaMDFe::configurarBotoes(bool exibirPreview)
     g.btnEncerra->show();
     g.btnExporta->show();
     g.btnPreview->setVisible(exibirPreview);
+    // A driver is added to an authorised manifest from here: the button is offered on this page.
+    g.btnInserirCondutor->show();
     for (QWidget* oculto :
-         {static_cast<QWidget*>(g.btnInserirCondutor), static_cast<QWidget*>(g.btnInutiliza),
-          static_cast<QWidget*>(g.btnDocumentos),
+         {static_cast<QWidget*>(g.btnInutiliza), static_cast<QWidget*>(g.btnDocumentos),
           static_cast<QWidget*>(g.btnTermoCompromisso), static_cast<QWidget*>(g.BtnCertificados),
           static_cast<QWidget*>(g.btnComprovante)})
         oculto->hide();
     g.LblDanfeDacte->setText(QStringLiteral("DAMDFE"));
+    // The box of the printed document's buttons is named after the document it prints.
+    g.GroupBoxDanfe->setTitle(g.LblDanfeDacte->text());
 }
 
 void PaginaMDFe::prepararModoEmissao()
