@@ -191,6 +191,12 @@ void PaginaPercurso::incluiPercurso(db::Query& percurso)
         return;
     if (!percurso.active())
         percurso.open();
+    // A state is crossed once: the authority refuses a route that names one twice.
+    for (percurso.first(); !percurso.eof(); percurso.next())
+        if (percurso.fieldByName(QStringLiteral("UF")).asString() == uf.toString()) {
+            ui::warning(QStringLiteral("Atenção! O estado %1 já está no percurso.").arg(uf.toString()));
+            throw platform::Abort();
+        }
     percurso.append();
     try {
         percurso.fieldByName(QStringLiteral("UF")).setValue(uf);
