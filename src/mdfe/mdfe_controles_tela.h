@@ -52,6 +52,13 @@ inline void larguraFixa(QLineEdit* edit, const QString& amostra)
     edit->setFixedWidth(larguraPara(edit, amostra));
 }
 
+// A name typed in full (a driver's, an insurer's: up to 60 characters) is never narrower than such a
+// name; the window grows to hold it.
+inline void larguraDeNome(QLineEdit* edit)
+{
+    edit->setMinimumWidth(larguraPara(edit, QString(60, QLatin1Char('N'))));
+}
+
 // A looked-up text (a name beside its code) never widens the window and never moves what sits
 // beside it, filled or not: given the width of its longest value it keeps that width; without one
 // it takes the room its row leaves (its row gives it the stretch).

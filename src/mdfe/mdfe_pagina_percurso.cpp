@@ -38,7 +38,8 @@ ui::DBGrid* grade(QWidget* pai, const char* nome, ui::DataSource* fonte,
     g->setDataSource(fonte);
     g->setColumns(colunas);
     g->setReadOnly(!digitavel);
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Each column as wide as its title and values; the last one takes what is left.
+    g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
 

@@ -109,7 +109,7 @@ TEST_F(InclusaoTest, TripBringsItsCTeVehiclesAndDriversAndLeavesAsAWhole)
         // registered driver replaces the manifest's drivers.
         ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
         EXPECT_EQ(motoristas(), QStringLiteral("20"));
-        EXPECT_EQ(ed.pnlTransporte->txtVeiculo->text(), QStringLiteral("SCANIA R450 6X2 CAVALO MECÂNIC"));
+        EXPECT_EQ(ed.pnlTransporte->txtVeiculo->text(), QStringLiteral("SCANIA R450 CAVALO MECÂNICO"));
 
         // Deleting one of its CT-e takes the whole trip with its drivers, and the vehicles with it.
         mostraDocumentos(ed, mdfe::PaginaDocumentos::AbaCTe);

@@ -232,6 +232,13 @@ TEST_F(UsoTest, EachSearchStartsEmptyAndShowsItsColumnsWhole)
         return int(QDialog::Rejected);
     });
     lista().btnMotorista->click();
+    // The manifests' search with their 44-digit access keys: the dialog widens to show them.
+    modals.answer([&](QDialog& dialogo) {
+        QApplication::processEvents();
+        EXPECT_EQ(textosCortados(dialogo), QStringList());
+        return int(QDialog::Rejected);
+    });
+    lista().btnMDFe->click();
     EXPECT_EQ(modals.pending(), 0);
 }
 
@@ -621,6 +628,43 @@ TEST_F(UsoTest, TheEditorsHeaderShowsTheAuthorisationProtocolAndDate)
         EXPECT_TRUE(ed.txtDataAutorizacao->text().isEmpty());
         saiSemGravar(ed, manifesto());
     });
+}
+
+} // namespace
+
+namespace {
+
+// Names as long as their columns hold (60 characters), on the screens that show them.
+TEST_F(UsoTest, LongNamesShowWholeInTheSubFormsAndGrids)
+{
+    const QString nome = QStringLiteral("TRANSPORTADORA E DISTRIBUIDORA DE GRÃOS DO CENTRO-OESTE LTDA");
+    ASSERT_EQ(nome.size(), 60);
+    for (const char* sql : {"UPDATE MERVA_FIS.MDFE_MOTORISTA SET NOME = :N WHERE ID_MDFE = 8",
+                            "UPDATE MERVA_FIS.MDFE_SEGURO SET NOME_SEGURADORA = :N WHERE ID_MDFE = 8",
+                            "UPDATE MERVA_FIS.MDFE_CONTRATANTE SET NOME_CONTRATANTE = :N WHERE ID_MDFE = 8"})
+        exec(QLatin1String(sql), {{"N", nome}});
+    altera(8, [&](TF_MDFeDetalhe& ed) {
+        mostra(ed, ed.tabTransporte, ed.tabVeiculo);
+        EXPECT_EQ(textosCortados(ed), QStringList()) << "motoristas";
+        modals.answer([&](QDialog& form) {
+            QApplication::processEvents();
+            EXPECT_EQ(textosCortados(form), QStringList()) << "motorista";
+            return int(QDialog::Rejected);
+        });
+        clica(ed, "btnAlterarMotorista");
+        for (QWidget* sub : {ed.tabContratante, ed.tabSeguro}) {
+            mostra(ed, ed.tabTransporte, sub);
+            EXPECT_EQ(textosCortados(ed), QStringList()) << sub->objectName().toStdString();
+        }
+        modals.answer([&](QDialog& form) {
+            QApplication::processEvents();
+            EXPECT_EQ(textosCortados(form), QStringList()) << "seguro";
+            return int(QDialog::Rejected);
+        });
+        clica(ed, "btnalteraseguro");
+        saiSemGravar(ed, manifesto());
+    });
+    EXPECT_EQ(modals.pending(), 0);
 }
 
 } // namespace
