@@ -38,7 +38,8 @@ ui::DBGrid* grade(QWidget* pai, const char* nome, ui::DataSource* fonte,
     g->setDataSource(fonte);
     g->setColumns(colunas);
     g->setReadOnly(!digitavel);
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Each column as wide as its title and values; the last one takes what is left.
+    g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
 
@@ -191,6 +192,12 @@ void PaginaPercurso::incluiPercurso(db::Query& percurso)
         return;
     if (!percurso.active())
         percurso.open();
+    // A state is crossed once: the authority refuses a route that names one twice.
+    for (percurso.first(); !percurso.eof(); percurso.next())
+        if (percurso.fieldByName(QStringLiteral("UF")).asString() == uf.toString()) {
+            ui::warning(QStringLiteral("Atenção! O estado %1 já está no percurso.").arg(uf.toString()));
+            throw platform::Abort();
+        }
     percurso.append();
     try {
         percurso.fieldByName(QStringLiteral("UF")).setValue(uf);

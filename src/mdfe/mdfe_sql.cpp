@@ -58,6 +58,9 @@ const char* const kColunasDaVisao[] = {
     "USUARIO_CRIACAO",
     "CHAVE_ACESSO",
     "CHAVE_ACESSO_DIGITO",
+    // The authority's answer, shown in the editor's header (never written by the list).
+    "NUMERO_PROTOCOLO",
+    "DATA_AUTORIZACAO",
     "MODALIDADE_TRANSPORTE",
     "TIPO_AMBIENTE",
     "PROCESSO_EMISSAO",

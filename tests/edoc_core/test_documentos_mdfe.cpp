@@ -53,18 +53,18 @@ protected:
         exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :PORTA, "
                             "USUARIO_AUT_SMTP = 'documentos', SENHA_EMAIL = :SENHA"),
              {{"PORTA", m_porta}, {"SENHA", kSenhaSmtp}});
-        // Entity 33 receives manifest 7's CT-e and an invoice of it; 31 receives another document
-        // and shares an address with 33; 10 is the emitter.
+        // Entity 533 receives manifest 7's CT-e and an invoice of it; 531 receives another document
+        // and shares an address with 533; 10 is the emitter.
         exec(QStringLiteral("DELETE FROM MERVA_VEN.ENTIDADE_EMAIL"));
-        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET DESTINATARIO_ID_ENTIDADE = 33 WHERE ID_CTE = 311"));
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET DESTINATARIO_ID_ENTIDADE = 533 WHERE ID_CTE = 311"));
         exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_NOTA_FISCAL) "
                             "VALUES (901, 7, 3, 601)"));
         exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, "
-                            "DESTINATARIO_ID_ENTIDADE) VALUES (902, 7, 4, 31)"));
+                            "DESTINATARIO_ID_ENTIDADE) VALUES (902, 7, 4, 531)"));
         for (const auto& [id, entidade, email, tipo] :
-             {std::tuple{101, 33, "nfe@graospaulista.com.br", "FA"}, std::tuple{102, 33, "compras@graospaulista.com.br", "CO"},
+             {std::tuple{101, 533, "nfe@graospaulista.com.br", "FA"}, std::tuple{102, 533, "compras@graospaulista.com.br", "CO"},
               std::tuple{103, 10, "documentos@transportesdemo.com.br", "FA"},
-              std::tuple{104, 31, "nfe@graospaulista.com.br", "FA"}})
+              std::tuple{104, 531, "nfe@graospaulista.com.br", "FA"}})
             exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, EMAIL, TIPO_MAIL) "
                                 "VALUES (:ID, :ENTIDADE, :EMAIL, :TIPO)"),
                  {{"ID", id}, {"ENTIDADE", entidade}, {"EMAIL", email}, {"TIPO", tipo}});

@@ -109,7 +109,7 @@ TEST_F(InclusaoTest, TripBringsItsCTeVehiclesAndDriversAndLeavesAsAWhole)
         // registered driver replaces the manifest's drivers.
         ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
         EXPECT_EQ(motoristas(), QStringLiteral("20"));
-        EXPECT_EQ(ed.pnlTransporte->txtVeiculo->text(), QStringLiteral("SCANIA R450 6X2 CAVALO MECÂNIC"));
+        EXPECT_EQ(ed.pnlTransporte->txtVeiculo->text(), QStringLiteral("SCANIA R450 CAVALO MECÂNICO"));
 
         // Deleting one of its CT-e takes the whole trip with its drivers, and the vehicles with it.
         mostraDocumentos(ed, mdfe::PaginaDocumentos::AbaCTe);
@@ -262,7 +262,7 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET MRODO_RNTRC = NULL, TOMADOR_PAPEL = 3 WHERE ID_CTE = 305"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET MRODO_RNTRC = '87654321' WHERE ID_CTE = 306"));
     // At first 306's taker has no entity type, hence no document: the import stops there.
-    exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = NULL WHERE ID_ENTIDADE = 34"));
+    exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = NULL WHERE ID_ENTIDADE = 534"));
     const QString seguros = QStringLiteral(
         "SELECT LISTAGG(S.NUMERO_APOLICE || ' ' || S.RESPONSAVEL_SEGURO || ' ' || "
         "S.CNPJ_SEGURADORA || ' ' || NVL(S.CNPJ_RESPONSAVEL, '-') || ' ' || A.NUMERO_AVERBACAO, ',') "
@@ -283,7 +283,7 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
                 dialogs.answer(ui::Button::Ok);
             else if (vez == 1)
                 exec(QStringLiteral(
-                    "UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = 'F' WHERE ID_ENTIDADE = 34"));
+                    "UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = 'F' WHERE ID_ENTIDADE = 534"));
             // The user gives the new CT-e up; the import runs all the same.
             modals.answer(int(QDialog::Rejected));
             clica(ed, "btnInserirDoc");

@@ -38,7 +38,7 @@ protected:
     QString grava(const QString& sql) { return valor(sql).toString(); }
 };
 
-TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedAndDeletesOnlyWhenConfirmed)
+TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedOnceEachAndDeletesOnlyWhenConfirmed)
 {
     exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_UF_PERCURSO WHERE ID_MDFE = 9"));
     const QString rota =
@@ -47,6 +47,8 @@ TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedAndDeletesOnlyWhenConfirm
     altera(9, [&](TF_MDFeDetalhe& ed) {
         ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
         ed.pgcTransporte->setCurrentWidget(ed.tabPercurso);
+        // The same state a second time is refused with a message.
+        dialogs.answer(ui::Button::Ok);
         for (const char* uf : {"SP", "PR", "SP"}) {
             modals.answer([&](QDialog& dialogo) {
                 EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal5&>(dialogo).Query->locate(QStringLiteral("UF"),
@@ -58,7 +60,8 @@ TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedAndDeletesOnlyWhenConfirm
         // A search left without a choice adds nothing.
         modals.answer(int(QDialog::Rejected));
         clica(ed, "btnIncluirPercurso");
-        EXPECT_EQ(grava(rota), QStringLiteral("SP=35,PR=41,SP=35"));
+        EXPECT_EQ(grava(rota), QStringLiteral("SP=35,PR=41"));
+        EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Atenção! O estado SP já está no percurso.")});
         ed.Q_Percurso->first();
         EXPECT_EQ(ed.Q_Percurso->fieldByName(QStringLiteral("ESTADO")).asString(),
                   valor(QStringLiteral("SELECT NOME FROM MERVA_MAT.ESTADO WHERE UF = 'SP'")).toString());
@@ -67,8 +70,8 @@ TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedAndDeletesOnlyWhenConfirm
             ui::Button resposta;
             QString depois;
         };
-        for (const Caso& c : {Caso{ui::Button::No, QStringLiteral("SP=35,PR=41,SP=35")},
-                              Caso{ui::Button::Yes, QStringLiteral("PR=41,SP=35")}}) {
+        for (const Caso& c : {Caso{ui::Button::No, QStringLiteral("SP=35,PR=41")},
+                              Caso{ui::Button::Yes, QStringLiteral("PR=41")}}) {
             ed.Q_Percurso->first();
             dialogs.answer(c.resposta);
             clica(ed, "btnExcluirPercurso");
