@@ -475,6 +475,26 @@ QString quantidadeCTe()
                           " WHERE ID_MDFE = :ID_MDFE AND MODELO_TIPO = 1");
 }
 
+QString documentosEmPapel()
+{
+    return QStringLiteral("SELECT MODELO_TIPO, NUMERO_DOCUMENTO, SERIE FROM MERVA_FIS.MDFE_DOCUMENTO\n"
+                          " WHERE ID_MDFE = :ID_MDFE AND MODELO_TIPO IN (2, 4)\n"
+                          " ORDER BY MODELO_TIPO, NUMERO_DOCUMENTO");
+}
+
+QString proprietariosDosVeiculos()
+{
+    return QStringLiteral(
+        "SELECT V.NUMERO_PLACA PLACA, NVL(E.NOME, P.DESCRICAO) NOME, E.TIPO_ENTIDADE, E.CPF_CNPJ\n"
+        "  FROM MERVA_FIS.MDFE M\n"
+        "  JOIN MERVA_FRO.EQUIPAMENTO V ON V.CODIGO_EQUIPAMENTO IN (M.VEICULO1_CODIGO, M.VEICULO2_CODIGO,\n"
+        "       M.VEICULO3_CODIGO, M.VEICULO4_CODIGO)\n"
+        "  JOIN MERVA_FRO.PROPRIETARIO P ON P.CODIGO_PROPRIETARIO = V.CODIGO_PROPRIETARIO\n"
+        "  JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = P.ID_ENTIDADE\n"
+        " WHERE M.ID_MDFE = :ID_MDFE AND E.ID_ENTIDADE <> NVL(M.EMITENTE_ID_ENTIDADE, -1)\n"
+        " ORDER BY V.NUMERO_PLACA");
+}
+
 QString averbacoesDoManifesto()
 {
     return QStringLiteral("SELECT A.ID_MDFE_SEGURO_AVERBACAO\n"

@@ -49,9 +49,9 @@ TEST_F(MDFePaginaTest, AberturaListaOsManifestosLiberadosDaListaComOsBotoesDoMDF
         db::Query& lista = *pagina().Q_MDFe;
         ASSERT_TRUE(lista.locate(QStringLiteral("ID_MDFE"), kManifestoDemo));
         EXPECT_EQ(lista.fieldByName(QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP")).displayText(),
-                  QStringLiteral("157.000,00"));
+                  QStringLiteral("130.000,00"));
         EXPECT_EQ(lista.fieldByName(QStringLiteral("TOTAL_QUANTIDADE_DOC")).displayText(),
-                  QStringLiteral("5"));
+                  QStringLiteral("3"));
         // Named as the manifest list names it.
         EXPECT_EQ(lista.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(),
                   QStringLiteral("Aberto"));

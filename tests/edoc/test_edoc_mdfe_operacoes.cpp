@@ -5,6 +5,7 @@
 #include "platform/desktop/shell.h"
 #include "platform/report/output.h"
 #include "standin/services/servicos_standin.h"
+#include "support/smtp_tls.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolButton>
 #include <QUrl>
 
@@ -29,13 +31,16 @@ protected:
     {
         F_PesquisaGlobal5 = new TF_PesquisaGlobal5();
         m_servicos.semearDemo();
+        // The sink offers STARTTLS, as the demo's does, and keeps each message as a file; the kit
+        // trusts its certificate.
+        habilitarStartTlsDeTeste(m_servicos.smtp(), caminho(QStringLiteral("smtp.pem")));
+        m_servicos.smtp().setPastaMensagens(caminho(QStringLiteral("mail")));
+        QSettings(caminho(QStringLiteral("mdfeConfig.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("Kit/AutoridadesCertificadorasEmail"), caminho(QStringLiteral("smtp.pem")));
         const standin::PortasServicos portas = m_servicos.iniciar();
         exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = :EDOC, PORTA_SMTP = :SMTP"),
              {{"EDOC", portas.managerEdoc}, {"SMTP", portas.smtp}});
-        m_servicos.managerEdoc().setAutoridadeMDFe(
-            [this](const QString& chave, const QString& protocolo, const QString& nome, const QString& cpf) {
-                return sefaz.IncluirCondutorMDFe(chave, protocolo, nome, cpf);
-            });
+        m_servicos.managerEdoc().setAutoridadeMDFe([this](const QString& evento) { return sefaz.ReceberEventoMDFe(evento); });
     }
     ~OperacoesPaginaTest() override { delete F_PesquisaGlobal5.data(); }
 
@@ -111,7 +116,8 @@ TEST_F(OperacoesPaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTh
         EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO", kManifestoDemo).toString(),
                   QStringLiteral("Troca do veículo da viagem"));
         EXPECT_TRUE(g.dadosCancelamento.cancelar);
-        EXPECT_EQ(linhasLog().last(), QStringLiteral("#008000|negrito|Evento registrado e vinculado a MDF-e"));
+        EXPECT_EQ(linhasLog().last(),
+                  QStringLiteral("#008000|negrito|MDFe: 000000107 : Resultado: 135  Evento registrado e vinculado a MDF-e"));
 
         // A cancelled manifest is not cancelled again.
         dialogs.answer(ui::Button::Ok);
@@ -199,6 +205,11 @@ TEST_F(OperacoesPaginaTest, ReenviaEmailMailsTheSelectedManifestsAgainOnYes)
         g.btnReenvia->click();
         ASSERT_TRUE(m_servicos.smtp().aguardarMensagens(2 * depoisDoEnvio));
         EXPECT_EQ(m_servicos.smtp().mensagens().size(), 2 * depoisDoEnvio);
+        // Each message went over STARTTLS and is kept as a file a mail program opens.
+        for (const standin::SmtpMensagem& mensagem : m_servicos.smtp().mensagens())
+            EXPECT_TRUE(mensagem.tls);
+        EXPECT_EQ(QDir(caminho(QStringLiteral("mail"))).entryList({QStringLiteral("*.eml")}, QDir::Files).size(),
+                  2 * depoisDoEnvio);
         EXPECT_TRUE(linhasLog().last().startsWith(QStringLiteral("#008000|negrito|! MDFe: 107 ! Destinatário :")));
     });
     EXPECT_EQ(mensagens().mid(mensagens().size() - 2),

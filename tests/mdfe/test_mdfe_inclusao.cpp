@@ -256,7 +256,7 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
     // number, names the taker (a person: its CPF) as responsible. The first CT-e has no RNTRC; 305's taker is
     // the destination.
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 307"));
-    exec(QStringLiteral("UPDATE MERVA_FIS.CTE_VALE_PEDAGIO SET NUMERO_COMPROVANTE = 'VP3050001' "
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE_VALE_PEDAGIO SET NUMERO_COMPROVANTE = '3050001' "
                         "WHERE ID_CTE_VALE_PEDAGIO = 2"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE_SEGURO SET NUMERO_APOLICE = NULL WHERE ID_CTE_SEGURO = 2"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET MRODO_RNTRC = NULL, TOMADOR_PAPEL = 3 WHERE ID_CTE = 305"));
@@ -296,7 +296,7 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
             EXPECT_EQ(lista9(QStringLiteral("VALE_PEDAGIO_NUM_COMPROVANTE || ' ' || VALOR"),
                              QStringLiteral("MERVA_FIS.MDFE_VALE_PEDAGIO"),
                              QStringLiteral("ID_MDFE_VALE_PEDAGIO")),
-                      QStringLiteral("VP3050001 186,4,VP3050001 186,4,VP3070001 186,4"))
+                      QStringLiteral("3050001 186,4,3050001 186,4,3070001 186,4"))
                 << vez;
             EXPECT_EQ(valor(seguros).toString(),
                       QStringLiteral("APL-2026-0002 4 29.876.543/0001-59 %1 0010012026000305,"

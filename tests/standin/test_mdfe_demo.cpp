@@ -88,7 +88,7 @@ TEST_F(MdfeDemoData, EveryViewOpensWithItsColumns)
          "SELECT 11 FROM DUAL"},
         {"MERVA_FIS.V_TIPO_VALE_PEDAGIO",
          {QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO")},
-         "SELECT 3 FROM DUAL"},
+         "SELECT 2 FROM DUAL"},
         {"MERVA_FIS.V_COMBINACAO_VEICULAR",
          {QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO")},
          "SELECT 10 FROM DUAL"},
