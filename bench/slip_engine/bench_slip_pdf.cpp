@@ -4,7 +4,7 @@
 // between batches, outside the time measured. Prints every batch and the median.
 
 #include "BolCobranca.h"
-#include "boletos_exemplo.h"
+#include "boleto_exemplo.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -34,11 +34,12 @@ int main(int argc, char** argv)
         const auto inicio = std::chrono::steady_clock::now();
         for (int n = 0; n < tamanho; ++n) {
             slip::TBolTitulo titulo;
-            bench::preencherBoleto(titulo, n);
+            exemplo::preencherBoleto(titulo, n);
             QStringList mensagens;
             titulo.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagens);
         }
-        const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        const double segundos =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         for (const QString& arquivo : QDir(pasta.path()).entryList(QDir::Files))
             QFile::remove(pasta.filePath(arquivo));
         return segundos;

@@ -1,5 +1,6 @@
 #include "module/module_frame.h"
 
+#include "billing/visualizacao_boleto_janela.h"
 #include "edoc/edoc_registro.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
@@ -44,6 +45,8 @@ void LibraryLoad()
     // The kit-mode document manager is the one this module brings.
     if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit))
         edoc::registrarGerenciadorNativo();
+    // Slips the module shows open in its preview window.
+    billing::instalarVisualizacaoBoleto();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
         return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -113,6 +116,7 @@ void LibExit()
     // The manager's form and creator are the module's code: neither may outlive it.
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
+    billing::removerVisualizacaoBoleto();
     limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);
     destroy(F_PesquisaGlobal2);
