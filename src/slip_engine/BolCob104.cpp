@@ -108,7 +108,9 @@ bool TBolBanco104::GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa)
     case TLayoutArquivo::laCNAB400:
         return GerarRemessaCNAB400(ACobranca, Remessa);
     default:
-        return false;
+        throw SlipError(
+            QStringLiteral("Geração de arquivo remessa no layout Outro não está disponível para o banco 104 - %1")
+                .arg(GetNomeBanco()));
     }
 }
 

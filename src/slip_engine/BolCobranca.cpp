@@ -189,6 +189,12 @@ QString textoDecimal(__int128 mantissa, int casas)
 
 } // namespace
 
+void TBolEndereco::setCEP(const QString& valor)
+{
+    m_cep = valor;
+    m_cep.removeIf([](QChar c) { return c == u'.' || c == u'-' || c == u' '; });
+}
+
 void TBolBanco::setCodigo(const QString& valor)
 {
     const QString codigo = PreencherCampoNomeado(QStringLiteral("Banco"), valor, 3, false, u'0', false);

@@ -149,11 +149,13 @@ public:
     QString Cidade;
     QString EMail;
 
-    // Short fixed-capacity texts: a longer value is cut.
+    // A short fixed-capacity text: a longer value is cut.
     const QString& Estado() const { return m_estado; }
     void setEstado(const QString& valor) { m_estado = valor.left(2); }
+    // The CEP as typed, without the marks it may carry (". -" and blanks) and with every other
+    // character kept: the files refuse a CEP that is not eight digits at most instead of losing one.
     const QString& CEP() const { return m_cep; }
-    void setCEP(const QString& valor) { m_cep = valor.left(8); }
+    void setCEP(const QString& valor);
 
     void Assign(const TBolEndereco& origem) { *this = origem; }
 

@@ -193,7 +193,13 @@ QString PreencherCampo(QStringView texto, int largura, bool alinharEsquerda, QCh
 QString PreencherCampoNomeado(const QString& nome, QStringView texto, int largura, bool alinharEsquerda,
                               QChar preenchimento, bool numerico)
 {
-    const QString valor = Aparar(texto);
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && texto[inicio].unicode() <= u' ')
+        ++inicio;
+    while (fim > inicio && texto[fim - 1].unicode() <= u' ')
+        --fim;
+    const QStringView valor = texto.sliced(inicio, fim - inicio);
     if (numerico) {
         for (const QChar c : valor) {
             if (c < u'0' || c > u'9')

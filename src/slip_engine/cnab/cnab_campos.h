@@ -16,6 +16,7 @@ using campos::B;
 using campos::L;
 using campos::L0;
 using campos::Z;
+using campos::Campo;
 
 // A record written field by field in position order. Every field names the position it starts at,
 // so a field of the wrong width is caught at the next one instead of shifting the rest of the record.
@@ -61,17 +62,6 @@ QStringView campo(const QString& linha, int de, int ate);
 // The character at `posicao` (from 1), or a blank past the end of the line.
 QChar caractere(const QString& linha, int posicao);
 
-// A whole number; anything else (blanks included) raises ConversionError.
-int inteiro(QStringView texto);
-
-// An amount held in cents, as the files keep it: digits with an optional sign, nothing else.
-Currency valorCentavos(QStringView texto);
-
-// A date of the files from its day, month and year texts; a two-digit year above 69 is 19yy, any
-// other 20yy. A date that does not exist raises ConversionError, except that an all-zero date (what
-// the banks write for a date that has not happened yet) gives a date not set.
-QDateTime data(QStringView dia, QStringView mes, QStringView ano);
-
 // "1" or "01" person, "2" or "02" company, anything else other.
 TTipoInscricao inscricaoDoCodigo(QStringView codigo);
 
@@ -81,8 +71,23 @@ QString codigoInscricao400(TTipoInscricao tipo);
 // The message of a slip that a remittance layout cannot carry.
 QString comTitulo(const QString& mensagem, const TBolTitulo& titulo);
 
-// "O retorno está vazio. Não há dados para processar"
-SlipError retornoVazio();
+// A number of the slip in a numeric field of a remittance, zero-filled; refused, naming the field
+// and the slip, when it holds anything but digits or more digits than the field.
+QString numeroDoTitulo(const campos::Campo& campo, int largura, const TBolTitulo& titulo);
+
+// The CPF or CNPJ of the beneficiary or of the payer as the numeric field takes it: its digits, the
+// marks it may have been typed with (". - /" and blanks) left out.
+QString inscricaoCedente(const TBolTitulo& titulo, int largura);
+QString inscricaoSacado(const TBolTitulo& titulo, int largura);
+
+// The payer's CEP, its digits filled with zeros on the right to eight.
+QString cepSacado(const TBolTitulo& titulo);
+
+// "A" accepted, "N" not.
+QString aceite(const TBolTitulo& titulo);
+
+// "O retorno está vazio. Não há dados para processar", of line 1.
+RetornoInvalido retornoVazio();
 
 // "Não há títulos para gerar remessa"
 SlipError semTitulos();

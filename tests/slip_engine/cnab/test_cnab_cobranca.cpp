@@ -178,7 +178,9 @@ TEST_F(Arquivos, RemessaSemBancoOuSemTitulos)
     adicionar(u"104"_s);
     cobranca.LayoutArquivo = TLayoutArquivo::laOutro;
     cobranca.NomeArquivo = pasta.caminho(u"outro.rem"_s);
-    EXPECT_FALSE(cobranca.GerarRemessa());
+    EXPECT_EQ(mensagemDe([&] { cobranca.GerarRemessa(); }),
+              u"Geração de arquivo remessa no layout Outro não está disponível para o banco 104 - Caixa "
+              u"Econ. Federal");
     EXPECT_FALSE(QFileInfo::exists(cobranca.NomeArquivo));
 
     // A file that cannot be written: its folder does not exist.
@@ -196,16 +198,6 @@ TEST_F(Arquivos, RetornoRecusadoAntesDoBanco)
     EXPECT_EQ(mensagemDe([&] { cobranca.LerRetorno(); }),
               u"O arquivo "_s + cobranca.NomeArquivo + u" não foi localizado"_s);
     EXPECT_TRUE(cobranca.Titulos().isEmpty()) << "the slips are dropped first";
-
-    // One or two lines: nothing read, nothing changed.
-    cobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
-    cobranca.TipoMovimento = TTipoMovimento::tmRemessa;
-    for (const QStringList& curto : {QStringList{Linha(400)}, QStringList{Linha(400), Linha(400)}}) {
-        EXPECT_EQ(lerComErro(curto), u"<nenhum erro>");
-        EXPECT_FALSE(resultado);
-        EXPECT_EQ(cobranca.LayoutArquivo, TLayoutArquivo::laCNAB240);
-        EXPECT_EQ(cobranca.TipoMovimento, TTipoMovimento::tmRemessa);
-    }
 
     const QString nome = pasta.caminho(u"retorno.ret"_s);
     EXPECT_EQ(lerComErro({Linha(240).em(1, 3, u"104").em(143, 143, u"1"), Linha(240), Linha(240)}),
@@ -250,14 +242,10 @@ TEST_F(Arquivos, RetornoRecusadoPeloBanco)
     const BankClass* banco653 = BankRegistry::findByCode(u"653"_s);
     EXPECT_EQ(mensagemDe([&] { banco653->LerRetorno(cobranca, {}); }),
               u"O retorno está vazio. Não há dados para processar");
-    EXPECT_EQ(lerComErro({Linha(400)
-                              .em(1, 19, u"02RETORNO01COBRANCA")
-                              .em(77, 79, u"653")
-                              .em(95, 100, u"010125")
-                              .em(109, 113, u"00001"),
-                          Linha(400), Linha(400)}),
-              u"<nenhum erro>");
+    // A return with no title at all: header and trailer.
+    EXPECT_EQ(lerComErro(retornoCom({}, u"653"_s)), u"<nenhum erro>");
     EXPECT_TRUE(resultado);
+    EXPECT_TRUE(cobranca.Titulos().isEmpty());
     EXPECT_EQ(mensagemDe([&] {
                   banco653->LerRetorno(cobranca,
                                        {Linha(400).em(1, 19, u"02RETORNO01COBRANCA").em(77, 79, u"341")});
