@@ -33,35 +33,19 @@ QString codigoInscricaoSacado(TTipoInscricao tipo)
     return tipo == TTipoInscricao::tiOutro ? QStringLiteral("9") : codigoInscricaoCedente(tipo);
 }
 
-QString codigoMovimento(const TBolTitulo& t)
-{
-    using enum TTipoOcorrencia;
-    switch (t.TipoOcorrencia) {
-    case toRemessaRegistrar:
-        return QStringLiteral("01");
-    case toRemessaBaixar:
-        return QStringLiteral("02");
-    case toRemessaConcederAbatimento:
-        return QStringLiteral("04");
-    case toRemessaCancelarAbatimento:
-        return QStringLiteral("05");
-    case toRemessaAlterarVencimento:
-        return QStringLiteral("06");
-    case toRemessaConcederDesconto:
-        return QStringLiteral("07");
-    case toRemessaCancelarDesconto:
-        return QStringLiteral("08");
-    case toRemessaProtestar:
-        return QStringLiteral("09");
-    case toRemessaCancelarInstrucaoProtesto:
-        return QStringLiteral("10");
-    case toRemessaDispensarJuros:
-    case toRemessaAlterarNomeEnderecoSacado:
-        return QStringLiteral("31");
-    default:
-        throw SlipError(comTitulo(QStringLiteral("Ocorrência inválida em remessa"), t));
-    }
-}
+const CodigoDoLayout<TTipoOcorrencia> movimentos104Cnab240[] = {
+    {TTipoOcorrencia::toRemessaRegistrar, u"01"},
+    {TTipoOcorrencia::toRemessaBaixar, u"02"},
+    {TTipoOcorrencia::toRemessaConcederAbatimento, u"04"},
+    {TTipoOcorrencia::toRemessaCancelarAbatimento, u"05"},
+    {TTipoOcorrencia::toRemessaAlterarVencimento, u"06"},
+    {TTipoOcorrencia::toRemessaConcederDesconto, u"07"},
+    {TTipoOcorrencia::toRemessaCancelarDesconto, u"08"},
+    {TTipoOcorrencia::toRemessaProtestar, u"09"},
+    {TTipoOcorrencia::toRemessaCancelarInstrucaoProtesto, u"10"},
+    {TTipoOcorrencia::toRemessaDispensarJuros, u"31"},
+    {TTipoOcorrencia::toRemessaAlterarNomeEnderecoSacado, u"31"},
+};
 
 QString emissaoDistribuicao(const TBolTitulo& t)
 {
@@ -78,58 +62,30 @@ QString emissaoDistribuicao(const TBolTitulo& t)
     throw SlipError(comTitulo(QStringLiteral("Identificação inválida de emissão de boleto em remessa"), t));
 }
 
-QString especie(TEspecieDocumento e)
-{
-    using enum TEspecieDocumento;
-    switch (e) {
-    case edCheque:
-        return QStringLiteral("01");
-    case edDuplicataMercantil:
-        return QStringLiteral("02");
-    case edDuplicataMercantialIndicacao:
-        return QStringLiteral("03");
-    case edDuplicataServico:
-        return QStringLiteral("04");
-    case edDuplicataServicoIndicacao:
-        return QStringLiteral("05");
-    case edDuplicataRural:
-        return QStringLiteral("06");
-    case edLetraCambio:
-        return QStringLiteral("07");
-    case edNotaCreditoComercial:
-        return QStringLiteral("08");
-    case edNotaCreditoExportacao:
-        return QStringLiteral("09");
-    case edNotaCreditoIndustrial:
-        return QStringLiteral("10");
-    case edNotaCreditoRural:
-        return QStringLiteral("11");
-    case edNotaPromissoria:
-        return QStringLiteral("12");
-    case edNotaPromissoriaRural:
-        return QStringLiteral("13");
-    case edTriplicataMercantil:
-        return QStringLiteral("14");
-    case edTriplicataServico:
-        return QStringLiteral("15");
-    case edNotaSeguro:
-        return QStringLiteral("16");
-    case edRecibo:
-        return QStringLiteral("17");
-    case edFatura:
-        return QStringLiteral("18");
-    case edNotaDebito:
-        return QStringLiteral("19");
-    case edApoliceSeguro:
-        return QStringLiteral("20");
-    case edMensalidadeEscolar:
-        return QStringLiteral("21");
-    case edParcelaConsorcio:
-        return QStringLiteral("22");
-    default:
-        return QStringLiteral("99");
-    }
-}
+const CodigoDoLayout<TEspecieDocumento> especies104Cnab240[] = {
+    {TEspecieDocumento::edCheque, u"01"},
+    {TEspecieDocumento::edDuplicataMercantil, u"02"},
+    {TEspecieDocumento::edDuplicataMercantialIndicacao, u"03"},
+    {TEspecieDocumento::edDuplicataServico, u"04"},
+    {TEspecieDocumento::edDuplicataServicoIndicacao, u"05"},
+    {TEspecieDocumento::edDuplicataRural, u"06"},
+    {TEspecieDocumento::edLetraCambio, u"07"},
+    {TEspecieDocumento::edNotaCreditoComercial, u"08"},
+    {TEspecieDocumento::edNotaCreditoExportacao, u"09"},
+    {TEspecieDocumento::edNotaCreditoIndustrial, u"10"},
+    {TEspecieDocumento::edNotaCreditoRural, u"11"},
+    {TEspecieDocumento::edNotaPromissoria, u"12"},
+    {TEspecieDocumento::edNotaPromissoriaRural, u"13"},
+    {TEspecieDocumento::edTriplicataMercantil, u"14"},
+    {TEspecieDocumento::edTriplicataServico, u"15"},
+    {TEspecieDocumento::edNotaSeguro, u"16"},
+    {TEspecieDocumento::edRecibo, u"17"},
+    {TEspecieDocumento::edFatura, u"18"},
+    {TEspecieDocumento::edNotaDebito, u"19"},
+    {TEspecieDocumento::edApoliceSeguro, u"20"},
+    {TEspecieDocumento::edMensalidadeEscolar, u"21"},
+    {TEspecieDocumento::edParcelaConsorcio, u"22"},
+};
 
 TTipoOcorrencia ocorrencia104Cnab240(int codigo)
 {
@@ -283,7 +239,10 @@ QString segmentoP(const TBolTitulo& t, int indice, const QString& movimento)
     r.em(38, brancos(9)).em(47, numeroDoTitulo(campos::NN(t), 11, t)).em(58, u"1").em(59, u"1").em(60, u"1");
     r.em(61, emissaoDistribuicao(t)).em(63, Z(t.SeuNumero, 11)).em(74, brancos(4));
     r.em(78, dataDDMMAAAA(t.DataVencimento)).em(86, centavos(t.ValorDocumento, 15, t));
-    r.em(101, u"00000").em(106, u"0").em(107, especie(t.EspecieDocumento)).em(109, aceite(t));
+    r.em(101, u"00000")
+        .em(106, u"0")
+        .em(107, codigoDaEspecie(t.EspecieDocumento, especies104Cnab240, u"99"))
+        .em(109, aceite(t));
     r.em(110, dataDDMMAAAA(t.DataDocumento));
     r.em(118, juros ? u"1" : u"4");
     r.em(119, juros && !t.DataMoraJuros.isNull() ? dataDDMMAAAA(t.DataMoraJuros) : zeros(8));
@@ -539,7 +498,7 @@ bool TBolBanco104::GerarRemessaCNAB240(TBolCobranca& ACobranca, QStringList& Rem
     for (int i = 0; i < titulos.Count(); ++i) {
         const TBolTitulo& t = titulos.Items(i);
         conferirBanco(t);
-        const QString movimento = codigoMovimento(t);
+        const QString movimento = codigoDaOcorrencia(t, movimentos104Cnab240);
         Remessa.append(segmentoP(t, i, movimento));
         Remessa.append(segmentoQ(t, i, movimento));
     }

@@ -66,54 +66,28 @@ TTipoOcorrencia ocorrencia104Cnab400(int codigo)
 // The bank's codes of this layout for what the slip asks: registration, write-off, rebate,
 // due date, the company's control number, the other data, and the choice between protest and
 // return. An instruction the layout has no code for is refused.
-QString ocorrenciaRemessa104Cnab400(const TBolTitulo& t)
-{
-    using enum TTipoOcorrencia;
-    switch (t.TipoOcorrencia) {
-    case toRemessaRegistrar:
-        return QStringLiteral("01");
-    case toRemessaBaixar:
-        return QStringLiteral("02");
-    case toRemessaConcederAbatimento:
-        return QStringLiteral("03");
-    case toRemessaCancelarAbatimento:
-        return QStringLiteral("04");
-    case toRemessaAlterarVencimento:
-        return QStringLiteral("05");
-    case toRemessaAlterarNumeroControle:
-        return QStringLiteral("06");
-    case toRemessaAlterarNomeEnderecoSacado:
-        return QStringLiteral("09");
-    case toRemessaCancelarInstrucaoProtesto:
-        return QStringLiteral("11");
-    case toRemessaProtestar:
-        return QStringLiteral("12");
-    default:
-        throw SlipError(comTitulo(QStringLiteral("Ocorrência inválida em remessa"), t));
-    }
-}
+const CodigoDoLayout<TTipoOcorrencia> ocorrencias104Cnab400[] = {
+    {TTipoOcorrencia::toRemessaRegistrar, u"01"},
+    {TTipoOcorrencia::toRemessaBaixar, u"02"},
+    {TTipoOcorrencia::toRemessaConcederAbatimento, u"03"},
+    {TTipoOcorrencia::toRemessaCancelarAbatimento, u"04"},
+    {TTipoOcorrencia::toRemessaAlterarVencimento, u"05"},
+    {TTipoOcorrencia::toRemessaAlterarNumeroControle, u"06"},
+    {TTipoOcorrencia::toRemessaAlterarNomeEnderecoSacado, u"09"},
+    {TTipoOcorrencia::toRemessaCancelarInstrucaoProtesto, u"11"},
+    {TTipoOcorrencia::toRemessaProtestar, u"12"},
+};
 
-QString especie104Cnab400(TEspecieDocumento e)
-{
-    using enum TEspecieDocumento;
-    switch (e) {
-    case edDuplicataMercantil:
-    case edDuplicataMercantialIndicacao:
-        return QStringLiteral("01");
-    case edNotaPromissoria:
-    case edNotaPromissoriaRural:
-        return QStringLiteral("02");
-    case edDuplicataServico:
-    case edDuplicataServicoIndicacao:
-        return QStringLiteral("03");
-    case edNotaSeguro:
-        return QStringLiteral("05");
-    case edLetraCambio:
-        return QStringLiteral("06");
-    default:
-        return QStringLiteral("09");
-    }
-}
+const CodigoDoLayout<TEspecieDocumento> especies104Cnab400[] = {
+    {TEspecieDocumento::edDuplicataMercantil, u"01"},
+    {TEspecieDocumento::edDuplicataMercantialIndicacao, u"01"},
+    {TEspecieDocumento::edNotaPromissoria, u"02"},
+    {TEspecieDocumento::edNotaPromissoriaRural, u"02"},
+    {TEspecieDocumento::edDuplicataServico, u"03"},
+    {TEspecieDocumento::edDuplicataServicoIndicacao, u"03"},
+    {TEspecieDocumento::edNotaSeguro, u"05"},
+    {TEspecieDocumento::edLetraCambio, u"06"},
+};
 
 QString cabecalho(const TBolCobranca& cobranca, const TBolTitulo& primeiro)
 {
@@ -141,10 +115,10 @@ QString detalhe(const TBolTitulo& t, int indice)
     // The instruction lines run together; their line breaks become blanks in the field.
     r.em(77, L(t.Instrucoes.join(u"\r\n"), 30))
         .em(107, Z(t.Carteira, 2))
-        .em(109, ocorrenciaRemessa104Cnab400(t));
+        .em(109, codigoDaOcorrencia(t, ocorrencias104Cnab400));
     r.em(111, L(t.SeuNumero, 10)).em(121, dataDDMMAA(t.DataVencimento));
     r.em(127, centavos(t.ValorDocumento, 13, t)).em(140, codigoBanco(t)).em(143, u"00000");
-    r.em(148, especie104Cnab400(t.EspecieDocumento)).em(150, aceite(t));
+    r.em(148, codigoDaEspecie(t.EspecieDocumento, especies104Cnab400, u"09")).em(150, aceite(t));
     r.em(151, dataDDMMAA(t.DataDocumento)).em(157, brancos(4));
     r.em(161, zeros(58)).em(219, codigoInscricao400(s.TipoInscricao)).em(221, inscricaoSacado(t, 14));
     r.em(235, L(s.Nome, 40));

@@ -8,64 +8,33 @@ namespace slip::cnab {
 
 namespace {
 
-QString codigoOcorrencia(const TBolTitulo& t)
-{
-    using enum TTipoOcorrencia;
-    switch (t.TipoOcorrencia) {
-    case toRemessaRegistrar:
-        return QStringLiteral("01");
-    case toRemessaBaixar:
-        return QStringLiteral("02");
-    case toRemessaConcederAbatimento:
-        return QStringLiteral("04");
-    case toRemessaCancelarAbatimento:
-        return QStringLiteral("05");
-    case toRemessaAlterarVencimento:
-        return QStringLiteral("06");
-    case toRemessaAlterarNumeroControle:
-        return QStringLiteral("08");
-    case toRemessaProtestar:
-        return QStringLiteral("09");
-    case toRemessaCancelarInstrucaoProtesto:
-        return QStringLiteral("18");
-    case toRemessaDispensarJuros:
-        return QStringLiteral("47");
-    default:
-        throw SlipError(comTitulo(QStringLiteral("Ocorrência inválida em remessa"), t));
-    }
-}
+const CodigoDoLayout<TTipoOcorrencia> ocorrencias341e653[] = {
+    {TTipoOcorrencia::toRemessaRegistrar, u"01"},
+    {TTipoOcorrencia::toRemessaBaixar, u"02"},
+    {TTipoOcorrencia::toRemessaConcederAbatimento, u"04"},
+    {TTipoOcorrencia::toRemessaCancelarAbatimento, u"05"},
+    {TTipoOcorrencia::toRemessaAlterarVencimento, u"06"},
+    {TTipoOcorrencia::toRemessaAlterarNumeroControle, u"08"},
+    {TTipoOcorrencia::toRemessaProtestar, u"09"},
+    {TTipoOcorrencia::toRemessaCancelarInstrucaoProtesto, u"18"},
+    {TTipoOcorrencia::toRemessaDispensarJuros, u"47"},
+};
 
-QString especie(TEspecieDocumento e)
-{
-    using enum TEspecieDocumento;
-    switch (e) {
-    case edDuplicataMercantil:
-    case edDuplicataMercantialIndicacao:
-        return QStringLiteral("01");
-    case edNotaPromissoria:
-    case edNotaPromissoriaRural:
-        return QStringLiteral("02");
-    case edNotaSeguro:
-        return QStringLiteral("03");
-    case edMensalidadeEscolar:
-        return QStringLiteral("04");
-    case edRecibo:
-        return QStringLiteral("05");
-    case edContrato:
-        return QStringLiteral("06");
-    case edCosseguros:
-        return QStringLiteral("07");
-    case edDuplicataServico:
-    case edDuplicataServicoIndicacao:
-        return QStringLiteral("08");
-    case edLetraCambio:
-        return QStringLiteral("09");
-    case edNotaDebito:
-        return QStringLiteral("13");
-    default:
-        return QStringLiteral("99");
-    }
-}
+const CodigoDoLayout<TEspecieDocumento> especies341e653[] = {
+    {TEspecieDocumento::edDuplicataMercantil, u"01"},
+    {TEspecieDocumento::edDuplicataMercantialIndicacao, u"01"},
+    {TEspecieDocumento::edNotaPromissoria, u"02"},
+    {TEspecieDocumento::edNotaPromissoriaRural, u"02"},
+    {TEspecieDocumento::edNotaSeguro, u"03"},
+    {TEspecieDocumento::edMensalidadeEscolar, u"04"},
+    {TEspecieDocumento::edRecibo, u"05"},
+    {TEspecieDocumento::edContrato, u"06"},
+    {TEspecieDocumento::edCosseguros, u"07"},
+    {TEspecieDocumento::edDuplicataServico, u"08"},
+    {TEspecieDocumento::edDuplicataServicoIndicacao, u"08"},
+    {TEspecieDocumento::edLetraCambio, u"09"},
+    {TEspecieDocumento::edNotaDebito, u"13"},
+};
 
 TEspecieDocumento especieRetorno(qint64 codigo)
 {
@@ -171,10 +140,13 @@ QString detalhe(const TBolTitulo& t, int indice)
     r.em(22, u"00").em(24, numeroDoTitulo(campos::Cta(c), 5, t)).em(29, L(c.DigitoConta, 1));
     r.em(30, brancos(4)).em(34, zeros(4)).em(38, L(t.SeuNumero, 25));
     r.em(63, numeroDoTitulo(campos::NN(t), 8, t)).em(71, zeros(13));
-    r.em(84, Z(t.Carteira, 3)).em(87, brancos(21)).em(108, u"I").em(109, codigoOcorrencia(t));
+    r.em(84, Z(t.Carteira, 3))
+        .em(87, brancos(21))
+        .em(108, u"I")
+        .em(109, codigoDaOcorrencia(t, ocorrencias341e653));
     r.em(111, L(t.NumeroDocumento, 10)).em(121, dataDDMMAA(t.DataVencimento));
     r.em(127, centavos(t.ValorDocumento, 13, t)).em(140, codigoBanco(t)).em(143, u"00000");
-    r.em(148, especie(t.EspecieDocumento)).em(150, aceite(t));
+    r.em(148, codigoDaEspecie(t.EspecieDocumento, especies341e653, u"99")).em(150, aceite(t));
     r.em(151, dataDDMMAA(t.DataDocumento)).em(157, brancos(4)).em(161, centavos(t.ValorMoraJuros, 13, t));
     r.em(174, t.DataDesconto.isNull() ? zeros(6) : dataDDMMAA(t.DataDesconto));
     r.em(180, centavos(t.ValorDesconto, 13, t)).em(193, centavos(t.ValorIOF, 13, t));

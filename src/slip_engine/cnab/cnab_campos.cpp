@@ -195,6 +195,23 @@ QString cepSacado(const TBolTitulo& titulo)
     }
 }
 
+QString codigoDaOcorrencia(const TBolTitulo& titulo, std::span<const CodigoDoLayout<TTipoOcorrencia>> tabela)
+{
+    for (const auto& [valor, codigo] : tabela)
+        if (valor == titulo.TipoOcorrencia)
+            return QString::fromUtf16(codigo);
+    throw SlipError(comTitulo(QStringLiteral("Ocorrência inválida em remessa"), titulo));
+}
+
+QString codigoDaEspecie(TEspecieDocumento especie, std::span<const CodigoDoLayout<TEspecieDocumento>> tabela,
+                        QStringView outras)
+{
+    for (const auto& [valor, codigo] : tabela)
+        if (valor == especie)
+            return QString::fromUtf16(codigo);
+    return outras.toString();
+}
+
 QString aceite(const TBolTitulo& titulo)
 {
     return titulo.AceiteDocumento == TAceiteDocumento::adSim ? QStringLiteral("A") : QStringLiteral("N");

@@ -9,14 +9,15 @@
 
 #include <QString>
 #include <QStringView>
+#include <span>
 
 namespace slip::cnab {
 
 using campos::B;
+using campos::Campo;
 using campos::L;
 using campos::L0;
 using campos::Z;
-using campos::Campo;
 
 // A record written field by field in position order. Every field names the position it starts at,
 // so a field of the wrong width is caught at the next one instead of shifting the rest of the record.
@@ -82,6 +83,21 @@ QString inscricaoSacado(const TBolTitulo& titulo, int largura);
 
 // The payer's CEP, its digits filled with zeros on the right to eight.
 QString cepSacado(const TBolTitulo& titulo);
+
+// A layout's code for a value of the model (an occurrence, a species).
+template <typename Enum> struct CodigoDoLayout
+{
+    Enum valor;
+    const char16_t* codigo;
+};
+
+// The layout's code for the slip's occurrence; one the layout has no code for is refused, naming
+// the slip ("Ocorrência inválida em remessa").
+QString codigoDaOcorrencia(const TBolTitulo& titulo, std::span<const CodigoDoLayout<TTipoOcorrencia>> tabela);
+
+// The layout's code for a species, or its code for all the others.
+QString codigoDaEspecie(TEspecieDocumento especie, std::span<const CodigoDoLayout<TEspecieDocumento>> tabela,
+                        QStringView outras);
 
 // "A" accepted, "N" not.
 QString aceite(const TBolTitulo& titulo);
