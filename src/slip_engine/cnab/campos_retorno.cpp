@@ -130,26 +130,29 @@ qsizetype linhasUteis(const QStringList& linhas)
 
 void conferirRegistro(const QString& linha, int numero, int tamanho, std::span<const CampoRetorno> campos)
 {
-    if (linha.size() != tamanho)
-        recusarRegistro(numero, QStringLiteral("registro"),
-                        QStringLiteral("tem %1 caracteres; os registros deste layout têm %2")
-                            .arg(linha.size())
-                            .arg(tamanho));
+    // The characters first: a UTF-8 file read as Windows-1252 has longer lines too, and its
+    // characters say why.
     const char16_t* inicio = reinterpret_cast<const char16_t*>(linha.constData());
-    for (int i = 0; i < tamanho; ++i) {
+    for (qsizetype i = 0; i < linha.size(); ++i) {
         const char16_t c = inicio[i];
         if (permitido(c))
             continue;
-        CampoRetorno onde{i + 1, i + 1, Conteudo::Texto, u"fora dos campos lidos"};
+        const int posicao = int(i + 1);
+        CampoRetorno onde{posicao, posicao, Conteudo::Texto, u"fora dos campos lidos"};
         for (const CampoRetorno& campo : campos)
-            if (campo.de <= i + 1 && i + 1 <= campo.ate)
-                onde = {i + 1, i + 1, campo.conteudo, campo.nome};
+            if (campo.de <= posicao && posicao <= campo.ate)
+                onde = {posicao, posicao, campo.conteudo, campo.nome};
         QString motivo = QStringLiteral("caractere não permitido (U+%1)")
                              .arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
         if (i > 0 && (inicio[i - 1] == 0xC3 || inicio[i - 1] == 0xC2))
             motivo += QStringLiteral("; o arquivo parece ser UTF-8 sem a marca que o identifica");
         recusarCampo(numero, onde, motivo);
     }
+    if (linha.size() != tamanho)
+        recusarRegistro(numero, QStringLiteral("registro"),
+                        QStringLiteral("tem %1 caracteres; os registros deste layout têm %2")
+                            .arg(linha.size())
+                            .arg(tamanho));
     for (const CampoRetorno& campo : campos)
         conferirConteudo(linha, numero, campo);
 }

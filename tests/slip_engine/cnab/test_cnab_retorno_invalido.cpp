@@ -66,7 +66,7 @@ TEST(RetornoInvalido, RecusadoInteiroComLinhaECampo)
          u"registro", u"Linha 3 (registro): tem 10485760 caracteres; os registros deste layout têm 400"},
         {"bytes_nulos_no_nosso_numero", com([](auto& l) { l[1][65] = '\0'; }), 2, u"Nosso número",
          u"Linha 2, posição 66 (Nosso número): caractere não permitido (U+0000)"},
-        {"utf8_sem_marca", com([](auto& l) { l[1].replace(324, 6, "A\xC3\x87\xC3\x83O"); }), 2,
+        {"utf8_sem_marca", com([](auto& l) { l[1].replace(324, 4, "A\xC3\x87\xC3\x83O"); }), 2,
          u"Nome do pagador",
          u"Linha 2, posição 327 (Nome do pagador): caractere não permitido (U+2021); o arquivo parece ser "
          u"UTF-8 "
