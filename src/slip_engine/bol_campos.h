@@ -220,7 +220,7 @@ inline const TBolContaBancaria& conta(const TBolTitulo& t)
     return t.Cedente.ContaBancaria;
 }
 
-// The printed texts of the banks whose print differs only in widths and in a few parts present or
+// The printed texts of the banks whose print differs only in widths and in a few pieces present or
 // not (094, 329, 457).
 struct FormatoPorLarguras
 {

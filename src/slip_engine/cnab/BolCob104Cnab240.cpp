@@ -434,7 +434,7 @@ void conferirRetorno240(const QStringList& retorno, qsizetype linhas)
                  QStringLiteral("ausente; antes do trailer do arquivo vem um registro do tipo '%1'"));
 
     qint64 titulos = 0;
-    qint64 total = 0;
+    __int128 total = 0;
     for (int numero = 3; numero <= ultima - 2; ++numero) {
         const QString& linha = retorno[numero - 1];
         if (caractere(linha, 8) != u'3')
@@ -459,7 +459,7 @@ void conferirRetorno240(const QStringList& retorno, qsizetype linhas)
     conferirIgual(lote, ultima - 1, Banco, doBanco);
     conferirNumero(lote, ultima - 1, RegistrosLote, ultima - 2);
     qint64 quantidade = 0;
-    qint64 valor = 0;
+    __int128 valor = 0;
     for (const CampoRetorno& campo : QuantidadesPorCarteira)
         quantidade += numeroDoCampo(lote, campo);
     for (const CampoRetorno& campo : ValoresPorCarteira)
@@ -470,8 +470,7 @@ void conferirRetorno240(const QStringList& retorno, qsizetype linhas)
     if (valor != total)
         recusarCampo(ultima - 1, ValoresPorCarteira[0],
                      QStringLiteral("o lote soma %1, mas os títulos somam %2")
-                         .arg(valorBrasileiro(Currency::fromCents(valor)),
-                              valorBrasileiro(Currency::fromCents(total))));
+                         .arg(centavosBrasileiros(valor), centavosBrasileiros(total)));
 
     const QString& arquivo = retorno[ultima - 1];
     conferirRegistro(arquivo, ultima, 240, camposTrailerArquivo);

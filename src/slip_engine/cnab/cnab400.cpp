@@ -114,7 +114,7 @@ void conferirRetorno400(const QStringList& retorno, const Retorno400& banco)
                         QStringLiteral("ausente; o arquivo termina na linha 1"));
 
     qint64 titulos = 0;
-    qint64 total = 0;
+    __int128 total = 0;
     for (qsizetype i = 1; i < linhas; ++i) {
         const QString& linha = retorno[i];
         const int numero = int(i + 1);
@@ -155,10 +155,10 @@ void conferirRetorno400(const QStringList& retorno, const Retorno400& banco)
                          .arg(numeroDoCampo(trailer, QuantidadeTitulos))
                          .arg(titulos));
     if (numeroDoCampo(trailer, ValorTotal) != total)
-        recusarCampo(numeroTrailer, ValorTotal,
-                     QStringLiteral("%1, mas os títulos somam %2")
-                         .arg(valorBrasileiro(valorDoCampo(trailer, ValorTotal)),
-                              valorBrasileiro(Currency::fromCents(total))));
+        recusarCampo(
+            numeroTrailer, ValorTotal,
+            QStringLiteral("%1, mas os títulos somam %2")
+                .arg(centavosBrasileiros(numeroDoCampo(trailer, ValorTotal)), centavosBrasileiros(total)));
 }
 
 } // namespace slip::cnab

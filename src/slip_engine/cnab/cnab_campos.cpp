@@ -85,13 +85,23 @@ QString centavos(const Currency& valor, int n, const TBolTitulo& titulo)
 
 QString valorBrasileiro(const Currency& valor)
 {
-    const qint64 c = valor.roundedCents();
-    const qint64 absoluto = c < 0 ? -c : c;
-    QString inteira = QString::number(absoluto / 100);
+    return centavosBrasileiros(valor.roundedCents());
+}
+
+QString centavosBrasileiros(__int128 centavos)
+{
+    unsigned __int128 absoluto = centavos < 0 ? -static_cast<unsigned __int128>(centavos) : centavos;
+    const int fracao = int(absoluto % 100);
+    absoluto /= 100;
+    QString inteira;
+    do {
+        inteira.prepend(QChar(u'0' + int(absoluto % 10)));
+        absoluto /= 10;
+    } while (absoluto != 0);
     for (qsizetype i = inteira.size() - 3; i > 0; i -= 3)
         inteira.insert(i, u'.');
-    return (c < 0 ? QStringLiteral("-") : QString()) + inteira + u',' +
-           QString::number(absoluto % 100).rightJustified(2, u'0');
+    return (centavos < 0 ? QStringLiteral("-") : QString()) + inteira + u',' +
+           QString::number(fracao).rightJustified(2, u'0');
 }
 
 QString codigoBanco(const TBolTitulo& titulo)

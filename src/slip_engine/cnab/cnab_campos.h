@@ -50,8 +50,10 @@ QString horaHHMMSS(const QDateTime& data);
 // the field holds, would reach the bank as another amount: the slip is refused instead.
 QString centavos(const Currency& valor, int n, const TBolTitulo& titulo);
 
-// "#,##0.00" with the Brazilian separators, to the nearest cent.
+// "#,##0.00" with the Brazilian separators, to the nearest cent; and of an amount in cents (the
+// totals of a return, which may not fit an amount).
 QString valorBrasileiro(const Currency& valor);
+QString centavosBrasileiros(__int128 centavos);
 
 // The bank code of the slip's beneficiary account, three digits.
 QString codigoBanco(const TBolTitulo& titulo);
