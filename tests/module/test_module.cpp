@@ -14,6 +14,7 @@
 #include "platform/i18n/lang_dispatcher.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/scripted_ui.h"
+#include "slip_engine/impressao/visualizacao_boleto.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
 #include "support/test_queries.h"
@@ -206,6 +207,8 @@ TEST_F(ModuleTest, StartupCreatesTheSharedObjectsAndSetsTheShortDateFormat)
     // The manifest list's "e&Doc" finds the kit-mode manager.
     EXPECT_TRUE(criadorGerenciadorRegistrado(ModoGerenciador::Kit));
     EXPECT_EQ(platform::FormatSettings::instance().shortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    // Slips open in the module's preview window.
+    EXPECT_NE(slip::visualizacaoBoleto(), nullptr);
 }
 
 TEST_F(ModuleTest, LibExitReleasesTheManagerAndFreesTheSharedObjectsInOrderButNotAnOpenManifestList)
@@ -238,6 +241,7 @@ TEST_F(ModuleTest, LibExitReleasesTheManagerAndFreesTheSharedObjectsInOrderButNo
 
     EXPECT_FALSE(criadorGerenciadorRegistrado(ModoGerenciador::Kit));
     EXPECT_TRUE(parametrosEmpresa().CNPJ.isEmpty());
+    EXPECT_EQ(slip::visualizacaoBoleto(), nullptr) << "the preview's code goes with the module";
     EXPECT_EQ(freed, QStringList({QStringLiteral("F_eDoc_Nativo"), QStringLiteral("F_PesquisaGlobal5"),
                                   QStringLiteral("F_PesquisaGlobal2"), QStringLiteral("F_PesquisaGlobal"),
                                   QStringLiteral("F_Erro"), QStringLiteral("DataModule_Library")}));
