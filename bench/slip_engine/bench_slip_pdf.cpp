@@ -4,6 +4,7 @@
 // between batches, outside the time measured. Prints every batch and the median.
 
 #include "BolCobranca.h"
+#include "bench_support.h"
 #include "boleto_exemplo.h"
 
 #include <QDir>
@@ -12,16 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <sched.h>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    // One core: the one the process starts on.
-    cpu_set_t cpu;
-    CPU_ZERO(&cpu);
-    CPU_SET(sched_getcpu(), &cpu);
-    sched_setaffinity(0, sizeof(cpu), &cpu);
+    bench::pinToOneCore();
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -38,8 +34,7 @@ int main(int argc, char** argv)
             QStringList mensagens;
             titulo.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagens);
         }
-        const double segundos =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         for (const QString& arquivo : QDir(pasta.path()).entryList(QDir::Files))
             QFile::remove(pasta.filePath(arquivo));
         return segundos;

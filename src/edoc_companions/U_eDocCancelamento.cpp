@@ -1,5 +1,6 @@
 #include "edoc_companions/U_eDocCancelamento.h"
 
+#include "edoc_companions/transferencia_expedicao.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -34,6 +35,8 @@ namespace {
 FabricaTransferenciaExpedicao& fabricaTransferencia()
 {
     static FabricaTransferenciaExpedicao fabrica;
+    if (!fabrica)
+        fabrica = criarTransferenciaExpedicao;
     return fabrica;
 }
 

@@ -70,6 +70,14 @@ HostOptions parseOptions(const QStringList& arguments)
         {QStringLiteral("server-clock-offset"),
          QStringLiteral("Adianta (ou atrasa, se negativo) o relógio do servidor em segundos."),
          QStringLiteral("segundos")},
+        {QStringLiteral("trip-monitoring"),
+         QStringLiteral("Abre o monitoramento de viagens da empresa sobre o romaneio, em vez da lista de manifestos."),
+         QStringLiteral("romaneio")},
+        {QStringLiteral("titulos-receber"),
+         QStringLiteral(
+             "Gera e imprime os boletos destes títulos a receber (sequenciais separados por vírgula), "
+             "como a tela de Títulos a Receber do ERP, em vez de abrir a lista de manifestos."),
+         QStringLiteral("sequenciais")},
     });
     if (!parser.parse(arguments))
         throw platform::Error(parser.errorText());
@@ -92,6 +100,22 @@ HostOptions parseOptions(const QStringList& arguments)
     options.show = !parser.isSet(QStringLiteral("no-show"));
     if (parser.isSet(QStringLiteral("server-clock-offset")))
         options.serverClockOffsetSeconds = integerOption(parser, QStringLiteral("server-clock-offset"));
+    if (parser.isSet(QStringLiteral("trip-monitoring")))
+        options.tripMonitoringRomaneio = integerOption(parser, QStringLiteral("trip-monitoring"));
+    if (parser.isSet(QStringLiteral("titulos-receber"))) {
+        const QString lista = parser.value(QStringLiteral("titulos-receber"));
+        for (const QString& parte : lista.split(QLatin1Char(','))) {
+            bool ok = false;
+            const qint64 titulo = parte.trimmed().toLongLong(&ok);
+            if (!ok || titulo <= 0)
+                throw platform::Error(
+                    QStringLiteral(
+                        "Valor inválido para --titulos-receber: \"%1\" (esperados sequenciais de títulos "
+                        "separados por vírgula).")
+                        .arg(lista));
+            options.titulosReceber << titulo;
+        }
+    }
     return options;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,6 +17,10 @@ struct HostOptions
     bool modal = true;
     bool show = true; // false: DBSync and LibExit only
     std::optional<qint64> serverClockOffsetSeconds;
+    std::optional<qint64> tripMonitoringRomaneio; // opens the trip-monitoring form instead of the list
+    // Receivable titles whose slips the host produces as the ERP's receivables screen does, in
+    // place of opening the workspace.
+    QList<qint64> titulosReceber;
 };
 
 // Reads the command line (arguments include the program name). Prints the help and exits for

@@ -8,7 +8,9 @@
 #include "standin/host/host_options.h"
 #include "standin/host/host_session.h"
 #include "standin/host/kit_demo.h"
+#include "standin/host/monitoramento_demo.h"
 #include "standin/host/module_library.h"
+#include "standin/host/tela_titulos_receber.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +53,7 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
         session = std::make_unique<host::HostSession>(options.databasePath);
         session->setUp(options.company);
         host::prepararKitDemonstracao(options.databasePath, session->connection());
+        host::prepararMonitoramentoDemonstracao();
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));
@@ -69,7 +72,13 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
     QByteArray handle = session->handle();
     try {
         module->DBSync(nullptr, handle.data(), nullptr);
-        if (options.show) {
+        if (options.tripMonitoringRomaneio) {
+            if (!module->Ex_F_IntegracaoMonitoramentoViagens)
+                throw platform::Error(QStringLiteral("O módulo não abre o monitoramento de viagens."));
+            module->Ex_F_IntegracaoMonitoramentoViagens(nullptr, options.company, double(*options.tripMonitoringRomaneio));
+        } else if (!options.titulosReceber.isEmpty()) {
+            host::geraBoletosTitulosReceber(options.titulosReceber);
+        } else if (options.show) {
             module->Ex_F_MDFe(nullptr, options.modal);
             if (!options.modal && anyWindowVisible())
                 app.exec();

@@ -1,4 +1,5 @@
-// The outside services of the demo on loopback: the fiscal-document server and the SMTP sink.
+// The outside services of the demo on loopback: the fiscal-document server, the SMTP sink and the
+// trip-monitoring services.
 // Runs until it is sent SIGTERM or SIGINT.
 
 #include "platform/core/error.h"
@@ -72,8 +73,10 @@ int main(int argc, char** argv)
                     return sefaz->IncluirCondutorMDFe(chave, protocolo, nome, cpf);
                 });
         }
-        servicos.iniciar({porta(args, QStringLiteral("manager-port"), padrao.managerEdoc),
-                          porta(args, QStringLiteral("smtp-port"), padrao.smtp)});
+        standin::PortasServicos escolhidas = padrao;
+        escolhidas.managerEdoc = porta(args, QStringLiteral("manager-port"), padrao.managerEdoc);
+        escolhidas.smtp = porta(args, QStringLiteral("smtp-port"), padrao.smtp);
+        servicos.iniciar(escolhidas);
         const QString portas = servicos.descricaoPortas();
         if (args.isSet(QStringLiteral("ports-file"))) {
             QSaveFile arquivo(args.value(QStringLiteral("ports-file")));

@@ -256,7 +256,6 @@ TEST_F(TranslatorTest, RefusesWhatOracleRefuses)
         // constructs the embedded database does not carry
         {"select a from t connect by prior a = a", "não suportado"},
         {"merge into t using u on (1 = 1) when matched then update set a = 1", "não suportado"},
-        {"select a from t@MASTER", "não suportado"},
         {"select a from t for update", "não suportado"},
         {"with x as (select 1 from dual) select * from x", "não suportado"},
         {"BEGIN IF 1 = 1 THEN NULL; END IF; END;", "não suportado"},

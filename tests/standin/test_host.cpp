@@ -95,7 +95,7 @@ TEST_F(Host, CreatesTheDatabaseAndHandsItsSessionAndParametersToTheModule)
     EXPECT_EQ(report(), expected);
 }
 
-TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwise)
+TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwiseOrTheTripMonitoringOnARomaneio)
 {
     const struct
     {
@@ -104,6 +104,8 @@ TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwise)
     } cases[] = {
         {{}, QStringLiteral("Ex_F_MDFe modal=1")},
         {{QStringLiteral("--non-modal")}, QStringLiteral("Ex_F_MDFe modal=0")},
+        {{QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--trip-monitoring"), QStringLiteral("602")},
+         QStringLiteral("Ex_F_IntegracaoMonitoramentoViagens 2 602")},
     };
     for (const auto& c : cases) {
         const HostRun result = run(c.arguments);
@@ -141,10 +143,14 @@ TEST_F(Host, FailsClearlyWithoutTheModuleAndLeavesNoParameters)
 
 TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
 {
-    const HostRun result = run({QStringLiteral("--company"), QStringLiteral("um")});
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("--company"))) << result.errorOutput.toStdString();
-    EXPECT_TRUE(report().isEmpty());
+    for (const QStringList& opcao :
+         {QStringList{QStringLiteral("--company"), QStringLiteral("um")},
+          QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")}}) {
+        const HostRun result = run(opcao);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.errorOutput.contains(opcao.front())) << result.errorOutput.toStdString();
+        EXPECT_TRUE(report().isEmpty());
+    }
 }
 
 TEST_F(Host, WithTheRealModuleTheStartupParametersAreConsumed)

@@ -16,6 +16,7 @@ struct Source
 {
     QString alias;      // exact alias, empty when none
     QString flat;       // flat table name ("MERVA_FIS__MDFE"); empty for a derived table
+    QString link;       // the database link the table is reached through; empty: this database
     Name written;       // the table name as written (unqualified references may use it)
     QString sqlName;    // how columns are qualified in the output: alias or flat name
     bool known = false; // columns known
@@ -23,6 +24,10 @@ struct Source
     std::vector<CatalogColumn> columns;
     int index = 0;
 };
+
+// The registry name of a routine written as `written` and resolved to `parts`: routines reached
+// through a database link are registered as "NAME@LINK".
+QString routineName(const QStringList& parts, const Name& written);
 
 struct Scope
 {
@@ -111,6 +116,8 @@ private:
     QString fromClause(const Select& s, Scope& scope, std::vector<const Expr*>& conditions);
     QString tableRef(const TableRef& t, Scope& scope);
     Source tableSource(const Name& name, const QString& alias, QString& sql);
+    // The table as SQLite names it: its flat name, prefixed by the link's attached database.
+    static QString tableSql(const Source& src);
     QString outerJoins(const Select& s, Scope& scope, std::vector<const Expr*>& conditions);
     Compiled insert(const Statement& s);
     Compiled update(const Statement& s);

@@ -354,7 +354,7 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
             }
         }
         Out o;
-        if (resolveColumn(n, scope, o))
+        if (n.link.isEmpty() && resolveColumn(n, scope, o))
             return o;
         const auto& registry = RoutineRegistry::instance();
         QStringList parts = n.parts;
@@ -373,11 +373,12 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
             (parts.last() == QLatin1String("NEXTVAL") || parts.last() == QLatin1String("CURRVAL"))) {
             if (!ctx.sequences)
                 fail(QStringLiteral("ORA-02287: sequence number not allowed here"));
-            const QString sequence = parts.mid(0, parts.size() - 1).join(QLatin1Char('.'));
+            // A sequence of a linked database is drawn there: "NAME@LINK".
+            const QString sequence = routineName(parts.mid(0, parts.size() - 1), n);
             return atom(QStringLiteral("%1('%2')").arg(parts.last(), sequence), SqlType::Integer,
                         QStringLiteral("seq:") + parts.join(QLatin1Char('.')));
         }
-        const QString full = parts.join(QLatin1Char('.'));
+        const QString full = routineName(parts, n);
         if (const auto* entry = registry.find(full)) {
             if (entry->kind == RoutineRegistry::Kind::Procedure)
                 fail(QStringLiteral("ORA-06553: PLS-222: no function with name '%1' exists in this scope")
@@ -632,7 +633,7 @@ Out Compiler::value(const Expr& e, Scope& scope, Context ctx)
                     parts = n.parts;
             }
         }
-        const auto* entry = registry.find(parts.join(QLatin1Char('.')));
+        const auto* entry = registry.find(routineName(parts, n));
         if (!entry) {
             QStringList shown;
             for (const QString& p : n.parts)
