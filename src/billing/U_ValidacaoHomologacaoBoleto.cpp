@@ -300,6 +300,9 @@ void ValidacaoHomologacaoBoleto::RegistraDivergenciaHomologacao(const QString& c
 
 void ValidacaoHomologacaoBoleto::gravaDivergencias(const ChaveDivergencia& chave) const
 {
+    // Most titles have nothing to replace: no write, no commit.
+    if (m_divergencias.empty() && !ExisteDivergenciaHomologacao(chave))
+        return;
     executaAtomicamente([&] {
         const auto vincula = [&chave](db::Query& q) {
             q.paramByName(QStringLiteral("CONTA")).setAsFloat(chave.conta);
