@@ -77,9 +77,7 @@ void btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit)
 
 void pesquisaParaEdit(const QString& sql, ui::DBEdit* edit, int operadorPadrao, bool executaSaida)
 {
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    const QVariant valor = F_PesquisaGlobal5->Open(sql, 1, 2, operadorPadrao, pgWordSearch);
+    const QVariant valor = pesquisaGlobal5().Open(sql, 1, 2, operadorPadrao, pgWordSearch);
     if (podeTerFoco(edit))
         edit->setFocus();
     if (valor.isNull() || !edit)
