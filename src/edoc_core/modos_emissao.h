@@ -75,7 +75,7 @@ struct AcoesStatusPagina
 };
 // "Atualiza": nothing for CODIGO_PAIS_EMPRESA 5860; else the page's refresh; a failure is logged
 // in red (a silent abort goes on).
-void atualizarStatusFacade(PaginaManager pagina, const AcoesStatusPagina& acoes, IExibirLog& log);
+void atualizarStatusFacade(edoc::TipoPagina pagina, const AcoesStatusPagina& acoes, IExibirLog& log);
 
 // Switches the CT-e component to the mode named by `modo` (the entry's text) and says so.
 void alterarModoEmissaoCTe(const QString& modo, kit::IKitCTe& spdCTe, IContingenciaManager& contingencia);
@@ -90,4 +90,4 @@ struct AcoesModoPagina
     std::function<void(bool)> HabilitarControleContingenciaEPEC;
 };
 // A confirmed change of `comboModo`, by page.
-void alterarModoEmissaoFacade(PaginaManager pagina, const IComboModo& comboModo, const AcoesModoPagina& acoes);
+void alterarModoEmissaoFacade(edoc::TipoPagina pagina, const IComboModo& comboModo, const AcoesModoPagina& acoes);

@@ -2,6 +2,7 @@
 
 #include "billing/registro_boletos.h"
 #include "edoc/edoc_registro.h"
+#include "edoc_frame/avisos_janela.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
@@ -51,6 +52,8 @@ void LibraryLoad()
     }
     // The slip form the managers create through edoc_core's interface.
     billing::registrarBoletos();
+    // What the managers' routines tell the user shows in the module's message dialogs.
+    edoc::instalarAvisosJanela();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
         return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -121,6 +124,7 @@ void LibExit()
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
     billing::retirarBoletos();
+    edoc::retirarAvisosJanela();
     limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);
     destroy(F_PesquisaGlobal2);
