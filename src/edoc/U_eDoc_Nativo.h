@@ -48,19 +48,11 @@ public:
     bool documentoEmMDFeAtivo(double id_cte, double id_nota_fiscal);
     void exibirMDFeRomaneioViagem(int sequencial_romaneio, int id_cte_viagem);
 
-    // Service status, issue modes and the certificate, through the kit.
+    // Service status and issue modes through the kit (the routines of edoc_core over the kit's
+    // components and the frame's panels).
     void setarModoNFe(const QString& modo);
     void setarModoMDFe(const QString& modo);
-    void atualizarStatusMDFe();
-    void atualizarStatusCTe();
     void atualizarStatusServicoNFe();
-    void consultarStatusServicoMDFe();
-    void consultarStatusServicoNFe();
-    void consultarStatusServicoCTe();
-    void carregarModosEmissaoCTe();
-    void carregarModosEmissaoNFe();
-    void alterarModoEmissaoCTe(const QString& modo);
-    void VerificaVencimentoCertificado(const QString& tipo);
     void atualizarStatusFacade() override;
     void alterarModoEmissaoFacade() override;
 

@@ -22,13 +22,13 @@ void TF_eDoc_Nativo::prepararPainelPagina(TipoPagina tipo)
         // The list marks FS-DA by the permission of the listed documents' company.
         if (retornaQueryPagina())
             aplicarPermissaoFSDA(::verificarPermiteContingenciaFSDA(codigoEmpresaPagina()));
-        carregarModosEmissaoCTe();
+        ::carregarModosEmissaoCTe(listaModos(), *this, spdCTe->UF(), vPermiteContigenciaFSDA);
         certificado = QStringLiteral("cte");
         break;
     case TipoPagina::NFe:
     case TipoPagina::Romaneio:
     case TipoPagina::OrdemCompra:
-        carregarModosEmissaoNFe();
+        ::carregarModosEmissaoNFe(listaModos(), *this, spdNFe->UF());
         break;
     case TipoPagina::MDFe:
         certificado = QStringLiteral("mdfe");
@@ -39,12 +39,7 @@ void TF_eDoc_Nativo::prepararPainelPagina(TipoPagina tipo)
     case TipoPagina::DFe:
         break;
     }
-    VerificaVencimentoCertificado(certificado);
-}
-
-void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo)
-{
-    ::VerificaVencimentoCertificado(tipo, {spdNFe, spdCTe, spdMDFe}, codigoEmpresaPagina(), *this);
+    ::VerificaVencimentoCertificado(certificado, {spdNFe, spdCTe, spdMDFe}, codigoEmpresaPagina(), *this);
 }
 
 // --- issue modes ------------------------------------------------------------------------------
@@ -84,7 +79,7 @@ void TF_eDoc_Nativo::setarModoMDFe(const QString& modo)
 void TF_eDoc_Nativo::alterarModoEmissaoFacade()
 {
     ::alterarModoEmissaoFacade(paginaAtiva().tipo(), listaModos(),
-                               {[this](const QString& modo) { alterarModoEmissaoCTe(modo); },
+                               {[this](const QString& modo) { ::alterarModoEmissaoCTe(modo, *spdCTe, *this); },
                                 [this](const QString& modo) { setarModoMDFe(modo); },
                                 [this] { return formaEmissaoMDFe(comboModo->currentIndex()).descricao; },
                                 [this](const QString& modo) { setarModoNFe(modo); },
@@ -96,47 +91,7 @@ void TF_eDoc_Nativo::alterarModoEmissaoFacade()
                                 [this](bool habilitar) { HabilitarControleContingenciaEPEC(habilitar); }});
 }
 
-void TF_eDoc_Nativo::carregarModosEmissaoCTe()
-{
-    ::carregarModosEmissaoCTe(listaModos(), *this, spdCTe->UF(), vPermiteContigenciaFSDA);
-}
-
-void TF_eDoc_Nativo::carregarModosEmissaoNFe()
-{
-    ::carregarModosEmissaoNFe(listaModos(), *this, spdNFe->UF());
-}
-
-void TF_eDoc_Nativo::alterarModoEmissaoCTe(const QString& modo)
-{
-    ::alterarModoEmissaoCTe(modo, *spdCTe, *this);
-}
-
 // --- service status ---------------------------------------------------------------------------
-
-void TF_eDoc_Nativo::consultarStatusServicoMDFe()
-{
-    ::consultarStatusServicoMDFe(*spdMDFe, *this);
-}
-
-void TF_eDoc_Nativo::consultarStatusServicoNFe()
-{
-    ::consultarStatusServicoNFe(*spdNFe, *this);
-}
-
-void TF_eDoc_Nativo::consultarStatusServicoCTe()
-{
-    ::consultarStatusServicoCTe(*spdCTe, *this);
-}
-
-void TF_eDoc_Nativo::atualizarStatusMDFe()
-{
-    ::atualizarStatusMDFe(*spdMDFe, *this, *this);
-}
-
-void TF_eDoc_Nativo::atualizarStatusCTe()
-{
-    ::atualizarStatusCTe(*spdCTe, *this, *this);
-}
 
 void TF_eDoc_Nativo::atualizarStatusServicoNFe()
 {
@@ -147,7 +102,8 @@ void TF_eDoc_Nativo::atualizarStatusServicoNFe()
     if (forma.descricao == QLatin1String("FS-DA") || forma.descricao == QLatin1String("EPEC"))
         return;
     atualizarStatusServico(
-        *this, *this, [this] { consultarStatusServicoNFe(); }, [this] { return spdNFe->GetVencimentoCertificado(); },
+        *this, *this, [this] { ::consultarStatusServicoNFe(*spdNFe, *this); },
+        [this] { return spdNFe->GetVencimentoCertificado(); },
         [this] {
             if (spdNFe->ModoOperacao() == kit::ModoNFe::moEPEC)
                 TimerAtualizaStatus->stop();
@@ -159,7 +115,8 @@ void TF_eDoc_Nativo::atualizarStatusFacade()
 {
     const bool livre = btnAtualizaStatusHabilitado();
     ::atualizarStatusFacade(paginaAtiva().tipo(),
-                            {[this] { atualizarStatusMDFe(); }, [this] { atualizarStatusCTe(); },
+                            {[this] { ::atualizarStatusMDFe(*spdMDFe, *this, *this); },
+                             [this] { ::atualizarStatusCTe(*spdCTe, *this, *this); },
                              [this] { paginaAtiva().exibirStatusServico(); }, [this] { atualizarStatusServicoNFe(); }},
                             *this);
     // The button stays grey until the timer lets the next query go: the log says the query is

@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 // Oracle's operators and the aggregates whose SQLite counterparts answer differently: arithmetic
@@ -210,9 +211,16 @@ struct SumState
     qint64 count;
 };
 
+// SQLite aligns an aggregate's memory on 8 bytes; the exact sum needs 16 (its __int128): the state
+// sits at the first aligned address of a block one alignment larger.
 SumState* sumState(sqlite3_context* ctx, bool create)
 {
-    return static_cast<SumState*>(sqlite3_aggregate_context(ctx, create ? int(sizeof(SumState)) : 0));
+    constexpr std::size_t alinhamento = alignof(SumState);
+    void* bloco = sqlite3_aggregate_context(ctx, create ? int(sizeof(SumState) + alinhamento) : 0);
+    if (!bloco)
+        return nullptr;
+    const auto endereco = reinterpret_cast<std::uintptr_t>(bloco);
+    return reinterpret_cast<SumState*>((endereco + alinhamento - 1) & ~(alinhamento - 1));
 }
 
 template <int Sign> void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
