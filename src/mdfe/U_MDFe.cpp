@@ -449,7 +449,9 @@ void TF_MDFe::FormDestroy()
     MainTable->beforePost = nullptr;
     MainTable->afterScroll = nullptr;
     grdMDFe->dataModel()->setForegroundRule({});
-    F_MDFeDetalhe = nullptr;
+    // Another list opened later has its own editor, which the global then names.
+    if (F_MDFeDetalhe == m_detalhe.get())
+        F_MDFeDetalhe = nullptr;
     m_detalhe.reset();
 }
 
