@@ -1,5 +1,6 @@
 #include "forms/exit_handler.h"
 #include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe/U_MDFeDetalheDocCte.h"
 #include "mdfe_controles.h"
 #include "mdfe_fixture.h"
 #include "platform/db/query.h"
@@ -181,6 +182,30 @@ TEST_F(EditorTest, CreatesAlterAndReleasesAManifestEndToEnd)
                                                        "série 2."),
                                         QStringLiteral("confirmação: Deseja excluir registro?")}));
     EXPECT_EQ(contagem(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID"), novoId), 2);
+}
+
+TEST_F(MDFeTest, TwoListsOpenAtOnceEachKeepTheirEditorAndTheLaterOnesStayNamed)
+{
+    // The host may open the workspace twice without closing it: each list has its editor.
+    auto primeira = std::make_unique<TF_MDFe>();
+    TF_MDFeDetalhe* editorDaPrimeira = F_MDFeDetalhe;
+    TF_MDFeDetalheDocCte* cteDaPrimeira = F_MDFeDetalheDocCte;
+    TF_MDFe& segunda = abreLista();
+    ASSERT_NE(F_MDFeDetalhe, editorDaPrimeira);
+    TF_MDFeDetalhe* editorDaSegunda = F_MDFeDetalhe;
+    TF_MDFeDetalheDocCte* cteDaSegunda = F_MDFeDetalheDocCte;
+    ASSERT_NE(cteDaSegunda, cteDaPrimeira);
+
+    primeira.reset();
+    EXPECT_EQ(F_MDFeDetalhe, editorDaSegunda);
+    EXPECT_EQ(F_MDFeDetalheDocCte, cteDaSegunda);
+    // The later list still edits with its own editor and sub-forms.
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        EXPECT_EQ(&ed, editorDaSegunda);
+        saiSemGravar(ed);
+    });
+    EXPECT_EQ(&lista(), &segunda);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(EditorTest, SeriesFollowTheCategoryModelAndNumbersAreDrawnOnlyWithOne)
