@@ -262,7 +262,7 @@ void atualizarStatusFacade(edoc::TipoPagina pagina, const AcoesStatusPagina& aco
             acao = acoes.exibirStatusNFSe;
             break;
         default:
-            acao = acoes.atualizarStatusServicoNFe;
+            acao = acoes.atualizarStatusNFe;
             break;
         }
         if (acao)
@@ -313,12 +313,12 @@ void alterarModoEmissaoFacade(edoc::TipoPagina pagina, const IComboModo& comboMo
             acoes.alterarModoEmissaoCTe(obterFormaEmissaoCTe(comboModo).descricao);
         return;
     case edoc::TipoPagina::MDFe:
-        if (acoes.setarModoMDFe)
-            acoes.setarModoMDFe(acoes.formaEmissaoMDFe ? acoes.formaEmissaoMDFe() : QString());
+        if (acoes.trocarModoMDFe)
+            acoes.trocarModoMDFe(acoes.formaEmissaoMDFe ? acoes.formaEmissaoMDFe() : QString());
         return;
     default:
-        if (acoes.setarModoNFe)
-            acoes.setarModoNFe(acoes.obterFormaEmissao ? acoes.obterFormaEmissao() : QString());
+        if (acoes.trocarModoNFe)
+            acoes.trocarModoNFe(acoes.obterFormaEmissao ? acoes.obterFormaEmissao() : QString());
         if (acoes.HabilitarControleContingenciaEPEC)
             acoes.HabilitarControleContingenciaEPEC(true);
         return;

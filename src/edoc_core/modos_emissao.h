@@ -71,7 +71,7 @@ struct AcoesStatusPagina
     std::function<void()> atualizarStatusMDFe;
     std::function<void()> atualizarStatusCTe;
     std::function<void()> exibirStatusNFSe;
-    std::function<void()> atualizarStatusServicoNFe;
+    std::function<void()> atualizarStatusNFe;
 };
 // "Atualiza": nothing for CODIGO_PAIS_EMPRESA 5860; else the page's refresh; a failure is logged
 // in red (a silent abort goes on).
@@ -83,9 +83,9 @@ void alterarModoEmissaoCTe(const QString& modo, kit::IKitCTe& spdCTe, IContingen
 struct AcoesModoPagina
 {
     std::function<void(const QString& modo)> alterarModoEmissaoCTe;
-    std::function<void(const QString& modo)> setarModoMDFe;
+    std::function<void(const QString& modo)> trocarModoMDFe;
     std::function<QString()> formaEmissaoMDFe; // the text of the MDF-e page's mode
-    std::function<void(const QString& modo)> setarModoNFe;
+    std::function<void(const QString& modo)> trocarModoNFe;
     std::function<QString()> obterFormaEmissao; // the NF-e mode's description
     std::function<void(bool)> HabilitarControleContingenciaEPEC;
 };
