@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standin/services/manager_edoc/manager_edoc.h"
+#include "standin/services/plugboleto/plugboleto.h"
 #include "standin/services/smtp/smtp_sink.h"
 
 #include <QString>
@@ -12,6 +13,8 @@ struct PortasServicos
 {
     quint16 managerEdoc = 0;
     quint16 smtp = 0;
+    quint16 plugBoleto = 0;          // the bank-slip API's main host
+    quint16 plugBoletoImpressao = 0; // its print host
 };
 
 // Hosts every outside service the module talks to, each on 127.0.0.1 and a thread of its own.
@@ -32,18 +35,22 @@ public:
     void parar();
     PortasServicos portas() const;
 
-    // The demo's accounts and settings in every service.
-    void semearDemo();
+    // The demo's accounts and settings in every service; the bank-slip API's software house takes
+    // the token of this run.
+    void semearDemo(const QString& tokenPlugBoleto = QString());
 
     ManagerEdocStandin& managerEdoc() { return m_managerEdoc; }
     SmtpSink& smtp() { return m_smtp; }
+    PlugBoletoStandin& plugBoleto() { return m_plugBoleto; }
 
-    // "manager_edoc=<port>" and "smtp=<port>" lines, as the executable writes them.
+    // "manager_edoc=<port>", "smtp=<port>", "plugboleto=<port>" and "plugboleto_impressao=<port>"
+    // lines, as the executable writes them.
     QString descricaoPortas() const;
 
 private:
     ManagerEdocStandin m_managerEdoc;
     SmtpSink m_smtp;
+    PlugBoletoStandin m_plugBoleto;
 };
 
 } // namespace standin

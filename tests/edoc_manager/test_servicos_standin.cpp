@@ -48,8 +48,13 @@ TEST_F(ServicosStandinTest, TheHarnessHostsEveryServiceOnLoopback)
 {
     EXPECT_NE(portas.managerEdoc, 0);
     EXPECT_NE(portas.smtp, 0);
-    EXPECT_EQ(servicos.descricaoPortas(),
-              QStringLiteral("manager_edoc=%1\nsmtp=%2\n").arg(portas.managerEdoc).arg(portas.smtp));
+    EXPECT_NE(portas.plugBoleto, 0);
+    EXPECT_NE(portas.plugBoletoImpressao, 0);
+    EXPECT_EQ(servicos.descricaoPortas(), QStringLiteral("manager_edoc=%1\nsmtp=%2\nplugboleto=%3\nplugboleto_impressao=%4\n")
+                                              .arg(portas.managerEdoc)
+                                              .arg(portas.smtp)
+                                              .arg(portas.plugBoleto)
+                                              .arg(portas.plugBoletoImpressao));
     QTcpSocket smtp;
     smtp.connectToHost(QStringLiteral("127.0.0.1"), portas.smtp);
     ASSERT_TRUE(smtp.waitForReadyRead(5000));
@@ -60,6 +65,7 @@ TEST_F(ServicosStandinTest, TheHarnessHostsEveryServiceOnLoopback)
     EXPECT_THROW(outro.iniciar(portas), platform::Error);
     EXPECT_EQ(outro.portas().managerEdoc, 0);
     EXPECT_EQ(outro.portas().smtp, 0);
+    EXPECT_EQ(outro.portas().plugBoleto, 0);
 
     // Without the account's login every path answers an error reply.
     net::HttpClient anonimo;
