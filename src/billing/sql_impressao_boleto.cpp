@@ -16,6 +16,7 @@ struct Variante
     const char* parcela;
     const char* daycoval;
     const char* juncaoDaycoval;
+    const char* tipoImpressaoPlugBoleto; // the bank-slip API's print layout, laser text only
 };
 
 // The account used is the title's own, else the bank's default (alias cd); the correspondent
@@ -115,7 +116,7 @@ QString titulos(const Variante& v)
                "               NVL(DECODE(tr.seq_conta_correspondente, NULL, cd.boleto_responsabilidade, "
                "ctc.boleto_responsabilidade), 'B') boleto_responsabilidade,\n"
                "               ct.codigo_convenio_pagamento,\n"
-               "               %5,\n"
+               "               %5,%11\n"
                "               ec.codigo_carteira carteira, ca.carteira_impressao, ca.especie_boleto,\n"
                "               NVL(ca.tipo_cobranca, 0) tipo_cobranca_carteira,\n"
                "               ec.valor_minimo_boleto, NVL(ec.nao_emite_boleto_faturamento, 0) "
@@ -178,7 +179,7 @@ QString titulos(const Variante& v)
              QString::fromLatin1(v.enderecoEmpresa), QString::fromLatin1(v.daycoval),
              QString::fromLatin1(v.instrucoesNaoEnviadas), QString::fromLatin1(v.parcela),
              QString::fromLatin1(v.juncaoNotas), QString::fromLatin1(v.juncaoBanco))
-        .arg(QString::fromLatin1(v.juncaoDaycoval));
+        .arg(QString::fromLatin1(v.juncaoDaycoval), QString::fromLatin1(v.tipoImpressaoPlugBoleto));
 }
 
 } // namespace
@@ -203,6 +204,7 @@ QString boletoLaser()
         "codigo_cedente_daycoval,\n"
         "               NVL(ct.digito_cedente_daycoval, cd.digito_cedente_daycoval) digito_cedente_daycoval",
         "",
+        "\n               NVL(cd.tipo_impressao_plugboleto, 0) tipo_impressao_plugboleto,",
     };
     return titulos(laser);
 }
@@ -222,6 +224,7 @@ QString boletoAvulso()
         "pc.digito_cedente digito_cedente_daycoval",
         "LEFT JOIN merva_fin.parametros_cobranca pc ON pc.sequencial_conta_corrente = "
         "cd.sequencial_conta_corrente",
+        "",
     };
     return titulos(avulsa);
 }

@@ -1,6 +1,7 @@
 #include "module/module_frame.h"
 
 #include "billing/registro_boletos.h"
+#include "billing/registro_plugboleto.h"
 #include "edoc/edoc_registro.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
@@ -47,6 +48,8 @@ void LibraryLoad()
         edoc::registrarGerenciadorNativo();
     // The slip form the managers create through edoc_core's interface.
     billing::registrarBoletos();
+    // The bank-slip web API the managers register and fetch slips through.
+    billing::registrarPlugBoleto();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
         return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -117,6 +120,7 @@ void LibExit()
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
     billing::retirarBoletos();
+    billing::retirarPlugBoleto();
     limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);
     destroy(F_PesquisaGlobal2);
