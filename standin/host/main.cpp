@@ -9,6 +9,7 @@
 #include "standin/host/host_session.h"
 #include "standin/host/kit_demo.h"
 #include "standin/host/module_library.h"
+#include "standin/host/plugboleto_demo.h"
 #include "standin/host/tela_titulos_receber.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
         session = std::make_unique<host::HostSession>(options.databasePath);
         session->setUp(options.company);
         host::prepararKitDemonstracao(options.databasePath, session->connection());
+        host::prepararPlugBoletoDemonstracao();
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));
