@@ -128,14 +128,7 @@ QString titulos(const Variante& v)
                "               DECODE(cli.utiliza_mora_propria, 1, cli.percentual_mora_diaria, "
                "ec.percentual_mora_diaria) / 100 mora,\n"
                "               b.numero_documento_boleto,\n"
-               "               NVL((SELECT SUM(DECODE(ic.tipo_modificacao, 'S', -1, 1) * "
-               "TO_NUMBER(ti.complemento))\n"
-               "                      FROM merva_fin.titulo_receber_instrucao ti\n"
-               "                      JOIN merva_fin.instrucao_cobranca ic ON ic.id_instrucao_cobranca = "
-               "ti.id_instrucao_cobranca\n"
-               "                     WHERE ti.sequencial_titulo_receber = tr.sequencial_titulo_receber\n"
-               "                       AND ic.campo_modificacao = 'A' AND ic.tipo_complemento = 'N'%6), 0) "
-               "desconto_abatimento,\n"
+               "               %6 desconto_abatimento,\n"
                "               %7 parcela,\n"
                "               em.email_financeiro, em.razao_social nome_empresa, em.cgc cnpj,\n"
                "               tr.supplier_codigo_autorizacao, NVL(tr.situacao_aprovacao, 'A') "
@@ -169,20 +162,39 @@ QString titulos(const Variante& v)
                "          LEFT JOIN merva_fin.cep cep ON cep.cep = DECODE(%3, 1, en.cep, cli.cep_cobranca)\n"
                "          LEFT JOIN merva_fin.cidade cid ON cid.id_cidade = cep.codigo_cidade\n"
                "          %10\n"
-               "         WHERE tr.data_baixa IS NULL) t\n"
-               " WHERE 1 = 1\n"
-               "/*CRITERIO-00(I)*/ AND t.sequencial_titulo_receber IN (SELECT numero FROM merva.clausula_in "
-               "WHERE chave = 10) /*CRITERIO-00(F)*/\n"
-               "/*CRITERIO-01(I)*/ AND t.sequencial_nota_saida IN (SELECT numero FROM merva.clausula_in "
-               "WHERE chave = 9) /*CRITERIO-01(F)*/")
-        .arg(QString::fromLatin1(v.tag), QString::fromLatin1(v.cnpjCliente), enderecoCobranca,
-             QString::fromLatin1(v.enderecoEmpresa), QString::fromLatin1(v.daycoval),
-             QString::fromLatin1(v.instrucoesNaoEnviadas), QString::fromLatin1(v.parcela),
-             QString::fromLatin1(v.juncaoNotas), QString::fromLatin1(v.juncaoBanco))
-        .arg(QString::fromLatin1(v.juncaoDaycoval), QString::fromLatin1(v.tipoImpressaoPlugBoleto));
+               "         WHERE tr.data_baixa IS NULL) t\n")
+               .arg(QString::fromLatin1(v.tag), QString::fromLatin1(v.cnpjCliente), enderecoCobranca,
+                    QString::fromLatin1(v.enderecoEmpresa), QString::fromLatin1(v.daycoval),
+                    abatimentoTitulo(QString::fromLatin1(v.instrucoesNaoEnviadas)),
+                    QString::fromLatin1(v.parcela), QString::fromLatin1(v.juncaoNotas),
+                    QString::fromLatin1(v.juncaoBanco))
+               .arg(QString::fromLatin1(v.juncaoDaycoval), QString::fromLatin1(v.tipoImpressaoPlugBoleto)) +
+           criteriosTitulos();
 }
 
 } // namespace
+
+QString criteriosTitulos()
+{
+    return QStringLiteral(
+        " WHERE 1 = 1\n"
+        "/*CRITERIO-00(I)*/ AND t.sequencial_titulo_receber IN (SELECT numero FROM merva.clausula_in "
+        "WHERE chave = 10) /*CRITERIO-00(F)*/\n"
+        "/*CRITERIO-01(I)*/ AND t.sequencial_nota_saida IN (SELECT numero FROM merva.clausula_in "
+        "WHERE chave = 9) /*CRITERIO-01(F)*/");
+}
+
+QString abatimentoTitulo(const QString& restricao)
+{
+    return QStringLiteral(
+               "NVL((SELECT SUM(DECODE(ic.tipo_modificacao, 'S', -1, 1) * TO_NUMBER(ti.complemento))\n"
+               "                      FROM merva_fin.titulo_receber_instrucao ti\n"
+               "                      JOIN merva_fin.instrucao_cobranca ic ON ic.id_instrucao_cobranca = "
+               "ti.id_instrucao_cobranca\n"
+               "                     WHERE ti.sequencial_titulo_receber = tr.sequencial_titulo_receber\n"
+               "                       AND ic.campo_modificacao = 'A' AND ic.tipo_complemento = 'N'") +
+           restricao + QStringLiteral("), 0)");
+}
 
 QString boletoLaser()
 {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/fabrica_registrada.h"
 
 #include <QString>
-#include <functional>
-#include <memory>
 
 namespace db {
 class DataSet;
@@ -35,24 +34,16 @@ public:
                                            const QString& justificativa, const QString& tela) = 0;
 };
 
-using FabricaBoletosPlugBoleto = std::function<std::unique_ptr<IBoletosPlugBoleto>()>;
-
-// The factory the billing subsystem registered; empty while it has not.
-inline FabricaBoletosPlugBoleto& fabricaBoletosPlugBoleto()
-{
-    static FabricaBoletosPlugBoleto fabrica;
-    return fabrica;
-}
+using FabricaBoletosPlugBoleto = FabricaRegistrada<IBoletosPlugBoleto>::Fabrica;
 
 // Registers (or, empty, removes) the bank-slip API's factory.
 inline void registrarBoletosPlugBoleto(FabricaBoletosPlugBoleto fabrica)
 {
-    fabricaBoletosPlugBoleto() = std::move(fabrica);
+    FabricaRegistrada<IBoletosPlugBoleto>::registrar(std::move(fabrica));
 }
 
 // The bank-slip API client for one slip step; nullptr while no billing subsystem is registered.
 inline std::unique_ptr<IBoletosPlugBoleto> criarBoletosPlugBoleto()
 {
-    const FabricaBoletosPlugBoleto& fabrica = fabricaBoletosPlugBoleto();
-    return fabrica ? fabrica() : nullptr;
+    return FabricaRegistrada<IBoletosPlugBoleto>::criar();
 }

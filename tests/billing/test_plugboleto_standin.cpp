@@ -39,6 +39,13 @@ protected:
         return objeto(r).value(QStringLiteral("_dados")).toObject();
     }
 
+    // The id of the first slip a registration created.
+    static QString incluido(const net::HttpReply& r)
+    {
+        const QJsonObject primeiro = dados(r).value(QStringLiteral("_sucesso")).toArray().at(0).toObject();
+        return primeiro.value(QStringLiteral("idintegracao")).toString();
+    }
+
     QString sandbox() const { return api.urlPrincipal(AmbientePlugBoleto::Sandbox); }
 
     static QByteArray boleto(const char* nossoNumero)
@@ -83,13 +90,7 @@ TEST_F(PlugBoletoStandinTest, SlipsAreUniquePerBeneficiaryAndNossoNumeroInEachEn
 {
     const net::HttpReply primeiro = post(sandbox(), QStringLiteral("boletos/lote"), boleto("123"));
     ASSERT_EQ(primeiro.status, 200);
-    const QString id = dados(primeiro)
-                           .value(QStringLiteral("_sucesso"))
-                           .toArray()
-                           .at(0)
-                           .toObject()
-                           .value(QStringLiteral("idintegracao"))
-                           .toString();
+    const QString id = incluido(primeiro);
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(QJsonDocument::fromJson(api.boleto(id)->json.toUtf8())
                   .object()
@@ -137,13 +138,7 @@ TEST_F(PlugBoletoStandinTest, SlipsAreUniquePerBeneficiaryAndNossoNumeroInEachEn
 TEST_F(PlugBoletoStandinTest, APrintProtocolGivesItsPdfOnThePrintHostAfterTheSetPolls)
 {
     api.setConsultasAteImpressao(1);
-    const QString id = dados(post(sandbox(), QStringLiteral("boletos/lote"), boleto("55")))
-                           .value(QStringLiteral("_sucesso"))
-                           .toArray()
-                           .at(0)
-                           .toObject()
-                           .value(QStringLiteral("idintegracao"))
-                           .toString();
+    const QString id = incluido(post(sandbox(), QStringLiteral("boletos/lote"), boleto("55")));
     const net::HttpReply pedido = post(sandbox(), QStringLiteral("boletos/impressao/lote"),
                                        "{\"TipoImpressao\":0,\"Boletos\":[\"" + id.toLatin1() + "\"]}");
     EXPECT_EQ(dados(pedido).value(QStringLiteral("situacao")).toString(), QStringLiteral("PROCESSANDO"));
