@@ -6,6 +6,7 @@
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
+#include "integrations/monitoramento_viagem_modulo.h"
 #include "module/shared_dialogs.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
@@ -44,8 +45,11 @@ template <typename T> void destroy(QPointer<T>& global)
 void LibraryLoad()
 {
     // The kit-mode document manager is the one this module brings.
-    if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit))
-        edoc::registrarGerenciadorNativo();
+    if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit)) {
+        edoc::ServicosVizinhos vizinhos;
+        vizinhos.monitoramentoViagem = &integracoes::monitoramentoViagemDoModulo();
+        edoc::registrarGerenciadorNativo(vizinhos);
+    }
     // The slip form the managers create through edoc_core's interface.
     billing::registrarBoletos();
     // The bank-slip web API the managers register and fetch slips through.

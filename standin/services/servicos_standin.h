@@ -1,6 +1,10 @@
 #pragma once
 
 #include "standin/services/manager_edoc/manager_edoc.h"
+#include "standin/services/monitoramento/pathfind.h"
+#include "standin/services/monitoramento/ravex.h"
+#include "standin/services/monitoramento/smp.h"
+#include "standin/services/monitoramento/trafegus.h"
 #include "standin/services/plugboleto/plugboleto.h"
 #include "standin/services/smtp/smtp_sink.h"
 
@@ -13,6 +17,10 @@ struct PortasServicos
 {
     quint16 managerEdoc = 0;
     quint16 smtp = 0;
+    quint16 pathfind = 0;
+    quint16 trafegus = 0;
+    quint16 smp = 0;
+    quint16 ravex = 0;
     quint16 plugBoleto = 0;          // the bank-slip API's main host
     quint16 plugBoletoImpressao = 0; // its print host
 };
@@ -38,18 +46,29 @@ public:
     // The demo's accounts and settings in every service; the bank-slip API's software house takes
     // the token of this run.
     void semearDemo(const QString& tokenPlugBoleto = QString());
+    // The SMTP sink offers STARTTLS with a new test certificate, whose PEM is written to
+    // `arquivoCertificado` for the clients to trust (before iniciar). Raises platform::Error when
+    // the file cannot be written.
+    void habilitarStartTlsSmtp(const QString& arquivoCertificado);
 
     ManagerEdocStandin& managerEdoc() { return m_managerEdoc; }
     SmtpSink& smtp() { return m_smtp; }
+    PathfindStandin& pathfind() { return m_pathfind; }
+    TrafegusStandin& trafegus() { return m_trafegus; }
+    SmpStandin& smp() { return m_smp; }
+    RavexStandin& ravex() { return m_ravex; }
     PlugBoletoStandin& plugBoleto() { return m_plugBoleto; }
 
-    // "manager_edoc=<port>", "smtp=<port>", "plugboleto=<port>" and "plugboleto_impressao=<port>"
-    // lines, as the executable writes them.
+    // "manager_edoc=<port>", "smtp=<port>" ... lines, one a service, as the executable writes them.
     QString descricaoPortas() const;
 
 private:
     ManagerEdocStandin m_managerEdoc;
     SmtpSink m_smtp;
+    PathfindStandin m_pathfind;
+    TrafegusStandin m_trafegus;
+    SmpStandin m_smp;
+    RavexStandin m_ravex;
     PlugBoletoStandin m_plugBoleto;
 };
 

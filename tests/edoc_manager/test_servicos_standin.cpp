@@ -48,13 +48,14 @@ TEST_F(ServicosStandinTest, TheHarnessHostsEveryServiceOnLoopback)
 {
     EXPECT_NE(portas.managerEdoc, 0);
     EXPECT_NE(portas.smtp, 0);
-    EXPECT_NE(portas.plugBoleto, 0);
-    EXPECT_NE(portas.plugBoletoImpressao, 0);
-    EXPECT_EQ(servicos.descricaoPortas(), QStringLiteral("manager_edoc=%1\nsmtp=%2\nplugboleto=%3\nplugboleto_impressao=%4\n")
-                                              .arg(portas.managerEdoc)
-                                              .arg(portas.smtp)
-                                              .arg(portas.plugBoleto)
-                                              .arg(portas.plugBoletoImpressao));
+    EXPECT_TRUE(servicos.descricaoPortas().startsWith(
+        QStringLiteral("manager_edoc=%1\nsmtp=%2\n").arg(portas.managerEdoc).arg(portas.smtp)));
+    EXPECT_TRUE(servicos.descricaoPortas().endsWith(QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n")
+                                                        .arg(portas.plugBoleto)
+                                                        .arg(portas.plugBoletoImpressao)));
+    for (const quint16 porta :
+         {portas.pathfind, portas.trafegus, portas.smp, portas.ravex, portas.plugBoleto, portas.plugBoletoImpressao})
+        EXPECT_NE(porta, 0);
     QTcpSocket smtp;
     smtp.connectToHost(QStringLiteral("127.0.0.1"), portas.smtp);
     ASSERT_TRUE(smtp.waitForReadyRead(5000));
