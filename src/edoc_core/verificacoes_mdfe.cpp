@@ -8,7 +8,7 @@ namespace {
 
 const QString kSelecioneUma = QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! ");
 
-[[noreturn]] void recusar(const QString& aviso)
+[[noreturn]] void recusarMDFe(const QString& aviso)
 {
     ui::warning(aviso);
     throw platform::Abort();
@@ -20,9 +20,9 @@ void verificar(db::DataSet& selecao, const QStringList& situacoes, const QString
 {
     const QString numeros = numerosMDFeForaDaSituacao(selecao, situacoes, QStringLiteral(","));
     if (!numeros.isEmpty())
-        recusar(inicio + numeros + fim);
+        recusarMDFe(inicio + numeros + fim);
     if (selecao.isEmpty())
-        recusar(kSelecioneUma);
+        recusarMDFe(kSelecioneUma);
 }
 
 } // namespace
