@@ -37,18 +37,14 @@ QVariant valorPreAutorizacao(db::RoutineContext& context, QVariantList& args)
 }
 
 // The order takes the pre-authorisation percentage of its company's sales parameters (0 without).
+// An unknown order changes nothing.
 QVariant atualizaPercentual(db::RoutineContext& context, QVariantList& args)
 {
-    const QVariant sequencial = pedido(context, args.value(0));
-    if (context.queryValue(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN__PEDIDO WHERE SEQUENCIAL_PEDIDO = ?1"),
-                           {sequencial})
-            .toInt() == 0)
-        throw db::OracleError(QStringLiteral("ORA-20001: Pedido %1 não encontrado.").arg(sequencial.toString()));
     context.exec(QStringLiteral("UPDATE MERVA_VEN__PEDIDO SET PERCENTUAL_PRE_AUTORIZACAO = "
                                 "COALESCE((SELECT PA.PERCENTUAL_PRE_AUTORIZACAO FROM MERVA_VEN__PARAMETROS PA "
                                 "          WHERE PA.CODIGO_EMPRESA = MERVA_VEN__PEDIDO.CODIGO_EMPRESA), 0) "
                                 "WHERE SEQUENCIAL_PEDIDO = ?1"),
-                 {sequencial});
+                 {pedido(context, args.value(0))});
     return {};
 }
 
