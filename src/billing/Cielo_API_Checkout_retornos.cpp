@@ -40,6 +40,13 @@ void gravar(TCorvantaCheckoutConn& conexao, const TCieloCheckout::Pedido& pedido
     conexao.FDConnection().gravar(QStringLiteral("%1 do pedido %2").arg(oque).arg(pedido.sequencial), std::move(escrita));
 }
 
+void atualizarCartao(const QString& alias, double pedido, const QString& cartao)
+{
+    executarSql(alias,
+                QStringLiteral("UPDATE MERVA_VEN.PEDIDO SET CARTAO_SITUACAO = :CARTAO WHERE SEQUENCIAL_PEDIDO = :PEDIDO"),
+                {{QStringLiteral("CARTAO"), cartao}, {QStringLiteral("PEDIDO"), pedido}});
+}
+
 } // namespace
 
 void TCieloCheckout::ProcessaRetornoLink(TCorvantaCheckoutConn& conexao, const Pedido& pedido, const QString& retorno)
@@ -130,10 +137,7 @@ void TCieloCheckout::ProcessaRetornoTransacao(TCorvantaCheckoutConn& conexao, co
     const QString cartao = captura ? QStringLiteral("A") : QStringLiteral("C");
     gravar(conexao, pedido, captura ? QStringLiteral("captura") : QStringLiteral("cancelamento"),
            [=](db::Database& banco) {
-               executarSql(banco.databaseName(),
-                           QStringLiteral("UPDATE MERVA_VEN.PEDIDO SET CARTAO_SITUACAO = :CARTAO "
-                                          "WHERE SEQUENCIAL_PEDIDO = :PEDIDO"),
-                           {{QStringLiteral("CARTAO"), cartao}, {QStringLiteral("PEDIDO"), linha.sequencialPedido}});
+               atualizarCartao(banco.databaseName(), linha.sequencialPedido, cartao);
                inserirHistorico(banco.databaseName(), linha);
            });
 }
@@ -154,6 +158,20 @@ Desfecho desfechoDoPagamento(int codigo, bool doLink)
     }
 }
 
+// The history row of a payment read in a reply: the order, the outcome's operation, now, the
+// payment's creation and status code.
+LinhaHistorico linhaDoPagamento(const TCieloCheckout::Pedido& pedido, const Desfecho& desfecho, int codigo,
+                                const net::OrderedJson& pagamento, const QDateTime& agora)
+{
+    LinhaHistorico linha;
+    linha.sequencialPedido = pedido.sequencial;
+    linha.operacao = desfecho.operacao;
+    linha.data = agora;
+    linha.dataEvento = dataIso(texto(pagamento, QStringLiteral("createdDate")));
+    linha.status = codigo;
+    return linha;
+}
+
 } // namespace
 
 void TCieloCheckout::ProcessaRetornoPagamentoOrderNumber(TCorvantaCheckoutConn& conexao, const Pedido& pedido,
@@ -170,25 +188,17 @@ void TCieloCheckout::ProcessaRetornoPagamentoOrderNumber(TCorvantaCheckoutConn& 
     if (desfecho.operacao.isEmpty())
         return;
 
-    LinhaHistorico linha;
-    linha.sequencialPedido = pedido.sequencial;
-    linha.operacao = desfecho.operacao;
-    linha.data = relogio();
-    linha.dataEvento = dataIso(texto(pagamento, QStringLiteral("createdDate")));
+    LinhaHistorico linha = linhaDoPagamento(pedido, desfecho, codigo, pagamento, relogio());
     const QDateTime fim = dataIso(texto(pagamento, QStringLiteral("finishedDate")));
     linha.vigencia = fim.isValid() ? fim.addSecs(kValidadeSegundos) : QDateTime();
     linha.valor = valorDeCentavos(precoUnitario);
-    linha.status = codigo;
     linha.bandeira = texto(pagamento, QStringLiteral("brand"));
     linha.codigoAutorizacao = texto(pagamento, QStringLiteral("authorizationCode"));
     const QString cartao = desfecho.cartaoSituacao;
     const bool muda = pedido.cartaoSituacao != cartao;
     gravar(conexao, pedido, QStringLiteral("pagamento"), [=](db::Database& banco) {
         if (muda)
-            executarSql(banco.databaseName(),
-                        QStringLiteral("UPDATE MERVA_VEN.PEDIDO SET CARTAO_SITUACAO = :CARTAO "
-                                       "WHERE SEQUENCIAL_PEDIDO = :PEDIDO"),
-                        {{QStringLiteral("CARTAO"), cartao}, {QStringLiteral("PEDIDO"), linha.sequencialPedido}});
+            atualizarCartao(banco.databaseName(), linha.sequencialPedido, cartao);
         inserirHistorico(banco.databaseName(), linha);
     });
 }
@@ -211,14 +221,9 @@ void TCieloCheckout::ProcessaRetornoPagamentoIDLink(TCorvantaCheckoutConn& conex
     if (desfecho.operacao.isEmpty())
         return;
 
-    LinhaHistorico linha;
-    linha.sequencialPedido = pedido.sequencial;
-    linha.operacao = desfecho.operacao;
-    linha.data = relogio();
-    linha.dataEvento = dataIso(texto(pagamento, QStringLiteral("createdDate")));
+    LinhaHistorico linha = linhaDoPagamento(pedido, desfecho, codigo, pagamento, relogio());
     linha.vigencia = linha.data.addSecs(kValidadeSegundos);
     linha.valor = valorDeCentavos(texto(pagamento, QStringLiteral("price")));
-    linha.status = codigo;
     gravar(conexao, pedido, QStringLiteral("pagamento do link"), [=](db::Database& banco) {
         const QString alias = banco.databaseName();
         // The order's change goes unreplicated; the mode is switched off again whatever happens.

@@ -8,20 +8,6 @@
 namespace billing {
 namespace {
 
-QByteArray verboDoCheckout(const QString& AOperacao)
-{
-    const QString letra = AOperacao.left(1).toUpper();
-    if (letra == QLatin1String("I"))
-        return "POST";
-    if (letra == QLatin1String("U"))
-        return "PUT";
-    if (letra == QLatin1String("G"))
-        return "GET";
-    if (letra == QLatin1String("D"))
-        return "DELETE";
-    return "PATCH";
-}
-
 qint64 idApi(const QString& AIdAPI)
 {
     bool ok = false;
@@ -51,9 +37,7 @@ TCorvantaCheckoutConn::DadosApi TCorvantaCheckoutConn::TDadosAPI(const QString& 
         return dados;
     dados.encontrada = true;
     dados.nome = api.fieldByName(QStringLiteral("NOME")).asString();
-    dados.url = api.fieldByName(QStringLiteral("URL")).asString().trimmed();
-    while (dados.url.endsWith(QLatin1Char('/')))
-        dados.url.chop(1);
+    dados.url = urlSemBarraFinal(api.fieldByName(QStringLiteral("URL")).asString());
     dados.usuario = api.fieldByName(QStringLiteral("USUARIO")).asString();
     dados.senha = api.fieldByName(QStringLiteral("SENHA")).asString();
     dados.token = api.fieldByName(QStringLiteral("TOKEN")).asString();
@@ -118,16 +102,10 @@ void TCorvantaCheckoutConn::registrar(const QString& AIdAPI, const QString& ARec
         abrirConsulta(recurso, {{QStringLiteral("ID"), idApi(AIdAPI)}, {QStringLiteral("RECURSO"), ARecurso}});
         if (recurso.isEmpty())
             return;
-        ChamadaRegistrada chamada;
-        chamada.idRecurso = recurso.fields(0).value();
-        chamada.operacaoLog = operacaoLogDaLetra(AMetodoLog);
-        chamada.chave = Aid_integracao;
-        chamada.status = status;
-        chamada.envio = envio;
-        chamada.retorno = retorno;
-        chamada.mensagem = retorno;
-        chamada.quando = relogio();
-        gravarChamada(*m_conexao, chamada, false);
+        gravarChamada(*m_conexao,
+                      {recurso.fields(0).value(), operacaoLogDaLetra(AMetodoLog), Aid_integracao, status, envio,
+                       retorno, retorno, relogio()},
+                      false);
     } catch (const std::exception&) {
     }
 }
@@ -158,7 +136,7 @@ QString TCorvantaCheckoutConn::RequestJson(const QString& AIdAPI, const QString&
 
         RespostaApi resposta;
         try {
-            resposta = m_cliente.executar(verboDoCheckout(AOperacao), endereco, corpo.toUtf8(), autorizacao);
+            resposta = m_cliente.executar(verboDaOperacao(AOperacao, true), endereco, corpo.toUtf8(), autorizacao);
         } catch (const FalhaTransporte& falha) {
             if (falha.recusada())
                 AStatusCode = integracoes::kStatusConexaoRecusada;

@@ -9,19 +9,6 @@
 namespace billing {
 namespace {
 
-// The verb of an operation letter; empty for the letters that send nothing here.
-QByteArray verboDoWebhook(const QString& AOperacao)
-{
-    const QString letra = AOperacao.left(1).toUpper();
-    if (letra == QLatin1String("I"))
-        return "POST";
-    if (letra == QLatin1String("U"))
-        return "PUT";
-    if (letra == QLatin1String("D"))
-        return "DELETE";
-    return {};
-}
-
 const net::OrderedJson* membro(const std::optional<net::OrderedJson>& objeto, const char* chave)
 {
     return objeto && objeto->isObject() ? objeto->member(QString::fromLatin1(chave)) : nullptr;
@@ -64,9 +51,7 @@ TConexao::DadosApi TConexao::TDadosAPI(const QString& ANomeApi)
     DadosApi dados;
     if (api.isEmpty())
         return dados;
-    dados.url = api.fieldByName(QStringLiteral("URL")).asString().trimmed();
-    while (dados.url.endsWith(QLatin1Char('/')))
-        dados.url.chop(1);
+    dados.url = urlSemBarraFinal(api.fieldByName(QStringLiteral("URL")).asString());
     dados.usuario = api.fieldByName(QStringLiteral("USUARIO")).asString();
     dados.senha = api.fieldByName(QStringLiteral("SENHA")).asString();
     return dados;
@@ -104,16 +89,9 @@ void TConexao::registrar(const QString& ANomeApi, const QString& AServico, const
     const QVariant recurso = TIntegracaoRecurso(ANomeApi, AServico);
     if (recurso.isNull())
         return;
-    ChamadaRegistrada chamada;
-    chamada.idRecurso = recurso;
-    chamada.operacaoLog = operacaoLogDaLetra(AMetodoLog);
-    chamada.chave = Aid_integracao;
-    chamada.status = status;
-    chamada.envio = envio;
-    chamada.retorno = retorno;
-    chamada.mensagem = mensagem;
-    chamada.quando = relogio();
-    gravarChamada(*m_conexao, chamada, true);
+    gravarChamada(*m_conexao,
+                  {recurso, operacaoLogDaLetra(AMetodoLog), Aid_integracao, status, envio, retorno, mensagem, relogio()},
+                  true);
 }
 
 QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao, const QString& AServico,
@@ -128,7 +106,7 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
     QString resposta;
     bool foraDoPadrao = false;
     try {
-        const QByteArray verbo = verboDoWebhook(AOperacao);
+        const QByteArray verbo = verboDaOperacao(AOperacao, false);
         if (!verbo.isEmpty()) {
             const RespostaApi r = m_cliente.executar(
                 verbo, api.url + QLatin1Char('/') + AServico, corpo.toUtf8(), ClienteApi::basica(api.usuario, api.senha),

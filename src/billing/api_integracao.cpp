@@ -47,6 +47,25 @@ int operacaoLogDaLetra(const QString& AMetodoLog)
     }
 }
 
+QByteArray verboDaOperacao(const QString& AOperacao, bool todasAsLetras)
+{
+    switch (letra(AOperacao).unicode()) {
+    case 'I': return "POST";
+    case 'U': return "PUT";
+    case 'D': return "DELETE";
+    case 'G': return todasAsLetras ? "GET" : QByteArray();
+    default: return todasAsLetras ? "PATCH" : QByteArray();
+    }
+}
+
+QString urlSemBarraFinal(const QString& url)
+{
+    QString semBarra = url.trimmed();
+    while (semBarra.endsWith(QLatin1Char('/')))
+        semBarra.chop(1);
+    return semBarra;
+}
+
 net::OrderedJson RetornaHeadJson(const QString& ADocumento, const QString& AOperacao, const QString& Aid_integracao)
 {
     bool ok = false;

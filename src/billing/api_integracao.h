@@ -32,6 +32,11 @@ QString RetornaOperacao(const QString& AOperacao);
 // The log identifier's operation of a letter: I 0 "INCLUSÃO", U 1 "ALTERAÇÃO", G 2 "CONSULTA",
 // D 3 "EXCLUSÃO", any other 4 "PATCH" (integracoes::palavraOperacaoLog).
 int operacaoLogDaLetra(const QString& AMetodoLog);
+// The HTTP verb of an operation letter: I POST, U PUT, D DELETE; with `todasAsLetras` also G GET
+// and any other letter PATCH, without it those send nothing (empty).
+QByteArray verboDaOperacao(const QString& AOperacao, bool todasAsLetras);
+// The API's URL without trailing "/", as the paths are joined to it.
+QString urlSemBarraFinal(const QString& url);
 // {"documento": ADocumento, "operacao": the word of AOperacao, "id_integracao": the id as a number
 // (0 when it is none)}.
 net::OrderedJson RetornaHeadJson(const QString& ADocumento, const QString& AOperacao, const QString& Aid_integracao);
