@@ -102,11 +102,28 @@ int main(int argc, char** argv)
     // Declared before the application so that the library is unloaded only after the application
     // has destroyed any window that the module left to it.
     std::unique_ptr<host::ModuleLibrary> module;
+
+    // Read before the application exists: help and a bad option need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    host::HostOptions options;
+    try {
+        options = host::parseOptions(arguments);
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << QStringLiteral("mdfe_host: %1\n").arg(platform::messageOf(e));
+        return 2;
+    }
+    if (!options.helpText.isEmpty()) {
+        QTextStream(stdout) << options.helpText;
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mdfe_host"));
 
     try {
-        const host::HostOptions options = host::parseOptions(QApplication::arguments());
+        host::completeDefaults(options);
         run(app, options, module);
     } catch (const std::exception& e) {
         QTextStream(stderr) << QStringLiteral("mdfe_host: %1\n").arg(platform::messageOf(e));

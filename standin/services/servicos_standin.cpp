@@ -1,5 +1,12 @@
 #include "standin/services/servicos_standin.h"
 
+#include "platform/core/error.h"
+#include "standin/services/smtp/certificado_tls.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
 namespace standin {
 
 ServicosStandin::ServicosStandin() = default;
@@ -65,6 +72,16 @@ void ServicosStandin::semearDemo()
     m_smp.semearDemo();
     m_webhooks.semearDemo();
     m_checkout.semearDemo();
+}
+
+void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
+{
+    const CertificadoTls tls = gerarCertificadoTls(QStringLiteral("SMTP de demonstração"));
+    QDir().mkpath(QFileInfo(arquivoCertificado).absolutePath());
+    QSaveFile arquivo(arquivoCertificado);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(tls.certificado.toPem()) < 0 || !arquivo.commit())
+        throw platform::Error(QStringLiteral("Não foi possível gravar o certificado do SMTP em %1").arg(arquivoCertificado));
+    m_smtp.habilitarStartTls(tls.certificado, tls.chave);
 }
 
 QString ServicosStandin::descricaoPortas() const

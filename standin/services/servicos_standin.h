@@ -46,6 +46,10 @@ public:
 
     // The demo's accounts and settings in every service.
     void semearDemo();
+    // The SMTP sink offers STARTTLS with a new test certificate, whose PEM is written to
+    // `arquivoCertificado` for the clients to trust (before iniciar). Raises platform::Error when
+    // the file cannot be written.
+    void habilitarStartTlsSmtp(const QString& arquivoCertificado);
 
     ManagerEdocStandin& managerEdoc() { return m_managerEdoc; }
     SmtpSink& smtp() { return m_smtp; }
