@@ -1,7 +1,7 @@
 #pragma once
 
 #include "edoc_core/exibir_log.h"
-#include "edoc_core/fabrica_registrada.h"
+#include "edoc_core/fabrica_vizinho.h"
 
 #include <QString>
 
@@ -34,16 +34,16 @@ public:
                                            const QString& justificativa, const QString& tela) = 0;
 };
 
-using FabricaBoletosPlugBoleto = FabricaRegistrada<IBoletosPlugBoleto>::Fabrica;
+using FabricaBoletosPlugBoleto = FabricaVizinho<IBoletosPlugBoleto>::Fabrica;
 
 // Registers (or, empty, removes) the bank-slip API's factory.
 inline void registrarBoletosPlugBoleto(FabricaBoletosPlugBoleto fabrica)
 {
-    FabricaRegistrada<IBoletosPlugBoleto>::registrar(std::move(fabrica));
+    FabricaVizinho<IBoletosPlugBoleto>::registrar(std::move(fabrica));
 }
 
 // The bank-slip API client for one slip step; nullptr while no billing subsystem is registered.
 inline std::unique_ptr<IBoletosPlugBoleto> criarBoletosPlugBoleto()
 {
-    return FabricaRegistrada<IBoletosPlugBoleto>::criar();
+    return FabricaVizinho<IBoletosPlugBoleto>::criar();
 }

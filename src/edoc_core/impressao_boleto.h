@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edoc_core/fabrica_registrada.h"
+#include "edoc_core/fabrica_vizinho.h"
 
 #include <memory>
 
@@ -41,16 +41,16 @@ public:
     virtual void fecharConsultas() = 0;
 };
 
-using FabricaImpressaoBoleto = FabricaRegistrada<IImpressaoBoleto>::Fabrica;
+using FabricaImpressaoBoleto = FabricaVizinho<IImpressaoBoleto>::Fabrica;
 
 // Registers (or, empty, removes) the slip form's factory.
 inline void registrarImpressaoBoleto(FabricaImpressaoBoleto fabrica)
 {
-    FabricaRegistrada<IImpressaoBoleto>::registrar(std::move(fabrica));
+    FabricaVizinho<IImpressaoBoleto>::registrar(std::move(fabrica));
 }
 
 // A new slip form; nullptr while no billing subsystem is registered.
 inline std::unique_ptr<IImpressaoBoleto> criarImpressaoBoleto()
 {
-    return FabricaRegistrada<IImpressaoBoleto>::criar();
+    return FabricaVizinho<IImpressaoBoleto>::criar();
 }

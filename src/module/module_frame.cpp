@@ -1,6 +1,7 @@
 #include "module/module_frame.h"
 
 #include "billing/registro_boletos.h"
+#include "billing/registro_pagamentos.h"
 #include "billing/registro_plugboleto.h"
 #include "edoc/edoc_registro.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
@@ -50,8 +51,10 @@ void LibraryLoad()
         vizinhos.monitoramentoViagem = &integracoes::monitoramentoViagemDoModulo();
         edoc::registrarGerenciadorNativo(vizinhos);
     }
-    // The slip form the managers create through edoc_core's interface.
+    // The slip form, the card-checkout client and the reclassification webhook the managers create
+    // through edoc_core's interfaces.
     billing::registrarBoletos();
+    billing::registrarPagamentosWebhooks();
     // The bank-slip web API the managers register and fetch slips through.
     billing::registrarPlugBoleto();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
@@ -124,6 +127,7 @@ void LibExit()
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
     billing::retirarBoletos();
+    billing::retirarPagamentosWebhooks();
     billing::retirarPlugBoleto();
     limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);

@@ -80,6 +80,16 @@ HostOptions parseOptions(const QStringList& arguments)
              "Gera e imprime os boletos destes títulos a receber (sequenciais separados por vírgula), "
              "como a tela de Títulos a Receber do ERP, em vez de abrir a lista de manifestos."),
          QStringLiteral("sequenciais")},
+        {QStringLiteral("checkout"),
+         QStringLiteral("Executa esta operação do checkout de cartão (CriarLinkPagamento, AtualizarLinkPagamento, "
+                        "ConsultarLinkPagamento, ExcluirLinkPagamento, ConsultarPagamentoIDLink, "
+                        "ConsultarPagamentoCheckoutOrderNumber, CapturarTransacao, CancelarTransacao) sobre o "
+                        "pedido dado a seguir e mostra o resultado, em vez de abrir a lista de manifestos."),
+         QStringLiteral("operação")},
+        {QStringLiteral("reclassificacao"),
+         QStringLiteral("Envia ao webhook a reclassificação do romaneio, como o desfazer do faturamento, em vez "
+                        "de abrir a lista de manifestos."),
+         QStringLiteral("romaneio")},
     });
     if (!parser.parse(arguments)) {
         // Qt's own texts are English until the application loads its translation: said here.
@@ -104,11 +114,20 @@ HostOptions parseOptions(const QStringList& arguments)
                              .replace(QStringLiteral("Options:"), QStringLiteral("Opções:"));
         return ajuda;
     }
-    if (!parser.positionalArguments().isEmpty())
-        throw platform::Error(
-            QStringLiteral("Argumento desconhecido: %1").arg(parser.positionalArguments().constFirst()));
-
+    QStringList posicionais = parser.positionalArguments();
     HostOptions options;
+    if (parser.isSet(QStringLiteral("checkout"))) {
+        // --checkout <operation> <order>
+        bool ok = false;
+        options.checkoutPedido = posicionais.isEmpty() ? 0 : posicionais.takeFirst().trimmed().toLongLong(&ok);
+        if (!ok || options.checkoutPedido <= 0)
+            throw platform::Error(QStringLiteral("--checkout espera a operação e o pedido: --checkout "
+                                                 "CriarLinkPagamento 7001"));
+        options.checkoutOperacao = parser.value(QStringLiteral("checkout")).trimmed();
+    }
+    if (!posicionais.isEmpty())
+        throw platform::Error(QStringLiteral("Argumento desconhecido: %1").arg(posicionais.constFirst()));
+
     if (parser.isSet(QStringLiteral("database")))
         options.databasePath = QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath();
     if (parser.isSet(QStringLiteral("module")))
@@ -121,6 +140,8 @@ HostOptions parseOptions(const QStringList& arguments)
         options.serverClockOffsetSeconds = integerOption(parser, QStringLiteral("server-clock-offset"));
     if (parser.isSet(QStringLiteral("trip-monitoring")))
         options.tripMonitoringRomaneio = integerOption(parser, QStringLiteral("trip-monitoring"));
+    if (parser.isSet(QStringLiteral("reclassificacao")))
+        options.reclassificacaoRomaneio = integerOption(parser, QStringLiteral("reclassificacao"));
     if (parser.isSet(QStringLiteral("titulos-receber"))) {
         const QString lista = parser.value(QStringLiteral("titulos-receber"));
         for (const QString& parte : lista.split(QLatin1Char(','))) {

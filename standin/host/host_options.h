@@ -21,6 +21,13 @@ struct HostOptions
     // Receivable titles whose slips the host produces as the ERP's receivables screen does, in
     // place of opening the workspace.
     QList<qint64> titulosReceber;
+    // One operation of the card checkout on an order, as the ERP's order screen runs it, in place
+    // of opening the workspace: the operation's name ("CriarLinkPagamento"...) and the order.
+    QString checkoutOperacao;
+    qint64 checkoutPedido = 0;
+    // The romaneio whose reclassification is posted to the webhooks API as undoing its invoicing
+    // does, in place of opening the workspace.
+    std::optional<qint64> reclassificacaoRomaneio;
     // Set for -h or --help: the text to print; nothing else is to be done.
     QString helpText;
 };

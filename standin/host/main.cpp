@@ -9,6 +9,7 @@
 #include "standin/host/host_session.h"
 #include "standin/host/kit_demo.h"
 #include "standin/host/monitoramento_demo.h"
+#include "standin/host/tela_pedido_cartao.h"
 #include "standin/host/module_library.h"
 #include "standin/host/plugboleto_demo.h"
 #include "standin/host/tela_titulos_receber.h"
@@ -78,6 +79,10 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
             if (!module->Ex_F_IntegracaoMonitoramentoViagens)
                 throw platform::Error(QStringLiteral("O módulo não abre o monitoramento de viagens."));
             module->Ex_F_IntegracaoMonitoramentoViagens(nullptr, options.company, double(*options.tripMonitoringRomaneio));
+        } else if (!options.checkoutOperacao.isEmpty()) {
+            host::executaCheckoutPedido(options.checkoutOperacao, options.checkoutPedido);
+        } else if (options.reclassificacaoRomaneio) {
+            host::postaReclassificacaoRomaneio(*options.reclassificacaoRomaneio);
         } else if (!options.titulosReceber.isEmpty()) {
             host::geraBoletosTitulosReceber(options.titulosReceber);
         } else if (options.show) {

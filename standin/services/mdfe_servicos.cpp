@@ -1,9 +1,10 @@
-// The outside services of the demo on loopback: the fiscal-document server, the SMTP sink and the
-// trip-monitoring services and the bank-slip web API.
+// The outside services of the demo on loopback: the fiscal-document server, the SMTP sink, the
+// trip-monitoring services, the card checkout, the webhooks API and the bank-slip web API.
 // Runs until it is sent SIGTERM or SIGINT.
 
 #include "platform/core/error.h"
 #include "platform/kit/sefaz_simulada.h"
+#include "standin/services/checkout/diario.h"
 #include "standin/services/servicos_standin.h"
 
 #include <QCommandLineParser>
@@ -112,6 +113,9 @@ int main(int argc, char** argv)
                     QStringLiteral("Não foi possível gravar %1").arg(args.value(QStringLiteral("ports-file"))));
         }
         QTextStream(stdout) << portas << Qt::flush;
+        // The card checkout's and the webhooks' requests, one line each, in the services' log.
+        standin::escreverRequisicoesNoDiario(&app, servicos.webhooks().http(), QStringLiteral("webhooks"));
+        standin::escreverRequisicoesNoDiario(&app, servicos.checkout().http(), QStringLiteral("checkout"));
 
         std::signal(SIGTERM, pedirParada);
         std::signal(SIGINT, pedirParada);

@@ -18,8 +18,13 @@ ServicosStandin::~ServicosStandin()
 
 PortasServicos ServicosStandin::portasDemo()
 {
-    return {kPortaManagerEdocDemo, kPortaSmtpDemo, kPortaPathfindDemo, kPortaTrafegusDemo, kPortaSmpDemo,
-            kPortaRavexDemo, kPortaPlugBoletoDemo, kPortaPlugBoletoImpressaoDemo};
+    PortasServicos p{kPortaManagerEdocDemo, kPortaSmtpDemo, kPortaPathfindDemo, kPortaTrafegusDemo, kPortaSmpDemo,
+                     kPortaRavexDemo};
+    p.webhooks = kPortaWebhooksDemo;
+    p.checkout = kPortaCheckoutDemo;
+    p.plugBoleto = kPortaPlugBoletoDemo;
+    p.plugBoletoImpressao = kPortaPlugBoletoImpressaoDemo;
+    return p;
 }
 
 PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
@@ -31,6 +36,8 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
         m_trafegus.iniciar(portas.trafegus);
         m_smp.iniciar(portas.smp);
         m_ravex.iniciar(portas.ravex);
+        m_webhooks.iniciar(portas.webhooks);
+        m_checkout.iniciar(portas.checkout);
         m_plugBoleto.iniciar(portas.plugBoleto, portas.plugBoletoImpressao);
     } catch (...) {
         parar();
@@ -42,6 +49,8 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
 void ServicosStandin::parar()
 {
     m_plugBoleto.parar();
+    m_checkout.parar();
+    m_webhooks.parar();
     m_ravex.parar();
     m_smp.parar();
     m_trafegus.parar();
@@ -52,8 +61,13 @@ void ServicosStandin::parar()
 
 PortasServicos ServicosStandin::portas() const
 {
-    return {m_managerEdoc.porta(), m_smtp.porta(), m_pathfind.porta(), m_trafegus.porta(), m_smp.porta(),
-            m_ravex.porta(), m_plugBoleto.portaPrincipal(), m_plugBoleto.portaImpressao()};
+    PortasServicos p{m_managerEdoc.porta(), m_smtp.porta(), m_pathfind.porta(), m_trafegus.porta(), m_smp.porta(),
+                     m_ravex.porta()};
+    p.webhooks = m_webhooks.porta();
+    p.checkout = m_checkout.porta();
+    p.plugBoleto = m_plugBoleto.portaPrincipal();
+    p.plugBoletoImpressao = m_plugBoleto.portaImpressao();
+    return p;
 }
 
 void ServicosStandin::semearDemo(const QString& tokenPlugBoleto)
@@ -62,6 +76,8 @@ void ServicosStandin::semearDemo(const QString& tokenPlugBoleto)
     m_pathfind.semearDemo();
     m_trafegus.semearDemo();
     m_smp.semearDemo();
+    m_webhooks.semearDemo();
+    m_checkout.semearDemo();
     m_plugBoleto.semearDemo(tokenPlugBoleto);
 }
 
@@ -84,6 +100,7 @@ QString ServicosStandin::descricaoPortas() const
                .arg(p.trafegus)
                .arg(p.smp)
                .arg(p.ravex) +
+           QStringLiteral("webhooks=%1\ncheckout=%2\n").arg(p.webhooks).arg(p.checkout) +
            QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n").arg(p.plugBoleto).arg(p.plugBoletoImpressao);
 }
 

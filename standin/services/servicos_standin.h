@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standin/services/checkout/checkout.h"
+#include "standin/services/checkout/webhooks.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
 #include "standin/services/monitoramento/pathfind.h"
 #include "standin/services/monitoramento/ravex.h"
@@ -21,6 +23,8 @@ struct PortasServicos
     quint16 trafegus = 0;
     quint16 smp = 0;
     quint16 ravex = 0;
+    quint16 webhooks = 0;
+    quint16 checkout = 0;
     quint16 plugBoleto = 0;          // the bank-slip API's main host
     quint16 plugBoletoImpressao = 0; // its print host
 };
@@ -57,6 +61,8 @@ public:
     TrafegusStandin& trafegus() { return m_trafegus; }
     SmpStandin& smp() { return m_smp; }
     RavexStandin& ravex() { return m_ravex; }
+    WebhooksStandin& webhooks() { return m_webhooks; }
+    CheckoutStandin& checkout() { return m_checkout; }
     PlugBoletoStandin& plugBoleto() { return m_plugBoleto; }
 
     // "manager_edoc=<port>", "smtp=<port>" ... lines, one a service, as the executable writes them.
@@ -69,6 +75,8 @@ private:
     TrafegusStandin m_trafegus;
     SmpStandin m_smp;
     RavexStandin m_ravex;
+    WebhooksStandin m_webhooks;
+    CheckoutStandin m_checkout;
     PlugBoletoStandin m_plugBoleto;
 };
 

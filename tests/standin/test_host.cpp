@@ -1,6 +1,8 @@
 #include "platform/db/connection.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
+#include "standin/services/checkout/checkout.h"
+#include "standin/services/checkout/webhooks.h"
 #include "test_helpers.h"
 
 #include <QFile>
@@ -15,6 +17,7 @@ struct HostRun
 {
     int exitCode = -1;
     QString errorOutput;
+    QString output;
 };
 
 class Host : public ::testing::Test
@@ -47,6 +50,7 @@ protected:
         }
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.errorOutput = QString::fromUtf8(process.readAllStandardError());
+        result.output = QString::fromUtf8(process.readAllStandardOutput());
         return result;
     }
 
@@ -183,7 +187,10 @@ TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
 {
     for (const QStringList& opcao :
          {QStringList{QStringLiteral("--company"), QStringLiteral("um")},
-          QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")}}) {
+          QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")},
+          QStringList{QStringLiteral("--checkout"), QStringLiteral("CriarLinkPagamento"), QStringLiteral("sete")},
+          QStringList{QStringLiteral("--checkout"), QStringLiteral("CriarLinkPagamento")},
+          QStringList{QStringLiteral("--reclassificacao"), QStringLiteral("x")}}) {
         const HostRun result = run(opcao);
         EXPECT_NE(result.exitCode, 0);
         EXPECT_TRUE(result.errorOutput.contains(opcao.front())) << result.errorOutput.toStdString();
@@ -201,6 +208,56 @@ TEST_F(Host, WithTheRealModuleTheStartupParametersAreConsumed)
         run({QStringLiteral("--no-show"), QStringLiteral("--language"), QStringLiteral("3")}, module);
     ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
     EXPECT_EQ(startupRowsLeft(), 0);
+}
+
+TEST_F(Host, WithTheRealModuleRunsTheCardCheckoutAndPostsTheReclassification)
+{
+    const QString module = QStringLiteral(MDFE_MODULE_FILE);
+    ASSERT_EQ(run({QStringLiteral("--no-show")}, module).exitCode, 0);
+    standin::CheckoutStandin checkout;
+    checkout.semearDemo();
+    checkout.iniciar();
+    standin::WebhooksStandin webhooks;
+    webhooks.semearDemo();
+    webhooks.iniciar();
+    {
+        erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_urls")), databasePath);
+        db::Connection connection(sql.database());
+        db::Params p;
+        p.add(QStringLiteral("W")).setValue(webhooks.urlBase());
+        p.add(QStringLiteral("C")).setValue(checkout.urlBase());
+        connection.execute(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_API SET URL = DECODE(ID_INTEGRACAO_API, 11, :W, :C) "
+                                          "WHERE ID_INTEGRACAO_API IN (11, 12)"),
+                           p);
+    }
+
+    // The demo's customer pays every link at once: the link, then its payment, then the capture.
+    for (const QString& operacao : {QStringLiteral("CriarLinkPagamento"), QStringLiteral("ConsultarPagamentoIDLink"),
+                                    QStringLiteral("CapturarTransacao")}) {
+        const HostRun result = run({QStringLiteral("--checkout"), operacao, QStringLiteral("7001")}, module);
+        EXPECT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+        EXPECT_TRUE(result.output.startsWith(operacao + QStringLiteral(" 7001: OK\n"))) << result.output.toStdString();
+        EXPECT_TRUE(result.output.contains(QStringLiteral("situação do cartão ") +
+                                           (operacao == QLatin1String("CriarLinkPagamento") ? u'P' : u'A')))
+            << result.output.toStdString();
+    }
+    ASSERT_EQ(checkout.pedidos().size(), 1);
+    EXPECT_EQ(checkout.pedidos().first().capturas.size(), 1);
+    EXPECT_EQ(checkout.http().requisicoes(QStringLiteral("/capture")).size(), 1);
+
+    const HostRun reclassificacao = run({QStringLiteral("--reclassificacao"), QStringLiteral("701")}, module);
+    EXPECT_EQ(reclassificacao.exitCode, 0) << reclassificacao.errorOutput.toStdString();
+    ASSERT_EQ(webhooks.recebidos().size(), 1);
+    EXPECT_EQ(webhooks.recebidos().front().idIntegracao, QStringLiteral("701"));
+    EXPECT_EQ(webhooks.recebidos().front().operacao, QStringLiteral("delete"));
+
+    // An operation that fails ends the host with its text.
+    const HostRun cancelada = run({QStringLiteral("--checkout"), QStringLiteral("ExcluirLinkPagamento"),
+                                   QStringLiteral("8803")},
+                                  module);
+    EXPECT_NE(cancelada.exitCode, 0);
+    EXPECT_TRUE(cancelada.errorOutput.contains(QStringLiteral("Espécie de Cobrança não configurada")))
+        << cancelada.errorOutput.toStdString();
 }
 
 } // namespace
