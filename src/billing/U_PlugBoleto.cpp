@@ -562,13 +562,11 @@ bool GravaBoletoPDF(const TDadosBoleto& dados, const QString& origem, const QStr
     try {
         db::Query q;
         q.setSqlText(QStringLiteral(
-            "INSERT /*PRG# 9103*/ INTO MERVA_FIN.TITULO_RECEBER_BOLETO (ID_TITULO_RECEBER_BOLETO, "
-            "SEQUENCIAL_TITULO_RECEBER, NOME_ARQUIVO, BOLETO_IMPRESSO, USUARIO_CRIACAO, DATA_CRIACAO, "
-            "ORIGEM, "
-            "VALOR_BOLETO, JUSTIFICATIVA) VALUES (MERVA_FIN.SQ_TITULO_RECEBER_BOLETO.NEXTVAL, "
-            ":SEQUENCIAL_TITULO_RECEBER, :NOME_ARQUIVO, :BOLETO_IMPRESSO, USER, SYSDATE, :ORIGEM, "
-            ":VALOR_BOLETO, "
-            ":JUSTIFICATIVA)"));
+            "INSERT /*PRG# 9103*/ INTO MERVA_FIN.TITULO_RECEBER_BOLETO (ID_TITULO_RECEBER_BOLETO,\n"
+            "       SEQUENCIAL_TITULO_RECEBER, NOME_ARQUIVO, BOLETO_IMPRESSO, USUARIO_CRIACAO,\n"
+            "       DATA_CRIACAO, ORIGEM, VALOR_BOLETO, JUSTIFICATIVA)\n"
+            "VALUES (MERVA_FIN.SQ_TITULO_RECEBER_BOLETO.NEXTVAL, :SEQUENCIAL_TITULO_RECEBER, :NOME_ARQUIVO,\n"
+            "       :BOLETO_IMPRESSO, USER, SYSDATE, :ORIGEM, :VALOR_BOLETO, :JUSTIFICATIVA)"));
         q.paramByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).setAsFloat(dados.sequencialTitulo);
         q.paramByName(QStringLiteral("NOME_ARQUIVO")).setAsString(dados.nomeArquivo);
         q.paramByName(QStringLiteral("BOLETO_IMPRESSO")).setAsBlob(dados.arquivoBoleto);
