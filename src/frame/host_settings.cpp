@@ -51,6 +51,11 @@ QString rolePassword()
     return secretSetting("MDFE_ROLE_PASSWORD", QStringLiteral("Database/RolePassword"));
 }
 
+QString plugBoletoToken()
+{
+    return secretSetting("MDFE_PLUGBOLETO_TOKEN", QStringLiteral("PlugBoleto/TokenSoftwareHouse"));
+}
+
 QString scramblerKey()
 {
     // Texts already scrambled were made with the default, so an installation changes it only

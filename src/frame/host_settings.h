@@ -14,6 +14,11 @@ void setHostFolder(const QString& folder); // empty: the executable's folder aga
 // It is a secret: never log it or show it.
 QString rolePassword();
 
+// The software house's token for the bank-slip web API: the environment variable
+// MDFE_PLUGBOLETO_TOKEN, else the key PlugBoleto/TokenSoftwareHouse of "mdfe.ini"; empty when
+// neither is set. A secret: never log it, show it or record it.
+QString plugBoletoToken();
+
 // The installation's part of the scrambler key: the environment variable MDFE_SCRAMBLER_KEY, else
 // the key Security/ScramblerKey of "mdfe.ini", else the built-in default; never empty.
 QString scramblerKey();

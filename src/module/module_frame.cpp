@@ -2,6 +2,7 @@
 
 #include "billing/registro_boletos.h"
 #include "billing/registro_pagamentos.h"
+#include "billing/registro_plugboleto.h"
 #include "edoc/edoc_registro.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
@@ -54,6 +55,8 @@ void LibraryLoad()
     // through edoc_core's interfaces.
     billing::registrarBoletos();
     billing::registrarPagamentosWebhooks();
+    // The bank-slip web API the managers register and fetch slips through.
+    billing::registrarPlugBoleto();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
         return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -125,6 +128,7 @@ void LibExit()
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
     billing::retirarBoletos();
     billing::retirarPagamentosWebhooks();
+    billing::retirarPlugBoleto();
     limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);
     destroy(F_PesquisaGlobal2);

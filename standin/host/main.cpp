@@ -11,6 +11,7 @@
 #include "standin/host/monitoramento_demo.h"
 #include "standin/host/tela_pedido_cartao.h"
 #include "standin/host/module_library.h"
+#include "standin/host/plugboleto_demo.h"
 #include "standin/host/tela_titulos_receber.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
         session->setUp(options.company);
         host::prepararKitDemonstracao(options.databasePath, session->connection());
         host::prepararMonitoramentoDemonstracao();
+        host::prepararPlugBoletoDemonstracao();
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));

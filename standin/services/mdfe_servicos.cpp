@@ -1,5 +1,5 @@
 // The outside services of the demo on loopback: the fiscal-document server, the SMTP sink, the
-// trip-monitoring services, the card checkout and the webhooks API.
+// trip-monitoring services, the card checkout, the webhooks API and the bank-slip web API.
 // Runs until it is sent SIGTERM or SIGINT.
 
 #include "platform/core/error.h"
@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -50,6 +51,10 @@ int main(int argc, char** argv)
     args.addOption({QStringLiteral("manager-port"), QStringLiteral("Porta do servidor de documentos fiscais."),
                     QStringLiteral("porta")});
     args.addOption({QStringLiteral("smtp-port"), QStringLiteral("Porta do SMTP."), QStringLiteral("porta")});
+    args.addOption({QStringLiteral("plugboleto-port"), QStringLiteral("Porta da API de boletos (PlugBoleto)."),
+                    QStringLiteral("porta")});
+    args.addOption({QStringLiteral("plugboleto-print-port"),
+                    QStringLiteral("Porta do servidor de impressão da API de boletos."), QStringLiteral("porta")});
     args.addOption({QStringLiteral("ports-file"), QStringLiteral("Arquivo onde gravar as portas em uso."),
                     QStringLiteral("arquivo")});
     args.addOption({QStringLiteral("smtp-cert"),
@@ -67,8 +72,21 @@ int main(int argc, char** argv)
         const bool demo = args.isSet(QStringLiteral("demo"));
         const standin::PortasServicos padrao = demo ? standin::ServicosStandin::portasDemo() : standin::PortasServicos();
         standin::ServicosStandin servicos;
-        if (demo)
-            servicos.semearDemo();
+        if (demo) {
+            // The token of this run, shared with the module through the environment only.
+            const QString token = qEnvironmentVariable(standin::kVariavelTokenPlugBoleto);
+            servicos.semearDemo(token);
+            if (token.isEmpty())
+                erro << QStringLiteral("%1 não definida: a API de boletos recusará todas as chamadas.")
+                            .arg(QString::fromLatin1(standin::kVariavelTokenPlugBoleto))
+                     << Qt::endl;
+        }
+        // The bank-slip API's calls in the log (method, path and status; never headers or bodies).
+        servicos.plugBoleto().setRegistro([](const QString& linha) {
+            const QByteArray bytes = (QStringLiteral("plugboleto: ") + linha + QLatin1Char('\n')).toUtf8();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+            std::fflush(stdout);
+        });
         // The manifests the kit-mode manager sent are known to the kit's simulated authority only:
         // the server registers their driver inclusions there, in the state file both share.
         std::unique_ptr<kit::sim::SefazSimulada> sefaz;
@@ -84,6 +102,8 @@ int main(int argc, char** argv)
         standin::PortasServicos escolhidas = padrao;
         escolhidas.managerEdoc = porta(args, QStringLiteral("manager-port"), padrao.managerEdoc);
         escolhidas.smtp = porta(args, QStringLiteral("smtp-port"), padrao.smtp);
+        escolhidas.plugBoleto = porta(args, QStringLiteral("plugboleto-port"), padrao.plugBoleto);
+        escolhidas.plugBoletoImpressao = porta(args, QStringLiteral("plugboleto-print-port"), padrao.plugBoletoImpressao);
         servicos.iniciar(escolhidas);
         const QString portas = servicos.descricaoPortas();
         if (args.isSet(QStringLiteral("ports-file"))) {

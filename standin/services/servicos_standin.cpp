@@ -22,6 +22,8 @@ PortasServicos ServicosStandin::portasDemo()
                      kPortaRavexDemo};
     p.webhooks = kPortaWebhooksDemo;
     p.checkout = kPortaCheckoutDemo;
+    p.plugBoleto = kPortaPlugBoletoDemo;
+    p.plugBoletoImpressao = kPortaPlugBoletoImpressaoDemo;
     return p;
 }
 
@@ -36,6 +38,7 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
         m_ravex.iniciar(portas.ravex);
         m_webhooks.iniciar(portas.webhooks);
         m_checkout.iniciar(portas.checkout);
+        m_plugBoleto.iniciar(portas.plugBoleto, portas.plugBoletoImpressao);
     } catch (...) {
         parar();
         throw;
@@ -45,6 +48,7 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
 
 void ServicosStandin::parar()
 {
+    m_plugBoleto.parar();
     m_checkout.parar();
     m_webhooks.parar();
     m_ravex.parar();
@@ -61,10 +65,12 @@ PortasServicos ServicosStandin::portas() const
                      m_ravex.porta()};
     p.webhooks = m_webhooks.porta();
     p.checkout = m_checkout.porta();
+    p.plugBoleto = m_plugBoleto.portaPrincipal();
+    p.plugBoletoImpressao = m_plugBoleto.portaImpressao();
     return p;
 }
 
-void ServicosStandin::semearDemo()
+void ServicosStandin::semearDemo(const QString& tokenPlugBoleto)
 {
     m_managerEdoc.semearDemo();
     m_pathfind.semearDemo();
@@ -72,6 +78,7 @@ void ServicosStandin::semearDemo()
     m_smp.semearDemo();
     m_webhooks.semearDemo();
     m_checkout.semearDemo();
+    m_plugBoleto.semearDemo(tokenPlugBoleto);
 }
 
 void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
@@ -93,7 +100,8 @@ QString ServicosStandin::descricaoPortas() const
                .arg(p.trafegus)
                .arg(p.smp)
                .arg(p.ravex) +
-           QStringLiteral("webhooks=%1\ncheckout=%2\n").arg(p.webhooks).arg(p.checkout);
+           QStringLiteral("webhooks=%1\ncheckout=%2\n").arg(p.webhooks).arg(p.checkout) +
+           QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n").arg(p.plugBoleto).arg(p.plugBoletoImpressao);
 }
 
 } // namespace standin

@@ -7,6 +7,7 @@
 #include "standin/services/monitoramento/ravex.h"
 #include "standin/services/monitoramento/smp.h"
 #include "standin/services/monitoramento/trafegus.h"
+#include "standin/services/plugboleto/plugboleto.h"
 #include "standin/services/smtp/smtp_sink.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ struct PortasServicos
     quint16 ravex = 0;
     quint16 webhooks = 0;
     quint16 checkout = 0;
+    quint16 plugBoleto = 0;          // the bank-slip API's main host
+    quint16 plugBoletoImpressao = 0; // its print host
 };
 
 // Hosts every outside service the module talks to, each on 127.0.0.1 and a thread of its own.
@@ -44,8 +47,9 @@ public:
     void parar();
     PortasServicos portas() const;
 
-    // The demo's accounts and settings in every service.
-    void semearDemo();
+    // The demo's accounts and settings in every service; the bank-slip API's software house takes
+    // the token of this run.
+    void semearDemo(const QString& tokenPlugBoleto = QString());
     // The SMTP sink offers STARTTLS with a new test certificate, whose PEM is written to
     // `arquivoCertificado` for the clients to trust (before iniciar). Raises platform::Error when
     // the file cannot be written.
@@ -59,6 +63,7 @@ public:
     RavexStandin& ravex() { return m_ravex; }
     WebhooksStandin& webhooks() { return m_webhooks; }
     CheckoutStandin& checkout() { return m_checkout; }
+    PlugBoletoStandin& plugBoleto() { return m_plugBoleto; }
 
     // "manager_edoc=<port>", "smtp=<port>" ... lines, one a service, as the executable writes them.
     QString descricaoPortas() const;
@@ -72,6 +77,7 @@ private:
     RavexStandin m_ravex;
     WebhooksStandin m_webhooks;
     CheckoutStandin m_checkout;
+    PlugBoletoStandin m_plugBoleto;
 };
 
 } // namespace standin

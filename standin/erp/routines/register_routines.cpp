@@ -29,6 +29,7 @@ void registerRoutines()
         routines::registerPkgTituloReceber(registry);
         routines::registerPkgRemessa(registry);
         routines::registerExtenso(registry);
+        routines::registerPkgHistoricoPlugBoleto(registry);
         routines::registerPkgItemPedidoLote(registry);
         routines::registerPkgPedido(registry);
         registerDatabaseLinks(registry);
