@@ -51,6 +51,7 @@ void ServicosStandin::semearDemo()
     m_pathfind.semearDemo();
     m_trafegus.semearDemo();
     m_smp.semearDemo();
+    m_ravex.semearDemo();
 }
 
 QString ServicosStandin::descricaoPortas() const

@@ -30,6 +30,7 @@ void registerRoutines()
         routines::registerPkgRemessa(registry);
         routines::registerExtenso(registry);
         routines::registerPkgItemPedidoLote(registry);
+        routines::registerPkgEntidade(registry);
         registerDatabaseLinks(registry);
     });
 }
