@@ -95,6 +95,14 @@ const char* const kDadosRavex[] = {
     "VALOR_UNITARIO) VALUES (90021, 9002, 1, 3, 2)",
 };
 
+void conhecerLocais(standin::RavexStandin& ravex)
+{
+    ravex.adicionarEstado(QStringLiteral("PR"), 41);
+    ravex.adicionarEstado(QStringLiteral("SP"), 35);
+    ravex.adicionarCidade(41, QStringLiteral("Paranaguá"), 4118204);
+    ravex.adicionarCidade(35, QStringLiteral("Santos"), 3548500);
+}
+
 } // namespace
 
 RavexFixture::RavexFixture()
@@ -106,10 +114,21 @@ RavexFixture::RavexFixture()
                       .arg(QLatin1String(r.nome), QLatin1String(r.caminho)));
     for (const char* sql : kDadosRavex)
         m_db.exec(QString::fromUtf8(sql));
-    m_ravex.adicionarEstado(QStringLiteral("PR"), 41);
-    m_ravex.adicionarEstado(QStringLiteral("SP"), 35);
-    m_ravex.adicionarCidade(41, QStringLiteral("Paranaguá"), 4118204);
-    m_ravex.adicionarCidade(35, QStringLiteral("Santos"), 3548500);
+    conhecerLocais(m_ravex);
+}
+
+void RavexFixture::comRavexNovo(const std::function<void(standin::RavexStandin&)>& caso)
+{
+    m_db.connection().startTransaction();
+    standin::RavexStandin ravex;
+    ravex.iniciar();
+    ravex.setConta(QStringLiteral("usuario-x"), QStringLiteral("senha-x"));
+    conhecerLocais(ravex);
+    exec(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_API SET URL = '%1', TOKEN = NULL WHERE ID_INTEGRACAO_API = 4")
+             .arg(ravex.urlBase()));
+    m_log.linhas.clear();
+    caso(ravex);
+    m_db.connection().rollback();
 }
 
 QStringList RavexFixture::chamadas()

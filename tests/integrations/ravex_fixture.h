@@ -5,6 +5,7 @@
 #include "integrations/cores_monitoramento.h"
 
 #include <QList>
+#include <functional>
 #include <QStringList>
 
 // Company 4 and its romaneio 604 ready for Ravex: the register's resources at the stand-in, the
@@ -26,4 +27,7 @@ protected:
     QStringList pendencias();
     // The register's resource of that name answers with this script.
     void roteirizar(const QByteArray& metodo, const QString& caminho, const standin::RespostaHttp& resposta);
+    // Runs a case against a stand-in of its own (ids from 5001 again, the states and cities
+    // known), inside a transaction rolled back at its end.
+    void comRavexNovo(const std::function<void(standin::RavexStandin&)>& caso);
 };

@@ -172,22 +172,17 @@ TEST_F(RavexViagem, RefusalsAndFailuresStopTheSendWithTheirLineAndAPendingRow)
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
-        m_db.connection().startTransaction();
-        standin::RavexStandin ravex;
-        ravex.iniciar();
-        ravex.setConta(QStringLiteral("usuario-x"), QStringLiteral("senha-x"));
-        exec(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_API SET URL = '%1', TOKEN = NULL WHERE ID_INTEGRACAO_API = 4")
-                 .arg(ravex.urlBase()));
-        ravex.http().roteirizar(caso.roteiro);
-        m_log.linhas.clear();
-        auto m = abrirRavex();
-        m->configuracao.tempoLimiteMs = 400;
-        m->executarAcao(Acao::Envia);
-        EXPECT_TRUE(m_log.contem(caso.linha, edoc::cor::falha())) << m_log.textos().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(m_log.contem(QStringLiteral("Notas Fiscal Concluída"), edoc::cor::sucesso()), caso.ids.endsWith(QLatin1String("5006")));
-        EXPECT_EQ(ids().toString(), caso.ids);
-        EXPECT_EQ(pendencias(), QStringList{caso.pendencia});
-        m_db.connection().rollback();
+        comRavexNovo([&](standin::RavexStandin& ravex) {
+            ravex.http().roteirizar(caso.roteiro);
+            auto m = abrirRavex();
+            m->configuracao.tempoLimiteMs = 400;
+            m->executarAcao(Acao::Envia);
+            EXPECT_TRUE(m_log.contem(caso.linha, edoc::cor::falha())) << m_log.textos().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(m_log.contem(QStringLiteral("Notas Fiscal Concluída"), edoc::cor::sucesso()),
+                      caso.ids.endsWith(QLatin1String("5006")));
+            EXPECT_EQ(ids().toString(), caso.ids);
+            EXPECT_EQ(pendencias(), QStringList{caso.pendencia});
+        });
     }
 }
 
