@@ -550,7 +550,7 @@ void RavexStandin::semearDemo()
                    {35, "Santos", 3548500},   {52, "Rio Verde", 5218805}};
     for (const auto& c : cidades)
         adicionarCidade(c.estado, QString::fromUtf8(c.nome), c.id);
-    setPlanejamento(QStringLiteral("RST6U78"), 182400);
+    setPlanejamento(QStringLiteral("JKL4M56"), 182400);
 }
 
 std::optional<RotaPlanejada> RavexStandin::rota(qint64 id) const

@@ -82,7 +82,7 @@ public:
     // The plate the orders received from now on are planned for (empty: none).
     void setPlanejamento(const QString& placa, qint64 distanciaMetros);
     // The demo's account (transdemo), the states and the cities of the demo's customers, and its
-    // truck RST6U78 planned for every order received.
+    // truck JKL4M56 planned for every order received.
     void semearDemo();
 
     std::optional<RotaPlanejada> rota(qint64 id) const;
