@@ -2,6 +2,7 @@
 
 #include "integrations/monitoramento_viagens.h"
 
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -34,12 +35,33 @@ struct ChamadaRavex
     bool marcarErro = false; // failures and refusals set vErro
     QString chavePendencia;  // the key of pending rows
 
-    QString chaveId;                          // the reply's key of the id to keep; empty: none
-    std::function<void(const QString&)> gravar; // keeps the id (empty when chaveId is)
-    QString linhaSucesso;                     // green; none when empty
-    std::optional<QString> identificadorLog;  // the success row's; none: the id kept
-    std::optional<QString> chaveLog;          // the success row's key; none: the id kept
-    std::function<void()> depois;             // after the success row; a failure in it is the call's
+    QString chaveId; // the reply's key of the id to keep; empty: none
+    QString sqlId;   // the update that keeps it: ":ID" the id, ":CHAVE" its row
+    QVariant chaveSql;
+    std::function<void(const QString&)> gravar; // more to do with it, after the update
+    QString linhaSucesso;                       // green; none when empty
+    std::optional<QString> identificadorLog;    // the success row's; none: the id kept
+    QString identificadorDaResposta;            // else the text of this key of the reply
+    std::optional<QString> chaveLog;            // the success row's key; none: the id kept
+    std::function<void()> depois;               // after the success row; a failure in it is the call's
+
+    // The reply's "data" kept by the update on the row of that key.
+    ChamadaRavex& guardaDado(const QString& sql, const QVariant& chave)
+    {
+        chaveId = QStringLiteral("data");
+        sqlId = sql;
+        chaveSql = chave;
+        return *this;
+    }
+    // The green line and the success row's identifier and key.
+    ChamadaRavex& sucesso(const QString& linha, const std::optional<QString>& identificador,
+                          const std::optional<QString>& chave)
+    {
+        linhaSucesso = linha;
+        identificadorLog = identificador;
+        chaveLog = chave;
+        return *this;
+    }
 };
 
 } // namespace integracoes

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class IExibirLog;
 
@@ -24,6 +25,13 @@ class OrderedJson;
 namespace integracoes {
 
 struct ChamadaRavex;
+
+// An order of a Ravex route: its number and loading order.
+struct PedidoDaRota
+{
+    double numero;
+    int ordem;
+};
 
 // The operation word of an integration log row (gravarLogIntegracao).
 enum class OperacaoLog { Inclusao = 0, Alteracao = 1, Consulta = 2, Exclusao = 3, Patch = 4 };
@@ -252,7 +260,7 @@ private:
     // The Pathfind liberation calls: one frame, their differences as arguments.
     struct ChamadaPathfind;
     bool chamarPathfind(const ChamadaPathfind& chamada, const QString& ARecurso, double AIdAPI);
-    void criarConsultasRavex();
+    void criarConsultasRavex(const std::function<db::Query*(const QString&)>& consulta);
     // Reopens a query with the current keys of the form (company, romaneio, order, note...).
     void reabrirRavex(db::Query* consulta);
     // A Ravex reply is a success when its status is 200 and its "success" reads "true".
@@ -284,7 +292,8 @@ private:
     // false (the rest are left).
     bool enviarItensPendentesRavex();
     QString corpoPontoReferencia(bool comCidade) const;
-    void gravarPontoReferencia(const QString& id);
+    // Runs the writes together, in a transaction of their own unless one is open.
+    void emTransacao(const std::function<void()>& trabalho);
     // The Ravex side of the operations.
     void enviaRavex(double AIdAPI);
     // The route-planning operations are Ravex's: another layout says so and sends nothing.
@@ -293,6 +302,11 @@ private:
     // The route being imported by obterRotas, which obterItensRota writes with its orders.
     struct RotaRavex;
     const RotaRavex* m_rota = nullptr;
+    bool vincularRota(const std::vector<PedidoDaRota>& pedidos, const QString& placa, double idRetornoRoterizador,
+                      const QString& texto, const QString& idResposta, int status, const QString& ARecurso, double AIdAPI);
+    // A route's or its orders' cancellation at the service; `depoisDoCancelamento` runs on success.
+    bool cancelarRoteirizacao(const QString& ARecurso, double AIdAPI, const QString& recursoProprio,
+                              const std::function<void(const QString&)>& depoisDoCancelamento);
     void gravarFalhaDaAcao(Acao acao, const std::exception& e);
 
     IExibirLog* m_visor;

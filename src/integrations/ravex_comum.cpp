@@ -2,10 +2,10 @@
 // carry, the failure record and its pending row, and the queries each Ravex process reopens.
 
 #include "integrations/chamada_ravex.h"
-
 #include "integrations/cores_monitoramento.h"
 #include "integrations/ravex_valores.h"
 #include "platform/core/format_settings.h"
+#include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
@@ -13,18 +13,21 @@ namespace integracoes {
 
 bool MonitoramentoViagens::sucessoRavex(const RespostaRest& resposta)
 {
-    return resposta.status == 200 && getCamposJsonString(resposta.texto, QStringLiteral("success")) == QLatin1String("true");
+    return resposta.status == 200 &&
+           getCamposJsonString(resposta.texto, QStringLiteral("success")) == QLatin1String("true");
 }
 
 QString MonitoramentoViagens::idRavex(const RespostaRest& resposta, const QString& chave)
 {
     const QString id = getCamposJsonString(resposta.texto, chave);
     if (!ravex::idSimples(id))
-        throw platform::Error(QStringLiteral("A resposta da Ravex não traz um id válido em \"%1\".").arg(chave));
+        throw platform::Error(
+            QStringLiteral("A resposta da Ravex não traz um id válido em \"%1\".").arg(chave));
     return id;
 }
 
-void MonitoramentoViagens::preencherFalhaRavex(const QString& recurso, const QString& envio, const QString& identificador)
+void MonitoramentoViagens::preencherFalhaRavex(const QString& recurso, const QString& envio,
+                                               const QString& identificador)
 {
     vStatusCode = m_rest.resposta().status;
     vRecurso = recurso;
@@ -36,7 +39,8 @@ void MonitoramentoViagens::gravarPendenciaRavex(const QString& retorno, const QS
 {
     // A refusal that came with a 2xx status is still no concluded integration.
     const int status = vStatusCode >= 200 && vStatusCode <= 299 ? 999 : vStatusCode;
-    gravarLogIntegracao(vRecurso, OperacaoLog::Inclusao, vIdentificador, retorno, vJsonEnvio, chave, status, vIdApi);
+    gravarLogIntegracao(vRecurso, OperacaoLog::Inclusao, vIdentificador, retorno, vJsonEnvio, chave, status,
+                        vIdApi);
 }
 
 QString MonitoramentoViagens::textoNumero(double valor)
@@ -53,22 +57,24 @@ QDateTime MonitoramentoViagens::dataDe(db::Query* consulta, const char* coluna)
 }
 
 std::optional<MonitoramentoViagens::Recurso>
-MonitoramentoViagens::recursoRavex(const QString& ARecurso, double AIdAPI, const QString& recursoProprio, FimVerificacao fim,
-                                   const QString& chavePendencia, bool ambasVerificacoes)
+MonitoramentoViagens::recursoRavex(const QString& ARecurso, double AIdAPI, const QString& recursoProprio,
+                                   FimVerificacao fim, const QString& chavePendencia, bool ambasVerificacoes)
 {
-    std::optional<Recurso> recurso = localizarRecurso(ARecurso, AIdAPI, recursoProprio, fim, ambasVerificacoes);
+    std::optional<Recurso> recurso =
+        localizarRecurso(ARecurso, AIdAPI, recursoProprio, fim, ambasVerificacoes);
     if (!recurso)
         gravarPendenciaRavex(QString(), chavePendencia);
     return recurso;
 }
 
-bool MonitoramentoViagens::chamarRavex(const ChamadaRavex& c, const QString& ARecurso, double AIdAPI, const QByteArray& verbo,
-                                       const QString& url, const QString& corpo)
+bool MonitoramentoViagens::chamarRavex(const ChamadaRavex& c, const QString& ARecurso, double AIdAPI,
+                                       const QByteArray& verbo, const QString& url, const QString& corpo)
 {
     using Falha = ChamadaRavex::Falha;
     using Recusa = ChamadaRavex::Recusa;
     try {
-        const RespostaRest& r = chamarRest(verbo, url, corpo);
+        // A copy: what is done with the id may call the service again.
+        const RespostaRest r = chamarRest(verbo, url, corpo);
         if (!sucessoRavex(r)) {
             if (c.recusa == Recusa::ComoFalha)
                 throw platform::Error(r.texto);
@@ -84,12 +90,17 @@ bool MonitoramentoViagens::chamarRavex(const ChamadaRavex& c, const QString& ARe
             return c.respostaRecusa;
         }
         const QString id = c.chaveId.isEmpty() ? QString() : idRavex(r, c.chaveId);
+        if (!c.sqlId.isEmpty())
+            executarSql(c.sqlId, {{QStringLiteral("ID"), id}, {QStringLiteral("CHAVE"), c.chaveSql}});
         if (c.gravar)
             c.gravar(id);
         if (!c.linhaSucesso.isEmpty())
             exibirLog(c.linhaSucesso, edoc::cor::sucesso());
-        gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, c.identificadorLog.value_or(id), r.texto,
-                            corpo, c.chaveLog.value_or(id), r.status, AIdAPI);
+        const QString identificador = c.identificadorLog.value_or(
+            c.identificadorDaResposta.isEmpty() ? id
+                                                : getCamposJsonString(r.texto, c.identificadorDaResposta));
+        gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, identificador, r.texto, corpo,
+                            c.chaveLog.value_or(id), r.status, AIdAPI);
         if (c.depois)
             c.depois();
         return true;
@@ -107,17 +118,36 @@ bool MonitoramentoViagens::chamarRavex(const ChamadaRavex& c, const QString& ARe
     }
 }
 
+void MonitoramentoViagens::emTransacao(const std::function<void()>& trabalho)
+{
+    db::Database& banco = Q_ParametrosIntegracao->database();
+    const bool propria = !banco.inTransaction();
+    if (propria)
+        banco.startTransaction();
+    try {
+        trabalho();
+        if (propria)
+            banco.commit();
+    } catch (...) {
+        if (propria)
+            banco.rollback();
+        throw;
+    }
+}
+
 void MonitoramentoViagens::openQuerys(const QString& vProcesso)
 {
     if (layoutIntegracao() != QLatin1String("X"))
         return;
     if (vProcesso == QLatin1String("EnviaPedidoRavex")) {
         reabrirRavex(Q_Pedido);
-        vCodigoCliente = Q_Pedido->isEmpty() ? 0 : Q_Pedido->fieldByName(QStringLiteral("CODIGO_CLIENTE")).asFloat();
+        vCodigoCliente =
+            Q_Pedido->isEmpty() ? 0 : Q_Pedido->fieldByName(QStringLiteral("CODIGO_CLIENTE")).asFloat();
         reabrirRavex(Q_ValidaClienteRavex);
         if (!Q_ValidaClienteRavex->isEmpty()) {
             vCodigoCliente = Q_ValidaClienteRavex->fieldByName(QStringLiteral("CODIGO_CLIENTE")).asFloat();
-            vSequencialTipoCliente = Q_ValidaClienteRavex->fieldByName(QStringLiteral("SEQUENCIAL_TIPO_CLIENTE")).asFloat();
+            vSequencialTipoCliente =
+                Q_ValidaClienteRavex->fieldByName(QStringLiteral("SEQUENCIAL_TIPO_CLIENTE")).asFloat();
         }
     } else if (vProcesso == QLatin1String("MonitoramentoRavex")) {
         reabrirRavex(Q_ViagemFaturada);

@@ -2,7 +2,6 @@
 // delivery place or on the customer, so that later orders to the same address need no lookup.
 
 #include "integrations/chamada_ravex.h"
-
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
@@ -12,20 +11,23 @@ namespace {
 struct AtualizacaoLocalizacao
 {
     QString sql;
-    QList<QPair<QString, QVariant>> parametros;
+    QVariant chave;
 };
 
 // The id goes to the delivery place when the order is delivered at one with a state, else to the
 // customer.
-AtualizacaoLocalizacao atualizacaoLocalizacao(db::Query* pedido, const char* coluna, const QString& id)
+AtualizacaoLocalizacao atualizacaoLocalizacao(db::Query* pedido, const char* coluna)
 {
     const db::Field& local = pedido->fieldByName(QStringLiteral("SEQUENCIAL_LOCAL_ENTREGA"));
-    if (pedido->fieldByName(QStringLiteral("IDENTIFICAUF")).asString() == QLatin1String("localEntrega") && !local.isNull())
-        return {QStringLiteral("UPDATE MERVA_FIN.LOCAL_ENTREGA SET %1 = :ID WHERE SEQUENCIAL_LOCAL_ENTREGA = :CHAVE")
+    if (pedido->fieldByName(QStringLiteral("IDENTIFICAUF")).asString() == QLatin1String("localEntrega") &&
+        !local.isNull())
+        return {QStringLiteral(
+                    "UPDATE MERVA_FIN.LOCAL_ENTREGA SET %1 = :ID WHERE SEQUENCIAL_LOCAL_ENTREGA = :CHAVE")
                     .arg(QLatin1String(coluna)),
-                {{QStringLiteral("ID"), id}, {QStringLiteral("CHAVE"), local.value()}}};
-    return {QStringLiteral("UPDATE MERVA_FIN.CLIENTE SET %1 = :ID WHERE CODIGO_CLIENTE = :CHAVE").arg(QLatin1String(coluna)),
-            {{QStringLiteral("ID"), id}, {QStringLiteral("CHAVE"), pedido->fieldByName(QStringLiteral("CODIGO_CLIENTE")).value()}}};
+                local.value()};
+    return {QStringLiteral("UPDATE MERVA_FIN.CLIENTE SET %1 = :ID WHERE CODIGO_CLIENTE = :CHAVE")
+                .arg(QLatin1String(coluna)),
+            pedido->fieldByName(QStringLiteral("CODIGO_CLIENTE")).value()};
 }
 
 } // namespace
@@ -37,7 +39,8 @@ bool MonitoramentoViagens::obterLocalizacaoRavex(const QString& ARecurso, double
     const QString chave = textoNumero(vSequencialPedido);
     if (estado)
         exibirLog(QStringLiteral("Buscando Estado..."));
-    const std::optional<Recurso> recurso = recursoRavex(ARecurso, AIdAPI, nome, FimVerificacao::Falso, chave, true);
+    const std::optional<Recurso> recurso =
+        recursoRavex(ARecurso, AIdAPI, nome, FimVerificacao::Falso, chave, true);
     if (!recurso)
         return false;
     QString url;
@@ -58,17 +61,16 @@ bool MonitoramentoViagens::obterLocalizacaoRavex(const QString& ARecurso, double
     c.marcarErro = true;
     c.chavePendencia = chave;
     c.recusa = ChamadaRavex::Recusa::NaoEncontrado;
-    c.naoEncontrado = estado ? QStringLiteral("Estado não encontrada") : QStringLiteral("Cidade não encontrada");
+    c.naoEncontrado =
+        estado ? QStringLiteral("Estado não encontrada") : QStringLiteral("Cidade não encontrada");
+    const AtualizacaoLocalizacao atualizacao =
+        atualizacaoLocalizacao(Q_Pedido, estado ? "ID_UF_RAVEX" : "ID_CIDADE_RAVEX");
+    c.guardaDado(atualizacao.sql, atualizacao.chave)
+        .sucesso(estado ? QStringLiteral("Estado encontrado com sucesso...")
+                        : QStringLiteral("Cidade encontrado com sucesso..."),
+                 nome, chave);
     c.chaveId = QStringLiteral("id");
-    c.gravar = [this, estado](const QString& id) {
-        vStatusCode = 200;
-        const AtualizacaoLocalizacao atualizacao =
-            atualizacaoLocalizacao(Q_Pedido, estado ? "ID_UF_RAVEX" : "ID_CIDADE_RAVEX", id);
-        executarSql(atualizacao.sql, atualizacao.parametros);
-    };
-    c.linhaSucesso = estado ? QStringLiteral("Estado encontrado com sucesso...") : QStringLiteral("Cidade encontrado com sucesso...");
-    c.identificadorLog = nome;
-    c.chaveLog = chave;
+    c.gravar = [this](const QString&) { vStatusCode = 200; };
     return chamarRavex(c, ARecurso, AIdAPI, "GET", url, QStringLiteral("{}"));
 }
 

@@ -2,9 +2,8 @@
 // fleet of "Envia Carga", the orders of "Envia Pedidos", the route import of "Processa Retorno"
 // and the route cancellation of "Cancelar Rotas". Each stops at the first step that fails.
 
-#include "integrations/monitoramento_viagens.h"
-
 #include "integrations/cores_monitoramento.h"
+#include "integrations/monitoramento_viagens.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
@@ -16,9 +15,11 @@ void MonitoramentoViagens::enviaRavex(double AIdAPI)
 {
     reabrirRavex(Q_ViagemFaturada);
     if (Q_ViagemFaturada->isEmpty()) {
-        exibirLog(QStringLiteral("Romaneio ") + numeroRomaneio() +
-                      QStringLiteral(" não pode ser integrado com Ravex: cancelado, com transbordo ou com nota devolvida."),
-                  edoc::cor::falha());
+        exibirLog(
+            QStringLiteral("Romaneio ") + numeroRomaneio() +
+                QStringLiteral(
+                    " não pode ser integrado com Ravex: cancelado, com transbordo ou com nota devolvida."),
+            edoc::cor::falha());
         vErro = true;
         return;
     }
@@ -65,8 +66,9 @@ void MonitoramentoViagens::enviaRavex(double AIdAPI)
         reabrirRavex(Q_NotasFiscais);
         Q_NotasFiscais->locate(QStringLiteral("ID_NOTA_FISCAL"), nota);
         vSequencialNota = nota;
-        const QString documento = QStringLiteral("Nota Fiscal Documento: ") + valor(Q_NotasFiscais, "NUMERO") +
-                                  QStringLiteral(" Série: ") + valor(Q_NotasFiscais, "SERIE");
+        const QString documento = QStringLiteral("Nota Fiscal Documento: ") +
+                                  valor(Q_NotasFiscais, "NUMERO") + QStringLiteral(" Série: ") +
+                                  valor(Q_NotasFiscais, "SERIE");
         if (valor(Q_NotasFiscais, "ID_MONITORAMENTO_NOTA").isEmpty()) {
             exibirLog(documento);
             if (!enviarNotasFiscais(QStringLiteral("enviarNotasFiscais"), AIdAPI))
@@ -93,7 +95,8 @@ bool MonitoramentoViagens::somenteRavex(const QString& AIntegracao)
 
 void MonitoramentoViagens::OperacaoEnviaCarga(const QString& AIntegracao, double AIdAPI)
 {
-    if (!somenteRavex(AIntegracao) || !ValidaParametrizacao(AIntegracao, AIdAPI) || !Autenticacao(QStringLiteral("Authenticate"), AIdAPI))
+    if (!somenteRavex(AIntegracao) || !ValidaParametrizacao(AIntegracao, AIdAPI) ||
+        !Autenticacao(QStringLiteral("Authenticate"), AIdAPI))
         return;
     if (vCodigoVeiculoRoteirizacao == 0) {
         exibirLog(QStringLiteral("Nenhum veículo selecionado na roteirização."), edoc::cor::falha());
@@ -108,7 +111,8 @@ void MonitoramentoViagens::OperacaoEnviaCarga(const QString& AIntegracao, double
         vErro = true;
         return;
     }
-    if (valor(Q_TipoVeiculo, "ID_INTEGRACAO_RAVEX").isEmpty() && !enviarTipoVeiculo(QStringLiteral("enviarTipoVeiculo"), AIdAPI))
+    if (valor(Q_TipoVeiculo, "ID_INTEGRACAO_RAVEX").isEmpty() &&
+        !enviarTipoVeiculo(QStringLiteral("enviarTipoVeiculo"), AIdAPI))
         return;
     reabrirRavex(Q_Veiculo);
     vExisteTransportadora = false;
@@ -129,13 +133,15 @@ void MonitoramentoViagens::OperacaoEnviaCarga(const QString& AIntegracao, double
 
 void MonitoramentoViagens::OperacaoEnviaPedido(const QString& AIntegracao, double AIdAPI)
 {
-    if (!somenteRavex(AIntegracao) || !ValidaParametrizacao(AIntegracao, AIdAPI) || !Autenticacao(QStringLiteral("Authenticate"), AIdAPI))
+    if (!somenteRavex(AIntegracao) || !ValidaParametrizacao(AIntegracao, AIdAPI) ||
+        !Autenticacao(QStringLiteral("Authenticate"), AIdAPI))
         return;
     // The orders the host's route-planning screen put in key list 1.
     db::Query selecionados;
-    selecionados.setSqlText(QStringLiteral("SELECT /*PRG#6145*/ P.SEQUENCIAL_PEDIDO FROM MERVA_VEN.PEDIDO P "
-                                           "WHERE P.SEQUENCIAL_PEDIDO IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C "
-                                           "WHERE C.CHAVE = 1) ORDER BY P.SEQUENCIAL_PEDIDO"));
+    selecionados.setSqlText(
+        QStringLiteral("SELECT /*PRG#6145*/ P.SEQUENCIAL_PEDIDO FROM MERVA_VEN.PEDIDO P "
+                       "WHERE P.SEQUENCIAL_PEDIDO IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C "
+                       "WHERE C.CHAVE = 1) ORDER BY P.SEQUENCIAL_PEDIDO"));
     selecionados.open();
     QList<double> pedidos;
     for (; !selecionados.eof(); selecionados.next())
@@ -148,7 +154,8 @@ void MonitoramentoViagens::OperacaoEnviaPedido(const QString& AIntegracao, doubl
         exibirLog(QStringLiteral("Integrando Pedido ") + numero + QStringLiteral("..."));
         openQuerys(QStringLiteral("EnviaPedidoRavex"));
         if (Q_Pedido->isEmpty()) {
-            exibirLog(QStringLiteral("Pedido ") + numero + QStringLiteral(" não é da empresa corrente."), edoc::cor::falha());
+            exibirLog(QStringLiteral("Pedido ") + numero + QStringLiteral(" não é da empresa corrente."),
+                      edoc::cor::falha());
             vErro = true;
             return;
         }
@@ -165,7 +172,8 @@ void MonitoramentoViagens::OperacaoEnviaPedido(const QString& AIntegracao, doubl
                 // The city is looked up in the state just found.
                 openQuerys(QStringLiteral("EnviaPedidoRavex"));
             }
-            if (valor(Q_Pedido, "ID_CIDADE_RAVEX").isEmpty() && !ObterCidade(QStringLiteral("obterCidade"), AIdAPI))
+            if (valor(Q_Pedido, "ID_CIDADE_RAVEX").isEmpty() &&
+                !ObterCidade(QStringLiteral("obterCidade"), AIdAPI))
                 return;
         } else {
             exibirLog(QStringLiteral("Cidade e Estado já parametrizados..."));
@@ -189,21 +197,27 @@ void MonitoramentoViagens::OperacaoEnviaPedido(const QString& AIntegracao, doubl
         }
 
         openQuerys(QStringLiteral("EnviaPedidoRavex"));
-        if (valor(Q_Pedido, "PED_INTEGRACAO_RAVEX").isEmpty() && !enviarPedido(QStringLiteral("enviarPedido"), AIdAPI))
+        if (valor(Q_Pedido, "PED_INTEGRACAO_RAVEX").isEmpty() &&
+            !enviarPedido(QStringLiteral("enviarPedido"), AIdAPI))
             return;
 
         reabrirRavex(Q_ItemPedido);
-        const int total = Q_ItemPedido->isEmpty() ? 0 : int(Q_ItemPedido->fieldByName(QStringLiteral("TOTAL_REGISTRO")).asInteger());
+        const int total = Q_ItemPedido->isEmpty()
+                              ? 0
+                              : int(Q_ItemPedido->fieldByName(QStringLiteral("TOTAL_REGISTRO")).asInteger());
         int contados = 0;
         for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
-            vSequencialItemPedido = Q_ItemPedido->fieldByName(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")).asFloat();
-            if (valor(Q_ItemPedido, "ITEM_INTEGRACAO_RAVEX").isEmpty() && !enviarItensPedido(QStringLiteral("enviarItensPedido"), AIdAPI))
+            vSequencialItemPedido =
+                Q_ItemPedido->fieldByName(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")).asFloat();
+            if (valor(Q_ItemPedido, "ITEM_INTEGRACAO_RAVEX").isEmpty() &&
+                !enviarItensPedido(QStringLiteral("enviarItensPedido"), AIdAPI))
                 return;
             ++contados;
         }
         if (contados == total) {
             marcarPedidoIntegrado();
-            exibirLog(QStringLiteral("Pedido ") + numero + QStringLiteral(" integrado com sucesso..."), edoc::cor::sucesso());
+            exibirLog(QStringLiteral("Pedido ") + numero + QStringLiteral(" integrado com sucesso..."),
+                      edoc::cor::sucesso());
         }
         exibirLog(QStringLiteral("...................................."));
     }
@@ -213,14 +227,17 @@ void MonitoramentoViagens::marcarPedidoIntegrado()
 {
     reabrirRavex(Q_PedidoIntegracao);
     if (Q_PedidoIntegracao->isEmpty()) {
-        executarSql(QStringLiteral("INSERT INTO MERVA_VEN.PEDIDO_INTEGRACAO (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, "
-                                   "SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO) VALUES (:ID, :PEDIDO, 'F', 'E', 'API')"),
-                    {{QStringLiteral("ID"), Sequence(QStringLiteral("merva_ven.sq_pedido_integracao"))},
-                     {QStringLiteral("PEDIDO"), vSequencialPedido}});
+        executarSql(
+            QStringLiteral(
+                "INSERT INTO MERVA_VEN.PEDIDO_INTEGRACAO (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, "
+                "SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO) VALUES (:ID, :PEDIDO, 'F', 'E', 'API')"),
+            {{QStringLiteral("ID"), Sequence(QStringLiteral("merva_ven.sq_pedido_integracao"))},
+             {QStringLiteral("PEDIDO"), vSequencialPedido}});
     } else if (valor(Q_PedidoIntegracao, "SITUACAO_INTEGRACAO") != QLatin1String("E")) {
         executarSql(QStringLiteral("UPDATE MERVA_VEN.PEDIDO_INTEGRACAO SET SITUACAO_INTEGRACAO = 'E' "
                                    "WHERE ID_PEDIDO_INTEGRACAO = :ID"),
-                    {{QStringLiteral("ID"), Q_PedidoIntegracao->fieldByName(QStringLiteral("ID_PEDIDO_INTEGRACAO")).value()}});
+                    {{QStringLiteral("ID"),
+                      Q_PedidoIntegracao->fieldByName(QStringLiteral("ID_PEDIDO_INTEGRACAO")).value()}});
     }
 }
 

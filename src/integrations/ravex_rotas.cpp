@@ -3,9 +3,8 @@
 // romaneio and its linked orders are written together, after the route's orders came, so that a
 // failed call leaves nothing of the route and the next import brings it whole.
 
-#include "integrations/chamada_ravex.h"
-
 #include "frame/U_MERVA.h"
+#include "integrations/chamada_ravex.h"
 #include "integrations/cores_monitoramento.h"
 #include "integrations/ravex_valores.h"
 #include "platform/core/format_settings.h"
@@ -50,40 +49,42 @@ const net::OrderedJson* membroSemCaixa(const net::OrderedJson& objeto, const QSt
 
 QString consultaDaJanela(const QString& url, const QDateTime& inicio)
 {
-    const QString separador = url.contains(QLatin1Char('?'))
-                                  ? (url.endsWith(QLatin1Char('?')) || url.endsWith(QLatin1Char('&')) ? QString()
-                                                                                                       : QStringLiteral("&"))
-                                  : QStringLiteral("?");
-    const auto codificado = [](const QDateTime& d) { return QString::fromLatin1(QUrl::toPercentEncoding(ravex::data(d))); };
-    return url + separador + QStringLiteral("pDataInicial=") + codificado(inicio) + QStringLiteral("&pDataFinal=") +
-           codificado(inicio.addDays(1));
+    const QString separador =
+        url.contains(QLatin1Char('?'))
+            ? (url.endsWith(QLatin1Char('?')) || url.endsWith(QLatin1Char('&')) ? QString()
+                                                                                : QStringLiteral("&"))
+            : QStringLiteral("?");
+    const auto codificado = [](const QDateTime& d) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(ravex::data(d)));
+    };
+    return url + separador + QStringLiteral("pDataInicial=") + codificado(inicio) +
+           QStringLiteral("&pDataFinal=") + codificado(inicio.addDays(1));
 }
-
-struct PedidoDaRota
-{
-    double numero;
-    int ordem;
-};
 
 } // namespace
 
 bool MonitoramentoViagens::obterRotas(const QString& ARecurso, double AIdAPI)
 {
     exibirLog(QStringLiteral("Localizando Rotas"));
-    const Recurso recurso = *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("obterRotas"), FimVerificacao::Abortar);
-    const QVariant idRecurso = Q_ParametrosIntegracao->fieldByName(QStringLiteral("ID_INTEGRACAO_RECURSO")).value();
+    const Recurso recurso =
+        *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("obterRotas"), FimVerificacao::Abortar);
+    const QVariant idRecurso =
+        Q_ParametrosIntegracao->fieldByName(QStringLiteral("ID_INTEGRACAO_RECURSO")).value();
     // Without a pointer yet, the window is today.
-    QDateTime inicio = QDateTime::fromString(valor(Q_ParametrosIntegracao, "DATAINICIAL"), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    QDateTime inicio = QDateTime::fromString(valor(Q_ParametrosIntegracao, "DATAINICIAL"),
+                                             QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     if (!inicio.isValid())
         inicio = QDateTime(relogio().date(), QTime(0, 0));
     try {
-        const RespostaRest& r = chamarRest("GET", consultaDaJanela(recurso.url, inicio), QStringLiteral("{}"));
+        const RespostaRest& r =
+            chamarRest("GET", consultaDaJanela(recurso.url, inicio), QStringLiteral("{}"));
         const QString texto = r.texto;
         const int status = r.status;
         const QString idResposta = getCamposJsonString(texto, QStringLiteral("id"));
         if (!sucessoRavex(r)) {
-            gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, QStringLiteral("Rotas Pendente"), texto, QStringLiteral("{}"),
-                                idResposta, status >= 200 && status <= 299 ? 999 : status, AIdAPI);
+            gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, QStringLiteral("Rotas Pendente"), texto,
+                                QStringLiteral("{}"), idResposta,
+                                status >= 200 && status <= 299 ? 999 : status, AIdAPI);
             throw platform::Error(texto);
         }
         const net::OrderedJson* dados = r.objeto.member(QStringLiteral("data"));
@@ -99,36 +100,40 @@ bool MonitoramentoViagens::obterRotas(const QString& ARecurso, double AIdAPI)
             exibirLog(QStringLiteral("Iniciando Roteirização"));
             const net::OrderedJson* id = dadosRota.member(QStringLiteral("id"));
             const net::OrderedJson* veiculo = dadosRota.member(QStringLiteral("veiculo"));
-            const net::OrderedJson* placa = veiculo ? membroSemCaixa(*veiculo, QStringLiteral("Placa")) : nullptr;
+            const net::OrderedJson* placa =
+                veiculo ? membroSemCaixa(*veiculo, QStringLiteral("Placa")) : nullptr;
             if (!id || !ravex::idSimples(id->text()) || !placa || placa->text().isEmpty())
                 throw platform::Error(QStringLiteral("Rota sem id ou sem placa do veículo."));
             RotaRavex rota;
             rota.id = id->text();
             rota.placa = placa->text();
             // A window asked for again finds the routes it brought before.
-            const QVariant romaneio = BuscaValorCampo(QStringLiteral("MERVA_VEN.ROMANEIO"), QStringLiteral("SEQUENCIAL_ROMANEIO"),
-                                                      QStringLiteral("ID_INTEGRACAO_RAVEX"),
-                                                      QStringLiteral("CODIGO_EMPRESA = %1").arg(vCodigoEmpresa), rota.id);
+            const QVariant romaneio =
+                BuscaValorCampo(QStringLiteral("MERVA_VEN.ROMANEIO"), QStringLiteral("SEQUENCIAL_ROMANEIO"),
+                                QStringLiteral("ID_INTEGRACAO_RAVEX"),
+                                QStringLiteral("CODIGO_EMPRESA = %1").arg(vCodigoEmpresa), rota.id);
             if (!romaneio.isNull()) {
-                exibirLog(QStringLiteral("Roteirização id: ") + rota.id + QStringLiteral(" já importada no Romaneio ") +
-                              romaneio.toString(),
+                exibirLog(QStringLiteral("Roteirização id: ") + rota.id +
+                              QStringLiteral(" já importada no Romaneio ") + romaneio.toString(),
                           cor::destaque());
                 continue;
             }
-            rota.frete = BuscaValorCampo(QStringLiteral("MERVA_VEN.PARAMETROS"), QStringLiteral("FRETE_PADRAO"),
-                                         QStringLiteral("CODIGO_EMPRESA"), QString(), vCodigoEmpresa)
-                             .toString();
+            rota.frete =
+                BuscaValorCampo(QStringLiteral("MERVA_VEN.PARAMETROS"), QStringLiteral("FRETE_PADRAO"),
+                                QStringLiteral("CODIGO_EMPRESA"), QString(), vCodigoEmpresa)
+                    .toString();
             if (rota.frete.isEmpty())
                 rota.frete = QStringLiteral("0");
             vSequencialRomaneio = Sequence(QStringLiteral("MERVA_VEN.SQ_ROMANEIO"));
-            rota.quilometros =
-                numeroDaRota(dadosRota.member(QStringLiteral("distanciaAjustadaemMetros")), QStringLiteral("distanciaAjustadaemMetros")) /
-                1000;
+            rota.quilometros = numeroDaRota(dadosRota.member(QStringLiteral("distanciaAjustadaemMetros")),
+                                            QStringLiteral("distanciaAjustadaemMetros")) /
+                               1000;
             rota.veiculo = ObterVeiculoPlaca(rota.placa, vCodigoEmpresa, vSequencialRomaneio);
             vIdRota = rota.id;
             rota.idRetorno = Sequence(QStringLiteral("MERVA_VEN.SQ_RETORNO_ROTEIRIZADOR"));
             m_rota = &rota;
-            const bool completa = obterItensRota(QStringLiteral("obterItensRota"), AIdAPI, rota.placa, rota.idRetorno);
+            const bool completa =
+                obterItensRota(QStringLiteral("obterItensRota"), AIdAPI, rota.placa, rota.idRetorno);
             m_rota = nullptr;
             if (!completa)
                 return true;
@@ -136,35 +141,32 @@ bool MonitoramentoViagens::obterRotas(const QString& ARecurso, double AIdAPI)
             exibirLog(mensagem, edoc::cor::sucesso());
         }
         // The row and the pointer it moves stand or fall together.
-        db::Database& banco = Q_ParametrosIntegracao->database();
-        banco.startTransaction();
-        try {
-            gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, mensagem, texto, QStringLiteral("{}"), idResposta, status, AIdAPI);
+        emTransacao([&] {
+            gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, mensagem, texto, QStringLiteral("{}"),
+                                idResposta, status, AIdAPI);
             executarSql(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :AGORA "
                                        "WHERE ID_INTEGRACAO_RECURSO = :ID_RECURSO"),
                         {{QStringLiteral("AGORA"), agoraTexto()}, {QStringLiteral("ID_RECURSO"), idRecurso}});
-            banco.commit();
-        } catch (...) {
-            banco.rollback();
-            throw;
-        }
+        });
         return true;
     } catch (const std::exception&) {
         m_rota = nullptr;
-        preencherFalhaRavex(QStringLiteral("obterRotas"), QStringLiteral("{}"), QStringLiteral("Atualização de Rotas Pendente"));
+        preencherFalhaRavex(QStringLiteral("obterRotas"), QStringLiteral("{}"),
+                            QStringLiteral("Atualização de Rotas Pendente"));
         exibirLog(QStringLiteral("Atenção! Falha na Atualização de Rotas"), edoc::cor::falha());
         throw platform::Abort();
     }
 }
 
-bool MonitoramentoViagens::obterItensRota(const QString& ARecurso, double AIdAPI, const QString& placa, double idRetornoRoterizador)
+bool MonitoramentoViagens::obterItensRota(const QString& ARecurso, double AIdAPI, const QString& placa,
+                                          double idRetornoRoterizador)
 {
     exibirLog(QStringLiteral("Localizando Ítens Rotas..."));
-    const Recurso recurso = *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("obterItensRotas"), FimVerificacao::Abortar);
-    db::Database& banco = Q_ParametrosIntegracao->database();
-    bool propria = false;
+    const Recurso recurso =
+        *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("obterItensRotas"), FimVerificacao::Abortar);
     try {
-        const RespostaRest& r = chamarRest("GET", comMarcador(recurso.url, QStringLiteral(":id_rota"), vIdRota), QStringLiteral("{}"));
+        const RespostaRest& r = chamarRest(
+            "GET", comMarcador(recurso.url, QStringLiteral(":id_rota"), vIdRota), QStringLiteral("{}"));
         if (!sucessoRavex(r))
             throw platform::Error(r.texto);
         const net::OrderedJson* dados = r.objeto.member(QStringLiteral("data"));
@@ -180,90 +182,113 @@ bool MonitoramentoViagens::obterItensRota(const QString& ARecurso, double AIdAPI
             if (!pedido || !pedido->isObject())
                 throw platform::Error(QStringLiteral("Item da rota sem \"pedido\"."));
             const net::OrderedJson* ordem = pedido->member(QStringLiteral("ordemCarregamento"));
-            pedidos.push_back({numeroDaRota(pedido->member(QStringLiteral("numero")), QStringLiteral("numero")),
-                               ordem && !ordem->isNull() ? int(numeroDaRota(ordem, QStringLiteral("ordemCarregamento"))) : 0});
+            pedidos.push_back(
+                {numeroDaRota(pedido->member(QStringLiteral("numero")), QStringLiteral("numero")),
+                 ordem && !ordem->isNull() ? int(numeroDaRota(ordem, QStringLiteral("ordemCarregamento")))
+                                           : 0});
         }
 
-        propria = !banco.inTransaction();
-        if (propria)
-            banco.startTransaction();
-        const QString usuario = BuscaUsuarioBanco();
-        if (m_rota) {
-            executarSql(QStringLiteral("INSERT INTO MERVA_VEN.RETORNO_ROTEIRIZADOR (ID_RETORNO_ROTEIRIZADOR, CODIGO_EMPRESA, "
-                                       "DATA_IMPORTACAO, NOME_ARQUIVO, SITUACAO) VALUES (:ID, :EMPRESA, :DATA, "
-                                       "'Retorno Integração RAVEX', 'F')"),
-                        {{QStringLiteral("ID"), idRetornoRoterizador},
-                         {QStringLiteral("EMPRESA"), vCodigoEmpresa},
-                         {QStringLiteral("DATA"), BuscaDataHoraServidor()}});
-            executarSql(QStringLiteral(
-                            "INSERT INTO MERVA_VEN.ROMANEIO (ID_INTEGRACAO_RAVEX, ID_RETORNO_ROTEIRIZADOR, SEQUENCIAL_ROMANEIO, "
-                            "CODIGO_EMPRESA, EXPORTACAO, EXPEDIDO, VALOR_FRETE, POSSUI_ROMANEIO_TRANSBORDO, KM_INICIAL, VALE, "
-                            "SOBRA, EM_EXPEDICAO, IMPRESSO_FATURAMENTO, IMPRESSO_ESTOQUE, NAO_POSSUI_BO, NAO_POSSUI_CHEQUE, "
-                            "PAGAR_DESCARGA, PAGAR_ENTREGA, DESPESA_ADICIONAL_FRETE, EXPEDICAO_PALM, VALOR_PEDAGIO, LIBERADO, "
-                            "TIPO_TRANSPORTE, LOCAL_EXPEDICAO, FRETE, CODIGO_MODALIDADE_FRETE, DATA, DATA_SAIDA, KM_FINAL, "
-                            "KM_TOTAL_VIAGEM_ROTEIRIZACAO, USUARIO_VISTO, CODIGO_VEICULO) "
-                            "VALUES (:ID_RAVEX, :ID_RETORNO, :ROMANEIO, :EMPRESA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
-                            "0, 0, 1, 'PR', 'L', 'E', :FRETE, :DATA, :DATA_SAIDA, :KM, :KM, :USUARIO, :VEICULO)"),
-                        {{QStringLiteral("ID_RAVEX"), m_rota->id},
-                         {QStringLiteral("ID_RETORNO"), idRetornoRoterizador},
-                         {QStringLiteral("ROMANEIO"), vSequencialRomaneio},
-                         {QStringLiteral("EMPRESA"), vCodigoEmpresa},
-                         {QStringLiteral("FRETE"), m_rota->frete},
-                         {QStringLiteral("DATA"), BuscaDataHoraServidor()},
-                         {QStringLiteral("DATA_SAIDA"), BuscaDataHoraServidor()},
-                         {QStringLiteral("KM"), m_rota->quilometros},
-                         {QStringLiteral("USUARIO"), usuario},
-                         {QStringLiteral("VEICULO"), m_rota->veiculo}});
-        }
         bool resposta = true;
-        for (const PedidoDaRota& pedido : pedidos) {
-            // Each check only when the one before found nothing; a skipped order writes no row of its own.
-            if (VerificaPedidoEmpresa(QString(), vCodigoEmpresa, pedido.numero) ||
-                VerificaPedidoRomaneio(QString(), vCodigoEmpresa, pedido.numero)) {
-                resposta = false;
-                gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, QStringLiteral("Atualização de Ítens Rotas Pendente"), texto,
-                                    QStringLiteral("{}"), idResposta, 999, AIdAPI);
-                continue;
-            }
-            if (VerificaPedidoCancelado(QString(), vCodigoEmpresa, pedido.numero, vSequencialRomaneio)) {
-                gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao,
-                                    QStringLiteral("O Pedido ") + textoNumero(pedido.numero) +
-                                        QStringLiteral(" está cancelado e não será vinculado ao Romaneio ") +
-                                        textoNumero(vSequencialRomaneio),
-                                    texto, QStringLiteral("{}"), idResposta, status, AIdAPI);
-                continue;
-            }
-            executarSql(QStringLiteral("INSERT INTO MERVA_VEN.RETORNO_ROTEIRIZADOR_PEDIDO (ID_RETORNO_ROTEIRIZADOR_PEDIDO, "
-                                       "ID_RETORNO_ROTEIRIZADOR, CODIGO_EMPRESA, PLACA, ORDEM_CARREGAMENTO, SEQUENCIAL_PEDIDO) "
-                                       "VALUES (:ID, :ID_RETORNO, :EMPRESA, :PLACA, :ORDEM, :PEDIDO)"),
-                        {{QStringLiteral("ID"), Sequence(QStringLiteral("MERVA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO"))},
-                         {QStringLiteral("ID_RETORNO"), idRetornoRoterizador},
-                         {QStringLiteral("EMPRESA"), vCodigoEmpresa},
-                         {QStringLiteral("PLACA"), placa},
-                         {QStringLiteral("ORDEM"), pedido.ordem},
-                         {QStringLiteral("PEDIDO"), pedido.numero}});
-            executarSql(QStringLiteral("UPDATE MERVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = :ROMANEIO, "
-                                       "USUARIO_INCLUSAO_ROMANEIO = :USUARIO, DATA_INCLUSAO_ROMANEIO = :DATA "
-                                       "WHERE SEQUENCIAL_PEDIDO = :PEDIDO"),
-                        {{QStringLiteral("ROMANEIO"), vSequencialRomaneio},
-                         {QStringLiteral("USUARIO"), usuario},
-                         {QStringLiteral("DATA"), BuscaDataHoraServidor()},
-                         {QStringLiteral("PEDIDO"), pedido.numero}});
-            gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, QStringLiteral("Atualização de Ítens Rotas Concluído"), texto,
-                                QStringLiteral("{}"), idResposta, status, AIdAPI);
-        }
-        if (propria)
-            banco.commit();
+        emTransacao([&] {
+            resposta = vincularRota(pedidos, placa, idRetornoRoterizador, texto, idResposta, status, ARecurso,
+                                    AIdAPI);
+        });
         return resposta;
     } catch (const std::exception&) {
-        if (propria && banco.inTransaction())
-            banco.rollback();
-        preencherFalhaRavex(QStringLiteral("obterRotas"), QStringLiteral("{}"), QStringLiteral("Atualização de Ítens Rotas Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha na Atualização de Ítens Rotas - ") + m_rest.resposta().texto +
-                      QStringLiteral(", verifique no console de integração"),
+        preencherFalhaRavex(QStringLiteral("obterRotas"), QStringLiteral("{}"),
+                            QStringLiteral("Atualização de Ítens Rotas Pendente"));
+        exibirLog(QStringLiteral("Atenção! Falha na Atualização de Ítens Rotas - ") +
+                      m_rest.resposta().texto + QStringLiteral(", verifique no console de integração"),
                   edoc::cor::falha());
         throw platform::Abort();
     }
+}
+
+// The route's rows, its romaneio and its orders that may go in it; false when an order could not
+// (another company's, or one already in a romaneio).
+bool MonitoramentoViagens::vincularRota(const std::vector<PedidoDaRota>& pedidos, const QString& placa,
+                                        double idRetornoRoterizador, const QString& texto,
+                                        const QString& idResposta, int status, const QString& ARecurso,
+                                        double AIdAPI)
+{
+    const QString usuario = BuscaUsuarioBanco();
+    if (m_rota) {
+        executarSql(
+            QStringLiteral(
+                "INSERT INTO MERVA_VEN.RETORNO_ROTEIRIZADOR (ID_RETORNO_ROTEIRIZADOR, CODIGO_EMPRESA, "
+                "DATA_IMPORTACAO, NOME_ARQUIVO, SITUACAO) VALUES (:ID, :EMPRESA, :DATA, "
+                "'Retorno Integração RAVEX', 'F')"),
+            {{QStringLiteral("ID"), idRetornoRoterizador},
+             {QStringLiteral("EMPRESA"), vCodigoEmpresa},
+             {QStringLiteral("DATA"), BuscaDataHoraServidor()}});
+        executarSql(QStringLiteral(
+                        "INSERT INTO MERVA_VEN.ROMANEIO (ID_INTEGRACAO_RAVEX, ID_RETORNO_ROTEIRIZADOR, "
+                        "SEQUENCIAL_ROMANEIO, "
+                        "CODIGO_EMPRESA, EXPORTACAO, EXPEDIDO, VALOR_FRETE, POSSUI_ROMANEIO_TRANSBORDO, "
+                        "KM_INICIAL, VALE, "
+                        "SOBRA, EM_EXPEDICAO, IMPRESSO_FATURAMENTO, IMPRESSO_ESTOQUE, NAO_POSSUI_BO, "
+                        "NAO_POSSUI_CHEQUE, "
+                        "PAGAR_DESCARGA, PAGAR_ENTREGA, DESPESA_ADICIONAL_FRETE, EXPEDICAO_PALM, "
+                        "VALOR_PEDAGIO, LIBERADO, "
+                        "TIPO_TRANSPORTE, LOCAL_EXPEDICAO, FRETE, CODIGO_MODALIDADE_FRETE, DATA, DATA_SAIDA, "
+                        "KM_FINAL, "
+                        "KM_TOTAL_VIAGEM_ROTEIRIZACAO, USUARIO_VISTO, CODIGO_VEICULO) "
+                        "VALUES (:ID_RAVEX, :ID_RETORNO, :ROMANEIO, :EMPRESA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+                        "0, 0, 0, 0, 0, "
+                        "0, 0, 1, 'PR', 'L', 'E', :FRETE, :DATA, :DATA_SAIDA, :KM, :KM, :USUARIO, :VEICULO)"),
+                    {{QStringLiteral("ID_RAVEX"), m_rota->id},
+                     {QStringLiteral("ID_RETORNO"), idRetornoRoterizador},
+                     {QStringLiteral("ROMANEIO"), vSequencialRomaneio},
+                     {QStringLiteral("EMPRESA"), vCodigoEmpresa},
+                     {QStringLiteral("FRETE"), m_rota->frete},
+                     {QStringLiteral("DATA"), BuscaDataHoraServidor()},
+                     {QStringLiteral("DATA_SAIDA"), BuscaDataHoraServidor()},
+                     {QStringLiteral("KM"), m_rota->quilometros},
+                     {QStringLiteral("USUARIO"), usuario},
+                     {QStringLiteral("VEICULO"), m_rota->veiculo}});
+    }
+    bool resposta = true;
+    for (const PedidoDaRota& pedido : pedidos) {
+        // Each check only when the one before found nothing; a skipped order writes no row of its own.
+        if (VerificaPedidoEmpresa(QString(), vCodigoEmpresa, pedido.numero) ||
+            VerificaPedidoRomaneio(QString(), vCodigoEmpresa, pedido.numero)) {
+            resposta = false;
+            gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao,
+                                QStringLiteral("Atualização de Ítens Rotas Pendente"), texto,
+                                QStringLiteral("{}"), idResposta, 999, AIdAPI);
+            continue;
+        }
+        if (VerificaPedidoCancelado(QString(), vCodigoEmpresa, pedido.numero, vSequencialRomaneio)) {
+            gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao,
+                                QStringLiteral("O Pedido ") + textoNumero(pedido.numero) +
+                                    QStringLiteral(" está cancelado e não será vinculado ao Romaneio ") +
+                                    textoNumero(vSequencialRomaneio),
+                                texto, QStringLiteral("{}"), idResposta, status, AIdAPI);
+            continue;
+        }
+        executarSql(
+            QStringLiteral(
+                "INSERT INTO MERVA_VEN.RETORNO_ROTEIRIZADOR_PEDIDO (ID_RETORNO_ROTEIRIZADOR_PEDIDO, "
+                "ID_RETORNO_ROTEIRIZADOR, CODIGO_EMPRESA, PLACA, ORDEM_CARREGAMENTO, SEQUENCIAL_PEDIDO) "
+                "VALUES (:ID, :ID_RETORNO, :EMPRESA, :PLACA, :ORDEM, :PEDIDO)"),
+            {{QStringLiteral("ID"), Sequence(QStringLiteral("MERVA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO"))},
+             {QStringLiteral("ID_RETORNO"), idRetornoRoterizador},
+             {QStringLiteral("EMPRESA"), vCodigoEmpresa},
+             {QStringLiteral("PLACA"), placa},
+             {QStringLiteral("ORDEM"), pedido.ordem},
+             {QStringLiteral("PEDIDO"), pedido.numero}});
+        executarSql(QStringLiteral("UPDATE MERVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = :ROMANEIO, "
+                                   "USUARIO_INCLUSAO_ROMANEIO = :USUARIO, DATA_INCLUSAO_ROMANEIO = :DATA "
+                                   "WHERE SEQUENCIAL_PEDIDO = :PEDIDO"),
+                    {{QStringLiteral("ROMANEIO"), vSequencialRomaneio},
+                     {QStringLiteral("USUARIO"), usuario},
+                     {QStringLiteral("DATA"), BuscaDataHoraServidor()},
+                     {QStringLiteral("PEDIDO"), pedido.numero}});
+        gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao,
+                            QStringLiteral("Atualização de Ítens Rotas Concluído"), texto,
+                            QStringLiteral("{}"), idResposta, status, AIdAPI);
+    }
+    return resposta;
 }
 
 // The route the host's route-planning screen selected; without one nothing is sent.
@@ -275,51 +300,36 @@ bool MonitoramentoViagens::cancelarRota(const QString& ARecurso, double AIdAPI)
         vErro = true;
         return false;
     }
-    const Recurso recurso = *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("cancelarRota"), FimVerificacao::Abortar);
-    const QString rota = textoNumero(vidRetornoRoteirizador);
-    try {
-        const RespostaRest& r =
-            chamarRest("PUT", comMarcador(recurso.url, QStringLiteral(":roteiro_integracao_ravex"), rota), QStringLiteral("{}"));
-        if (!sucessoRavex(r))
-            throw platform::Error(r.texto);
-        const QString texto = r.texto;
-        const int status = r.status;
-        if (cancelarPedido(QStringLiteral("cancelarPedido"), AIdAPI))
-            gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, getCamposJsonString(texto, QStringLiteral("data")), texto,
-                                QStringLiteral("{}"), rota, status, AIdAPI);
-        return true;
-    } catch (const std::exception&) {
-        preencherFalhaRavex(QStringLiteral("cancelarRota"), QStringLiteral("{}"),
-                            QStringLiteral("Cancelamento da Roteirização Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha no Cancelamento da Roteirização - ") + m_rest.resposta().texto +
-                      QStringLiteral(", verifique no console de integração"),
-                  edoc::cor::falha());
-        throw platform::Abort();
-    }
+    // Its orders go with it; their failure is the route's.
+    return cancelarRoteirizacao(
+        ARecurso, AIdAPI, QStringLiteral("cancelarRota"),
+        [this, AIdAPI](const QString&) { cancelarPedido(QStringLiteral("cancelarPedido"), AIdAPI); });
 }
 
 bool MonitoramentoViagens::cancelarPedido(const QString& ARecurso, double AIdAPI)
 {
     exibirLog(QStringLiteral("Cancelando Pedidos..."));
-    const Recurso recurso = *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("cancelarPedido"), FimVerificacao::Abortar);
+    return cancelarRoteirizacao(ARecurso, AIdAPI, QStringLiteral("cancelarPedido"), {});
+}
+
+bool MonitoramentoViagens::cancelarRoteirizacao(
+    const QString& ARecurso, double AIdAPI, const QString& recursoProprio,
+    const std::function<void(const QString&)>& depoisDoCancelamento)
+{
+    const Recurso recurso = *localizarRecurso(ARecurso, AIdAPI, recursoProprio, FimVerificacao::Abortar);
     const QString rota = textoNumero(vidRetornoRoteirizador);
-    try {
-        const RespostaRest& r =
-            chamarRest("PUT", comMarcador(recurso.url, QStringLiteral(":roteiro_integracao_ravex"), rota), QStringLiteral("{}"));
-        if (!sucessoRavex(r))
-            throw platform::Error(r.texto);
-        exibirLog(QStringLiteral("Roteirização Cancelada com sucesso..."), edoc::cor::sucesso());
-        gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, getCamposJsonString(r.texto, QStringLiteral("data")), r.texto,
-                            QStringLiteral("{}"), rota, r.status, AIdAPI);
-        return true;
-    } catch (const std::exception&) {
-        preencherFalhaRavex(QStringLiteral("cancelarPedido"), QStringLiteral("{}"),
-                            QStringLiteral("Cancelamento da Roteirização Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha no Cancelamento da Roteirização - ") + m_rest.resposta().texto +
-                      QStringLiteral(", verifique no console de integração"),
-                  edoc::cor::falha());
-        throw platform::Abort();
-    }
+    ChamadaRavex c;
+    c.recurso = recursoProprio;
+    c.identificadorFalha = QStringLiteral("Cancelamento da Roteirização Pendente");
+    c.linhaFalha = QStringLiteral("Atenção! Falha no Cancelamento da Roteirização - ");
+    c.gravar = depoisDoCancelamento;
+    // The orders' cancellation says so; both rows carry the route.
+    c.sucesso(depoisDoCancelamento ? QString() : QStringLiteral("Roteirização Cancelada com sucesso..."),
+              std::nullopt, rota);
+    c.identificadorDaResposta = QStringLiteral("data");
+    return chamarRavex(c, ARecurso, AIdAPI, "PUT",
+                       comMarcador(recurso.url, QStringLiteral(":roteiro_integracao_ravex"), rota),
+                       QStringLiteral("{}"));
 }
 
 } // namespace integracoes

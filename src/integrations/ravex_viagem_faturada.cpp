@@ -3,9 +3,8 @@
 // on the romaneio, the orders, the notes and their items, so that a run sends only what is
 // missing, and a cancellation forgets them all.
 
-#include "integrations/chamada_ravex.h"
-
 #include "frame/U_MERVA.h"
+#include "integrations/chamada_ravex.h"
 #include "integrations/cores_monitoramento.h"
 #include "integrations/ravex_valores.h"
 #include "platform/db/database.h"
@@ -18,7 +17,8 @@ namespace {
 using Chamada = ChamadaRavex;
 
 // The failures of the billed trip end the step with a pending row, never in the button frame.
-Chamada falhaDaViagem(const char* recurso, const QString& identificadorFalha, const char* linha, const QString& chave)
+Chamada falhaDaViagem(const char* recurso, const QString& identificadorFalha, const char* linha,
+                      const QString& chave)
 {
     Chamada c;
     c.recurso = QLatin1String(recurso);
@@ -36,28 +36,30 @@ Chamada falhaDaViagem(const char* recurso, const QString& identificadorFalha, co
 bool MonitoramentoViagens::localizarViagemFaturadaIdentificador(const QString& ARecurso, double AIdAPI)
 {
     exibirLog(QStringLiteral("Localizando Viagem Faturada"));
-    const std::optional<Recurso> recurso = recursoRavex(ARecurso, AIdAPI, QStringLiteral("localizarViagemFaturadaIdentificador"),
-                                                        FimVerificacao::Falso, numeroRomaneio());
+    const std::optional<Recurso> recurso =
+        recursoRavex(ARecurso, AIdAPI, QStringLiteral("localizarViagemFaturadaIdentificador"),
+                     FimVerificacao::Falso, numeroRomaneio());
     if (!recurso)
         return false;
-    Chamada c = falhaDaViagem("localizarViagemFaturadaIdentificador", QStringLiteral("Localiza Viagem Faturada Pendente"),
+    Chamada c = falhaDaViagem("localizarViagemFaturadaIdentificador",
+                              QStringLiteral("Localiza Viagem Faturada Pendente"),
                               "Atenção! Falha no Localiza Viagem Faturada - ", numeroRomaneio());
     c.sufixoFalha = QStringLiteral(", verifique no console de integração");
     c.marcarErro = true;
     c.recusa = Chamada::Recusa::NaoEncontrado;
     c.naoEncontrado = QStringLiteral("Viagem Faturada não encontrada");
-    c.linhaSucesso = QStringLiteral("Viagem Faturada encontrada");
-    c.identificadorLog = QStringLiteral("Localiza Viagem Faturada");
-    c.chaveLog = numeroRomaneio();
-    return chamarRavex(c, ARecurso, AIdAPI, "GET", comSegmento(recurso->url, valor(Q_ViagemFaturada, "IDENTIFICADOR")),
+    c.sucesso(QStringLiteral("Viagem Faturada encontrada"), QStringLiteral("Localiza Viagem Faturada"),
+              numeroRomaneio());
+    return chamarRavex(c, ARecurso, AIdAPI, "GET",
+                       comSegmento(recurso->url, valor(Q_ViagemFaturada, "IDENTIFICADOR")),
                        QStringLiteral("{}"));
 }
 
 bool MonitoramentoViagens::enviarViagemFaturada(const QString& ARecurso, double AIdAPI)
 {
     exibirLog(QStringLiteral("Enviando Viagem Faturada"));
-    const std::optional<Recurso> recurso =
-        recursoRavex(ARecurso, AIdAPI, QStringLiteral("enviarViagemFaturada"), FimVerificacao::Falso, numeroRomaneio());
+    const std::optional<Recurso> recurso = recursoRavex(
+        ARecurso, AIdAPI, QStringLiteral("enviarViagemFaturada"), FimVerificacao::Falso, numeroRomaneio());
     if (!recurso)
         return false;
     const QDateTime agora = BuscaDataHoraServidor();
@@ -95,35 +97,32 @@ bool MonitoramentoViagens::enviarViagemFaturada(const QString& ARecurso, double 
     Chamada c = falhaDaViagem("enviarViagemFaturada", QStringLiteral("Envio de Viagem Faturada Pendente"),
                               "Atenção! Falha no Envio de Viagem Faturada - ", numeroRomaneio());
     c.marcarErro = true;
-    c.chaveId = QStringLiteral("data");
-    c.gravar = [this](const QString& id) {
-        executarSql(QStringLiteral("UPDATE MERVA_VEN.ROMANEIO SET ID_VIAGEM_MONITORAMENTO = :ID "
-                                   "WHERE SEQUENCIAL_ROMANEIO = :ROMANEIO"),
-                    {{QStringLiteral("ID"), id}, {QStringLiteral("ROMANEIO"), vSequencialRomaneio}});
-    };
-    c.linhaSucesso = QStringLiteral("Viagem Faturada enviada com sucesso");
-    c.identificadorLog = QStringLiteral("Confirmação de Envio de Viagem Faturada Concluído");
-    c.chaveLog = QString();
+    c.guardaDado(QStringLiteral("UPDATE MERVA_VEN.ROMANEIO SET ID_VIAGEM_MONITORAMENTO = :ID "
+                                "WHERE SEQUENCIAL_ROMANEIO = :CHAVE"),
+                 vSequencialRomaneio);
+    c.sucesso(QStringLiteral("Viagem Faturada enviada com sucesso"),
+              QStringLiteral("Confirmação de Envio de Viagem Faturada Concluído"), QString());
     return chamarRavex(c, ARecurso, AIdAPI, "POST", recurso->url, corpo);
 }
 
 bool MonitoramentoViagens::localizarEntrega(const QString& ARecurso, double AIdAPI)
 {
     const std::optional<Recurso> recurso =
-        recursoRavex(ARecurso, AIdAPI, QStringLiteral("localizarEntrega"), FimVerificacao::Falso, textoNumero(vSequencialPedido));
+        recursoRavex(ARecurso, AIdAPI, QStringLiteral("localizarEntrega"), FimVerificacao::Falso,
+                     textoNumero(vSequencialPedido));
     if (!recurso)
         return false;
-    QString url = comMarcador(recurso->url, QStringLiteral(":id_viagem_monitoramento"), valor(Q_ViagemFaturada, "ID_MONITORAMENTO"));
-    url = comMarcador(url, QStringLiteral(":id_integracao_ravex_pedido"), valor(Q_Entregas, "PONTOREFERENCIAID"));
-    Chamada c = falhaDaViagem("localizarEntrega", QStringLiteral("Localiza Entrega Pendente"), "Atenção! Falha no Localiza Entrega - ",
-                              textoNumero(vSequencialPedido));
+    QString url = comMarcador(recurso->url, QStringLiteral(":id_viagem_monitoramento"),
+                              valor(Q_ViagemFaturada, "ID_MONITORAMENTO"));
+    url = comMarcador(url, QStringLiteral(":id_integracao_ravex_pedido"),
+                      valor(Q_Entregas, "PONTOREFERENCIAID"));
+    Chamada c = falhaDaViagem("localizarEntrega", QStringLiteral("Localiza Entrega Pendente"),
+                              "Atenção! Falha no Localiza Entrega - ", textoNumero(vSequencialPedido));
     c.sufixoFalha = QStringLiteral(", verifique no console de integração");
     c.marcarErro = true;
     c.recusa = Chamada::Recusa::NaoEncontrado;
     c.naoEncontrado = QStringLiteral("Entrega não encontrada");
-    c.linhaSucesso = QStringLiteral("Entrega encontrada");
-    c.identificadorLog = QStringLiteral("Localiza Entrega");
-    c.chaveLog = numeroRomaneio();
+    c.sucesso(QStringLiteral("Entrega encontrada"), QStringLiteral("Localiza Entrega"), numeroRomaneio());
     return chamarRavex(c, ARecurso, AIdAPI, "GET", url, QStringLiteral("{}"));
 }
 
@@ -135,50 +134,53 @@ bool MonitoramentoViagens::enviarEntrega(const QString& ARecurso, double AIdAPI)
     if (!recurso)
         return false;
     const auto texto = [this](const char* coluna) { return valor(Q_Entregas, coluna); };
-    const QString corpo = ravex::Corpo()
-                              .texto(QStringLiteral("sequencia"), texto("SEQUENCIA"))
-                              .texto(QStringLiteral("quantidadeEstimadaNotasFiscais"), texto("QUANTIDADEESTIMADANOTASFISCAIS"))
-                              .texto(QStringLiteral("latitude"), texto("LATITUDE"))
-                              .texto(QStringLiteral("longitude"), texto("LONGITUDE"))
-                              .nulo(QStringLiteral("dataEstimadaInicioEntrega"))
-                              .nulo(QStringLiteral("dataEstimadaFimEntrega"))
-                              .decimal(QStringLiteral("pesoBruto"), texto("PESO_BRUTO"))
-                              .decimal(QStringLiteral("pesoLiquido"), texto("PESO_LIQUIDO"))
-                              .numero(QStringLiteral("cubagem"), 0)
-                              .texto(QStringLiteral("tipoCliente"), texto("TIPOCLIENTE"))
-                              .texto(QStringLiteral("cidade"), texto("CIDADE"))
-                              .texto(QStringLiteral("bairro"), texto("BAIRRO"))
-                              .texto(QStringLiteral("pontoReferenciaId"), texto("PONTOREFERENCIAID"))
-                              .nulo(QStringLiteral("agendamentoDataHora"))
-                              .json();
-    Chamada c = falhaDaViagem("enviarEntregas", QStringLiteral("Envio de Entrega Pendente"), "Atenção! Falha no Envio de Entrega - ",
-                              pedido);
+    const QString corpo =
+        ravex::Corpo()
+            .texto(QStringLiteral("sequencia"), texto("SEQUENCIA"))
+            .texto(QStringLiteral("quantidadeEstimadaNotasFiscais"), texto("QUANTIDADEESTIMADANOTASFISCAIS"))
+            .texto(QStringLiteral("latitude"), texto("LATITUDE"))
+            .texto(QStringLiteral("longitude"), texto("LONGITUDE"))
+            .nulo(QStringLiteral("dataEstimadaInicioEntrega"))
+            .nulo(QStringLiteral("dataEstimadaFimEntrega"))
+            .decimal(QStringLiteral("pesoBruto"), texto("PESO_BRUTO"))
+            .decimal(QStringLiteral("pesoLiquido"), texto("PESO_LIQUIDO"))
+            .numero(QStringLiteral("cubagem"), 0)
+            .texto(QStringLiteral("tipoCliente"), texto("TIPOCLIENTE"))
+            .texto(QStringLiteral("cidade"), texto("CIDADE"))
+            .texto(QStringLiteral("bairro"), texto("BAIRRO"))
+            .texto(QStringLiteral("pontoReferenciaId"), texto("PONTOREFERENCIAID"))
+            .nulo(QStringLiteral("agendamentoDataHora"))
+            .json();
+    Chamada c = falhaDaViagem("enviarEntregas", QStringLiteral("Envio de Entrega Pendente"),
+                              "Atenção! Falha no Envio de Entrega - ", pedido);
     c.marcarErro = true;
-    c.chaveId = QStringLiteral("data");
-    c.gravar = [this](const QString& id) {
-        executarSql(QStringLiteral("UPDATE MERVA_VEN.PEDIDO SET ID_ENTREGA_MONITORAMENTO = :ID WHERE SEQUENCIAL_PEDIDO = :PEDIDO"),
-                    {{QStringLiteral("ID"), id}, {QStringLiteral("PEDIDO"), vSequencialPedido}});
-    };
-    c.linhaSucesso = QStringLiteral("Entrega enviada com sucesso");
-    c.identificadorLog = QStringLiteral("Confirmação de Envio de Entrega Concluído");
-    c.chaveLog = pedido;
+    c.guardaDado(
+        QStringLiteral(
+            "UPDATE MERVA_VEN.PEDIDO SET ID_ENTREGA_MONITORAMENTO = :ID WHERE SEQUENCIAL_PEDIDO = :CHAVE"),
+        vSequencialPedido);
+    c.sucesso(QStringLiteral("Entrega enviada com sucesso"),
+              QStringLiteral("Confirmação de Envio de Entrega Concluído"), pedido);
     return chamarRavex(c, ARecurso, AIdAPI, "POST",
-                       comMarcador(recurso->url, QStringLiteral(":id_viagem_monitoramento"), valor(Q_ViagemFaturada, "ID_MONITORAMENTO")),
+                       comMarcador(recurso->url, QStringLiteral(":id_viagem_monitoramento"),
+                                   valor(Q_ViagemFaturada, "ID_MONITORAMENTO")),
                        corpo);
 }
 
 // The note's address names its own order's delivery.
 QString MonitoramentoViagens::enderecoNotaRavex(const QString& url) const
 {
-    const QString entrega = comMarcador(
-        comMarcador(url, QStringLiteral(":id_viagem_monitoramento"), valor(Q_NotasFiscais, "ID_VIAGEM_MONITORAMENTO")),
-        QStringLiteral(":id_entrega_monitoramento"), valor(Q_NotasFiscais, "NUMEROPEDIDO"));
-    return comMarcador(entrega, QStringLiteral(":id_integracao_monitoramento_nota"), valor(Q_NotasFiscais, "ID_MONITORAMENTO_NOTA"));
+    const QString entrega =
+        comMarcador(comMarcador(url, QStringLiteral(":id_viagem_monitoramento"),
+                                valor(Q_NotasFiscais, "ID_VIAGEM_MONITORAMENTO")),
+                    QStringLiteral(":id_entrega_monitoramento"), valor(Q_NotasFiscais, "NUMEROPEDIDO"));
+    return comMarcador(entrega, QStringLiteral(":id_integracao_monitoramento_nota"),
+                       valor(Q_NotasFiscais, "ID_MONITORAMENTO_NOTA"));
 }
 
 bool MonitoramentoViagens::enviarNotasFiscais(const QString& ARecurso, double AIdAPI)
 {
-    const Recurso recurso = *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("enviarNotasFiscais"), FimVerificacao::Abortar);
+    const Recurso recurso =
+        *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("enviarNotasFiscais"), FimVerificacao::Abortar);
     const auto texto = [this](const char* coluna) { return valor(Q_NotasFiscais, coluna); };
     ravex::Corpo corpo;
     corpo.texto(QStringLiteral("sequencia"), texto("SEQUENCIA"))
@@ -209,14 +211,11 @@ bool MonitoramentoViagens::enviarNotasFiscais(const QString& ARecurso, double AI
     Chamada c = falhaDaViagem("enviarNotasFiscais", QStringLiteral("Envio de Nota Fiscal Pendente"),
                               "Atenção! Falha no Envio de Notas Fiscais - ", textoNumero(vSequencialNota));
     c.recusa = Chamada::Recusa::ComoFalha;
-    c.chaveId = QStringLiteral("data");
-    c.gravar = [this](const QString& id) {
-        executarSql(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET ID_INTEGRACAO_MONITORAMENTO = :ID WHERE ID_NOTA_FISCAL = :NOTA"),
-                    {{QStringLiteral("ID"), id}, {QStringLiteral("NOTA"), vSequencialNota}});
-    };
-    c.linhaSucesso = QStringLiteral("Nota Fiscal enviada com sucesso");
-    c.identificadorLog = QStringLiteral("Confirmação de Envio de Nota Fiscal Concluído");
-    c.chaveLog = textoNumero(vSequencialNota);
+    c.guardaDado(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET ID_INTEGRACAO_MONITORAMENTO = :ID WHERE "
+                                "ID_NOTA_FISCAL = :CHAVE"),
+                 vSequencialNota);
+    c.sucesso(QStringLiteral("Nota Fiscal enviada com sucesso"),
+              QStringLiteral("Confirmação de Envio de Nota Fiscal Concluído"), textoNumero(vSequencialNota));
     // Its items, under the note's new id: the note's row read again and made current.
     c.depois = [this] {
         openQuerys(QStringLiteral("MonitoramentoRavex"));
@@ -233,7 +232,9 @@ bool MonitoramentoViagens::enviarItensPendentesRavex()
     for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
         const QString item = valor(Q_ItensNotasFiscais, "ID_ITEM_NOTA");
         if (!valor(Q_ItensNotasFiscais, "ID_INTEGRACAO_MONITORAMENTO").isEmpty()) {
-            exibirLog(QStringLiteral("Item Nota Fiscal: ") + item + QStringLiteral(" já está integrado com Ravex"), cor::destaque());
+            exibirLog(QStringLiteral("Item Nota Fiscal: ") + item +
+                          QStringLiteral(" já está integrado com Ravex"),
+                      cor::destaque());
             continue;
         }
         vSequencialItemNota = Q_ItensNotasFiscais->fieldByName(QStringLiteral("ID_ITEM_NOTA")).asFloat();
@@ -246,7 +247,8 @@ bool MonitoramentoViagens::enviarItensPendentesRavex()
 
 bool MonitoramentoViagens::enviarItensNotasFiscais(const QString& ARecurso, double AIdAPI)
 {
-    const Recurso recurso = *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("enviarItensNotasFiscais"), FimVerificacao::Abortar);
+    const Recurso recurso = *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("enviarItensNotasFiscais"),
+                                              FimVerificacao::Abortar);
     const auto texto = [this](const char* coluna) { return valor(Q_ItensNotasFiscais, coluna); };
     const QString corpo = ravex::Corpo()
                               .texto(QStringLiteral("sequencia"), texto("SEQUENCIA"))
@@ -262,29 +264,29 @@ bool MonitoramentoViagens::enviarItensNotasFiscais(const QString& ARecurso, doub
                               .nulo(QStringLiteral("dataFabricacao"))
                               .texto(QStringLiteral("produtoId"), texto("PRODUTOID"))
                               .json();
-    Chamada c = falhaDaViagem("enviarItensNotasFiscais", QStringLiteral("Envio Itens da Nota Fiscal Pendente"),
-                              "Atenção! Falha no Envio de Itens da Nota Fiscal - ", textoNumero(vSequencialItemNota));
-    c.chaveId = QStringLiteral("data");
-    c.gravar = [this](const QString& id) {
-        executarSql(QStringLiteral("UPDATE MERVA_NFE.ITEM_NOTA SET ID_INTEGRACAO_MONITORAMENTO = :ID WHERE ID_ITEM_NOTA = :ITEM"),
-                    {{QStringLiteral("ID"), id}, {QStringLiteral("ITEM"), vSequencialItemNota}});
-    };
-    c.linhaSucesso = QStringLiteral("Itens da Nota Fiscal enviado com sucesso...");
-    c.identificadorLog = QStringLiteral("Envio Itens da Nota Fiscal Concluído");
-    c.chaveLog = textoNumero(vSequencialItemNota);
+    Chamada c =
+        falhaDaViagem("enviarItensNotasFiscais", QStringLiteral("Envio Itens da Nota Fiscal Pendente"),
+                      "Atenção! Falha no Envio de Itens da Nota Fiscal - ", textoNumero(vSequencialItemNota));
+    c.guardaDado(
+        QStringLiteral(
+            "UPDATE MERVA_NFE.ITEM_NOTA SET ID_INTEGRACAO_MONITORAMENTO = :ID WHERE ID_ITEM_NOTA = :CHAVE"),
+        vSequencialItemNota);
+    c.sucesso(QStringLiteral("Itens da Nota Fiscal enviado com sucesso..."),
+              QStringLiteral("Envio Itens da Nota Fiscal Concluído"), textoNumero(vSequencialItemNota));
     return chamarRavex(c, ARecurso, AIdAPI, "POST", enderecoNotaRavex(recurso.url), corpo);
 }
 
 bool MonitoramentoViagens::cancelarViagemFaturada(const QString& ARecurso, double AIdAPI)
 {
     exibirLog(QStringLiteral("Cancelando Viagem Faturada"));
-    const Recurso recurso =
-        *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("cancelarViagemFaturada"), FimVerificacao::Abortar);
+    const Recurso recurso = *localizarRecurso(ARecurso, AIdAPI, QStringLiteral("cancelarViagemFaturada"),
+                                              FimVerificacao::Abortar);
     reabrirRavex(Q_ViagemFaturada);
     net::OrderedJson motivo = net::OrderedJson::object();
     motivo.add(QStringLiteral("motivoId"), net::OrderedJson::number(20020));
-    Chamada c = falhaDaViagem("cancelarViagemFaturada", QStringLiteral("Cancelamento Viagem Faturada Pendente"),
-                              "Atenção! Falha no Cancelamento da Viagem Faturada - ", numeroRomaneio());
+    Chamada c =
+        falhaDaViagem("cancelarViagemFaturada", QStringLiteral("Cancelamento Viagem Faturada Pendente"),
+                      "Atenção! Falha no Cancelamento da Viagem Faturada - ", numeroRomaneio());
     // Every id of the romaneio goes at once: a cancelled trip keeps none of its children.
     c.gravar = [this](const QString&) {
         db::Database& banco = Q_ViagemFaturada->database();
@@ -299,11 +301,13 @@ bool MonitoramentoViagens::cancelarViagemFaturada(const QString& ARecurso, doubl
             executarSql(QStringLiteral("UPDATE MERVA_VEN.PEDIDO SET ID_ENTREGA_MONITORAMENTO = NULL "
                                        "WHERE SEQUENCIAL_ROMANEIO = :ROMANEIO"),
                         romaneio);
-            executarSql(QStringLiteral("UPDATE MERVA_NFE.ITEM_NOTA SET ID_INTEGRACAO_MONITORAMENTO = NULL WHERE ID_NOTA_FISCAL IN "
+            executarSql(QStringLiteral("UPDATE MERVA_NFE.ITEM_NOTA SET ID_INTEGRACAO_MONITORAMENTO = NULL "
+                                       "WHERE ID_NOTA_FISCAL IN "
                                        "(SELECT NS.ID_NOTA_FISCAL FROM MERVA_MAT.NOTA_SAIDA NS "
                                        "WHERE NS.SEQUENCIAL_ROMANEIO = :ROMANEIO)"),
                         romaneio);
-            executarSql(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET ID_INTEGRACAO_MONITORAMENTO = NULL WHERE ID_NOTA_FISCAL IN "
+            executarSql(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET ID_INTEGRACAO_MONITORAMENTO = NULL "
+                                       "WHERE ID_NOTA_FISCAL IN "
                                        "(SELECT NS.ID_NOTA_FISCAL FROM MERVA_MAT.NOTA_SAIDA NS "
                                        "WHERE NS.SEQUENCIAL_ROMANEIO = :ROMANEIO)"),
                         romaneio);
@@ -315,11 +319,11 @@ bool MonitoramentoViagens::cancelarViagemFaturada(const QString& ARecurso, doubl
             throw;
         }
     };
-    c.linhaSucesso = QStringLiteral("Viagem Faturada cancelada com sucesso");
-    c.identificadorLog = QStringLiteral("Cancelamento Viagem Faturada Concluído");
-    c.chaveLog = QString();
+    c.sucesso(QStringLiteral("Viagem Faturada cancelada com sucesso"),
+              QStringLiteral("Cancelamento Viagem Faturada Concluído"), QString());
     return chamarRavex(c, ARecurso, AIdAPI, "PUT",
-                       comMarcador(recurso.url, QStringLiteral(":id_viagem_monitoramento"), valor(Q_ViagemFaturada, "ID_MONITORAMENTO")),
+                       comMarcador(recurso.url, QStringLiteral(":id_viagem_monitoramento"),
+                                   valor(Q_ViagemFaturada, "ID_MONITORAMENTO")),
                        motivo.toJson());
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "integrations/cores_monitoramento.h"
 #include "monitoramento_fixture.h"
 
-#include "integrations/cores_monitoramento.h"
-
 #include <QList>
-#include <functional>
 #include <QStringList>
+#include <functional>
 
 // Company 4 and its romaneio 604 ready for Ravex: the register's resources at the stand-in, the
 // notes' weights and items (the first note covered by CT-e 555), the customers' types, truck 704
@@ -22,7 +21,10 @@ protected:
     std::unique_ptr<integracoes::MonitoramentoViagens> abrirRavex() { return abrir(4, 604); }
     // The requests after the logins, as "<method> <path>" (path decoded, query kept aside).
     QStringList chamadas();
-    QList<standin::RequisicaoGravada> requisicoesDe(const QString& final) { return m_ravex.http().requisicoes(final); }
+    QList<standin::RequisicaoGravada> requisicoesDe(const QString& final)
+    {
+        return m_ravex.http().requisicoes(final);
+    }
     // The integration log's rows of pending calls, "<identifier>|<situation>".
     QStringList pendencias();
     // The register's resource of that name answers with this script.

@@ -20,10 +20,12 @@ TEST(RavexDemonstracao, TheDemosRomaneioOrdersAndRouteGoTheWholeRoad)
     standin::RavexStandin ravex;
     ravex.iniciar();
     ravex.semearDemo();
-    banco.exec(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_API SET URL = '%1' WHERE ID_INTEGRACAO_API = 4").arg(ravex.urlBase()));
+    banco.exec(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_API SET URL = '%1' WHERE ID_INTEGRACAO_API = 4")
+                   .arg(ravex.urlBase()));
     // The host's route-planning screen: the romaneio's truck and the company's free orders.
-    banco.exec(QStringLiteral("INSERT INTO MERVA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, SEQUENCIAL_PEDIDO FROM MERVA_VEN.PEDIDO "
-                              "WHERE CODIGO_EMPRESA = 4 AND SEQUENCIAL_ROMANEIO IS NULL"));
+    banco.exec(QStringLiteral(
+        "INSERT INTO MERVA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, SEQUENCIAL_PEDIDO FROM MERVA_VEN.PEDIDO "
+        "WHERE CODIGO_EMPRESA = 4 AND SEQUENCIAL_ROMANEIO IS NULL"));
 
     struct : IExibirLog
     {
@@ -48,12 +50,14 @@ TEST(RavexDemonstracao, TheDemosRomaneioOrdersAndRouteGoTheWholeRoad)
     acao(integracoes::Acao::EnviaCarga);
     acao(integracoes::Acao::EnviaPedido);
     const auto retorno = acao(integracoes::Acao::ProcessaRetorno);
-    EXPECT_TRUE(retorno.last().first.startsWith(QStringLiteral("Roteirização id: "))) << retorno.last().first.toStdString();
+    EXPECT_TRUE(retorno.last().first.startsWith(QStringLiteral("Roteirização id: ")))
+        << retorno.last().first.toStdString();
 
     const db::RowSet novos = banco.connection().select(
-        QStringLiteral("SELECT R.SEQUENCIAL_ROMANEIO, R.CODIGO_VEICULO, P.SEQUENCIAL_PEDIDO FROM MERVA_VEN.ROMANEIO R "
-                       "JOIN MERVA_VEN.PEDIDO P ON P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO "
-                       "WHERE R.ID_INTEGRACAO_RAVEX IS NOT NULL ORDER BY P.SEQUENCIAL_PEDIDO"),
+        QStringLiteral(
+            "SELECT R.SEQUENCIAL_ROMANEIO, R.CODIGO_VEICULO, P.SEQUENCIAL_PEDIDO FROM MERVA_VEN.ROMANEIO R "
+            "JOIN MERVA_VEN.PEDIDO P ON P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO "
+            "WHERE R.ID_INTEGRACAO_RAVEX IS NOT NULL ORDER BY P.SEQUENCIAL_PEDIDO"),
         {});
     ASSERT_EQ(novos.rows.size(), 2u);
     EXPECT_EQ(novos.rows.at(0).at(0).toInt(), 1001);

@@ -14,34 +14,70 @@ namespace {
 // The keys of each document the service takes, in the order it documents them.
 const QStringList kTipoVeiculo{"nome", "peso", "cubagem", "tara", "descricao", "ehCavalo"};
 const QStringList kVeiculo{"transportadoraId", "tipoVeiculoId", "frota", "placa", "peso",
-                           "cubagem", "tara", "eixos", "spot", "estrangeiro"};
+                           "cubagem",          "tara",          "eixos", "spot",  "estrangeiro"};
 const QStringList kAlteracaoVeiculo{"tipoVeiculoId", "frota", "peso", "cubagem", "tara", "spot"};
 const QStringList kGrupoReferencia{"nome"};
-const QStringList kAlteracaoPonto{"codigo", "tipoPessoa", "cnPjCpf", "numeroIdentificacao", "nome", "telefone",
-                                  "email", "contato", "endereco", "complemento", "bairro", "cep",
-                                  "latitude", "longitude", "grupoReferenciaId"};
+const QStringList kAlteracaoPonto{
+    "codigo",   "tipoPessoa", "cnPjCpf",          "numeroIdentificacao", "nome",   "telefone",
+    "email",    "contato",    "endereco",         "complemento",         "bairro", "cep",
+    "latitude", "longitude",  "grupoReferenciaId"};
 const QStringList kPonto = kAlteracaoPonto + QStringList{"cidadeId"};
 const QStringList kProduto{"codigo", "descricao", "unidade", "pesoLiquido", "pesoBruto"};
-const QStringList kPedido{"numero", "estimativaEntrega", "dataPedido", "pesoBruto", "pesoLiquido",
-                          "valorPedido", "observacoes", "unidadeId", "pontoReferenciaId"};
+const QStringList kPedido{"numero",      "estimativaEntrega", "dataPedido", "pesoBruto",        "pesoLiquido",
+                          "valorPedido", "observacoes",       "unidadeId",  "pontoReferenciaId"};
 const QStringList kItemPedido{"quantidade", "valorUnitario", "produtoId"};
-const QStringList kViagem{"identificador", "estimativaInicio", "estimativaFim", "temperaturaMinima", "temperaturaMaxima",
-                          "produto", "observacoes", "tipo", "pesoBrutoTotal", "pesoLiquidoTotal", "valor",
-                          "numeroOrdemCarregamento", "kmEstimado", "quantidadeCaixas", "possuiOrdemEspecial",
-                          "divisaoEmpresarial", "computarIndicador", "origemId", "destinoId", "tabelaFreteId",
-                          "motoristaId", "embarcadorId", "unidadeId", "cooperativaId", "transportadoraId", "veiculoId",
-                          "viagemPlanejadaId", "projetoId"};
-const QStringList kEntrega{"sequencia", "quantidadeEstimadaNotasFiscais", "latitude", "longitude",
-                           "dataEstimadaInicioEntrega", "dataEstimadaFimEntrega", "pesoBruto", "pesoLiquido", "cubagem",
-                           "tipoCliente", "cidade", "bairro", "pontoReferenciaId", "agendamentoDataHora"};
-const QStringList kNotaAntesDoCte{"sequencia", "numero", "serie", "tipoOperacao", "estimativaInicio", "estimativaFim",
-                                  "pesoBruto", "pesoLiquido", "cubagem", "valor", "quantidadeCaixas", "observacoes",
-                                  "numeroOrdem", "ordemEspecial"};
+const QStringList kViagem{"identificador",
+                          "estimativaInicio",
+                          "estimativaFim",
+                          "temperaturaMinima",
+                          "temperaturaMaxima",
+                          "produto",
+                          "observacoes",
+                          "tipo",
+                          "pesoBrutoTotal",
+                          "pesoLiquidoTotal",
+                          "valor",
+                          "numeroOrdemCarregamento",
+                          "kmEstimado",
+                          "quantidadeCaixas",
+                          "possuiOrdemEspecial",
+                          "divisaoEmpresarial",
+                          "computarIndicador",
+                          "origemId",
+                          "destinoId",
+                          "tabelaFreteId",
+                          "motoristaId",
+                          "embarcadorId",
+                          "unidadeId",
+                          "cooperativaId",
+                          "transportadoraId",
+                          "veiculoId",
+                          "viagemPlanejadaId",
+                          "projetoId"};
+const QStringList kEntrega{"sequencia",
+                           "quantidadeEstimadaNotasFiscais",
+                           "latitude",
+                           "longitude",
+                           "dataEstimadaInicioEntrega",
+                           "dataEstimadaFimEntrega",
+                           "pesoBruto",
+                           "pesoLiquido",
+                           "cubagem",
+                           "tipoCliente",
+                           "cidade",
+                           "bairro",
+                           "pontoReferenciaId",
+                           "agendamentoDataHora"};
+const QStringList kNotaAntesDoCte{
+    "sequencia",        "numero",      "serie",       "tipoOperacao", "estimativaInicio",
+    "estimativaFim",    "pesoBruto",   "pesoLiquido", "cubagem",      "valor",
+    "quantidadeCaixas", "observacoes", "numeroOrdem", "ordemEspecial"};
 const QStringList kCte{"numeroCte", "dataEmissaoCte", "valorCte"};
-const QStringList kNotaDepoisDoCte{"remetenteId", "quantidadeEstimadaItens", "gerenteId", "supervisorId", "vendedorId",
-                                   "numeroPedido"};
-const QStringList kItemNota{"sequencia", "referenciaItem", "descricaoItem", "unidade", "valorUnitario", "quantidade",
-                            "pesoBruto", "pesoLiquido", "prioridade", "validoAte", "dataFabricacao", "produtoId"};
+const QStringList kNotaDepoisDoCte{
+    "remetenteId", "quantidadeEstimadaItens", "gerenteId", "supervisorId", "vendedorId", "numeroPedido"};
+const QStringList kItemNota{"sequencia",     "referenciaItem", "descricaoItem",  "unidade",
+                            "valorUnitario", "quantidade",     "pesoBruto",      "pesoLiquido",
+                            "prioridade",    "validoAte",      "dataFabricacao", "produtoId"};
 
 RespostaHttp recusa(const QString& mensagem, int status)
 {
@@ -136,9 +172,9 @@ struct RavexStandin::Estado
     QSet<QString> tokens;
     qint64 ultimoId = 5000;
 
-    QMap<QString, qint64> estados;                 // sigla
+    QMap<QString, qint64> estados;                // sigla
     QMap<QPair<qint64, QString>, qint64> cidades; // state, name in lower case
-    QMap<QString, qint64> transportadoras;         // CNPJ/CPF as written
+    QMap<QString, qint64> transportadoras;        // CNPJ/CPF as written
     QSet<qint64> tiposVeiculo;
     QSet<qint64> veiculos;
     QSet<qint64> gruposReferencia;
@@ -183,21 +219,25 @@ struct RavexStandin::Estado
         if (!r.cabecalho("Content-Type").toLower().startsWith("application/x-www-form-urlencoded"))
             return rest::json(QStringLiteral("{\"error\":\"unsupported_media_type\"}"), 415);
         if (usuario.isEmpty() || r.valorCorpo(QStringLiteral("grant_type")) != QLatin1String("password") ||
-            r.valorCorpo(QStringLiteral("username")) != usuario || r.valorCorpo(QStringLiteral("password")) != senha)
+            r.valorCorpo(QStringLiteral("username")) != usuario ||
+            r.valorCorpo(QStringLiteral("password")) != senha)
             return rest::json(QStringLiteral("{\"error\":\"invalid_grant\"}"), 400);
         const QString token = QUuid::createUuid().toString(QUuid::Id128);
         tokens.insert(token);
         return rest::json(
-            QStringLiteral("{\"access_token\":\"%1\",\"token_type\":\"bearer\",\"expires_in\":7199}").arg(token));
+            QStringLiteral("{\"access_token\":\"%1\",\"token_type\":\"bearer\",\"expires_in\":7199}")
+                .arg(token));
     }
 
     RespostaHttp consultar(const QStringList& partes)
     {
         const QString recurso = partes.at(0).toLower();
         qint64 id = 0;
-        if (recurso == QLatin1String("estados") && partes.size() == 3 && partes.at(1) == QLatin1String("Brasil"))
+        if (recurso == QLatin1String("estados") && partes.size() == 3 &&
+            partes.at(1) == QLatin1String("Brasil"))
             id = estados.value(partes.at(2).toUpper());
-        else if (recurso == QLatin1String("estados") && partes.size() == 4 && partes.at(2).toLower() == QLatin1String("cidades"))
+        else if (recurso == QLatin1String("estados") && partes.size() == 4 &&
+                 partes.at(2).toLower() == QLatin1String("cidades"))
             id = cidades.value({idDe(partes.at(1)), partes.at(3).toLower()});
         else if (recurso == QLatin1String("transportadoras") && partes.size() == 2)
             id = transportadoras.value(partes.at(1));
@@ -223,7 +263,8 @@ struct RavexStandin::Estado
                     return recusa(QStringLiteral("Tipo de veículo ou transportadora desconhecido."), 404);
                 return criar(veiculos);
             }
-            if (recurso == QLatin1String("gruposreferencia") && (erro = documento(kGrupoReferencia)).isEmpty()) {
+            if (recurso == QLatin1String("gruposreferencia") &&
+                (erro = documento(kGrupoReferencia)).isEmpty()) {
                 if (texto(corpo, "nome").isEmpty())
                     return recusa(QStringLiteral("Nome do grupo de referência obrigatório."), 400);
                 return criar(gruposReferencia);
@@ -258,7 +299,8 @@ struct RavexStandin::Estado
                     return recusa(QStringLiteral("Veículo ou tipo de veículo desconhecido."), 404);
                 return novoId(id);
             }
-            if (recurso == QLatin1String("pontosreferencia") && (erro = documento(kAlteracaoPonto)).isEmpty()) {
+            if (recurso == QLatin1String("pontosreferencia") &&
+                (erro = documento(kAlteracaoPonto)).isEmpty()) {
                 if (!pontosReferencia.contains(id))
                     return recusa(QStringLiteral("Ponto de referência desconhecido."), 404);
                 return sucesso("id", net::OrderedJson::number(id));
@@ -283,8 +325,13 @@ struct RavexStandin::Estado
             return;
         if (!rotas.contains(rotaAberta)) {
             rotaAberta = proximoId();
-            rotas.insert(rotaAberta, {rotaAberta, placaPlanejamento, distanciaPlanejamento,
-                                      QDateTime::currentDateTime(), {}, false, false});
+            rotas.insert(rotaAberta, {rotaAberta,
+                                      placaPlanejamento,
+                                      distanciaPlanejamento,
+                                      QDateTime::currentDateTime(),
+                                      {},
+                                      false,
+                                      false});
         }
         RotaPlanejada& rota = rotas[rotaAberta];
         rota.pedidos.append({numero, int(rota.pedidos.size()) + 1});
@@ -304,7 +351,8 @@ struct RavexStandin::Estado
                 net::OrderedJson pedido = net::OrderedJson::object();
                 pedido.add(QStringLiteral("numero"), net::OrderedJson::number(p.numero));
                 if (p.ordemCarregamento)
-                    pedido.add(QStringLiteral("ordemCarregamento"), net::OrderedJson::number(*p.ordemCarregamento));
+                    pedido.add(QStringLiteral("ordemCarregamento"),
+                               net::OrderedJson::number(*p.ordemCarregamento));
                 net::OrderedJson item = net::OrderedJson::object();
                 item.add(QStringLiteral("pedido"), pedido);
                 itens.append(item);
@@ -315,13 +363,15 @@ struct RavexStandin::Estado
             if (rota.cancelada)
                 return recusa(QStringLiteral("Rota já cancelada."), 409);
             rota.cancelada = true;
-            return sucesso("data", net::OrderedJson::string(QStringLiteral("Rota %1 cancelada").arg(rota.id)));
+            return sucesso("data",
+                           net::OrderedJson::string(QStringLiteral("Rota %1 cancelada").arg(rota.id)));
         }
         if (r.metodo == "PUT" && acao == QLatin1String("pedidos/cancelar")) {
             if (!rota.cancelada || rota.pedidosCancelados)
                 return recusa(QStringLiteral("Rota não cancelada ou pedidos já liberados."), 409);
             rota.pedidosCancelados = true;
-            return sucesso("data", net::OrderedJson::string(QStringLiteral("%1 pedidos liberados").arg(rota.pedidos.size())));
+            return sucesso("data", net::OrderedJson::string(
+                                       QStringLiteral("%1 pedidos liberados").arg(rota.pedidos.size())));
         }
         return recusa(QStringLiteral("Recurso inexistente."), 404);
     }
@@ -343,7 +393,8 @@ struct RavexStandin::Estado
             net::OrderedJson item = net::OrderedJson::object();
             item.add(QStringLiteral("id"), net::OrderedJson::number(rota.id));
             item.add(QStringLiteral("veiculo"), veiculo);
-            item.add(QStringLiteral("distanciaAjustadaemMetros"), net::OrderedJson::number(rota.distanciaMetros));
+            item.add(QStringLiteral("distanciaAjustadaemMetros"),
+                     net::OrderedJson::number(rota.distanciaMetros));
             lidas.append(item);
         }
         return lista(lidas);
@@ -359,7 +410,8 @@ struct RavexStandin::Estado
         return rest::json(corpo);
     }
 
-    RespostaHttp tratarViagens(const QByteArray& metodo, const QStringList& partes, const net::OrderedJson& corpo)
+    RespostaHttp tratarViagens(const QByteArray& metodo, const QStringList& partes,
+                               const net::OrderedJson& corpo)
     {
         const int n = int(partes.size());
         const auto parte = [&](int i) { return i < n ? partes.at(i).toLower() : QString(); };
@@ -377,10 +429,12 @@ struct RavexStandin::Estado
         ViagemRavex& viagem = viagens[idViagem];
         if (metodo == "PUT" && n == 3 && parte(2) == QLatin1String("cancelar")) {
             const net::OrderedJson* motivo = corpo.member(QStringLiteral("motivoId"));
-            if (!chavesErradas(corpo, {QStringLiteral("motivoId")}).isEmpty() || motivo->kind() != net::OrderedJson::Kind::Number)
+            if (!chavesErradas(corpo, {QStringLiteral("motivoId")}).isEmpty() ||
+                motivo->kind() != net::OrderedJson::Kind::Number)
                 return recusa(QStringLiteral("motivoId numérico obrigatório."), 400);
             viagens.remove(idViagem);
-            return sucesso("data", net::OrderedJson::string(QStringLiteral("Viagem %1 cancelada").arg(idViagem)));
+            return sucesso("data",
+                           net::OrderedJson::string(QStringLiteral("Viagem %1 cancelada").arg(idViagem)));
         }
         if (n < 3 || parte(2) != QLatin1String("entregas"))
             return recusa(QStringLiteral("Recurso inexistente."), 404);
@@ -396,16 +450,18 @@ struct RavexStandin::Estado
                 viagem.entregas.insert(id, {texto(corpo, "pontoReferenciaId"), {}});
                 return novoId(id);
             });
-        if (n < 5 || parte(4) != QLatin1String("notasfiscais") || !viagem.entregas.contains(idDe(partes.at(3))))
+        if (n < 5 || parte(4) != QLatin1String("notasfiscais") ||
+            !viagem.entregas.contains(idDe(partes.at(3))))
             return recusa(QStringLiteral("Entrega não encontrada nesta viagem."), 404);
         EntregaRavex& entrega = viagem.entregas[idDe(partes.at(3))];
         if (metodo == "POST" && n == 5) {
             const bool comCte = corpo.member(QStringLiteral("numeroCte")) != nullptr;
-            return documentoValido(corpo, kNotaAntesDoCte + (comCte ? kCte : QStringList()) + kNotaDepoisDoCte, [&] {
-                const qint64 id = proximoId();
-                entrega.notas.insert(id, {});
-                return novoId(id);
-            });
+            return documentoValido(corpo,
+                                   kNotaAntesDoCte + (comCte ? kCte : QStringList()) + kNotaDepoisDoCte, [&] {
+                                       const qint64 id = proximoId();
+                                       entrega.notas.insert(id, {});
+                                       return novoId(id);
+                                   });
         }
         if (metodo == "POST" && n == 7 && parte(6) == QLatin1String("itens")) {
             if (!entrega.notas.contains(idDe(partes.at(5))))
@@ -434,7 +490,7 @@ struct RavexStandin::Estado
         });
     }
 
-    template<typename Criar>
+    template <typename Criar>
     RespostaHttp documentoValido(const net::OrderedJson& corpo, const QStringList& chaves, Criar criar)
     {
         const QString erro = chavesErradas(corpo, chaves);
@@ -447,8 +503,8 @@ struct RavexStandin::Estado
 RavexStandin::RavexStandin() : m_estado(std::make_shared<Estado>())
 {
     std::shared_ptr<Estado> estado = m_estado;
-    m_http = std::make_unique<ServidorHttpGravado>(QStringLiteral("Ravex"),
-                                                   [estado](const RequisicaoGravada& r) { return estado->tratar(r); });
+    m_http = std::make_unique<ServidorHttpGravado>(
+        QStringLiteral("Ravex"), [estado](const RequisicaoGravada& r) { return estado->tratar(r); });
 }
 
 RavexStandin::~RavexStandin()
@@ -512,8 +568,8 @@ void RavexStandin::adicionarTransportadora(const QString& cnpjCpf, qint64 id)
     m_estado->transportadoras.insert(cnpjCpf, id);
 }
 
-qint64 RavexStandin::planejarRota(const QString& placa, qint64 distanciaMetros, const QList<PedidoPlanejado>& pedidos,
-                                  const QDateTime& quando)
+qint64 RavexStandin::planejarRota(const QString& placa, qint64 distanciaMetros,
+                                  const QList<PedidoPlanejado>& pedidos, const QDateTime& quando)
 {
     QMutexLocker lock(&m_estado->mutex);
     const qint64 id = m_estado->proximoId();
@@ -536,9 +592,10 @@ void RavexStandin::semearDemo()
     {
         const char* sigla;
         qint64 id;
-    } estados[] = {{"AC", 12}, {"AL", 27}, {"AP", 16}, {"AM", 13}, {"BA", 29}, {"CE", 23}, {"DF", 53}, {"ES", 32}, {"GO", 52},
-                   {"MA", 21}, {"MT", 51}, {"MS", 50}, {"MG", 31}, {"PA", 15}, {"PB", 25}, {"PR", 41}, {"PE", 26}, {"PI", 22},
-                   {"RJ", 33}, {"RN", 24}, {"RS", 43}, {"RO", 11}, {"RR", 14}, {"SC", 42}, {"SP", 35}, {"SE", 28}, {"TO", 17}};
+    } estados[] = {{"AC", 12}, {"AL", 27}, {"AP", 16}, {"AM", 13}, {"BA", 29}, {"CE", 23}, {"DF", 53},
+                   {"ES", 32}, {"GO", 52}, {"MA", 21}, {"MT", 51}, {"MS", 50}, {"MG", 31}, {"PA", 15},
+                   {"PB", 25}, {"PR", 41}, {"PE", 26}, {"PI", 22}, {"RJ", 33}, {"RN", 24}, {"RS", 43},
+                   {"RO", 11}, {"RR", 14}, {"SC", 42}, {"SP", 35}, {"SE", 28}, {"TO", 17}};
     for (const auto& e : estados)
         adicionarEstado(QLatin1String(e.sigla), e.id);
     const struct
@@ -546,8 +603,11 @@ void RavexStandin::semearDemo()
         qint64 estado;
         const char* nome;
         qint64 id;
-    } cidades[] = {{41, "Curitiba", 4106902}, {41, "Paranaguá", 4118204}, {41, "Ponta Grossa", 4119905},
-                   {35, "Santos", 3548500},   {52, "Rio Verde", 5218805}};
+    } cidades[] = {{41, "Curitiba", 4106902},
+                   {41, "Paranaguá", 4118204},
+                   {41, "Ponta Grossa", 4119905},
+                   {35, "Santos", 3548500},
+                   {52, "Rio Verde", 5218805}};
     for (const auto& c : cidades)
         adicionarCidade(c.estado, QString::fromUtf8(c.nome), c.id);
     setPlanejamento(QStringLiteral("JKL4M56"), 182400);
