@@ -256,6 +256,8 @@ private:
     void criarConsultas();
     void reabrir(db::Query* consulta);
     void executarSql(const QString& sql, const QList<QPair<QString, QVariant>>& parametros);
+    // Runs the writes together, in a transaction of their own unless one is open.
+    void emTransacao(const std::function<void()>& trabalho);
     void gravarStatusMonitoramento(const QString& status);
     // The Pathfind liberation calls: one frame, their differences as arguments.
     struct ChamadaPathfind;
@@ -292,8 +294,6 @@ private:
     // false (the rest are left).
     bool enviarItensPendentesRavex();
     QString corpoPontoReferencia(bool comCidade) const;
-    // Runs the writes together, in a transaction of their own unless one is open.
-    void emTransacao(const std::function<void()>& trabalho);
     // The Ravex side of the operations.
     void enviaRavex(double AIdAPI);
     // The route-planning operations are Ravex's: another layout says so and sends nothing.

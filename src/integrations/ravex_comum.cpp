@@ -5,7 +5,6 @@
 #include "integrations/cores_monitoramento.h"
 #include "integrations/ravex_valores.h"
 #include "platform/core/format_settings.h"
-#include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
@@ -115,23 +114,6 @@ bool MonitoramentoViagens::chamarRavex(const ChamadaRavex& c, const QString& ARe
             throw platform::Abort();
         gravarPendenciaRavex(linha, c.chavePendencia);
         return false;
-    }
-}
-
-void MonitoramentoViagens::emTransacao(const std::function<void()>& trabalho)
-{
-    db::Database& banco = Q_ParametrosIntegracao->database();
-    const bool propria = !banco.inTransaction();
-    if (propria)
-        banco.startTransaction();
-    try {
-        trabalho();
-        if (propria)
-            banco.commit();
-    } catch (...) {
-        if (propria)
-            banco.rollback();
-        throw;
     }
 }
 

@@ -8,7 +8,6 @@
 #include "integrations/cores_monitoramento.h"
 #include "integrations/ravex_valores.h"
 #include "platform/core/format_settings.h"
-#include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 

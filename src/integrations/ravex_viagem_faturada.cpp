@@ -7,7 +7,6 @@
 #include "integrations/chamada_ravex.h"
 #include "integrations/cores_monitoramento.h"
 #include "integrations/ravex_valores.h"
-#include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
@@ -289,11 +288,7 @@ bool MonitoramentoViagens::cancelarViagemFaturada(const QString& ARecurso, doubl
                       "Atenção! Falha no Cancelamento da Viagem Faturada - ", numeroRomaneio());
     // Every id of the romaneio goes at once: a cancelled trip keeps none of its children.
     c.gravar = [this](const QString&) {
-        db::Database& banco = Q_ViagemFaturada->database();
-        const bool propria = !banco.inTransaction();
-        if (propria)
-            banco.startTransaction();
-        try {
+        emTransacao([this] {
             const QList<QPair<QString, QVariant>> romaneio{{QStringLiteral("ROMANEIO"), vSequencialRomaneio}};
             executarSql(QStringLiteral("UPDATE MERVA_VEN.ROMANEIO SET ID_VIAGEM_MONITORAMENTO = NULL "
                                        "WHERE SEQUENCIAL_ROMANEIO = :ROMANEIO"),
@@ -301,23 +296,14 @@ bool MonitoramentoViagens::cancelarViagemFaturada(const QString& ARecurso, doubl
             executarSql(QStringLiteral("UPDATE MERVA_VEN.PEDIDO SET ID_ENTREGA_MONITORAMENTO = NULL "
                                        "WHERE SEQUENCIAL_ROMANEIO = :ROMANEIO"),
                         romaneio);
-            executarSql(QStringLiteral("UPDATE MERVA_NFE.ITEM_NOTA SET ID_INTEGRACAO_MONITORAMENTO = NULL "
-                                       "WHERE ID_NOTA_FISCAL IN "
-                                       "(SELECT NS.ID_NOTA_FISCAL FROM MERVA_MAT.NOTA_SAIDA NS "
-                                       "WHERE NS.SEQUENCIAL_ROMANEIO = :ROMANEIO)"),
-                        romaneio);
-            executarSql(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET ID_INTEGRACAO_MONITORAMENTO = NULL "
-                                       "WHERE ID_NOTA_FISCAL IN "
-                                       "(SELECT NS.ID_NOTA_FISCAL FROM MERVA_MAT.NOTA_SAIDA NS "
-                                       "WHERE NS.SEQUENCIAL_ROMANEIO = :ROMANEIO)"),
-                        romaneio);
-            if (propria)
-                banco.commit();
-        } catch (...) {
-            if (propria)
-                banco.rollback();
-            throw;
-        }
+            for (const char* tabela : {"MERVA_NFE.ITEM_NOTA", "MERVA_NFE.NOTA_FISCAL"})
+                executarSql(
+                    QStringLiteral("UPDATE %1 SET ID_INTEGRACAO_MONITORAMENTO = NULL WHERE ID_NOTA_FISCAL IN "
+                                   "(SELECT NS.ID_NOTA_FISCAL FROM MERVA_MAT.NOTA_SAIDA NS "
+                                   "WHERE NS.SEQUENCIAL_ROMANEIO = :ROMANEIO)")
+                        .arg(QLatin1String(tabela)),
+                    romaneio);
+        });
     };
     c.sucesso(QStringLiteral("Viagem Faturada cancelada com sucesso"),
               QStringLiteral("Cancelamento Viagem Faturada Concluído"), QString());
