@@ -195,4 +195,27 @@ TEST_F(RavexPedidos, RefusalsAndFailuresEndTheSendsWithTheirLineAndRow)
     }
 }
 
+TEST_F(RavexPedidos, ThePointUpdateKeepsTheIdItsReplyGivesUnderId)
+{
+    selecionar({9001});
+    auto m = abrirRavex();
+    m->executarAcao(Acao::EnviaPedido);
+    m->vSequencialPedido = 9001;
+    m->openQuerys(QStringLiteral("EnviaPedidoRavex"));
+    m->alterarPontoReferencia(QStringLiteral("AlterarPontoReferencia"), 4);
+    const auto alteracao = requisicoesDe(QStringLiteral("/pontosreferencia/5002"));
+    ASSERT_EQ(alteracao.size(), 1);
+    EXPECT_FALSE(alteracao.at(0).corpo.contains("cidadeId"));
+    EXPECT_TRUE(m_log.contem(QStringLiteral("Ponto de Referência alterado com sucesso..."), edoc::cor::sucesso()));
+
+    // An id under "data" only is no id: the update fails and the point keeps its own.
+    roteirizar("PUT", QStringLiteral("pontosreferencia/5002"),
+               RespostaHttp::binario("{\"success\":true,\"data\":5}", "application/json"));
+    EXPECT_THROW(m->alterarPontoReferencia(QStringLiteral("AlterarPontoReferencia"), 4), platform::Abort);
+    EXPECT_EQ(m_log.textos().last(),
+              QStringLiteral("Atenção! Falha na Alteração do Ponto de Referência - {\"success\":true,\"data\":5}"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT ID_INTEGRACAO_RAVEX FROM MERVA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 531")).toString(),
+              QStringLiteral("5002"));
+}
+
 } // namespace
