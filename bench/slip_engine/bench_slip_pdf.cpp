@@ -5,7 +5,7 @@
 
 #include "BolCobranca.h"
 #include "bench_support.h"
-#include "boletos_exemplo.h"
+#include "boleto_exemplo.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         const auto inicio = std::chrono::steady_clock::now();
         for (int n = 0; n < tamanho; ++n) {
             slip::TBolTitulo titulo;
-            bench::preencherBoleto(titulo, n);
+            exemplo::preencherBoleto(titulo, n);
             QStringList mensagens;
             titulo.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagens);
         }

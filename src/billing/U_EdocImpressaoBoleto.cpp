@@ -1,6 +1,7 @@
 #include "billing/U_EdocImpressaoBoleto.h"
 
 #include "billing/U_MensagemNossoNumero.h"
+#include "billing/U_Rel_DivergenciaHomologacao.h"
 #include "platform/ui/guarded.h"
 
 #include <QToolButton>
@@ -19,10 +20,16 @@ TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(QWidget* parent)
     B_ImpressaoLaser =
         addToolButton(QStringLiteral("B_ImpressaoLaser"), QStringLiteral("&Impressão"), QString());
     setToolButtonVisible(B_ImpressaoLaser, false);
+    ui::connectGuarded(B_ImpressaoLaser, &QToolButton::clicked, this,
+                       &TF_eDocImpressaoBoleto::B_ImpressaoLaserClick);
     b_Sair =
         addToolButton(QStringLiteral("b_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
     ui::connectGuarded(b_Sair, &QToolButton::clicked, this, &TF_eDocImpressaoBoleto::b_SairClick);
     m_boletos->exibeMensagemNossoNumero = ExibeMensagemNossoNumero;
+    m_boletos->exibeDivergenciasHomologacao = [this](const billing::ChaveDivergencia& chave) {
+        TF_Rel_DivergenciaHomologacao relatorio(this);
+        relatorio.Pr_ImprimeDivergenciaHomologacao(chave);
+    };
 }
 
 TF_eDocImpressaoBoleto::~TF_eDocImpressaoBoleto() = default;
@@ -30,6 +37,11 @@ TF_eDocImpressaoBoleto::~TF_eDocImpressaoBoleto() = default;
 void TF_eDocImpressaoBoleto::b_SairClick()
 {
     close();
+}
+
+void TF_eDocImpressaoBoleto::B_ImpressaoLaserClick()
+{
+    m_boletos->ImpressaoLaser();
 }
 
 void TF_eDocImpressaoBoleto::setEmpresa(double empresa)

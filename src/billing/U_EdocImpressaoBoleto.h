@@ -28,6 +28,8 @@ public:
     billing::GeracaoBoleto& boletos() const { return *m_boletos; }
 
     void b_SairClick();
+    // The print-only path: the slips of the notes in key list 9 printed or previewed one by one.
+    void B_ImpressaoLaserClick();
 
     // IImpressaoBoleto
     void setEmpresa(double empresa) override;

@@ -81,11 +81,12 @@ void PreencheInstrucoes(TBolTitulo& b, const db::DataSet& q, const ParametrosBol
     const QString& metodo = p.Metodo_Faturamento;
     const QString multa = platform::FormatSettings::instance().formatFloat(numero(q, "MULTA"));
     if (metodo == QLatin1String("METODO_B") && inteiro(q, "EMPRESA_LOCAL") == 1) {
-        b.Instrucoes << QStringLiteral("  ")
-                     << (numero(q, "VALOR") > 300
-                             ? QStringLiteral("PROTESTAR APOS 05 DIAS CORRIDOS DO VENCIMENTO")
-                             : QStringLiteral("PROTESTAR APOS 20 DIAS CORRIDOS DO VENCIMENTO"))
-                     << QStringLiteral("  ") << QStringLiteral("C.N.P.J./CEDENTE - ") + p.cgc
+        if (!p.impressaoLaser)
+            b.Instrucoes << QStringLiteral("  ")
+                         << (numero(q, "VALOR") > 300
+                                 ? QStringLiteral("PROTESTAR APOS 05 DIAS CORRIDOS DO VENCIMENTO")
+                                 : QStringLiteral("PROTESTAR APOS 20 DIAS CORRIDOS DO VENCIMENTO"));
+        b.Instrucoes << QStringLiteral("  ") << QStringLiteral("C.N.P.J./CEDENTE - ") + p.cgc
                      << QStringLiteral("  ");
         if (semObservacao)
             b.Instrucoes << QStringLiteral("  ") << QStringLiteral("  ");
@@ -97,6 +98,12 @@ void PreencheInstrucoes(TBolTitulo& b, const db::DataSet& q, const ParametrosBol
             if (p.OpcaoValor != 2)
                 b.Instrucoes << QStringLiteral("Apos o vencimento cobrar ") + multa + QStringLiteral("%");
             b.Instrucoes << QStringLiteral("Sujeito a protesto apos 05 dias do vencimento");
+        } else if (!correspondente320 && p.impressaoLaser) {
+            b.EspecieDocumento = slip::TEspecieDocumento::edFatura;
+            b.Instrucoes << QStringLiteral("Apos o vencimento cobrar ") + multa + QStringLiteral("%");
+            if (!r.ObservacaoDiasProtesto)
+                b.Instrucoes << QStringLiteral("Sujeito a protesto apos 03 dias do vencimento");
+            b.Instrucoes << QStringLiteral("***Ordem de pagamento nao quita o boleto***");
         } else if (!correspondente320) {
             b.EspecieDocumento = slip::TEspecieDocumento::edFatura;
             if (banco != 1) {
@@ -146,7 +153,7 @@ void PreencheCampos(TBolTitulo& b, const db::DataSet& q, const ParametrosBoleto&
     conta.Banco.setCodigo(banco == 107 || banco == 741 ? QStringLiteral("237") : texto(q, "CODIGO_BANCO"));
 
     cedente.Nome = texto(q, "NOME_CEDENTE").isEmpty() ? p.cedente : texto(q, "NOME_CEDENTE");
-    if (banco == 604)
+    if (banco == 604 && !p.impressaoLaser)
         cedente.Nome = texto(q, "NOME_BENEFICIARIO");
     if (inteiro(q, "IMPRIME_ENDERECO_CEDENTE") == 1)
         cedente.EnderecoCedente = texto(q, "ENDERECO_CEDENTE");
@@ -154,7 +161,11 @@ void PreencheCampos(TBolTitulo& b, const db::DataSet& q, const ParametrosBoleto&
     cedente.CodigoEmpresaBanco = texto(q, "CODIGO_EMPRESA_BANCO");
 
     const QString codigoCedente = texto(q, "CODIGO_CEDENTE");
-    if (banco == 707) {
+    if (p.impressaoLaser) {
+        cedente.CodigoCedente = codigoFormatado(codigoCedente, 9);
+        cedente.DigitoCodigoCedente = texto(q, "DIGITO_CEDENTE");
+        cedente.CodigoConvenio = texto(q, "CODIGO_EMPRESA_BANCO");
+    } else if (banco == 707) {
         cedente.CodigoCedente = codigoFormatado(texto(q, "CODIGO_CEDENTE_DAYCOVAL"), 9);
         cedente.DigitoCodigoCedente = texto(q, "DIGITO_CEDENTE_DAYCOVAL");
         cedente.CodigoConvenio = texto(q, "OPERACAO_DAYCOVAL");
@@ -167,12 +178,13 @@ void PreencheCampos(TBolTitulo& b, const db::DataSet& q, const ParametrosBoleto&
             codigoFormatado(codigoCedente, banco == 33 && codigoCedente.size() <= 7 ? 7 : 9);
         cedente.DigitoCodigoCedente = texto(q, "DIGITO_CEDENTE");
         cedente.CodigoConvenio = texto(q, "CODIGO_EMPRESA_BANCO");
-        // Bank 1's agreement is the account's; the nosso número's prefix stands in only when the
-        // account names none (17 characters: the first 7, else the first 6).
-        if (banco == 1 && cedente.CodigoConvenio.trimmed().isEmpty())
-            cedente.CodigoConvenio = NumeroBoletoTitulo.left(NumeroBoletoTitulo.size() == 17 ? 7 : 6);
     }
-    cedente.Cedente7posicoes = banco == 104 && codigoCedente.size() == 7;
+    // Bank 1's agreement is the account's; the nosso número's prefix stands in only when the
+    // account names none (17 characters: the first 7, else the first 6).
+    if (banco == 1 && cedente.CodigoConvenio.trimmed().isEmpty())
+        cedente.CodigoConvenio = NumeroBoletoTitulo.left(NumeroBoletoTitulo.size() == 17 ? 7 : 6);
+    if (!p.impressaoLaser)
+        cedente.Cedente7posicoes = banco == 104 && codigoCedente.size() == 7;
 
     conta.NumeroConta = texto(q, "CONTA_CORRENTE_DEFAULT");
     conta.DigitoConta = texto(q, "DIGITO_CONTA_CORRENTE_DEFAULT");

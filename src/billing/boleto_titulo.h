@@ -31,6 +31,12 @@ struct ParametrosBoleto
     bool descontoAbatimentoBoleto = false;
     // IMPRIME_COMPROVANTE_ENTREGA of Q_ParametrosFinanceiro; null when the company has no row.
     QVariant imprimeComprovanteEntrega;
+    // The print-only path's rules (B_ImpressaoLaser) in place of the run's: the beneficiary code
+    // formatted "000000000" with CODIGO_EMPRESA_BANCO as agreement for every bank (no rules of banks
+    // 707, 224 and 33), no beneficiary name of bank 604, no 7-position flag of bank 104; "METODO_B"
+    // without its protest line; "METODO_E" with its fine, protest and payment-order lines, in that
+    // order, for every bank but 453 (bank 1 included).
+    bool impressaoLaser = false;
 };
 
 // Q_AgenciaBoleto: the agency of the account used and the correspondent agency and account.

@@ -8,6 +8,7 @@
 #include "billing/relatorio_duplicata.h"
 #include "billing/sql_impressao_boleto.h"
 #include "billing/transacao.h"
+#include "billing/U_ValidacaoHomologacaoBoleto.h"
 #include "edoc_core/gerenciador_servidor.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -80,11 +81,11 @@ GeracaoBoleto::GeracaoBoleto(QObject* parent)
 
 GeracaoBoleto::~GeracaoBoleto() = default;
 
-void GeracaoBoleto::parar(const QString& mensagem) const
+void GeracaoBoleto::parar(const QString& mensagem, const QString& textoDialogo) const
 {
     if (ImpressaoBoletoPelaTelaTituloReceber)
         throw platform::Error(mensagem);
-    ui::error(mensagem);
+    ui::error(textoDialogo.isEmpty() ? mensagem : textoDialogo);
     throw platform::Abort();
 }
 
@@ -114,6 +115,28 @@ void GeracaoBoleto::abreParametros(double codigoEmpresa, double empresaLocal)
     Q_DadosCedente->open();
 }
 
+ParametrosBoleto GeracaoBoleto::parametrosBoleto(int OpcaoValor) const
+{
+    ParametrosBoleto p;
+    p.Metodo_Faturamento = Metodo_Faturamento;
+    p.Calculo_Mora = Calculo_Mora;
+    p.OpcaoValor = OpcaoValor;
+    if (!Q_DadosCedente->isEmpty()) {
+        p.cedente = texto(*Q_DadosCedente, "CEDENTE");
+        p.cgc = texto(*Q_DadosCedente, "CGC");
+        p.endereco = texto(*Q_DadosCedente, "ENDERECO");
+        p.cep = texto(*Q_DadosCedente, "CEP");
+        p.bairro = texto(*Q_DadosCedente, "BAIRRO");
+        p.cidade = texto(*Q_DadosCedente, "CIDADE");
+        p.uf = texto(*Q_DadosCedente, "UF");
+    }
+    p.descontoAbatimentoBoleto =
+        !Q_Parametros->isEmpty() && campo(*Q_Parametros, "DESCONTO_ABATIMENTO_BOLETO").asInteger() == 1;
+    if (!Q_ParametrosFinanceiro->isEmpty())
+        p.imprimeComprovanteEntrega = campo(*Q_ParametrosFinanceiro, "IMPRIME_COMPROVANTE_ENTREGA").asInteger();
+    return p;
+}
+
 bool GeracaoBoleto::GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bool Enviar, bool SomenteLinhaDigitavel)
 {
     QString origem = QStringLiteral("A");
@@ -138,9 +161,6 @@ bool GeracaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, 
     e.Justificativa = Justificativa;
     e.regerar = regerar;
     e.Enviar = Enviar;
-    e.parametros.Metodo_Faturamento = Metodo_Faturamento;
-    e.parametros.Calculo_Mora = Calculo_Mora;
-    e.parametros.OpcaoValor = OpcaoValor;
     m_email.ImpressaoBoletoPelaTelaTituloReceber = ImpressaoBoletoPelaTelaTituloReceber;
     QStringList impressao;
 
@@ -177,21 +197,7 @@ bool GeracaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, 
     }
     verificaMesclaPDF();
     abreParametros(numero(q, "CODIGO_EMPRESA"), numero(q, "EMPRESA_LOCAL"));
-    ParametrosBoleto& p = e.parametros;
-    if (!Q_DadosCedente->isEmpty()) {
-        p.cedente = texto(*Q_DadosCedente, "CEDENTE");
-        p.cgc = texto(*Q_DadosCedente, "CGC");
-        p.endereco = texto(*Q_DadosCedente, "ENDERECO");
-        p.cep = texto(*Q_DadosCedente, "CEP");
-        p.bairro = texto(*Q_DadosCedente, "BAIRRO");
-        p.cidade = texto(*Q_DadosCedente, "CIDADE");
-        p.uf = texto(*Q_DadosCedente, "UF");
-    }
-    p.descontoAbatimentoBoleto =
-        !Q_Parametros->isEmpty() && campo(*Q_Parametros, "DESCONTO_ABATIMENTO_BOLETO").asInteger() == 1;
-    if (!Q_ParametrosFinanceiro->isEmpty())
-        p.imprimeComprovanteEntrega =
-            campo(*Q_ParametrosFinanceiro, "IMPRIME_COMPROVANTE_ENTREGA").asInteger();
+    e.parametros = parametrosBoleto(OpcaoValor);
 
     for (q.first(); !q.eof(); q.next()) {
         const double sequencial = numero(q, "SEQUENCIAL_TITULO_RECEBER");
@@ -243,6 +249,42 @@ bool GeracaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, 
 QString GeracaoBoleto::geraBoleto(Execucao& e)
 {
     const db::Query& q = *Q_Impressao_Boleto_Laser;
+    AgenciaBoleto agencia;
+    // A component-account title joins neither storage nor the merged file; the titles after it follow.
+    if (!numeraTitulo(agencia))
+        return {};
+
+    const BoletoPreenchido preenchido = preencheBoleto(e.parametros, agencia);
+    V_PostoAgencia = preenchido.V_PostoAgencia;
+    V_DadosAgenciaBoleto = preenchido.V_DadosAgenciaBoleto;
+    V_ObservacaoBoleto = preenchido.V_ObservacaoBoleto;
+    slip::TBolTitulo& boleto = *m_boleto;
+
+    BoletoGravado gravado;
+    gravado.LinhaDigitavel = boleto.CodigoBarra().LinhaDigitavel();
+    gravado.LocalPagamento = boleto.LocalPagamento.left(70);
+    gravado.linhasInstrucao = LinhasInstrucao(preenchido.observacao, boleto.Instrucoes);
+
+    VDivergenciaHomologacao = false;
+    if (ImpressaoBoletoPelaTelaTituloReceber)
+        ValidaHomologacaoBoleto();
+
+    gravado.Caminho = boleto.GerarPDF(QStringLiteral("X"), e.Origem, e.mensagens);
+    gravado.Origem = e.Origem;
+    gravado.Mensagem = e.mensagens;
+    gravado.Justificativa = e.Justificativa;
+    gravado.Valor = numero(q, "VALOR");
+    gravado.SequencialTitulo = Seq_Titulo;
+    GravaBoletoGerado(gravado, ID_SERASA_PEFIN_ITEM);
+
+    if (!m_email.GerarNotificacaoEnvioBoleto(Seq_Titulo, gravado.Caminho, e.enviado))
+        e.falhaEmail = true;
+    return gravado.Caminho;
+}
+
+bool GeracaoBoleto::numeraTitulo(AgenciaBoleto& agencia)
+{
+    const db::Query& q = *Q_Impressao_Boleto_Laser;
     Seq_Titulo = numero(q, "SEQUENCIAL_TITULO_RECEBER");
     Codigo_Banco = numero(q, "CODIGO_BANCO");
     Banco_Correspondente = campo(q, "BANCO_CORRESPONDENTE").value();
@@ -253,7 +295,7 @@ QString GeracaoBoleto::geraBoleto(Execucao& e)
         .setValue(campo(q, "SEQ_CONTA_CORRENTE_DEFAULT").value());
     Q_AgenciaBoleto->paramByName(QStringLiteral("SEQ_CONTA_CORRESPONDENTE")).setValue(conta_correspondente);
     Q_AgenciaBoleto->open();
-    AgenciaBoleto agencia;
+    agencia = {};
     if (!Q_AgenciaBoleto->isEmpty()) {
         const db::Query& a = *Q_AgenciaBoleto;
         agencia = {texto(a, "CODIGO_AGENCIA"),
@@ -278,26 +320,18 @@ QString GeracaoBoleto::geraBoleto(Execucao& e)
         correspondente ? conta_correspondente.toDouble() : numero(q, "SEQ_CONTA_CORRENTE_DEFAULT");
     VerificaFaixaNossoNumero(banco_NN, sequencial_conta);
 
-    if (campo(q, "UTILIZA_COBREBEMX").asInteger() == 1) {
-        QString numeroComponente = NumeroBoletoTitulo;
-        if (int(Codigo_Banco) == 104)
-            numeroComponente.remove(0, 1);
-        // The component prints the slip itself: the title joins neither storage nor the merged file,
-        // and the titles after it follow.
-        if (ImprimeBoletoCobreBemX)
-            ImprimeBoletoCobreBemX(q, numeroComponente);
-        else
-            ui::warning(
-                QStringLiteral("O componente externo de boletos não está disponível: o boleto do título %1 "
-                               "não foi impresso.")
-                    .arg(texto(q, "SEQUENCIAL_TITULO_RECEBER")));
-        return {};
-    }
+    if (campo(q, "UTILIZA_COBREBEMX").asInteger() != 1)
+        return true;
+    QString numeroComponente = NumeroBoletoTitulo;
+    if (int(Codigo_Banco) == 104)
+        numeroComponente.remove(0, 1);
+    ImprimeBoletoCobreBemX(agencia, numeroComponente);
+    return false;
+}
 
-    // Each title starts from the slip's design values: nothing of the title before it stays on it.
-    m_boleto = std::make_unique<slip::TBolTitulo>();
-    slip::TBolTitulo& boleto = *m_boleto;
-
+ObservacaoBanco GeracaoBoleto::leObservacao()
+{
+    const db::Query& q = *Q_Impressao_Boleto_Laser;
     const QVariant bancoObservacao =
         texto(q, "BANCO_CORRESPONDENTE").isEmpty() ? campo(q, "CODIGO_BANCO").value() : Banco_Correspondente;
     Q_Observacao_Banco->close();
@@ -312,45 +346,43 @@ QString GeracaoBoleto::geraBoleto(Execucao& e)
             int(campo(*Q_Observacao_Banco, "GERAR_OBS_PADRAO_VARIAVEIS").asInteger());
     }
     Q_Observacao_Banco->close();
+    return observacao;
+}
 
-    RelacoesTitulo relacoes;
-    {
-        db::Query r;
-        r.setSqlText(sql::relacoesTitulo());
-        r.paramByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).setAsFloat(Seq_Titulo);
-        r.open();
-        if (!r.isEmpty())
-            relacoes = {texto(r, "NOTA_SAIDA"), texto(r, "NUMERO_PEDIDO")};
-    }
-
-    const BoletoPreenchido preenchido = PreencheBoleto(boleto, q, e.parametros, agencia, observacao, relacoes,
-                                                       NumeroBoletoTitulo, QDateTime::currentDateTime());
-    V_PostoAgencia = preenchido.V_PostoAgencia;
-    V_DadosAgenciaBoleto = preenchido.V_DadosAgenciaBoleto;
-    V_ObservacaoBoleto = preenchido.V_ObservacaoBoleto;
-
-    BoletoGravado gravado;
-    gravado.LinhaDigitavel = boleto.CodigoBarra().LinhaDigitavel();
-    gravado.LocalPagamento = boleto.LocalPagamento.left(70);
-    gravado.linhasInstrucao = LinhasInstrucao(preenchido.observacao, boleto.Instrucoes);
-
-    VDivergenciaHomologacao = false;
-    if (ImpressaoBoletoPelaTelaTituloReceber && ValidaHomologacaoBoleto)
-        VDivergenciaHomologacao = ValidaHomologacaoBoleto(q);
-    if (VDivergenciaHomologacao)
+RelacoesTitulo GeracaoBoleto::leRelacoes() const
+{
+    db::Query r;
+    r.setSqlText(sql::relacoesTitulo());
+    r.paramByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).setAsFloat(Seq_Titulo);
+    r.open();
+    if (r.isEmpty())
         return {};
+    return {texto(r, "NOTA_SAIDA"), texto(r, "NUMERO_PEDIDO")};
+}
 
-    gravado.Caminho = boleto.GerarPDF(QStringLiteral("X"), e.Origem, e.mensagens);
-    gravado.Origem = e.Origem;
-    gravado.Mensagem = e.mensagens;
-    gravado.Justificativa = e.Justificativa;
-    gravado.Valor = numero(q, "VALOR");
-    gravado.SequencialTitulo = Seq_Titulo;
-    GravaBoletoGerado(gravado, ID_SERASA_PEFIN_ITEM);
+BoletoPreenchido GeracaoBoleto::preencheBoleto(const ParametrosBoleto& parametros, const AgenciaBoleto& agencia)
+{
+    // Each title starts from the slip's design values: nothing of the title before it stays on it.
+    m_boleto = std::make_unique<slip::TBolTitulo>();
+    const ObservacaoBanco observacao = leObservacao();
+    return PreencheBoleto(*m_boleto, *Q_Impressao_Boleto_Laser, parametros, agencia, observacao, leRelacoes(),
+                          NumeroBoletoTitulo, QDateTime::currentDateTime());
+}
 
-    if (!m_email.GerarNotificacaoEnvioBoleto(Seq_Titulo, gravado.Caminho, e.enviado))
-        e.falhaEmail = true;
-    return gravado.Caminho;
+void GeracaoBoleto::ValidaHomologacaoBoleto()
+{
+    ValidacaoHomologacaoBoleto auditoria;
+    const ChaveDivergencia chave = auditoria.ValidaHomologacaoBoleto(
+        {*Q_Impressao_Boleto_Laser, *Q_ParametrosFinanceiro, *Q_Parametros, V_DadosAgenciaBoleto,
+         V_PostoAgencia, V_ObservacaoBoleto});
+    if (chave.titulo == 0 || !ExisteDivergenciaHomologacao(chave))
+        return;
+    // The title gets no slip; those before it keep theirs.
+    VDivergenciaHomologacao = true;
+    if (exibeDivergenciasHomologacao)
+        exibeDivergenciasHomologacao(chave);
+    parar(QStringLiteral(
+        "Chave inválida! Não é possível gerar o boleto porque a parametrização homologada foi alterada!"));
 }
 
 bool GeracaoBoleto::ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar)

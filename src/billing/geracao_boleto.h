@@ -26,6 +26,13 @@ class TBolTitulo;
 
 namespace billing {
 
+struct AgenciaBoleto;
+struct BoletoPreenchido;
+struct ChaveDivergencia;
+struct ObservacaoBanco;
+struct ParametrosBoleto;
+struct RelacoesTitulo;
+
 // The slip generation run of the slip form (TF_eDocImpressaoBoleto), without a window: for every
 // selected receivable title it reuses the slip stored earlier or computes a new one with the slip
 // engine, renders it to PDF, stores it, queues its e-mail and, at the end, opens or prints the
@@ -74,13 +81,9 @@ public:
     // --- seams -----------------------------------------------------------------------------------
     // Shows the range warning; the form sets it to its window TF_MensagemNossoNumero.
     ExibeMensagemNossoNumero exibeMensagemNossoNumero;
-    // The outside slip component, for the accounts that use it (UTILIZA_COBREBEMX = 1): prints the
-    // title's slip with the nosso número given. Empty while the component is not installed: such
-    // a title is then reported and passed over.
-    std::function<void(const db::DataSet& titulo, const QString& NumeroBoletoTitulo)> ImprimeBoletoCobreBemX;
-    // The configuration audit of a title (from the receivables screen): true when a divergence
-    // stops it. Empty: no audit.
-    std::function<bool(const db::DataSet& titulo)> ValidaHomologacaoBoleto;
+    // Previews the divergences the configuration audit recorded for a title; the form sets it to
+    // its report TF_Rel_DivergenciaHomologacao. Empty: the run stops on them without a preview.
+    std::function<void(const ChaveDivergencia&)> exibeDivergenciasHomologacao;
 
     // --- operations ------------------------------------------------------------------------------
     // The managers' entry: origin "M" and operation "I" to show when the server-mode manager shows
@@ -104,12 +107,31 @@ public:
     bool abrirDuplicatas();
     void fecharConsultas();
 
+    // --- the print-only path (impressao_laser.cpp) ------------------------------------------------
+    // The slips of the notes in key list 9 computed anew and printed (Imprimir not 0) or previewed
+    // one by one, without PDF, storage or e-mail.
+    void ImpressaoLaser();
+
 private:
     struct Execucao;
-    [[noreturn]] void parar(const QString& mensagem) const;
+    // Raised from the receivables screen; otherwise shown (textoDialogo when given) and aborted.
+    [[noreturn]] void parar(const QString& mensagem, const QString& textoDialogo = QString()) const;
     void verificaMesclaPDF() const;
     void abreParametros(double codigoEmpresa, double empresaLocal);
+    ParametrosBoleto parametrosBoleto(int OpcaoValor) const;
     QString geraBoleto(Execucao& execucao);
+    // Agency, nosso número and range check of the current title (its fields kept on the run);
+    // false when the account uses the outside component, which then printed the slip.
+    bool numeraTitulo(AgenciaBoleto& agencia);
+    // The current title's slip filled on a fresh slip object.
+    BoletoPreenchido preencheBoleto(const ParametrosBoleto& parametros, const AgenciaBoleto& agencia);
+    ObservacaoBanco leObservacao();
+    RelacoesTitulo leRelacoes() const;
+    // The configuration audit of the current title (from the receivables screen): a divergence
+    // is previewed and stops the run.
+    void ValidaHomologacaoBoleto();
+    // The outside component's slip of the current title (impressao_cobrebemx.cpp).
+    void ImprimeBoletoCobreBemX(const AgenciaBoleto& agencia, const QString& nossoNumero);
 
     int FEnviaBoletoApenasSeNaoExistir = 0;
     QString Calculo_Mora, Calculo_Multa, Metodo_Faturamento;

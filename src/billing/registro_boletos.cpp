@@ -1,11 +1,13 @@
 #include "billing/registro_boletos.h"
 
 #include "billing/U_EdocImpressaoBoleto.h"
+#include "billing/visualizacao_boleto_janela.h"
 
 namespace billing {
 
 void registrarBoletos()
 {
+    instalarVisualizacaoBoleto();
     registrarImpressaoBoleto([]() -> std::unique_ptr<IImpressaoBoleto> {
         auto form = std::make_unique<TF_eDocImpressaoBoleto>();
         F_eDocImpressaoBoleto = form.get();
@@ -16,6 +18,7 @@ void registrarBoletos()
 void retirarBoletos()
 {
     registrarImpressaoBoleto({});
+    removerVisualizacaoBoleto();
 }
 
 } // namespace billing

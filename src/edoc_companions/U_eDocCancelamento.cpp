@@ -611,8 +611,9 @@ void TF_eDocCancelamentoBase::rdbDesistenciaVendaClick()
 
 void TF_eDocCancelamentoBase::validaJustificativa(const QString& justificativa)
 {
+    // The authority's minimum: fifteen characters are enough, and the message says so.
     if (justificativa.size() < 15) {
-        ui::error(QStringLiteral("A justificativa deve conter mais de 15 caracteres!"));
+        ui::error(QStringLiteral("A justificativa deve conter pelo menos 15 caracteres!"));
         throw platform::Abort();
     }
 }

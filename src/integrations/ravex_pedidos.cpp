@@ -2,6 +2,7 @@
 // the products, the order and its items, each keeping the id the service answers on its row.
 
 #include "integrations/chamada_ravex.h"
+#include "integrations/cores_monitoramento.h"
 #include "integrations/ravex_valores.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"

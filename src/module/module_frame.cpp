@@ -1,6 +1,7 @@
 #include "module/module_frame.h"
 
 #include "billing/registro_boletos.h"
+#include "billing/registro_pagamentos.h"
 #include "edoc/edoc_registro.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
@@ -49,8 +50,10 @@ void LibraryLoad()
         vizinhos.monitoramentoViagem = &integracoes::monitoramentoViagemDoModulo();
         edoc::registrarGerenciadorNativo(vizinhos);
     }
-    // The slip form the managers create through edoc_core's interface.
+    // The slip form, the card-checkout client and the reclassification webhook the managers create
+    // through edoc_core's interfaces.
     billing::registrarBoletos();
+    billing::registrarPagamentosWebhooks();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
         return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -121,6 +124,7 @@ void LibExit()
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
     billing::retirarBoletos();
+    billing::retirarPagamentosWebhooks();
     limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);
     destroy(F_PesquisaGlobal2);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <limits>
 
@@ -71,7 +72,8 @@ HostOptions parseOptions(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Abre o módulo MDF-e sobre o banco de dados embutido do ERP, como o ERP faria."));
-    parser.addHelpOption();
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
+    parser.addOption(help);
     parser.addOptions({
         {QStringLiteral("database"),
          QStringLiteral("Arquivo do banco de dados (criado com os dados de demonstração quando não existe)."),
@@ -105,22 +107,58 @@ HostOptions parseOptions(const QStringList& arguments)
              "Gera e imprime os boletos destes títulos a receber (sequenciais separados por vírgula), "
              "como a tela de Títulos a Receber do ERP, em vez de abrir a lista de manifestos."),
          QStringLiteral("sequenciais")},
+        {QStringLiteral("checkout"),
+         QStringLiteral("Executa esta operação do checkout de cartão (CriarLinkPagamento, AtualizarLinkPagamento, "
+                        "ConsultarLinkPagamento, ExcluirLinkPagamento, ConsultarPagamentoIDLink, "
+                        "ConsultarPagamentoCheckoutOrderNumber, CapturarTransacao, CancelarTransacao) sobre o "
+                        "pedido dado a seguir e mostra o resultado, em vez de abrir a lista de manifestos."),
+         QStringLiteral("operação")},
+        {QStringLiteral("reclassificacao"),
+         QStringLiteral("Envia ao webhook a reclassificação do romaneio, como o desfazer do faturamento, em vez "
+                        "de abrir a lista de manifestos."),
+         QStringLiteral("romaneio")},
     });
-    if (!parser.parse(arguments))
-        throw platform::Error(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (!parser.positionalArguments().isEmpty())
-        throw platform::Error(
-            QStringLiteral("Argumento desconhecido: %1").arg(parser.positionalArguments().constFirst()));
-
+    if (!parser.parse(arguments)) {
+        // Qt's own texts are English until the application loads its translation: said here.
+        const QStringList desconhecidas = parser.unknownOptionNames();
+        QString motivo = desconhecidas.isEmpty()
+                             ? parser.errorText()
+                             : QStringLiteral("Opção desconhecida: %1%2.")
+                                   .arg(desconhecidas.constFirst().size() > 1 ? QStringLiteral("--") : QStringLiteral("-"),
+                                        desconhecidas.constFirst());
+        motivo.replace(QRegularExpression(QStringLiteral("^Missing value after '(.*)'\\.$")),
+                       QStringLiteral("Falta o valor de \\1."));
+        throw platform::Error(motivo + QStringLiteral(" (--help mostra as opções)"));
+    }
+    if (parser.isSet(help)) {
+        HostOptions ajuda;
+        const QString programa = arguments.isEmpty() ? QStringLiteral("mdfe_host")
+                                                     : QFileInfo(arguments.constFirst()).fileName();
+        ajuda.helpText = parser.helpText()
+                             .replace(QStringLiteral("<executable_name>"), programa)
+                             .replace(QStringLiteral("Usage: "), QStringLiteral("Uso: "))
+                             .replace(QStringLiteral("[options]"), QStringLiteral("[opções]"))
+                             .replace(QStringLiteral("Options:"), QStringLiteral("Opções:"));
+        return ajuda;
+    }
+    QStringList posicionais = parser.positionalArguments();
     HostOptions options;
-    options.databasePath = parser.isSet(QStringLiteral("database"))
-                               ? QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath()
-                               : defaultDatabasePath();
-    options.modulePath = parser.isSet(QStringLiteral("module"))
-                             ? QFileInfo(parser.value(QStringLiteral("module"))).absoluteFilePath()
-                             : defaultModulePath();
+    if (parser.isSet(QStringLiteral("checkout"))) {
+        // --checkout <operation> <order>
+        bool ok = false;
+        options.checkoutPedido = posicionais.isEmpty() ? 0 : posicionais.takeFirst().trimmed().toLongLong(&ok);
+        if (!ok || options.checkoutPedido <= 0)
+            throw platform::Error(QStringLiteral("--checkout espera a operação e o pedido: --checkout "
+                                                 "CriarLinkPagamento 7001"));
+        options.checkoutOperacao = parser.value(QStringLiteral("checkout")).trimmed();
+    }
+    if (!posicionais.isEmpty())
+        throw platform::Error(QStringLiteral("Argumento desconhecido: %1").arg(posicionais.constFirst()));
+
+    if (parser.isSet(QStringLiteral("database")))
+        options.databasePath = QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath();
+    if (parser.isSet(QStringLiteral("module")))
+        options.modulePath = QFileInfo(parser.value(QStringLiteral("module"))).absoluteFilePath();
     options.language = smallIntegerOption(parser, QStringLiteral("language"));
     options.company = smallIntegerOption(parser, QStringLiteral("company"));
     options.modal = !parser.isSet(QStringLiteral("non-modal"));
@@ -129,6 +167,8 @@ HostOptions parseOptions(const QStringList& arguments)
         options.serverClockOffsetSeconds = integerOption(parser, QStringLiteral("server-clock-offset"));
     if (parser.isSet(QStringLiteral("trip-monitoring")))
         options.tripMonitoringRomaneio = integerOption(parser, QStringLiteral("trip-monitoring"));
+    if (parser.isSet(QStringLiteral("reclassificacao")))
+        options.reclassificacaoRomaneio = integerOption(parser, QStringLiteral("reclassificacao"));
     if (parser.isSet(QStringLiteral("roteirizacao-veiculo")))
         options.roteirizacaoVeiculo = integerOption(parser, QStringLiteral("roteirizacao-veiculo"));
     if (parser.isSet(QStringLiteral("roteirizacao-rota")))
@@ -138,6 +178,14 @@ HostOptions parseOptions(const QStringList& arguments)
     if (parser.isSet(QStringLiteral("titulos-receber")))
         options.titulosReceber = listOption(parser, QStringLiteral("titulos-receber"), QStringLiteral("títulos"));
     return options;
+}
+
+void completeDefaults(HostOptions& options)
+{
+    if (options.databasePath.isEmpty())
+        options.databasePath = defaultDatabasePath();
+    if (options.modulePath.isEmpty())
+        options.modulePath = defaultModulePath();
 }
 
 } // namespace host

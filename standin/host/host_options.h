@@ -26,10 +26,24 @@ struct HostOptions
     // Receivable titles whose slips the host produces as the ERP's receivables screen does, in
     // place of opening the workspace.
     QList<qint64> titulosReceber;
+    // One operation of the card checkout on an order, as the ERP's order screen runs it, in place
+    // of opening the workspace: the operation's name ("CriarLinkPagamento"...) and the order.
+    QString checkoutOperacao;
+    qint64 checkoutPedido = 0;
+    // The romaneio whose reclassification is posted to the webhooks API as undoing its invoicing
+    // does, in place of opening the workspace.
+    std::optional<qint64> reclassificacaoRomaneio;
+    // Set for -h or --help: the text to print; nothing else is to be done.
+    QString helpText;
 };
 
-// Reads the command line (arguments include the program name). Prints the help and exits for
-// --help; throws platform::Error with a message for a bad option.
+// Reads the command line (arguments include the program name). Needs no application object, so
+// that help and option errors need no display. The database and module paths stay empty when not
+// given (see completeDefaults). Throws platform::Error with a message for a bad option.
 HostOptions parseOptions(const QStringList& arguments);
+
+// Fills the paths the command line left out: the database in the user's data folder, the module
+// beside the host or where the build tree puts it. Needs the application object.
+void completeDefaults(HostOptions& options);
 
 } // namespace host

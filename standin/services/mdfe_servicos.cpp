@@ -1,9 +1,10 @@
-// The outside services of the demo on loopback: the fiscal-document server, the SMTP sink and the
-// trip-monitoring services.
+// The outside services of the demo on loopback: the fiscal-document server, the SMTP sink, the
+// trip-monitoring services, the card checkout and the webhooks API.
 // Runs until it is sent SIGTERM or SIGINT.
 
 #include "platform/core/error.h"
 #include "platform/kit/sefaz_simulada.h"
+#include "standin/services/checkout/diario.h"
 #include "standin/services/servicos_standin.h"
 
 #include <QCommandLineParser>
@@ -51,6 +52,11 @@ int main(int argc, char** argv)
     args.addOption({QStringLiteral("smtp-port"), QStringLiteral("Porta do SMTP."), QStringLiteral("porta")});
     args.addOption({QStringLiteral("ports-file"), QStringLiteral("Arquivo onde gravar as portas em uso."),
                     QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("smtp-cert"),
+                    QStringLiteral("O SMTP oferece STARTTLS com um certificado de teste, gravado neste arquivo (PEM)."),
+                    QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("mail-dir"),
+                    QStringLiteral("Pasta onde o SMTP grava cada mensagem recebida (.eml)."), QStringLiteral("pasta")});
     args.addOption({QStringLiteral("kit-state"),
                     QStringLiteral("Estado da SEFAZ simulada do kit, para os eventos dos MDF-e que o kit enviou."),
                     QStringLiteral("arquivo")});
@@ -69,10 +75,12 @@ int main(int argc, char** argv)
         if (args.isSet(QStringLiteral("kit-state"))) {
             sefaz = std::make_unique<kit::sim::SefazSimulada>(args.value(QStringLiteral("kit-state")));
             servicos.managerEdoc().setAutoridadeMDFe(
-                [&sefaz](const QString& chave, const QString& protocolo, const QString& nome, const QString& cpf) {
-                    return sefaz->IncluirCondutorMDFe(chave, protocolo, nome, cpf);
-                });
+                [&sefaz](const QString& evento) { return sefaz->ReceberEventoMDFe(evento); });
         }
+        if (args.isSet(QStringLiteral("smtp-cert")))
+            servicos.habilitarStartTlsSmtp(args.value(QStringLiteral("smtp-cert")));
+        if (args.isSet(QStringLiteral("mail-dir")))
+            servicos.smtp().setPastaMensagens(args.value(QStringLiteral("mail-dir")));
         standin::PortasServicos escolhidas = padrao;
         escolhidas.managerEdoc = porta(args, QStringLiteral("manager-port"), padrao.managerEdoc);
         escolhidas.smtp = porta(args, QStringLiteral("smtp-port"), padrao.smtp);
@@ -85,6 +93,9 @@ int main(int argc, char** argv)
                     QStringLiteral("Não foi possível gravar %1").arg(args.value(QStringLiteral("ports-file"))));
         }
         QTextStream(stdout) << portas << Qt::flush;
+        // The card checkout's and the webhooks' requests, one line each, in the services' log.
+        standin::escreverRequisicoesNoDiario(&app, servicos.webhooks().http(), QStringLiteral("webhooks"));
+        standin::escreverRequisicoesNoDiario(&app, servicos.checkout().http(), QStringLiteral("checkout"));
 
         std::signal(SIGTERM, pedirParada);
         std::signal(SIGINT, pedirParada);

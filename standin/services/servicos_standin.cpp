@@ -1,5 +1,12 @@
 #include "standin/services/servicos_standin.h"
 
+#include "platform/core/error.h"
+#include "standin/services/smtp/certificado_tls.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
 namespace standin {
 
 ServicosStandin::ServicosStandin() = default;
@@ -11,7 +18,11 @@ ServicosStandin::~ServicosStandin()
 
 PortasServicos ServicosStandin::portasDemo()
 {
-    return {kPortaManagerEdocDemo, kPortaSmtpDemo, kPortaPathfindDemo, kPortaTrafegusDemo, kPortaSmpDemo, kPortaRavexDemo};
+    PortasServicos p{kPortaManagerEdocDemo, kPortaSmtpDemo, kPortaPathfindDemo, kPortaTrafegusDemo, kPortaSmpDemo,
+                     kPortaRavexDemo};
+    p.webhooks = kPortaWebhooksDemo;
+    p.checkout = kPortaCheckoutDemo;
+    return p;
 }
 
 PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
@@ -23,6 +34,8 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
         m_trafegus.iniciar(portas.trafegus);
         m_smp.iniciar(portas.smp);
         m_ravex.iniciar(portas.ravex);
+        m_webhooks.iniciar(portas.webhooks);
+        m_checkout.iniciar(portas.checkout);
     } catch (...) {
         parar();
         throw;
@@ -32,6 +45,8 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
 
 void ServicosStandin::parar()
 {
+    m_checkout.parar();
+    m_webhooks.parar();
     m_ravex.parar();
     m_smp.parar();
     m_trafegus.parar();
@@ -42,7 +57,11 @@ void ServicosStandin::parar()
 
 PortasServicos ServicosStandin::portas() const
 {
-    return {m_managerEdoc.porta(), m_smtp.porta(), m_pathfind.porta(), m_trafegus.porta(), m_smp.porta(), m_ravex.porta()};
+    PortasServicos p{m_managerEdoc.porta(), m_smtp.porta(), m_pathfind.porta(), m_trafegus.porta(), m_smp.porta(),
+                     m_ravex.porta()};
+    p.webhooks = m_webhooks.porta();
+    p.checkout = m_checkout.porta();
+    return p;
 }
 
 void ServicosStandin::semearDemo()
@@ -52,6 +71,18 @@ void ServicosStandin::semearDemo()
     m_trafegus.semearDemo();
     m_smp.semearDemo();
     m_ravex.semearDemo();
+    m_webhooks.semearDemo();
+    m_checkout.semearDemo();
+}
+
+void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
+{
+    const CertificadoTls tls = gerarCertificadoTls(QStringLiteral("SMTP de demonstração"));
+    QDir().mkpath(QFileInfo(arquivoCertificado).absolutePath());
+    QSaveFile arquivo(arquivoCertificado);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(tls.certificado.toPem()) < 0 || !arquivo.commit())
+        throw platform::Error(QStringLiteral("Não foi possível gravar o certificado do SMTP em %1").arg(arquivoCertificado));
+    m_smtp.habilitarStartTls(tls.certificado, tls.chave);
 }
 
 QString ServicosStandin::descricaoPortas() const
@@ -62,7 +93,8 @@ QString ServicosStandin::descricaoPortas() const
                .arg(p.pathfind)
                .arg(p.trafegus)
                .arg(p.smp)
-               .arg(p.ravex);
+               .arg(p.ravex) +
+           QStringLiteral("webhooks=%1\ncheckout=%2\n").arg(p.webhooks).arg(p.checkout);
 }
 
 } // namespace standin

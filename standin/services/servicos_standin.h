@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standin/services/checkout/checkout.h"
+#include "standin/services/checkout/webhooks.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
 #include "standin/services/monitoramento/pathfind.h"
 #include "standin/services/monitoramento/ravex.h"
@@ -20,6 +22,8 @@ struct PortasServicos
     quint16 trafegus = 0;
     quint16 smp = 0;
     quint16 ravex = 0;
+    quint16 webhooks = 0;
+    quint16 checkout = 0;
 };
 
 // Hosts every outside service the module talks to, each on 127.0.0.1 and a thread of its own.
@@ -42,6 +46,10 @@ public:
 
     // The demo's accounts and settings in every service.
     void semearDemo();
+    // The SMTP sink offers STARTTLS with a new test certificate, whose PEM is written to
+    // `arquivoCertificado` for the clients to trust (before iniciar). Raises platform::Error when
+    // the file cannot be written.
+    void habilitarStartTlsSmtp(const QString& arquivoCertificado);
 
     ManagerEdocStandin& managerEdoc() { return m_managerEdoc; }
     SmtpSink& smtp() { return m_smtp; }
@@ -49,6 +57,8 @@ public:
     TrafegusStandin& trafegus() { return m_trafegus; }
     SmpStandin& smp() { return m_smp; }
     RavexStandin& ravex() { return m_ravex; }
+    WebhooksStandin& webhooks() { return m_webhooks; }
+    CheckoutStandin& checkout() { return m_checkout; }
 
     // "manager_edoc=<port>", "smtp=<port>" ... lines, one a service, as the executable writes them.
     QString descricaoPortas() const;
@@ -60,6 +70,8 @@ private:
     TrafegusStandin m_trafegus;
     SmpStandin m_smp;
     RavexStandin m_ravex;
+    WebhooksStandin m_webhooks;
+    CheckoutStandin m_checkout;
 };
 
 } // namespace standin

@@ -1,5 +1,7 @@
 #include "boletos_fixture.h"
 
+#include "billing/visualizacao_boleto_janela.h"
+
 #include "frame/U_MERVA.h"
 #include "platform/db/connection.h"
 #include "support/fixture_helpers.h"
@@ -120,10 +122,13 @@ BoletosFixture::BoletosFixture() : m_tmpdirAnterior(qgetenv("TMPDIR"))
     qputenv("TMPDIR", QFile::encodeName(m_pasta.path()));
     for (const char* linha : kLinhas)
         m_db.exec(QString::fromUtf8(linha));
+    // The module installs its slip preview at start-up; the runs under test preview through it too.
+    billing::instalarVisualizacaoBoleto();
 }
 
 BoletosFixture::~BoletosFixture()
 {
+    billing::removerVisualizacaoBoleto();
     qputenv("TMPDIR", m_tmpdirAnterior);
 }
 

@@ -231,4 +231,42 @@ INSTANTIATE_TEST_SUITE_P(
                           }}),
     [](const ::testing::TestParamInfo<CasoPreenchimento>& info) { return std::string(info.param.nome); });
 
+// The print-only path keeps none of the run's beneficiary rules of banks 707, 224, 33, 604 and 104.
+TEST_F(TituloFixture, ThePrintOnlyPathTakesOneBeneficiaryRuleForEveryBank)
+{
+    struct Caso
+    {
+        int banco;
+        QString codigoGeracao; // what the run's rules give
+    };
+    const Caso casos[] = {{707, QStringLiteral("000000999")},
+                          {224, QStringLiteral("001234567")},
+                          {33, QStringLiteral("1234567")},
+                          {604, QStringLiteral("001234567")},
+                          {104, QStringLiteral("001234567")}};
+    for (const Caso& caso : casos) {
+        for (const bool laser : {false, true}) {
+            db::Query& q = titulo(9001);
+            poe(q, "CODIGO_BANCO", caso.banco);
+            poe(q, "CODIGO_CEDENTE", QStringLiteral("1234567"));
+            poe(q, "CODIGO_CEDENTE_DAYCOVAL", QStringLiteral("999"));
+            poe(q, "OPERACAO_DAYCOVAL", QStringLiteral("OP1"));
+            poe(q, "NOME_CEDENTE", QStringLiteral("Cedente da Conta"));
+            poe(q, "NOME_BENEFICIARIO", QStringLiteral("Beneficiário Industrial"));
+            billing::ParametrosBoleto parametros;
+            parametros.impressaoLaser = laser;
+            slip::TBolTitulo b;
+            billing::PreencheBoleto(b, q, parametros, {}, {}, {}, QStringLiteral("12345670000000123"),
+                                    QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+            EXPECT_EQ(b.Cedente.CodigoCedente, laser ? QStringLiteral("001234567") : caso.codigoGeracao)
+                << caso.banco << laser;
+            if (laser) {
+                EXPECT_EQ(b.Cedente.CodigoConvenio, QStringLiteral("1234567")) << caso.banco;
+                EXPECT_EQ(b.Cedente.Nome, QStringLiteral("Cedente da Conta")) << caso.banco;
+                EXPECT_FALSE(b.Cedente.Cedente7posicoes) << caso.banco;
+            }
+        }
+    }
+}
+
 } // namespace

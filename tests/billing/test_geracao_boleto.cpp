@@ -322,37 +322,6 @@ TEST_F(GeracaoBoletoTest, TheNossoNumeroNeverCommitsTheCallersTransaction)
               QStringLiteral("14000000000000501"));
 }
 
-TEST_F(GeracaoBoletoTest, AComponentAccountTitleGoesToTheComponentAndTheNextTitlesFollow)
-{
-    exec(QStringLiteral(
-        "UPDATE MERVA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 2"));
-    notasNaChave(9, {3});
-    QStringList impressos;
-    geracao().ImprimeBoletoCobreBemX = [&](const db::DataSet& titulo, const QString& nossoNumero) {
-        impressos << titulo.fieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).asString() + u'/' +
-                         nossoNumero;
-    };
-    ASSERT_TRUE(geracao().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, true, false));
-    // Bank 104 hands the component its nosso número without the first character.
-    EXPECT_EQ(impressos, QStringList{QStringLiteral("9002/4000000000000501")});
-    EXPECT_EQ(
-        valor(QStringLiteral("SELECT LISTAGG(SEQUENCIAL_TITULO_RECEBER, ',') WITHIN GROUP "
-                             "(ORDER BY SEQUENCIAL_TITULO_RECEBER) FROM MERVA_FIN.TITULO_RECEBER_BOLETO"))
-            .toString(),
-        QStringLiteral("9001,9003"));
-    ASSERT_EQ(shell.calls().size(), 1u);
-
-    // Without the component the title is reported and passed over.
-    exec(QStringLiteral("DELETE FROM MERVA_FIN.TITULO_RECEBER_BOLETO"));
-    geracao().ImprimeBoletoCobreBemX = {};
-    dialogs.answer(ui::Button::Ok);
-    ASSERT_TRUE(geracao().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, true, false));
-    EXPECT_EQ(dialogos(),
-              QStringList{QStringLiteral("aviso: O componente externo de boletos não está disponível: o "
-                                         "boleto do título 9002 não foi impresso.")});
-    EXPECT_EQ(contagem(QStringLiteral("MERVA_FIN.TITULO_RECEBER_BOLETO")), 2);
-}
-
 TEST_F(GeracaoBoletoTest, ADesktopThatRefusesTheMergedFileMakesTheRunFail)
 {
     shell.printResult = false;

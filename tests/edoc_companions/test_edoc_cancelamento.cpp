@@ -217,7 +217,7 @@ TEST_F(CancelamentoTest, WithoutDocumentsWithReaderOnlyTheJustificationIsAskedAn
         EXPECT_EQ(m_pedido, 0);
         EXPECT_EQ(m_reimprime, 1);
     }
-    EXPECT_EQ(mensagens(), QStringList(3, QStringLiteral("erro: A justificativa deve conter mais de 15 caracteres!")));
+    EXPECT_EQ(mensagens(), QStringList(3, QStringLiteral("erro: A justificativa deve conter pelo menos 15 caracteres!")));
 }
 
 TEST_F(CancelamentoTest, LeavingAnswersNotConfirmedAndTheFrameCloseAnswersNothing)

@@ -52,6 +52,9 @@ ui::ScriptedModals::Step escolhe(double codigo, QStringList* colunas = nullptr)
 
 TEST_F(MDFeTest, OpeningListsTheDemoManifestsOfTheSessionCompanyAndItsEmitter)
 {
+    // A description longer than the list shows.
+    exec(QStringLiteral("UPDATE MERVA_FRO.EQUIPAMENTO SET DESCRICAO = 'SCANIA R450 6X2 CAVALO MECÂNICO' "
+                        "WHERE CODIGO_EQUIPAMENTO = 701"));
     TF_MDFe& tela = abreLista();
 
     EXPECT_EQ(tela.windowTitle(), QStringLiteral("Manifesto Eletrônico de Documentos Fiscais - MDFe"));

@@ -17,6 +17,7 @@
 #include "platform/i18n/lang_dispatcher.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/scripted_ui.h"
+#include "slip_engine/impressao/visualizacao_boleto.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
 #include "standin/services/monitoramento/trafegus.h"
@@ -215,6 +216,8 @@ TEST_F(ModuleTest, StartupCreatesTheSharedObjectsAndSetsTheShortDateFormat)
     EXPECT_TRUE(dynamic_cast<TF_eDocImpressaoBoleto*>(boletos.get()));
     EXPECT_EQ(F_eDocImpressaoBoleto.data(), boletos.get());
     EXPECT_EQ(platform::FormatSettings::instance().shortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    // Slips open in the module's preview window.
+    EXPECT_NE(slip::visualizacaoBoleto(), nullptr);
 }
 
 TEST_F(ModuleTest, TheTripMonitoringExportOpensTheFormOnADemoRomaneioThatSendsAndCancelsItsTrip)
@@ -285,6 +288,7 @@ TEST_F(ModuleTest, LibExitReleasesTheManagerAndFreesTheSharedObjectsInOrderButNo
     EXPECT_FALSE(criadorGerenciadorRegistrado(ModoGerenciador::Kit));
     EXPECT_FALSE(criarImpressaoBoleto());
     EXPECT_TRUE(parametrosEmpresa().CNPJ.isEmpty());
+    EXPECT_EQ(slip::visualizacaoBoleto(), nullptr) << "the preview's code goes with the module";
     EXPECT_EQ(freed, QStringList({QStringLiteral("F_eDoc_Nativo"), QStringLiteral("F_PesquisaGlobal5"),
                                   QStringLiteral("F_PesquisaGlobal2"), QStringLiteral("F_PesquisaGlobal"),
                                   QStringLiteral("F_Erro"), QStringLiteral("DataModule_Library")}));

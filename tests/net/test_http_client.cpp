@@ -165,6 +165,7 @@ TEST_F(HttpClientTest, TransportFailuresAndErrorStatusesRaiseWithTheirKind)
             ADD_FAILURE() << "sem erro";
         } catch (const net::HttpError& e) {
             EXPECT_EQ(e.kind(), caso.tipo) << e.message().toStdString();
+            EXPECT_FALSE(e.refused());
             EXPECT_EQ(e.status(), caso.status);
             EXPECT_TRUE(e.message().contains(servidor.urlBase() + QStringLiteral("/x")));
         }
@@ -182,6 +183,7 @@ TEST_F(HttpClientTest, TransportFailuresAndErrorStatusesRaiseWithTheirKind)
         ADD_FAILURE() << "sem erro";
     } catch (const net::HttpError& e) {
         EXPECT_EQ(e.kind(), net::HttpError::Kind::Connection);
+        EXPECT_TRUE(e.refused());
     }
 }
 

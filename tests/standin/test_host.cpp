@@ -1,6 +1,8 @@
 #include "platform/db/connection.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
+#include "standin/services/checkout/checkout.h"
+#include "standin/services/checkout/webhooks.h"
 #include "test_helpers.h"
 
 #include <QFile>
@@ -15,6 +17,7 @@ struct HostRun
 {
     int exitCode = -1;
     QString errorOutput;
+    QString output;
 };
 
 class Host : public ::testing::Test
@@ -47,6 +50,7 @@ protected:
         }
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.errorOutput = QString::fromUtf8(process.readAllStandardError());
+        result.output = QString::fromUtf8(process.readAllStandardOutput());
         return result;
     }
 
@@ -72,6 +76,44 @@ protected:
     QString databasePath;
     QString reportPath;
 };
+
+// Help and option errors are written before any window is made: no display is needed for them.
+TEST_F(Host, HelpAndOptionErrorsNeedNoDisplay)
+{
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        QString saida;  // on the standard output
+        QString erro;   // on the standard error
+    } casos[] = {
+        {{QStringLiteral("--help")}, 0, QStringLiteral("--database <caminho>"), QString()},
+        {{QStringLiteral("-h")}, 0, QStringLiteral("Uso: mdfe_host"), QString()},
+        {{QStringLiteral("--idioma")}, 2, QString(), QStringLiteral("Opção desconhecida: --idioma.")},
+        {{QStringLiteral("--language")}, 2, QString(), QStringLiteral("Falta o valor de --language.")},
+    };
+    for (const auto& c : casos) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MDFE_HOST_FILE), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString saida = QString::fromUtf8(process.readAllStandardOutput());
+        const QString erro = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(process.exitCode(), c.exitCode) << erro.toStdString();
+        if (!c.saida.isEmpty()) {
+            EXPECT_TRUE(saida.contains(c.saida)) << saida.toStdString();
+        }
+        if (!c.erro.isEmpty()) {
+            EXPECT_TRUE(erro.contains(c.erro)) << erro.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(databasePath));
+}
 
 TEST_F(Host, CreatesTheDatabaseAndHandsItsSessionAndParametersToTheModule)
 {
@@ -153,7 +195,10 @@ TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
     for (const QStringList& opcao :
          {QStringList{QStringLiteral("--company"), QStringLiteral("um")},
           QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")},
-          QStringList{QStringLiteral("--roteirizacao-pedidos"), QStringLiteral("8643,x")}}) {
+          QStringList{QStringLiteral("--roteirizacao-pedidos"), QStringLiteral("8643,x")},
+          QStringList{QStringLiteral("--checkout"), QStringLiteral("CriarLinkPagamento"), QStringLiteral("sete")},
+          QStringList{QStringLiteral("--checkout"), QStringLiteral("CriarLinkPagamento")},
+          QStringList{QStringLiteral("--reclassificacao"), QStringLiteral("x")}}) {
         const HostRun result = run(opcao);
         EXPECT_NE(result.exitCode, 0);
         EXPECT_TRUE(result.errorOutput.contains(opcao.front())) << result.errorOutput.toStdString();
@@ -171,6 +216,56 @@ TEST_F(Host, WithTheRealModuleTheStartupParametersAreConsumed)
         run({QStringLiteral("--no-show"), QStringLiteral("--language"), QStringLiteral("3")}, module);
     ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
     EXPECT_EQ(startupRowsLeft(), 0);
+}
+
+TEST_F(Host, WithTheRealModuleRunsTheCardCheckoutAndPostsTheReclassification)
+{
+    const QString module = QStringLiteral(MDFE_MODULE_FILE);
+    ASSERT_EQ(run({QStringLiteral("--no-show")}, module).exitCode, 0);
+    standin::CheckoutStandin checkout;
+    checkout.semearDemo();
+    checkout.iniciar();
+    standin::WebhooksStandin webhooks;
+    webhooks.semearDemo();
+    webhooks.iniciar();
+    {
+        erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_urls")), databasePath);
+        db::Connection connection(sql.database());
+        db::Params p;
+        p.add(QStringLiteral("W")).setValue(webhooks.urlBase());
+        p.add(QStringLiteral("C")).setValue(checkout.urlBase());
+        connection.execute(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_API SET URL = DECODE(ID_INTEGRACAO_API, 11, :W, :C) "
+                                          "WHERE ID_INTEGRACAO_API IN (11, 12)"),
+                           p);
+    }
+
+    // The demo's customer pays every link at once: the link, then its payment, then the capture.
+    for (const QString& operacao : {QStringLiteral("CriarLinkPagamento"), QStringLiteral("ConsultarPagamentoIDLink"),
+                                    QStringLiteral("CapturarTransacao")}) {
+        const HostRun result = run({QStringLiteral("--checkout"), operacao, QStringLiteral("7001")}, module);
+        EXPECT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+        EXPECT_TRUE(result.output.startsWith(operacao + QStringLiteral(" 7001: OK\n"))) << result.output.toStdString();
+        EXPECT_TRUE(result.output.contains(QStringLiteral("situação do cartão ") +
+                                           (operacao == QLatin1String("CriarLinkPagamento") ? u'P' : u'A')))
+            << result.output.toStdString();
+    }
+    ASSERT_EQ(checkout.pedidos().size(), 1);
+    EXPECT_EQ(checkout.pedidos().first().capturas.size(), 1);
+    EXPECT_EQ(checkout.http().requisicoes(QStringLiteral("/capture")).size(), 1);
+
+    const HostRun reclassificacao = run({QStringLiteral("--reclassificacao"), QStringLiteral("701")}, module);
+    EXPECT_EQ(reclassificacao.exitCode, 0) << reclassificacao.errorOutput.toStdString();
+    ASSERT_EQ(webhooks.recebidos().size(), 1);
+    EXPECT_EQ(webhooks.recebidos().front().idIntegracao, QStringLiteral("701"));
+    EXPECT_EQ(webhooks.recebidos().front().operacao, QStringLiteral("delete"));
+
+    // An operation that fails ends the host with its text.
+    const HostRun cancelada = run({QStringLiteral("--checkout"), QStringLiteral("ExcluirLinkPagamento"),
+                                   QStringLiteral("8803")},
+                                  module);
+    EXPECT_NE(cancelada.exitCode, 0);
+    EXPECT_TRUE(cancelada.errorOutput.contains(QStringLiteral("Espécie de Cobrança não configurada")))
+        << cancelada.errorOutput.toStdString();
 }
 
 } // namespace

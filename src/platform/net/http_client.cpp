@@ -194,8 +194,10 @@ HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteAr
                         QStringLiteral("O certificado do servidor %1 não foi aceito: %2").arg(where, why));
     }
     if (result.status == 0) {
-        throw HttpError(HttpError::Kind::Connection,
+        HttpError error(HttpError::Kind::Connection,
                         QStringLiteral("Falha de comunicação com %1: %2").arg(where, reply->errorString()));
+        error.setRefused(reply->error() == QNetworkReply::ConnectionRefusedError);
+        throw error;
     }
     // A connection closed in the middle of the body ends the reply without an error of its own.
     const QByteArray length = result.header("Content-Length");

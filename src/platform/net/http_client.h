@@ -38,10 +38,15 @@ public:
     }
     Kind kind() const { return m_kind; }
     int status() const { return m_status; }
+    // A Connection failure because the server refused it (nothing listens on the port): some
+    // services' callers log that case under a code of its own.
+    bool refused() const { return m_refused; }
+    void setRefused(bool refused) { m_refused = refused; }
 
 private:
     Kind m_kind;
     int m_status;
+    bool m_refused = false;
 };
 
 struct HttpReply
