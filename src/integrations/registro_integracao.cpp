@@ -4,7 +4,6 @@
 #include "integrations/situacao_integracao.h"
 
 #include "frame/U_MERVA.h"
-#include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
@@ -40,11 +39,7 @@ void MonitoramentoViagens::gravarLogIntegracao(const QString& recurso, OperacaoL
     const QString agora = agoraTexto();
 
     // The row and the pointer it moves stand or fall together.
-    db::Database& banco = Q_ParametrosIntegracao->database();
-    const bool propria = !banco.inTransaction();
-    if (propria)
-        banco.startTransaction();
-    try {
+    emTransacao([&] {
         executarSql(QStringLiteral(
                         "INSERT INTO MERVA_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, TIMESTAMP_LOG, "
                         "IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, MENSAGEM_RETORNO, RESOLVE_INTEGRACAO) "
@@ -65,13 +60,7 @@ void MonitoramentoViagens::gravarLogIntegracao(const QString& recurso, OperacaoL
             executarSql(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :AGORA "
                                        "WHERE ID_INTEGRACAO_RECURSO = :ID_RECURSO"),
                         {{QStringLiteral("AGORA"), agora}, {QStringLiteral("ID_RECURSO"), idRecurso}});
-        if (propria)
-            banco.commit();
-    } catch (...) {
-        if (propria)
-            banco.rollback();
-        throw;
-    }
+    });
 }
 
 } // namespace integracoes

@@ -31,6 +31,23 @@ int smallIntegerOption(const QCommandLineParser& parser, const QString& name)
     return int(value);
 }
 
+// Sequentials separated by commas, each above 0.
+QList<qint64> listOption(const QCommandLineParser& parser, const QString& name, const QString& what)
+{
+    const QString lista = parser.value(name);
+    QList<qint64> values;
+    for (const QString& parte : lista.split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 value = parte.trimmed().toLongLong(&ok);
+        if (!ok || value <= 0)
+            throw platform::Error(
+                QStringLiteral("Valor inválido para --%1: \"%2\" (esperados sequenciais de %3 separados por vírgula).")
+                    .arg(name, lista, what));
+        values << value;
+    }
+    return values;
+}
+
 QString defaultDatabasePath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
@@ -75,6 +92,16 @@ HostOptions parseOptions(const QStringList& arguments)
         {QStringLiteral("trip-monitoring"),
          QStringLiteral("Abre o monitoramento de viagens da empresa sobre o romaneio, em vez da lista de manifestos."),
          QStringLiteral("romaneio")},
+        {QStringLiteral("roteirizacao-veiculo"),
+         QStringLiteral("Com --trip-monitoring de uma empresa Ravex: o veículo da roteirização (padrão: o do romaneio)."),
+         QStringLiteral("codigo")},
+        {QStringLiteral("roteirizacao-pedidos"),
+         QStringLiteral("Com --trip-monitoring de uma empresa Ravex: os pedidos da roteirização, separados por vírgula "
+                        "(padrão: os da empresa sem romaneio)."),
+         QStringLiteral("sequenciais")},
+        {QStringLiteral("roteirizacao-rota"),
+         QStringLiteral("Com --trip-monitoring de uma empresa Ravex: a rota a cancelar (padrão: a última importada)."),
+         QStringLiteral("id")},
         {QStringLiteral("titulos-receber"),
          QStringLiteral(
              "Gera e imprime os boletos destes títulos a receber (sequenciais separados por vírgula), "
@@ -142,20 +169,14 @@ HostOptions parseOptions(const QStringList& arguments)
         options.tripMonitoringRomaneio = integerOption(parser, QStringLiteral("trip-monitoring"));
     if (parser.isSet(QStringLiteral("reclassificacao")))
         options.reclassificacaoRomaneio = integerOption(parser, QStringLiteral("reclassificacao"));
-    if (parser.isSet(QStringLiteral("titulos-receber"))) {
-        const QString lista = parser.value(QStringLiteral("titulos-receber"));
-        for (const QString& parte : lista.split(QLatin1Char(','))) {
-            bool ok = false;
-            const qint64 titulo = parte.trimmed().toLongLong(&ok);
-            if (!ok || titulo <= 0)
-                throw platform::Error(
-                    QStringLiteral(
-                        "Valor inválido para --titulos-receber: \"%1\" (esperados sequenciais de títulos "
-                        "separados por vírgula).")
-                        .arg(lista));
-            options.titulosReceber << titulo;
-        }
-    }
+    if (parser.isSet(QStringLiteral("roteirizacao-veiculo")))
+        options.roteirizacaoVeiculo = integerOption(parser, QStringLiteral("roteirizacao-veiculo"));
+    if (parser.isSet(QStringLiteral("roteirizacao-rota")))
+        options.roteirizacaoRota = integerOption(parser, QStringLiteral("roteirizacao-rota"));
+    if (parser.isSet(QStringLiteral("roteirizacao-pedidos")))
+        options.roteirizacaoPedidos = listOption(parser, QStringLiteral("roteirizacao-pedidos"), QStringLiteral("pedidos"));
+    if (parser.isSet(QStringLiteral("titulos-receber")))
+        options.titulosReceber = listOption(parser, QStringLiteral("titulos-receber"), QStringLiteral("títulos"));
     return options;
 }
 

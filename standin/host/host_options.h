@@ -18,6 +18,11 @@ struct HostOptions
     bool show = true; // false: DBSync and LibExit only
     std::optional<qint64> serverClockOffsetSeconds;
     std::optional<qint64> tripMonitoringRomaneio; // opens the trip-monitoring form instead of the list
+    // What the route-planning screen has selected for the Ravex operations of the trip monitoring:
+    // the vehicle, the orders and the route to cancel (tela_roteirizacao.h gives the defaults).
+    std::optional<qint64> roteirizacaoVeiculo;
+    std::optional<QList<qint64>> roteirizacaoPedidos;
+    std::optional<qint64> roteirizacaoRota;
     // Receivable titles whose slips the host produces as the ERP's receivables screen does, in
     // place of opening the workspace.
     QList<qint64> titulosReceber;

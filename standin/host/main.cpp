@@ -9,9 +9,10 @@
 #include "standin/host/host_session.h"
 #include "standin/host/kit_demo.h"
 #include "standin/host/monitoramento_demo.h"
-#include "standin/host/tela_pedido_cartao.h"
 #include "standin/host/module_library.h"
 #include "standin/host/plugboleto_demo.h"
+#include "standin/host/tela_pedido_cartao.h"
+#include "standin/host/tela_roteirizacao.h"
 #include "standin/host/tela_titulos_receber.h"
 
 #include <QApplication>
@@ -76,9 +77,20 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
     try {
         module->DBSync(nullptr, handle.data(), nullptr);
         if (options.tripMonitoringRomaneio) {
-            if (!module->Ex_F_IntegracaoMonitoramentoViagens)
-                throw platform::Error(QStringLiteral("O módulo não abre o monitoramento de viagens."));
-            module->Ex_F_IntegracaoMonitoramentoViagens(nullptr, options.company, double(*options.tripMonitoringRomaneio));
+            const double romaneio = double(*options.tripMonitoringRomaneio);
+            // A Ravex company opens it from its route-planning screen.
+            const bool roteirizacao =
+                module->Ex_F_RoteirizacaoMonitoramentoViagens &&
+                (options.roteirizacaoVeiculo || options.roteirizacaoPedidos || options.roteirizacaoRota ||
+                 host::usaRoteirizacao(session->connection(), options.company));
+            if (roteirizacao) {
+                const host::SelecaoRoteirizacao tela = host::prepararTelaRoteirizacao(session->connection(), options);
+                module->Ex_F_RoteirizacaoMonitoramentoViagens(nullptr, options.company, romaneio, tela.veiculo, tela.rota);
+            } else {
+                if (!module->Ex_F_IntegracaoMonitoramentoViagens)
+                    throw platform::Error(QStringLiteral("O módulo não abre o monitoramento de viagens."));
+                module->Ex_F_IntegracaoMonitoramentoViagens(nullptr, options.company, romaneio);
+            }
         } else if (!options.checkoutOperacao.isEmpty()) {
             host::executaCheckoutPedido(options.checkoutOperacao, options.checkoutPedido);
         } else if (options.reclassificacaoRomaneio) {

@@ -76,6 +76,7 @@ void ServicosStandin::semearDemo(const QString& tokenPlugBoleto)
     m_pathfind.semearDemo();
     m_trafegus.semearDemo();
     m_smp.semearDemo();
+    m_ravex.semearDemo();
     m_webhooks.semearDemo();
     m_checkout.semearDemo();
     m_plugBoleto.semearDemo(tokenPlugBoleto);

@@ -148,6 +148,13 @@ TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwiseOrTheTripMonitoringOnARoma
         {{QStringLiteral("--non-modal")}, QStringLiteral("Ex_F_MDFe modal=0")},
         {{QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--trip-monitoring"), QStringLiteral("602")},
          QStringLiteral("Ex_F_IntegracaoMonitoramentoViagens 2 602")},
+        // A Ravex company's from its route-planning screen: the demo's truck and free orders, no route yet.
+        {{QStringLiteral("--company"), QStringLiteral("4"), QStringLiteral("--trip-monitoring"), QStringLiteral("604")},
+         QStringLiteral("Ex_F_RoteirizacaoMonitoramentoViagens 4 604 704 0 8643,8644")},
+        {{QStringLiteral("--company"), QStringLiteral("4"), QStringLiteral("--trip-monitoring"), QStringLiteral("604"),
+          QStringLiteral("--roteirizacao-veiculo"), QStringLiteral("701"), QStringLiteral("--roteirizacao-pedidos"),
+          QStringLiteral("8603,8601"), QStringLiteral("--roteirizacao-rota"), QStringLiteral("5013")},
+         QStringLiteral("Ex_F_RoteirizacaoMonitoramentoViagens 4 604 701 5013 8601,8603")},
     };
     for (const auto& c : cases) {
         const HostRun result = run(c.arguments);
@@ -188,6 +195,7 @@ TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
     for (const QStringList& opcao :
          {QStringList{QStringLiteral("--company"), QStringLiteral("um")},
           QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")},
+          QStringList{QStringLiteral("--roteirizacao-pedidos"), QStringLiteral("8643,x")},
           QStringList{QStringLiteral("--checkout"), QStringLiteral("CriarLinkPagamento"), QStringLiteral("sete")},
           QStringList{QStringLiteral("--checkout"), QStringLiteral("CriarLinkPagamento")},
           QStringList{QStringLiteral("--reclassificacao"), QStringLiteral("x")}}) {

@@ -33,6 +33,7 @@ void registerExtenso(db::RoutineRegistry& registry);
 // The call history of the bank-slip web API.
 void registerPkgHistoricoPlugBoleto(db::RoutineRegistry& registry);
 void registerPkgItemPedidoLote(db::RoutineRegistry& registry);
+void registerPkgEntidade(db::RoutineRegistry& registry);
 // Sales orders paid by card: the pre-authorisation amount and percentage, the payment link's e-mail.
 void registerPkgPedido(db::RoutineRegistry& registry);
 

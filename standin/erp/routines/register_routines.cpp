@@ -31,6 +31,7 @@ void registerRoutines()
         routines::registerExtenso(registry);
         routines::registerPkgHistoricoPlugBoleto(registry);
         routines::registerPkgItemPedidoLote(registry);
+        routines::registerPkgEntidade(registry);
         routines::registerPkgPedido(registry);
         registerDatabaseLinks(registry);
     });
