@@ -68,6 +68,11 @@ void TDataModule_Library::DataModuleCreate(QObject* /*Sender*/)
 
 void TDataModule_Library::Database1AfterConnect(db::Database& Sender)
 {
+    frame::prepararConexao(Sender);
+}
+
+void frame::prepararConexao(db::Database& Sender)
+{
     // Runs on the connection being opened, whatever other component shares its alias.
     db::Connection& connection = Sender.connection();
 

@@ -34,3 +34,10 @@ public:
 };
 
 extern QPointer<TDataModule_Library> DataModule_Library;
+
+namespace frame {
+// What every connection of the module runs once open (the shared one and any the module opens
+// itself from its parameters): the role MERVA_USER with its password setting, the session's NLS
+// parameters and the company of its parameter "DEFAULT COMPANY" (1 when absent or not a number).
+void prepararConexao(db::Database& conexao);
+} // namespace frame
