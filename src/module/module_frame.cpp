@@ -6,6 +6,7 @@
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
 #include "integrations/monitoramento_viagem_modulo.h"
+#include "integrations/servicos_logistica.h"
 #include "module/shared_dialogs.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
@@ -47,6 +48,9 @@ void LibraryLoad()
     if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit)) {
         edoc::ServicosVizinhos vizinhos;
         vizinhos.monitoramentoViagem = &integracoes::monitoramentoViagemDoModulo();
+        vizinhos.averbacaoSeguro = &integracoes::averbacaoSeguroDoModulo();
+        vizinhos.integracaoMonitoramento = &integracoes::integracaoMonitoramentoDoModulo();
+        vizinhos.integracaoSafeTrace = &integracoes::integracaoSafeTraceDoModulo();
         edoc::registrarGerenciadorNativo(vizinhos);
     }
     // The slip form the managers create through edoc_core's interface.
