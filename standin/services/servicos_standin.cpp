@@ -18,7 +18,8 @@ ServicosStandin::~ServicosStandin()
 
 PortasServicos ServicosStandin::portasDemo()
 {
-    return {kPortaManagerEdocDemo, kPortaSmtpDemo, kPortaPathfindDemo, kPortaTrafegusDemo, kPortaSmpDemo, kPortaRavexDemo};
+    return {kPortaManagerEdocDemo, kPortaSmtpDemo, kPortaPathfindDemo, kPortaTrafegusDemo, kPortaSmpDemo, kPortaRavexDemo,
+            kPortaSeguradoraDemo, kPortaRavexSoapDemo};
 }
 
 PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
@@ -30,6 +31,8 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
         m_trafegus.iniciar(portas.trafegus);
         m_smp.iniciar(portas.smp);
         m_ravex.iniciar(portas.ravex);
+        m_seguradora.iniciar(portas.seguradora);
+        m_ravexSoap.iniciar(portas.ravexSoap);
     } catch (...) {
         parar();
         throw;
@@ -39,6 +42,8 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
 
 void ServicosStandin::parar()
 {
+    m_ravexSoap.parar();
+    m_seguradora.parar();
     m_ravex.parar();
     m_smp.parar();
     m_trafegus.parar();
@@ -49,7 +54,8 @@ void ServicosStandin::parar()
 
 PortasServicos ServicosStandin::portas() const
 {
-    return {m_managerEdoc.porta(), m_smtp.porta(), m_pathfind.porta(), m_trafegus.porta(), m_smp.porta(), m_ravex.porta()};
+    return {m_managerEdoc.porta(), m_smtp.porta(), m_pathfind.porta(), m_trafegus.porta(), m_smp.porta(), m_ravex.porta(),
+            m_seguradora.porta(), m_ravexSoap.porta()};
 }
 
 void ServicosStandin::semearDemo()
@@ -58,6 +64,8 @@ void ServicosStandin::semearDemo()
     m_pathfind.semearDemo();
     m_trafegus.semearDemo();
     m_smp.semearDemo();
+    m_seguradora.semearDemo();
+    m_ravexSoap.semearDemo();
 }
 
 void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
@@ -78,7 +86,8 @@ QString ServicosStandin::descricaoPortas() const
                .arg(p.pathfind)
                .arg(p.trafegus)
                .arg(p.smp)
-               .arg(p.ravex);
+               .arg(p.ravex) +
+           QStringLiteral("seguradora=%1\nravex_soap=%2\n").arg(p.seguradora).arg(p.ravexSoap);
 }
 
 } // namespace standin

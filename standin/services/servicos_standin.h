@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standin/services/logistica_soap/ravex_soap.h"
+#include "standin/services/logistica_soap/seguradora.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
 #include "standin/services/monitoramento/pathfind.h"
 #include "standin/services/monitoramento/ravex.h"
@@ -20,6 +22,8 @@ struct PortasServicos
     quint16 trafegus = 0;
     quint16 smp = 0;
     quint16 ravex = 0;
+    quint16 seguradora = 0;
+    quint16 ravexSoap = 0;
 };
 
 // Hosts every outside service the module talks to, each on 127.0.0.1 and a thread of its own.
@@ -53,6 +57,8 @@ public:
     TrafegusStandin& trafegus() { return m_trafegus; }
     SmpStandin& smp() { return m_smp; }
     RavexStandin& ravex() { return m_ravex; }
+    SeguradoraStandin& seguradora() { return m_seguradora; }
+    RavexSoapStandin& ravexSoap() { return m_ravexSoap; }
 
     // "manager_edoc=<port>", "smtp=<port>" ... lines, one a service, as the executable writes them.
     QString descricaoPortas() const;
@@ -64,6 +70,8 @@ private:
     TrafegusStandin m_trafegus;
     SmpStandin m_smp;
     RavexStandin m_ravex;
+    SeguradoraStandin m_seguradora;
+    RavexSoapStandin m_ravexSoap;
 };
 
 } // namespace standin

@@ -50,7 +50,8 @@ TEST_F(ServicosStandinTest, TheHarnessHostsEveryServiceOnLoopback)
     EXPECT_NE(portas.smtp, 0);
     EXPECT_TRUE(servicos.descricaoPortas().startsWith(
         QStringLiteral("manager_edoc=%1\nsmtp=%2\n").arg(portas.managerEdoc).arg(portas.smtp)));
-    for (const quint16 porta : {portas.pathfind, portas.trafegus, portas.smp, portas.ravex})
+    for (const quint16 porta :
+         {portas.pathfind, portas.trafegus, portas.smp, portas.ravex, portas.seguradora, portas.ravexSoap})
         EXPECT_NE(porta, 0);
     QTcpSocket smtp;
     smtp.connectToHost(QStringLiteral("127.0.0.1"), portas.smtp);
