@@ -80,6 +80,15 @@ HostOptions parseOptions(const QStringList& arguments)
              "Gera e imprime os boletos destes títulos a receber (sequenciais separados por vírgula), "
              "como a tela de Títulos a Receber do ERP, em vez de abrir a lista de manifestos."),
          QStringLiteral("sequenciais")},
+        {QStringLiteral("hand-off"),
+         QStringLiteral("Entrega o romaneio como o Gerenciador e-Doc após autorizar suas notas (viagem ao "
+                        "monitoramento do layout R e rastreabilidade), mostrando o log, em vez de abrir a lista de "
+                        "manifestos."),
+         QStringLiteral("romaneio")},
+        {QStringLiteral("endorse"),
+         QStringLiteral("Averba o CT-e (seu id) na seguradora, ou o cancelamento quando cancelado, mostrando o "
+                        "retorno, em vez de abrir a lista de manifestos."),
+         QStringLiteral("id_cte")},
     });
     if (!parser.parse(arguments)) {
         // Qt's own texts are English until the application loads its translation: said here.
@@ -121,6 +130,10 @@ HostOptions parseOptions(const QStringList& arguments)
         options.serverClockOffsetSeconds = integerOption(parser, QStringLiteral("server-clock-offset"));
     if (parser.isSet(QStringLiteral("trip-monitoring")))
         options.tripMonitoringRomaneio = integerOption(parser, QStringLiteral("trip-monitoring"));
+    if (parser.isSet(QStringLiteral("hand-off")))
+        options.handOffRomaneio = integerOption(parser, QStringLiteral("hand-off"));
+    if (parser.isSet(QStringLiteral("endorse")))
+        options.endorseCte = integerOption(parser, QStringLiteral("endorse"));
     if (parser.isSet(QStringLiteral("titulos-receber"))) {
         const QString lista = parser.value(QStringLiteral("titulos-receber"));
         for (const QString& parte : lista.split(QLatin1Char(','))) {

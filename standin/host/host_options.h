@@ -21,6 +21,11 @@ struct HostOptions
     // Receivable titles whose slips the host produces as the ERP's receivables screen does, in
     // place of opening the workspace.
     QList<qint64> titulosReceber;
+    // A romaneio handed over after its invoices' authorisation (layout-R trip, traceability), as a
+    // document manager would, in place of opening the workspace.
+    std::optional<qint64> handOffRomaneio;
+    // A CT-e (its id) endorsed with its insurer, in place of opening the workspace.
+    std::optional<qint64> endorseCte;
     // Set for -h or --help: the text to print; nothing else is to be done.
     QString helpText;
 };

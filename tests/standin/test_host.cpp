@@ -183,7 +183,9 @@ TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
 {
     for (const QStringList& opcao :
          {QStringList{QStringLiteral("--company"), QStringLiteral("um")},
-          QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")}}) {
+          QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")},
+          QStringList{QStringLiteral("--hand-off"), QStringLiteral("seiscentos")},
+          QStringList{QStringLiteral("--endorse"), QStringLiteral("305a")}}) {
         const HostRun result = run(opcao);
         EXPECT_NE(result.exitCode, 0);
         EXPECT_TRUE(result.errorOutput.contains(opcao.front())) << result.errorOutput.toStdString();
