@@ -111,8 +111,11 @@ bool averbarCte(double idCte, QTextStream& saida)
         linha(saida, QStringLiteral("CT-e %1: nada foi enviado à seguradora.").arg(numero));
         break;
     }
-    linha(saida, QStringLiteral("Retorno: %1; protocolo %2 de %3 %4")
-                     .arg(nomeRetorno(r.tipoRetorno), r.ProtocoloAverbacao, r.DataAverbacao, r.HoraAverbacao));
+    const QString codigo = r.CodigoErro.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" (código %1: %2)").arg(r.CodigoErro, r.DescCompletaErro);
+    linha(saida, QStringLiteral("Retorno: %1%2; protocolo %3 de %4 %5")
+                     .arg(nomeRetorno(r.tipoRetorno), codigo, r.ProtocoloAverbacao, r.DataAverbacao, r.HoraAverbacao));
     return r.tipoRetorno == TTipoRetorno::trAverbado || r.tipoRetorno == TTipoRetorno::trTeste;
 }
 

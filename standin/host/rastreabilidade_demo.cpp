@@ -1,7 +1,5 @@
 #include "standin/host/rastreabilidade_demo.h"
 
-#include "platform/core/error.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,14 +9,14 @@ namespace host {
 
 void prepararRastreabilidadeDemonstracao(const QString& databasePath)
 {
-    QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
-    const QString chave = QStringLiteral("SafeTrace/PastaExportacao");
-    if (ini.contains(chave))
+    if (!qgetenv("MDFE_SAFETRACE_PASTA").isEmpty())
         return;
-    ini.setValue(chave, QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("safetrace")));
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        throw platform::Error(QStringLiteral("Não foi possível gravar %1").arg(ini.fileName()));
+    const QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mdfe.ini")),
+                        QSettings::IniFormat);
+    if (!ini.value(QStringLiteral("SafeTrace/PastaExportacao")).toString().trimmed().isEmpty())
+        return;
+    qputenv("MDFE_SAFETRACE_PASTA",
+            QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("safetrace")).toUtf8());
 }
 
 } // namespace host
