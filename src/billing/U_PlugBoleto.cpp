@@ -241,7 +241,7 @@ void incluiTitulo(const db::DataSet& titulo, const ObjetoJson& boleto, bool comL
     const TServicosPlugBoleto servicos = AmbientePlugBoleto(titulo, configuracao);
     const std::unique_ptr<net::HttpClient> cliente = CriaClienteHTTPPlugBoleto(titulo, configuracao);
     const net::HttpReply resposta =
-        cliente->post(QUrl(servicos.IncluiServicoBoleto()), platform::toWindows1252(registro.json_envio),
+        cliente->post(QUrl(servicos.IncluiServicoBoleto()), platform::paraWindows1252(registro.json_envio),
                       "application/json");
     if (resposta.status == 200) {
         registro.json_retorno = TFMXUtils::ReplaceHexToString(resposta.text());
@@ -351,7 +351,7 @@ void imprimeTitulo(const db::DataSet& titulo, const QString& id, const QString& 
 
     const net::HttpReply pedido =
         cliente->post(QUrl(servicos.SolicitandoPDF()),
-                      platform::toWindows1252(GeraJSONImpressao(titulo, id).texto()), "application/json");
+                      platform::paraWindows1252(GeraJSONImpressao(titulo, id).texto()), "application/json");
     registro.json_retorno = pedido.text();
     exigeSucesso(pedido, QStringLiteral("solicitar a impressão"));
     if (registro.json_retorno.contains(QLatin1String("FALHA"))) {
@@ -595,7 +595,7 @@ void DescartaBoletoPlugBoleto(const db::DataSet& dados, const QString& idIntegra
     const std::unique_ptr<net::HttpClient> cliente = CriaClienteHTTPPlugBoleto(dados, configuracao);
     const QString corpo = TFMXUtils::ReplaceHexToString(textoJson(QJsonArray{idIntegracao}));
     const net::HttpReply resposta = cliente->post(QUrl(servicos.DescartaServicoBoleto()),
-                                                  platform::toWindows1252(corpo), "application/json");
+                                                  platform::paraWindows1252(corpo), "application/json");
     exigeSucesso(resposta, QStringLiteral("descartar o boleto"));
     objetoResposta(TFMXUtils::ReplaceHexToString(resposta.text()));
 }

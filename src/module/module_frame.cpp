@@ -8,6 +8,7 @@
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
 #include "integrations/monitoramento_viagem_modulo.h"
+#include "integrations/servicos_logistica.h"
 #include "module/shared_dialogs.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
@@ -49,6 +50,9 @@ void LibraryLoad()
     if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit)) {
         edoc::ServicosVizinhos vizinhos;
         vizinhos.monitoramentoViagem = &integracoes::monitoramentoViagemDoModulo();
+        vizinhos.averbacaoSeguro = &integracoes::averbacaoSeguroDoModulo();
+        vizinhos.integracaoMonitoramento = &integracoes::integracaoMonitoramentoDoModulo();
+        vizinhos.integracaoSafeTrace = &integracoes::integracaoSafeTraceDoModulo();
         edoc::registrarGerenciadorNativo(vizinhos);
     }
     // The slip form, the card-checkout client and the reclassification webhook the managers create

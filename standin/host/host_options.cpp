@@ -117,6 +117,15 @@ HostOptions parseOptions(const QStringList& arguments)
          QStringLiteral("Envia ao webhook a reclassificação do romaneio, como o desfazer do faturamento, em vez "
                         "de abrir a lista de manifestos."),
          QStringLiteral("romaneio")},
+        {QStringLiteral("hand-off"),
+         QStringLiteral("Entrega o romaneio como o Gerenciador e-Doc após autorizar suas notas (viagem ao "
+                        "monitoramento do layout R e rastreabilidade), mostrando o log, em vez de abrir a lista de "
+                        "manifestos."),
+         QStringLiteral("romaneio")},
+        {QStringLiteral("endorse"),
+         QStringLiteral("Averba o CT-e (seu id) na seguradora, ou o cancelamento quando cancelado, mostrando o "
+                        "retorno, em vez de abrir a lista de manifestos."),
+         QStringLiteral("id_cte")},
     });
     if (!parser.parse(arguments)) {
         // Qt's own texts are English until the application loads its translation: said here.
@@ -177,6 +186,10 @@ HostOptions parseOptions(const QStringList& arguments)
         options.roteirizacaoPedidos = listOption(parser, QStringLiteral("roteirizacao-pedidos"), QStringLiteral("pedidos"));
     if (parser.isSet(QStringLiteral("titulos-receber")))
         options.titulosReceber = listOption(parser, QStringLiteral("titulos-receber"), QStringLiteral("títulos"));
+    if (parser.isSet(QStringLiteral("hand-off")))
+        options.handOffRomaneio = integerOption(parser, QStringLiteral("hand-off"));
+    if (parser.isSet(QStringLiteral("endorse")))
+        options.endorseCte = integerOption(parser, QStringLiteral("endorse"));
     return options;
 }
 

@@ -33,6 +33,11 @@ struct HostOptions
     // The romaneio whose reclassification is posted to the webhooks API as undoing its invoicing
     // does, in place of opening the workspace.
     std::optional<qint64> reclassificacaoRomaneio;
+    // A romaneio handed over after its invoices' authorisation (layout-R trip, traceability), as a
+    // document manager would, in place of opening the workspace.
+    std::optional<qint64> handOffRomaneio;
+    // A CT-e (its id) endorsed with its insurer, in place of opening the workspace.
+    std::optional<qint64> endorseCte;
     // Set for -h or --help: the text to print; nothing else is to be done.
     QString helpText;
 };

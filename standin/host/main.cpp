@@ -5,6 +5,7 @@
 #include "platform/db/session_context.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
+#include "standin/host/entrega_documentos.h"
 #include "standin/host/host_options.h"
 #include "standin/host/host_session.h"
 #include "standin/host/kit_demo.h"
@@ -13,6 +14,7 @@
 #include "standin/host/plugboleto_demo.h"
 #include "standin/host/tela_pedido_cartao.h"
 #include "standin/host/tela_roteirizacao.h"
+#include "standin/host/rastreabilidade_demo.h"
 #include "standin/host/tela_titulos_receber.h"
 
 #include <QApplication>
@@ -41,8 +43,10 @@ void openDatabase(const QString& path)
     QTextStream(stderr) << QStringLiteral("Banco de dados de demonstração criado em %1\n").arg(path);
 }
 
-void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<host::ModuleLibrary>& module)
+// Returns the process status: 1 when what was asked of a document did not succeed.
+int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<host::ModuleLibrary>& module)
 {
+    int status = 0;
     if (options.serverClockOffsetSeconds)
         db::ServerClock::setOffsetSeconds(*options.serverClockOffsetSeconds);
 
@@ -58,6 +62,7 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
         host::prepararKitDemonstracao(options.databasePath, session->connection());
         host::prepararMonitoramentoDemonstracao();
         host::prepararPlugBoletoDemonstracao();
+        host::prepararRastreabilidadeDemonstracao(options.databasePath);
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));
@@ -95,6 +100,12 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
             host::executaCheckoutPedido(options.checkoutOperacao, options.checkoutPedido);
         } else if (options.reclassificacaoRomaneio) {
             host::postaReclassificacaoRomaneio(*options.reclassificacaoRomaneio);
+        } else if (options.handOffRomaneio || options.endorseCte) {
+            QTextStream saida(stdout);
+            if (options.handOffRomaneio)
+                host::entregarRomaneio(options.company, double(*options.handOffRomaneio), saida);
+            if (options.endorseCte && !host::averbarCte(double(*options.endorseCte), saida))
+                status = 1;
         } else if (!options.titulosReceber.isEmpty()) {
             host::geraBoletosTitulosReceber(options.titulosReceber);
         } else if (options.show) {
@@ -107,6 +118,7 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
         throw;
     }
     module->LibExit();
+    return status;
 }
 
 } // namespace
@@ -138,7 +150,7 @@ int main(int argc, char** argv)
 
     try {
         host::completeDefaults(options);
-        run(app, options, module);
+        return run(app, options, module);
     } catch (const std::exception& e) {
         QTextStream(stderr) << QStringLiteral("mdfe_host: %1\n").arg(platform::messageOf(e));
         return 1;

@@ -24,6 +24,8 @@ PortasServicos ServicosStandin::portasDemo()
     p.checkout = kPortaCheckoutDemo;
     p.plugBoleto = kPortaPlugBoletoDemo;
     p.plugBoletoImpressao = kPortaPlugBoletoImpressaoDemo;
+    p.seguradora = kPortaSeguradoraDemo;
+    p.ravexSoap = kPortaRavexSoapDemo;
     return p;
 }
 
@@ -39,6 +41,8 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
         m_webhooks.iniciar(portas.webhooks);
         m_checkout.iniciar(portas.checkout);
         m_plugBoleto.iniciar(portas.plugBoleto, portas.plugBoletoImpressao);
+        m_seguradora.iniciar(portas.seguradora);
+        m_ravexSoap.iniciar(portas.ravexSoap);
     } catch (...) {
         parar();
         throw;
@@ -48,6 +52,8 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
 
 void ServicosStandin::parar()
 {
+    m_ravexSoap.parar();
+    m_seguradora.parar();
     m_plugBoleto.parar();
     m_checkout.parar();
     m_webhooks.parar();
@@ -67,6 +73,8 @@ PortasServicos ServicosStandin::portas() const
     p.checkout = m_checkout.porta();
     p.plugBoleto = m_plugBoleto.portaPrincipal();
     p.plugBoletoImpressao = m_plugBoleto.portaImpressao();
+    p.seguradora = m_seguradora.porta();
+    p.ravexSoap = m_ravexSoap.porta();
     return p;
 }
 
@@ -80,6 +88,8 @@ void ServicosStandin::semearDemo(const QString& tokenPlugBoleto)
     m_webhooks.semearDemo();
     m_checkout.semearDemo();
     m_plugBoleto.semearDemo(tokenPlugBoleto);
+    m_seguradora.semearDemo();
+    m_ravexSoap.semearDemo();
 }
 
 void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
@@ -102,7 +112,8 @@ QString ServicosStandin::descricaoPortas() const
                .arg(p.smp)
                .arg(p.ravex) +
            QStringLiteral("webhooks=%1\ncheckout=%2\n").arg(p.webhooks).arg(p.checkout) +
-           QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n").arg(p.plugBoleto).arg(p.plugBoletoImpressao);
+           QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n").arg(p.plugBoleto).arg(p.plugBoletoImpressao) +
+           QStringLiteral("seguradora=%1\nravex_soap=%2\n").arg(p.seguradora).arg(p.ravexSoap);
 }
 
 } // namespace standin

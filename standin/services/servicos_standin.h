@@ -2,6 +2,8 @@
 
 #include "standin/services/checkout/checkout.h"
 #include "standin/services/checkout/webhooks.h"
+#include "standin/services/logistica_soap/ravex_soap.h"
+#include "standin/services/logistica_soap/seguradora.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
 #include "standin/services/monitoramento/pathfind.h"
 #include "standin/services/monitoramento/ravex.h"
@@ -27,6 +29,8 @@ struct PortasServicos
     quint16 checkout = 0;
     quint16 plugBoleto = 0;          // the bank-slip API's main host
     quint16 plugBoletoImpressao = 0; // its print host
+    quint16 seguradora = 0;
+    quint16 ravexSoap = 0;
 };
 
 // Hosts every outside service the module talks to, each on 127.0.0.1 and a thread of its own.
@@ -64,6 +68,8 @@ public:
     WebhooksStandin& webhooks() { return m_webhooks; }
     CheckoutStandin& checkout() { return m_checkout; }
     PlugBoletoStandin& plugBoleto() { return m_plugBoleto; }
+    SeguradoraStandin& seguradora() { return m_seguradora; }
+    RavexSoapStandin& ravexSoap() { return m_ravexSoap; }
 
     // "manager_edoc=<port>", "smtp=<port>" ... lines, one a service, as the executable writes them.
     QString descricaoPortas() const;
@@ -78,6 +84,8 @@ private:
     WebhooksStandin m_webhooks;
     CheckoutStandin m_checkout;
     PlugBoletoStandin m_plugBoleto;
+    SeguradoraStandin m_seguradora;
+    RavexSoapStandin m_ravexSoap;
 };
 
 } // namespace standin

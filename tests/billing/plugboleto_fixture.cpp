@@ -92,5 +92,5 @@ QList<QVariantList> PlugBoletoFixture::historico()
 
 QString PlugBoletoFixture::corpo(const standin::RequisicaoGravada& r)
 {
-    return platform::fromWindows1252(r.corpo);
+    return platform::deWindows1252(r.corpo);
 }

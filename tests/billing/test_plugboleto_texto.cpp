@@ -59,8 +59,8 @@ TEST(PlugBoletoTexto, RemoveAcentoLeavesPlainAscii)
 
 TEST(PlugBoletoTexto, BodiesAreWindows1252WithAQuestionMarkForTheRest)
 {
-    EXPECT_EQ(platform::toWindows1252(QStringLiteral("ã€“✓")), QByteArray("\xe3\x80\x93?"));
-    EXPECT_EQ(platform::fromWindows1252(QByteArray("\xe3\x80\x93\x81")), QStringLiteral("ã€“\u0081"));
+    EXPECT_EQ(platform::paraWindows1252(QStringLiteral("ã€“✓")), QByteArray("\xe3\x80\x93?"));
+    EXPECT_EQ(platform::deWindows1252(QByteArray("\xe3\x80\x93\x81")), QStringLiteral("ã€“\u0081"));
 }
 
 TEST(PlugBoletoTexto, TheJsonWriterKeepsTheOrderAndWritesCharactersAsThemselves)

@@ -198,7 +198,9 @@ TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
           QStringList{QStringLiteral("--roteirizacao-pedidos"), QStringLiteral("8643,x")},
           QStringList{QStringLiteral("--checkout"), QStringLiteral("CriarLinkPagamento"), QStringLiteral("sete")},
           QStringList{QStringLiteral("--checkout"), QStringLiteral("CriarLinkPagamento")},
-          QStringList{QStringLiteral("--reclassificacao"), QStringLiteral("x")}}) {
+          QStringList{QStringLiteral("--reclassificacao"), QStringLiteral("x")},
+          QStringList{QStringLiteral("--hand-off"), QStringLiteral("seiscentos")},
+          QStringList{QStringLiteral("--endorse"), QStringLiteral("305a")}}) {
         const HostRun result = run(opcao);
         EXPECT_NE(result.exitCode, 0);
         EXPECT_TRUE(result.errorOutput.contains(opcao.front())) << result.errorOutput.toStdString();

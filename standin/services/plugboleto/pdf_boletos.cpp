@@ -7,7 +7,7 @@ namespace {
 
 QByteArray textoPdf(const QString& texto)
 {
-    QByteArray bytes = platform::toWindows1252(texto);
+    QByteArray bytes = platform::paraWindows1252(texto);
     bytes.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
     return '(' + bytes + ')';
 }

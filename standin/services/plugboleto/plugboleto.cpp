@@ -141,7 +141,7 @@ struct PlugBoletoStandin::Estado
 
     RespostaHttp incluir(AmbientePlugBoleto ambiente, const QString& cedente, const QByteArray& corpo)
     {
-        const QJsonDocument documento = QJsonDocument::fromJson(platform::fromWindows1252(corpo).toUtf8());
+        const QJsonDocument documento = QJsonDocument::fromJson(platform::deWindows1252(corpo).toUtf8());
         if (!documento.isArray() || documento.array().isEmpty())
             return erro(QStringLiteral("O corpo deve ser uma lista de boletos."), 400);
         const QJsonArray lista = documento.array();
@@ -213,7 +213,7 @@ struct PlugBoletoStandin::Estado
                                     const QByteArray& corpo)
     {
         const QJsonObject pedido =
-            QJsonDocument::fromJson(platform::fromWindows1252(corpo).toUtf8()).object();
+            QJsonDocument::fromJson(platform::deWindows1252(corpo).toUtf8()).object();
         const QJsonArray ids = pedido.value(QStringLiteral("Boletos")).toArray();
         if (ids.isEmpty())
             return erro(QStringLiteral("Nenhum boleto informado."), 400);
@@ -271,7 +271,7 @@ struct PlugBoletoStandin::Estado
 
     RespostaHttp descartar(AmbientePlugBoleto ambiente, const QString& cedente, const QByteArray& corpo)
     {
-        const QJsonArray ids = QJsonDocument::fromJson(platform::fromWindows1252(corpo).toUtf8()).array();
+        const QJsonArray ids = QJsonDocument::fromJson(platform::deWindows1252(corpo).toUtf8()).array();
         if (ids.isEmpty())
             return erro(QStringLiteral("Nenhum boleto informado."), 400);
         QJsonArray descartados, falhas;
