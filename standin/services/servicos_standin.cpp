@@ -1,7 +1,7 @@
 #include "standin/services/servicos_standin.h"
 
 #include "platform/core/error.h"
-#include "standin/services/smtp/certificado_tls.h"
+#include "standin/services/http/certificado_tls.h"
 
 #include <QDir>
 #include <QFileInfo>
