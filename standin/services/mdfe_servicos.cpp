@@ -1,19 +1,18 @@
-// The outside services of the demo on loopback: the fiscal-document server, the SMTP sink and the
-// trip-monitoring services.
+// The outside services of the demo on loopback: the tax authority's web services, the
+// fiscal-document server, the SMTP sink and the trip-monitoring services.
 // Runs until it is sent SIGTERM or SIGINT.
 
 #include "platform/core/error.h"
-#include "platform/kit/sefaz_simulada.h"
 #include "standin/services/servicos_standin.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
-#include <memory>
 
 namespace {
 
@@ -56,8 +55,16 @@ int main(int argc, char** argv)
                     QStringLiteral("arquivo")});
     args.addOption({QStringLiteral("mail-dir"),
                     QStringLiteral("Pasta onde o SMTP grava cada mensagem recebida (.eml)."), QStringLiteral("pasta")});
-    args.addOption({QStringLiteral("kit-state"),
-                    QStringLiteral("Estado da SEFAZ simulada do kit, para os eventos dos MDF-e que o kit enviou."),
+    args.addOption({QStringLiteral("sefaz-port"), QStringLiteral("Porta dos serviços da SEFAZ (HTTPS)."),
+                    QStringLiteral("porta")});
+    args.addOption({QStringLiteral("sefaz-state"),
+                    QStringLiteral("Arquivo onde a SEFAZ guarda o que conhece (documentos, eventos, protocolos)."),
+                    QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("sefaz-cert"),
+                    QStringLiteral("A SEFAZ usa um certificado de teste, gravado neste arquivo (PEM) para o kit confiar nele."),
+                    QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("sefaz-cenario"),
+                    QStringLiteral("Cenário da SEFAZ (JSON): relógio, situação dos serviços, falhas por operação e chave."),
                     QStringLiteral("arquivo")});
     args.process(app);
 
@@ -68,13 +75,15 @@ int main(int argc, char** argv)
         standin::ServicosStandin servicos;
         if (demo)
             servicos.semearDemo();
-        // The manifests the kit-mode manager sent are known to the kit's simulated authority only:
-        // the server registers their driver inclusions there, in the state file both share.
-        std::unique_ptr<kit::sim::SefazSimulada> sefaz;
-        if (args.isSet(QStringLiteral("kit-state"))) {
-            sefaz = std::make_unique<kit::sim::SefazSimulada>(args.value(QStringLiteral("kit-state")));
-            servicos.managerEdoc().setAutoridadeMDFe(
-                [&sefaz](const QString& evento) { return sefaz->ReceberEventoMDFe(evento); });
+        if (args.isSet(QStringLiteral("sefaz-state")))
+            servicos.usarEstadoSefaz(args.value(QStringLiteral("sefaz-state")));
+        if (args.isSet(QStringLiteral("sefaz-cert")))
+            servicos.gravarCertificadoSefaz(args.value(QStringLiteral("sefaz-cert")));
+        if (args.isSet(QStringLiteral("sefaz-cenario"))) {
+            QFile cenario(args.value(QStringLiteral("sefaz-cenario")));
+            if (!cenario.open(QIODevice::ReadOnly))
+                throw platform::Error(QStringLiteral("Cenário da SEFAZ não encontrado: %1").arg(cenario.fileName()));
+            servicos.autoridade().roteiro().cenario(cenario.readAll());
         }
         if (args.isSet(QStringLiteral("smtp-cert")))
             servicos.habilitarStartTlsSmtp(args.value(QStringLiteral("smtp-cert")));
@@ -83,6 +92,7 @@ int main(int argc, char** argv)
         standin::PortasServicos escolhidas = padrao;
         escolhidas.managerEdoc = porta(args, QStringLiteral("manager-port"), padrao.managerEdoc);
         escolhidas.smtp = porta(args, QStringLiteral("smtp-port"), padrao.smtp);
+        escolhidas.sefaz = porta(args, QStringLiteral("sefaz-port"), padrao.sefaz);
         servicos.iniciar(escolhidas);
         const QString portas = servicos.descricaoPortas();
         if (args.isSet(QStringLiteral("ports-file"))) {

@@ -9,7 +9,11 @@
 
 namespace standin {
 
-ServicosStandin::ServicosStandin() = default;
+ServicosStandin::ServicosStandin()
+{
+    // The server's driver inclusions of manifests go to the same authority.
+    m_managerEdoc.setAutoridadeMDFe([this](const QString& evento) { return m_autoridade.ReceberEventoMDFe(evento); });
+}
 
 ServicosStandin::~ServicosStandin()
 {
@@ -18,7 +22,8 @@ ServicosStandin::~ServicosStandin()
 
 PortasServicos ServicosStandin::portasDemo()
 {
-    return {kPortaManagerEdocDemo, kPortaSmtpDemo, kPortaPathfindDemo, kPortaTrafegusDemo, kPortaSmpDemo, kPortaRavexDemo};
+    return {kPortaManagerEdocDemo, kPortaSmtpDemo, kPortaPathfindDemo, kPortaTrafegusDemo,
+            kPortaSmpDemo,         kPortaRavexDemo, kPortaSefazDemo};
 }
 
 PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
@@ -30,6 +35,7 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
         m_trafegus.iniciar(portas.trafegus);
         m_smp.iniciar(portas.smp);
         m_ravex.iniciar(portas.ravex);
+        m_sefaz.iniciar(portas.sefaz);
     } catch (...) {
         parar();
         throw;
@@ -39,6 +45,7 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
 
 void ServicosStandin::parar()
 {
+    m_sefaz.parar();
     m_ravex.parar();
     m_smp.parar();
     m_trafegus.parar();
@@ -49,7 +56,8 @@ void ServicosStandin::parar()
 
 PortasServicos ServicosStandin::portas() const
 {
-    return {m_managerEdoc.porta(), m_smtp.porta(), m_pathfind.porta(), m_trafegus.porta(), m_smp.porta(), m_ravex.porta()};
+    return {m_managerEdoc.porta(), m_smtp.porta(), m_pathfind.porta(), m_trafegus.porta(),
+            m_smp.porta(),         m_ravex.porta(), m_sefaz.porta()};
 }
 
 void ServicosStandin::semearDemo()
@@ -70,15 +78,27 @@ void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
     m_smtp.habilitarStartTls(tls.certificado, tls.chave);
 }
 
+void ServicosStandin::usarEstadoSefaz(const QString& arquivo)
+{
+    m_autoridade.abrirEstado(arquivo);
+}
+
+void ServicosStandin::gravarCertificadoSefaz(const QString& arquivoCertificado)
+{
+    m_sefaz.setCertificado(gerarCertificadoTls(QStringLiteral("SEFAZ de demonstração")));
+    m_sefaz.gravarCertificado(arquivoCertificado);
+}
+
 QString ServicosStandin::descricaoPortas() const
 {
     const PortasServicos p = portas();
     return QStringLiteral("manager_edoc=%1\nsmtp=%2\n").arg(p.managerEdoc).arg(p.smtp) +
-           QStringLiteral("pathfind=%1\ntrafegus=%2\nsmp=%3\nravex=%4\n")
+           QStringLiteral("pathfind=%1\ntrafegus=%2\nsmp=%3\nravex=%4\nsefaz=%5\n")
                .arg(p.pathfind)
                .arg(p.trafegus)
                .arg(p.smp)
-               .arg(p.ravex);
+               .arg(p.ravex)
+               .arg(p.sefaz);
 }
 
 } // namespace standin

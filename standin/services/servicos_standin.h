@@ -5,6 +5,8 @@
 #include "standin/services/monitoramento/ravex.h"
 #include "standin/services/monitoramento/smp.h"
 #include "standin/services/monitoramento/trafegus.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
+#include "standin/services/sefaz/servidor_sefaz.h"
 #include "standin/services/smtp/smtp_sink.h"
 
 #include <QString>
@@ -20,6 +22,7 @@ struct PortasServicos
     quint16 trafegus = 0;
     quint16 smp = 0;
     quint16 ravex = 0;
+    quint16 sefaz = 0;
 };
 
 // Hosts every outside service the module talks to, each on 127.0.0.1 and a thread of its own.
@@ -46,6 +49,12 @@ public:
     // `arquivoCertificado` for the clients to trust (before iniciar). Raises platform::Error when
     // the file cannot be written.
     void habilitarStartTlsSmtp(const QString& arquivoCertificado);
+    // The tax authority keeps its state in this file (before iniciar); raises platform::Error for a
+    // file that is there and cannot be read.
+    void usarEstadoSefaz(const QString& arquivo);
+    // The tax authority's server certificate is made now and its PEM written to
+    // `arquivoCertificado`, for the kit to trust it (before iniciar).
+    void gravarCertificadoSefaz(const QString& arquivoCertificado);
 
     ManagerEdocStandin& managerEdoc() { return m_managerEdoc; }
     SmtpSink& smtp() { return m_smtp; }
@@ -53,8 +62,11 @@ public:
     TrafegusStandin& trafegus() { return m_trafegus; }
     SmpStandin& smp() { return m_smp; }
     RavexStandin& ravex() { return m_ravex; }
+    // The tax authority (its state and scripts) and its HTTPS server.
+    sefaz::SefazSimulada& autoridade() { return m_autoridade; }
+    ServidorSefaz& sefaz() { return m_sefaz; }
 
-    // "manager_edoc=<port>", "smtp=<port>" ... lines, one a service, as the executable writes them.
+    // "manager_edoc=<port>", "smtp=<port>", "sefaz=<port>" ... lines, one a service, as the executable writes them.
     QString descricaoPortas() const;
 
 private:
@@ -64,6 +76,8 @@ private:
     TrafegusStandin m_trafegus;
     SmpStandin m_smp;
     RavexStandin m_ravex;
+    sefaz::SefazSimulada m_autoridade;
+    ServidorSefaz m_sefaz{m_autoridade};
 };
 
 } // namespace standin

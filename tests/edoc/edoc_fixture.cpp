@@ -1,5 +1,7 @@
 #include "edoc_fixture.h"
 
+#include "standin/services/sefaz/configuracao_kit.h"
+
 #include "edoc/edoc_impressoras.h"
 #include "edoc/edoc_registro.h"
 #include "frame/U_MERVA.h"
@@ -78,7 +80,7 @@ void EdocTest::geraCertificado(const QString& caminho, const QDateTime& ate)
                                QStringLiteral("TRANSPORTES DEMONSTRACAO LTDA"), ate.addDays(-400), ate);
 }
 
-EdocTest::EdocTest() : m_uso(std::make_unique<kit::sim::SefazEmUso>(sefaz))
+EdocTest::EdocTest()
 {
     erp::loadDemoData(database.connection());
     ui::setExceptionHandler([this](const std::exception& e) { erros << platform::messageOf(e); });
@@ -116,6 +118,10 @@ void EdocTest::escreveIniKit(const QString& nome)
     ini.setValue(QStringLiteral("Kit/DiretorioXmlTomadorServico"), caminho(QStringLiteral("cte")));
     ini.setValue(QStringLiteral("Kit/DiretorioLog"), caminho(QStringLiteral("log")));
     ini.sync();
+    const kit::TipoDocumento tipo = nome.startsWith(QLatin1String("nfe"))   ? kit::TipoDocumento::NFe
+                                    : nome.startsWith(QLatin1String("cte")) ? kit::TipoDocumento::CTe
+                                                                            : kit::TipoDocumento::MDFe;
+    standin::sefaz::apontarKitParaSefaz(caminho(nome), tipo, QStringLiteral("https://sefaz.teste"));
 }
 
 TF_eDoc_Nativo& EdocTest::criaGerenciador()
@@ -201,7 +207,7 @@ QStringList EdocTest::mensagens() const
 int EdocTest::consultasStatus() const
 {
     int consultas = 0;
-    for (const kit::sim::Chamada& chamada : sefaz.inspecao().diario())
+    for (const kit::Chamada& chamada : diarioKit.diario())
         if (chamada.operacao == QLatin1String("StatusServico"))
             ++consultas;
     return consultas;

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
-using kit::sim::Resultado;
+using standin::sefaz::Resultado;
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST_F(MDFeListaTest, UmManifestoLiberadoEAutorizadoAPartirDaLista)
         clica(g, "btnEnvia");
     });
     const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();
-    const kit::sim::EstadoDocumento autoridade = sefaz.inspecao().estado(chave);
+    const standin::sefaz::EstadoDocumento autoridade = sefaz.inspecao().estado(chave);
     ASSERT_EQ(autoridade.situacao, QStringLiteral("AUTORIZADO")) << log.join(QLatin1Char(10)).toStdString();
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO", kManifestoDemo).toString(), autoridade.nProt);

@@ -56,6 +56,7 @@ public:
     QString DiretorioXmlDestinatario() const override { return m_real.DiretorioXmlDestinatario(); }
     QString ConverterTx2ParaXml(const QString& tx2) override { return m_real.ConverterTx2ParaXml(tx2); }
     QString ConsultarMDFe(const QString& chave) override { return m_real.ConsultarMDFe(chave); }
+    QString ConsultarMDFeNaoEncerrados() override { return m_real.ConsultarMDFeNaoEncerrados(); }
     QString CancelarMDFe(const QString& chave, const QString& protocolo, const QString& justificativa,
                          const QString& dhEvento, const QString& sequencia, const QString& fuso) override
     {

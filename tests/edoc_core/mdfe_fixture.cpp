@@ -50,7 +50,8 @@ void MDFeFixture::SetUp()
     db::ServerClock::setOffsetSeconds(
         QDateTime::currentDateTimeUtc().secsTo(QDateTime::fromString(QStringLiteral("2024-03-05T14:08:00-03:00"), Qt::ISODate)));
     m_mdfe = kit::criarKitMDFe();
-    configurar(*m_mdfe);
+    // The company's own certificate: the authority checks its CNPJ against the emitter's.
+    configurar(*m_mdfe, certificadoOutroCnpj());
     m_mdfe->setCNPJ(QStringLiteral("47.382.915/0001-72"));
     m_mdfe->setUF(QStringLiteral("PR"));
 }
@@ -123,10 +124,10 @@ TRetornoManager MDFeFixture::enviar(const QList<int>& ids, const OpcoesEnvioMDFe
 
 QStringList MDFeFixture::recebidos() const
 {
-    return m_sefaz.inspecao().tx2Recebidos(kit::sim::Componente::MDFe);
+    return m_diario.tx2Recebidos(kit::TipoDocumento::MDFe);
 }
 
 int MDFeFixture::chamadasKit() const
 {
-    return int(m_sefaz.inspecao().diario().size());
+    return int(m_diario.diario().size());
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-using kit::sim::Componente;
-using kit::sim::Resultado;
+using standin::sefaz::Componente;
+using standin::sefaz::Resultado;
 
 class EnvioMDFeTest : public MDFeFixture
 {
@@ -30,7 +30,7 @@ protected:
     QStringList operacoesKit() const
     {
         QStringList operacoes;
-        for (const kit::sim::Chamada& chamada : m_sefaz.inspecao().diario())
+        for (const kit::Chamada& chamada : m_diario.diario())
             operacoes.append(chamada.operacao);
         return operacoes;
     }
@@ -42,7 +42,7 @@ TEST_F(EnvioMDFeTest, AReleasedManifestIsAuthorisedWithProtocolDateAndTheSignedX
 
     EXPECT_EQ(operacoesKit(), (QStringList{QStringLiteral("ConverterTx2ParaXml"), QStringLiteral("AssinarMDFe"),
                                            QStringLiteral("EnviarMDFeSincrono")}));
-    const kit::sim::EstadoDocumento autoridade = m_sefaz.inspecao().estado(kChave7);
+    const standin::sefaz::EstadoDocumento autoridade = m_sefaz.inspecao().estado(kChave7);
     ASSERT_EQ(autoridade.situacao, QStringLiteral("AUTORIZADO"));
     EXPECT_EQ(retorno.situacao, QStringLiteral("A"));
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
@@ -188,16 +188,16 @@ TEST_F(EnvioMDFeTest, ManifestsSentTogetherShareTheBatchAndGoInTheGridsOrder)
 TEST_F(EnvioMDFeTest, AFailureEndsTheSendAtThatManifest)
 {
     liberar(8);
-    Resultado excecao;
-    excecao.tipo = Resultado::Excecao;
-    excecao.mensagem = QStringLiteral("Falha no transmissor");
-    roteirizar(excecao);
+    Resultado falha;
+    falha.tipo = Resultado::FalhaSoap;
+    falha.mensagem = QStringLiteral("Falha no transmissor");
+    roteirizar(falha);
 
     try {
         enviar({8, kManifestoDemo});
         FAIL() << "the failure went unnoticed";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("ErroSimulado Falha no transmissor"));
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("falha SOAP: Falha no transmissor"))) << e.message().toStdString();
     }
     EXPECT_EQ(situacao(8), QStringLiteral("P"));
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("D"));

@@ -218,8 +218,10 @@ HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteAr
         throw HttpError(HttpError::Kind::Connection,
                         QStringLiteral("Falha de comunicação com %1: %2").arg(where, reply->errorString()));
     }
-    // A connection closed in the middle of the body ends the reply without an error of its own.
-    const QByteArray length = result.header("Content-Length");
+    // A connection closed in the middle of the body ends the reply without an error of its own. After
+    // a redirect that was followed the headers of both replies may stand joined: the last length is
+    // the body's.
+    const QByteArray length = result.header("Content-Length").split(',').last().trimmed();
     if (!length.isEmpty() && result.header("Content-Encoding").isEmpty() && length.toLongLong() != result.body.size())
         throw HttpError(HttpError::Kind::Connection,
                         QStringLiteral("Falha de comunicação com %1: resposta incompleta (%2 de %3 bytes).")
