@@ -14,6 +14,8 @@ public:
 
     std::function<QString(const QString&)> antesDeAssinar;
     std::function<QString(const QString&)> antesDeEnviar;
+    // After the authority answered the send, before the caller sees the answer.
+    std::function<void(const QString&)> depoisDeEnviar;
 
     QString AssinarMDFe(const QString& xml) override
     {
@@ -21,7 +23,10 @@ public:
     }
     QString EnviarMDFeSincrono(const QString& xml) override
     {
-        return m_real.EnviarMDFeSincrono(antesDeEnviar ? antesDeEnviar(xml) : xml);
+        const QString resposta = m_real.EnviarMDFeSincrono(antesDeEnviar ? antesDeEnviar(xml) : xml);
+        if (depoisDeEnviar)
+            depoisDeEnviar(resposta);
+        return resposta;
     }
 
     void LoadConfig(const QString& c) override { m_real.LoadConfig(c); }

@@ -30,10 +30,11 @@ db::Params parametros(std::initializer_list<std::pair<const char*, QVariant>> va
 
 } // namespace
 
-void MDFeFixture::SetUp()
+void MDFeFixture::fixarManifestoDemo(db::Connection& banco)
 {
-    KitFixture::SetUp();
-    erp::loadDemoData(m_banco.connection());
+    const auto exec = [&banco](const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> valores = {}) {
+        banco.execute(sql, parametros(valores));
+    };
     // Fixed dates (every manifest's issue) and key make manifest 7's TX2 the same on every run, in
     // every zone.
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET DATA_EMISSAO = TO_DATE(:DATA, 'YYYY-MM-DD HH24:MI:SS')"),
@@ -45,6 +46,13 @@ void MDFeFixture::SetUp()
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE_PAGAMENTO_PRAZO SET DATA_VENCIMENTO = DECODE(ID_MDFE_PAGAMENTO_PRAZO, "
                         "3, TO_DATE('05/05/2024', 'DD/MM/YYYY'), TO_DATE('05/04/2024', 'DD/MM/YYYY')) "
                         "WHERE ID_MDFE_PAGAMENTO_FRETE = 5"));
+}
+
+void MDFeFixture::SetUp()
+{
+    KitFixture::SetUp();
+    erp::loadDemoData(m_banco.connection());
+    fixarManifestoDemo(m_banco.connection());
     // The database's clock runs a minute after the authority's (2024-03-05T14:07:09-03:00): events
     // are dated by it, and the authority refuses dates it has not reached.
     db::ServerClock::setOffsetSeconds(
