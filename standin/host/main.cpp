@@ -52,12 +52,13 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
     try {
         session = std::make_unique<host::HostSession>(options.databasePath);
         session->setUp(options.company);
-        host::prepararKitDemonstracao(options.databasePath, session->connection());
-        host::prepararMonitoramentoDemonstracao();
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));
     }
+    // The kit's configuration is no database matter: its failure says so.
+    host::prepararKitDemonstracao(options.databasePath, session->connection());
+    host::prepararMonitoramentoDemonstracao();
 
     module = std::make_unique<host::ModuleLibrary>(options.modulePath);
 

@@ -85,6 +85,7 @@ EdocTest::EdocTest()
     erp::loadDemoData(database.connection());
     ui::setExceptionHandler([this](const std::exception& e) { erros << platform::messageOf(e); });
     frame::setHostFolder(m_pasta.path());
+    frame::setUserConfigFolder(QDir(m_pasta.path()).filePath(QStringLiteral("usuario")));
     QDir(m_pasta.path()).mkpath(QStringLiteral("tmp"));
     for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini"})
         escreveIniKit(QString::fromLatin1(nome));
@@ -108,6 +109,7 @@ EdocTest::~EdocTest()
     else
         qputenv("TMPDIR", m_tmpdirAnterior);
     frame::setHostFolder({});
+    frame::setUserConfigFolder({});
     ui::setExceptionHandler({});
 }
 

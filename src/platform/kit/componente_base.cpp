@@ -114,8 +114,9 @@ void ComponenteBase::LoadConfig(const QString& caminhoIni)
     m_enderecos.ler(ini);
     const int segundos = ini.value(QStringLiteral("Sefaz/TempoLimite"), 30).toInt();
     m_conexao.tempoLimiteMs = qBound(1, segundos > 0 ? segundos : 30, 600) * 1000;
-    const QString autoridadesSefaz = caminhoDoIni(ini.value(QStringLiteral("Sefaz/AutoridadesCertificadoras")).toString(), base);
-    m_conexao.autoridades = autoridadesSefaz.isEmpty() ? QList<QSslCertificate>() : lerAutoridades(autoridadesSefaz);
+    // Read at each call: a file that is missing now (the authority's certificate not yet made)
+    // fails the calls, not the component's set-up.
+    m_autoridadesSefaz = caminhoDoIni(ini.value(QStringLiteral("Sefaz/AutoridadesCertificadoras")).toString(), base);
     m_arquivoIni = caminhoIni;
     m_configurado = true;
 }
@@ -142,8 +143,11 @@ QString ComponenteBase::chamarSefaz(OperacaoSefaz operacao, const QString& mensa
         throw ErroKit(QStringLiteral("O endereço do serviço %1 na seção [%2] precisa ser https: %3")
                           .arg(servico->nome, secao, url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
     const CredenciaisTls credenciais = credenciaisTls(m_certificado, m_senhaCertificado);
+    ConexaoSefaz conexao = m_conexao;
+    if (!m_autoridadesSefaz.isEmpty())
+        conexao.autoridades = lerAutoridades(m_autoridadesSefaz);
     try {
-        return kit::chamarSefaz(*servico, url, codigoUF(m_uf), mensagem, credenciais, m_conexao);
+        return kit::chamarSefaz(*servico, url, codigoUF(m_uf), mensagem, credenciais, conexao);
     } catch (const FalhaSefaz& falha) {
         return falha.textoExcecao();
     }

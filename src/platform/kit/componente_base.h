@@ -109,6 +109,7 @@ private:
     QString m_delimitadorDamdfe = QStringLiteral("|");
     EnderecosSefaz m_enderecos;
     ConexaoSefaz m_conexao;
+    QString m_autoridadesSefaz;
     QString m_arquivoIni;
 
     QString m_smtp;
