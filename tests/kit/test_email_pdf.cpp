@@ -1,5 +1,6 @@
 #include "kit_fixture.h"
 
+#include "platform/kit/certificado.h"
 #include "platform/kit/documento_auxiliar.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/kit.h"
@@ -212,11 +213,19 @@ TEST_F(EmailPdf, PasswordsNeverLeaveTheComponent)
         onde << email.usuario << email.erro << email.corpo;
     for (QDirIterator it(m_pasta.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         onde << lerArquivo(it.next());
+    // What reached the authority: the messages and what it answered.
+    for (const standin::sefaz::Atendimento& atendimento : m_sefaz.inspecao().atendimentos())
+        onde << atendimento.mensagem << atendimento.resposta;
     ASSERT_GT(onde.size(), 10);
+    // The private key the connection was authenticated with, as any of its text would show it.
+    const QByteArray chave = kit::credenciaisTls(certificado(), amostra::kSenha).chave.toDer();
+    const QString trechoChave = QString::fromLatin1(chave.toBase64()).mid(100, 40);
     for (const QString& texto : onde) {
         EXPECT_FALSE(texto.contains(amostra::kSenha));
         EXPECT_FALSE(texto.contains(kSenhaSmtp));
         EXPECT_FALSE(texto.contains(QStringLiteral("senha-errada-secreta")));
+        EXPECT_FALSE(texto.contains(QStringLiteral("PRIVATE KEY")));
+        EXPECT_FALSE(texto.contains(trechoChave));
     }
     ASSERT_TRUE(sink.aguardarMensagens(1));
     EXPECT_FALSE(sink.mensagens().first().bruto.contains(kSenhaSmtp.toUtf8()));
