@@ -59,14 +59,15 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
     try {
         session = std::make_unique<host::HostSession>(options.databasePath);
         session->setUp(options.company);
-        host::prepararKitDemonstracao(options.databasePath, session->connection());
-        host::prepararMonitoramentoDemonstracao();
-        host::prepararPlugBoletoDemonstracao();
-        host::prepararRastreabilidadeDemonstracao(options.databasePath);
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));
     }
+    // The kit's configuration is no database matter: its failure says so.
+    host::prepararKitDemonstracao(options.databasePath, session->connection());
+    host::prepararMonitoramentoDemonstracao();
+    host::prepararPlugBoletoDemonstracao();
+    host::prepararRastreabilidadeDemonstracao(options.databasePath);
 
     module = std::make_unique<host::ModuleLibrary>(options.modulePath);
 

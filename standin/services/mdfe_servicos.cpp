@@ -1,13 +1,14 @@
-// The outside services of the demo on loopback: the fiscal-document server, the SMTP sink, the
-// trip-monitoring services, the card checkout, the webhooks API and the bank-slip web API.
+// The outside services of the demo on loopback: the tax authority's web services, the
+// fiscal-document server, the SMTP sink, the trip-monitoring services, the card checkout, the
+// webhooks API, the bank-slip web API, the cargo insurer and the Ravex SOAP service.
 // Runs until it is sent SIGTERM or SIGINT.
 
 #include "platform/core/error.h"
-#include "platform/kit/sefaz_simulada.h"
 #include "standin/services/checkout/diario.h"
 #include "standin/services/servicos_standin.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QTextStream>
@@ -62,8 +63,16 @@ int main(int argc, char** argv)
                     QStringLiteral("arquivo")});
     args.addOption({QStringLiteral("mail-dir"),
                     QStringLiteral("Pasta onde o SMTP grava cada mensagem recebida (.eml)."), QStringLiteral("pasta")});
-    args.addOption({QStringLiteral("kit-state"),
-                    QStringLiteral("Estado da SEFAZ simulada do kit, para os eventos dos MDF-e que o kit enviou."),
+    args.addOption({QStringLiteral("sefaz-port"), QStringLiteral("Porta dos serviços da SEFAZ (HTTPS)."),
+                    QStringLiteral("porta")});
+    args.addOption({QStringLiteral("sefaz-state"),
+                    QStringLiteral("Arquivo onde a SEFAZ guarda o que conhece (documentos, eventos, protocolos)."),
+                    QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("sefaz-cert"),
+                    QStringLiteral("A SEFAZ usa um certificado de teste, gravado neste arquivo (PEM) para o kit confiar nele."),
+                    QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("sefaz-cenario"),
+                    QStringLiteral("Cenário da SEFAZ (JSON): relógio, situação dos serviços, falhas por operação e chave."),
                     QStringLiteral("arquivo")});
     args.process(app);
 
@@ -87,13 +96,15 @@ int main(int argc, char** argv)
             std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
             std::fflush(stdout);
         });
-        // The manifests the kit-mode manager sent are known to the kit's simulated authority only:
-        // the server registers their driver inclusions there, in the state file both share.
-        std::unique_ptr<kit::sim::SefazSimulada> sefaz;
-        if (args.isSet(QStringLiteral("kit-state"))) {
-            sefaz = std::make_unique<kit::sim::SefazSimulada>(args.value(QStringLiteral("kit-state")));
-            servicos.managerEdoc().setAutoridadeMDFe(
-                [&sefaz](const QString& evento) { return sefaz->ReceberEventoMDFe(evento); });
+        if (args.isSet(QStringLiteral("sefaz-state")))
+            servicos.usarEstadoSefaz(args.value(QStringLiteral("sefaz-state")));
+        if (args.isSet(QStringLiteral("sefaz-cert")))
+            servicos.gravarCertificadoSefaz(args.value(QStringLiteral("sefaz-cert")));
+        if (args.isSet(QStringLiteral("sefaz-cenario"))) {
+            QFile cenario(args.value(QStringLiteral("sefaz-cenario")));
+            if (!cenario.open(QIODevice::ReadOnly))
+                throw platform::Error(QStringLiteral("Cenário da SEFAZ não encontrado: %1").arg(cenario.fileName()));
+            servicos.autoridade().roteiro().cenario(cenario.readAll());
         }
         if (args.isSet(QStringLiteral("smtp-cert")))
             servicos.habilitarStartTlsSmtp(args.value(QStringLiteral("smtp-cert")));
@@ -104,6 +115,7 @@ int main(int argc, char** argv)
         escolhidas.smtp = porta(args, QStringLiteral("smtp-port"), padrao.smtp);
         escolhidas.plugBoleto = porta(args, QStringLiteral("plugboleto-port"), padrao.plugBoleto);
         escolhidas.plugBoletoImpressao = porta(args, QStringLiteral("plugboleto-print-port"), padrao.plugBoletoImpressao);
+        escolhidas.sefaz = porta(args, QStringLiteral("sefaz-port"), padrao.sefaz);
         servicos.iniciar(escolhidas);
         const QString portas = servicos.descricaoPortas();
         if (args.isSet(QStringLiteral("ports-file"))) {

@@ -1,7 +1,7 @@
 #include "standin/services/servicos_standin.h"
 
 #include "platform/core/error.h"
-#include "standin/services/smtp/certificado_tls.h"
+#include "standin/services/http/certificado_tls.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,11 @@
 
 namespace standin {
 
-ServicosStandin::ServicosStandin() = default;
+ServicosStandin::ServicosStandin()
+{
+    // The server's driver inclusions of manifests go to the same authority.
+    m_managerEdoc.setAutoridadeMDFe([this](const QString& evento) { return m_autoridade.ReceberEventoMDFe(evento); });
+}
 
 ServicosStandin::~ServicosStandin()
 {
@@ -26,6 +30,7 @@ PortasServicos ServicosStandin::portasDemo()
     p.plugBoletoImpressao = kPortaPlugBoletoImpressaoDemo;
     p.seguradora = kPortaSeguradoraDemo;
     p.ravexSoap = kPortaRavexSoapDemo;
+    p.sefaz = kPortaSefazDemo;
     return p;
 }
 
@@ -43,6 +48,7 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
         m_plugBoleto.iniciar(portas.plugBoleto, portas.plugBoletoImpressao);
         m_seguradora.iniciar(portas.seguradora);
         m_ravexSoap.iniciar(portas.ravexSoap);
+        m_sefaz.iniciar(portas.sefaz);
     } catch (...) {
         parar();
         throw;
@@ -52,6 +58,7 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
 
 void ServicosStandin::parar()
 {
+    m_sefaz.parar();
     m_ravexSoap.parar();
     m_seguradora.parar();
     m_plugBoleto.parar();
@@ -75,6 +82,7 @@ PortasServicos ServicosStandin::portas() const
     p.plugBoletoImpressao = m_plugBoleto.portaImpressao();
     p.seguradora = m_seguradora.porta();
     p.ravexSoap = m_ravexSoap.porta();
+    p.sefaz = m_sefaz.porta();
     return p;
 }
 
@@ -102,15 +110,27 @@ void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
     m_smtp.habilitarStartTls(tls.certificado, tls.chave);
 }
 
+void ServicosStandin::usarEstadoSefaz(const QString& arquivo)
+{
+    m_autoridade.abrirEstado(arquivo);
+}
+
+void ServicosStandin::gravarCertificadoSefaz(const QString& arquivoCertificado)
+{
+    m_sefaz.setCertificado(gerarCertificadoTls(QStringLiteral("SEFAZ de demonstração")));
+    m_sefaz.gravarCertificado(arquivoCertificado);
+}
+
 QString ServicosStandin::descricaoPortas() const
 {
     const PortasServicos p = portas();
     return QStringLiteral("manager_edoc=%1\nsmtp=%2\n").arg(p.managerEdoc).arg(p.smtp) +
-           QStringLiteral("pathfind=%1\ntrafegus=%2\nsmp=%3\nravex=%4\n")
+           QStringLiteral("pathfind=%1\ntrafegus=%2\nsmp=%3\nravex=%4\nsefaz=%5\n")
                .arg(p.pathfind)
                .arg(p.trafegus)
                .arg(p.smp)
-               .arg(p.ravex) +
+               .arg(p.ravex)
+               .arg(p.sefaz) +
            QStringLiteral("webhooks=%1\ncheckout=%2\n").arg(p.webhooks).arg(p.checkout) +
            QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n").arg(p.plugBoleto).arg(p.plugBoletoImpressao) +
            QStringLiteral("seguradora=%1\nravex_soap=%2\n").arg(p.seguradora).arg(p.ravexSoap);

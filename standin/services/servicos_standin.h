@@ -10,6 +10,8 @@
 #include "standin/services/monitoramento/smp.h"
 #include "standin/services/monitoramento/trafegus.h"
 #include "standin/services/plugboleto/plugboleto.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
+#include "standin/services/sefaz/servidor_sefaz.h"
 #include "standin/services/smtp/smtp_sink.h"
 
 #include <QString>
@@ -31,6 +33,7 @@ struct PortasServicos
     quint16 plugBoletoImpressao = 0; // its print host
     quint16 seguradora = 0;
     quint16 ravexSoap = 0;
+    quint16 sefaz = 0;
 };
 
 // Hosts every outside service the module talks to, each on 127.0.0.1 and a thread of its own.
@@ -58,6 +61,12 @@ public:
     // `arquivoCertificado` for the clients to trust (before iniciar). Raises platform::Error when
     // the file cannot be written.
     void habilitarStartTlsSmtp(const QString& arquivoCertificado);
+    // The tax authority keeps its state in this file (before iniciar); raises platform::Error for a
+    // file that is there and cannot be read.
+    void usarEstadoSefaz(const QString& arquivo);
+    // The tax authority's server certificate is made now and its PEM written to
+    // `arquivoCertificado`, for the kit to trust it (before iniciar).
+    void gravarCertificadoSefaz(const QString& arquivoCertificado);
 
     ManagerEdocStandin& managerEdoc() { return m_managerEdoc; }
     SmtpSink& smtp() { return m_smtp; }
@@ -70,8 +79,11 @@ public:
     PlugBoletoStandin& plugBoleto() { return m_plugBoleto; }
     SeguradoraStandin& seguradora() { return m_seguradora; }
     RavexSoapStandin& ravexSoap() { return m_ravexSoap; }
+    // The tax authority (its state and scripts) and its HTTPS server.
+    sefaz::SefazSimulada& autoridade() { return m_autoridade; }
+    ServidorSefaz& sefaz() { return m_sefaz; }
 
-    // "manager_edoc=<port>", "smtp=<port>" ... lines, one a service, as the executable writes them.
+    // "manager_edoc=<port>", "smtp=<port>", "sefaz=<port>" ... lines, one a service, as the executable writes them.
     QString descricaoPortas() const;
 
 private:
@@ -86,6 +98,8 @@ private:
     PlugBoletoStandin m_plugBoleto;
     SeguradoraStandin m_seguradora;
     RavexSoapStandin m_ravexSoap;
+    sefaz::SefazSimulada m_autoridade;
+    ServidorSefaz m_sefaz{m_autoridade};
 };
 
 } // namespace standin

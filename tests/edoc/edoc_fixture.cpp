@@ -1,5 +1,7 @@
 #include "edoc_fixture.h"
 
+#include "standin/services/sefaz/configuracao_kit.h"
+
 #include "edoc/edoc_impressoras.h"
 #include "edoc/edoc_registro.h"
 #include "frame/U_MERVA.h"
@@ -78,11 +80,12 @@ void EdocTest::geraCertificado(const QString& caminho, const QDateTime& ate)
                                QStringLiteral("TRANSPORTES DEMONSTRACAO LTDA"), ate.addDays(-400), ate);
 }
 
-EdocTest::EdocTest() : m_uso(std::make_unique<kit::sim::SefazEmUso>(sefaz))
+EdocTest::EdocTest()
 {
     erp::loadDemoData(database.connection());
     ui::setExceptionHandler([this](const std::exception& e) { erros << platform::messageOf(e); });
     frame::setHostFolder(m_pasta.path());
+    frame::setUserConfigFolder(QDir(m_pasta.path()).filePath(QStringLiteral("usuario")));
     QDir(m_pasta.path()).mkpath(QStringLiteral("tmp"));
     for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini"})
         escreveIniKit(QString::fromLatin1(nome));
@@ -106,6 +109,7 @@ EdocTest::~EdocTest()
     else
         qputenv("TMPDIR", m_tmpdirAnterior);
     frame::setHostFolder({});
+    frame::setUserConfigFolder({});
     ui::setExceptionHandler({});
 }
 
@@ -116,6 +120,10 @@ void EdocTest::escreveIniKit(const QString& nome)
     ini.setValue(QStringLiteral("Kit/DiretorioXmlTomadorServico"), caminho(QStringLiteral("cte")));
     ini.setValue(QStringLiteral("Kit/DiretorioLog"), caminho(QStringLiteral("log")));
     ini.sync();
+    const kit::TipoDocumento tipo = nome.startsWith(QLatin1String("nfe"))   ? kit::TipoDocumento::NFe
+                                    : nome.startsWith(QLatin1String("cte")) ? kit::TipoDocumento::CTe
+                                                                            : kit::TipoDocumento::MDFe;
+    standin::sefaz::apontarKitParaSefaz(caminho(nome), tipo, QStringLiteral("https://sefaz.teste"));
 }
 
 TF_eDoc_Nativo& EdocTest::criaGerenciador()
@@ -201,7 +209,7 @@ QStringList EdocTest::mensagens() const
 int EdocTest::consultasStatus() const
 {
     int consultas = 0;
-    for (const kit::sim::Chamada& chamada : sefaz.inspecao().diario())
+    for (const kit::Chamada& chamada : diarioKit.diario())
         if (chamada.operacao == QLatin1String("StatusServico"))
             ++consultas;
     return consultas;

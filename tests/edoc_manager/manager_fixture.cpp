@@ -13,6 +13,7 @@
 ManagerTest::ManagerTest()
 {
     frame::setHostFolder(pastaHost.path());
+    frame::setUserConfigFolder(QDir(pastaHost.path()).filePath(QStringLiteral("usuario")));
     erp::loadDemoData(database.connection());
     servicos.semearDemo();
     const standin::PortasServicos portas = servicos.iniciar();
@@ -23,6 +24,7 @@ ManagerTest::ManagerTest()
 ManagerTest::~ManagerTest()
 {
     frame::setHostFolder(QString());
+    frame::setUserConfigFolder({});
 }
 
 void ManagerTest::exec(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores)

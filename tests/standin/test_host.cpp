@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("FAKE_MODULE_REPORT"), reportPath);
+        environment.insert(QStringLiteral("MDFE_CONFIG_DIR"), dir.filePath(QStringLiteral("config")));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(MDFE_HOST_FILE), QStringList{QStringLiteral("--database"), databasePath,
                                                                   QStringLiteral("--module"), module} +
@@ -135,6 +138,24 @@ TEST_F(Host, CreatesTheDatabaseAndHandsItsSessionAndParametersToTheModule)
         QStringLiteral("LibExit"),
     };
     EXPECT_EQ(report(), expected);
+}
+
+// The demo's kit configuration is the user's own: nothing is written beside the executable (the
+// installation's folder, every user's), and it points at the authority's stand-in it trusts.
+TEST_F(Host, WritesTheDemoKitConfigurationIntoTheUsersOwnFolder)
+{
+    const HostRun result = run({QStringLiteral("--no-show")});
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+    const QDir executavel = QFileInfo(QStringLiteral(MDFE_HOST_FILE)).absoluteDir();
+    for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini"}) {
+        EXPECT_FALSE(executavel.exists(QLatin1String(nome))) << nome;
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("config/") + QLatin1String(nome)))) << nome;
+    }
+    const QSettings ini(dir.filePath(QStringLiteral("config/mdfeConfig.ini")), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("SVRS-Homologacao/MDFeRecepcaoSinc")).toString(),
+              QStringLiteral("https://127.0.0.1:8443/SVRS/homologacao/MDFeRecepcaoSinc"));
+    EXPECT_EQ(ini.value(QStringLiteral("Sefaz/AutoridadesCertificadoras")).toString(),
+              QDir(dir.path()).filePath(QStringLiteral("kit/sefaz.pem")));
 }
 
 TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwiseOrTheTripMonitoringOnARomaneio)

@@ -1,8 +1,10 @@
-#include "platform/kit/sefaz_simulada.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
 
-#include "platform/kit/autoridade.h"
-#include "platform/kit/erro_kit.h"
-#include "platform/kit/sefaz_dados.h"
+#include "standin/services/sefaz/autoridade.h"
+#include "standin/services/sefaz/sefaz_dados.h"
+
+#include "platform/core/error.h"
+#include "platform/kit/identificacao.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +15,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-namespace kit::sim {
+namespace standin::sefaz {
 
 namespace {
-
-SefazSimulada* emUso = nullptr;
 
 QJsonArray lista(const QStringList& textos)
 {
@@ -169,12 +169,10 @@ QByteArray EstadoSefaz::serializar() const
 EstadoSefaz EstadoSefaz::ler(const QByteArray& dados)
 {
     EstadoSefaz estado;
-    if (dados.trimmed().isEmpty())
-        return estado;
     QJsonParseError erro;
     const QJsonDocument documento = QJsonDocument::fromJson(dados, &erro);
     if (erro.error != QJsonParseError::NoError || !documento.isObject())
-        throw ErroKit(QStringLiteral("Estado do simulador da SEFAZ ilegível: %1").arg(erro.errorString()));
+        throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada ilegível: %1").arg(erro.errorString()));
     const QJsonObject raiz = documento.object();
     for (const QJsonValue& valor : raiz.value(QStringLiteral("documentos")).toArray()) {
         const DocumentoSim d = DocumentoSim::deJson(valor.toObject());
@@ -198,7 +196,9 @@ EstadoSefaz EstadoSefaz::ler(const QByteArray& dados)
 }
 
 // The state as the file holds it (under its lock), or as memory holds it. `trabalho` works on a
-// copy, kept (and written back) only when it ends without an error: nothing is left half-changed.
+// copy, kept (and written back, atomically) only when it ends without an error: nothing is left
+// half-changed. A file that went missing or empty since the authority opened it is an authority
+// that lost its memory: reported, never taken for a new one.
 void SefazSimulada::Dados::acessar(bool gravar, const std::function<void(EstadoSefaz&)>& trabalho)
 {
     if (arquivo.isEmpty()) {
@@ -211,16 +211,30 @@ void SefazSimulada::Dados::acessar(bool gravar, const std::function<void(EstadoS
     QLockFile trava(arquivo + QStringLiteral(".lock"));
     trava.setStaleLockTime(30000);
     if (!trava.tryLock(30000))
-        throw ErroKit(QStringLiteral("Estado do simulador da SEFAZ bloqueado por outro processo: %1").arg(arquivo));
+        throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada bloqueado por outro processo: %1").arg(arquivo));
     QFile leitura(arquivo);
-    EstadoSefaz atual = leitura.open(QIODevice::ReadOnly) ? EstadoSefaz::ler(leitura.readAll()) : EstadoSefaz();
+    if (!leitura.open(QIODevice::ReadOnly))
+        throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada ausente: %1 não existe mais; os documentos que "
+                                        "ela conhecia não são esquecidos em silêncio (restaure o arquivo)")
+                             .arg(arquivo));
+    const QByteArray conteudo = leitura.readAll();
     leitura.close();
+    if (conteudo.trimmed().isEmpty())
+        throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada vazio: %1 foi esvaziado; os documentos que ela "
+                                        "conhecia não são esquecidos em silêncio (restaure o arquivo)")
+                             .arg(arquivo));
+    EstadoSefaz atual;
+    try {
+        atual = EstadoSefaz::ler(conteudo);
+    } catch (const ErroEstado& erro) {
+        throw ErroEstado(erro.message() + QStringLiteral(" (%1)").arg(arquivo));
+    }
     trabalho(atual);
     if (!gravar)
         return;
     QSaveFile escrita(arquivo);
     if (!escrita.open(QIODevice::WriteOnly) || escrita.write(atual.serializar()) < 0 || !escrita.commit())
-        throw ErroKit(QStringLiteral("Não foi possível gravar o estado do simulador da SEFAZ em %1").arg(arquivo));
+        throw ErroEstado(QStringLiteral("Não foi possível gravar o estado da SEFAZ simulada em %1").arg(arquivo));
 }
 
 void SefazSimulada::Dados::transacao(const std::function<void(EstadoSefaz&)>& alterar)
@@ -252,6 +266,7 @@ std::optional<Resultado> SefazSimulada::Dados::proximoResultado(Componente compo
 void Roteiro::proxima(Componente componente, const QString& operacao, const QString& chave,
                       const Resultado& resultado, int vezes)
 {
+    QMutexLocker trava(&m_sefaz.dados().trava);
     auto& fila = m_sefaz.dados().roteiros[{int(componente), operacao.toLower(), chave.isEmpty() ? QStringLiteral("*") : chave}];
     for (int i = 0; i < vezes; ++i)
         fila.push_back(resultado);
@@ -260,78 +275,118 @@ void Roteiro::proxima(Componente componente, const QString& operacao, const QStr
 void Roteiro::status(Componente componente, const QString& uf, const QString& servico, const QString& cStat,
                      const QString& xMotivo, bool indisponivel)
 {
+    QMutexLocker trava(&m_sefaz.dados().trava);
     m_sefaz.dados().status.insert(chaveStatus(componente, uf, servico), {cStat, xMotivo, indisponivel});
-}
-
-void Roteiro::falharEmail(const QString& endereco, const QString& mensagem)
-{
-    m_sefaz.dados().falhasEmail.insert(endereco.trimmed().toLower(), mensagem);
-}
-
-void Roteiro::falharImpressao(const QString& impressora, const QString& mensagem)
-{
-    m_sefaz.dados().falhasImpressao.insert(impressora, mensagem);
-}
-
-void Roteiro::falharTrocaModo(Componente componente, const QString& mensagem)
-{
-    m_sefaz.dados().falhasTrocaModo.insert(int(componente), mensagem);
 }
 
 void Roteiro::relogio(const QDateTime& momento)
 {
+    QMutexLocker trava(&m_sefaz.dados().trava);
     m_sefaz.dados().relogioFixo = momento;
     m_sefaz.dados().avancoMs = 0;
     if (momento.isValid())
         m_sefaz.dados().fusoSegundos = momento.offsetFromUtc();
 }
 
+namespace {
+
+Componente componenteDoTexto(const QString& texto)
+{
+    const QString t = texto.toLower().remove(QLatin1Char('-'));
+    if (t == QLatin1String("mdfe"))
+        return Componente::MDFe;
+    if (t == QLatin1String("cte"))
+        return Componente::CTe;
+    return Componente::NFe;
+}
+
+Resultado::Tipo tipoDoTexto(const QString& texto)
+{
+    static const QHash<QString, Resultado::Tipo> tipos = {
+        {QStringLiteral("autorizar"), Resultado::Autorizar},
+        {QStringLiteral("rejeitar"), Resultado::Rejeitar},
+        {QStringLiteral("denegar"), Resultado::Denegar},
+        {QStringLiteral("emprocessamento"), Resultado::EmProcessamento},
+        {QStringLiteral("duplicidade"), Resultado::Duplicidade},
+        {QStringLiteral("tempoesgotado"), Resultado::TempoEsgotado},
+        {QStringLiteral("respostaperdida"), Resultado::RespostaPerdida},
+        {QStringLiteral("http500"), Resultado::Http500},
+        {QStringLiteral("falhasoap"), Resultado::FalhaSoap},
+        {QStringLiteral("epec468"), Resultado::Epec468},
+        {QStringLiteral("omitirdorecibo"), Resultado::OmitirDoRecibo},
+    };
+    const auto tipo = tipos.constFind(texto.toLower());
+    if (tipo == tipos.constEnd())
+        throw platform::Error(QStringLiteral("Cenário da SEFAZ simulada: resultado desconhecido \"%1\"").arg(texto));
+    return *tipo;
+}
+
+Resultado resultadoDoJson(const QJsonObject& json)
+{
+    Resultado resultado;
+    resultado.tipo = tipoDoTexto(json.value(QStringLiteral("tipo")).toString(QStringLiteral("Autorizar")));
+    resultado.cStat = json.value(QStringLiteral("cStat")).toString();
+    resultado.xMotivo = json.value(QStringLiteral("xMotivo")).toString();
+    resultado.mensagem = json.value(QStringLiteral("mensagem")).toString();
+    resultado.consultas = json.value(QStringLiteral("consultas")).toInt();
+    resultado.atrasoMs = json.value(QStringLiteral("atrasoMs")).toInt();
+    if (json.contains(QStringLiteral("depois")))
+        resultado.depois = std::make_shared<Resultado>(resultadoDoJson(json.value(QStringLiteral("depois")).toObject()));
+    return resultado;
+}
+
+} // namespace
+
+void Roteiro::cenario(const QByteArray& json)
+{
+    QJsonParseError erro;
+    const QJsonDocument documento = QJsonDocument::fromJson(json, &erro);
+    if (erro.error != QJsonParseError::NoError || !documento.isObject())
+        throw platform::Error(QStringLiteral("Cenário da SEFAZ simulada inválido: %1").arg(erro.errorString()));
+    const QJsonObject cenario = documento.object();
+    if (cenario.contains(QStringLiteral("relogio")))
+        relogio(QDateTime::fromString(cenario.value(QStringLiteral("relogio")).toString(), Qt::ISODate));
+    for (const QJsonValue& valor : cenario.value(QStringLiteral("status")).toArray()) {
+        const QJsonObject s = valor.toObject();
+        status(componenteDoTexto(s.value(QStringLiteral("componente")).toString()), s.value(QStringLiteral("uf")).toString(),
+               s.value(QStringLiteral("servico")).toString(QStringLiteral("normal")),
+               s.value(QStringLiteral("cStat")).toString(), s.value(QStringLiteral("xMotivo")).toString(),
+               s.value(QStringLiteral("indisponivel")).toBool());
+    }
+    for (const QJsonValue& valor : cenario.value(QStringLiteral("regras")).toArray()) {
+        const QJsonObject r = valor.toObject();
+        proxima(componenteDoTexto(r.value(QStringLiteral("componente")).toString()),
+                r.value(QStringLiteral("operacao")).toString(), r.value(QStringLiteral("chave")).toString(),
+                resultadoDoJson(r.value(QStringLiteral("resultado")).toObject()), r.value(QStringLiteral("vezes")).toInt(1));
+    }
+}
+
 void Roteiro::limpar()
 {
-    SefazSimulada::Dados& d = m_sefaz.dados();
-    d.roteiros.clear();
-    d.status.clear();
-    d.falhasEmail.clear();
-    d.falhasImpressao.clear();
-    d.falhasTrocaModo.clear();
-}
-
-QList<Chamada> Inspecao::diario() const
-{
-    return m_sefaz.dados().diario;
-}
-
-QStringList Inspecao::tx2Recebidos(Componente componente) const
-{
-    QStringList recebidos;
-    for (const Chamada& chamada : m_sefaz.dados().diario)
-        if (chamada.componente == componente &&
-            (chamada.operacao == QLatin1String("ConverterTx2ParaXml") ||
-             chamada.operacao == QLatin1String("GerarXMLporTX2") ||
-             chamada.operacao == QLatin1String("ConverterLoteParaXml")) &&
-            !chamada.argumentos.isEmpty())
-            recebidos.append(chamada.argumentos.first());
-    return recebidos;
-}
-
-QList<Email> Inspecao::caixaSaida() const
-{
-    return m_sefaz.dados().caixaSaida;
-}
-
-QList<Impressao> Inspecao::impressoes() const
-{
-    return m_sefaz.dados().impressoes;
-}
-
-QStringList Inspecao::arquivosGravados() const
-{
-    return m_sefaz.dados().arquivosGravados;
+    QMutexLocker trava(&m_sefaz.dados().trava);
+    m_sefaz.dados().roteiros.clear();
+    m_sefaz.dados().status.clear();
 }
 
 EstadoDocumento Inspecao::estado(const QString& chave) const
 {
+    QMutexLocker trava(&m_sefaz.dados().trava);
     return estadoDocumento(const_cast<SefazSimulada&>(m_sefaz), chave);
+}
+
+QList<Atendimento> Inspecao::atendimentos() const
+{
+    QMutexLocker trava(&m_sefaz.dados().trava);
+    return m_sefaz.dados().atendimentos;
+}
+
+QList<Atendimento> Inspecao::atendimentos(const QString& servico) const
+{
+    QList<Atendimento> encontrados;
+    for (const Atendimento& a : atendimentos())
+        if (a.servico.compare(servico, Qt::CaseInsensitive) == 0)
+            encontrados.append(a);
+    return encontrados;
 }
 
 // --- the authority -------------------------------------------------------------------------------
@@ -345,10 +400,9 @@ SefazSimulada::SefazSimulada(const QString& arquivoEstado) : SefazSimulada()
 
 SefazSimulada::~SefazSimulada() = default;
 
-SefazSimulada& SefazSimulada::atual()
+ConfiguracaoSefaz& SefazSimulada::configuracao()
 {
-    static SefazSimulada processo;
-    return emUso ? *emUso : processo;
+    return m_dados->configuracao;
 }
 
 QString SefazSimulada::arquivoEstado() const
@@ -360,21 +414,33 @@ void SefazSimulada::abrirEstado(const QString& arquivo)
 {
     if (arquivo.isEmpty())
         return;
+    QMutexLocker trava(&m_dados->trava);
     const QString absoluto = QFileInfo(arquivo).absoluteFilePath();
     if (m_dados->arquivo == absoluto)
         return;
     if (!m_dados->arquivo.isEmpty())
-        throw ErroKit(QStringLiteral("O simulador da SEFAZ já usa o estado %1; não é possível trocar para %2")
-                          .arg(m_dados->arquivo, absoluto));
+        throw platform::Error(QStringLiteral("A SEFAZ simulada já usa o estado %1; não é possível trocar para %2")
+                                  .arg(m_dados->arquivo, absoluto));
     QDir().mkpath(QFileInfo(absoluto).absolutePath());
+    // The first use creates the file; a file that is there must be read, whatever it holds.
+    if (!QFileInfo::exists(absoluto)) {
+        QSaveFile novo(absoluto);
+        if (!novo.open(QIODevice::WriteOnly) || novo.write(m_dados->estado.serializar()) < 0 || !novo.commit())
+            throw ErroEstado(QStringLiteral("Não foi possível criar o estado da SEFAZ simulada em %1").arg(absoluto));
+    }
     m_dados->arquivo = absoluto;
-    // Documents sent before the file was named (none, as a rule) are kept in it.
+    // Documents kept in memory before the file was named (none, as a rule) are kept in it.
     const EstadoSefaz anterior = m_dados->estado;
-    m_dados->transacao([&anterior](EstadoSefaz& estado) {
-        for (const DocumentoSim& d : anterior.documentos)
-            if (!estado.documentos.contains(d.chave))
-                estado.documentos.insert(d.chave, d);
-    });
+    try {
+        m_dados->transacao([&anterior](EstadoSefaz& estado) {
+            for (const DocumentoSim& d : anterior.documentos)
+                if (!estado.documentos.contains(d.chave))
+                    estado.documentos.insert(d.chave, d);
+        });
+    } catch (...) {
+        m_dados->arquivo.clear();
+        throw;
+    }
 }
 
 QDateTime SefazSimulada::agora() const
@@ -385,6 +451,7 @@ QDateTime SefazSimulada::agora() const
 
 QString SefazSimulada::ReceberEventoMDFe(const QString& eventoAssinado)
 {
+    QMutexLocker trava(&m_dados->trava);
     const auto texto = [&eventoAssinado](const char* nome) {
         const QRegularExpression padrao(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome)));
         return padrao.match(eventoAssinado).captured(1);
@@ -393,18 +460,9 @@ QString SefazSimulada::ReceberEventoMDFe(const QString& eventoAssinado)
     contexto.componente = Componente::MDFe;
     contexto.ambiente = texto("tpAmb") == QLatin1String("1") ? 0 : 1;
     contexto.cnpj = texto("CNPJ").isEmpty() ? texto("CPF") : texto("CNPJ");
-    contexto.uf = siglaUF(texto("chMDFe").left(2).toInt());
+    contexto.uf = kit::siglaUF(texto("chMDFe").left(2).toInt());
+    contexto.configuracao = m_dados->configuracao;
     return receberEventoMDFe(*this, contexto, eventoAssinado);
-}
-
-SefazEmUso::SefazEmUso(SefazSimulada& sefaz) : m_anterior(emUso)
-{
-    emUso = &sefaz;
-}
-
-SefazEmUso::~SefazEmUso()
-{
-    emUso = m_anterior;
 }
 
 StatusServico statusDoServico(SefazSimulada& sefaz, Componente componente, const QString& uf, const QString& servico)
@@ -416,4 +474,4 @@ StatusServico statusDoServico(SefazSimulada& sefaz, Componente componente, const
     return {QStringLiteral("107"), QStringLiteral("Servico em Operacao"), false};
 }
 
-} // namespace kit::sim
+} // namespace standin::sefaz

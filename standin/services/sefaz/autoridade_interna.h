@@ -1,14 +1,29 @@
 #pragma once
 
-// Inside the simulated authority: what its two halves (autoridade.cpp, every kind's services;
-// autoridade_mdfe.cpp, the MDF-e's own judging) share. Nothing here is the kit's interface.
+// Inside the authority's stand-in: what its two halves (autoridade.cpp, every kind's services;
+// autoridade_mdfe.cpp, the MDF-e's own judging) share.
 
-#include "platform/kit/autoridade.h"
+#include "platform/kit/assinatura.h"
+#include "platform/kit/identificacao.h"
+#include "platform/kit/mdfe_xml.h"
+#include "platform/kit/validacao_esquema.h"
+#include "standin/services/sefaz/autoridade.h"
 
 #include <QString>
 #include <optional>
 
-namespace kit::sim::interno {
+namespace standin::sefaz::interno {
+
+using kit::chaveBemFormada;
+using kit::codigoUF;
+using kit::digitoChave;
+using kit::fusoDaUF;
+using kit::siglaUF;
+using kit::somenteDigitos;
+using kit::FalhaEsquema;
+using kit::semDeclaracao;
+using kit::verificarAssinaturas;
+namespace mdfe = kit::mdfe;
 
 inline const QString kAutorizado = QStringLiteral("AUTORIZADO");
 inline const QString kDenegado = QStringLiteral("DENEGADO");
@@ -18,7 +33,7 @@ inline const QString kEmProcessamento = QStringLiteral("EM_PROCESSAMENTO");
 inline const QString kContingencia = QStringLiteral("CONTINGENCIA_REGISTRADA");
 inline const QString kEpec = QStringLiteral("EPEC_REGISTRADO");
 
-inline const QString kVerAplic = QStringLiteral("KIT-SIM");
+inline const QString kVerAplic = QStringLiteral("SEFAZ-SIM");
 
 // The kinds' names in the authority's replies.
 struct Nomes
@@ -55,13 +70,10 @@ QString raiz(const Nomes& n);
 // The authority's clock written in the time zone of a state (by its IBGE code); an unknown state
 // is written with the authority's own offset ([Simulador] Fuso).
 QString dataHora(SefazSimulada& sefaz, int cUF = 0);
-// The offset in seconds of a state's time zone, nothing for an unknown code.
-std::optional<int> fusoDaUF(int cUF);
 
 // Act (1 authorisation or denial, 2 event, 3 disabling) + cUF + year + sequence of the component.
 QString novoProtocolo(SefazSimulada& sefaz, EstadoSefaz& estado, Componente componente, int ato, int cUF);
 
-bool chaveBemFormada(const QString& chave);
 
 // The document as received: its identity, ready to be kept, or why it could not be read.
 struct Identidade
@@ -96,12 +108,14 @@ QString infEventoRetorno(const Nomes& n, int tpAmb, int cUF, const QString& chav
                          const QString& xMotivo, const QString& tpEvento, int sequencia, const QString& dhRegEvento,
                          const QString& nProt);
 
-// Scripted transport outcomes common to every operation: a raised kit error, an exception text.
-std::optional<QString> transporte(SefazSimulada& sefaz, const std::optional<Resultado>& roteiro);
-QString servicoDoModo(const Contexto& contexto);
-bool indisponivel(SefazSimulada& sefaz, const Contexto& contexto, const QString& servico);
+// Scripted faults of the network common to every operation: raises FalhaDeRede for a time-out, an
+// HTTP 500 or a SOAP fault (nothing is processed), notes a lost reply (the operation goes on).
+void transporte(SefazSimulada& sefaz, const std::optional<Resultado>& roteiro);
+
+// The same CNPJ root (the first eight digits): a company's certificate speaks for all its branches.
+bool mesmaRaiz(const QString& cnpjDocumento, const QString& cnpjCertificado);
 
 // A reason as the reply's xMotivo takes it: at most 255 characters.
 QString motivo(const QString& texto);
 
-} // namespace kit::sim::interno
+} // namespace standin::sefaz::interno

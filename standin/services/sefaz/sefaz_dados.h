@@ -1,10 +1,13 @@
 #pragma once
 
-// Inside the kit: the simulated authority's state and what tests script and inspect.
+// Inside the authority's stand-in: its state and what tests script and inspect.
 
-#include "platform/kit/sefaz_simulada.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
+
+#include "platform/core/error.h"
 
 #include <QHash>
+#include <QRecursiveMutex>
 #include <QJsonObject>
 #include <QMap>
 #include <deque>
@@ -13,7 +16,7 @@
 #include <optional>
 #include <tuple>
 
-namespace kit::sim {
+namespace standin::sefaz {
 
 // One document as the authority knows it.
 struct DocumentoSim
@@ -91,29 +94,46 @@ struct StatusServico
     bool indisponivel = false;
 };
 
+// A failure of the authority's own state file: reported to the client as a fault of the service,
+// never answered over a state that was lost.
+class ErroEstado : public platform::Error
+{
+public:
+    using platform::Error::Error;
+};
+
+// A fault of the network a script asked for, raised by the operation before it does anything
+// (or, for a lost reply, noted after it did) and carried out by whoever serves the request.
+struct FalhaDeRede
+{
+    Resultado::Tipo tipo = Resultado::TempoEsgotado;
+    QString mensagem;
+};
+
 struct SefazSimulada::Dados
 {
+    // Every request, script and inspection holds it: the service's thread and a test's thread
+    // share the authority.
+    QRecursiveMutex trava;
+
     QString arquivo; // empty: memory only
     EstadoSefaz estado;
+    ConfiguracaoSefaz configuracao;
 
     // Scripted outcomes by (component, operation lower-cased, key), first in first out.
     std::map<std::tuple<int, QString, QString>, std::deque<Resultado>> roteiros;
     QHash<QString, StatusServico> status; // "<component>|<UF>|<service>"
-    QHash<QString, QString> falhasEmail;
-    QHash<QString, QString> falhasImpressao;
-    QHash<int, QString> falhasTrocaModo;
     QDateTime relogioFixo;
     qint64 avancoMs = 0;
     int fusoSegundos = -3 * 3600;
 
-    QList<Chamada> diario;
-    QList<Email> caixaSaida;
-    QList<Impressao> impressoes;
-    QStringList arquivosGravados;
-
+    QList<Atendimento> atendimentos;
+    // Set by an operation whose script loses its reply after the work is done.
+    bool respostaPerdida = false;
 
     // Runs `alterar` on the current state: read from the file under its lock and written back
-    // afterwards, so processes sharing the file never lose each other's changes.
+    // (atomically) afterwards, so processes sharing the file never lose each other's changes. A
+    // file that went missing or empty, or that cannot be read, raises ErroEstado.
     void transacao(const std::function<void(EstadoSefaz&)>& alterar);
     void leitura(const std::function<void(const EstadoSefaz&)>& ler);
     void acessar(bool gravar, const std::function<void(EstadoSefaz&)>& trabalho);
@@ -123,4 +143,4 @@ struct SefazSimulada::Dados
 
 QString nomeComponente(Componente componente);
 
-} // namespace kit::sim
+} // namespace standin::sefaz

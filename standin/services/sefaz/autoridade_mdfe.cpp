@@ -1,13 +1,13 @@
-#include "platform/kit/autoridade.h"
+#include "standin/services/sefaz/autoridade.h"
 
-#include "platform/kit/autoridade_interna.h"
+#include "standin/services/sefaz/autoridade_interna.h"
 
 #include "platform/kit/assinatura.h"
 #include "platform/kit/mdfe_xml.h"
 
 #include <QDomDocument>
 
-namespace kit::sim {
+namespace standin::sefaz {
 
 using namespace interno;
 
@@ -122,7 +122,7 @@ std::optional<Recusa> verificarPedidoEvento(SefazSimulada& sefaz, const Contexto
     if (!falhas.isEmpty())
         return Recusa{QStringLiteral("215"),
                       QStringLiteral("Rejeicao: Falha no schema XML do evento [%1]").arg(falhas.first().texto())};
-    if (contexto.validarAssinatura && !verificarAssinaturas(xml, QStringLiteral("infEvento")).isEmpty())
+    if (contexto.configuracao.validarAssinatura && !verificarAssinaturas(xml, QStringLiteral("infEvento")).isEmpty())
         return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
     if (digitoChave(e.chave.left(43)) != e.chave.right(1).toInt())
         return Recusa{QStringLiteral("236"),
@@ -131,13 +131,14 @@ std::optional<Recusa> verificarPedidoEvento(SefazSimulada& sefaz, const Contexto
         e.chave.mid(20, 2) != QLatin1String("58"))
         return Recusa{QStringLiteral("227"),
                       QStringLiteral("Rejeicao: Erro na composicao do Campo ID [chMDFe:%1]").arg(e.chave)};
-    if (contexto.validarAmbiente && e.tpAmb != contexto.ambiente + 1)
+    if (contexto.configuracao.validarAmbiente && e.tpAmb != contexto.ambiente + 1)
         return Recusa{QStringLiteral("252"),
                       QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento")};
     if (e.cnpj.rightJustified(14, QLatin1Char('0')) != e.chave.mid(6, 14))
         return Recusa{QStringLiteral("574"), QStringLiteral("Rejeicao: O autor do evento diverge do emissor do MDF-e")};
-    if (contexto.validarEmitente && e.cnpj != contexto.cnpj)
-        return Recusa{QStringLiteral("213"), QStringLiteral("Rejeicao: CNPJ do autor do evento difere do certificado")};
+    if (contexto.configuracao.validarEmitente && !mesmaRaiz(e.cnpj, contexto.cnpj))
+        return Recusa{QStringLiteral("213"),
+                      QStringLiteral("Rejeicao: CNPJ-Base do autor do evento difere do CNPJ-Base do Certificado Digital")};
     const QDateTime quando = QDateTime::fromString(e.dhEvento, Qt::ISODate);
     if (quando.secsTo(sefaz.agora()) < -kToleranciaFuturoSegundos)
         return Recusa{QStringLiteral("578"),
@@ -186,9 +187,9 @@ std::optional<Recusa> verificarMDFe(SefazSimulada& sefaz, const Contexto& contex
     if (!falhas.isEmpty())
         return Recusa{QStringLiteral("215"),
                       QStringLiteral("Rejeicao: Falha no schema XML do MDF-e [%1]").arg(falhas.first().texto())};
-    if (contexto.validarAssinatura && !verificarAssinaturas(d.xml, QStringLiteral("infMDFe")).isEmpty())
+    if (contexto.configuracao.validarAssinatura && !verificarAssinaturas(d.xml, QStringLiteral("infMDFe")).isEmpty())
         return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
-    if (contexto.validarChave) {
+    if (contexto.configuracao.validarChave) {
         const QString campo = campoDivergente(id);
         if (!campo.isEmpty())
             return Recusa{QStringLiteral("227"), QStringLiteral("Rejeicao: Erro na composicao do Campo ID "
@@ -215,10 +216,7 @@ QString receberEventoMDFe(SefazSimulada& sefaz, const Contexto& contexto, const 
     const QString xml = semDeclaracao(eventoAssinado);
     const EventoLido e = lerEvento(xml);
     const auto roteiro = sefaz.dados().proximoResultado(Componente::MDFe, operacaoDoEvento(e.tpEvento), e.chave);
-    if (const auto texto = transporte(sefaz, roteiro))
-        return *texto;
-    if (indisponivel(sefaz, contexto, QStringLiteral("normal")))
-        return kTextoIndisponivel;
+    transporte(sefaz, roteiro);
     const int cUF = codigoUF(contexto.uf);
     const int tpAmb = contexto.ambiente + 1;
     QString resposta;
@@ -261,4 +259,39 @@ QString receberEventoMDFe(SefazSimulada& sefaz, const Contexto& contexto, const 
     return resposta;
 }
 
-} // namespace kit::sim
+QString consultarNaoEncerrados(SefazSimulada& sefaz, const Contexto& contexto, const QString& cnpj)
+{
+    const Nomes& n = nomes(Componente::MDFe);
+    const auto roteiro = sefaz.dados().proximoResultado(Componente::MDFe, QStringLiteral("ConsultarMDFeNaoEncerrados"),
+                                                         QStringLiteral("*"));
+    transporte(sefaz, roteiro);
+    const int cUF = codigoUF(contexto.uf);
+    const int tpAmb = contexto.ambiente + 1;
+    const QString digitos = somenteDigitos(cnpj);
+    QString abertos;
+    QString cStat = QStringLiteral("112");
+    QString xMotivo = QStringLiteral("Consulta nao encerrados nao localizou MDF-e nessa situacao");
+    if (contexto.configuracao.validarEmitente && !mesmaRaiz(digitos, contexto.cnpj)) {
+        cStat = QStringLiteral("213");
+        xMotivo = QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
+    } else {
+        sefaz.dados().leitura([&](const EstadoSefaz& estado) {
+            for (const DocumentoSim& d : estado.documentos)
+                if (d.componente == Componente::MDFe && d.situacao == kAutorizado && d.cnpj == digitos &&
+                    d.tpAmb == tpAmb)
+                    abertos += grupo(QStringLiteral("infMDFe"), el(QStringLiteral("chMDFe"), d.chave) +
+                                                                    el(QStringLiteral("nProt"), d.nProt));
+        });
+        if (!abertos.isEmpty()) {
+            cStat = QStringLiteral("111");
+            xMotivo = QStringLiteral("Consulta nao encerrados localizou MDF-e nessa situacao");
+        }
+    }
+    return grupo(QStringLiteral("retConsMDFeNaoEnc"),
+                 el(QStringLiteral("tpAmb"), QString::number(tpAmb)) + el(QStringLiteral("verAplic"), kVerAplic) +
+                     el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), xMotivo) +
+                     el(QStringLiteral("cUF"), QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0'))) + abertos,
+                 raiz(n));
+}
+
+} // namespace standin::sefaz

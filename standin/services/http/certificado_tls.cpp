@@ -1,4 +1,4 @@
-#include "standin/services/smtp/certificado_tls.h"
+#include "standin/services/http/certificado_tls.h"
 
 #include "platform/core/error.h"
 

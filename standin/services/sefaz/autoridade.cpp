@@ -1,6 +1,6 @@
-#include "platform/kit/autoridade.h"
+#include "standin/services/sefaz/autoridade.h"
 
-#include "platform/kit/autoridade_interna.h"
+#include "standin/services/sefaz/autoridade_interna.h"
 
 #include "platform/kit/assinatura.h"
 #include "platform/kit/erro_kit.h"
@@ -14,7 +14,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-namespace kit::sim {
+namespace standin::sefaz {
 
 namespace interno {
 
@@ -73,24 +73,6 @@ QString raiz(const Nomes& n)
     return versao(n) + QStringLiteral(" xmlns=\"%1\"").arg(s(n.espacoNomes));
 }
 
-std::optional<int> fusoDaUF(int cUF)
-{
-    static const QList<int> estados = {11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 24, 25, 26, 27,
-                                       28, 29, 31, 32, 33, 35, 41, 42, 43, 50, 51, 52, 53};
-    switch (cUF) {
-    case 12: // AC
-        return -5 * 3600;
-    case 11: // RO
-    case 13: // AM
-    case 14: // RR
-    case 50: // MS
-    case 51: // MT
-        return -4 * 3600;
-    default:
-        return estados.contains(cUF) ? std::optional<int>(-3 * 3600) : std::nullopt;
-    }
-}
-
 QString dataHora(SefazSimulada& sefaz, int cUF)
 {
     const QDateTime agora = sefaz.agora();
@@ -128,22 +110,7 @@ QString novoRecibo(SefazSimulada& sefaz, EstadoSefaz& estado, int cUF)
 
 using namespace interno;
 
-QString somenteDigitos(const QString& texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            digitos += c;
-    return digitos;
-}
-
 namespace interno {
-
-bool chaveBemFormada(const QString& chave)
-{
-    static const QRegularExpression formato(QStringLiteral("^[0-9]{44}$"));
-    return formato.match(chave).hasMatch();
-}
 
 void avancar(SefazSimulada& sefaz, const Resultado& resultado)
 {
@@ -239,7 +206,7 @@ std::optional<Recusa> verificar(const Contexto& contexto, const Identidade& id, 
 {
     const Nomes& n = nomes(contexto.componente);
     const DocumentoSim& d = id.documento;
-    if (contexto.validarChave) {
+    if (contexto.configuracao.validarChave) {
         const bool valida = chaveBemFormada(d.chave) && digitoChave(d.chave.left(43)) == d.chave.right(1).toInt() &&
                             d.chave.mid(20, 2).toInt() == n.modelo && d.modelo == n.modelo &&
                             d.chave.mid(22, 3).toInt() == d.serie && d.chave.mid(25, 9).toInt() == d.numero &&
@@ -249,23 +216,24 @@ std::optional<Recusa> verificar(const Contexto& contexto, const Identidade& id, 
     }
     if (auto recusa = verificarAmbienteEmitenteEModo(contexto, d))
         return recusa;
-    if (contexto.validarAssinatura && !verificarAssinaturas(d.xml, s(n.info)).isEmpty())
+    if (contexto.configuracao.validarAssinatura && !verificarAssinaturas(d.xml, s(n.info)).isEmpty())
         return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
     return verificarRegistro(contexto, id, estado);
 }
 
 std::optional<Recusa> verificarAmbienteEmitenteEModo(const Contexto& contexto, const DocumentoSim& d)
 {
-    if (contexto.validarAmbiente && d.tpAmb != contexto.ambiente + 1)
+    if (contexto.configuracao.validarAmbiente && d.tpAmb != contexto.ambiente + 1)
         return Recusa{QStringLiteral("252"),
                       QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento")};
-    if (contexto.validarEmitente) {
-        if (d.cnpj != contexto.cnpj)
-            return Recusa{QStringLiteral("213"), QStringLiteral("Rejeicao: CNPJ do emitente difere do certificado")};
+    if (contexto.configuracao.validarEmitente) {
+        if (!mesmaRaiz(d.cnpj, contexto.cnpj))
+            return Recusa{QStringLiteral("213"),
+                          QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         if (d.cUF != codigoUF(contexto.uf))
             return Recusa{QStringLiteral("226"), QStringLiteral("Rejeicao: UF do emitente diverge da UF autorizadora")};
     }
-    if (contexto.validarModo && !contexto.ignorarModo &&
+    if (contexto.configuracao.validarModo && !contexto.ignorarModo &&
         !emitePermitido(contexto.componente, contexto.modo, d.tpEmis))
         return Recusa{QStringLiteral("570"),
                       QStringLiteral("Rejeicao: tpEmis incompativel com o modo de operacao do componente")};
@@ -289,7 +257,7 @@ std::optional<Recusa> verificarRegistro(const Contexto& contexto, const Identida
     for (const FaixaInutilizada& faixa : estado.inutilizadas)
         if (faixaContem(faixa, d.cnpj, d.modelo, d.serie, d.numero))
             return Recusa{QStringLiteral("206"), QStringLiteral("Rejeicao: numero ja inutilizado")};
-    if (!contexto.csrt.isEmpty() && !id.hashCSRT.isEmpty() && hashCsrt(contexto.csrt, d.chave) != id.hashCSRT)
+    if (!contexto.configuracao.csrt.isEmpty() && !id.hashCSRT.isEmpty() && hashCsrt(contexto.configuracao.csrt, d.chave) != id.hashCSRT)
         return Recusa{QStringLiteral("461"), QStringLiteral("Rejeicao: hashCSRT difere do calculado")};
     return std::nullopt;
 }
@@ -323,31 +291,6 @@ QString respostaEnvio(const Nomes& n, int cUF, int tpAmb, const QString& cStat, 
                      el(QStringLiteral("verAplic"), kVerAplic) + el(QStringLiteral("cStat"), cStat) +
                      el(QStringLiteral("xMotivo"), motivo(xMotivo)) + protocolo,
                  raiz(n));
-}
-
-void gravarXml(SefazSimulada& sefaz, const QString& pasta, const QString& nome, const QString& conteudo)
-{
-    QDir().mkpath(pasta);
-    const QString caminho = pasta + nome;
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) ||
-        arquivo.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + conteudo.toUtf8()) < 0 || !arquivo.commit())
-        throw ErroKit(QStringLiteral("Não foi possível gravar o XML em %1").arg(caminho));
-    sefaz.dados().arquivosGravados.append(caminho);
-}
-
-// The file the kit leaves for an authorised (or locally registered) document.
-void gravarArquivo(SefazSimulada& sefaz, const Contexto& contexto, const DocumentoSim& d, bool comProtocolo)
-{
-    if (contexto.diretorioXml.isEmpty() || !chaveBemFormada(d.chave))
-        return;
-    const Nomes& n = nomes(d.componente);
-    const QString sufixo = d.componente == Componente::MDFe ? QStringLiteral("-mdfe.xml")
-                           : d.componente == Componente::CTe ? QStringLiteral("-cte.xml")
-                                                             : QStringLiteral("-nfe.xml");
-    const QString conteudo =
-        comProtocolo ? grupo(s(n.proc), d.xml + protocoloDo(n, d), raiz(n)) : d.xml;
-    gravarXml(sefaz, contexto.diretorioXml, d.chave + sufixo, conteudo);
 }
 
 void autorizar(SefazSimulada& sefaz, EstadoSefaz& estado, DocumentoSim& d, const QString& cStat = {},
@@ -401,7 +344,7 @@ void guardarFinal(DocumentoSim& d, const Resultado& resultado)
 
 // Applies the outcome waiting behind "in process". False when the document ends rejected (the
 // authority then keeps nothing), with the rejection in `recusa`.
-bool concluir(SefazSimulada& sefaz, const Contexto& contexto, EstadoSefaz& estado, DocumentoSim& d, Recusa& recusa)
+bool concluir(SefazSimulada& sefaz, EstadoSefaz& estado, DocumentoSim& d, Recusa& recusa)
 {
     if (d.finalTipo == QLatin1String("Denegar")) {
         denegar(sefaz, estado, d, d.finalCStat, d.finalXMotivo);
@@ -417,42 +360,33 @@ bool concluir(SefazSimulada& sefaz, const Contexto& contexto, EstadoSefaz& estad
         return false;
     }
     autorizar(sefaz, estado, d);
-    gravarArquivo(sefaz, contexto, d, true);
     return true;
 }
 
-QString servicoDoModo(const Contexto& contexto)
-{
-    switch (contexto.componente) {
-    case Componente::NFe:
-        return contexto.modo == 1 ? QStringLiteral("SVC-AN") : contexto.modo == 2 ? QStringLiteral("SVC-RS")
-                                                                                   : QStringLiteral("normal");
-    case Componente::CTe:
-        return contexto.modo == 2 ? QStringLiteral("SVC-RS") : contexto.modo == 3 ? QStringLiteral("SVC-SP")
-                                                                                   : QStringLiteral("normal");
-    case Componente::MDFe:
-        return contexto.modo == 1 ? QStringLiteral("contingencia") : QStringLiteral("normal");
-    }
-    return QStringLiteral("normal");
-}
-
-bool indisponivel(SefazSimulada& sefaz, const Contexto& contexto, const QString& servico)
-{
-    return statusDoServico(sefaz, contexto.componente, contexto.uf, servico).indisponivel;
-}
-
-// Scripted transport outcomes common to every operation: a raised kit error, an exception text.
-std::optional<QString> transporte(SefazSimulada& sefaz, const std::optional<Resultado>& roteiro)
+void transporte(SefazSimulada& sefaz, const std::optional<Resultado>& roteiro)
 {
     if (!roteiro)
-        return std::nullopt;
+        return;
     avancar(sefaz, *roteiro);
-    if (roteiro->tipo == Resultado::Erro)
-        throw ErroKit(roteiro->mensagem.isEmpty() ? QStringLiteral("Erro simulado do kit") : roteiro->mensagem);
-    if (roteiro->tipo == Resultado::Excecao)
-        return QStringLiteral("EXCEPTION|ErroSimulado|") +
-               (roteiro->mensagem.isEmpty() ? QStringLiteral("Falha simulada") : roteiro->mensagem);
-    return std::nullopt;
+    switch (roteiro->tipo) {
+    case Resultado::TempoEsgotado:
+    case Resultado::Http500:
+    case Resultado::FalhaSoap:
+        throw FalhaDeRede{roteiro->tipo, roteiro->mensagem};
+    case Resultado::RespostaPerdida:
+        sefaz.dados().respostaPerdida = true;
+        return;
+    default:
+        return;
+    }
+}
+
+bool mesmaRaiz(const QString& cnpjDocumento, const QString& cnpjCertificado)
+{
+    // A CPF (eleven digits) is compared whole.
+    if (cnpjDocumento.size() != 14 || cnpjCertificado.size() != 14)
+        return cnpjDocumento == cnpjCertificado;
+    return cnpjDocumento.left(8) == cnpjCertificado.left(8);
 }
 
 bool dataEventoValida(const QString& dhEvento, const QString& fuso)
@@ -580,49 +514,6 @@ std::optional<Recusa> verificarEvento(const Nomes& n, const DocumentoSim* d, Com
 
 } // namespace interno
 
-int codigoUF(const QString& uf)
-{
-    static const QHash<QString, int> codigos = {
-        {QStringLiteral("RO"), 11}, {QStringLiteral("AC"), 12}, {QStringLiteral("AM"), 13}, {QStringLiteral("RR"), 14},
-        {QStringLiteral("PA"), 15}, {QStringLiteral("AP"), 16}, {QStringLiteral("TO"), 17}, {QStringLiteral("MA"), 21},
-        {QStringLiteral("PI"), 22}, {QStringLiteral("CE"), 23}, {QStringLiteral("RN"), 24}, {QStringLiteral("PB"), 25},
-        {QStringLiteral("PE"), 26}, {QStringLiteral("AL"), 27}, {QStringLiteral("SE"), 28}, {QStringLiteral("BA"), 29},
-        {QStringLiteral("MG"), 31}, {QStringLiteral("ES"), 32}, {QStringLiteral("RJ"), 33}, {QStringLiteral("SP"), 35},
-        {QStringLiteral("PR"), 41}, {QStringLiteral("SC"), 42}, {QStringLiteral("RS"), 43}, {QStringLiteral("MS"), 50},
-        {QStringLiteral("MT"), 51}, {QStringLiteral("GO"), 52}, {QStringLiteral("DF"), 53},
-    };
-    return codigos.value(uf.trimmed().toUpper(), 0);
-}
-
-QString siglaUF(int cUF)
-{
-    static const QStringList siglas = {QStringLiteral("RO"), QStringLiteral("AC"), QStringLiteral("AM"),
-                                       QStringLiteral("RR"), QStringLiteral("PA"), QStringLiteral("AP"),
-                                       QStringLiteral("TO"), QStringLiteral("MA"), QStringLiteral("PI"),
-                                       QStringLiteral("CE"), QStringLiteral("RN"), QStringLiteral("PB"),
-                                       QStringLiteral("PE"), QStringLiteral("AL"), QStringLiteral("SE"),
-                                       QStringLiteral("BA"), QStringLiteral("MG"), QStringLiteral("ES"),
-                                       QStringLiteral("RJ"), QStringLiteral("SP"), QStringLiteral("PR"),
-                                       QStringLiteral("SC"), QStringLiteral("RS"), QStringLiteral("MS"),
-                                       QStringLiteral("MT"), QStringLiteral("GO"), QStringLiteral("DF")};
-    for (const QString& sigla : siglas)
-        if (codigoUF(sigla) == cUF)
-            return sigla;
-    return {};
-}
-
-int digitoChave(const QString& chave43)
-{
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = chave43.size() - 1; i >= 0; --i) {
-        soma += chave43.at(i).digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return resto < 2 ? 0 : 11 - resto;
-}
-
 QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QString& xmlAssinado)
 {
     const Nomes& n = nomes(contexto.componente);
@@ -635,8 +526,7 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
         id.documento.xml = xmlAssinado;
     }
     const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, id.documento.chave);
-    if (const auto texto = transporte(sefaz, roteiro))
-        return *texto;
+    transporte(sefaz, roteiro);
     // Replies speak for the service that answers: its state and environment.
     const int cUF = codigoUF(contexto.uf);
     const int tpAmb = contexto.ambiente + 1;
@@ -657,14 +547,12 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
         return respostaEnvio(n, cUF, tpAmb, QStringLiteral("215"),
                              QStringLiteral("Rejeicao: Falha no schema XML (%1)").arg(id.erro), QString());
     }
-    const bool contingencia = (mdfe && contexto.modo == 1) ||
-                              (contexto.componente == Componente::CTe && contexto.modo == 1);
+    // A CT-e issued in FS-DA is registered by the authority's normal service, an EPEC CT-e by the
+    // EPEC service; an MDF-e in contingency never reaches it (the kit registers it itself).
+    const bool contingencia = contexto.componente == Componente::CTe && contexto.modo == 1;
     const bool epec = contexto.componente == Componente::CTe && contexto.modo == 4;
-    if (!contingencia && indisponivel(sefaz, contexto, servicoDoModo(contexto)))
-        return kTextoIndisponivel;
 
     QString resposta;
-    bool perdida = false;
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
         DocumentoSim d = id.documento;
         d.dhRecbto = dataHora(sefaz, d.cUF);
@@ -683,15 +571,12 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
             if (epec)
                 d.nProt = novoProtocolo(sefaz, estado, d.componente, 2, d.cUF);
             estado.documentos.insert(d.chave, d);
-            gravarArquivo(sefaz, contexto, d, false);
             resposta = respostaEnvio(n, d.cUF, d.tpAmb, d.cStat, d.xMotivo, infProt(n, d, d.cStat, d.xMotivo, d.nProt));
             return;
         }
         Resultado resultado = roteiro.value_or(Resultado());
-        if (resultado.tipo == Resultado::RespostaPerdida) {
-            perdida = true;
+        if (resultado.tipo == Resultado::RespostaPerdida)
             resultado = resultado.depois ? *resultado.depois : Resultado();
-        }
         switch (resultado.tipo) {
         case Resultado::Rejeitar:
             resposta = rejeicao({resultado.cStat.isEmpty() ? QStringLiteral("215") : resultado.cStat,
@@ -720,11 +605,10 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
             autorizar(sefaz, estado, d, resultado.tipo == Resultado::Autorizar ? resultado.cStat : QString(),
                       resultado.tipo == Resultado::Autorizar ? resultado.xMotivo : QString());
             estado.documentos.insert(d.chave, d);
-            gravarArquivo(sefaz, contexto, d, true);
             resposta = respostaEnvio(n, d.cUF, d.tpAmb, d.cStat, d.xMotivo, protocoloDo(n, d));
         }
     });
-    return perdida ? kTextoTempoEsgotado : resposta;
+    return resposta;
 }
 
 QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString& xmlAssinado)
@@ -732,8 +616,7 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
     const Nomes& n = nomes(Componente::NFe);
     const auto roteiroLote = sefaz.dados().proximoResultado(Componente::NFe, QStringLiteral("EnviarNF"),
                                                              QStringLiteral("lote"));
-    if (const auto texto = transporte(sefaz, roteiroLote))
-        return *texto;
+    transporte(sefaz, roteiroLote);
     const int cUF = codigoUF(contexto.uf);
     const QString cabecalho = el(QStringLiteral("tpAmb"), QString::number(contexto.ambiente + 1)) +
                               el(QStringLiteral("verAplic"), kVerAplic);
@@ -749,13 +632,6 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
                          el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
                      versao(n));
     const bool fsdaPossivel = contexto.modo == 0;
-    if (indisponivel(sefaz, contexto, servicoDoModo(contexto))) {
-        bool todasFsda = fsdaPossivel;
-        for (const Identidade& nota : notas)
-            todasFsda = todasFsda && nota.documento.tpEmis == 5;
-        if (!todasFsda)
-            return kTextoIndisponivel;
-    }
 
     QString nRec;
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
@@ -784,7 +660,6 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
                 d.cStat = QStringLiteral("999");
                 d.xMotivo = QStringLiteral("NF-e REGISTRADA em contingencia FS-DA (999)");
                 estado.documentos.insert(d.chave, d);
-                gravarArquivo(sefaz, contexto, d, false);
                 continue;
             }
             if (!contexto.ignorarModo && contexto.modo == 3) {
@@ -793,7 +668,6 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
                 d.xMotivo = QStringLiteral("Evento EPEC 124 RECEBIDO pelo Sistema de Registro de Eventos");
                 d.nProt = novoProtocolo(sefaz, estado, Componente::NFe, 2, d.cUF);
                 estado.documentos.insert(d.chave, d);
-                gravarArquivo(sefaz, contexto, d, false);
                 continue;
             }
             switch (resultado.tipo) {
@@ -835,10 +709,7 @@ QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QS
 {
     const Nomes& n = nomes(Componente::NFe);
     const auto roteiro = sefaz.dados().proximoResultado(Componente::NFe, QStringLiteral("ConsultarRecibo"), recibo);
-    if (const auto texto = transporte(sefaz, roteiro))
-        return *texto;
-    if (indisponivel(sefaz, contexto, servicoDoModo(contexto)))
-        return kTextoIndisponivel;
+    transporte(sefaz, roteiro);
     const int cUF = codigoUF(contexto.uf);
     const auto cabecalho = [&](const QString& cStat, const QString& xMotivo) {
         return el(QStringLiteral("tpAmb"), QString::number(contexto.ambiente + 1)) +
@@ -891,7 +762,7 @@ QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QS
                 continue;
             if (d->situacao == kEmProcessamento && d->recibo == recibo) {
                 Recusa recusa;
-                if (!concluir(sefaz, contexto, estado, *d, recusa)) {
+                if (!concluir(sefaz, estado, *d, recusa)) {
                     DocumentoSim recusado = *d;
                     recusado.dhRecbto = dataHora(sefaz, cUF);
                     estado.documentos.erase(d);
@@ -915,8 +786,7 @@ QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const
                              : contexto.componente == Componente::CTe ? QStringLiteral("ConsultarCT")
                                                                       : QStringLiteral("ConsultarNF");
     const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, chave.trimmed());
-    if (const auto texto = transporte(sefaz, roteiro))
-        return *texto;
+    transporte(sefaz, roteiro);
     const int cUF = codigoUF(contexto.uf);
     const int tpAmb = contexto.ambiente + 1;
     if (roteiro && roteiro->tipo == Resultado::Rejeitar)
@@ -925,9 +795,6 @@ QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const
         return respostaConsulta(n, tpAmb, cUF, QStringLiteral("236"),
                                 QStringLiteral("Rejeicao: Chave de Acesso com digito verificador invalido"), QString(),
                                 QString());
-    if (indisponivel(sefaz, contexto, contexto.componente == Componente::MDFe ? QStringLiteral("normal")
-                                                                               : servicoDoModo(contexto)))
-        return kTextoIndisponivel;
 
     QString resposta;
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
@@ -947,7 +814,7 @@ QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const
                 return;
             }
             Recusa recusa;
-            if (!concluir(sefaz, contexto, estado, d, recusa)) {
+            if (!concluir(sefaz, estado, d, recusa)) {
                 estado.documentos.erase(encontrado);
                 resposta = respostaConsulta(n, tpAmb, cUF, QStringLiteral("217"), naoConsta, chave, QString());
                 return;
@@ -982,27 +849,22 @@ namespace {
 struct PedidoEvento
 {
     QString operacao;
-    QString servico;
     QString chave;
     QString tpEvento;
     QString protocolo;
     QString dhEvento;
-    QString fuso;
     int sequencia = 1;
     QString detalhe; // justification, or the closing's date and place
+    QString idLote;
     QString situacaoFinal;
     std::function<std::optional<Recusa>()> verificarDados;
-    std::function<void(const DocumentoSim&, const Evento&)> depois;
 };
 
 QString processarEvento(SefazSimulada& sefaz, const Contexto& contexto, const PedidoEvento& pedido)
 {
     const Nomes& n = nomes(contexto.componente);
     const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, pedido.operacao, pedido.chave);
-    if (const auto texto = transporte(sefaz, roteiro))
-        return *texto;
-    if (indisponivel(sefaz, contexto, pedido.servico))
-        return kTextoIndisponivel;
+    transporte(sefaz, roteiro);
     const int cUF = codigoUF(contexto.uf);
     const int tpAmb = contexto.ambiente + 1;
     QString resposta;
@@ -1014,20 +876,20 @@ QString processarEvento(SefazSimulada& sefaz, const Contexto& contexto, const Pe
             recusa = Recusa{roteiro->cStat, roteiro->xMotivo};
         if (!recusa)
             recusa = verificarEvento(n, d, contexto.componente, pedido.tpEvento, pedido.protocolo, pedido.dhEvento,
-                                     pedido.fuso);
+                                     QString());
         if (!recusa)
             recusa = pedido.verificarDados();
         if (recusa) {
             resposta = respostaEvento(n, contexto.componente,
                                       infEventoRetorno(n, tpAmb, cUF, pedido.chave, recusa->cStat, recusa->xMotivo,
                                                        pedido.tpEvento, pedido.sequencia, dataHora(sefaz, cUF), QString()),
-                                      tpAmb, cUF, QString());
+                                      tpAmb, cUF, pedido.idLote);
             return;
         }
         Evento evento;
         evento.tpEvento = pedido.tpEvento;
         evento.nSeqEvento = pedido.sequencia;
-        evento.dhEvento = pedido.dhEvento + (pedido.dhEvento.size() == 19 ? pedido.fuso : QString());
+        evento.dhEvento = pedido.dhEvento;
         evento.dhRegEvento = dataHora(sefaz, d->cUF);
         evento.justificativa = pedido.detalhe;
         evento.nProt = novoProtocolo(sefaz, estado, contexto.componente, 2, d->cUF);
@@ -1037,9 +899,7 @@ QString processarEvento(SefazSimulada& sefaz, const Contexto& contexto, const Pe
                                   infEventoRetorno(n, d->tpAmb, d->cUF, d->chave, QStringLiteral("135"),
                                                    QStringLiteral("Evento registrado e vinculado a %1").arg(s(n.sigla)),
                                                    pedido.tpEvento, pedido.sequencia, evento.dhRegEvento, evento.nProt),
-                                  d->tpAmb, d->cUF, QString());
-        if (pedido.depois)
-            pedido.depois(*d, evento);
+                                  d->tpAmb, d->cUF, pedido.idLote);
     });
     return resposta;
 }
@@ -1047,19 +907,18 @@ QString processarEvento(SefazSimulada& sefaz, const Contexto& contexto, const Pe
 } // namespace
 
 QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
-                 const QString& justificativa, const QString& dhEvento, const QString& fuso, int sequencia)
+                 const QString& justificativa, const QString& dhEvento, int sequencia, const QString& idLote)
 {
     PedidoEvento pedido;
     pedido.operacao = contexto.componente == Componente::MDFe ? QStringLiteral("CancelarMDFe")
                       : contexto.componente == Componente::CTe ? QStringLiteral("CancelarCTEvento")
                                                                : QStringLiteral("CancelarNFeEvento");
-    pedido.servico = servicoDoModo(contexto);
     pedido.chave = chave.trimmed();
     pedido.tpEvento = QStringLiteral("110111");
     pedido.protocolo = protocolo;
     pedido.dhEvento = dhEvento;
-    pedido.fuso = fuso;
     pedido.sequencia = sequencia;
+    pedido.idLote = idLote;
     pedido.detalhe = justificativa;
     pedido.situacaoFinal = kCancelado;
     pedido.verificarDados = [&justificativa]() -> std::optional<Recusa> {
@@ -1068,11 +927,6 @@ QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& 
                           QStringLiteral("Rejeicao: Falha no schema XML (justificativa com menos de 15 caracteres)")};
         return std::nullopt;
     };
-    if (contexto.componente == Componente::NFe && !contexto.diretorioXml.isEmpty())
-        pedido.depois = [&sefaz, &contexto](const DocumentoSim& d, const Evento& evento) {
-            gravarXml(sefaz, contexto.diretorioXml, d.chave + QStringLiteral("-caneve.xml"),
-                      procEvento(nomes(Componente::NFe), d, evento));
-        };
     return processarEvento(sefaz, contexto, pedido);
 }
 
@@ -1084,10 +938,7 @@ QString inutilizar(SefazSimulada& sefaz, const Contexto& contexto, const QString
     const QString operacao =
         contexto.componente == Componente::CTe ? QStringLiteral("InutilizarCT") : QStringLiteral("InutilizarNF");
     const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, QStringLiteral("*"));
-    if (const auto texto = transporte(sefaz, roteiro))
-        return *texto;
-    if (indisponivel(sefaz, contexto, servicoDoModo(contexto)))
-        return kTextoIndisponivel;
+    transporte(sefaz, roteiro);
     const int cUF = codigoUF(contexto.uf);
     const QString digitos = somenteDigitos(cnpj);
     const int nModelo = modelo.trimmed().toInt();
@@ -1099,8 +950,9 @@ QString inutilizar(SefazSimulada& sefaz, const Contexto& contexto, const QString
         std::optional<Recusa> recusa;
         if (roteiro && roteiro->tipo == Resultado::Rejeitar)
             recusa = Recusa{roteiro->cStat, roteiro->xMotivo};
-        else if (contexto.validarEmitente && digitos != contexto.cnpj)
-            recusa = Recusa{QStringLiteral("213"), QStringLiteral("Rejeicao: CNPJ do emitente difere do certificado")};
+        else if (contexto.configuracao.validarEmitente && !mesmaRaiz(digitos, contexto.cnpj))
+            recusa = Recusa{QStringLiteral("213"),
+                            QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         else if (ano.trimmed().toInt() <= 0 || nModelo != n.modelo || nInicio <= 0 || nFim < nInicio ||
                  justificativa.trimmed().size() < 15)
             recusa = Recusa{QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML")};
@@ -1146,9 +998,8 @@ QString statusServico(SefazSimulada& sefaz, const Contexto& contexto)
     const Nomes& n = nomes(contexto.componente);
     const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, QStringLiteral("StatusServico"),
                                                          QStringLiteral("*"));
-    if (const auto texto = transporte(sefaz, roteiro))
-        return *texto;
-    const StatusServico status = statusDoServico(sefaz, contexto.componente, contexto.uf, servicoDoModo(contexto));
+    transporte(sefaz, roteiro);
+    const StatusServico status = statusDoServico(sefaz, contexto.componente, contexto.uf, contexto.servico);
     return grupo(s(n.retStatus),
                  el(QStringLiteral("tpAmb"), QString::number(contexto.ambiente + 1)) +
                      el(QStringLiteral("verAplic"), kVerAplic) +
@@ -1156,6 +1007,53 @@ QString statusServico(SefazSimulada& sefaz, const Contexto& contexto)
                      el(QStringLiteral("cUF"), QString::number(codigoUF(contexto.uf))) +
                      el(QStringLiteral("dhRecbto"), dataHora(sefaz, codigoUF(contexto.uf))) + el(QStringLiteral("tMed"), QStringLiteral("1")),
                  raiz(n));
+}
+
+QString respostaRecusada(SefazSimulada& sefaz, const Contexto& contexto, kit::OperacaoSefaz operacao,
+                         const QString& cStat, const QString& xMotivo)
+{
+    const Nomes& n = nomes(contexto.componente);
+    const int cUF = codigoUF(contexto.uf);
+    const int tpAmb = contexto.ambiente + 1;
+    const QString cabecalho = el(QStringLiteral("tpAmb"), QString::number(tpAmb)) + el(QStringLiteral("verAplic"), kVerAplic);
+    switch (operacao) {
+    case kit::OperacaoSefaz::Autorizacao:
+        if (contexto.componente != Componente::NFe)
+            return respostaEnvio(n, cUF, tpAmb, cStat, xMotivo, QString());
+        return grupo(s(n.retEnvio),
+                     cabecalho + el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
+                         el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
+                     raiz(n));
+    case kit::OperacaoSefaz::RetornoAutorizacao:
+        return grupo(QStringLiteral("retConsReciNFe"),
+                     cabecalho + el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
+                         el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
+                     raiz(n));
+    case kit::OperacaoSefaz::Consulta:
+        return respostaConsulta(n, tpAmb, cUF, cStat, xMotivo, QString(), QString());
+    case kit::OperacaoSefaz::Status:
+        return grupo(s(n.retStatus),
+                     cabecalho + el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
+                         el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
+                     raiz(n));
+    case kit::OperacaoSefaz::Evento:
+        return respostaEvento(n, contexto.componente,
+                              infEventoRetorno(n, tpAmb, cUF, QString(), cStat, xMotivo, QString(), 1,
+                                               dataHora(sefaz, cUF), QString()),
+                              tpAmb, cUF, QString());
+    case kit::OperacaoSefaz::Inutilizacao:
+        return grupo(s(n.retInut),
+                     grupo(QStringLiteral("infInut"), cabecalho + el(QStringLiteral("cStat"), cStat) +
+                                                          el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
+                                                          el(QStringLiteral("cUF"), QString::number(cUF))),
+                     versao(n));
+    case kit::OperacaoSefaz::NaoEncerrados:
+        return grupo(QStringLiteral("retConsMDFeNaoEnc"),
+                     cabecalho + el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
+                         el(QStringLiteral("cUF"), QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0'))),
+                     raiz(n));
+    }
+    return {};
 }
 
 EstadoDocumento estadoDocumento(SefazSimulada& sefaz, const QString& chave)
@@ -1178,4 +1076,4 @@ EstadoDocumento estadoDocumento(SefazSimulada& sefaz, const QString& chave)
     return resultado;
 }
 
-} // namespace kit::sim
+} // namespace standin::sefaz
