@@ -24,11 +24,21 @@ namespace db {
 
 namespace {
 
+// The value one statement drew from a sequence for its current row, and the references of that
+// row that have read it: a reference read again belongs to the next row.
+struct SequenceRow
+{
+    qint64 value = 0;
+    QSet<int> references;
+};
+
 // Everything a SQLite handle carries for its session; freed when SQLite closes the handle.
 struct HandleState
 {
     SessionContext session;
     std::shared_ptr<SequenceStore> sequences;
+    // Per statement (Compiled::sequenceStatement) and sequence name.
+    QHash<qint64, QHash<QString, SequenceRow>> sequenceRows;
 };
 
 QMutex g_handlesMutex;
@@ -51,6 +61,14 @@ void releaseHandleState(void* data)
 
 void noop(sqlite3_context*, int, sqlite3_value**) {}
 
+// A run of a statement that draws sequences per row starts with no row of its own.
+void forgetSequenceRows(sqlite3* handle, qint64 statement)
+{
+    QMutexLocker lock(&g_handlesMutex);
+    if (HandleState* state = g_handles.value(handle))
+        state->sequenceRows.remove(statement);
+}
+
 void nextvalFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     auto* state = static_cast<HandleState*>(sqlite3_user_data(context));
@@ -59,6 +77,28 @@ void nextvalFunction(sqlite3_context* context, int, sqlite3_value** argv)
         const qint64 value = state->sequences->nextValue(name);
         state->session.packageState.insert(QStringLiteral("CURRVAL:") + name, value);
         sqlite3_result_int64(context, value);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
+// ORA_SEQ_ROW(sequence, statement, reference): every NEXTVAL and CURRVAL of a sequence in one row of
+// a statement that draws it gives that row's value, drawn by whichever reference is read first.
+// Oracle's references are read once per row each, in no order it promises.
+void sequenceRowFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* state = static_cast<HandleState*>(sqlite3_user_data(context));
+    const QString name = argumentValue(argv[0]).toString().toUpper();
+    SequenceRow& row = state->sequenceRows[sqlite3_value_int64(argv[1])][name];
+    const int reference = sqlite3_value_int(argv[2]);
+    try {
+        if (row.references.isEmpty() || row.references.contains(reference)) {
+            row.value = state->sequences->nextValue(name);
+            row.references.clear();
+            state->session.packageState.insert(QStringLiteral("CURRVAL:") + name, row.value);
+        }
+        row.references.insert(reference);
+        sqlite3_result_int64(context, row.value);
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
     }
@@ -355,6 +395,8 @@ SessionContext& Connection::install(sqlite3* handle, const QString& userName)
                                nullptr);
     sqlite3_create_function_v2(handle, "CURRVAL", 1, SQLITE_UTF8, state, currvalFunction, nullptr, nullptr,
                                nullptr);
+    sqlite3_create_function_v2(handle, "ORA_SEQ_ROW", 3, SQLITE_UTF8, state, sequenceRowFunction, nullptr, nullptr,
+                               nullptr);
 
     const RoutineRegistry& registry = RoutineRegistry::instance();
     for (const RoutineRegistry::Entry& entry : registry.entries()) {
@@ -474,8 +516,12 @@ Prepared& Connection::prepared(const QString& sql, const Params& params)
     return *slot.back();
 }
 
-void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes)
+void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes, const QString& originalSql)
 {
+    // Oracle runs nothing with a placeholder left without a value (ORA-01008): a parameter never
+    // given one, or a marker no parameter names.
+    const auto notAllBound = [&] { return DbError(QStringLiteral("ORA-01008: not all variables bound"), originalSql); };
+    int placed = 0;
     int i = 0;
     for (const Param& p : params) {
         int index;
@@ -490,6 +536,9 @@ void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>
         ++i;
         if (index <= 0)
             continue;
+        ++placed;
+        if (!p.isBound() && p.direction() != ParamDirection::Output)
+            throw notAllBound();
         // Numbers bound as numbers go straight in (every lookup by key does this).
         const QVariant& v = p.value();
         const FieldType type = p.dataType();
@@ -510,6 +559,8 @@ void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>
         }
         bindValue(stmt, index, bindable(p, m_session->nls));
     }
+    if (placed < sqlite3_bind_parameter_count(stmt))
+        throw notAllBound();
 }
 
 // Runs a prepared statement; a select fills `result` with its rows, compactly.
@@ -556,6 +607,12 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
     std::optional<RowStore::Writer> writer;
     if (result)
         writer.emplace(result->rows);
+    if (statement.sequenceStatement != 0)
+        forgetSequenceRows(m_handle, statement.sequenceStatement);
+    const auto forgetRows = qScopeGuard([this, &statement] {
+        if (statement.sequenceStatement != 0)
+            forgetSequenceRows(m_handle, statement.sequenceStatement);
+    });
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
@@ -680,16 +737,16 @@ void Connection::runPrepared(Prepared& p, const QString& originalSql, const Para
     if (!own)
         p.busy = true;
     if (own) {
-        bind(stmt, params, nullptr);
+        bind(stmt, params, nullptr, originalSql);
         step(stmt, originalSql, result, nullptr, p.statement);
         return;
     }
     if (!p.mapped) {
         p.bindIndex.clear();
-        bind(stmt, params, &p.bindIndex);
+        bind(stmt, params, &p.bindIndex, originalSql);
         p.mapped = true;
     } else {
-        bind(stmt, params, &p.bindIndex);
+        bind(stmt, params, &p.bindIndex, originalSql);
     }
     step(stmt, originalSql, result, &p, p.statement);
 }
@@ -710,7 +767,7 @@ void Connection::runSqlite(const TranslatedStatement& statement, const QString& 
         sqlite3_clear_bindings(stmt);
         cache->statements.give(sql, stmt);
     });
-    bind(stmt, params, nullptr);
+    bind(stmt, params, nullptr, originalSql);
     step(stmt, originalSql, nullptr, nullptr, statement);
 }
 

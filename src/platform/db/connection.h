@@ -77,7 +77,7 @@ private:
     std::optional<std::vector<sql::CatalogColumn>> tableColumns(const QString& table);
     // The translation of a text for the kinds of these parameters, cached with its statement.
     Prepared& prepared(const QString& sql, const Params& params);
-    void bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes);
+    void bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes, const QString& originalSql);
     void step(sqlite3_stmt* stmt, const QString& originalSql, Result* result, Prepared* prepared,
               const TranslatedStatement& statement);
     void run(Prepared& p, const QString& originalSql, const Params& params);
