@@ -32,11 +32,14 @@ Tables erpTables()
         database.open();
         db::Connection connection(database);
         erp::createSchema(connection);
-        const db::RowSet names = connection.select(
-            QStringLiteral("SELECT NAME FROM SQLITE_MASTER WHERE TYPE IN ('table', 'view')"), {});
         sqlite3* handle = connection.handle();
-        for (const auto& row : names) {
-            const QString table = row.front().toString();
+        QStringList names;
+        sqlite3_stmt* list = nullptr;
+        sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')", -1, &list, nullptr);
+        while (sqlite3_step(list) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+        sqlite3_finalize(list);
+        for (const QString& table : names) {
             sqlite3_stmt* stmt = nullptr;
             const QByteArray pragma = QStringLiteral("PRAGMA table_xinfo(\"%1\")").arg(table).toUtf8();
             if (sqlite3_prepare_v2(handle, pragma.constData(), -1, &stmt, nullptr) != SQLITE_OK)
