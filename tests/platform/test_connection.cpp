@@ -8,8 +8,11 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
+
+const char* const kNomeDe = "SELECT NOME FROM MERVA__T WHERE ID = ?1";
 
 class ConnectionTest : public ::testing::Test
 {
@@ -20,6 +23,10 @@ protected:
         registry.addFunction(
             QStringLiteral("MERVA.PKG_TESTE.DOBRO"), 1,
             [](db::RoutineContext&, QVariantList& a) { return QVariant(a[0].toDouble() * 2); });
+        registry.addFunction(QStringLiteral("MERVA.PKG_TESTE.NOME_DE"), 1,
+                             [](db::RoutineContext& context, QVariantList& a) {
+                                 return context.queryValue(QString::fromLatin1(kNomeDe), {a[0]});
+                             });
         registry.addProcedure(QStringLiteral("MERVA.PKG_TESTE.FALHA"), 0,
                               [](db::RoutineContext&, QVariantList&) -> QVariant {
                                   throw db::OracleError(QStringLiteral("ORA-20001: Falha proposital"));
@@ -119,6 +126,27 @@ TEST_F(ConnectionTest, SequencesAreNotRolledBack)
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-02289"))) << e.message().toStdString();
     }
+}
+
+// A routine called for every row of a list runs its own statement prepared once, not once a row.
+TEST_F(ConnectionTest, RoutinesPrepareTheirStatementsOncePerSession)
+{
+    for (int id = 1; id <= 50; ++id)
+        exec(QStringLiteral("INSERT INTO MERVA.T (ID, NOME) VALUES (%1, 'n%1')").arg(id));
+    const auto names = m_db.connection().select(QStringLiteral("SELECT MERVA.PKG_TESTE.NOME_DE(ID) FROM MERVA.T"), {});
+    ASSERT_EQ(names.rows.size(), 50);
+    EXPECT_EQ(names.rows[49][0].toString(), QStringLiteral("n50"));
+    int prepared = 0;
+    int runs = 0;
+    sqlite3* handle = m_db.connection().handle();
+    for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s; s = sqlite3_next_stmt(handle, s)) {
+        if (qstrcmp(sqlite3_sql(s), kNomeDe) != 0)
+            continue;
+        ++prepared;
+        runs += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_RUN, 0);
+    }
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(runs, 50);
 }
 
 TEST_F(ConnectionTest, BlocksRunAsOneStatementAndCommitWhenTheySaySo)

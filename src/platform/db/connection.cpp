@@ -7,6 +7,7 @@
 #include "platform/db/sequences.h"
 #include "platform/db/sqlite_errors.h"
 #include "platform/db/sqlite_values.h"
+#include "platform/db/statement_cache.h"
 #include "platform/db/sql_types.h"
 #include "platform/db/translator.h"
 
@@ -252,40 +253,6 @@ QVariant bindable(const Param& p, const NlsSettings& nls)
     }
 }
 
-class StatementCache
-{
-public:
-    ~StatementCache() { clear(); }
-    void clear()
-    {
-        for (sqlite3_stmt* s : std::as_const(m_statements))
-            sqlite3_finalize(s);
-        m_statements.clear();
-    }
-    sqlite3_stmt* take(const QString& sql)
-    {
-        auto it = m_statements.find(sql);
-        if (it == m_statements.end())
-            return nullptr;
-        sqlite3_stmt* s = it.value();
-        m_statements.erase(it);
-        return s;
-    }
-    void give(const QString& sql, sqlite3_stmt* stmt)
-    {
-        if (m_statements.size() >= 256)
-            clear();
-        if (m_statements.contains(sql)) {
-            sqlite3_finalize(stmt);
-            return;
-        }
-        m_statements.insert(sql, stmt);
-    }
-
-private:
-    QHash<QString, sqlite3_stmt*> m_statements;
-};
-
 // The parameters' names and kinds, in order: a statement translates the same for the same ones.
 quint64 signatureOf(const Params& params)
 {
@@ -429,7 +396,12 @@ Connection::Connection(const QSqlDatabase& database)
     m_translator->setTableLookup([this](const QString& table) { return tableColumns(table); });
 }
 
-Connection::~Connection() = default;
+Connection::~Connection()
+{
+    // The handle may close after this: nothing prepared may be left on it.
+    if (m_session && m_session->routineStatements)
+        m_session->routineStatements->clear();
+}
 
 std::optional<std::vector<sql::CatalogColumn>> Connection::tableColumns(const QString& table)
 {
@@ -762,11 +734,8 @@ void Connection::runSqlite(const TranslatedStatement& statement, const QString& 
             throw DbError(oracleMessage(m_handle, rc), originalSql);
         }
     }
-    const auto release = qScopeGuard([cache = m_cache.get(), &sql = statement.sql, stmt] {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        cache->statements.give(sql, stmt);
-    });
+    const auto release = qScopeGuard(
+        [cache = m_cache.get(), &sql = statement.sql, stmt] { cache->statements.give(sql, stmt); });
     bind(stmt, params, nullptr, originalSql);
     step(stmt, originalSql, nullptr, nullptr, statement);
 }
