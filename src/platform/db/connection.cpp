@@ -396,10 +396,11 @@ Connection::Connection(const QSqlDatabase& database)
     m_translator->setTableLookup([this](const QString& table) { return tableColumns(table); });
 }
 
-Connection::~Connection()
+Connection::~Connection() = default;
+
+void Connection::forgetRoutineStatements()
 {
-    // The handle may close after this: nothing prepared may be left on it.
-    if (m_session && m_session->routineStatements)
+    if (m_running == 0 && m_session->routineStatements)
         m_session->routineStatements->clear();
 }
 
@@ -581,9 +582,12 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
         writer.emplace(result->rows);
     if (statement.sequenceStatement != 0)
         forgetSequenceRows(m_handle, statement.sequenceStatement);
+    ++m_running;
     const auto forgetRows = qScopeGuard([this, &statement] {
         if (statement.sequenceStatement != 0)
             forgetSequenceRows(m_handle, statement.sequenceStatement);
+        --m_running;
+        forgetRoutineStatements();
     });
     for (;;) {
         const int rc = sqlite3_step(stmt);
@@ -857,6 +861,7 @@ void Connection::callProcedure(const QString& name, Params& params)
     for (const Param& p : params)
         args << (p.direction() == ParamDirection::Output ? QVariant() : bindable(p, m_session->nls));
     withWriteLock(entry->writes, [&] {
+        const auto forget = qScopeGuard([this] { forgetRoutineStatements(); });
         try {
             RoutineContext context(m_handle, *m_session);
             entry->routine(context, args);

@@ -91,6 +91,9 @@ private:
     // its end, rolled back when it fails); inside an open transaction the caller ends it.
     void withWriteLock(bool writes, const std::function<void()>& work);
     void rollbackQuietly(); // after a failure that is being reported
+    // The statements the routines of a statement prepared live as long as the statement runs:
+    // kept on the handle past it, they would keep the host from closing the handle.
+    void forgetRoutineStatements();
     std::shared_ptr<SequenceStore> sequences() const;
 
     QString m_connectionName;
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<Translator> m_translator;
     std::vector<std::unique_ptr<Prepared>> m_definitions; // run once, never cached
     qint64 m_rowsChanged = -1;
+    int m_running = 0; // statements stepping now, nested ones included
 };
 
 } // namespace db

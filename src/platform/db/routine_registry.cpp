@@ -13,7 +13,7 @@ namespace db {
 
 namespace {
 
-// A statement of a routine, prepared once for the session and kept between runs.
+// A statement of a routine, kept between its runs while the calling statement runs.
 struct RoutineStatement
 {
     sqlite3* db;

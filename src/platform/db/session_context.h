@@ -38,8 +38,8 @@ struct SessionContext
     NlsSettings nls;
     QString timeZone = QStringLiteral("-03:00");
     QHash<QString, QVariant> packageState;
-    // The statements the emulated routines run, prepared once for the session (a routine called
-    // for every row of a list runs its own query once per row).
+    // The statements the emulated routines run, prepared once while the statement that calls them
+    // runs (a routine called for every row of a list prepares its query once, not once a row).
     std::shared_ptr<StatementCache> routineStatements;
 };
 
