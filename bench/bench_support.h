@@ -4,11 +4,21 @@
 #include <chrono>
 #include <functional>
 #include <malloc.h>
+#include <sched.h>
 #include <time.h>
 #include <utility>
 #include <vector>
 
 namespace bench {
+
+// Keeps the process on one core: the one it runs on now.
+inline void pinToOneCore()
+{
+    cpu_set_t cpu;
+    CPU_ZERO(&cpu);
+    CPU_SET(sched_getcpu(), &cpu);
+    sched_setaffinity(0, sizeof(cpu), &cpu);
+}
 
 // Median wall time of `runs` runs of `work`, in seconds.
 inline double medianSeconds(int runs, const std::function<void()>& work)

@@ -2,7 +2,7 @@
 // code and the digitable line.
 
 #include "BolCobranca.h"
-#include "boletos_exemplo.h"
+#include "boleto_exemplo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@ void BM_BoletoCompleto(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         TBolTitulo titulo;
-        bench::preencherBoleto(titulo, n++);
+        exemplo::preencherBoleto(titulo, n++);
         const TBolCobCodBar codigo = titulo.CodigoBarra();
         benchmark::DoNotOptimize(codigo.Codigo);
         benchmark::DoNotOptimize(codigo.LinhaDigitavel());

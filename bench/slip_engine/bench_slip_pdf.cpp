@@ -4,7 +4,8 @@
 // between batches, outside the time measured. Prints every batch and the median.
 
 #include "BolCobranca.h"
-#include "boletos_exemplo.h"
+#include "bench_support.h"
+#include "boleto_exemplo.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -12,16 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <sched.h>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    // One core: the one the process starts on.
-    cpu_set_t cpu;
-    CPU_ZERO(&cpu);
-    CPU_SET(sched_getcpu(), &cpu);
-    sched_setaffinity(0, sizeof(cpu), &cpu);
+    bench::pinToOneCore();
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -34,7 +30,7 @@ int main(int argc, char** argv)
         const auto inicio = std::chrono::steady_clock::now();
         for (int n = 0; n < tamanho; ++n) {
             slip::TBolTitulo titulo;
-            bench::preencherBoleto(titulo, n);
+            exemplo::preencherBoleto(titulo, n);
             QStringList mensagens;
             titulo.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagens);
         }

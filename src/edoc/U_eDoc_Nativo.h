@@ -296,6 +296,8 @@ public:
     void previewFacade();
     void encerrarFacade();
     void atualizarStatusFacade();
+    // What the service status query answered, or that it failed, as lines of the log.
+    void registrarStatusServico();
     void alterarModoEmissaoFacade();
     void controlarDataFaturamentoRomaneio();
 

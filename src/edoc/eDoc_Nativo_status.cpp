@@ -177,10 +177,35 @@ void TF_eDoc_Nativo::atualizarStatusServicoNFe()
 
 void TF_eDoc_Nativo::atualizarStatusFacade()
 {
+    const bool livre = btnAtualizaStatusHabilitado();
     ::atualizarStatusFacade(paginaManager(paginaAtiva().tipo()),
                             {[this] { atualizarStatusMDFe(); }, [this] { atualizarStatusCTe(); },
                              [this] { paginaAtiva().exibirStatusServico(); }, [this] { atualizarStatusServicoNFe(); }},
                             *this);
+    // The button stays grey until the timer lets the next query go: the log says the query is
+    // over and what it answered.
+    if (livre && !btnAtualizaStatusHabilitado())
+        registrarStatusServico();
+}
+
+void TF_eDoc_Nativo::registrarStatusServico()
+{
+    const QString emOperacao = QStringLiteral("Serviço em operação");
+    const QString semResposta = QStringLiteral("Não foi possível verificar o status do serviço");
+    const auto linha = [&](const QString& titulo, const QString& texto) {
+        if (texto.isEmpty())
+            return;
+        const QColor cor = texto == emOperacao    ? edoc::cor::sucesso()
+                           : texto == semResposta ? edoc::cor::falha()
+                                                  : edoc::cor::progresso();
+        exibirLog(titulo + QStringLiteral(": ") + texto, cor);
+    };
+    linha(QStringLiteral("Situação SEFAZ"), lblSefaz->text());
+    linha(Label22->text(), lblScan->text());
+    // With an expired certificate the button waits for a new one, as the log has said.
+    if (!m_vencimentoAguardado)
+        exibirLog(QStringLiteral("Consulta concluída; \"Atualiza\" volta a ficar disponível em %1 minutos.")
+                  .arg(TimerAtualizaStatus->interval() / 60000));
 }
 
 void TF_eDoc_Nativo::iniciarTimerAtualizaStatus()

@@ -102,6 +102,9 @@ void PaginaMDFe::criaControles(QWidget* aba)
         coluna("NUMERO_MDFE", QStringLiteral("Documento")),
         coluna("ID_MDFE", QStringLiteral("MDFe")),
         coluna("DESCRICAO_SITUACAO", QStringLiteral("Situação")),
+        // What the authority answered: the manifest's protocol and when it authorised it.
+        coluna("NUMERO_PROTOCOLO", QStringLiteral("Protocolo")),
+        coluna("DATA_AUTORIZACAO", QStringLiteral("Autorização")),
         coluna("MODO", QStringLiteral("Modo")),
         coluna("DESCRICAO_TIPO_EMITENTE", QStringLiteral("Tipo MDFe")),
         coluna("EMITENTE_ID_ENTIDADE", QStringLiteral("Id Emitente")),
@@ -116,7 +119,7 @@ void PaginaMDFe::criaControles(QWidget* aba)
         coluna("CHAVE_ACESSO", QStringLiteral("Chave Acesso")),
     };
     cxGridDBTVMDFe->setColumns(colunas);
-    const int larguras[] = {28,  40, 40,  50,  80,  60, 110, 95,  230, 80,
+    const int larguras[] = {28, 40, 40, 50, 80, 60, 110, 120, 130, 95, 230, 80,
                             230, 80, 130, 100, 110, 70, 140, 130, 320};
     for (int i = 0; i < int(std::size(larguras)); ++i)
         cxGridDBTVMDFe->horizontalHeader()->resizeSection(i, larguras[i]);
@@ -172,13 +175,16 @@ void PaginaMDFe::configurarBotoes(bool exibirPreview)
     g.btnEncerra->show();
     g.btnExporta->show();
     g.btnPreview->setVisible(exibirPreview);
+    // A driver is added to an authorised manifest from here: the button is offered on this page.
+    g.btnInserirCondutor->show();
     for (QWidget* oculto :
-         {static_cast<QWidget*>(g.btnInserirCondutor), static_cast<QWidget*>(g.btnInutiliza),
-          static_cast<QWidget*>(g.btnDocumentos),
+         {static_cast<QWidget*>(g.btnInutiliza), static_cast<QWidget*>(g.btnDocumentos),
           static_cast<QWidget*>(g.btnTermoCompromisso), static_cast<QWidget*>(g.BtnCertificados),
           static_cast<QWidget*>(g.btnComprovante)})
         oculto->hide();
     g.LblDanfeDacte->setText(QStringLiteral("DAMDFE"));
+    // The box of the printed document's buttons is named after the document it prints.
+    g.GroupBoxDanfe->setTitle(g.LblDanfeDacte->text());
 }
 
 void PaginaMDFe::prepararModoEmissao()

@@ -19,7 +19,9 @@
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QUrl>
 
 namespace edoc {
 
@@ -36,6 +38,16 @@ QString escolherPasta(QWidget* dono)
     QFileDialog dialogo(dono, QStringLiteral("Selecione a pasta"));
     dialogo.setFileMode(QFileDialog::Directory);
     dialogo.setOption(QFileDialog::ShowDirsOnly);
+    // Qt's own dialog names its parts in English where the system has no translation for them, and
+    // offers a "Computer" that is no folder: the user's folder and the root instead.
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setLabelText(QFileDialog::LookIn, QStringLiteral("Procurar em:"));
+    dialogo.setLabelText(QFileDialog::FileName, QStringLiteral("Pasta:"));
+    dialogo.setLabelText(QFileDialog::FileType, QStringLiteral("Mostrar:"));
+    dialogo.setLabelText(QFileDialog::Accept, QStringLiteral("Escolher"));
+    dialogo.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+    dialogo.setSidebarUrls({QUrl::fromLocalFile(QDir::homePath()), QUrl::fromLocalFile(QDir::rootPath())});
+    dialogo.resize(820, 480);
     if (ui::showModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return {};
     return dialogo.selectedFiles().first();
@@ -85,7 +97,16 @@ void PaginaMDFe::resolver()
 void PaginaMDFe::cancelar()
 {
     TF_eDoc_Nativo& g = gerenciador();
-    validarCancelamentoMDFe(*selecionarMDFe());
+    db::Query& selecionados = *selecionarMDFe();
+    validarCancelamentoMDFe(selecionados);
+    // A closed manifest passes that check but is refused one by one after the justification was
+    // typed: refused here, before anything is asked.
+    const QString encerrados = numerosMDFeForaDaSituacao(selecionados, {QStringLiteral("A")}, QStringLiteral(","));
+    if (!encerrados.isEmpty()) {
+        ui::warning(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) ") + encerrados +
+                    QStringLiteral(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
+        throw platform::Abort();
+    }
     if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?")))
         return;
     Q_MDFe->first();

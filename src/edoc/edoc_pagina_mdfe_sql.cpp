@@ -31,6 +31,8 @@ QString colunas(const char* tag, const char* selecao)
                "       M.USUARIO_CANCELAMENTO,\n"
                "       M.DATA_CANCELAMENTO,\n"
                "       M.CHAVE_ACESSO,\n"
+               "       M.NUMERO_PROTOCOLO,\n"
+               "       M.DATA_AUTORIZACAO,\n"
                "       M.SITUACAO_MDFE,\n"
                "       M.SITUACAO_FECHAMENTO,\n"
                "       M.FORMA_EMISSAO,\n"
@@ -75,7 +77,6 @@ QString manifestosSelecionados()
     return colunas("5062", "1") +
            QStringLiteral(
                ",\n"
-               "       M.NUMERO_PROTOCOLO,\n"
                "       TO_CHAR(M.DATA_AUTORIZACAO, 'YYYY-MM-DD\"T\"HH24:MI:SS') DATA_HORA_EVENTO,\n"
                "       M.ARQUIVO_MDFE\n"
                "  FROM MERVA_FIS.V_MDFE M\n"

@@ -1,5 +1,6 @@
 #include "edoc_companions/U_eDocCancelamento.h"
 
+#include "edoc_companions/transferencia_expedicao.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -34,6 +35,8 @@ namespace {
 FabricaTransferenciaExpedicao& fabricaTransferencia()
 {
     static FabricaTransferenciaExpedicao fabrica;
+    if (!fabrica)
+        fabrica = criarTransferenciaExpedicao;
     return fabrica;
 }
 
@@ -608,8 +611,9 @@ void TF_eDocCancelamentoBase::rdbDesistenciaVendaClick()
 
 void TF_eDocCancelamentoBase::validaJustificativa(const QString& justificativa)
 {
+    // The authority's minimum: fifteen characters are enough, and the message says so.
     if (justificativa.size() < 15) {
-        ui::error(QStringLiteral("A justificativa deve conter mais de 15 caracteres!"));
+        ui::error(QStringLiteral("A justificativa deve conter pelo menos 15 caracteres!"));
         throw platform::Abort();
     }
 }

@@ -40,8 +40,8 @@ public:
     // Moves them back, or checks that they were moved back by hand; false refuses what asked.
     virtual bool DesfazerTransferenciaPedidoOrigemDestino(double AOrigem, double ADestino) = 0;
 };
-// The transfer joins the dialog when its subsystem is installed; until then a transfer is refused
-// with a message and there is never anything to undo.
+// The dialog runs the shipped-box transfer form (TF_ExportacaoProdutosExpedidos); another factory
+// may stand in for it, and an empty one puts the form back.
 using FabricaTransferenciaExpedicao = std::function<std::unique_ptr<ITransferenciaExpedicao>(QWidget* dono)>;
 void registrarTransferenciaExpedicao(FabricaTransferenciaExpedicao fabrica);
 

@@ -14,6 +14,39 @@ namespace {
 
 const QString kCaminhoInclusao = QStringLiteral("/ManagerAPIWeb/mdfe/inccond");
 
+// What the server answered to an inclusion: for a manifest the kit sent, the authority's answer
+// itself (the registered event as procEventoMDFe, or the refusal); for one the server sent, its
+// own line "<protocol><delimiter><code><delimiter><reason>".
+struct RespostaInclusao
+{
+    QString codigo;
+    QString motivo;
+    QString xmlEvento;
+};
+
+RespostaInclusao lerRespostaInclusao(const QString& resposta, const QString& delimitador)
+{
+    const QString texto = resposta.trimmed();
+    if (texto.startsWith(QLatin1Char('<'))) {
+        const RespostaEventoMDFe evento = lerRespostaEventoMDFe(texto);
+        return {evento.cStat, evento.xMotivo,
+                evento.registrado() && texto.contains(QLatin1String("<procEventoMDFe")) ? texto : QString()};
+    }
+    const QStringList partes = texto.split(delimitador.isEmpty() ? QStringLiteral("|") : delimitador);
+    return {partes.value(1).trimmed(), partes.mid(2).join(QLatin1Char(' ')).trimmed(), QString()};
+}
+
+// Each inclusion is an event of its own sequence: the next one after those the manifest has.
+int proximaSequenciaInclusao(double id_mdfe, const QString& conexao)
+{
+    db::Query query(nullptr, conexao);
+    query.setSqlText(QStringLiteral("SELECT /*PRG#5068*/ COUNT(*) QUANTIDADE FROM MERVA_FIS.MDFE_MOTORISTA "
+                                    "WHERE ID_MDFE = :ID_MDFE AND XML_INCLUSAO IS NOT NULL"));
+    query.paramByName(QStringLiteral("ID_MDFE")).setAsFloat(id_mdfe);
+    query.open();
+    return int(query.fieldByName(QStringLiteral("QUANTIDADE")).asInteger()) + 1;
+}
+
 } // namespace
 
 InclusaoCondutorMDFe::InclusaoCondutorMDFe(ClienteManagerEdoc& cliente, db::Database& banco, IExibirLog& log)
@@ -66,14 +99,16 @@ void InclusaoCondutorMDFe::incluirNoMDFe(db::DataSet& condutor, double id_mdfe)
     try {
         // The manifest's own key, protocol and company: never what another operation left behind.
         const auto mdfe = abrirEncerramentoMDFe(id_mdfe, conexao);
+        const QString chave = mdfe->fieldByName(QStringLiteral("CHAVE_ACESSO")).asString();
         m_cliente.setarParametrosEDocNFCe(int(mdfe->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger()),
                                           TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
         const net::FormFields campos{
-            {QStringLiteral("ChaveNota"), mdfe->fieldByName(QStringLiteral("CHAVE_ACESSO")).asString()},
+            {QStringLiteral("ChaveNota"), chave},
             {QStringLiteral("DHEvento"),
-             dataHoraEventoMDFe(mdfe->fieldByName(QStringLiteral("FUSO_HORARIO")).asString())},
+             dataHoraEventoMDFe(mdfe->fieldByName(QStringLiteral("FUSO_HORARIO")).asString(),
+                                mdfe->fieldByName(QStringLiteral("EMITENTE_UF")).asString())},
             {QStringLiteral("NumProtocolo"), mdfe->fieldByName(QStringLiteral("NUMERO_PROTOCOLO")).asString()},
-            {QStringLiteral("SequenciaEvento"), QStringLiteral("1")},
+            {QStringLiteral("SequenciaEvento"), QString::number(proximaSequenciaInclusao(id_mdfe, conexao))},
             {QStringLiteral("Documento"), QStringLiteral("ICO")},
             {QStringLiteral("NomeCondutor"), condutor.fieldByName(QStringLiteral("NOME")).asString()},
             {QStringLiteral("CPFCondutor"), SomenteNumeros(condutor.fieldByName(QStringLiteral("CPF_CNPJ")).asString())},
@@ -82,14 +117,20 @@ void InclusaoCondutorMDFe::incluirNoMDFe(db::DataSet& condutor, double id_mdfe)
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));
         const QString resposta = m_cliente.postCampos(kCaminhoInclusao, campos);
         m_cliente.validaException(resposta);
+        // Only an answer that registers the event adds the driver; the authority's line says why not.
+        const RespostaInclusao inclusao = lerRespostaInclusao(resposta, m_cliente.delimitador());
+        const QString linha = linhaRespostaMDFe(chave, inclusao.codigo, inclusao.motivo);
+        if (inclusao.codigo != QLatin1String("135"))
+            throw platform::Error(linha);
         // The transaction opens once the server answered: none is held across its call.
         if (!m_banco.inTransaction()) {
             m_banco.startTransaction();
             iniciou = true;
         }
-        gravarCondutorMDFe(condutor, id_mdfe, conexao);
+        gravarCondutorMDFe(condutor, id_mdfe, conexao, inclusao.xmlEvento);
         if (iniciou)
             m_banco.commit();
+        m_log.exibirLog(linha, edoc::cor::sucesso());
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
         m_log.exibirLog(mensagem, edoc::cor::falha());
@@ -101,14 +142,15 @@ void InclusaoCondutorMDFe::incluirNoMDFe(db::DataSet& condutor, double id_mdfe)
     }
 }
 
-void InclusaoCondutorMDFe::gravarCondutorMDFe(db::DataSet& condutor, double id_mdfe, const QString& conexao)
+void InclusaoCondutorMDFe::gravarCondutorMDFe(db::DataSet& condutor, double id_mdfe, const QString& conexao,
+                                              const QString& xmlEvento)
 {
     if (condutor.isEmpty())
         return;
     db::Query inserir(nullptr, conexao);
     inserir.setSqlText(QStringLiteral("INSERT /*PRG#5066*/ INTO MERVA_FIS.MDFE_MOTORISTA "
-                                      "(ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF) "
-                                      "VALUES (:ID_MDFE_MOTORISTA, :ID_MDFE, :ID_ENTIDADE, :NOME, :CPF)"));
+                                      "(ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, XML_INCLUSAO) "
+                                      "VALUES (:ID_MDFE_MOTORISTA, :ID_MDFE, :ID_ENTIDADE, :NOME, :CPF, :XML_INCLUSAO)"));
     inserir.paramByName(QStringLiteral("ID_MDFE_MOTORISTA"))
         .setValue(GeraSequencial(QStringLiteral("MERVA_FIS.SQ_MDFE_MOTORISTA")));
     inserir.paramByName(QStringLiteral("ID_MDFE")).setAsFloat(id_mdfe);
@@ -116,5 +158,6 @@ void InclusaoCondutorMDFe::gravarCondutorMDFe(db::DataSet& condutor, double id_m
     inserir.paramByName(QStringLiteral("NOME")).setAsString(condutor.fieldByName(QStringLiteral("NOME")).asString());
     inserir.paramByName(QStringLiteral("CPF"))
         .setAsString(SomenteNumeros(condutor.fieldByName(QStringLiteral("CPF_CNPJ")).asString()));
+    inserir.paramByName(QStringLiteral("XML_INCLUSAO")).setAsMemo(xmlEvento);
     inserir.execSql();
 }

@@ -28,14 +28,17 @@ public:
     // SITUACAO_MDFE), in order. An unknown employee is logged in red and nothing is sent; a
     // manifest that is not authorised warns, clears the log and ends the loop. Each manifest's
     // request carries its own key, authorisation protocol and a new event date-time, and goes to
-    // the server of the manifest's company; its driver row is written once the server accepted.
-    // A failure shows the error box, rolls that manifest back and raises (those before keep their
-    // rows).
+    // the server of the manifest's company, with the next event sequence of the manifest; its
+    // driver row is written only when the authority registered the event (135), and the answer is
+    // logged as the send's line. A refusal or a failure shows the error box, rolls that manifest
+    // back and raises (those before keep their rows).
     void incluirCondutorMDFe(const QVariant& codigo, db::DataSet& selecao);
 
     // Inserts the driver row (ID_ENTIDADE, NOME, CPF_CNPJ of `condutor`) of the manifest, with
-    // the CPF's digits, when `condutor` has a row.
-    static void gravarCondutorMDFe(db::DataSet& condutor, double id_mdfe, const QString& conexao);
+    // the CPF's digits and the inclusion event that added it (procEventoMDFe, XML_INCLUSAO), when
+    // `condutor` has a row.
+    static void gravarCondutorMDFe(db::DataSet& condutor, double id_mdfe, const QString& conexao,
+                                   const QString& xmlEvento = {});
 
 private:
     void incluirNoMDFe(db::DataSet& condutor, double id_mdfe);

@@ -246,19 +246,22 @@ bool VerificaBO(int AID_NFe)
 bool semTitulosEmAberto()
 {
     return numeroOuZero(primeiroValor(
-               QStringLiteral("SELECT /*PRG#5166*/ COUNT(*) FROM MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER R "
-                              "JOIN MERVA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO = R.SEQUENCIAL_TITULO "
-                              "WHERE R.SEQUENCIAL_NOTA_SAIDA IN (SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 9) "
-                              "AND T.DATA_BAIXA IS NULL"),
+               QStringLiteral(
+                   "SELECT /*PRG#5166*/ COUNT(*) FROM MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER R "
+                   "JOIN MERVA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = "
+                   "R.SEQUENCIAL_TITULO_RECEBER "
+                   "WHERE R.SEQUENCIAL_NOTA_SAIDA IN (SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 9) "
+                   "AND T.DATA_BAIXA IS NULL"),
                QString(), QVariant())) == 0;
 }
 
 bool cteTemRecebimento(double id_cte)
 {
     return numeroOuZero(primeiroValor(
-               QStringLiteral("SELECT /*PRG#5166*/ COUNT(*) FROM MERVA_FIS.CTE_TITULO_RECEBER C "
-                              "WHERE C.ID_CTE = :id_cte "
-                              "AND MERVA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(C.SEQUENCIAL_TITULO) > 0"),
+               QStringLiteral(
+                   "SELECT /*PRG#5166*/ COUNT(*) FROM MERVA_FIS.CTE_TITULO_RECEBER C "
+                   "WHERE C.ID_CTE = :id_cte "
+                   "AND MERVA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(C.SEQUENCIAL_TITULO_RECEBER) > 0"),
                QStringLiteral("id_cte"), id_cte)) > 0;
 }
 

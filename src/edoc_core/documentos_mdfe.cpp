@@ -96,7 +96,13 @@ QString DocumentosMDFe::previewMDFe(db::DataSet& selecao)
     const QString mesclado = MesclaPDF(
         arquivos, QStringLiteral("MDFe") + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")) +
                       QStringLiteral(".pdf"));
-    AbreArquivo(mesclado);
+    if (!AbreArquivo(mesclado)) {
+        // No program on this desktop takes PDF files: the file is there all the same.
+        const QString onde = QStringLiteral("DAMDFE gravado em ") + QDir::toNativeSeparators(mesclado);
+        m_log.exibirLog(onde);
+        ui::information(onde + QStringLiteral("\rNenhum programa para abrir arquivos PDF foi encontrado neste "
+                                              "computador: abra o arquivo por esse caminho."));
+    }
     return mesclado;
 }
 

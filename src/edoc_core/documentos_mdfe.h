@@ -30,7 +30,8 @@ public:
 
     // "Preview": the DAMDFE of every printable manifest of the selection (ID_MDFE, NUMERO_MDFE,
     // SITUACAO_MDFE, FORMA_EMISSAO, CHAVE_ACESSO, ARQUIVO_MDFE) exported to the temporary folder,
-    // merged into "MDFe<ddmmyyyyhhmmss>.pdf" there and opened with the desktop's program. The
+    // merged into "MDFe<ddmmyyyyhhmmss>.pdf" there and opened with the desktop's program (when no
+    // program takes it, the log and a message say where the file is). The
     // manifests left out are named in a warning; with none printable nothing is merged. An empty
     // selection warns and aborts silently. Returns the merged file, empty when there is none.
     QString previewMDFe(db::DataSet& selecao);

@@ -7,6 +7,7 @@
 #include "platform/kit/componentes.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -29,6 +30,13 @@ const QString kSqlEmail = QStringLiteral(
     "UNION SELECT M.EMITENTE_ID_ENTIDADE FROM MERVA_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE) "
     "ORDER BY EE.ID_ENTIDADE_EMAIL");
 
+// The manifest's registered events as the authority answered them: the cancellation, the closing
+// and each driver inclusion.
+const QString kSqlEventos = QStringLiteral(
+    "SELECT /*PRG#5069*/ M.XML_CANCELAMENTO XML FROM MERVA_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE "
+    "UNION ALL SELECT M.XML_ENCERRAMENTO FROM MERVA_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE "
+    "UNION ALL SELECT C.XML_INCLUSAO FROM MERVA_FIS.MDFE_MOTORISTA C WHERE C.ID_MDFE = :ID_MDFE");
+
 // The XML file of the mail, readable by its owner only: it holds the parties' fiscal data.
 void gravarXml(const QString& caminho, const QStringList& xml)
 {
@@ -38,6 +46,31 @@ void gravarXml(const QString& caminho, const QStringList& xml)
         throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") +
                               arquivo.errorString());
     QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Each stored event (procEventoMDFe) as a file beside the manifest's, named by its event type and
+// sequence.
+QStringList gravarEventos(const QString& chave_acesso, int id_mdfe)
+{
+    static const QRegularExpression tipo(QStringLiteral("<tpEvento>([0-9]{6})</tpEvento>"));
+    static const QRegularExpression sequencia(QStringLiteral("<nSeqEvento>([0-9]{1,3})</nSeqEvento>"));
+    db::Query eventos;
+    eventos.setSqlText(kSqlEventos);
+    eventos.paramByName(QStringLiteral("ID_MDFE")).setAsInteger(id_mdfe);
+    eventos.open();
+    QStringList arquivos;
+    for (; !eventos.eof(); eventos.next()) {
+        const QString xml = eventos.fieldByName(QStringLiteral("XML")).asString();
+        const QString tpEvento = tipo.match(xml).captured(1);
+        if (tpEvento.isEmpty())
+            continue;
+        const QString arquivo = arquivoTemporarioMDFe(
+            chave_acesso, QStringLiteral("-") + tpEvento + QStringLiteral("-") + sequencia.match(xml).captured(1) +
+                              QStringLiteral("-procEventoMDFe.xml"));
+        gravarXml(arquivo, {xml});
+        arquivos.append(arquivo);
+    }
+    return arquivos;
 }
 
 } // namespace
@@ -63,6 +96,7 @@ void EmailMDFe::enviarEmailMDFe(const QString& chave_acesso, int id_mdfe, bool e
     const QString arquivoXml = arquivoTemporarioMDFe(chave_acesso, QStringLiteral(".xml"));
     const QString arquivoPdf = arquivoTemporarioMDFe(chave_acesso, QStringLiteral(".pdf"));
     gravarXml(arquivoXml, xml);
+    const QStringList eventos = gravarEventos(chave_acesso, id_mdfe);
     m_spdMDFe.ExportarMDFe(xml.join(QStringLiteral("\r\n")), QString(), arquivoPdf, 1);
     QFile::setPermissions(arquivoPdf, QFile::ReadOwner | QFile::WriteOwner);
 
@@ -93,7 +127,7 @@ void EmailMDFe::enviarEmailMDFe(const QString& chave_acesso, int id_mdfe, bool e
             m_spdMDFe.setCCo(QString());
             m_spdMDFe.setAssunto(assunto);
             m_spdMDFe.setMensagem(texto);
-            m_spdMDFe.EnviaEmailXMLMDFe(arquivoXml, arquivoPdf, email);
+            m_spdMDFe.EnviaEmailXMLMDFe(arquivoXml, arquivoPdf, email, eventos);
             progresso(QStringLiteral("Recuperando retorno..."));
             progresso(QStringLiteral("! MDFe: ") + numero_mdfe + QStringLiteral(" ! Destinatário :") + email,
                       edoc::cor::sucesso());

@@ -27,8 +27,9 @@ public:
     // lines.
     void gerenciaReenvioEmailsMDFe(db::DataSet& query, bool pEnviandoAposAutorizacao);
 
-    // One manifest to all its recipients, one mail per address, with the company's mail settings.
-    // Writing the two files raises; a failure after that ends this manifest's mailing with a red
+    // One manifest to all its recipients, one mail per address, with the company's mail settings:
+    // its XML, its DAMDFE and the events registered for it (procEventoMDFe). Writing the files
+    // raises; a failure after that ends this manifest's mailing with a red
     // line (the other manifests follow).
     void enviarEmailMDFe(const QString& chave_acesso, int id_mdfe, bool exibirProgresso, const QStringList& xml,
                          int codigo_empresa, const QString& numero_mdfe);

@@ -3,6 +3,7 @@
 #include "edoc_core/envio_mdfe.h"
 #include "edoc_core/evento_mdfe.h"
 #include "edoc_core/excecao_retorno.h"
+#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/leitura_retorno.h"
 #include "edoc_core/resolucao_mdfe.h"
 #include "edoc_core/situacao_mdfe.h"
@@ -10,6 +11,7 @@
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
+#include "platform/kit/mdfe_xml.h"
 #include "platform/ui/message_dialogs.h"
 
 namespace {
@@ -46,11 +48,11 @@ void EncerramentoMDFe::processarEncerramentoMDFe(double id_mdfe)
         m_log.exibirLog(QStringLiteral("Carregando dados Encerramento..."));
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));
         const QString chave = mdfe->fieldByName(QStringLiteral("CHAVE_ACESSO")).asString();
-        const QString fuso = mdfe->fieldByName(QStringLiteral("FUSO_HORARIO")).asString();
         // One zone for the date-time, the closing date and the time-zone argument: the emitter
-        // state's (the session's when the state has none).
-        const QString dataHoraEvento = dataHoraEventoMDFe(fuso);
-        const QString fusoEvento = segundosDoFuso(fuso) ? fuso.trimmed() : dataHoraEvento.mid(19);
+        // state's.
+        const QString fusoHorario = mdfe->fieldByName(QStringLiteral("FUSO_HORARIO")).asString();
+        const QString uf = mdfe->fieldByName(QStringLiteral("EMITENTE_UF")).asString();
+        const QString dataHoraEvento = dataHoraEventoMDFe(fusoHorario, uf);
         const db::Field& encerramento = mdfe->fieldByName(QStringLiteral("DATA_ENCERRAMENTO"));
         const QString dataEncerramento = encerramento.isNull()
                                              ? dataDoEvento(dataHoraEvento)
@@ -58,13 +60,16 @@ void EncerramentoMDFe::processarEncerramentoMDFe(double id_mdfe)
         const QString resposta = m_spdMDFe.EncerrarMDFe(
             chave, mdfe->fieldByName(QStringLiteral("NUMERO_PROTOCOLO")).asString(), dataHoraEvento,
             QStringLiteral("1"), dataEncerramento, mdfe->fieldByName(QStringLiteral("EMITENTE_UF_CODIGO_IBGE")).asString(),
-            mdfe->fieldByName(QStringLiteral("EMITENTE_MUNICIPIO_CODIGO")).asString(), fusoEvento, QString());
+            mdfe->fieldByName(QStringLiteral("EMITENTE_MUNICIPIO_CODIGO")).asString(),
+            textoFuso(fusoDoEstado(fusoHorario, uf)), QString());
         validaException(resposta, QStringLiteral("|"));
-        // A refused event is a failure with the authority's text: the query that follows would
+        // A refused event is a failure with the authority's line: the query that follows would
         // only say the manifest is still authorised.
-        const TRetornoManager evento = lerRetornoEvento(resposta);
-        if (!evento.situacao.isEmpty() && evento.situacao.trimmed() != QLatin1String("135"))
-            throw platform::Error(evento.descricaoSituacao);
+        lerRetornoEvento(resposta); // a reply that is not XML raises the reader's error
+        const RespostaEventoMDFe evento = lerRespostaEventoMDFe(resposta);
+        if (!evento.registrado())
+            throw platform::Error(linhaRespostaMDFe(chave, evento.cStat, evento.xMotivo));
+        gravarXMLEncerramentoMDFe(id_mdfe, lerXMLEventoMDFe(m_spdMDFe, kit::mdfe::kEncerramento, chave, 1), conexao);
         m_log.exibirLog(QStringLiteral("Processando retorno..."));
 
         const TRetornoManager resultado = consultarMDFe(m_spdMDFe, chave, id_mdfe);

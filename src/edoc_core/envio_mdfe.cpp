@@ -9,9 +9,11 @@
 #include "edoc_core/tx2_armazenamento.h"
 #include "edoc_core/tx2_mdfe.h"
 #include "frame/U_MERVA.h"
+#include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
+#include "platform/kit/erro_kit.h"
 
 
 namespace {
@@ -142,17 +144,24 @@ TRetornoManager EnvioMDFe::enviarMDFe(TMDFe& mdfe, const QString& numero, qint64
                                       const OpcoesEnvioMDFe& opcoes)
 {
     const QString conexao = m_banco.databaseName();
-    QStringList texto{QStringLiteral("Formato=tx2")};
-    gravarFormaEmissaoMDFe(mdfe, opcoes.formaEmissao.codigo, opcoes.motivoContingencia, conexao);
     mdfe.descricaoFormaEmissao = opcoes.formaEmissao.descricao;
-    setarSituacaoMDFeProcessamento(mdfe.id_mdfe, conexao);
-    montarTX2MDFe(mdfe, lote, opcoes.ambiente);
+    montarTX2MDFe(mdfe, lote, opcoes.ambiente, opcoes.formaEmissao.codigo);
+    QStringList texto{QStringLiteral("Formato=tx2")};
     texto.append(mdfe.MDFe);
     m_log.exibirLog(QStringLiteral("MDFe ") + numero + QStringLiteral(" adicionado ao lote."));
     m_log.exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"));
 
-    const QString xml = m_spdMDFe.ConverterTx2ParaXml(textoTX2(texto));
-    const QString assinado = m_spdMDFe.AssinarMDFe(xml);
+    // Converted, checked against the official schemas and signed before anything is stored: a
+    // manifest the kit refuses keeps its status, issue mode and key.
+    QString assinado;
+    try {
+        assinado = m_spdMDFe.AssinarMDFe(m_spdMDFe.ConverterTx2ParaXml(textoTX2(texto)));
+    } catch (const kit::ErroKit& erro) {
+        throw platform::Error(QStringLiteral("MDFe ") + numero + QStringLiteral(": ") + erro.message());
+    }
+    gravarFormaEmissaoMDFe(mdfe, opcoes.formaEmissao.codigo, opcoes.motivoContingencia, conexao);
+    gravarChaveAcessoMDFe(mdfe.id_mdfe, mdfe.chave_acesso, conexao);
+    setarSituacaoMDFeProcessamento(mdfe.id_mdfe, conexao);
     const QString resposta = m_spdMDFe.EnviarMDFeSincrono(assinado);
     mdfe.retorno_completo = resposta;
 
@@ -164,6 +173,8 @@ TRetornoManager EnvioMDFe::enviarMDFe(TMDFe& mdfe, const QString& numero, qint64
 
     TRetornoManager resultado;
     interpretarRetornoManager(mdfe.id_mdfe, retorno, resultado, mdfe.descricaoFormaEmissao);
+    // The line names the manifest sent, whatever key the answer carries.
+    resultado.numero_documento = QStringLiteral("%1").arg(numero.trimmed().toLongLong(), 9, 10, QLatin1Char('0'));
     mdfe.situacao = resultado.situacao;
     mdfe.descricao_situacao = resultado.descricaoSituacao;
     aplicarSituacaoMDFe(resultado, false, conexao);

@@ -88,9 +88,12 @@ void lerEventoDaConsulta(const QDomElement& info, const char* campoChave, TRetor
 void lerEventosDaConsulta(const QDomElement& procEvento, const char* grupoRetorno, const char* campoChave,
                           TRetornoManager& retorno, bool aceitaEncerramento)
 {
+    // The MDF-e's query wraps each whole procEventoMDFe in a group of the same name.
     visitarFilhos(procEvento, [&](const QDomElement& grupo) {
         if (eh(grupo, grupoRetorno))
             lerEventoDaConsulta(primeiroFilho(grupo), campoChave, retorno, aceitaEncerramento);
+        else if (grupo.localName() == procEvento.localName() || grupo.tagName() == procEvento.tagName())
+            lerEventosDaConsulta(grupo, grupoRetorno, campoChave, retorno, aceitaEncerramento);
     });
 }
 

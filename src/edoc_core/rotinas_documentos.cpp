@@ -1,5 +1,6 @@
 #include "edoc_core/rotinas_documentos.h"
 
+#include "edoc_core/verificacoes_mdfe.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_dialogs.h"
@@ -38,12 +39,6 @@ void incluirEmail(TNFe& nfe, const QString& separador, const QString& assunto, c
     nfe.NFe.append(QStringLiteral("Texto=") + texto);
     if (anexaPdf)
         nfe.NFe.append(QStringLiteral("AnexaPDF=1"));
-}
-
-[[noreturn]] void recusar(const QString& aviso)
-{
-    ui::warning(aviso);
-    throw platform::Abort();
 }
 
 } // namespace
@@ -145,12 +140,12 @@ void validarCancelamentoCTe(db::DataSet& query, const TFormaEmissao& formaEmissa
     }
     query.first();
     if (!numeros.isEmpty())
-        recusar(QStringLiteral("Não é permitido o cancelamento da(s) CTe(s) ") + numeros.join(QLatin1Char(',')) +
+        recusarComAviso(QStringLiteral("Não é permitido o cancelamento da(s) CTe(s) ") + numeros.join(QLatin1Char(',')) +
                 QStringLiteral(" pois somente é permitido o cancelamento de CTe Autorizadas! "));
     if (query.isEmpty())
-        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
+        recusarComAviso(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
     if (emitidaCodigo3 && formaEmissao.codigo != 3)
-        recusar(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe "
+        recusarComAviso(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe "
                                "selecionada transmitida em Contigência SCAN "));
 }
 

@@ -75,6 +75,19 @@ void gravarFormaEmissaoMDFe(const TMDFe& mdfe, int forma_emissao, const QString&
         QStringLiteral("Problemas ao setar a forma de Emissão do MDFe! "));
 }
 
+void gravarChaveAcessoMDFe(double id_mdfe, const QString& chave, const QString& conexao)
+{
+    executar(conexao,
+             QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET CHAVE_ACESSO = :CHAVE_ACESSO, "
+                            "CHAVE_ACESSO_DIGITO = :CHAVE_ACESSO_DIGITO WHERE ID_MDFE = :ID_MDFE; COMMIT; END;"),
+             [&](db::Query& q) {
+                 q.paramByName(QStringLiteral("CHAVE_ACESSO")).setAsString(chave);
+                 q.paramByName(QStringLiteral("CHAVE_ACESSO_DIGITO")).setAsInteger(chave.right(1).toInt());
+                 vincularId(q, id_mdfe);
+             },
+             QStringLiteral("Problemas ao gravar a chave de acesso do MDFe!\r"));
+}
+
 void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool aplicarDigitacao, const QString& conexao)
 {
     const QString letra = retorno.situacao;
@@ -181,4 +194,18 @@ void gravarXMLMDFe(int id_mdfe, const QStringList& xml, const QString& conexao)
                  q.paramByName(QStringLiteral("ID_MDFE")).setAsInteger(id_mdfe);
              },
              QStringLiteral("Problemas ao setar o XML no MDFe!\r"));
+}
+
+void gravarXMLEncerramentoMDFe(double id_mdfe, const QString& xml, const QString& conexao)
+{
+    if (xml.isEmpty())
+        return;
+    executar(conexao,
+             QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET XML_ENCERRAMENTO = :XML_ENCERRAMENTO "
+                            "WHERE ID_MDFE = :ID_MDFE; COMMIT; END;"),
+             [&](db::Query& q) {
+                 q.paramByName(QStringLiteral("XML_ENCERRAMENTO")).setAsMemo(xml);
+                 vincularId(q, id_mdfe);
+             },
+             QStringLiteral("Problemas ao setar o XML do encerramento no MDFe!\r"));
 }

@@ -18,6 +18,9 @@ inline const QString kConexaoPadrao = QStringLiteral("Data_Base");
 void gravarFormaEmissaoMDFe(const TMDFe& mdfe, int forma_emissao, const QString& justificativa,
                             const QString& conexao = kConexaoPadrao);
 
+// The access key the manifest is sent under (its issue mode's digit and check digit).
+void gravarChaveAcessoMDFe(double id_mdfe, const QString& chave, const QString& conexao = kConexaoPadrao);
+
 // Stores a result by its status letter: E closed, A authorised, G denied, C cancelled, P in process,
 // D in typing (only with aplicarDigitacao); any other letter stores nothing.
 void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool aplicarDigitacao,
@@ -40,3 +43,5 @@ void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno, const QString& c
 
 // The authorised XML in ARQUIVO_MDFE; nothing for an empty text.
 void gravarXMLMDFe(int id_mdfe, const QStringList& xml, const QString& conexao = kConexaoPadrao);
+// The registered closing event (procEventoMDFe) in XML_ENCERRAMENTO; nothing for an empty text.
+void gravarXMLEncerramentoMDFe(double id_mdfe, const QString& xml, const QString& conexao = kConexaoPadrao);

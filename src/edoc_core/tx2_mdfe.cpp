@@ -1,5 +1,6 @@
 #include "edoc_core/tx2_mdfe.h"
 
+#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/nota_tecnica.h"
 #include "edoc_core/tx2.h"
 #include "edoc_core/tx2_armazenamento.h"
@@ -7,8 +8,10 @@
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
+#include "platform/kit/mdfe_xml.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 #include <functional>
 
@@ -21,39 +24,43 @@ namespace {
 // A date as text. The trailing blank, trimmed by the TX2 writer, keeps the value a text on the
 // embedded database, which reads any date-shaped text of a computed column as a date.
 #define DATA_TEXTO(coluna) "TO_CHAR(" coluna ", 'YYYY-MM-DD') || ' '"
+#define PESO_DOCUMENTOS "(SELECT SUM(D.PESO_TOTAL_CARGA) FROM MERVA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE)"
 
 const QString kSqlTagsMDFe = QStringLiteral(
-    "SELECT /*PRG#5030*/ '3.00' versao_2, 'MDFe' || M.CHAVE_ACESSO id_3, "
+    "SELECT /*PRG#5030*/ '3.00' versao_2, 'MDFe' || :CHAVE_ACESSO id_3, "
     "LPAD(M.EMITENTE_UF_CODIGO_IBGE, 2, '0') cUF_5, M.TIPO_AMBIENTE tpAmb_6, M.TIPO_EMITENTE tpEmit_7, "
     "DECODE(M.TIPO_TRANSPORTADOR, 'ETC', 1, 'TAC', 2, 'CTC', 3, NULL) tpTransp_20, "
-    "LPAD(M.MODELO_CODIGO_DOCUMENTO, 2, '0') mod_8, M.SERIE serie_9, M.NUMERO_MDFE nMDF_10, "
-    "LPAD(M.ID_MDFE, 8, '0') cMDF_11, M.CHAVE_ACESSO_DIGITO cDV_12, M.MODALIDADE_TRANSPORTE modal_13, "
-    "TO_CHAR(M.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(M.DATA_EMISSAO, 'HH24:MI:SS') || SESSIONTIMEZONE "
-    "dhEmi_14, "
-    "M.FORMA_EMISSAO tpEmis_15, M.PROCESSO_EMISSAO procEmi_16, M.PROCESSO_EMISSAO_VERSAO verProc_17, "
+    // The series goes out as a number ("001" is series 1); the random code and the check digit are
+    // the key's own, so that key and fields never disagree.
+    "LPAD(M.MODELO_CODIGO_DOCUMENTO, 2, '0') mod_8, NVL(LTRIM(TRIM(M.SERIE), '0'), '0') serie_9, "
+    "M.NUMERO_MDFE nMDF_10, SUBSTR(:CHAVE_ACESSO, 36, 8) cMDF_11, SUBSTR(:CHAVE_ACESSO, 44, 1) cDV_12, "
+    "M.MODALIDADE_TRANSPORTE modal_13, :DH_EMI dhEmi_14, "
+    ":FORMA_EMISSAO tpEmis_15, M.PROCESSO_EMISSAO procEmi_16, M.PROCESSO_EMISSAO_VERSAO verProc_17, "
     "M.UF_CARREGAMENTO_INICIAL UFIni_18, M.UF_DESCARREGAMENTO_FINAL UFFim_19, "
     // The register keeps CNPJ and postal codes formatted; the layout takes digits.
     "MERVA.SO_NUMERO(M.EMITENTE_CNPJ) CNPJ_26, M.EMITENTE_INSCRICAO_ESTADUAL IE_27, "
     "M.EMITENTE_RAZAO_SOCIAL xNome_28, M.EMITENTE_NOME_FANTASIA xFant_29, M.EMITENTE_ENDERECO xLgr_31, "
     "M.EMITENTE_ENDERECO_NUMERO nro_32, M.EMITENTE_COMPLEMENTO xCpl_33, M.EMITENTE_BAIRRO xBairro_34, "
     "LPAD(M.EMITENTE_MUNICIPIO_CODIGO, 7, '0') cMun_35, M.EMITENTE_MUNICIPIO_NOME xMun_36, "
-    "MERVA.SO_NUMERO(M.EMITENTE_CEP) CEP_37, M.EMITENTE_UF UF_38, M.EMITENTE_FONE fone_39, E.EMAIL email_40, "
+    "MERVA.SO_NUMERO(M.EMITENTE_CEP) CEP_37, M.EMITENTE_UF UF_38, MERVA.SO_NUMERO(M.EMITENTE_FONE) fone_39, "
+    "E.EMAIL email_40, "
     "M.PROCESSO_EMISSAO_VERSAO versaoModal_42, "
+    // Layout 3.00 counts electronic documents only: paper ones never reach a send (release refuses them).
     "DECODE(M.TOTAL_QUANTIDADE_CTE, 0, NULL, REPLACE(TO_CHAR(M.TOTAL_QUANTIDADE_CTE), ',', '.')) qCTe_69, "
-    "DECODE(M.TOTAL_QUANTIDADE_CT, 0, NULL, REPLACE(TO_CHAR(M.TOTAL_QUANTIDADE_CT), ',', '.')) qCT_70, "
     "DECODE(M.TOTAL_QUANTIDADE_NFE, 0, NULL, REPLACE(TO_CHAR(M.TOTAL_QUANTIDADE_NFE), ',', '.')) qNFe_71, "
-    "DECODE(M.TOTAL_QUANTIDADE_NF, 0, NULL, REPLACE(TO_CHAR(M.TOTAL_QUANTIDADE_NF), ',', '.')) qNF_72, "
     "TO_CHAR(NVL(M.TOTAL_VALOR_MERCADORIA_TRANSP, 0), " DUAS_CASAS ") vCarga_73, "
     "M.TOTAL_UNIDADE_MEDIDA_CARGA cUnid_74, "
-    // The weight goes out a ten-thousandth over: the authority's rounding may rely on it.
-    "TO_CHAR(NVL(M.TOTAL_PESO_BRUTO_CARGA, 0) + 0.0001, " QUATRO_CASAS ") qCarga_75, "
+    // The weight the workspace's weight panel shows: that of the documents, or the typed total
+    // when the documents carry none.
+    "TO_CHAR(DECODE(NVL(" PESO_DOCUMENTOS ", 0), 0, NVL(M.TOTAL_PESO_BRUTO_CARGA, 0), " PESO_DOCUMENTOS "), "
+    QUATRO_CASAS ") qCarga_75, "
     "M.INFORMACAO_FISCO infAdFisco_79, M.INFORMACAO_COMPLEMENTAR infCpl_80, "
     "LPAD(M.TIPO_CARGA, 2, '0') tpCarga_200, M.PRODUTO_PREDOMINANTE xProd_201, M.GTIN cEAN_202, "
     "MERVA.SO_NUMERO(CF.CODIGO_NCM) NCM_203, MERVA.SO_NUMERO(M.CEP_INICIAL) CEP_204, "
     "MERVA.SO_NUMERO(M.CEP_FINAL) CEP_207, "
-    "P.CNPJ_RESP_TECNICO CNPJ_179, P.NOME_RESP_TECNICO XCONTATO_180, P.EMAIL_RESP_TECNICO EMAIL_181, "
-    "P.FONE_RESP_TECNICO FONE_182, "
-    "DECODE(P.ENVIA_HASH_RESP_TECNICO, 1, P.ID_CSRT_RESP_TECNICO, NULL) idCSRT_183, "
+    "MERVA.SO_NUMERO(P.CNPJ_RESP_TECNICO) CNPJ_179, P.NOME_RESP_TECNICO XCONTATO_180, "
+    "P.EMAIL_RESP_TECNICO EMAIL_181, MERVA.SO_NUMERO(P.FONE_RESP_TECNICO) FONE_182, "
+    "DECODE(P.ENVIA_HASH_RESP_TECNICO, 1, LPAD(P.ID_CSRT_RESP_TECNICO, 3, '0'), NULL) idCSRT_183, "
     "DECODE(P.ENVIA_HASH_RESP_TECNICO, 1, :hashCSRT, NULL) hashCSRT_184, "
     "M.ID_MDFE "
     "FROM MERVA_FIS.V_MDFE M "
@@ -93,21 +100,11 @@ QString sqlDocumentosMunicipio(const QString& colunas, const QString& juncoes, i
 const QString kSqlDocumentosCTe = sqlDocumentosMunicipio(
     QStringLiteral("NVL(C.CHAVE_ACESSO, D.CHAVE_ACESSO) chCTe_49"),
     QStringLiteral("LEFT JOIN MERVA_FIS.CTE C ON C.ID_CTE = D.ID_CTE "), 1);
-const QString kSqlDocumentosCT = sqlDocumentosMunicipio(
-    QStringLiteral("D.NUMERO_DOCUMENTO nCT_52, D.SERIE serie_53, " DATA_TEXTO("D.DATA_EMISSAO") " dEmi_55, "
-                   "TO_CHAR(D.VALOR_TOTAL_CARGA, " DUAS_CASAS ") vCarga_56"),
-    QString(), 2);
 const QString kSqlDocumentosNFe = sqlDocumentosMunicipio(
     QStringLiteral("NVL(N.CHAVE_ACESSO, D.CHAVE_ACESSO) chNFe_58, "
                    "CASE WHEN N.FORMA_EMISSAO = 5 THEN MERVA_NFE.CHAVE_ACESSO_CONTINGENCIA(N.ID_NOTA_FISCAL) END "
                    "SegCodBarra_59"),
     QStringLiteral("LEFT JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL "), 3);
-const QString kSqlDocumentosNF = sqlDocumentosMunicipio(
-    QStringLiteral("D.EMITENTE_CNPJ CNPJ_61, M.UF UF_62, D.NUMERO_DOCUMENTO nNF_63, D.SERIE serie_64, "
-                   DATA_TEXTO("D.DATA_EMISSAO") " dEmi_65, TO_CHAR(D.VALOR_TOTAL_CARGA, " DUAS_CASAS ") "
-                   "vNF_66, D.EMITENTE_PIN_SUFRAMA PIN_67"),
-    QString(), 4);
-
 const QString kSqlLacre = QStringLiteral(
     "SELECT /*PRG#5035*/ L.LACRE nLacre_77, L.ID_MDFE_LACRE FROM MERVA_FIS.MDFE_LACRE L "
     "WHERE L.ID_MDFE = :ID_MDFE ORDER BY L.ID_MDFE_LACRE");
@@ -142,7 +139,10 @@ QString colunasVeiculo(const QString& emitente, const CamposVeiculo& c)
                           "CASE WHEN %1 AND PE.TIPO_ENTIDADE = 'J' THEN MERVA.SO_NUMERO(PE.CPF_CNPJ) END %3, "
                           "CASE WHEN %1 THEN LPAD(V.RNTRC, 8, '0') END %4, "
                           "CASE WHEN %1 THEN NVL(PE.NOME, PR.DESCRICAO) END %5, "
-                          "CASE WHEN %1 THEN PE.INSCRICAO_ESTADUAL END %6, "
+                          // The layout takes the owner's IE and state together: an owner without an
+                          // IE is "ISENTO" in its state.
+                          "CASE WHEN %1 AND PE.UF IS NOT NULL THEN "
+                          "NVL(MERVA.SO_NUMERO(PE.INSCRICAO_ESTADUAL), 'ISENTO') END %6, "
                           "CASE WHEN %1 THEN PE.UF END %7, "
                           "CASE WHEN %1 THEN '2' END %8")
                .arg(outro, nome(c.cpf), nome(c.cnpj), nome(c.rntrc), nome(c.nome), nome(c.ie), nome(c.uf))
@@ -167,13 +167,17 @@ const QString kSqlModalRodoviario =
     kJuncaoProprietario + QStringLiteral("WHERE M.ID_MDFE = :ID_MDFE");
 
 const QString kSqlCiot = QStringLiteral(
-    "SELECT /*PRG#5037*/ LPAD(C.REGISTRO_CIOT, 12, '0') CIOT_rodo_3, C.CNPJ_RESPONSAVEL_CIOT CNPJ_rodo_161, "
+    "SELECT /*PRG#5037*/ LPAD(C.REGISTRO_CIOT, 12, '0') CIOT_rodo_3, "
+    "CASE WHEN LENGTH(MERVA.SO_NUMERO(C.CNPJ_RESPONSAVEL_CIOT)) = 11 THEN MERVA.SO_NUMERO(C.CNPJ_RESPONSAVEL_CIOT) END "
+    "CPF_rodo_160, "
+    "CASE WHEN LENGTH(MERVA.SO_NUMERO(C.CNPJ_RESPONSAVEL_CIOT)) <> 11 THEN MERVA.SO_NUMERO(C.CNPJ_RESPONSAVEL_CIOT) END "
+    "CNPJ_rodo_161, "
     "C.ID_MDFE_CIOT FROM MERVA_FIS.MDFE_CIOT C "
     "WHERE C.ID_MDFE = :ID_MDFE AND C.REGISTRO_CIOT IS NOT NULL AND C.CNPJ_RESPONSAVEL_CIOT IS NOT NULL "
     "ORDER BY C.ID_MDFE_CIOT");
 
 const QString kSqlCondutor = QStringLiteral(
-    "SELECT /*PRG#5038*/ C.NOME xNome_rodo_13, C.CPF CPF_rodo_14, C.ID_MDFE_MOTORISTA "
+    "SELECT /*PRG#5038*/ C.NOME xNome_rodo_13, MERVA.SO_NUMERO(C.CPF) CPF_rodo_14, C.ID_MDFE_MOTORISTA "
     "FROM MERVA_FIS.MDFE_MOTORISTA C WHERE C.ID_MDFE = :ID_MDFE ORDER BY C.ID_MDFE_MOTORISTA");
 
 const QString kSqlReboque =
@@ -192,14 +196,20 @@ const QString kSqlReboque =
     kJuncaoProprietario + QStringLiteral("ORDER BY R.ORDEM");
 
 const QString kSqlValePedagio = QStringLiteral(
-    "SELECT /*PRG#5040*/ P.VALE_PEDAGIO_FORNECEDOR_CNPJ CNPJForn_rodo_25, "
-    "P.VALE_PEDAGIO_RESPONSAVEL_CNPJ CNPJPg_rodo_26, P.VALE_PEDAGIO_NUM_COMPROVANTE nCompra_rodo_27, "
-    "TO_CHAR(P.VALOR, " DUAS_CASAS ") vValePed_rodo_71, DECODE(:NT_2021_001, 1, P.TIPO, NULL) tpValePed_rodo_212, "
+    "SELECT /*PRG#5040*/ MERVA.SO_NUMERO(P.VALE_PEDAGIO_FORNECEDOR_CNPJ) CNPJForn_rodo_25, "
+    "CASE WHEN LENGTH(MERVA.SO_NUMERO(P.VALE_PEDAGIO_RESPONSAVEL_CNPJ)) <> 11 "
+    "THEN MERVA.SO_NUMERO(P.VALE_PEDAGIO_RESPONSAVEL_CNPJ) END CNPJPg_rodo_26, "
+    "CASE WHEN LENGTH(MERVA.SO_NUMERO(P.VALE_PEDAGIO_RESPONSAVEL_CNPJ)) = 11 "
+    "THEN MERVA.SO_NUMERO(P.VALE_PEDAGIO_RESPONSAVEL_CNPJ) END CPFPg_rodo_28, "
+    "P.VALE_PEDAGIO_NUM_COMPROVANTE nCompra_rodo_27, "
+    "TO_CHAR(P.VALOR, " DUAS_CASAS ") vValePed_rodo_71, "
+    "DECODE(:NT_2021_001, 1, LPAD(P.TIPO, 2, '0'), NULL) tpValePed_rodo_212, "
     "P.ID_MDFE_VALE_PEDAGIO FROM MERVA_FIS.MDFE_VALE_PEDAGIO P WHERE P.ID_MDFE = :ID_MDFE "
     "ORDER BY P.ID_MDFE_VALE_PEDAGIO");
 
 const QString kSqlContratante = QStringLiteral(
-    "SELECT /*PRG#5041*/ C.CPF_CONTRATANTE CPF_rodo_172, C.CNPJ_CONTRATANTE CNPJ_rodo_173, "
+    "SELECT /*PRG#5041*/ MERVA.SO_NUMERO(C.CPF_CONTRATANTE) CPF_rodo_172, "
+    "MERVA.SO_NUMERO(C.CNPJ_CONTRATANTE) CNPJ_rodo_173, "
     "C.NOME_CONTRATANTE xNome_210, C.ID_ESTRANGEIRO idEstrangeiro_211, "
     "DECODE(:NT_2022_001, 1, C.NUMERO_CONTRATO, NULL) NroContrato_219, "
     "DECODE(:NT_2022_001, 1, TO_CHAR(C.VALOR_GLOBAL_CONTRATO, " DUAS_CASAS "), NULL) vContratoGlobal_220, "
@@ -211,7 +221,11 @@ const QString kSqlContratante = QStringLiteral(
 
 const QString kSqlSeguro = QStringLiteral(
     "SELECT /*PRG#5042*/ DECODE(S.RESPONSAVEL_SEGURO, 4, 1, 5, 2, S.RESPONSAVEL_SEGURO) respSeg_153, "
-    "S.CNPJ_RESPONSAVEL CNPJ_154, S.NOME_SEGURADORA xSeg_156, S.CNPJ_SEGURADORA CNPJ_157, "
+    "CASE WHEN LENGTH(MERVA.SO_NUMERO(S.CNPJ_RESPONSAVEL)) <> 11 THEN MERVA.SO_NUMERO(S.CNPJ_RESPONSAVEL) END "
+    "CNPJ_154, "
+    "CASE WHEN LENGTH(MERVA.SO_NUMERO(S.CNPJ_RESPONSAVEL)) = 11 THEN MERVA.SO_NUMERO(S.CNPJ_RESPONSAVEL) END "
+    "CPF_155, "
+    "S.NOME_SEGURADORA xSeg_156, MERVA.SO_NUMERO(S.CNPJ_SEGURADORA) CNPJ_157, "
     "S.NUMERO_APOLICE nApol_158, S.ID_MDFE_SEGURO "
     "FROM MERVA_FIS.MDFE_SEGURO S WHERE S.ID_MDFE = :ID_MDFE ORDER BY S.ID_MDFE_SEGURO");
 
@@ -233,7 +247,7 @@ const QString kSqlInfPag = QStringLiteral(
     "P.TIPO_PAGAMENTO indPag_190, DECODE(:NT_2021_001, 1, P.CHAVE_PIX, NULL) PIX_215, "
     SEM_PIX "LPAD(P.CODIGO_BANCO, 3, '0') END codBanco_191, " SEM_PIX
     "CASE WHEN P.AGENCIA IS NOT NULL THEN P.AGENCIA || P.DIGITO_AGENCIA END END codAgencia_192, " SEM_PIX
-    "P.CNPJ_EPEF END CNPJIPEF_193, "
+    "MERVA.SO_NUMERO(P.CNPJ_EPEF) END CNPJIPEF_193, "
     "CASE WHEN :NT_2021_002 = 1 AND P.TIPO_PAGAMENTO = 1 THEN TO_CHAR(NVL(P.VALOR_ADIANTAMENTO, 0), " DUAS_CASAS
     ") END vAdiant_216, "
     "CASE WHEN :NT_2022_001 = 1 AND P.PERMITE_ANTECIPAR_ADIANTAMENTO > 0 THEN P.PERMITE_ANTECIPAR_ADIANTAMENTO END "
@@ -243,13 +257,13 @@ const QString kSqlInfPag = QStringLiteral(
     "LEFT JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = P.ID_RESPONSAVEL_PAGAMENTO "
     "WHERE P.ID_MDFE = :ID_MDFE ORDER BY P.ID_MDFE_PAGAMENTO_FRETE");
 
+// One payment's components and instalments: each payment carries its own.
 const QString kSqlComp = QStringLiteral(
     "SELECT /*PRG#5045*/ LPAD(C.TIPO_COMPONENTE, 2, '0') tpComp_194, TO_CHAR(C.VALOR_COMPONENTE, " DUAS_CASAS
     ") vComp_195, SUBSTR(C.DESCRICAO, 1, 60) xComp_196, C.ID_MDFE_COMPONENTES_PAG "
     "FROM MERVA_FIS.MDFE_COMPONENTES_PAG_FRETE C "
-    "JOIN MERVA_FIS.MDFE_PAGAMENTO_FRETE P ON P.ID_MDFE_PAGAMENTO_FRETE = C.ID_MDFE_PAGAMENTO_FRETE "
     "JOIN MERVA_FIS.V_TIPO_COMPONENTE_FRETE T ON T.CODIGO = C.TIPO_COMPONENTE "
-    "WHERE P.ID_MDFE = :ID_MDFE ORDER BY P.ID_MDFE_PAGAMENTO_FRETE, C.ID_MDFE_COMPONENTES_PAG");
+    "WHERE C.ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE ORDER BY C.ID_MDFE_COMPONENTES_PAG");
 
 const QString kSqlInfPrazo = QStringLiteral(
     "SELECT /*PRG#5046*/ LPAD(ROW_NUMBER() OVER (ORDER BY Z.DATA_VENCIMENTO, Z.ID_MDFE_PAGAMENTO_PRAZO), 3, '0') "
@@ -257,7 +271,7 @@ const QString kSqlInfPrazo = QStringLiteral(
     "TO_CHAR(Z.VALOR_CONTRATO, " DUAS_CASAS ") vParcela_199, Z.ID_MDFE_PAGAMENTO_PRAZO "
     "FROM MERVA_FIS.MDFE_PAGAMENTO_PRAZO Z "
     "JOIN MERVA_FIS.MDFE_PAGAMENTO_FRETE P ON P.ID_MDFE_PAGAMENTO_FRETE = Z.ID_MDFE_PAGAMENTO_FRETE "
-    "WHERE P.ID_MDFE = :ID_MDFE AND P.TIPO_PAGAMENTO = 1 "
+    "WHERE Z.ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE AND P.TIPO_PAGAMENTO = 1 "
     "ORDER BY Z.DATA_VENCIMENTO, Z.ID_MDFE_PAGAMENTO_PRAZO");
 
 #undef SEM_PIX
@@ -265,6 +279,7 @@ const QString kSqlInfPrazo = QStringLiteral(
 #undef QUATRO_CASAS
 #undef INTEIRO
 #undef DATA_TEXTO
+#undef PESO_DOCUMENTOS
 
 // One tag query: its text, opened with the parameters it names among those given, and closed
 // again when the caller's work on it ends, also after an error.
@@ -314,20 +329,19 @@ void escreverGrupo(QStringList& linhas, const char* nome, const QString& sql,
     escreverGrupo(linhas, consulta.abrir(valores), abertura, fechamento);
 }
 
-// Reads the company's CSRT switch and the manifest's stored key, and gives the hash to bind
-// (empty when the switch is off).
-QString hashCSRTMDFe(int id_mdfe)
+// Reads the company's CSRT switch and gives the hash of the key the manifest is sent under, to
+// bind (empty when the switch is off).
+QString hashCSRTMDFe(int id_mdfe, const QString& chave)
 {
     db::Query query;
     query.setSqlText(QStringLiteral(
-        "SELECT /*PRG#5047*/ NVL(P.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH, M.CHAVE_ACESSO "
+        "SELECT /*PRG#5047*/ NVL(P.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH "
         "FROM MERVA_FIS.MDFE M LEFT JOIN MERVA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = M.CODIGO_EMPRESA "
         "WHERE M.ID_MDFE = :ID_MDFE"));
     query.paramByName(QStringLiteral("ID_MDFE")).setAsInteger(id_mdfe);
     query.open();
     if (query.isEmpty() || query.fieldByName(QStringLiteral("ENVIA_HASH")).asInteger() != 1)
         return {};
-    const QString chave = query.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed();
     if (chave.isEmpty())
         return {}; // the key check of the main group refuses the manifest
     const QString csrt = csrtResponsavelTecnico();
@@ -343,9 +357,7 @@ void incluirMunicipiosDescarga(QStringList& linhas, int id_mdfe)
 {
     ConsultaTags municipios("Q_TagsMunicipioDescarga", kSqlMunicipioDescarga);
     ConsultaTags ctes("Q_TagsMDFeCTe", kSqlDocumentosCTe);
-    ConsultaTags cts("Q_TagsMDFeCT", kSqlDocumentosCT);
     ConsultaTags nfes("Q_TagsMDFeNFe", kSqlDocumentosNFe);
-    ConsultaTags nfs("Q_TagsMDFeNF", kSqlDocumentosNF);
     escreverGrupo(linhas, municipios.abrir({{"ID_MDFE", id_mdfe}}), "incluirinfMunDescarga", "salvarinfMunDescarga",
                   [&](db::Query& municipio) {
                       const QVariant codigo = municipio.fieldByName(QStringLiteral("CODIGO")).value();
@@ -356,9 +368,27 @@ void incluirMunicipiosDescarga(QStringList& linhas, int id_mdfe)
                                         abertura, fechamento);
                       };
                       documentos(ctes, "incluirinfCTe", "salvarinfCTe");
-                      documentos(cts, "incluirinfCT", "salvarinfCT");
                       documentos(nfes, "incluirinfNFe", "salvarinfNFe");
-                      documentos(nfs, "incluirinfNF", "salvarinfNF");
+                  });
+}
+
+// Each freight payment with its own components and instalments nested before its closing line.
+void incluirPagamentos(QStringList& linhas, int id_mdfe, const NotasTecnicasMDFe& notas)
+{
+    ConsultaTags pagamentos("Q_TagsMDFeInfPag", kSqlInfPag);
+    ConsultaTags componentes("Q_TagsMDFeComp", kSqlComp);
+    ConsultaTags prazos("Q_TagsMDFeInfPrazo", kSqlInfPrazo);
+    escreverGrupo(linhas,
+                  pagamentos.abrir({{"ID_MDFE", id_mdfe},
+                                    {"NT_2021_001", notas.NT_2021_001},
+                                    {"NT_2021_002", notas.NT_2021_002},
+                                    {"NT_2022_001", notas.NT_2022_001}}),
+                  "incluirinfPag", "salvarinfPag", [&](db::Query& pagamento) {
+                      const QVariant id = pagamento.fieldByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE")).value();
+                      escreverGrupo(linhas, componentes.abrir({{"ID_MDFE_PAGAMENTO_FRETE", id}}), "incluirComp",
+                                    "salvarComp");
+                      escreverGrupo(linhas, prazos.abrir({{"ID_MDFE_PAGAMENTO_FRETE", id}}), "incluirinfPrazo",
+                                    "salvarinfPrazo");
                   });
 }
 
@@ -416,14 +446,54 @@ void incluirGrupoSeguro(TMDFe& mdfe)
                   });
 }
 
-void montarTX2MDFe(TMDFe& mdfe, qint64 lote, const QString& ambiente)
+QString chaveParaEmissao(const QString& chave, int formaEmissao, const QString& dhEmi)
+{
+    static const QRegularExpression formato(QStringLiteral("^[0-9]{44}$"));
+    if (!formato.match(chave).hasMatch())
+        return chave;
+    // The year and month are those dhEmi is written with (the emitter's state), the random code
+    // stays the one the release drew.
+    const QString base = chave.left(2) + dhEmi.mid(2, 2) + dhEmi.mid(5, 2) + chave.mid(6, 28) +
+                         QString::number(formaEmissao) + chave.mid(35, 8);
+    return base + QString::number(kit::mdfe::digitoChave(base));
+}
+
+EmissaoMDFe prepararEmissaoMDFe(int id_mdfe, int formaEmissao)
+{
+    db::Query manifesto;
+    manifesto.setSqlText(QStringLiteral(
+        "SELECT /*PRG#5048*/ M.CHAVE_ACESSO, M.DATA_EMISSAO, M.EMITENTE_UF, ES.FUSO_HORARIO "
+        "FROM MERVA_FIS.V_MDFE M LEFT JOIN MERVA_MAT.ESTADO ES ON ES.UF = M.EMITENTE_UF "
+        "WHERE M.ID_MDFE = :ID_MDFE"));
+    manifesto.paramByName(QStringLiteral("ID_MDFE")).setAsInteger(id_mdfe);
+    manifesto.open();
+    EmissaoMDFe emissao;
+    emissao.formaEmissao = formaEmissao;
+    if (manifesto.isEmpty())
+        return emissao;
+    const db::Field& dataEmissao = manifesto.fieldByName(QStringLiteral("DATA_EMISSAO"));
+    if (!dataEmissao.isNull())
+        emissao.dhEmi = dataHoraNoFuso(instanteDoServidor(dataEmissao.asDateTime()),
+                                       fusoDoEstado(manifesto.fieldByName(QStringLiteral("FUSO_HORARIO")).asString(),
+                                                    manifesto.fieldByName(QStringLiteral("EMITENTE_UF")).asString()));
+    emissao.chave = chaveParaEmissao(manifesto.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed(),
+                                     formaEmissao, emissao.dhEmi);
+    return emissao;
+}
+
+void montarTX2MDFe(TMDFe& mdfe, qint64 lote, const QString& ambiente, int formaEmissao)
 {
     mdfe.MDFe = QStringList();
     QStringList& linhas = mdfe.MDFe;
     const int id = mdfe.id_mdfe;
     {
+        const EmissaoMDFe emissao = prepararEmissaoMDFe(id, formaEmissao);
         ConsultaTags tags("Q_TagsMDFe", kSqlTagsMDFe);
-        db::Query& principal = tags.abrir({{"ID_MDFE", id}, {"hashCSRT", hashCSRTMDFe(id)}});
+        db::Query& principal = tags.abrir({{"ID_MDFE", id},
+                                           {"hashCSRT", hashCSRTMDFe(id, emissao.chave)},
+                                           {"CHAVE_ACESSO", emissao.chave},
+                                           {"DH_EMI", emissao.dhEmi},
+                                           {"FORMA_EMISSAO", formaEmissao}});
         const QString chave = principal.isEmpty()
                                   ? QString()
                                   : principal.fieldByName(QStringLiteral("ID_3")).asString().mid(4, 44);
@@ -455,15 +525,7 @@ void montarTX2MDFe(TMDFe& mdfe, qint64 lote, const QString& ambiente)
                   {{"ID_MDFE", id}, {"NT_2021_001", notas.NT_2021_001}}, "incluirdisp", "salvardisp");
     incluirGrupoContratante(mdfe, ambiente);
     incluirGrupoSeguro(mdfe);
-    escreverGrupo(linhas, "Q_TagsMDFeInfPag", kSqlInfPag,
-                  {{"ID_MDFE", id},
-                   {"NT_2021_001", notas.NT_2021_001},
-                   {"NT_2021_002", notas.NT_2021_002},
-                   {"NT_2022_001", notas.NT_2022_001}},
-                  "incluirinfPag", "salvarinfPag");
-    escreverGrupo(linhas, "Q_TagsMDFeComp", kSqlComp, {{"ID_MDFE", id}}, "incluirComp", "salvarComp");
-    escreverGrupo(linhas, "Q_TagsMDFeInfPrazo", kSqlInfPrazo, {{"ID_MDFE", id}}, "incluirinfPrazo",
-                  "salvarinfPrazo");
+    incluirPagamentos(linhas, id, notas);
 
     gravarTX2MDFe(mdfe);
 }

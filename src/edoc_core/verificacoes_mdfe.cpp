@@ -8,24 +8,24 @@ namespace {
 
 const QString kSelecioneUma = QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! ");
 
-[[noreturn]] void recusar(const QString& aviso)
-{
-    ui::warning(aviso);
-    throw platform::Abort();
-}
-
 // The check shared by the operations: the manifests outside the allowed letters are named first;
 // an empty selection has its own warning.
 void verificar(db::DataSet& selecao, const QStringList& situacoes, const QString& inicio, const QString& fim)
 {
     const QString numeros = numerosMDFeForaDaSituacao(selecao, situacoes, QStringLiteral(","));
     if (!numeros.isEmpty())
-        recusar(inicio + numeros + fim);
+        recusarComAviso(inicio + numeros + fim);
     if (selecao.isEmpty())
-        recusar(kSelecioneUma);
+        recusarComAviso(kSelecioneUma);
 }
 
 } // namespace
+
+void recusarComAviso(const QString& aviso)
+{
+    ui::warning(aviso);
+    throw platform::Abort();
+}
 
 QString numerosMDFeForaDaSituacao(db::DataSet& selecao, const QStringList& situacoes, const QString& separador)
 {

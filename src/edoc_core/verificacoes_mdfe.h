@@ -11,6 +11,9 @@ class DataSet;
 // NUMERO_MDFE, SITUACAO_MDFE ...) before an MDF-e operation. Each warns and ends the operation
 // with a silent abort (platform::Abort) when it may not go on.
 
+// The warning that ends an operation: shown, then a silent abort.
+[[noreturn]] void recusarComAviso(const QString& aviso);
+
 // The NUMERO_MDFE of the rows whose SITUACAO_MDFE is none of `situacoes`, joined by `separador`,
 // in the selection's order.
 QString numerosMDFeForaDaSituacao(db::DataSet& selecao, const QStringList& situacoes, const QString& separador);

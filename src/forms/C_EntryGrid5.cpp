@@ -17,9 +17,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QShowEvent>
 #include <QStyle>
+#include <QHBoxLayout>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -64,6 +67,25 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
     B_Sair = botao("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
                    QStyle::SP_DialogCloseButton);
     setTrailingToolButton(B_Sair);
+
+    // At the strip's right end, beside the tool bar: the buttons keep their places when it shows.
+    lblFiltroAtivo = new QLabel(QStringLiteral("Filtro ativo (Ctrl+F): para limpar, exclua os critérios e confirme"),
+                                Panel_ToolBar);
+    lblFiltroAtivo->setObjectName(QStringLiteral("lblFiltroAtivo"));
+    QPalette vermelho = lblFiltroAtivo->palette();
+    vermelho.setColor(QPalette::WindowText, Qt::darkRed);
+    lblFiltroAtivo->setPalette(vermelho);
+    lblFiltroAtivo->setContentsMargins(8, 0, 8, 0);
+    lblFiltroAtivo->hide();
+    if (auto* faixaBotoes = qobject_cast<QVBoxLayout*>(Panel_ToolBar->layout())) {
+        const int posicao = faixaBotoes->indexOf(ToolBar1);
+        faixaBotoes->removeWidget(ToolBar1);
+        auto* linha = new QHBoxLayout;
+        linha->setContentsMargins(0, 0, 0, 0);
+        linha->addWidget(ToolBar1, 1);
+        linha->addWidget(lblFiltroAtivo);
+        faixaBotoes->insertLayout(posicao, linha);
+    }
 
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     const auto item = [this](const char* nome, const QString& texto, const QKeySequence& atalho) {
@@ -212,14 +234,22 @@ void TF_EntryGrid5::B_FiltroClick()
     F_FiltroGlobal2 = filtro.get();
     forms::copiaCriterios(*Q_Criterio_Filtro2, *filtro->Q_Criterio);
     // The columns are offered under the titles the list's grid gives them.
-    QHash<QString, QString> titulos;
+    QList<std::pair<QString, QString>> titulos;
     if (Grid)
         for (const ui::DataSetModel::ColumnDef& coluna : Grid->dataModel()->columns())
             if (!coluna.title.isEmpty() && !coluna.tick)
-                titulos.insert(coluna.fieldName, coluna.title);
+                titulos.append({coluna.fieldName, coluna.title});
     filtro->Filtro(*MainTable, titulos);
-    if (filtro->OK)
-        forms::copiaCriterios(*filtro->Q_Criterio, *Q_Criterio_Filtro2);
+    if (!filtro->OK)
+        return;
+    forms::copiaCriterios(*filtro->Q_Criterio, *Q_Criterio_Filtro2);
+    mostraFiltroAtivo(!Q_Criterio_Filtro2->isEmpty());
+}
+
+void TF_EntryGrid5::mostraFiltroAtivo(bool ativo)
+{
+    m_filtroAtivo = ativo;
+    lblFiltroAtivo->setVisible(ativo);
 }
 
 void TF_EntryGrid5::B_PrintClick()

@@ -6,6 +6,7 @@
 
 class QAction;
 class QFrame;
+class QLabel;
 class QMenu;
 class QToolButton;
 class TF_FiltroGlobal2;
@@ -52,6 +53,9 @@ public:
     QToolButton* B_Print;
     QToolButton* B_Sair;
 
+    // Shown while the criteria filter limits the list, with how to change or clear it.
+    QLabel* lblFiltroAtivo;
+
     QMenu* PopupMenu1;
     QAction* Novo1;
     QAction* Altera1;
@@ -72,6 +76,8 @@ public:
 
     // Enables the buttons and their menu items from the rights and the rows.
     void Ativa_Desativa_Botoes();
+    // Whether the criteria filter limits the list now.
+    bool filtroAtivo() const { return m_filtroAtivo; }
 
     // Orders the grid's query by the clicked column, then reopens it.
     void CliqueTitulo(ui::DBGrid& grid, int column);
@@ -107,6 +113,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void mostraFiltroAtivo(bool ativo);
+
+    bool m_filtroAtivo = false;
     bool NO_Insert = false;
     bool NO_Update = false;
     bool NO_Delete = false;

@@ -237,14 +237,18 @@ void TF_FiltroGlobal2::ajustaEdicaoValores()
 
 TF_FiltroGlobal2::~TF_FiltroGlobal2() = default;
 
-void TF_FiltroGlobal2::Filtro(db::Query& MTable, const QHash<QString, QString>& titulos)
+void TF_FiltroGlobal2::Filtro(db::Query& MTable, const QList<std::pair<QString, QString>>& titulos)
 {
     const QStringList campos = MTable.fieldNames();
     DBComboBox1->clear();
-    for (const QString& campo : campos)
-        DBComboBox1->addItem(titulos.value(campo, campo), campo);
+    for (const auto& [campo, titulo] : titulos)
+        if (campos.contains(campo))
+            DBComboBox1->addItem(titulo, campo);
+    if (DBComboBox1->count() == 0)
+        for (const QString& campo : campos)
+            DBComboBox1->addItem(campo, campo);
     DBComboBox1->link().refresh();
-    CampoDefault = campos.value(0);
+    CampoDefault = DBComboBox1->itemData(0).toString();
     ParametersValues.assign(MTable.params().begin(), MTable.params().end());
     m_tabela = &MTable;
     m_pronto.reset();

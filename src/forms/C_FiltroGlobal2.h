@@ -63,9 +63,10 @@ public:
 
     // Runs the dialog on the list's query. On OK the rows' WHERE part replaces the query's own
     // (its ORDER BY part stays last) once a test query with it opens; otherwise nothing changes.
-    // The column list shows the list's titles (`titulos`, by field name) where it has them; the
-    // rows keep the field names.
-    void Filtro(db::Query& MTable, const QHash<QString, QString>& titulos = {});
+    // The column list offers the columns the user sees, under their titles (`titulos`: field name
+    // and title, in the list's order); without titles it offers every field by its name. The rows
+    // keep the field names.
+    void Filtro(db::Query& MTable, const QList<std::pair<QString, QString>>& titulos = {});
 
     void Q_CriterioAfterInsert();
     void DBComboBox2Change();

@@ -62,6 +62,10 @@ public:
 protected:
     // Column ResultField (from 1) of the current row; refused when the query has no such column.
     QVariant resultValue() const;
+    // Shown, the dialog takes the width its columns need to show their titles and values whole
+    // (never less than its own, never more than the screen offers), before it reaches the screen.
+    void showEvent(QShowEvent* event) override;
+    void ajustaLarguraAsColunas();
 
 private:
     forms::FormKeys* m_keys;

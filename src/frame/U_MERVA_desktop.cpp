@@ -9,6 +9,7 @@
 #include "platform/desktop/special_folders.h"
 #include "platform/desktop/xls_writer.h"
 #include "platform/desktop/xlsx_writer.h"
+#include "platform/ui/calendar_popup.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_date_edit.h"
@@ -45,7 +46,7 @@ std::optional<InputKind> inputKind(const QWidget& control)
         return InputKind::Memo;
     if (type == typeid(ui::DBComboBox) || type == typeid(ui::DBLookupComboBox))
         return InputKind::Combo;
-    if (type == typeid(QDateEdit))
+    if (type == typeid(QDateEdit) || type == typeid(ui::DateEdit))
         return InputKind::DateEdit;
     return std::nullopt;
 }

@@ -15,6 +15,7 @@
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/ui/calendar_popup.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
@@ -110,11 +111,8 @@ QCheckBox* novaCaixa(QWidget* pai, const char* nome, const QString& texto)
 
 QDateEdit* novaData(QWidget* pai, const char* nome)
 {
-    auto* data = new QDateEdit(pai);
+    auto* data = new ui::DateEdit(pai);
     data->setObjectName(QLatin1String(nome));
-    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    data->setCalendarPopup(true);
-    data->setDate(QDate::currentDate());
     return data;
 }
 
@@ -445,6 +443,22 @@ void TF_MDFe::FormDestroy()
     grdMDFe->dataModel()->setForegroundRule({});
     F_MDFeDetalhe = nullptr;
     m_detalhe.reset();
+}
+
+void TF_MDFe::FormKeyPress(QChar& Key)
+{
+    if (Key != QChar(27)) {
+        TF_EntryGrid5::FormKeyPress(Key);
+        return;
+    }
+    Key = QChar();
+    // A clerk pressing Esc to leave a filter's field does not mean to close the workspace.
+    const QWidget* foco = focusWidget();
+    if (foco && foco != grdMDFe && !grdMDFe->isAncestorOf(foco))
+        return;
+    if (ui::confirmation(QStringLiteral("Deseja fechar a tela de Manifestos Eletrônicos (MDFe)?")) ==
+        ui::Button::Yes)
+        Sair1Click();
 }
 
 void TF_MDFe::perguntaSituacao(const QString& letra, QCheckBox* caixa)
@@ -787,6 +801,14 @@ void TF_MDFe::atualizaListaNoManifesto()
 
 void TF_MDFe::B_ExcluiClick()
 {
+    // Refused before the question: a manifest that went to the tax authority is kept as it is.
+    const std::optional<frame::SituacaoDocumento> situacao =
+        MainTable->active() && !MainTable->isEmpty() ? m_manifesto->situacao() : std::nullopt;
+    if (situacao && *situacao != frame::SituacaoDocumento::EmDigitacao) {
+        ui::warning(QStringLiteral("Atenção! O MDFe %1 já foi transmitido ao fisco e não pode ser excluído.")
+                        .arg(m_manifesto->campo("NUMERO_MDFE").asString()));
+        throw platform::Abort();
+    }
     m_detalhe->ExcluiRegistro(*MainTable, true, 0);
 }
 
@@ -861,6 +883,20 @@ void TF_MDFe::marcaLinhas(const std::function<int(int)>& valor)
     }
 }
 
+QStringList TF_MDFe::marcadosNaoLiberados() const
+{
+    QStringList numeros;
+    const int colunaSelecao = MainTable->fieldByName(QStringLiteral("SELECAO")).index();
+    const int colunaFechamento = MainTable->fieldByName(QStringLiteral("SITUACAO_FECHAMENTO")).index();
+    const int colunaNumero = MainTable->fieldByName(QStringLiteral("NUMERO_MDFE")).index();
+    const QString liberado = frame::letra(frame::SituacaoFechamento::Liberado);
+    for (int linha = 0; linha < grdMDFe->dataModel()->rowCount(); ++linha)
+        if (MainTable->rowValueAt(linha, colunaSelecao).toDouble() == 1 &&
+            MainTable->rowValueAt(linha, colunaFechamento).toString() != liberado)
+            numeros << MainTable->rowValueAt(linha, colunaNumero).toString();
+    return numeros;
+}
+
 void TF_MDFe::b_SelecionarTodosClick()
 {
     SelecionarMDFes(1);
@@ -893,16 +929,32 @@ void TF_MDFe::B_eDocClick()
     const ui::DataSetModel& modelo = *grdMDFe->dataModel();
     const int colunaId = MainTable->fieldByName(QStringLiteral("ID_MDFE")).index();
     const int colunaSelecao = MainTable->fieldByName(QStringLiteral("SELECAO")).index();
-    bool algum = false;
+    int marcados = 0;
     for (int linha = 0; linha < modelo.rowCount(); ++linha) {
         if (MainTable->rowValueAt(linha, colunaSelecao).toDouble() != 1)
             continue;
         InsereClausulaIn(kChaveManifestos, MainTable->rowValueAt(linha, colunaId).toDouble());
-        algum = true;
+        ++marcados;
     }
+    const bool algum = marcados > 0;
     if (!algum) {
         ui::information(QStringLiteral("Por favor selecione um MDFe para continuar!"));
         throw platform::Abort();
+    }
+    // The manager lists only the manifests released for issue: the others are named here, with
+    // what to do, rather than left out in silence.
+    const QStringList naoLiberados = marcadosNaoLiberados();
+    if (!naoLiberados.isEmpty()) {
+        const QString quais = naoLiberados.size() == 1
+                                  ? QStringLiteral("O MDFe %1 não está liberado para emissão e fica de fora.")
+                                  : QStringLiteral("Os MDFe %1 não estão liberados para emissão e ficam de fora.");
+        const QString como = (naoLiberados.size() == 1 ? QStringLiteral("\rLibere-o") : QStringLiteral("\rLibere-os")) +
+                             QStringLiteral(" primeiro: \"Altera\" e \"Liberar Emissão\" no manifesto.");
+        if (naoLiberados.size() == marcados) {
+            ui::warning(quais.arg(naoLiberados.join(QStringLiteral(", "))) + como);
+            throw platform::Abort();
+        }
+        ui::information(quais.arg(naoLiberados.join(QStringLiteral(", "))) + como);
     }
     // The manager works modally until the user closes it; the list then reads the manifests' new
     // states, also when the factory or the manager failed.

@@ -159,6 +159,8 @@ protected:
     void FormCreate();
     void FormShow() override;
     void FormDestroy();
+    // Esc leaves a filter's field alone and asks before the list closes.
+    void FormKeyPress(QChar& Key) override;
 
     void MainTableBeforeOpen();
     void MainTableAfterOpen() override;
@@ -175,6 +177,8 @@ private:
     void perguntaSituacao(const QString& letra, QCheckBox* caixa);
     // Sets SELECAO of every row of the grid, in its order, to what `valor` gives for the row's tick.
     void marcaLinhas(const std::function<int(int atual)>& valor);
+    // The numbers of the ticked manifests still open for typing, in the grid's order.
+    QStringList marcadosNaoLiberados() const;
     QVariant valorDoFiltro(const TNumEdit* edit) const;
     double emitenteSelecionado() const override;
 

@@ -222,7 +222,22 @@ void TF_MDFeDetalhe::criaTopo()
     edtChaveAcesso->setReadOnly(true);
     mdfe::larguraFixa(edtChaveAcesso, QString(44, QLatin1Char('0')));
     rotulo(QStringLiteral("Chave de Acesso"), 5, 0, edtChaveAcesso);
-    grade->addWidget(edtChaveAcesso, 5, 1, 1, 5, Qt::AlignLeft);
+    // The authority's protocol and the moment it authorised the manifest, beside its key.
+    txtProtocolo = texto("txtProtocolo", "NUMERO_PROTOCOLO");
+    txtDataAutorizacao = texto("txtDataAutorizacao", "DATA_AUTORIZACAO");
+    mdfe::textoElastico(txtProtocolo, txtProtocolo->fontMetrics().horizontalAdvance(QStringLiteral("000000000000000")));
+    mdfe::textoElastico(txtDataAutorizacao,
+                        txtDataAutorizacao->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")));
+    auto* chave = new QHBoxLayout;
+    chave->addWidget(edtChaveAcesso);
+    chave->addSpacing(12);
+    chave->addWidget(mdfe::rotuloDe(txtProtocolo, QStringLiteral("Protocolo")));
+    chave->addWidget(txtProtocolo);
+    chave->addSpacing(12);
+    chave->addWidget(mdfe::rotuloDe(txtDataAutorizacao, QStringLiteral("Autorização")));
+    chave->addWidget(txtDataAutorizacao);
+    chave->addStretch(1);
+    grade->addLayout(chave, 5, 1, 1, 5);
     edtCodigoCategoria = edit("edtCodigoCategoria", "SEQUENCIAL_CATEGORIA_PEDIDO");
     btnPesquisaCategoria = botao("btnPesquisaCategoria");
     txtDescCategoria = texto("txtDescCategoria", "DESC_CATEGORIA_PEDIDO");
@@ -327,6 +342,12 @@ void TF_MDFeDetalhe::criaPaginas()
                                tabObservacao},
                               this);
     edtProdutoPredominante = pnlDados->edtProdutoPredominante;
+    // "Dados" reads down its general column, then down the loading and cargo column.
+    mdfe::ordemDeTabulacao({dbeSerieNota, dbeNumeroMDFe, edtDataEmissao, edtDataSaida, pnlDados->lcbModalidade,
+                            pnlDados->lcbTipoEmitente, pnlDados->DBLookupComboBoxtipo, lcbUfInicial,
+                            pnlDados->edtCEPInicial, lcbUfFinal, pnlDados->edtCEPFinal, pnlDados->cbxTipoCarga,
+                            pnlDados->edtProdutoPredominante, pnlDados->edtProdutoPredominanteDesc,
+                            pnlDados->edtClassificacaoFiscal, pnlDados->edtGTIN});
     for (QGridLayout* coluna : {m_dadosGerais, m_dadosCarga}) {
         coluna->setRowStretch(coluna->rowCount(), 1);
         coluna->setColumnStretch(1, 1);

@@ -68,6 +68,9 @@ public:
     ui::DBText* txtUF;
     ui::DBText* txtPais;
     ui::DBEdit* edtChaveAcesso;
+    // The authorisation protocol and date of a manifest the authority authorised.
+    ui::DBText* txtProtocolo;
+    ui::DBText* txtDataAutorizacao;
     ui::DBEdit* edtCodigoCategoria;
     QToolButton* btnPesquisaCategoria;
     ui::DBText* txtDescCategoria;

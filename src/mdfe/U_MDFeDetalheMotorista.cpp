@@ -2,6 +2,7 @@
 
 #include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_documento_comum.h"
 #include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_rotinas.h"
@@ -32,6 +33,7 @@ TF_MDFeDetalheMotorista::TF_MDFeDetalheMotorista(ui::DataSource* ds_Motorista, Q
     linha(grade, QStringLiteral("CPF"), dbeCPF);
     dbeNome = novoEdit(area, "dbeNome", ds_Motorista, "NOME");
     dbeNome->setCharCase(ui::DBEdit::CharCase::Upper);
+    mdfe::larguraDeNome(dbeNome);
     linha(grade, QStringLiteral("Nome"), dbeNome);
     grade->setRowStretch(grade->rowCount(), 1);
 

@@ -1,6 +1,7 @@
 #include "mdfe/U_MDFeDetalheSeguro.h"
 
 #include "frame/U_MERVA.h"
+#include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_documento_comum.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
@@ -62,6 +63,7 @@ TF_MDFeDetalheSeguro::TF_MDFeDetalheSeguro(ui::DataSource* DS_mdfe_seguro, ui::D
     linha(grade, QStringLiteral("Responsável Seguro"), lcbResponsavelSeguro);
     edtSeguradora = novoEdit(area, "edtSeguradora", DS_mdfe_seguro, "NOME_SEGURADORA");
     edtSeguradora->setCharCase(ui::DBEdit::CharCase::Upper);
+    mdfe::larguraDeNome(edtSeguradora);
     linha(grade, QStringLiteral("Nome Seguradora"), edtSeguradora);
     edtNumeroApolice = novoEdit(area, "edtNumeroApolice", DS_mdfe_seguro, "NUMERO_APOLICE");
     edtNumeroApolice->setCharCase(ui::DBEdit::CharCase::Upper);

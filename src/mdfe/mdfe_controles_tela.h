@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
+#include <initializer_list>
 
 // Small builders the manifest screens share for their grids and button rows.
 namespace mdfe {
@@ -51,6 +52,13 @@ inline void larguraFixa(QLineEdit* edit, const QString& amostra)
     edit->setFixedWidth(larguraPara(edit, amostra));
 }
 
+// A name typed in full (a driver's, an insurer's: up to 60 characters) is never narrower than such a
+// name; the window grows to hold it.
+inline void larguraDeNome(QLineEdit* edit)
+{
+    edit->setMinimumWidth(larguraPara(edit, QString(60, QLatin1Char('N'))));
+}
+
 // A looked-up text (a name beside its code) never widens the window and never moves what sits
 // beside it, filled or not: given the width of its longest value it keeps that width; without one
 // it takes the room its row leaves (its row gives it the stretch).
@@ -62,6 +70,18 @@ inline void textoElastico(QLabel* texto, int largura = 0)
     }
     texto->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     texto->setMinimumWidth(1);
+}
+
+// Tab and Enter go through `controles` in this order: the reading order of a page, its rows from
+// left to right, a column of rows to its end before the column beside it.
+inline void ordemDeTabulacao(std::initializer_list<QWidget*> controles)
+{
+    QWidget* anterior = nullptr;
+    for (QWidget* controle : controles) {
+        if (anterior)
+            QWidget::setTabOrder(anterior, controle);
+        anterior = controle;
+    }
 }
 
 // A caption and the control it names: the control's messages take the caption, and Alt with the

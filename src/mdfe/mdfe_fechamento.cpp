@@ -1,5 +1,7 @@
 // Release for issue and return to typing of a manifest, with the checks a release needs.
 
+#include "frame/U_MERVA.h"
+#include "mdfe/mdfe_leiaute.h"
 #include "mdfe/mdfe_manifesto.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
@@ -52,6 +54,48 @@ void Manifesto::validaContratante()
     throw platform::Abort();
 }
 
+void Manifesto::validaDocumentosEmPapel()
+{
+    db::Query papel;
+    papel.setSqlText(sql::documentosEmPapel());
+    papel.paramByName(QStringLiteral("ID_MDFE")).setValue(id());
+    papel.open();
+    QStringList documentos;
+    for (; !papel.eof(); papel.next())
+        documentos.append(QStringLiteral("%1 nº %2 série %3")
+                              .arg(papel.fieldByName(QStringLiteral("MODELO_TIPO")).asInteger() == 2 ? QStringLiteral("CT")
+                                                                                                      : QStringLiteral("NF"),
+                                   papel.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString(),
+                                   papel.fieldByName(QStringLiteral("SERIE")).asString()));
+    if (documentos.isEmpty())
+        return;
+    ui::warning(QStringLiteral("Atenção! O MDF-e (leiaute 3.00) não aceita documentos em papel. Retire do manifesto "
+                               "antes de liberá-lo: ") +
+                documentos.join(QStringLiteral("; ")) + QLatin1Char('.'));
+    throw platform::Abort();
+}
+
+void Manifesto::validaProprietarios()
+{
+    db::Query proprietarios;
+    proprietarios.setSqlText(sql::proprietariosDosVeiculos());
+    proprietarios.paramByName(QStringLiteral("ID_MDFE")).setValue(id());
+    proprietarios.open();
+    for (; !proprietarios.eof(); proprietarios.next()) {
+        const QString documento = proprietarios.fieldByName(QStringLiteral("CPF_CNPJ")).asString();
+        const bool pessoaFisica = proprietarios.fieldByName(QStringLiteral("TIPO_ENTIDADE")).asString() == QLatin1String("F");
+        const bool valido = pessoaFisica ? cpfValido(documento) : ValidaCNPJ(documento);
+        if (valido)
+            continue;
+        ui::warning(QStringLiteral("Atenção! O %1 do \"Proprietário\" %2 do veículo %3 não é válido: confira os dígitos "
+                                   "verificadores no cadastro do proprietário antes de liberar o MDF-e.")
+                        .arg(pessoaFisica ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
+                             proprietarios.fieldByName(QStringLiteral("NOME")).asString(),
+                             proprietarios.fieldByName(QStringLiteral("PLACA")).asString()));
+        throw platform::Abort();
+    }
+}
+
 void Manifesto::validaAverbacao()
 {
     reabreComOsMesmosParametros(*Q_Documentos);
@@ -74,6 +118,8 @@ void Manifesto::fecharReabrirMDFe(frame::OperacaoFechamento operacao, qint64 idM
     using frame::OperacaoFechamento;
     using frame::SituacaoFechamento;
     if (operacao == OperacaoFechamento::Liberar) {
+        validaDocumentosEmPapel();
+        validaProprietarios();
         validaContratante();
         validaAverbacao();
     }

@@ -103,6 +103,13 @@ public:
 
     // Release for issue and return to typing.
     void validaContratante();
+    // Layout 3.00 of the MDF-e has no place for paper CT and NF: a manifest carrying any is not
+    // released, and the warning names them (the editor keeps their sub-forms for existing data).
+    void validaDocumentosEmPapel();
+    // The owners of its vehicles other than the emitter go out with their CPF or CNPJ: one whose
+    // check digits are wrong (the authority would refuse the manifest) stops the release, naming
+    // the vehicle and the owner.
+    void validaProprietarios();
     void validaAverbacao();
     // Runs the checks of a release, then toggles the closing state when the operation fits it.
     void fecharReabrirMDFe(frame::OperacaoFechamento operacao, qint64 idMdfe);

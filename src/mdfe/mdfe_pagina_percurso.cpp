@@ -6,6 +6,7 @@
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_leiaute.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
@@ -38,7 +39,8 @@ ui::DBGrid* grade(QWidget* pai, const char* nome, ui::DataSource* fonte,
     g->setDataSource(fonte);
     g->setColumns(colunas);
     g->setReadOnly(!digitavel);
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Each column as wide as its title and values; the last one takes what is left.
+    g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
 
@@ -191,6 +193,12 @@ void PaginaPercurso::incluiPercurso(db::Query& percurso)
         return;
     if (!percurso.active())
         percurso.open();
+    // A state is crossed once: the authority refuses a route that names one twice.
+    for (percurso.first(); !percurso.eof(); percurso.next())
+        if (percurso.fieldByName(QStringLiteral("UF")).asString() == uf.toString()) {
+            ui::warning(QStringLiteral("Atenção! O estado %1 já está no percurso.").arg(uf.toString()));
+            throw platform::Abort();
+        }
     percurso.append();
     try {
         percurso.fieldByName(QStringLiteral("UF")).setValue(uf);
@@ -244,16 +252,21 @@ void PaginaPercurso::Q_ContratanteBeforePost(db::DataSet& DataSet)
         recusa(QStringLiteral(
             "Atenção! É obrigatório o preenchimento do Documento do Contratante(CNPJ ou CPF ou "
             "ID Estrangeiro) . Por favor Verificar! "));
-    const bool semNumero = vazio(f("NUMERO_CONTRATO"));
-    const bool semValor = vazio(f("VALOR_GLOBAL_CONTRATO"));
-    if (semNumero && semValor)
-        return;
     const auto recusaNaPagina = [this](const QString& texto) {
         ui::error(texto);
         if (m_dados.mostraContratante)
             m_dados.mostraContratante();
         throw platform::Abort();
     };
+    for (const QString& texto :
+         {documentoInvalido(f("CNPJ_CONTRATANTE"), QStringLiteral("CNPJ"), Documento::Cnpj, QStringLiteral("do Contratante")),
+          documentoInvalido(f("CPF_CONTRATANTE"), QStringLiteral("CPF"), Documento::Cpf, QStringLiteral("do Contratante"))})
+        if (!texto.isEmpty())
+            recusaNaPagina(texto);
+    const bool semNumero = vazio(f("NUMERO_CONTRATO"));
+    const bool semValor = vazio(f("VALOR_GLOBAL_CONTRATO"));
+    if (semNumero && semValor)
+        return;
     if (semNumero)
         recusaNaPagina(
             QStringLiteral("Atenção! É obrigatório o preenchimento do \"Nº Contrato\" quando  \"Valor "
@@ -297,6 +310,10 @@ void PaginaPercurso::SpeedButton3Click()
 
 void PaginaPercurso::Q_mdfe_seguroBeforePost(db::DataSet& DataSet)
 {
+    exigeDocumentoValido(DataSet.fieldByName(QStringLiteral("CNPJ_RESPONSAVEL")), QStringLiteral("CNPJ Responsável"),
+                         Documento::CpfOuCnpj);
+    exigeDocumentoValido(DataSet.fieldByName(QStringLiteral("CNPJ_SEGURADORA")), QStringLiteral("CNPJ Seguradora"),
+                         Documento::Cnpj);
     const db::Field& responsavel = DataSet.fieldByName(QStringLiteral("RESPONSAVEL_SEGURO"));
     if (responsavel.isNull())
         return;

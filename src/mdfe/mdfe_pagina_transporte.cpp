@@ -8,6 +8,7 @@
 #include "mdfe/mdfe_editor.h"
 #include "mdfe/mdfe_entidade.h"
 #include "mdfe/mdfe_pagina_documentos.h"
+#include "mdfe/mdfe_leiaute.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
@@ -238,6 +239,7 @@ PaginaTransporte::PaginaTransporte(EditorDocumentos& editor, const Dados& dados,
     dados.ciot->afterPost = [](db::DataSet& ds) { ds.applyAndCommitUpdates(); };
     dados.ciot->afterDelete = [](db::DataSet& ds) { ds.applyAndCommitUpdates(); };
     dados.valePedagio->afterOpen = [this](db::DataSet& ds) { Q_ValePedagioAfterOpen(ds); };
+    dados.valePedagio->beforePost = [](db::DataSet& ds) { exigeValePedagioDoLeiaute(ds); };
 
     m_motorista = std::make_unique<TF_MDFeDetalheMotorista>(dados.dsMotorista);
     m_valePedagio = std::make_unique<TF_MDFeDetalheValePedagio>(dados.dsValePedagio);

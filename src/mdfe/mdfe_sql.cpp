@@ -58,6 +58,9 @@ const char* const kColunasDaVisao[] = {
     "USUARIO_CRIACAO",
     "CHAVE_ACESSO",
     "CHAVE_ACESSO_DIGITO",
+    // The authority's answer, shown in the editor's header (never written by the list).
+    "NUMERO_PROTOCOLO",
+    "DATA_AUTORIZACAO",
     "MODALIDADE_TRANSPORTE",
     "TIPO_AMBIENTE",
     "PROCESSO_EMISSAO",
@@ -470,6 +473,26 @@ QString quantidadeCTe()
 {
     return QStringLiteral("SELECT COUNT(*) QUANTIDADE FROM MERVA_FIS.MDFE_DOCUMENTO\n"
                           " WHERE ID_MDFE = :ID_MDFE AND MODELO_TIPO = 1");
+}
+
+QString documentosEmPapel()
+{
+    return QStringLiteral("SELECT MODELO_TIPO, NUMERO_DOCUMENTO, SERIE FROM MERVA_FIS.MDFE_DOCUMENTO\n"
+                          " WHERE ID_MDFE = :ID_MDFE AND MODELO_TIPO IN (2, 4)\n"
+                          " ORDER BY MODELO_TIPO, NUMERO_DOCUMENTO");
+}
+
+QString proprietariosDosVeiculos()
+{
+    return QStringLiteral(
+        "SELECT V.NUMERO_PLACA PLACA, NVL(E.NOME, P.DESCRICAO) NOME, E.TIPO_ENTIDADE, E.CPF_CNPJ\n"
+        "  FROM MERVA_FIS.MDFE M\n"
+        "  JOIN MERVA_FRO.EQUIPAMENTO V ON V.CODIGO_EQUIPAMENTO IN (M.VEICULO1_CODIGO, M.VEICULO2_CODIGO,\n"
+        "       M.VEICULO3_CODIGO, M.VEICULO4_CODIGO)\n"
+        "  JOIN MERVA_FRO.PROPRIETARIO P ON P.CODIGO_PROPRIETARIO = V.CODIGO_PROPRIETARIO\n"
+        "  JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = P.ID_ENTIDADE\n"
+        " WHERE M.ID_MDFE = :ID_MDFE AND E.ID_ENTIDADE <> NVL(M.EMITENTE_ID_ENTIDADE, -1)\n"
+        " ORDER BY V.NUMERO_PLACA");
 }
 
 QString averbacoesDoManifesto()

@@ -51,9 +51,14 @@ QString empresaDoCnpj();
 // The order categories of manifests, for the search dialog.
 QString pesquisaCategorias();
 
-// Release and return: the manifest's stored CT-e (:ID_MDFE, column QUANTIDADE), the endorsements
-// of its policies (:ID_MDFE) and the package call (:p_id_mdfe).
+// Release and return: the manifest's stored CT-e (:ID_MDFE, column QUANTIDADE), its paper CT and
+// NF (:ID_MDFE: MODELO_TIPO, NUMERO_DOCUMENTO, SERIE), the endorsements of its policies (:ID_MDFE)
+// and the package call (:p_id_mdfe).
 QString quantidadeCTe();
+QString documentosEmPapel();
+// The owners of the manifest's vehicles that are not its emitter (:ID_MDFE): PLACA, NOME,
+// TIPO_ENTIDADE, CPF_CNPJ; their document goes out with the vehicle.
+QString proprietariosDosVeiculos();
 QString averbacoesDoManifesto();
 QString fecharReabrir();
 

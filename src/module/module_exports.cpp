@@ -1,5 +1,6 @@
 #include "module/module_exports.h"
 
+#include "integrations/monitoramento_viagem_modulo.h"
 #include "mdfe/U_MDFe.h"
 #include "module/module_frame.h"
 
@@ -18,6 +19,12 @@ Q_DECL_EXPORT void Ex_F_MDFe(void* /*reserved*/, bool modal)
         F_MDFe = new TF_MDFe();
         return F_MDFe.data();
     });
+}
+
+Q_DECL_EXPORT void Ex_F_IntegracaoMonitoramentoViagens(void* /*reserved*/, int codigoEmpresa, double sequencialRomaneio)
+{
+    frame::LibraryLoad();
+    integracoes::abrirMonitoramentoViagens(codigoEmpresa, sequencialRomaneio);
 }
 
 Q_DECL_EXPORT void LibExit()

@@ -14,8 +14,12 @@ void DBSync(void* reserved1, const char* handle, void* reserved3);
 // Opens the MDF-e list; modal waits until it is closed. The first argument is not read.
 void Ex_F_MDFe(void* reserved, bool modal);
 void LibExit();
+// Opens the trip-monitoring form of a company on a romaneio, modally, as the host application
+// shows it with its operation buttons. The first argument is not read.
+void Ex_F_IntegracaoMonitoramentoViagens(void* reserved, int codigoEmpresa, double sequencialRomaneio);
 
 using DBSyncFunction = void (*)(void*, const char*, void*);
 using Ex_F_MDFeFunction = void (*)(void*, bool);
 using LibExitFunction = void (*)();
+using Ex_F_IntegracaoMonitoramentoViagensFunction = void (*)(void*, int, double);
 }

@@ -1,9 +1,11 @@
 #include "module/module_frame.h"
 
+#include "billing/registro_boletos.h"
 #include "edoc/edoc_registro.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
+#include "integrations/monitoramento_viagem_modulo.h"
 #include "module/shared_dialogs.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
@@ -42,8 +44,13 @@ template <typename T> void destroy(QPointer<T>& global)
 void LibraryLoad()
 {
     // The kit-mode document manager is the one this module brings.
-    if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit))
-        edoc::registrarGerenciadorNativo();
+    if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit)) {
+        edoc::ServicosVizinhos vizinhos;
+        vizinhos.monitoramentoViagem = &integracoes::monitoramentoViagemDoModulo();
+        edoc::registrarGerenciadorNativo(vizinhos);
+    }
+    // The slip form the managers create through edoc_core's interface.
+    billing::registrarBoletos();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
         return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -113,6 +120,7 @@ void LibExit()
     // The manager's form and creator are the module's code: neither may outlive it.
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
+    billing::retirarBoletos();
     limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);
     destroy(F_PesquisaGlobal2);

@@ -1,7 +1,6 @@
 #include "BolCob001.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -37,8 +36,7 @@ QString TBolBanco001::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
     const TBolContaBancaria& c = conta(ATitulo);
     if (convenioSeteDigitos(ATitulo))
         return QStringLiteral("000000") + Z(NN(ATitulo), 17) + Z(Cart(ATitulo), 2);
-    return Z(NN(ATitulo), 11) + Z(Ag(c), 4) + Z(Ced(ATitulo), 8) +
-           Z(Cart(ATitulo), 2);
+    return Z(NN(ATitulo), 11) + Z(Ag(c), 4) + Z(Ced(ATitulo), 8) + Z(Cart(ATitulo), 2);
 }
 
 void TBolBanco001::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -46,24 +44,14 @@ void TBolBanco001::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'-' + c.DigitoAgencia + u'/' +
-                            Z(Ced(ATitulo), 8) + u'-' + ATitulo.Cedente.DigitoCodigoCedente;
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'-' + c.DigitoAgencia + u'/' + Z(Ced(ATitulo), 8) + u'-' +
+                            ATitulo.Cedente.DigitoCodigoCedente;
     ANossoNumero = numeroPeloConvenio(ATitulo);
     if (c.ImprimirDigitoBoleto == 1)
         ANossoNumero += u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = Z(Cart(ATitulo), 2);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco001::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("001"), GetNomeBanco());
-}
-
-bool TBolBanco001::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("001"), GetNomeBanco());
 }
 
 } // namespace slip

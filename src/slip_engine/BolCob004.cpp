@@ -1,7 +1,6 @@
 #include "BolCob004.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -20,7 +19,7 @@ QString TBolBanco004::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco004::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return Z(Ag(c), 4) + Z(Cta(c), 7) + Z(c.DigitoConta, 1) + Z(NN(ATitulo), 7) +
+    return Z(Ag(c), 4) + Z(Cta(c), 7) + Z(DCta(c), 1) + Z(NN(ATitulo), 7) +
            Z(CalcularDigitoNossoNumero(ATitulo), 1) + Z(Cart(ATitulo), 2) + QStringLiteral("000");
 }
 
@@ -29,22 +28,12 @@ void TBolBanco004::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'-' + c.DigitoAgencia + u'/' +
-                            Z(Ced(ATitulo), 7) + u'-' + ATitulo.Cedente.DigitoCodigoCedente;
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'-' + c.DigitoAgencia + u'/' + Z(Ced(ATitulo), 7) + u'-' +
+                            ATitulo.Cedente.DigitoCodigoCedente;
     ANossoNumero = Z(NN(ATitulo), 7) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = Z(Cart(ATitulo), 2);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco004::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("004"), GetNomeBanco());
-}
-
-bool TBolBanco004::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("004"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -13,10 +13,11 @@ public:
     static void FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
                                QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
                                QString& AUsoBanco);
-    static bool GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa);
-    static bool LerRetorno(TBolCobranca& ACobranca, const QStringList& Retorno);
 
-    static BankClass Classe() { return publicarClasse<TBolBanco004>(QStringLiteral("TBolBanco004")); }
+    static BankClass Classe()
+    {
+        return publicarClasseSemArquivos<TBolBanco004>(QStringLiteral("TBolBanco004"));
+    }
 };
 
 } // namespace slip

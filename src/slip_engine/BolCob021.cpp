@@ -1,7 +1,6 @@
 #include "BolCob021.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -61,22 +60,12 @@ void TBolBanco021::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Ced(ATitulo), 11) + u'-' +
-                            ATitulo.Cedente.DigitoCodigoCedente;
+    AAgenciaCodigoCedente =
+        Z(Ag(c), 4) + u'/' + Z(Ced(ATitulo), 11) + u'-' + ATitulo.Cedente.DigitoCodigoCedente;
     ANossoNumero = Z(NN(ATitulo), 8) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = Z(Cart(ATitulo), 2);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco021::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("021"), GetNomeBanco());
-}
-
-bool TBolBanco021::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("021"), GetNomeBanco());
 }
 
 } // namespace slip

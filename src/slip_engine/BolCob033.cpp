@@ -1,7 +1,6 @@
 #include "BolCob033.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -52,16 +51,6 @@ void TBolBanco033::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco033::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("033"), GetNomeBanco());
-}
-
-bool TBolBanco033::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("033"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -13,10 +13,11 @@ public:
     static void FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
                                QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
                                QString& AUsoBanco);
-    static bool GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa);
-    static bool LerRetorno(TBolCobranca& ACobranca, const QStringList& Retorno);
 
-    static BankClass Classe() { return publicarClasse<TBolBanco033>(QStringLiteral("TBolBanco033")); }
+    static BankClass Classe()
+    {
+        return publicarClasseSemArquivos<TBolBanco033>(QStringLiteral("TBolBanco033"));
+    }
 };
 
 } // namespace slip

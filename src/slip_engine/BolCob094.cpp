@@ -25,27 +25,14 @@ void TBolBanco094::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
                                   QString& AUsoBanco)
 {
-    const TBolContaBancaria& c = conta(ATitulo);
-    const TBolCedente& cedente = ATitulo.Cedente;
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'-' + c.DigitoAgencia + u'/' +
-                            Z(cedente.CodigoCedente, larguraCedente(cedente.CodigoCedente)) + u'-' +
-                            cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(ATitulo.NossoNumero.left(10), 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(Cart(ATitulo), 2);
-    AEspecieDocumento = QStringLiteral("DM");
-    if (!emBranco(c.UsoBanco))
-        AUsoBanco = Z(c.UsoBanco, 7);
-}
-
-// This bank has no remittance or return files.
-bool TBolBanco094::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    return false;
-}
-
-bool TBolBanco094::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    return false;
+    formatarPorLarguras(ATitulo,
+                        {.digitoAgencia = true,
+                         .nossoNumero = 10,
+                         .carteiraNoNossoNumero = 0,
+                         .carteira = 2,
+                         .usoBancoComZeros = true},
+                        CalcularDigitoNossoNumero(ATitulo), AAgenciaCodigoCedente, ANossoNumero, ACarteira,
+                        AEspecieDocumento, AUsoBanco);
 }
 
 } // namespace slip

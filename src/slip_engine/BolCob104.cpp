@@ -79,9 +79,8 @@ QString TBolBanco104::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco104::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolCedente& cedente = ATitulo.Cedente;
-    const QString codigo = cedente.Cedente7posicoes
-                               ? Z(Ced(cedente), 7)
-                               : Z(Ced(cedente), 6) + Z(cedente.DigitoCodigoCedente, 1);
+    const QString codigo =
+        cedente.Cedente7posicoes ? Z(Ced(cedente), 7) : Z(Ced(cedente), 6) + Z(DCed(cedente), 1);
     const QString n = Z(NN(ATitulo), 17);
     const QString s = codigo + n.mid(2, 3) + n.at(0) + n.mid(5, 3) + n.at(1) + n.mid(8, 9);
     return s + Modulo11(s, 9, false);
@@ -93,8 +92,7 @@ void TBolBanco104::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const TBolCedente& cedente = ATitulo.Cedente;
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' +
-                            Z(Ced(cedente), cedente.Cedente7posicoes ? 7 : 6) + u'-' +
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Ced(cedente), cedente.Cedente7posicoes ? 7 : 6) + u'-' +
                             cedente.DigitoCodigoCedente;
     ANossoNumero = Z(NN(ATitulo), 17) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = L(Cart(ATitulo), 2);
@@ -110,7 +108,9 @@ bool TBolBanco104::GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa)
     case TLayoutArquivo::laCNAB400:
         return GerarRemessaCNAB400(ACobranca, Remessa);
     default:
-        return false;
+        throw SlipError(
+            QStringLiteral("Geração de arquivo remessa no layout Outro não está disponível para o banco 104 - %1")
+                .arg(GetNomeBanco()));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "BolCob212.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -28,8 +27,8 @@ QString TBolBanco212::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco212::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return Z(Ag(ATitulo), 4) + Z(Cart(ATitulo), 3) +
-           Z(Conv(ATitulo), 7) + Z(NN(ATitulo), 10) + Modulo10(baseDigito(ATitulo));
+    return Z(Ag(ATitulo), 4) + Z(Cart(ATitulo), 3) + Z(Conv(ATitulo), 7) + Z(NN(ATitulo), 10) +
+           Modulo10(baseDigito(ATitulo));
 }
 
 void TBolBanco212::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -37,23 +36,12 @@ void TBolBanco212::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(Ag(c), 5) + u'/' + Z(Ced(ATitulo), 8) +
-                            ATitulo.Cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(Ag(c), 4) + Z(c.DigitoAgencia, 1) + u'/' + Z(Cart(ATitulo), 3) + u'/' +
-                   Z(NN(ATitulo), 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    AAgenciaCodigoCedente = Z(Ag(c), 5) + u'/' + Z(Ced(ATitulo), 8) + ATitulo.Cedente.DigitoCodigoCedente;
+    ANossoNumero = Z(Ag(c), 4) + Z(DAg(c), 1) + u'/' + Z(Cart(ATitulo), 3) + u'/' + Z(NN(ATitulo), 10) +
+                   u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco212::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("212"), GetNomeBanco());
-}
-
-bool TBolBanco212::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("212"), GetNomeBanco());
 }
 
 } // namespace slip

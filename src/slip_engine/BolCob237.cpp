@@ -35,8 +35,7 @@ QString TBolBanco237::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
     const QString corr = correspondente(ATitulo);
     const QString carteira = Z(Cart(ATitulo), 2);
     if (corr == u"320")
-        return regraP(carteira + Z(conta(ATitulo).CodigoAgenciaCorrespondente, 2) +
-                      Z(NN(ATitulo), 9));
+        return regraP(carteira + Z(AgCorr(conta(ATitulo)), 2) + Z(NN(ATitulo), 9));
     if (corr == u"422")
         return regraP(carteira + numero422(ATitulo));
     return regraP(carteira + Z(NN(ATitulo), 11));
@@ -82,17 +81,6 @@ void TBolBanco237::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
         ACarteira = Z(Cart(ATitulo), 2);
         AUsoBanco = emBranco(c.UsoBanco) ? QStringLiteral("CIP130") : Aparar(c.UsoBanco);
     }
-}
-
-// This bank has no remittance or return files.
-bool TBolBanco237::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    return false;
-}
-
-bool TBolBanco237::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    return false;
 }
 
 } // namespace slip

@@ -1,7 +1,6 @@
 #include "BolCob246.h"
 
 #include "BolCob212.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -27,16 +26,6 @@ void TBolBanco246::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     TBolBanco212::FormatarBoleto(ATitulo, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento,
                                  AUsoBanco);
-}
-
-bool TBolBanco246::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("246"), GetNomeBanco());
-}
-
-bool TBolBanco246::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("246"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,7 +1,6 @@
 #include "BolCob275.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -21,7 +20,7 @@ QString TBolBanco275::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco275::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return Z(Ag(c), 4) + Z(Cta(c), 7) + Z(c.DigitoConta, 1) + Z(NN(ATitulo), 13);
+    return Z(Ag(c), 4) + Z(Cta(c), 7) + Z(DCta(c), 1) + Z(NN(ATitulo), 13);
 }
 
 void TBolBanco275::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -34,16 +33,6 @@ void TBolBanco275::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = Z(Cart(ATitulo), 1);
     AEspecieDocumento.clear();
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco275::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("356"), QStringLiteral("Banco Real S.A."));
-}
-
-bool TBolBanco275::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("356"), QStringLiteral("Banco Real S.A."));
 }
 
 } // namespace slip

@@ -13,10 +13,12 @@ public:
     static void FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
                                QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
                                QString& AUsoBanco);
-    static bool GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa);
-    static bool LerRetorno(TBolCobranca& ACobranca, const QStringList& Retorno);
 
-    static BankClass Classe() { return publicarClasse<TBolBanco275>(QStringLiteral("TBolBanco275")); }
+    static BankClass Classe()
+    {
+        return publicarClasseSemArquivos<TBolBanco275>(QStringLiteral("TBolBanco275"),
+                                                       {QStringLiteral("356")});
+    }
 };
 
 } // namespace slip

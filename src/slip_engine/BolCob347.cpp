@@ -1,7 +1,6 @@
 #include "BolCob347.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -47,8 +46,7 @@ QString TBolBanco347::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco347::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return Z(Ag(ATitulo), 4) + Z(Ced(ATitulo), 7) +
-           digitoAutoConferencia(ATitulo) + Z(NN(ATitulo), 13);
+    return Z(Ag(ATitulo), 4) + Z(Ced(ATitulo), 7) + digitoAutoConferencia(ATitulo) + Z(NN(ATitulo), 13);
 }
 
 void TBolBanco347::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -56,22 +54,11 @@ void TBolBanco347::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'.' + Z(Ced(ATitulo), 7) + u'.' +
-                            digitoAutoConferencia(ATitulo);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'.' + Z(Ced(ATitulo), 7) + u'.' + digitoAutoConferencia(ATitulo);
     ANossoNumero = Z(NN(ATitulo), 13);
     ACarteira = L(Cart(ATitulo), 2);
     AEspecieDocumento = codigoEspecie(ATitulo.EspecieDocumento);
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco347::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("347"), GetNomeBanco());
-}
-
-bool TBolBanco347::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivelComoRemessa(QStringLiteral("347"), GetNomeBanco());
 }
 
 } // namespace slip

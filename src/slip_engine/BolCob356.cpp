@@ -2,7 +2,6 @@
 
 #include "BolCob275.h"
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -33,22 +32,12 @@ void TBolBanco356::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const QString agenciaConta = Z(Ag(c), 4) + Z(Cta(c), 7);
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Cta(c), 7) + u'-' +
-                            Modulo10(Z(NN(ATitulo), 7) + agenciaConta);
+    AAgenciaCodigoCedente =
+        Z(Ag(c), 4) + u'/' + Z(Cta(c), 7) + u'-' + Modulo10(Z(NN(ATitulo), 7) + agenciaConta);
     ANossoNumero = Z(NN(ATitulo), 7);
     ACarteira = Z(Cart(ATitulo), 2);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco356::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("356"), GetNomeBanco());
-}
-
-bool TBolBanco356::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("356"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,7 +1,6 @@
 #include "BolCob399.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -25,7 +24,7 @@ QString contaComDigito(const TBolContaBancaria& c)
     if (contaSeisDigitos(c))
         return Z(Cta(c), 6) + c.DigitoConta;
     // Two digit positions whatever the stored digit's length, so that the field keeps 25 characters.
-    return Z(Cta(c), 5) + Z(c.DigitoConta, 2);
+    return Z(Cta(c), 5) + Z(DCta(c), 2);
 }
 
 } // namespace
@@ -47,12 +46,11 @@ QString TBolBanco399::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
     const TBolContaBancaria& c = conta(ATitulo);
     if (registrada(ATitulo)) {
         const QString numero = Z(NN(ATitulo), 10);
-        return numero + Modulo11(numero, 7, false) + Z(Ag(c), 4) + contaComDigito(c) +
-               QStringLiteral("001");
+        return numero + Modulo11(numero, 7, false) + Z(Ag(c), 4) + contaComDigito(c) + QStringLiteral("001");
     }
     const QString& nn = ATitulo.NossoNumero;
     return Z(Ced(ATitulo), 7) + Z(nn.left(qMax<qsizetype>(0, nn.size() - 3)), 13) +
-           Z(ATitulo.DataJuliana, 4) + u'2';
+           Z(DataJuliana(ATitulo), 4) + u'2';
 }
 
 void TBolBanco399::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -66,20 +64,9 @@ void TBolBanco399::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     if (contaSeisDigitos(c))
         AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Cta(c), 6) + u'-' + c.DigitoConta;
     else
-        AAgenciaCodigoCedente =
-            Z(Ag(c), 4) + u'/' + Z(Cta(c), 5) + u'-' + Z(c.DigitoConta, 2);
+        AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Cta(c), 5) + u'-' + Z(DCta(c), 2);
     ANossoNumero = Z(NN(ATitulo), 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco399::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("399"), GetNomeBanco());
-}
-
-bool TBolBanco399::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("399"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,7 +1,6 @@
 #include "BolCob409.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -32,7 +31,7 @@ QString TBolBanco409::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
     const TBolContaBancaria& c = conta(ATitulo);
     const QString digito = CalcularDigitoNossoNumero(ATitulo);
     return QStringLiteral("04") + diaDe(ATitulo.DataVencimento).toString(u"yyMMdd") + Z(Ag(c), 4) +
-           Z(c.DigitoAgencia, 1) + Z(NN(ATitulo), 10) + digito + superDigito(ATitulo, digito);
+           Z(DAg(c), 1) + Z(NN(ATitulo), 10) + digito + superDigito(ATitulo, digito);
 }
 
 void TBolBanco409::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -41,24 +40,12 @@ void TBolBanco409::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const QString digito = CalcularDigitoNossoNumero(ATitulo);
-    AAgenciaCodigoCedente = B(Ag(c), 4) + u'-' + Z(c.DigitoAgencia, 1) + u'/' +
-                            Z(Ced(ATitulo), 6) + u'-' +
-                            Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
-    ANossoNumero =
-        QStringLiteral("1/") + Z(NN(ATitulo), 10) + digito + u'/' + superDigito(ATitulo, digito);
+    AAgenciaCodigoCedente =
+        B(Ag(c), 4) + u'-' + Z(DAg(c), 1) + u'/' + Z(Ced(ATitulo), 6) + u'-' + Z(DCed(ATitulo), 1);
+    ANossoNumero = QStringLiteral("1/") + Z(NN(ATitulo), 10) + digito + u'/' + superDigito(ATitulo, digito);
     ACarteira = L(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco409::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("409"), GetNomeBanco());
-}
-
-bool TBolBanco409::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("409"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,7 +1,6 @@
 #include "BolCob422.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -20,8 +19,8 @@ QString TBolBanco422::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco422::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return u'7' + Z(Ag(c), 5) + Z(Cta(c), 8) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1) +
-           Z(NN(ATitulo), 8) + Z(CalcularDigitoNossoNumero(ATitulo), 1) + u'2';
+    return u'7' + Z(Ag(c), 5) + Z(Cta(c), 8) + Z(DCed(ATitulo), 1) + Z(NN(ATitulo), 8) +
+           Z(CalcularDigitoNossoNumero(ATitulo), 1) + u'2';
 }
 
 void TBolBanco422::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -29,22 +28,11 @@ void TBolBanco422::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(Ag(c), 5) + u'/' + Z(Ced(ATitulo), 8) + u'-' +
-                            Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
+    AAgenciaCodigoCedente = Z(Ag(c), 5) + u'/' + Z(Ced(ATitulo), 8) + u'-' + Z(DCed(ATitulo), 1);
     ANossoNumero = Z(NN(ATitulo), 8) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = Z(Cart(ATitulo), 2);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco422::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("422"), GetNomeBanco());
-}
-
-bool TBolBanco422::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("422"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -1,7 +1,6 @@
 #include "BolCob453.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -12,7 +11,7 @@ namespace {
 QString contrato(const TBolTitulo& t)
 {
     const TBolContaBancaria& c = conta(t);
-    return Z(c.TipoContrato, 2) + Z(c.NumeroContrato, 7) + Z(c.DigitoContrato, 1);
+    return Z(TipoContrato(c), 2) + Z(NumeroContrato(c), 7) + Z(DigitoContrato(c), 1);
 }
 
 } // namespace
@@ -24,9 +23,7 @@ QString TBolBanco453::GetNomeBanco()
 
 QString TBolBanco453::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
-    const int r =
-        SomaPesos1973(Z(Ag(ATitulo), 4) + contrato(ATitulo) + Z(NN(ATitulo), 7))
-            .toInt();
+    const int r = SomaPesos1973(Z(Ag(ATitulo), 4) + contrato(ATitulo) + Z(NN(ATitulo), 7)).toInt();
     return QString::number(r == 0 ? 0 : 10 - r);
 }
 
@@ -42,21 +39,11 @@ void TBolBanco453::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     AAgenciaCodigoCedente =
-        Z(Ag(c), 4) + u' ' + Z(c.TipoConta, 2) + u'.' + Z(Cta(c), 7) + u'-' + c.DigitoConta;
+        Z(Ag(c), 4) + u' ' + Z(TipoConta(c), 2) + u'.' + Z(Cta(c), 7) + u'-' + c.DigitoConta;
     ANossoNumero = Z(NN(ATitulo), 7) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = QStringLiteral("CV");
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Z(c.UsoBanco, 10);
-}
-
-bool TBolBanco453::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("453"), GetNomeBanco());
-}
-
-bool TBolBanco453::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("453"), GetNomeBanco());
 }
 
 } // namespace slip

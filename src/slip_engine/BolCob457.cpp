@@ -27,27 +27,14 @@ void TBolBanco457::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
                                   QString& AUsoBanco)
 {
-    const TBolContaBancaria& c = conta(ATitulo);
-    const TBolCedente& cedente = ATitulo.Cedente;
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'-' + c.DigitoAgencia + u'/' +
-                            Z(cedente.CodigoCedente, larguraCedente(cedente.CodigoCedente)) + u'-' +
-                            cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(Cart(ATitulo), 2) + u'/' + Z(NN(ATitulo), 11) + u'-' +
-                   CalcularDigitoNossoNumero(ATitulo);
-    ACarteira = Z(Cart(ATitulo), 2);
-    AEspecieDocumento = QStringLiteral("DM");
-    AUsoBanco = c.UsoBanco;
-}
-
-// This bank has no remittance or return files.
-bool TBolBanco457::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    return false;
-}
-
-bool TBolBanco457::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    return false;
+    formatarPorLarguras(ATitulo,
+                        {.digitoAgencia = true,
+                         .nossoNumero = 11,
+                         .carteiraNoNossoNumero = 2,
+                         .carteira = 2,
+                         .usoBancoComZeros = false},
+                        CalcularDigitoNossoNumero(ATitulo), AAgenciaCodigoCedente, ANossoNumero, ACarteira,
+                        AEspecieDocumento, AUsoBanco);
 }
 
 } // namespace slip

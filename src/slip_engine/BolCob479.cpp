@@ -1,7 +1,6 @@
 #include "BolCob479.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -19,8 +18,7 @@ QString TBolBanco479::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco479::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return Z(Ced(ATitulo), 9) + Z(NN(ATitulo), 14) +
-           CalcularDigitoNossoNumero(ATitulo) + u'8';
+    return Z(Ced(ATitulo), 9) + Z(NN(ATitulo), 14) + CalcularDigitoNossoNumero(ATitulo) + u'8';
 }
 
 void TBolBanco479::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -33,16 +31,6 @@ void TBolBanco479::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = L(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco479::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("479"), GetNomeBanco());
-}
-
-bool TBolBanco479::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("479"), GetNomeBanco());
 }
 
 } // namespace slip

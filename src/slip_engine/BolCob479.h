@@ -13,10 +13,11 @@ public:
     static void FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
                                QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
                                QString& AUsoBanco);
-    static bool GerarRemessa(TBolCobranca& ACobranca, QStringList& Remessa);
-    static bool LerRetorno(TBolCobranca& ACobranca, const QStringList& Retorno);
 
-    static BankClass Classe() { return publicarClasse<TBolBanco479>(QStringLiteral("TBolBanco479")); }
+    static BankClass Classe()
+    {
+        return publicarClasseSemArquivos<TBolBanco479>(QStringLiteral("TBolBanco479"));
+    }
 };
 
 } // namespace slip

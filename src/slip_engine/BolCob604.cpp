@@ -2,7 +2,6 @@
 
 #include "BolCob212.h"
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -29,23 +28,12 @@ void TBolBanco604::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + Z(c.DigitoAgencia, 1) + u'/' +
-                            Z(Ced(ATitulo), 8) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1);
-    ANossoNumero = Z(Ag(c), 4) + Z(c.DigitoAgencia, 1) + u'/' + Z(Cart(ATitulo), 3) + u'/' +
-                   Z(NN(ATitulo), 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + Z(DAg(c), 1) + u'/' + Z(Ced(ATitulo), 8) + Z(DCed(ATitulo), 1);
+    ANossoNumero = Z(Ag(c), 4) + Z(DAg(c), 1) + u'/' + Z(Cart(ATitulo), 3) + u'/' + Z(NN(ATitulo), 10) +
+                   u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco604::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("604"), GetNomeBanco());
-}
-
-bool TBolBanco604::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivelComoRemessa(QStringLiteral("604"), GetNomeBanco());
 }
 
 } // namespace slip

@@ -2,7 +2,6 @@
 
 #include "BolCob212.h"
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -36,16 +35,6 @@ void TBolBanco643::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = c.UsoBanco;
-}
-
-bool TBolBanco643::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("643"), GetNomeBanco());
-}
-
-bool TBolBanco643::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("643"), GetNomeBanco());
 }
 
 } // namespace slip

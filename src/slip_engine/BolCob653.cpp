@@ -19,7 +19,7 @@ QString TBolBanco653::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco653::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return QStringLiteral("30000") + Z(NN(ATitulo), 8) + Z(ATitulo.Cedente.CodigoEmpresaBanco, 8) +
+    return QStringLiteral("30000") + Z(NN(ATitulo), 8) + Z(EmpresaBanco(ATitulo.Cedente), 8) +
            QStringLiteral("0000");
 }
 
@@ -28,8 +28,8 @@ void TBolBanco653::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'/' + Z(Ced(ATitulo), 9) + u'-' +
-                            ATitulo.Cedente.DigitoCodigoCedente;
+    AAgenciaCodigoCedente =
+        Z(Ag(c), 4) + u'/' + Z(Ced(ATitulo), 9) + u'-' + ATitulo.Cedente.DigitoCodigoCedente;
     ANossoNumero = Z(NN(ATitulo), 8);
     ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");

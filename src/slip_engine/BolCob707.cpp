@@ -28,24 +28,13 @@ void TBolBanco707::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
                                   QString& AUsoBanco)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'-' + c.DigitoAgencia + u'/' +
-                            Z(Ced(ATitulo), 7) + u'-' + ATitulo.Cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(Ag(c), 4) + c.DigitoAgencia + u'/' + Z(Cart(ATitulo), 3) + u'/' +
-                   Z(NN(ATitulo), 10) + u'-' + CalcularDigitoNossoNumero(ATitulo);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'-' + c.DigitoAgencia + u'/' + Z(Ced(ATitulo), 7) + u'-' +
+                            ATitulo.Cedente.DigitoCodigoCedente;
+    ANossoNumero = Z(Ag(c), 4) + c.DigitoAgencia + u'/' + Z(Cart(ATitulo), 3) + u'/' + Z(NN(ATitulo), 10) +
+                   u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = c.UsoBanco;
-}
-
-// This bank has no remittance or return files.
-bool TBolBanco707::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    return false;
-}
-
-bool TBolBanco707::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    return false;
 }
 
 } // namespace slip

@@ -1,7 +1,6 @@
 #include "BolCob745.h"
 
 #include "bol_campos.h"
-#include "bol_remessa_indisponivel.h"
 
 namespace slip {
 
@@ -19,8 +18,8 @@ QString TBolBanco745::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco745::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return u'3' + Z(Cart(ATitulo), 3) + Z(Conv(ATitulo), 9) +
-           Z(NN(ATitulo), 11) + CalcularDigitoNossoNumero(ATitulo);
+    return u'3' + Z(Cart(ATitulo), 3) + Z(Conv(ATitulo), 9) + Z(NN(ATitulo), 11) +
+           CalcularDigitoNossoNumero(ATitulo);
 }
 
 void TBolBanco745::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -35,16 +34,6 @@ void TBolBanco745::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     else if (ATitulo.EspecieDocumento == TEspecieDocumento::edDuplicataMercantialIndicacao)
         AEspecieDocumento = QStringLiteral("DMI");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-bool TBolBanco745::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    throw cnab::remessaIndisponivel(QStringLiteral("745"), GetNomeBanco());
-}
-
-bool TBolBanco745::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    throw cnab::retornoIndisponivel(QStringLiteral("745"), GetNomeBanco());
 }
 
 } // namespace slip

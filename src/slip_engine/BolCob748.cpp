@@ -17,7 +17,7 @@ QString codigo5(const TBolTitulo& t)
 
 QString agenciaPostoCodigo(const TBolTitulo& t)
 {
-    return Z(Ag(t), 4) + Z(conta(t).PostoAgencia, 2) + codigo5(t);
+    return Z(Ag(t), 4) + Z(Posto(conta(t)), 2) + codigo5(t);
 }
 
 } // namespace
@@ -46,24 +46,12 @@ void TBolBanco748::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
 {
     const TBolContaBancaria& c = conta(ATitulo);
     const QString& nn = ATitulo.NossoNumero;
-    AAgenciaCodigoCedente =
-        Z(Ag(c), 4) + u'.' + c.PostoAgencia + u'.' + Z(Ced(ATitulo), 5);
+    AAgenciaCodigoCedente = Z(Ag(c), 4) + u'.' + c.PostoAgencia + u'.' + Z(Ced(ATitulo), 5);
     ANossoNumero = Z(nn.left(2), 2) + u'/' + Z(nn.mid(2, 6), 6) + u'-' + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = Z(Cart(ATitulo), 3);
     AEspecieDocumento = QStringLiteral("DM");
     if (!emBranco(c.UsoBanco))
         AUsoBanco = Z(c.UsoBanco, 7);
-}
-
-// This bank has no remittance or return files.
-bool TBolBanco748::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    return false;
-}
-
-bool TBolBanco748::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    return false;
 }
 
 } // namespace slip

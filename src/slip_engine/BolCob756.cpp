@@ -24,9 +24,7 @@ QString TBolBanco756::GetNomeBanco()
 QString TBolBanco756::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
     const TBolCedente& cedente = ATitulo.Cedente;
-    const QString s = Z(Ag(ATitulo), 4) +
-                      Z(Z(Ced(cedente), 9) + Z(cedente.DigitoCodigoCedente, 1), 10) +
-                      Z(NN(ATitulo), 7);
+    const QString s = Z(Ag(ATitulo), 4) + Z(Z(Ced(cedente), 9) + Z(DCed(cedente), 1), 10) + Z(NN(ATitulo), 7);
     static constexpr int pesos[] = {3, 1, 9, 7};
     int soma = 0;
     for (qsizetype i = 0; i < s.size(); ++i)
@@ -37,9 +35,9 @@ QString TBolBanco756::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco756::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return Z(Cart(ATitulo), 1) + Z(Ag(ATitulo), 4) + Z(Cart(ATitulo), 2) +
-           cedenteSemZeros(ATitulo) + Z(ATitulo.Cedente.DigitoCodigoCedente, 1) + Z(NN(ATitulo), 7) +
-           Z(CalcularDigitoNossoNumero(ATitulo), 1) + L0(ATitulo.Parcela, 3);
+    return Z(Cart(ATitulo), 1) + Z(Ag(ATitulo), 4) + Z(Cart(ATitulo), 2) + cedenteSemZeros(ATitulo) +
+           Z(DCed(ATitulo), 1) + Z(NN(ATitulo), 7) + Z(CalcularDigitoNossoNumero(ATitulo), 1) +
+           L0(Parcela(ATitulo), 3);
 }
 
 void TBolBanco756::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,
@@ -55,17 +53,6 @@ void TBolBanco756::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCo
     ACarteira = Z(Cart(ATitulo), 1);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = Aparar(c.UsoBanco);
-}
-
-// This bank has no remittance or return files.
-bool TBolBanco756::GerarRemessa(TBolCobranca&, QStringList&)
-{
-    return false;
-}
-
-bool TBolBanco756::LerRetorno(TBolCobranca&, const QStringList&)
-{
-    return false;
 }
 
 } // namespace slip

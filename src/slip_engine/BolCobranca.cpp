@@ -39,7 +39,7 @@ QString formatarCentavos(qint64 centavos)
     return QStringLiteral("%1,%2").arg(centavos / 100).arg(centavos % 100, 2, 10, QChar(u'0'));
 }
 
-// An amount in ten-thousandths, with the places below the cent only when it has them.
+// An amount in ten-thousandths, with the places below the cent only as far as it has them.
 QString formatarUnidades(qint64 unidades)
 {
     const bool negativo = unidades < 0;
@@ -48,9 +48,75 @@ QString formatarUnidades(qint64 unidades)
     const quint64 fracao = absoluto % 10000;
     QString texto = (negativo ? QStringLiteral("-") : QString()) + QString::number(inteiro) + u',' +
                     QString::number(fracao).rightJustified(4, u'0');
-    if (fracao % 100 == 0)
-        texto.chop(2);
+    while (texto.endsWith(u'0') && texto.size() - texto.indexOf(u',') > 3)
+        texto.chop(1);
     return texto;
+}
+
+QString textoDia(const QDate& dia)
+{
+    return dia.toString(u"dd/MM/yyyy");
+}
+
+// The nosso número the bank knows the slip by: digits, and not all of them zeros.
+void conferirNossoNumero(const QString& nossoNumero)
+{
+    const QString numero = Aparar(nossoNumero);
+    const QString invalido =
+        QStringLiteral("Nosso Número em branco ou Inválido (") + nossoNumero + QStringLiteral(")!");
+    if (numero.isEmpty())
+        throw SlipError(invalido);
+    bool zero = true;
+    for (const QChar c : numero) {
+        if (c < u'0' || c > u'9')
+            throw ConversionError(
+                QStringLiteral("Nosso Número: '%1' não é um valor inteiro válido").arg(nossoNumero));
+        zero = zero && c == u'0';
+    }
+    if (zero)
+        throw SlipError(invalido);
+}
+
+// The due date as the bar code carries it: a day with a factor from 0001 to 9999. Factor 0000 marks a
+// slip without due date, so the day that would give it is refused.
+qint64 fatorConferido(const QDateTime& vencimento)
+{
+    if (vencimento.isNull())
+        throw SlipError(QStringLiteral("Vencimento: data não informada"));
+    if (!vencimento.date().isValid())
+        throw SlipError(QStringLiteral("Vencimento: data inválida"));
+    const qint64 fator = dueDateFactor(vencimento);
+    const QString dia = textoDia(vencimento.date());
+    if (fator < 0)
+        throw SlipError(
+            QStringLiteral("Vencimento: %1 é anterior a 07/10/1997, a data base do fator de vencimento")
+                .arg(dia));
+    if (fator == 0)
+        throw SlipError(
+            QStringLiteral("Vencimento: %1 daria o fator 0000, reservado aos boletos sem vencimento")
+                .arg(dia));
+    if (fator > 9999)
+        throw SlipError(
+            QStringLiteral("O vencimento %1 está além do último fator de vencimento do código de barras")
+                .arg(dia));
+    return fator;
+}
+
+// The amount in whole cents: from one cent to what ten digits hold. The sign is seen before rounding:
+// -0,0049 must not pass for a slip of zero.
+qint64 centavosConferidos(const Currency& valor)
+{
+    if (valor.units() < 0)
+        throw SlipError(QStringLiteral("Valor do Documento: valor negativo (%1) não é aceito")
+                            .arg(formatarUnidades(valor.units())));
+    if (valor.units() < Currency::UnitsPerCent)
+        throw SlipError(QStringLiteral("Valor do Documento: %1 é menor que um centavo")
+                            .arg(formatarUnidades(valor.units())));
+    const qint64 centavos = valor.roundedCents();
+    if (centavos >= 10'000'000'000)
+        throw SlipError(
+            QStringLiteral("O valor %1 não cabe no código de barras").arg(formatarCentavos(centavos)));
+    return centavos;
 }
 
 // Decimal numbers held exactly: mantissa and count of decimal places.
@@ -122,6 +188,12 @@ QString textoDecimal(__int128 mantissa, int casas)
 }
 
 } // namespace
+
+void TBolEndereco::setCEP(const QString& valor)
+{
+    m_cep = valor;
+    m_cep.removeIf([](QChar c) { return c == u'.' || c == u'-' || c == u' '; });
+}
 
 void TBolBanco::setCodigo(const QString& valor)
 {
@@ -289,45 +361,41 @@ QString TBolTitulo::campoLivre(const QString& banco)
         QStringLiteral("A geração de código de barras para títulos do banco %1 não está disponível"));
     const QString campo = classe.GetCampoLivreCodigoBarra(*this);
     if (campo.size() != 25)
-        throw SlipError(QStringLiteral("O campo livre do código de barras do banco %1 tem %2 caracteres em vez de 25")
-                            .arg(banco)
-                            .arg(campo.size()));
+        throw SlipError(
+            QStringLiteral("O campo livre do código de barras do banco %1 tem %2 caracteres em vez de 25")
+                .arg(banco)
+                .arg(campo.size()));
     for (const QChar c : campo) {
         if (c < u'0' || c > u'9')
             throw ConversionError(
                 QStringLiteral("Campo livre do código de barras: '%1' não é um valor inteiro válido").arg(c));
+    }
+    // The texts the layouts print go through the same rules: a value they could not print whole is
+    // refused here too, so that no slip gets a bar code and then no PDF.
+    if (classe.FormatarBoleto != nullptr) {
+        QString agenciaCodigoCedente, nossoNumero, carteira, especieDocumento, usoBanco;
+        classe.FormatarBoleto(*this, agenciaCodigoCedente, nossoNumero, carteira, especieDocumento, usoBanco);
     }
     m_chaveCampoLivre = chave;
     m_campoLivre = campo;
     return campo;
 }
 
+QString TBolTitulo::validarBoleto()
+{
+    conferirNossoNumero(NossoNumero);
+    const QString banco = codigoTresDigitos(Cedente.ContaBancaria.Banco.Codigo());
+    fatorConferido(DataVencimento);
+    centavosConferidos(ValorDocumento);
+    return campoLivre(banco);
+}
+
 TBolCobCodBar TBolTitulo::CodigoBarra()
 {
     const QString banco = codigoTresDigitos(Cedente.ContaBancaria.Banco.Codigo());
-    // A date that is set but does not exist would give the factor of no day at all.
-    if (!DataVencimento.isNull() && !DataVencimento.date().isValid())
-        throw SlipError(QStringLiteral("Vencimento: data inválida"));
-    // The sign is seen before rounding: -0,0049 must not pass for a slip of zero.
-    if (ValorDocumento.units() < 0)
-        throw SlipError(QStringLiteral("Valor do Documento: valor negativo (%1) não é aceito")
-                            .arg(formatarUnidades(ValorDocumento.units())));
+    const QString livre = validarBoleto();
     const qint64 fator = dueDateFactor(DataVencimento);
     const qint64 centavos = ValorDocumento.roundedCents();
-
-    const QString livre = campoLivre(banco);
-
-    // Only the last four digits of the factor and ten of the value have room in the code; a cut
-    // would silently give another due date or amount, so those slips are refused.
-    if (fator < 0)
-        throw ConversionError(QStringLiteral("Vencimento: '%1' não é um valor inteiro válido").arg(fator));
-    if (fator > 9999)
-        throw SlipError(
-            QStringLiteral("O vencimento %1 está além do último fator de vencimento do código de barras")
-                .arg(diaDe(DataVencimento).toString(u"dd/MM/yyyy")));
-    if (centavos >= 10'000'000'000)
-        throw SlipError(
-            QStringLiteral("O valor %1 não cabe no código de barras").arg(formatarCentavos(centavos)));
 
     const QString semDigito = banco + u'9' + QString::number(fator).rightJustified(4, u'0') +
                               QString::number(centavos).rightJustified(10, u'0') + livre;

@@ -149,11 +149,13 @@ public:
     QString Cidade;
     QString EMail;
 
-    // Short fixed-capacity texts: a longer value is cut.
+    // A short fixed-capacity text: a longer value is cut.
     const QString& Estado() const { return m_estado; }
     void setEstado(const QString& valor) { m_estado = valor.left(2); }
+    // The CEP as typed, without the marks it may carry (". -" and blanks) and with every other
+    // character kept: the files refuse a CEP that is not eight digits at most instead of losing one.
     const QString& CEP() const { return m_cep; }
-    void setCEP(const QString& valor) { m_cep = valor.left(8); }
+    void setCEP(const QString& valor);
 
     void Assign(const TBolEndereco& origem) { *this = origem; }
 
@@ -298,9 +300,9 @@ public:
     QString CalcularDigitoNossoNumero() const;
     QString DigitoNossoNumero() const { return CalcularDigitoNossoNumero(); }
 
-    // Builds the 44-digit bar code and sets ChaveASBACE. A due date that is set but invalid, a
-    // negative amount, and a free field that is not 25 digits are refused. The free field is computed
-    // once per slip: reading again gives the same code while nothing the bank's rules read changed.
+    // Builds the 44-digit bar code and sets ChaveASBACE, once the slip passes the check every layout
+    // passes too (validarBoleto). The free field is computed once per slip: reading again gives the
+    // same code while nothing the bank's rules read changed.
     TBolCobCodBar CodigoBarra();
 
     // Fill a layout (files under impressao/). A NossoNumero that is empty or zero is refused before
@@ -338,6 +340,11 @@ public:
     static QString ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3);
 
 private:
+    // The one check of a slip before its bar code or any layout is made: a nosso número that is a
+    // number and not zero, a due date with a factor from 0001 to 9999, an amount from one cent to
+    // what the bar code holds, and the bank's rules for the free field and the printed texts, which
+    // refuse a value they would cut or a required one left blank. Returns the free field.
+    QString validarBoleto();
     QString chaveCampoLivre() const;
     QString campoLivre(const QString& banco);
 

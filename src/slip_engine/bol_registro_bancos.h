@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace slip {
 
@@ -22,8 +23,8 @@ struct SLIP_ENGINE_EXPORT BankClass
                                       QString& AUsoBanco);
     // Remittance and return files: the bank writes its records into Remessa, or reads Retorno into
     // the collection.
-    using GerarRemessaFn = bool (*)(TBolCobranca& ACobranca, QStringList& Remessa);
-    using LerRetornoFn = bool (*)(TBolCobranca& ACobranca, const QStringList& Retorno);
+    using GerarRemessaFn = std::function<bool(TBolCobranca& ACobranca, QStringList& Remessa)>;
+    using LerRetornoFn = std::function<bool(TBolCobranca& ACobranca, const QStringList& Retorno)>;
 
     QString NomeClasse; // "TBolBanco" followed by the three-digit bank code
     GetNomeBancoFn GetNomeBanco = nullptr;
@@ -44,6 +45,29 @@ template <typename Banco> BankClass publicarClasse(const QString& nomeClasse)
             &Banco::FormatarBoleto,
             &Banco::GerarRemessa,
             &Banco::LerRetorno};
+}
+
+// How a bank without remittance and return files names itself when it refuses them: by default its
+// own code and name. A few banks' messages give another code, or speak of a remittance for the
+// return.
+struct SemArquivos
+{
+    QString codigo;
+    bool retornoComoRemessa = false;
+};
+
+// Gives the class the one answer of every bank without files: GerarRemessa and LerRetorno refuse
+// with a message naming the bank.
+SLIP_ENGINE_EXPORT void publicarSemArquivos(BankClass& classe, const SemArquivos& semArquivos);
+
+// The operations of a bank that has slips but no remittance or return files.
+template <typename Banco>
+BankClass publicarClasseSemArquivos(const QString& nomeClasse, const SemArquivos& semArquivos = {})
+{
+    BankClass classe{nomeClasse, &Banco::GetNomeBanco, &Banco::CalcularDigitoNossoNumero,
+                     &Banco::GetCampoLivreCodigoBarra, &Banco::FormatarBoleto};
+    publicarSemArquivos(classe, semArquivos);
+    return classe;
 }
 
 // Process-wide table of the banks' rules by class name. The supported banks are registered before

@@ -69,6 +69,18 @@ bool ehDigitoOuLetraAscii(char16_t u)
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
+// The text without its leading and trailing characters up to the blank.
+QStringView semBrancosNasPontas(QStringView texto)
+{
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && texto[inicio].unicode() <= u' ')
+        ++inicio;
+    while (fim > inicio && texto[fim - 1].unicode() <= u' ')
+        --fim;
+    return texto.sliced(inicio, fim - inicio);
+}
+
 const QDate& baseFator()
 {
     static const QDate base(1997, 10, 7);
@@ -162,14 +174,10 @@ QString PreencherCampo(QStringView texto, int largura, bool alinharEsquerda, QCh
     else if (enchimento >= u'a')
         enchimento -= u'a' - u'A';
 
+    const QStringView valor = semBrancosNasPontas(texto);
     qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && texto[inicio].unicode() <= u' ')
-        ++inicio;
-    while (fim > inicio && texto[fim - 1].unicode() <= u' ')
-        --fim;
-
-    const qsizetype tamanho = fim - inicio;
+    qsizetype fim = valor.size();
+    const qsizetype tamanho = fim;
     const qsizetype falta = largura > tamanho ? largura - tamanho : 0;
     // A text longer than the field loses its end when left-aligned, its start when right-aligned.
     if (tamanho > largura) {
@@ -184,7 +192,7 @@ QString PreencherCampo(QStringView texto, int largura, bool alinharEsquerda, QCh
     if (!alinharEsquerda)
         saida = std::fill_n(saida, falta, enchimento);
     for (qsizetype i = inicio; i < fim; ++i)
-        *saida++ = normalizado(texto[i].unicode());
+        *saida++ = normalizado(valor[i].unicode());
     if (alinharEsquerda)
         std::fill_n(saida, falta, enchimento);
     return resultado;
@@ -193,7 +201,7 @@ QString PreencherCampo(QStringView texto, int largura, bool alinharEsquerda, QCh
 QString PreencherCampoNomeado(const QString& nome, QStringView texto, int largura, bool alinharEsquerda,
                               QChar preenchimento, bool numerico)
 {
-    const QString valor = Aparar(texto);
+    const QStringView valor = semBrancosNasPontas(texto);
     if (numerico) {
         for (const QChar c : valor) {
             if (c < u'0' || c > u'9')
@@ -243,13 +251,7 @@ QString RemoverZerosEsquerda(QStringView texto)
 
 QString Aparar(QStringView texto)
 {
-    qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && texto[inicio].unicode() <= u' ')
-        ++inicio;
-    while (fim > inicio && texto[fim - 1].unicode() <= u' ')
-        --fim;
-    return texto.sliced(inicio, fim - inicio).toString();
+    return semBrancosNasPontas(texto).toString();
 }
 
 } // namespace slip

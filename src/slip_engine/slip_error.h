@@ -30,4 +30,22 @@ public:
     using SlipError::SlipError;
 };
 
+// A return file refused as a whole, before anything of it is taken: the line (from 1) and the field
+// (or record) where it first breaks its layout.
+class SLIP_ENGINE_EXPORT RetornoInvalido : public SlipError
+{
+public:
+    RetornoInvalido(int linha, QString campo, QString message)
+        : SlipError(std::move(message)), m_linha(linha), m_campo(std::move(campo))
+    {
+    }
+
+    int linha() const noexcept { return m_linha; }
+    const QString& campo() const noexcept { return m_campo; }
+
+private:
+    int m_linha;
+    QString m_campo;
+};
+
 } // namespace slip

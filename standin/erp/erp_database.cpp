@@ -73,6 +73,16 @@ QStringList demoFiles()
     return resourceFiles(QStringLiteral("demo"));
 }
 
+QStringList masterDemoFiles()
+{
+    return resourceFiles(QStringLiteral("master"));
+}
+
+QString masterDatabasePath(const QString& path)
+{
+    return path + QStringLiteral("-master");
+}
+
 void createSchema(db::Connection& connection)
 {
     // DDL commits on its own, as on Oracle: no transaction around the schema.
@@ -102,18 +112,39 @@ void createDatabaseFile(const QString& path)
     // Built under another name and renamed at the end, so that a failure never leaves a
     // half-built database where the host would take it for a good one.
     const QString partial = path + QStringLiteral(".partial");
-    removeDatabaseFiles(partial);
+    // The master database the link MASTER reaches: the same schema, with its own orders.
+    const QString master = masterDatabasePath(path);
+    const QString masterPartial = master + QStringLiteral(".partial");
+    auto removePartials = [&] {
+        removeDatabaseFiles(partial);
+        removeDatabaseFiles(masterPartial);
+    };
+    removePartials();
     try {
+        {
+            SqlConnection sql(SqlConnection::uniqueName(QStringLiteral("erp_builder")), masterPartial);
+            db::Connection connection(sql.database());
+            createSchema(connection);
+            connection.startTransaction();
+            for (const QString& file : masterDemoFiles())
+                runScript(connection, file);
+            connection.commit();
+        }
         SqlConnection sql(SqlConnection::uniqueName(QStringLiteral("erp_builder")), partial);
         db::Connection connection(sql.database());
         createSchema(connection);
         loadDemoData(connection);
+        db::Params link;
+        link.add(QStringLiteral("ARQUIVO")).setAsString(QFileInfo(master).fileName());
+        connection.execute(QStringLiteral("INSERT INTO STANDIN_DB_LINK (NOME, ARQUIVO) VALUES ('MASTER', :ARQUIVO)"), link);
     } catch (...) {
-        removeDatabaseFiles(partial);
+        removePartials();
         throw;
     }
-    if (!renameSequences(partial, path) || !QFile::rename(partial, path)) {
-        removeDatabaseFiles(partial);
+    if (!renameSequences(masterPartial, master) || !QFile::rename(masterPartial, master) ||
+        !renameSequences(partial, path) || !QFile::rename(partial, path)) {
+        removePartials();
+        removeDatabaseFiles(master);
         throw platform::Error(QStringLiteral("Não foi possível criar o banco de dados \"%1\".").arg(path));
     }
 }

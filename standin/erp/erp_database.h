@@ -19,13 +19,18 @@ void registerRoutines();
 QStringList schemaFiles();
 // The built-in demo data files, in the order they run.
 QStringList demoFiles();
+// The demo data of the master database that the link MASTER reaches.
+QStringList masterDemoFiles();
+// The master database file that createDatabaseFile builds beside the database at `path`.
+QString masterDatabasePath(const QString& path);
 
 // Runs every schema file on the connection.
 void createSchema(db::Connection& connection);
 // Adds the demo company, its parameters and the demo user, in one transaction.
 void loadDemoData(db::Connection& connection);
-// Creates a new database file at `path` holding the schema and the demo data. Refuses a path
-// that already exists; leaves nothing behind when it fails.
+// Creates a new database file at `path` holding the schema and the demo data, and beside it the
+// master database (masterDatabasePath) that its link MASTER reaches. Refuses a path that already
+// exists; leaves nothing behind when it fails.
 void createDatabaseFile(const QString& path);
 
 } // namespace erp

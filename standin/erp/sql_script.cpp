@@ -35,8 +35,9 @@ QStringList splitStatements(const QString& script)
             current.append(QLatin1Char(' '));
             i = end < 0 ? length : end + 1;
         } else if (c == QLatin1Char(';')) {
-            // A trigger's body holds statements of its own: it ends with its END.
-            static const QRegularExpression trigger(QStringLiteral("^\\s*CREATE\\s+TRIGGER\\b"),
+            // A trigger's body and an anonymous block hold statements of their own: each ends with
+            // its END.
+            static const QRegularExpression trigger(QStringLiteral("^\\s*(CREATE\\s+TRIGGER|BEGIN)\\b"),
                                                     QRegularExpression::CaseInsensitiveOption);
             static const QRegularExpression end(QStringLiteral("\\bEND\\s*$"),
                                                 QRegularExpression::CaseInsensitiveOption);

@@ -7,7 +7,7 @@ namespace erp {
 
 // Splits an SQL script into its statements at every ";" that stands outside string literals,
 // quoted identifiers and comments. Comments are dropped; statements that hold nothing else are
-// left out. Anonymous blocks ("BEGIN ...; END;") are not scripts: pass them whole.
+// left out. A trigger's body and an anonymous block ("BEGIN ...; END;") stay one statement.
 QStringList splitStatements(const QString& script);
 
 } // namespace erp

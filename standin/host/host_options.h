@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,10 +17,21 @@ struct HostOptions
     bool modal = true;
     bool show = true; // false: DBSync and LibExit only
     std::optional<qint64> serverClockOffsetSeconds;
+    std::optional<qint64> tripMonitoringRomaneio; // opens the trip-monitoring form instead of the list
+    // Receivable titles whose slips the host produces as the ERP's receivables screen does, in
+    // place of opening the workspace.
+    QList<qint64> titulosReceber;
+    // Set for -h or --help: the text to print; nothing else is to be done.
+    QString helpText;
 };
 
-// Reads the command line (arguments include the program name). Prints the help and exits for
-// --help; throws platform::Error with a message for a bad option.
+// Reads the command line (arguments include the program name). Needs no application object, so
+// that help and option errors need no display. The database and module paths stay empty when not
+// given (see completeDefaults). Throws platform::Error with a message for a bad option.
 HostOptions parseOptions(const QStringList& arguments);
+
+// Fills the paths the command line left out: the database in the user's data folder, the module
+// beside the host or where the build tree puts it. Needs the application object.
+void completeDefaults(HostOptions& options);
 
 } // namespace host

@@ -25,6 +25,8 @@ void escreverIni(const QString& arquivo, const QString& pastaKit, const QString&
     ini.setValue(QStringLiteral("Kit/DiretorioTemplates"), pastaKit + QStringLiteral("/templates"));
     ini.setValue(QStringLiteral("Kit/DiretorioLog"), pastaKit + QStringLiteral("/log"));
     ini.setValue(QStringLiteral("Simulador/Estado"), pastaKit + QStringLiteral("/sefaz.json"));
+    // The demo's SMTP sink (scripts/run) offers STARTTLS with this test certificate.
+    ini.setValue(QStringLiteral("Kit/AutoridadesCertificadorasEmail"), pastaKit + QStringLiteral("/smtp-sink.pem"));
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw platform::Error(QStringLiteral("Não foi possível gravar %1 ao lado do executável").arg(arquivo));

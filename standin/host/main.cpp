@@ -8,7 +8,9 @@
 #include "standin/host/host_options.h"
 #include "standin/host/host_session.h"
 #include "standin/host/kit_demo.h"
+#include "standin/host/monitoramento_demo.h"
 #include "standin/host/module_library.h"
+#include "standin/host/tela_titulos_receber.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +53,7 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
         session = std::make_unique<host::HostSession>(options.databasePath);
         session->setUp(options.company);
         host::prepararKitDemonstracao(options.databasePath, session->connection());
+        host::prepararMonitoramentoDemonstracao();
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));
@@ -69,7 +72,13 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
     QByteArray handle = session->handle();
     try {
         module->DBSync(nullptr, handle.data(), nullptr);
-        if (options.show) {
+        if (options.tripMonitoringRomaneio) {
+            if (!module->Ex_F_IntegracaoMonitoramentoViagens)
+                throw platform::Error(QStringLiteral("O módulo não abre o monitoramento de viagens."));
+            module->Ex_F_IntegracaoMonitoramentoViagens(nullptr, options.company, double(*options.tripMonitoringRomaneio));
+        } else if (!options.titulosReceber.isEmpty()) {
+            host::geraBoletosTitulosReceber(options.titulosReceber);
+        } else if (options.show) {
             module->Ex_F_MDFe(nullptr, options.modal);
             if (!options.modal && anyWindowVisible())
                 app.exec();
@@ -88,11 +97,28 @@ int main(int argc, char** argv)
     // Declared before the application so that the library is unloaded only after the application
     // has destroyed any window that the module left to it.
     std::unique_ptr<host::ModuleLibrary> module;
+
+    // Read before the application exists: help and a bad option need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    host::HostOptions options;
+    try {
+        options = host::parseOptions(arguments);
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << QStringLiteral("mdfe_host: %1\n").arg(platform::messageOf(e));
+        return 2;
+    }
+    if (!options.helpText.isEmpty()) {
+        QTextStream(stdout) << options.helpText;
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mdfe_host"));
 
     try {
-        const host::HostOptions options = host::parseOptions(QApplication::arguments());
+        host::completeDefaults(options);
         run(app, options, module);
     } catch (const std::exception& e) {
         QTextStream(stderr) << QStringLiteral("mdfe_host: %1\n").arg(platform::messageOf(e));

@@ -22,6 +22,8 @@ ModuleLibrary::ModuleLibrary(const QString& path) : m_path(path)
         DBSync = reinterpret_cast<DBSyncFunction>(resolve("DBSync"));
         Ex_F_MDFe = reinterpret_cast<ExFMDFeFunction>(resolve("Ex_F_MDFe"));
         LibExit = reinterpret_cast<LibExitFunction>(resolve("LibExit"));
+        Ex_F_IntegracaoMonitoramentoViagens =
+            reinterpret_cast<ExFIntegracaoFunction>(dlsym(m_library, "Ex_F_IntegracaoMonitoramentoViagens"));
     } catch (...) {
         dlclose(m_library);
         throw;

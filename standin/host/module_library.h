@@ -11,6 +11,7 @@ public:
     using DBSyncFunction = void (*)(void* unused1, void* databaseHandle, void* unused2);
     using ExFMDFeFunction = void (*)(void* unused, bool modal);
     using LibExitFunction = void (*)();
+    using ExFIntegracaoFunction = void (*)(void* unused, int company, double romaneio);
 
     // Throws platform::Error when the library cannot be loaded or lacks an export.
     explicit ModuleLibrary(const QString& path);
@@ -21,6 +22,8 @@ public:
     DBSyncFunction DBSync = nullptr;
     ExFMDFeFunction Ex_F_MDFe = nullptr;
     LibExitFunction LibExit = nullptr;
+    // Optional: opens the trip-monitoring form on a romaneio; null when the module lacks it.
+    ExFIntegracaoFunction Ex_F_IntegracaoMonitoramentoViagens = nullptr;
 
 private:
     void* resolve(const char* name) const;

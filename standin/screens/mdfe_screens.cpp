@@ -1,9 +1,12 @@
 // Takes pictures of the MDF-e screens at their default sizes on a fresh copy of the demo database:
-// the list, a search, the criteria filter, each page and sub-page of the manifest editor and the
-// freight-payment editor with both of its pages. The screens are the module's own, opened through its exports as the host opens
+// the list, a search, the criteria filter, each page and sub-page of the manifest editor, the
+// freight-payment editor with both of its pages, the document manager with the manifests handed to
+// it and its cancellation dialog. The screens are the module's own, opened through its exports as the host opens
 // them; modal forms are run by a script instead of a modal loop, message dialogs are answered and
 // logged. Usage: mdfe_screens --out <folder> [--work <folder>]
 
+#include "edoc/U_eDoc_Nativo.h"
+#include "edoc/edoc_pagina_mdfe.h"
 #include "module/module_exports.h"
 #include "mdfe/U_MDFe.h"
 #include "mdfe/U_MDFeDetalhe.h"
@@ -16,6 +19,7 @@
 #include "platform/ui/modal_runner.h"
 #include "standin/erp/erp_database.h"
 #include "standin/host/host_session.h"
+#include "standin/host/kit_demo.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -106,6 +110,7 @@ void run(const QString& out, const QString& work)
     erp::createDatabaseFile(database);
     host::HostSession session(database);
     session.setUp(1);
+    host::prepararKitDemonstracao(database, session.connection());
     session.writeStartupParameters({
         {QStringLiteral("SERVER NAME"), database},
         {QStringLiteral("USER NAME"), QString::fromLatin1(erp::kUserName)},
@@ -176,6 +181,25 @@ void run(const QString& out, const QString& work)
         return int(QDialog::Rejected);
     });
     lista.B_Altera->click();
+
+    // The document manager with manifests 102 and 103 (authorised) and 107 (released), and the
+    // dialog in which a cancellation's justification is typed.
+    for (const int id : {2, 3, 7}) {
+        lista.MainTable->locate(QStringLiteral("ID_MDFE"), id);
+        ui::DataSetModel& modelo = *lista.grdMDFe->dataModel();
+        modelo.setData(modelo.index(lista.MainTable->recNo(), 0), Qt::Checked, Qt::CheckStateRole);
+    }
+    g_steps.push_back([&](QDialog& dialogo) {
+        auto& gerenciador = static_cast<TF_eDoc_Nativo&>(dialogo);
+        screens.grab(gerenciador, QStringLiteral("gerenciador_mdfe"));
+        g_steps.push_back([&](QDialog& cancelamento) {
+            screens.grab(cancelamento, QStringLiteral("cancelamento"));
+            return int(QDialog::Rejected);
+        });
+        gerenciador.solicitarCancelamento(nullptr, 1);
+        return int(QDialog::Rejected);
+    });
+    lista.B_eDoc->click();
     lista.close();
     LibExit();
 }

@@ -1,4 +1,5 @@
-// The outside services of the demo on loopback: the fiscal-document server and the SMTP sink.
+// The outside services of the demo on loopback: the fiscal-document server, the SMTP sink and the
+// trip-monitoring services.
 // Runs until it is sent SIGTERM or SIGINT.
 
 #include "platform/core/error.h"
@@ -50,6 +51,11 @@ int main(int argc, char** argv)
     args.addOption({QStringLiteral("smtp-port"), QStringLiteral("Porta do SMTP."), QStringLiteral("porta")});
     args.addOption({QStringLiteral("ports-file"), QStringLiteral("Arquivo onde gravar as portas em uso."),
                     QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("smtp-cert"),
+                    QStringLiteral("O SMTP oferece STARTTLS com um certificado de teste, gravado neste arquivo (PEM)."),
+                    QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("mail-dir"),
+                    QStringLiteral("Pasta onde o SMTP grava cada mensagem recebida (.eml)."), QStringLiteral("pasta")});
     args.addOption({QStringLiteral("kit-state"),
                     QStringLiteral("Estado da SEFAZ simulada do kit, para os eventos dos MDF-e que o kit enviou."),
                     QStringLiteral("arquivo")});
@@ -68,12 +74,16 @@ int main(int argc, char** argv)
         if (args.isSet(QStringLiteral("kit-state"))) {
             sefaz = std::make_unique<kit::sim::SefazSimulada>(args.value(QStringLiteral("kit-state")));
             servicos.managerEdoc().setAutoridadeMDFe(
-                [&sefaz](const QString& chave, const QString& protocolo, const QString& nome, const QString& cpf) {
-                    return sefaz->IncluirCondutorMDFe(chave, protocolo, nome, cpf);
-                });
+                [&sefaz](const QString& evento) { return sefaz->ReceberEventoMDFe(evento); });
         }
-        servicos.iniciar({porta(args, QStringLiteral("manager-port"), padrao.managerEdoc),
-                          porta(args, QStringLiteral("smtp-port"), padrao.smtp)});
+        if (args.isSet(QStringLiteral("smtp-cert")))
+            servicos.habilitarStartTlsSmtp(args.value(QStringLiteral("smtp-cert")));
+        if (args.isSet(QStringLiteral("mail-dir")))
+            servicos.smtp().setPastaMensagens(args.value(QStringLiteral("mail-dir")));
+        standin::PortasServicos escolhidas = padrao;
+        escolhidas.managerEdoc = porta(args, QStringLiteral("manager-port"), padrao.managerEdoc);
+        escolhidas.smtp = porta(args, QStringLiteral("smtp-port"), padrao.smtp);
+        servicos.iniciar(escolhidas);
         const QString portas = servicos.descricaoPortas();
         if (args.isSet(QStringLiteral("ports-file"))) {
             QSaveFile arquivo(args.value(QStringLiteral("ports-file")));

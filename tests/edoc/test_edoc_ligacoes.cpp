@@ -101,7 +101,13 @@ TEST_F(EdocTest, AtualizaPerguntaAoSimuladorEDevolveOModoDoComponente)
     EXPECT_EQ(g.spdCTe->ModoOperacao(), kit::ModoCTe::moEPEC);
     EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
     EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
-    EXPECT_EQ(linhasLog(), QStringList{QStringLiteral("#000000|normal|Consultando Status do Serviço...")});
+    // The log says the query is over and what it answered, not only the labels.
+    EXPECT_EQ(linhasLog(),
+              (QStringList{QStringLiteral("#000000|normal|Consultando Status do Serviço..."),
+                           QStringLiteral("#008000|negrito|Situação SEFAZ: Serviço em operação"),
+                           QStringLiteral("#000000|normal|Situação SVC-SP: Serviço Paralisado Momentaneamente"),
+                           QStringLiteral("#000000|normal|Consulta concluída; \"Atualiza\" volta a ficar disponível "
+                                          "em 3 minutos.")}));
 
     // The NF-e asks its contingency service only while the authority is down.
     g.TimerAtualizaStatusTimer();
@@ -124,6 +130,9 @@ TEST_F(EdocTest, AtualizaPerguntaAoSimuladorEDevolveOModoDoComponente)
     comFormularioAberto(TipoPagina::NFe, [&] { g.btnAtualizaStatus->click(); });
     EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Não foi possível verificar o status do serviço"));
     EXPECT_EQ(g.lblScan->text(), QStringLiteral("Não foi possível verificar o status do serviço"));
+    EXPECT_TRUE(linhasLog().contains(
+        QStringLiteral("#ff0000|negrito|Situação SEFAZ: Não foi possível verificar o status do serviço")))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 

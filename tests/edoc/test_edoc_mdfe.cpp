@@ -41,18 +41,20 @@ TEST_F(MDFePaginaTest, AberturaListaOsManifestosLiberadosDaListaComOsBotoesDoMDF
         const ui::DataSetModel& modelo = *pagina().cxGridDBTVMDFe->dataModel();
         for (int c = 1; c < modelo.columnCount(); ++c)
             titulos << modelo.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        EXPECT_EQ(titulos, (QStringList{"Mod", "Esp", "Série", "Documento", "MDFe", "Situação", "Modo",
+        EXPECT_EQ(titulos, (QStringList{"Mod", "Esp", "Série", "Documento", "MDFe", "Situação", "Protocolo",
+                                        "Autorização", "Modo",
                                         "Tipo MDFe", "Id Emitente", "Emitente", "Placa", "Emissão",
                                         "Valor Carga", "Usuário Criação", "Qtd Doc.", "Usuário Cancelamento",
                                         "Data Cancelamento", "Chave Acesso"}));
         db::Query& lista = *pagina().Q_MDFe;
         ASSERT_TRUE(lista.locate(QStringLiteral("ID_MDFE"), kManifestoDemo));
         EXPECT_EQ(lista.fieldByName(QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP")).displayText(),
-                  QStringLiteral("157.000,00"));
+                  QStringLiteral("130.000,00"));
         EXPECT_EQ(lista.fieldByName(QStringLiteral("TOTAL_QUANTIDADE_DOC")).displayText(),
-                  QStringLiteral("5"));
+                  QStringLiteral("3"));
+        // Named as the manifest list names it.
         EXPECT_EQ(lista.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(),
-                  QStringLiteral("Digitação"));
+                  QStringLiteral("Aberto"));
         EXPECT_EQ(lista.fieldByName(QStringLiteral("MODO")).asString(), QStringLiteral("Normal"));
         EXPECT_EQ(lista.fieldByName(QStringLiteral("ESPECIE")).asString(), QStringLiteral("MDF"));
         EXPECT_EQ(lista.fieldByName(QStringLiteral("VEICULO1_PLACA")).asString(), QStringLiteral("ABC1D23"));
@@ -191,7 +193,10 @@ TEST_F(MDFePaginaTest, EnviaAutorizaOManifestoEMantemAsMarcas)
         EXPECT_EQ(marcados(), QList<int>{kManifestoDemo});
         ASSERT_TRUE(pagina().Q_MDFe->locate(QStringLiteral("ID_MDFE"), kManifestoDemo));
         EXPECT_EQ(pagina().Q_MDFe->fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(),
-                  QStringLiteral("Autorizado"));
+                  QStringLiteral("Emitido"));
+        // With the authority's protocol and the moment it authorised the manifest.
+        EXPECT_EQ(pagina().Q_MDFe->fieldByName(QStringLiteral("NUMERO_PROTOCOLO")).asString().size(), 15);
+        EXPECT_FALSE(pagina().Q_MDFe->fieldByName(QStringLiteral("DATA_AUTORIZACAO")).isNull());
         EXPECT_TRUE(g.btnEnvia->isEnabled());
     });
     const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();

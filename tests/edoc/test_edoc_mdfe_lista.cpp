@@ -120,7 +120,7 @@ TEST_F(MDFeListaTest, UmManifestoLiberadoEAutorizadoAPartirDaLista)
     });
     const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();
     const kit::sim::EstadoDocumento autoridade = sefaz.inspecao().estado(chave);
-    ASSERT_EQ(autoridade.situacao, QStringLiteral("AUTORIZADO"));
+    ASSERT_EQ(autoridade.situacao, QStringLiteral("AUTORIZADO")) << log.join(QLatin1Char(10)).toStdString();
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO", kManifestoDemo).toString(), autoridade.nProt);
     EXPECT_FALSE(coluna("DATA_AUTORIZACAO", kManifestoDemo).isNull());

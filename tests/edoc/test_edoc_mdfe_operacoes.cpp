@@ -5,13 +5,17 @@
 #include "platform/desktop/shell.h"
 #include "platform/report/output.h"
 #include "standin/services/servicos_standin.h"
+#include "support/smtp_tls.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -27,13 +31,16 @@ protected:
     {
         F_PesquisaGlobal5 = new TF_PesquisaGlobal5();
         m_servicos.semearDemo();
+        // The sink offers STARTTLS, as the demo's does, and keeps each message as a file; the kit
+        // trusts its certificate.
+        habilitarStartTlsDeTeste(m_servicos.smtp(), caminho(QStringLiteral("smtp.pem")));
+        m_servicos.smtp().setPastaMensagens(caminho(QStringLiteral("mail")));
+        QSettings(caminho(QStringLiteral("mdfeConfig.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("Kit/AutoridadesCertificadorasEmail"), caminho(QStringLiteral("smtp.pem")));
         const standin::PortasServicos portas = m_servicos.iniciar();
         exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = :EDOC, PORTA_SMTP = :SMTP"),
              {{"EDOC", portas.managerEdoc}, {"SMTP", portas.smtp}});
-        m_servicos.managerEdoc().setAutoridadeMDFe(
-            [this](const QString& chave, const QString& protocolo, const QString& nome, const QString& cpf) {
-                return sefaz.IncluirCondutorMDFe(chave, protocolo, nome, cpf);
-            });
+        m_servicos.managerEdoc().setAutoridadeMDFe([this](const QString& evento) { return sefaz.ReceberEventoMDFe(evento); });
     }
     ~OperacoesPaginaTest() override { delete F_PesquisaGlobal5.data(); }
 
@@ -53,7 +60,9 @@ TEST_F(OperacoesPaginaTest, AnAuthorisedManifestIsMailedClosedAndShownClosedInTh
     TF_eDoc_Nativo& g = criaGerenciador();
     abreMDFe({2, kManifestoDemo}, [&] {
         EXPECT_TRUE(g.btnEncerra->isVisible());
-        EXPECT_FALSE(g.btnInserirCondutor->isVisible());
+        // A driver can be added from this page, and the printing box is named after the DAMDFE.
+        EXPECT_TRUE(g.btnInserirCondutor->isVisible());
+        EXPECT_EQ(g.GroupBoxDanfe->title(), QStringLiteral("DAMDFE"));
         marca(2, false);
         g.btnEnvia->click();
         ASSERT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
@@ -72,8 +81,16 @@ TEST_F(OperacoesPaginaTest, AnAuthorisedManifestIsMailedClosedAndShownClosedInTh
         EXPECT_EQ(marcados(), QList<int>{kManifestoDemo});
         EXPECT_TRUE(linhasLog().last().contains(QStringLiteral("Resultado: 132")));
         EXPECT_TRUE(g.btnEncerra->isEnabled());
+
+        // A closed manifest is refused before the question and the justification.
+        dialogs.answer(ui::Button::Ok);
+        g.btnCancela->click();
+        EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Não é permitido o cancelamento da(s) MDFe(s) 107 pois "
+                                                     "somente é permitido o cancelamento de MDFe Autorizadas! "));
+        EXPECT_EQ(modals.pending(), 0);
+        EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("E"));
     });
-    EXPECT_EQ(mensagens().mid(mensagens().size() - 2),
+    EXPECT_EQ(mensagens().mid(mensagens().size() - 3, 2),
               QStringList(2, QStringLiteral("confirmação: Deseja realmente Encerrar esta(s) MDFe(s)?")));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
@@ -99,7 +116,8 @@ TEST_F(OperacoesPaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTh
         EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO", kManifestoDemo).toString(),
                   QStringLiteral("Troca do veículo da viagem"));
         EXPECT_TRUE(g.dadosCancelamento.cancelar);
-        EXPECT_EQ(linhasLog().last(), QStringLiteral("#008000|negrito|Evento registrado e vinculado a MDF-e"));
+        EXPECT_EQ(linhasLog().last(),
+                  QStringLiteral("#008000|negrito|MDFe: 000000107 : Resultado: 135  Evento registrado e vinculado a MDF-e"));
 
         // A cancelled manifest is not cancelled again.
         dialogs.answer(ui::Button::Ok);
@@ -112,7 +130,13 @@ TEST_F(OperacoesPaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTh
         QDir().mkpath(pasta);
         dialogs.answer(ui::Button::Yes);
         modals.answer([&](QDialog& d) {
-            dynamic_cast<QFileDialog&>(d).selectFile(pasta);
+            auto& dialogo = dynamic_cast<QFileDialog&>(d);
+        // Named in Portuguese, and no "Computer" that is no folder.
+        EXPECT_EQ(dialogo.labelText(QFileDialog::FileName), QStringLiteral("Pasta:"));
+        EXPECT_EQ(dialogo.labelText(QFileDialog::LookIn), QStringLiteral("Procurar em:"));
+        for (const QUrl& lugar : dialogo.sidebarUrls())
+            EXPECT_FALSE(lugar.toLocalFile().isEmpty()) << lugar.toString().toStdString();
+        dialogo.selectFile(pasta);
             return int(QDialog::Accepted);
         });
         g.btnExporta->click();
@@ -152,8 +176,19 @@ TEST_F(OperacoesPaginaTest, PreviewOpensTheMergedDamdfeAndImprimePrintsIt)
         dialogs.answer(ui::Button::Ok);
         g.btnImprime->click();
         EXPECT_EQ(captura.documents().size(), 1u);
+
+        // A desktop without a program for PDF files: the log and a message say where the file is.
+        shell.openResult = false;
+        dialogs.answer(ui::Button::Ok);
+        g.btnPreview->click();
+        ASSERT_EQ(shell.calls().size(), 2u);
+        const QString arquivo = QDir::toNativeSeparators(shell.calls()[1].file);
+        EXPECT_TRUE(QFile::exists(arquivo));
+        EXPECT_EQ(linhasLog().last(), QStringLiteral("#000000|normal|DAMDFE gravado em ") + arquivo);
+        EXPECT_TRUE(mensagens().last().startsWith(QStringLiteral("informação: DAMDFE gravado em ") + arquivo))
+            << mensagens().last().toStdString();
     });
-    EXPECT_EQ(mensagens().last(), QStringLiteral("informação: Documentos impressos na impressora padrão!"));
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("informação: Documentos impressos na impressora padrão!")));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -170,6 +205,11 @@ TEST_F(OperacoesPaginaTest, ReenviaEmailMailsTheSelectedManifestsAgainOnYes)
         g.btnReenvia->click();
         ASSERT_TRUE(m_servicos.smtp().aguardarMensagens(2 * depoisDoEnvio));
         EXPECT_EQ(m_servicos.smtp().mensagens().size(), 2 * depoisDoEnvio);
+        // Each message went over STARTTLS and is kept as a file a mail program opens.
+        for (const standin::SmtpMensagem& mensagem : m_servicos.smtp().mensagens())
+            EXPECT_TRUE(mensagem.tls);
+        EXPECT_EQ(QDir(caminho(QStringLiteral("mail"))).entryList({QStringLiteral("*.eml")}, QDir::Files).size(),
+                  2 * depoisDoEnvio);
         EXPECT_TRUE(linhasLog().last().startsWith(QStringLiteral("#008000|negrito|! MDFe: 107 ! Destinatário :")));
     });
     EXPECT_EQ(mensagens().mid(mensagens().size() - 2),
@@ -192,6 +232,7 @@ TEST_F(OperacoesPaginaTest, InserirCondutorAddsTheChosenEmployeeThroughTheServer
             EXPECT_TRUE(linhas.locate(QStringLiteral("Código"), 101));
             return int(QDialog::Accepted);
         });
+        ASSERT_TRUE(g.btnInserirCondutor->isVisible());
         g.btnInserirCondutor->click();
     });
     const QList<standin::EventoManager> eventos = m_servicos.managerEdoc().eventos();

@@ -232,7 +232,13 @@ TEST_F(EdocTest, AtualizaStatusNoMaximoUmaVezPorIntervalo)
         g.atualizarStatusFacade();
         EXPECT_EQ(consultasStatus(), abertura + 2);
     });
-    EXPECT_EQ(linhasLog(), QStringList{QStringLiteral("#000000|normal|Consultando Status do Serviço...")});
+    // The query is over and the log says what it answered.
+    EXPECT_EQ(linhasLog(),
+              (QStringList{QStringLiteral("#000000|normal|Consultando Status do Serviço..."),
+                           QStringLiteral("#000000|normal|Situação SEFAZ: Serviço Paralisado Momentaneamente"),
+                           QStringLiteral("#008000|negrito|Situação SCAN: Serviço em operação"),
+                           QStringLiteral("#000000|normal|Consulta concluída; \"Atualiza\" volta a ficar disponível "
+                                          "em 3 minutos.")}));
 
     g.TimerAtualizaStatusTimer();
     EXPECT_TRUE(g.btnAtualizaStatus->isEnabled());
@@ -259,8 +265,10 @@ TEST_F(EdocTest, CertificadoVencidoSegueOBotaoAteSerSubstituido)
     // The opening's status and the refresh's, each of both services.
     EXPECT_EQ(consultasStatus(), 4);
     EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em operação"));
-    ASSERT_EQ(linhasLog().size(), 2);
-    EXPECT_TRUE(linhasLog().last().startsWith(QStringLiteral("#ff0000|negrito|O certificado digital venceu em ")));
+    ASSERT_EQ(linhasLog().size(), 4);
+    EXPECT_TRUE(linhasLog()[1].startsWith(QStringLiteral("#ff0000|negrito|O certificado digital venceu em ")));
+    // The button waits for a new certificate, not for the interval.
+    EXPECT_EQ(linhasLog().last(), QStringLiteral("#008000|negrito|Situação SCAN: Serviço em operação"));
 
     g.TimerAtualizaStatusTimer();
     EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
@@ -295,7 +303,12 @@ TEST_F(EdocTest, AtualizaStatusDaNFe)
     EXPECT_EQ(consultasStatus(), 1);
     EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em operação"));
     EXPECT_EQ(g.lblScan->text(), QStringLiteral("Status do serviço não consultado - SEFAZ em Operação"));
-    EXPECT_TRUE(linhasLog().isEmpty());
+    EXPECT_EQ(linhasLog(),
+              (QStringList{QStringLiteral("#008000|negrito|Situação SEFAZ: Serviço em operação"),
+                           QStringLiteral("#000000|normal|Situação SVC-RS: Status do serviço não consultado - SEFAZ em "
+                                          "Operação"),
+                           QStringLiteral("#000000|normal|Consulta concluída; \"Atualiza\" volta a ficar disponível "
+                                          "em 3 minutos.")}));
     EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
 
     // With the kit in EPEC the button waits for no timer.
@@ -316,8 +329,8 @@ TEST_F(EdocTest, AtualizaStatusQueFalhaOuNoParaguai)
         g.spdMDFe->setCaminhoCertificado(caminho(QStringLiteral("ausente.pfx")));
         g.btnAtualizaStatus->click();
     });
-    EXPECT_EQ(linhasLog().last(),
-              QStringLiteral("#ff0000|negrito|Certificado digital não encontrado: ausente.pfx"));
+    EXPECT_TRUE(linhasLog().contains(QStringLiteral("#ff0000|negrito|Certificado digital não encontrado: ausente.pfx")))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(g.TimerAtualizaStatus->isActive()); // the button comes back after the interval
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 

@@ -217,7 +217,7 @@ TEST_F(CancelamentoTest, WithoutDocumentsWithReaderOnlyTheJustificationIsAskedAn
         EXPECT_EQ(m_pedido, 0);
         EXPECT_EQ(m_reimprime, 1);
     }
-    EXPECT_EQ(mensagens(), QStringList(3, QStringLiteral("erro: A justificativa deve conter mais de 15 caracteres!")));
+    EXPECT_EQ(mensagens(), QStringList(3, QStringLiteral("erro: A justificativa deve conter pelo menos 15 caracteres!")));
 }
 
 TEST_F(CancelamentoTest, LeavingAnswersNotConfirmedAndTheFrameCloseAnswersNothing)
@@ -377,21 +377,34 @@ TEST_F(CancelamentoTest, SeveralDocumentsListTheirReceptionsWhenTheCompanyRequir
     EXPECT_EQ(m_selecao->fieldByName(QStringLiteral("id_recepcao_produto")).asInteger(), 31);
 }
 
-TEST_F(CancelamentoTest, WithoutTheTransferSubsystemATransferIsRefusedAndNothingNeedsUndoing)
+// The panel's transfer runs the shipped-box transfer form, which moves the boxes as it shows;
+// closing the dialog without confirming moves them back.
+TEST_F(CancelamentoTest, ThePanelTransferRunsTheTransferFormAndClosingUndoesIt)
 {
     registrarTransferenciaExpedicao({});
+    exec("INSERT INTO MERVA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL) VALUES (1, 'Cliente')");
+    exec("UPDATE MERVA_VEN.PEDIDO SET CODIGO_CLIENTE = 1");
+    exec("UPDATE MERVA_VEN.ITEM_PEDIDO_LOTE SET NUMERO_CAIXA = 'C1', SEQUENCIAL_PRODUTO = 1");
+    const auto itemDaCaixa = [&] {
+        db::Query q;
+        q.setSqlText(QStringLiteral("SELECT SEQUENCIAL_ITEM_PEDIDO FROM MERVA_VEN.ITEM_PEDIDO_LOTE"));
+        q.open();
+        return q.fields(0).asInteger();
+    };
     selecionar({{1234, 2}});
     mostrar(true, [&](TF_eDocNFeCancelamento& d) {
         d.rdbNovoFaturamento->click();
         d.edtPedidoDestino->setText(QStringLiteral("101"));
+        m_modals.answer(int(QDialog::Accepted));
         m_dialogs.answer(ui::Button::Ok);
         d.btnTranferenciaExpedicao->click();
-        EXPECT_EQ(mensagens().last(), QStringLiteral("erro: A transferência de produtos expedidos não está disponível "
-                                                     "nesta instalação."));
-        d.rdbDesistenciaVenda->click();
+        EXPECT_EQ(m_modals.records().back().className, QStringLiteral("TF_ExportacaoProdutosExpedidos"));
+        EXPECT_TRUE(d.ckbRealizaTransferencia->isChecked());
+        EXPECT_EQ(mensagens().last(), QStringLiteral("informação: Transferência Concluída"));
+        EXPECT_EQ(itemDaCaixa(), 2);
         d.close();
-        EXPECT_FALSE(d.isVisible());
     });
+    EXPECT_EQ(itemDaCaixa(), 1);
 }
 
 // The server-mode twin pushes its answer into the manager that owns it.

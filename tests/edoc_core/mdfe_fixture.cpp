@@ -3,9 +3,11 @@
 #include "frame/U_MERVA.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/session_context.h"
 #include "platform/kit/kit.h"
 #include "standin/erp/erp_database.h"
 
+#include <QDateTime>
 #include <QSettings>
 
 QStringList LogGravado::textos() const
@@ -32,14 +34,21 @@ void MDFeFixture::SetUp()
 {
     KitFixture::SetUp();
     erp::loadDemoData(m_banco.connection());
-    // Fixed dates make manifest 7's TX2 the same on every run.
-    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET DATA_EMISSAO = TO_DATE('05/03/2024 14:00:00', "
-                        "'DD/MM/YYYY HH24:MI:SS') WHERE ID_MDFE = 7"));
+    // Fixed dates (every manifest's issue) and key make manifest 7's TX2 the same on every run, in
+    // every zone.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET DATA_EMISSAO = TO_DATE(:DATA, 'YYYY-MM-DD HH24:MI:SS')"),
+         {{"DATA", relogioDoBanco(QStringLiteral("2024-03-05T14:00:00-03:00"))}});
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET CHAVE_ACESSO = :CHAVE, CHAVE_ACESSO_DIGITO = 5 WHERE ID_MDFE = 7"),
+         {{"CHAVE", kChave7}});
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE_DOCUMENTO SET DATA_EMISSAO = TO_DATE('04/03/2024', 'DD/MM/YYYY') "
                         "WHERE ID_MDFE = 7"));
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE_PAGAMENTO_PRAZO SET DATA_VENCIMENTO = DECODE(ID_MDFE_PAGAMENTO_PRAZO, "
                         "3, TO_DATE('05/05/2024', 'DD/MM/YYYY'), TO_DATE('05/04/2024', 'DD/MM/YYYY')) "
                         "WHERE ID_MDFE_PAGAMENTO_FRETE = 5"));
+    // The database's clock runs a minute after the authority's (2024-03-05T14:07:09-03:00): events
+    // are dated by it, and the authority refuses dates it has not reached.
+    db::ServerClock::setOffsetSeconds(
+        QDateTime::currentDateTimeUtc().secsTo(QDateTime::fromString(QStringLiteral("2024-03-05T14:08:00-03:00"), Qt::ISODate)));
     m_mdfe = kit::criarKitMDFe();
     configurar(*m_mdfe);
     m_mdfe->setCNPJ(QStringLiteral("47.382.915/0001-72"));
@@ -48,6 +57,7 @@ void MDFeFixture::SetUp()
 
 void MDFeFixture::TearDown()
 {
+    db::ServerClock::setOffsetSeconds(0);
     m_selecao.reset();
     qunsetenv("MDFE_CSRT");
 }
@@ -65,6 +75,11 @@ QVariant MDFeFixture::valor(const QString& sql, std::initializer_list<std::pair<
         query.paramByName(QLatin1String(nome)).setValue(v);
     query.open();
     return query.isEmpty() ? QVariant() : query.fields(0).value();
+}
+
+QString MDFeFixture::relogioDoBanco(const QString& instante)
+{
+    return QDateTime::fromString(instante, Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QVariant MDFeFixture::coluna(const char* nome, int idMdfe)

@@ -33,11 +33,13 @@ public:
 inline const QColor kVerde(0, 128, 0);
 inline const QColor kVermelho(255, 0, 0);
 
-// The access key manifest 7 of the demo database is sent under.
-inline const QString kChave7 = QStringLiteral("41261247382915000172580010000001071000000077");
+// The access key manifest 7 of the demo database is sent under (as released in March 2024).
+inline const QString kChave7 = QStringLiteral("41240347382915000172580010000001071382710645");
 
-// The demo database with manifest 7's dates fixed, the simulated authority, and the MDF-e kit
-// component configured for company 1 (Transportes Demonstração, PR) in homologation.
+// The demo database with manifest 7's key and dates fixed (issued 2024-03-05 14:00 in Paraná,
+// whatever the machine's zone, seven minutes before the authority's clock), the simulated
+// authority, and the MDF-e kit component configured for company 1 (Transportes Demonstração, PR)
+// in homologation.
 class MDFeFixture : public KitFixture
 {
 protected:
@@ -50,6 +52,8 @@ protected:
     void exec(const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});
     QVariant valor(const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});
     QVariant coluna(const char* coluna, int idMdfe);
+    // The database's wall clock (the machine's zone) of an instant given with its offset.
+    static QString relogioDoBanco(const QString& instante);
 
     // Key list 1 holds the manifests, and the selection is read as the page reads it.
     db::Query& selecionar(const QList<int>& ids);

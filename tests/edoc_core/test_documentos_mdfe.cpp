@@ -7,9 +7,11 @@
 #include "platform/desktop/shell.h"
 #include "platform/report/output.h"
 #include "standin/services/smtp/smtp_sink.h"
+#include "support/smtp_tls.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -49,22 +51,27 @@ protected:
     void SetUp() override
     {
         OperacoesMDFeFixture::SetUp();
+        // A login goes out only over STARTTLS, the sink's certificate trusted through the INI.
+        habilitarStartTlsDeTeste(m_sink, caminho(QStringLiteral("smtp.pem")));
+        QSettings(m_ini, QSettings::IniFormat)
+            .setValue(QStringLiteral("Kit/AutoridadesCertificadorasEmail"), caminho(QStringLiteral("smtp.pem")));
+        m_mdfe->LoadConfig(m_ini);
         m_porta = m_sink.iniciar();
         exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :PORTA, "
                             "USUARIO_AUT_SMTP = 'documentos', SENHA_EMAIL = :SENHA"),
              {{"PORTA", m_porta}, {"SENHA", kSenhaSmtp}});
-        // Entity 33 receives manifest 7's CT-e and an invoice of it; 31 receives another document
-        // and shares an address with 33; 10 is the emitter.
+        // Entity 533 receives manifest 7's CT-e and an invoice of it; 531 receives another document
+        // and shares an address with 533; 10 is the emitter.
         exec(QStringLiteral("DELETE FROM MERVA_VEN.ENTIDADE_EMAIL"));
-        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET DESTINATARIO_ID_ENTIDADE = 33 WHERE ID_CTE = 311"));
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET DESTINATARIO_ID_ENTIDADE = 533 WHERE ID_CTE = 311"));
         exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_NOTA_FISCAL) "
                             "VALUES (901, 7, 3, 601)"));
         exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, "
-                            "DESTINATARIO_ID_ENTIDADE) VALUES (902, 7, 4, 31)"));
+                            "DESTINATARIO_ID_ENTIDADE) VALUES (902, 7, 4, 531)"));
         for (const auto& [id, entidade, email, tipo] :
-             {std::tuple{101, 33, "nfe@graospaulista.com.br", "FA"}, std::tuple{102, 33, "compras@graospaulista.com.br", "CO"},
+             {std::tuple{101, 533, "nfe@graospaulista.com.br", "FA"}, std::tuple{102, 533, "compras@graospaulista.com.br", "CO"},
               std::tuple{103, 10, "documentos@transportesdemo.com.br", "FA"},
-              std::tuple{104, 31, "nfe@graospaulista.com.br", "FA"}})
+              std::tuple{104, 531, "nfe@graospaulista.com.br", "FA"}})
             exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, EMAIL, TIPO_MAIL) "
                                 "VALUES (:ID, :ENTIDADE, :EMAIL, :TIPO)"),
                  {{"ID", id}, {"ENTIDADE", entidade}, {"EMAIL", email}, {"TIPO", tipo}});
@@ -92,6 +99,7 @@ TEST_F(EmailMDFeTest, EveryBillingAddressOfTheManifestsPartiesGetsOneMailWithBot
         EXPECT_EQ(mensagens[i].destinatarios, QStringList{enderecos[i]});
         EXPECT_EQ(mensagens[i].remetente, QStringLiteral("documentos@transportesdemo.com.br"));
         EXPECT_EQ(mensagens[i].usuario, QStringLiteral("documentos"));
+        EXPECT_TRUE(mensagens[i].tls);
         EXPECT_EQ(mensagens[i].assunto, QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais"));
         EXPECT_EQ(mensagens[i].corpo.trimmed(),
                   QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais"));
@@ -166,17 +174,17 @@ protected:
 TEST_F(DocumentosMDFeTest, ThePreviewMergesOnlyThePrintableManifestsAndNamesTheOthers)
 {
     autorizar(kManifestoDemo);
-    // Manifest 8 is in typing; 9 was issued in contingency and is still in process.
-    liberar(8);
-    autorizar(9);
-    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P', FORMA_EMISSAO = 2 WHERE ID_MDFE = 9"));
-    const QString chave9 = coluna("CHAVE_ACESSO", 9).toString();
+    // Manifest 9 is in typing; 8 was issued in contingency and is still in process.
+    liberar(9);
+    autorizar(8);
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P', FORMA_EMISSAO = 2 WHERE ID_MDFE = 8"));
+    const QString chave8 = coluna("CHAVE_ACESSO", 8).toString();
     m_dialogs.answer(ui::Button::Ok);
 
     DocumentosMDFe documentos(*m_mdfe, m_log);
     const QString mesclado = documentos.previewMDFe(pagina({kManifestoDemo, 8, 9}));
 
-    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Os Documentos 108 não serão impressos pois não se "
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Os Documentos 109 não serão impressos pois não se "
                                                       "encontram Autorizados, Cancelados ou Denegados!\rOS outros "
                                                       "Documentos Selecionados foram impressos!")});
     ASSERT_EQ(m_shell.calls().size(), 1u);
@@ -187,8 +195,17 @@ TEST_F(DocumentosMDFeTest, ThePreviewMergesOnlyThePrintableManifestsAndNamesTheO
     EXPECT_EQ(paginasPdf(mesclado), 2);
     const QString texto = textoPdf(mesclado);
     EXPECT_TRUE(texto.contains(chaveEmGrupos(kChave7)));
-    EXPECT_TRUE(texto.contains(chaveEmGrupos(chave9)));
-    EXPECT_FALSE(texto.contains(chaveEmGrupos(coluna("CHAVE_ACESSO", 8).toString())));
+    EXPECT_TRUE(texto.contains(chaveEmGrupos(chave8)));
+    EXPECT_FALSE(texto.contains(chaveEmGrupos(coluna("CHAVE_ACESSO", 9).toString())));
+    // Each group of the manifests, in Brazilian formats: 107's CIOT, toll voucher, insurance with
+    // its endorsements and two trailers; 108's route through Mato Grosso do Sul.
+    for (const QString& esperado :
+         {QStringLiteral("112233445566"), QStringLiteral("76.543.210/0001-98"), QStringLiteral("10070001"),
+          QStringLiteral("318,40"), QStringLiteral("APL-2026-0001"), QStringLiteral("0010012026000117"),
+          QStringLiteral("DEF2G34"), QStringLiteral("GHI3J45"), QStringLiteral("JOÃO CARLOS PEREIRA"),
+          QStringLiteral("284.615.390-60"), QStringLiteral("35.000,0000 kg"), QStringLiteral("R$ 130.000,00"),
+          QStringLiteral("GO > MS > PR"), QStringLiteral("05/03/2024 14:00:00")})
+        EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
 }
 
 TEST_F(DocumentosMDFeTest, WithNothingPrintableThePreviewOnlyWarns)

@@ -2,11 +2,14 @@
 
 #include "edoc_core/situacao_mdfe.h"
 #include "frame/U_MERVA.h"
+#include "kit_adulterado.h"
 #include "mdfe_fixture.h"
+#include "platform/kit/mdfe_xml.h"
 #include "platform/core/error.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,6 +88,76 @@ TEST_F(EnvioMDFeTest, ARejectionLeavesTheManifestInProcessWithTheRedLine)
     EXPECT_EQ(m_log.linhas.last().cor, kVermelho);
 }
 
+// What the authority judges and refuses, as the module reports it: the manifest stays in process
+// without protocol, and the red line carries its number, the code and the reason as written. A
+// refused manifest leaves nothing at the authority, so the cases follow one another.
+TEST_F(EnvioMDFeTest, TheAuthoritysRefusalsLeaveTheManifestInProcessWithItsCodeAndReason)
+{
+    struct Caso
+    {
+        const char* nome;
+        std::function<void(KitMDFeAdulterado&)> preparo;
+        QString cStat;
+        QString motivo; // a part of the reason
+    };
+    const auto chaveDoNumero = [](int numero) {
+        const QString base = kChave7.left(25) + QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) + kChave7.mid(34, 9);
+        return base + QString::number(kit::mdfe::digitoChave(base));
+    };
+    const Caso casos[] = {
+        {"a document the schema refuses",
+         [](KitMDFeAdulterado& kit) {
+             kit.antesDeEnviar = [](QString xml) { return xml.replace(QStringLiteral("<UFIni>PR</UFIni>"), QStringLiteral("<UFIni>XX</UFIni>")); };
+         },
+         QStringLiteral("215"), QStringLiteral("Falha no schema XML do MDF-e [elemento MDFe/infMDFe/ide/UFIni: ")},
+        {"a signature of other content",
+         [](KitMDFeAdulterado& kit) {
+             kit.antesDeEnviar = [](QString xml) { return xml.replace(QStringLiteral("ABC1D23"), QStringLiteral("XYZ9Z99")); };
+         },
+         QStringLiteral("297"), QStringLiteral("Assinatura difere do calculado")},
+        {"a key of another number",
+         [&](KitMDFeAdulterado&) {
+             exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET CHAVE_ACESSO = :CHAVE WHERE ID_MDFE = 7"), {{"CHAVE", chaveDoNumero(108)}});
+         },
+         QStringLiteral("227"), QStringLiteral("(nMDF difere da chave)")},
+        {"an issue the authority's clock has not reached",
+         [&](KitMDFeAdulterado&) {
+             exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET DATA_EMISSAO = TO_DATE(:DATA, 'YYYY-MM-DD HH24:MI:SS') "
+                                 "WHERE ID_MDFE = 7"),
+                  {{"DATA", relogioDoBanco(QStringLiteral("2024-03-05T14:30:00-03:00"))}});
+         },
+         QStringLiteral("212"), QStringLiteral("posterior a data/hora de recebimento")},
+        {"a manifest sent again after its authorisation",
+         [&](KitMDFeAdulterado&) {
+             enviar({kManifestoDemo});
+             exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D', NUMERO_PROTOCOLO = NULL, "
+                                 "ARQUIVO_MDFE = NULL WHERE ID_MDFE = 7"));
+         },
+         QStringLiteral("204"), QStringLiteral("Duplicidade de MDF-e [nProt:141240000000001]")},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D', CHAVE_ACESSO = :CHAVE, DATA_EMISSAO = "
+                            "TO_DATE(:DATA, 'YYYY-MM-DD HH24:MI:SS') WHERE ID_MDFE = 7"),
+             {{"CHAVE", kChave7}, {"DATA", relogioDoBanco(QStringLiteral("2024-03-05T14:00:00-03:00"))}});
+        KitMDFeAdulterado kit(*m_mdfe);
+        caso.preparo(kit);
+        m_log.linhas.clear();
+        EnvioMDFe envio(kit, m_banco.database(), m_log);
+        const TRetornoManager retorno = envio.enviarLoteMDFe(selecionar({kManifestoDemo}), {kManifestoDemo}, opcoes());
+        EXPECT_EQ(retorno.codigoRetorno, caso.cStat);
+        EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("P"));
+        EXPECT_TRUE(coluna("NUMERO_PROTOCOLO", kManifestoDemo).isNull());
+        // The duplicate's manifest is authorised: the kit's file of it is kept.
+        EXPECT_EQ(coluna("ARQUIVO_MDFE", kManifestoDemo).isNull(), caso.cStat != QLatin1String("204"));
+        ASSERT_FALSE(m_log.linhas.isEmpty());
+        const QString inicio = QStringLiteral("MDFe: 000000107 : Resultado: %1  Rejeicao: ").arg(caso.cStat);
+        EXPECT_TRUE(m_log.linhas.last().texto.startsWith(inicio)) << m_log.linhas.last().texto.toStdString();
+        EXPECT_TRUE(m_log.linhas.last().texto.contains(caso.motivo)) << m_log.linhas.last().texto.toStdString();
+        EXPECT_EQ(m_log.linhas.last().cor, kVermelho);
+    }
+}
+
 TEST_F(EnvioMDFeTest, ManifestsSentTogetherShareTheBatchAndGoInTheGridsOrder)
 {
     liberar(8);
@@ -103,12 +176,12 @@ TEST_F(EnvioMDFeTest, ManifestsSentTogetherShareTheBatchAndGoInTheGridsOrder)
     EXPECT_EQ(lote(tx2[0]), QStringLiteral("idLote=1"));
     EXPECT_EQ(lote(tx2[1]), lote(tx2[0]));
     EXPECT_EQ(operacoesKit().count(QStringLiteral("EnviarMDFeSincrono")), 2);
-    EXPECT_EQ(situacao(8), QStringLiteral("A"));
+    EXPECT_EQ(situacao(8), QStringLiteral("A")) << m_log.textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
 
     // The next press of "Envia" takes a new batch.
-    liberar(9);
-    enviar({9});
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 8"));
+    enviar({8});
     EXPECT_EQ(lote(recebidos().last()), QStringLiteral("idLote=2"));
 }
 

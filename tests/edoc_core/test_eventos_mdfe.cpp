@@ -9,8 +9,13 @@
 #include "edoc_core/verificacoes_mdfe.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
+#include "platform/kit/validacao_esquema.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -18,6 +23,28 @@ namespace {
 
 using kit::sim::Componente;
 using kit::sim::Resultado;
+
+// The schema package the kit carries, copied out of its resources once for outside tools.
+QString esquemasDoKit()
+{
+    static QTemporaryDir pasta;
+    static const bool copiado = [] {
+        for (QDirIterator it(QStringLiteral(":/kit/schemas/mdfe-3.00"), QDir::Files); it.hasNext();) {
+            const QString origem = it.next();
+            QFile::copy(origem, pasta.filePath(QFileInfo(origem).fileName()));
+        }
+        return true;
+    }();
+    Q_UNUSED(copiado);
+    return pasta.path();
+}
+
+void gravar(const QString& arquivo, const QString& texto)
+{
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(texto.toUtf8());
+}
 
 Resultado resultado(Resultado::Tipo tipo, const char* cStat = "", const char* xMotivo = "", int consultas = 0)
 {
@@ -170,7 +197,7 @@ TEST_F(EventosMDFeTest, TheCancellationCheckWantsAuthorisedOrClosedManifests)
     }
 }
 
-TEST_F(EventosMDFeTest, AnAcceptedCancellationStoresProtocolJustificationUserAndDate)
+TEST_F(EventosMDFeTest, AnAcceptedCancellationStoresProtocolJustificationUserDateAndTheEvent)
 {
     autorizar(kManifestoDemo);
     fusoDoParana("-04:00");
@@ -191,22 +218,33 @@ TEST_F(EventosMDFeTest, AnAcceptedCancellationStoresProtocolJustificationUserAnd
     EXPECT_EQ(coluna("DATA_CANCELAMENTO", kManifestoDemo).toDateTime(),
               QDateTime::fromString(registrado.dhRegEvento.left(19), Qt::ISODate));
     EXPECT_FALSE(m_banco.database().inTransaction());
+    // The registered event is stored as the authority answered it: the signed event and its reply.
+    const QString xml = coluna("XML_CANCELAMENTO", kManifestoDemo).toString();
+    EXPECT_TRUE(kit::validarEsquema(xml, kit::esquema::kProcEventoMDFe).isEmpty()) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nProt>") + registrado.nProt + QStringLiteral("</nProt>")));
 
-    // The event's date-time carries the session's zone; the separate argument the company state's.
+    // The event's date-time and the separate zone are the emitter state's, the instant the
+    // server's clock.
     const QStringList args = argumentos(QStringLiteral("CancelarMDFe"));
     ASSERT_EQ(args.size(), 6);
     EXPECT_EQ(args.mid(0, 3), (QStringList{kChave7, protocolo, dados.justificativa}));
-    EXPECT_TRUE(args[3].endsWith(QStringLiteral("-03:00"))) << args[3].toStdString();
+    EXPECT_TRUE(args[3].endsWith(QStringLiteral("-04:00"))) << args[3].toStdString();
+    EXPECT_LE(std::abs(QDateTime::fromString(args[3], Qt::ISODate)
+                           .secsTo(QDateTime::fromString(QStringLiteral("2024-03-05T14:08:00-03:00"), Qt::ISODate))),
+              60);
     EXPECT_EQ(args.mid(4), (QStringList{QStringLiteral("1"), QStringLiteral("-04:00")}));
 
     EXPECT_EQ(m_log.textos(), (QStringList{QStringLiteral("Configurando Cancelamento..."),
                                            QStringLiteral("Carregando dados Cancelamento..."),
                                            QStringLiteral("Recebendo Retorno..."), QString(),
-                                           QStringLiteral("Evento registrado e vinculado a MDF-e")}));
+                                           QStringLiteral("MDFe: 000000107 : Resultado: 135  Evento registrado e "
+                                                          "vinculado a MDF-e")}));
     EXPECT_EQ(m_log.linhas.last().cor, kVerde);
 }
 
-TEST_F(EventosMDFeTest, ARefusedCancellationLeavesTheManifestInProcessWithNothingWritten)
+// A refused event changes nothing stored: the manifest is not even marked in process, and the
+// failure says which manifest, with the authority's code and reason.
+TEST_F(EventosMDFeTest, ARefusedCancellationChangesNothingStoredAndSaysWhy)
 {
     autorizar(kManifestoDemo);
     roteirizar(QStringLiteral("CancelarMDFe"), resultado(Resultado::Rejeitar, "218", "Rejeicao: X"));
@@ -218,11 +256,11 @@ TEST_F(EventosMDFeTest, ARefusedCancellationLeavesTheManifestInProcessWithNothin
         cancelamento.cancelarMDFeSelecionados(pagina({kManifestoDemo}), dados);
         FAIL() << "the refusal went unnoticed";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Rejeicao: X"));
+        EXPECT_EQ(e.message(), QStringLiteral("MDFe: 000000107 : Resultado: 218  Rejeicao: X"));
     }
-    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("P"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
     for (const char* c : {"NUMERO_PROTOCOLO_CANCELAMENTO", "JUSTIFICATIVA_CANCELAMENTO", "USUARIO_CANCELAMENTO",
-                          "DATA_CANCELAMENTO"})
+                          "DATA_CANCELAMENTO", "XML_CANCELAMENTO"})
         EXPECT_TRUE(coluna(c, kManifestoDemo).isNull()) << c;
     EXPECT_FALSE(m_banco.database().inTransaction());
 }
@@ -264,14 +302,17 @@ TEST_F(EventosMDFeTest, ClosingStoresTheClosedStateWithTheEventsDateAndProtocol)
     EXPECT_EQ(coluna("DATA_ENCERRAMENTO", kManifestoDemo).toDateTime(),
               QDateTime::fromString(registrado.dhRegEvento.left(19), Qt::ISODate));
     EXPECT_EQ(coluna("USUARIO_ENCERRAMENTO", kManifestoDemo).toString(), QStringLiteral("MERVA"));
+    const QString xml = coluna("XML_ENCERRAMENTO", kManifestoDemo).toString();
+    EXPECT_TRUE(kit::validarEsquema(xml, kit::esquema::kProcEventoMDFe).isEmpty()) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<tpEvento>110112</tpEvento>")));
 
     // One zone, the emitter state's, for the date-time, the closing date and the zone argument;
-    // the instant is the server's clock.
+    // the instant is the server's clock (its wall time read in the machine's zone).
     const QStringList args = argumentos(QStringLiteral("EncerrarMDFe"));
     ASSERT_EQ(args.size(), 9);
     const QDateTime dhEvento = QDateTime::fromString(args[2], Qt::ISODate);
     EXPECT_TRUE(args[2].endsWith(QStringLiteral("-04:00"))) << args[2].toStdString();
-    const QDateTime servidor(BuscaDataHoraServidor().date(), BuscaDataHoraServidor().time(), QTimeZone(-3 * 3600));
+    const QDateTime servidor(BuscaDataHoraServidor().date(), BuscaDataHoraServidor().time(), Qt::LocalTime);
     EXPECT_LE(std::abs(dhEvento.secsTo(servidor)), 60);
     EXPECT_EQ(args[4], args[2].left(10));
     EXPECT_EQ((QStringList{args[0], args[1], args[3], args[5], args[6], args[7], args[8]}),
@@ -318,8 +359,9 @@ TEST_F(EventosMDFeTest, ARefusedClosingIsAFailureWithTheAuthoritysText)
         encerramento.encerrarMDFeSelecionados(pagina({kManifestoDemo}));
         FAIL() << "the refusal went unnoticed";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Rejeicao: Municipio invalido"));
+        EXPECT_EQ(e.message(), QStringLiteral("MDFe: 000000107 : Resultado: 462  Rejeicao: Municipio invalido"));
     }
+    EXPECT_TRUE(coluna("XML_ENCERRAMENTO", kManifestoDemo).isNull());
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
     EXPECT_FALSE(operacoesKit().contains(QStringLiteral("ConsultarMDFe")));
 }
@@ -336,19 +378,6 @@ TEST_F(EventosMDFeTest, OnlyAuthorisedManifestsAreClosed)
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("E"));
 }
 
-TEST(DataHoraEventoMDFe, TheInstantIsWrittenInTheZoneAsked)
-{
-    const QDateTime servidor(QDate(2024, 3, 5), QTime(0, 30, 15));
-    EXPECT_EQ(dataHoraEventoMDFe(servidor, QStringLiteral("-03:00"), QString()),
-              QStringLiteral("2024-03-05T00:30:15-03:00"));
-    EXPECT_EQ(dataHoraEventoMDFe(servidor, QStringLiteral("-03:00"), QStringLiteral("-04:00")),
-              QStringLiteral("2024-03-04T23:30:15-04:00"));
-    EXPECT_EQ(dataHoraEventoMDFe(servidor, QStringLiteral("-03:00"), QStringLiteral("-02:00")),
-              QStringLiteral("2024-03-05T01:30:15-02:00"));
-    EXPECT_EQ(dataHoraEventoMDFe(servidor, QStringLiteral("-03:00"), QStringLiteral("Brasília")),
-              QStringLiteral("2024-03-05T00:30:15-03:00"));
-}
-
 // --- driver inclusion ----------------------------------------------------------------------------
 
 class CondutorMDFeTest : public EventosMDFeTest
@@ -360,10 +389,7 @@ protected:
         m_servidor.semearDemo();
         const quint16 porta = m_servidor.iniciar();
         exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = :PORTA"), {{"PORTA", porta}});
-        m_servidor.setAutoridadeMDFe([this](const QString& chave, const QString& protocolo, const QString& nome,
-                                            const QString& cpf) {
-            return m_sefaz.IncluirCondutorMDFe(chave, protocolo, nome, cpf);
-        });
+        m_servidor.setAutoridadeMDFe([this](const QString& evento) { return m_sefaz.ReceberEventoMDFe(evento); });
         exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, TIPO_ENTIDADE, "
                             "CPF_CNPJ, ATIVA) VALUES (60, 560, :NOME, 'F', '529.982.247-25', 1)"),
              {{"NOME", kNome}});
@@ -434,6 +460,19 @@ TEST_F(CondutorMDFeTest, TheServerReceivesTheManifestsOwnDataWithTheNameEncodedA
               kNome + QStringLiteral("/52998224725/60"));
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
     EXPECT_EQ(evento(kChave7, "110114").justificativa, kNome + QStringLiteral(" 52998224725"));
+    // The driver row keeps the registered event it came with; the answer is logged as the send's.
+    const QString xml = valor(QStringLiteral("SELECT XML_INCLUSAO FROM MERVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 7 "
+                                             "ORDER BY ID_MDFE_MOTORISTA DESC"))
+                            .toString();
+    EXPECT_TRUE(kit::validarEsquema(xml, kit::esquema::kProcEventoMDFe).isEmpty()) << xml.toStdString();
+    EXPECT_EQ(m_log.linhas.last().texto,
+              QStringLiteral("MDFe: 000000107 : Resultado: 135  Evento registrado e vinculado a MDF-e"));
+    EXPECT_EQ(m_log.linhas.last().cor, kVerde);
+
+    // A second inclusion is an event of the next sequence.
+    incluir(201, {kManifestoDemo});
+    EXPECT_EQ(m_servidor.eventos().last().campos[3].second, QStringLiteral("2"));
+    EXPECT_EQ(motoristas(kManifestoDemo), antes + 2);
 }
 
 TEST_F(CondutorMDFeTest, NothingIsSentForAnUnknownEmployeeOrWhenTheFirstManifestIsNotAuthorised)
@@ -452,21 +491,120 @@ TEST_F(CondutorMDFeTest, NothingIsSentForAnUnknownEmployeeOrWhenTheFirstManifest
                                                                "WHERE ID_MDFE = 7")).toInt());
 }
 
-TEST_F(CondutorMDFeTest, ARefusalOfTheServerRollsTheManifestBackAndRaises)
+// Only the authority's registration adds the driver; its refusal is logged with the manifest, the
+// code and the reason.
+TEST_F(CondutorMDFeTest, ARefusalOfTheAuthorityAddsNoDriverAndSaysWhy)
 {
     autorizar(kManifestoDemo);
     const int antes = motoristas(kManifestoDemo);
-    // The authority knows another protocol.
-    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET NUMERO_PROTOCOLO = '141240000000999' WHERE ID_MDFE = 7"));
+    roteirizar(QStringLiteral("IncluirCondutorMDFe"), resultado(Resultado::Rejeitar, "609", "Rejeicao: MDF-e encerrado"));
     m_dialogs.answer(ui::Button::Ok);
     EXPECT_THROW(incluir(201, {kManifestoDemo}), platform::Error);
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("erro: Ocorreu um erro durante a Inserção do Condutor da MDFe.\r"
                                                       "Verifique a mensagem destacada em vermelho no campo "
                                                       "\"Progresso\" !")});
     EXPECT_EQ(m_log.linhas.last().cor, kVermelho);
-    EXPECT_TRUE(m_log.linhas.last().texto.contains(QStringLiteral("222"))) << m_log.linhas.last().texto.toStdString();
+    EXPECT_EQ(m_log.linhas.last().texto, QStringLiteral("MDFe: 000000107 : Resultado: 609  Rejeicao: MDF-e encerrado"));
     EXPECT_EQ(motoristas(kManifestoDemo), antes);
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
     EXPECT_FALSE(m_banco.database().inTransaction());
+}
+
+// Every document of the manifests' lives, read back from where the module keeps it, against the
+// schemas the kit carries (read by xmllint, the road modal on its own as the authority reads it)
+// and with its signature checked by xmlsec1: manifests using every group (CIOT, toll voucher,
+// insurance, payments, contracting parties, route states, three drivers, two trailers), one issued
+// in contingency, and the three events.
+TEST_F(CondutorMDFeTest, EveryStoredDocumentIsValidByTheOfficialSchemasAndItsSignatureHolds)
+{
+    // Manifest 108: without toll voucher its contracting parties go out, a person as the second;
+    // three drivers.
+    exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_VALE_PEDAGIO WHERE ID_MDFE = 8"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_CONTRATANTE (ID_MDFE_CONTRATANTE, ID_MDFE, CPF_CONTRATANTE, "
+                        "NOME_CONTRATANTE) VALUES (90, 8, '60241873517', 'Maria Aparecida Souza')"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF) "
+                        "SELECT 90 + ID_ENTIDADE, 8, ID_ENTIDADE, NOME, CPF_CNPJ FROM MERVA_VEN.ENTIDADE "
+                        "WHERE ID_ENTIDADE IN (21, 22)"));
+    autorizar(kManifestoDemo);
+    autorizar(8);
+    ASSERT_EQ(situacao(8), QStringLiteral("A")) << m_log.textos().join(QLatin1Char('\n')).toStdString();
+    incluir(201, {kManifestoDemo});
+    EncerramentoMDFe(*m_mdfe, m_banco.database(), m_log).encerrarMDFeSelecionados(pagina({kManifestoDemo}));
+    TDadosCancelamento dados;
+    dados.cancelar = true;
+    dados.justificativa = QStringLiteral("Troca do veículo da viagem");
+    CancelamentoMDFe(*m_mdfe, m_banco.database(), m_log).cancelarMDFeSelecionados(pagina({8}), dados);
+    // Manifest 110 in contingency: the kit keeps its signed file until the authority hears of it.
+    liberar(10);
+    m_mdfe->setModoOperacao(kit::ModoMDFe::moContingencia);
+    OpcoesEnvioMDFe contingencia = opcoes();
+    contingencia.formaEmissao = {2, QStringLiteral("CONTINGENCIA")};
+    contingencia.motivoContingencia = QStringLiteral("Falha de comunicação com a SEFAZ");
+    enviar({10}, contingencia);
+    const QString chave10 = coluna("CHAVE_ACESSO", 10).toString();
+    const QString emContingencia = lerArquivo(m_mdfe->DiretorioXmlDestinatario() + chave10 + QStringLiteral("-mdfe.xml"));
+    EXPECT_TRUE(emContingencia.contains(QStringLiteral("&amp;sign=")));
+
+    const QString mdfe7 = coluna("ARQUIVO_MDFE", kManifestoDemo).toString();
+    const QString mdfe8 = coluna("ARQUIVO_MDFE", 8).toString();
+    EXPECT_EQ(mdfe7.count(QStringLiteral("<veicReboque>")), 2);
+    EXPECT_EQ(mdfe8.count(QStringLiteral("<condutor>")), 3);
+    EXPECT_EQ(mdfe8.count(QStringLiteral("<infContratante>")), 2);
+    for (const char* grupo : {"<infCIOT>", "<valePed>", "<seg>", "<infPag>", "<infPrazo>", "<lacres>", "<infNFe>"})
+        EXPECT_TRUE(mdfe7.contains(QLatin1String(grupo))) << grupo;
+    EXPECT_TRUE(mdfe8.contains(QStringLiteral("<infPercurso>")));
+
+    const struct
+    {
+        const char* nome;
+        QString xml;
+        const char* esquema;
+        const char* assinado; // the element the signature covers
+    } documentos[] = {
+        {"107 autorizado", mdfe7, "procMDFe_v3.00.xsd", "infMDFe"},
+        {"108 autorizado", mdfe8, "procMDFe_v3.00.xsd", "infMDFe"},
+        {"110 em contingência", emContingencia, "mdfe_v3.00.xsd", "infMDFe"},
+        {"inclusão de condutor", valor(QStringLiteral("SELECT XML_INCLUSAO FROM MERVA_FIS.MDFE_MOTORISTA "
+                                                      "WHERE ID_MDFE = 7 AND XML_INCLUSAO IS NOT NULL")).toString(),
+         "procEventoMDFe_v3.00.xsd", "infEvento"},
+        {"encerramento", coluna("XML_ENCERRAMENTO", kManifestoDemo).toString(), "procEventoMDFe_v3.00.xsd", "infEvento"},
+        {"cancelamento", coluna("XML_CANCELAMENTO", 8).toString(), "procEventoMDFe_v3.00.xsd", "infEvento"},
+    };
+    const QString pasta = esquemasDoKit();
+    for (const auto& d : documentos) {
+        SCOPED_TRACE(d.nome);
+        ASSERT_FALSE(d.xml.isEmpty());
+        const QString arquivo = caminho(QString::fromUtf8(d.nome) + QStringLiteral(".xml"));
+        gravar(arquivo, d.xml);
+        QString saida;
+        EXPECT_EQ(executar(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                                        pasta + QLatin1Char('/') + QLatin1String(d.esquema), arquivo},
+                           &saida),
+                  0)
+            << saida.toStdString();
+        EXPECT_EQ(executar(QStringLiteral("xmlsec1"),
+                           {QStringLiteral("--verify"), QStringLiteral("--insecure"),
+                            QStringLiteral("--id-attr:Id"),
+                            QStringLiteral("http://www.portalfiscal.inf.br/mdfe:") + QLatin1String(d.assinado), arquivo},
+                           &saida),
+                  0)
+            << saida.toStdString();
+        // The modal part of a manifest, on its own, against its schema.
+        const qsizetype inicio = d.xml.indexOf(QStringLiteral("<rodo"));
+        if (inicio < 0)
+            continue;
+        const qsizetype fim = d.xml.indexOf(QStringLiteral("</rodo>"), inicio) + 7;
+        QString rodo = d.xml.mid(inicio, fim - inicio);
+        if (!rodo.startsWith(QStringLiteral("<rodo xmlns")))
+            rodo.insert(5, QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/mdfe\""));
+        gravar(arquivo, rodo);
+        EXPECT_EQ(executar(QStringLiteral("xmllint"),
+                           {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                            pasta + QStringLiteral("/mdfeModalRodoviario_v3.00.xsd"), arquivo},
+                           &saida),
+                  0)
+            << saida.toStdString();
+    }
 }
 
 } // namespace

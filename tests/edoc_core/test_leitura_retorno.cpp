@@ -23,13 +23,14 @@ QString envioMDFe(const QString& cStat, const QString& xMotivo, const QString& p
         .arg(cStat, xMotivo, protocolo);
 }
 
+// An event as the MDF-e query lists it: the whole procEventoMDFe inside a group of that name.
 QString eventoMDFe(const QString& tpEvento, const QString& nProt, const QString& dhRegEvento)
 {
-    return QStringLiteral("<procEventoMDFe versao=\"3.00\"><eventoMDFe><infEvento Id=\"ID\"><tpEvento>%1</tpEvento>"
+    return QStringLiteral("<procEventoMDFe versao=\"3.00\"><procEventoMDFe versao=\"3.00\"><eventoMDFe><infEvento Id=\"ID\"><tpEvento>%1</tpEvento>"
                           "</infEvento></eventoMDFe><retEventoMDFe versao=\"3.00\"><infEvento><tpAmb>2</tpAmb>"
                           "<cStat>135</cStat><xMotivo>Evento registrado e vinculado a MDF-e</xMotivo>"
                           "<chMDFe>%4</chMDFe><tpEvento>%1</tpEvento><nSeqEvento>1</nSeqEvento>"
-                          "<dhRegEvento>%3</dhRegEvento><nProt>%2</nProt></infEvento></retEventoMDFe></procEventoMDFe>")
+                          "<dhRegEvento>%3</dhRegEvento><nProt>%2</nProt></infEvento></retEventoMDFe></procEventoMDFe></procEventoMDFe>")
         .arg(tpEvento, nProt, dhRegEvento, kMDFe);
 }
 
@@ -270,11 +271,11 @@ TEST_F(RetornosDoKit, SimulatorRepliesReadIntoTheRecords)
     EXPECT_EQ(envio.dataAutorizacao, QStringLiteral("05/03/2024 14:07:09"));
 
     const TRetornoManager recusa = lerRetornoEvento(componente->CancelarMDFe(
-        amostra::kChaveMDFe, QStringLiteral("1"), QStringLiteral("Justificativa suficiente"),
-        QStringLiteral("2024-03-06T09:00:00-03:00"), QStringLiteral("1"), QStringLiteral("-03:00")));
+        amostra::kChaveMDFe, QStringLiteral("135249999999999"), QStringLiteral("Justificativa suficiente"),
+        QStringLiteral("2024-03-05T14:08:00-03:00"), QStringLiteral("1"), QStringLiteral("-03:00")));
     EXPECT_EQ(recusa.situacao, QStringLiteral("222"));
-    componente->EncerrarMDFe(amostra::kChaveMDFe, envio.protocolo, QStringLiteral("2024-03-06T09:00:00-03:00"),
-                             QStringLiteral("1"), QStringLiteral("2024-03-06"), QStringLiteral("41"),
+    componente->EncerrarMDFe(amostra::kChaveMDFe, envio.protocolo, QStringLiteral("2024-03-05T14:08:00-03:00"),
+                             QStringLiteral("1"), QStringLiteral("2024-03-05"), QStringLiteral("41"),
                              QStringLiteral("4118204"), QStringLiteral("-03:00"), QString());
     const TRetornoManager consulta = lerRetornoConsultaDocumento(componente->ConsultarMDFe(amostra::kChaveMDFe));
     EXPECT_EQ(retornaSituacaoPorCStat(consulta.situacao.toInt()), QStringLiteral("E"));

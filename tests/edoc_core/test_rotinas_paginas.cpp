@@ -250,17 +250,17 @@ TEST_F(RotinasPaginasTest, TheNotesTx2GetTheirEmailLinesByWhatTheirPartiesHave)
           QStringLiteral("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : 1234"),
           QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ")}},
     };
-    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = 33, SEQUENCIAL_TRANSPORTADORA = 500 "
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = 533, SEQUENCIAL_TRANSPORTADORA = 500 "
                         "WHERE ID_NOTA_FISCAL = 601"));
     int id = 200;
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         exec(QStringLiteral("DELETE FROM MERVA_VEN.ENTIDADE_EMAIL"));
         for (const QString& e : caso.destinatario)
-            exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE_EMAIL VALUES (:ID, 33, :E, 'FA')"), {{"ID", ++id}, {"E", e}});
+            exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE_EMAIL VALUES (:ID, 533, :E, 'FA')"), {{"ID", ++id}, {"E", e}});
         for (const QString& e : caso.transportadora)
             exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE_EMAIL VALUES (:ID, 10, :E, 'FA')"), {{"ID", ++id}, {"E", e}});
-        exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE_EMAIL VALUES (:ID, 33, 'compras@d.com', 'CO')"), {{"ID", ++id}});
+        exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE_EMAIL VALUES (:ID, 533, 'compras@d.com', 'CO')"), {{"ID", ++id}});
         TNFe nota;
         nota.id_nota = 601;
         nota.NFe = {QStringLiteral("SALVAR")};

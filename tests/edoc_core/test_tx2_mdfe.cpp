@@ -12,22 +12,23 @@ namespace {
 const QStringList kTX2ManifestoDemo = {
     QStringLiteral("Formato=tx2"),
 
-    // The main group: the emitter, the totals (the weight plus 0.0001), the cargo and the technician;
-    // no CSRT lines while the company does not send the hash.
+    // The main group: the emitter, the totals (the weight of the documents, as the weight panel
+    // shows it), the cargo and the technician; no CSRT lines while the company does not send the hash.
+    // The series as a number, digits only where the layout wants digits, the random code of the key.
     QStringLiteral("incluirenviMDFe"),
     QStringLiteral("idLote=1"),
     QStringLiteral("versao=3.00"),
     QStringLiteral("VERSAO_2=3.00"),
-    QStringLiteral("ID_3=MDFe41261247382915000172580010000001071000000077"),
+    QStringLiteral("ID_3=MDFe41240347382915000172580010000001071382710645"),
     QStringLiteral("CUF_5=41"),
     QStringLiteral("TPAMB_6=2"),
     QStringLiteral("TPEMIT_7=1"),
     QStringLiteral("TPTRANSP_20=1"),
     QStringLiteral("MOD_8=58"),
-    QStringLiteral("SERIE_9=001"),
+    QStringLiteral("SERIE_9=1"),
     QStringLiteral("NMDF_10=107"),
-    QStringLiteral("CMDF_11=00000007"),
-    QStringLiteral("CDV_12=7"),
+    QStringLiteral("CMDF_11=38271064"),
+    QStringLiteral("CDV_12=5"),
     QStringLiteral("MODAL_13=1"),
     QStringLiteral("DHEMI_14=2024-03-05T14:00:00-03:00"),
     QStringLiteral("TPEMIS_15=1"),
@@ -47,16 +48,14 @@ const QStringList kTX2ManifestoDemo = {
     QStringLiteral("XMUN_36=Curitiba"),
     QStringLiteral("CEP_37=80010000"),
     QStringLiteral("UF_38=PR"),
-    QStringLiteral("FONE_39=(41) 3333-1000"),
+    QStringLiteral("FONE_39=4133331000"),
     QStringLiteral("EMAIL_40=documentos@transportesdemo.com.br"),
     QStringLiteral("VERSAOMODAL_42=3.00"),
     QStringLiteral("QCTE_69=2"),
-    QStringLiteral("QCT_70=1"),
     QStringLiteral("QNFE_71=1"),
-    QStringLiteral("QNF_72=1"),
-    QStringLiteral("VCARGA_73=157000.00"),
+    QStringLiteral("VCARGA_73=130000.00"),
     QStringLiteral("CUNID_74=01"),
-    QStringLiteral("QCARGA_75=42000.0001"),
+    QStringLiteral("QCARGA_75=35000.0000"),
     QStringLiteral("INFADFISCO_79=ICMS DIFERIDO CONFORME REGULAMENTO"),
     QStringLiteral("INFCPL_80=NUMERO DE AVERBACAO: 0010012026000107"),
     QStringLiteral("TPCARGA_200=01"),
@@ -71,35 +70,18 @@ const QStringList kTX2ManifestoDemo = {
     QStringLiteral("FONE_182=4133334444"),
     QStringLiteral("salvarenviMDFe"),
 
-    // Loaded in Ponta Grossa, the municipality of its NF-e.
+    // Loading municipality, then the unloading municipalities with their CT-e and NF-e (paper CT
+    // and NF have no place in layout 3.00).
     QStringLiteral("incluirinfMunCarrega"),
     QStringLiteral("CMUNCARREGA_21=4119905"),
     QStringLiteral("XMUNCARREGA_22=PONTA GROSSA"),
     QStringLiteral("salvarinfMunCarrega"),
-
-    // Unloaded in Campinas (paper CT, NF-e, paper NF) and Santos (two CT-e: one of the system, one
-    // typed with its key), in ascending municipality code.
     QStringLiteral("incluirinfMunDescarga"),
     QStringLiteral("CMUNDESCARGA_46=3509502"),
     QStringLiteral("XMUNDESCARGA_47=Campinas"),
-    QStringLiteral("incluirinfCT"),
-    QStringLiteral("NCT_52=4321"),
-    QStringLiteral("SERIE_53=1"),
-    QStringLiteral("DEMI_55=2024-03-04"),
-    QStringLiteral("VCARGA_56=15000.00"),
-    QStringLiteral("salvarinfCT"),
     QStringLiteral("incluirinfNFe"),
     QStringLiteral("CHNFE_58=41261276543210000198550010000055011550100011"),
     QStringLiteral("salvarinfNFe"),
-    QStringLiteral("incluirinfNF"),
-    QStringLiteral("CNPJ_61=76543210000198"),
-    QStringLiteral("UF_62=SP"),
-    QStringLiteral("NNF_63=5678"),
-    QStringLiteral("SERIE_64=1"),
-    QStringLiteral("DEMI_65=2024-03-04"),
-    QStringLiteral("VNF_66=12000.00"),
-    QStringLiteral("PIN_67=123456789"),
-    QStringLiteral("salvarinfNF"),
     QStringLiteral("salvarinfMunDescarga"),
     QStringLiteral("incluirinfMunDescarga"),
     QStringLiteral("CMUNDESCARGA_46=3548500"),
@@ -112,8 +94,7 @@ const QStringList kTX2ManifestoDemo = {
     QStringLiteral("salvarinfCTe"),
     QStringLiteral("salvarinfMunDescarga"),
 
-    // Seals, the traction vehicle (its voucher's vehicle combination), the CIOT, the driver and the
-    // trailers, none of another owner.
+    // Seals, the road modal with its CIOT, driver and trailers, the toll voucher.
     QStringLiteral("incluirlacres"),
     QStringLiteral("NLACRE_77=LAC-1071"),
     QStringLiteral("salvarlacres"),
@@ -158,17 +139,15 @@ const QStringList kTX2ManifestoDemo = {
     QStringLiteral("TPCAR_RODO_43=03"),
     QStringLiteral("UF_RODO_44=PR"),
     QStringLiteral("salvarveicReboque"),
-
-    // The toll voucher; the contracting party stays out (the manifest has a CIOT and a voucher).
     QStringLiteral("incluirdisp"),
     QStringLiteral("CNPJFORN_RODO_25=14567890000122"),
     QStringLiteral("CNPJPG_RODO_26=76543210000198"),
-    QStringLiteral("NCOMPRA_RODO_27=VP10070001"),
+    QStringLiteral("NCOMPRA_RODO_27=10070001"),
     QStringLiteral("VVALEPED_RODO_71=318.40"),
-    QStringLiteral("TPVALEPED_RODO_212=02"),
+    QStringLiteral("TPVALEPED_RODO_212=01"),
     QStringLiteral("salvardisp"),
 
-    // The insurance with its two endorsements.
+    // Insurance with its endorsements; each payment with its own components and instalments.
     QStringLiteral("incluirseg"),
     QStringLiteral("RESPSEG_153=1"),
     QStringLiteral("CNPJ_154=47382915000172"),
@@ -182,9 +161,6 @@ const QStringList kTX2ManifestoDemo = {
     QStringLiteral("NAVER_159=0010012026000117"),
     QStringLiteral("SALVARNAVER"),
     QStringLiteral("salvarseg"),
-
-    // A payment at sight into a bank account, one in instalments by PIX (no bank fields), their
-    // components and the instalments in due-date order.
     QStringLiteral("incluirinfPag"),
     QStringLiteral("XNOME_185=Comercial de Grãos Paulista Ltda"),
     QStringLiteral("CNPJ_187=33456789000149"),
@@ -193,6 +169,11 @@ const QStringList kTX2ManifestoDemo = {
     QStringLiteral("CODBANCO_191=341"),
     QStringLiteral("CODAGENCIA_192=04571"),
     QStringLiteral("TPANTECIP_218=0"),
+    QStringLiteral("incluirComp"),
+    QStringLiteral("TPCOMP_194=99"),
+    QStringLiteral("VCOMP_195=6000.00"),
+    QStringLiteral("XCOMP_196=Frete peso"),
+    QStringLiteral("salvarComp"),
     QStringLiteral("salvarinfPag"),
     QStringLiteral("incluirinfPag"),
     QStringLiteral("XNOME_185=Maria Aparecida Souza"),
@@ -204,12 +185,6 @@ const QStringList kTX2ManifestoDemo = {
     QStringLiteral("VADIANT_216=818.40"),
     QStringLiteral("INDANTECIPAADIANT_217=1"),
     QStringLiteral("TPANTECIP_218=1"),
-    QStringLiteral("salvarinfPag"),
-    QStringLiteral("incluirComp"),
-    QStringLiteral("TPCOMP_194=99"),
-    QStringLiteral("VCOMP_195=6000.00"),
-    QStringLiteral("XCOMP_196=Frete peso"),
-    QStringLiteral("salvarComp"),
     QStringLiteral("incluirComp"),
     QStringLiteral("TPCOMP_194=01"),
     QStringLiteral("VCOMP_195=318.40"),
@@ -229,6 +204,7 @@ const QStringList kTX2ManifestoDemo = {
     QStringLiteral("DVENC_198=2024-05-05"),
     QStringLiteral("VPARCELA_199=2500.00"),
     QStringLiteral("salvarinfPrazo"),
+    QStringLiteral("salvarinfPag"),
 };
 
 class TX2MDFe : public MDFeFixture
@@ -291,15 +267,14 @@ TEST_F(TX2MDFe, TheCsrtHashGoesOutOnlyWhenTheCompanySendsIt)
     ini.sync();
     m_mdfe->LoadConfig(m_ini);
     EXPECT_EQ(enviar({kManifestoDemo}).situacao, QStringLiteral("A"));
-    const QString chave = QStringLiteral("41261247382915000172580010000001071000000077");
-    const QString hash = calcularHashCSRT(csrt, chave);
+    const QString hash = calcularHashCSRT(csrt, kChave7);
     EXPECT_EQ(hash.size(), 28);
     const QStringList linhas = recebidos().first().split(QStringLiteral("\r\n"));
-    EXPECT_TRUE(linhas.contains(QStringLiteral("IDCSRT_183=01")));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("IDCSRT_183=001")));
     EXPECT_TRUE(linhas.contains(QStringLiteral("HASHCSRT_184=") + hash));
     // Everything else is the golden text.
     QStringList semHash = linhas;
-    semHash.removeAll(QStringLiteral("IDCSRT_183=01"));
+    semHash.removeAll(QStringLiteral("IDCSRT_183=001"));
     semHash.removeAll(QStringLiteral("HASHCSRT_184=") + hash);
     EXPECT_EQ(semHash.join(QLatin1Char('\n')).toStdString(), kTX2ManifestoDemo.join(QLatin1Char('\n')).toStdString());
 }
@@ -340,7 +315,8 @@ TEST_F(TX2MDFe, GroupsFollowTheirRules)
           QStringLiteral("PLACA_RODO_6=JKL4M56"), QStringLiteral("TARA_RODO_7=8300"),
           QStringLiteral("CAPKG_RODO_8=14000"), QStringLiteral("CAPM3_RODO_9=48"),
           QStringLiteral("CPF_RODO_28=46012785380"), QStringLiteral("RNTRC_RODO_11=87654321"),
-          QStringLiteral("XNOME_RODO_30=Luiz Fernando Almeida"), QStringLiteral("UF_RODO_32=PR"),
+          QStringLiteral("XNOME_RODO_30=Luiz Fernando Almeida"), QStringLiteral("IE_RODO_31=ISENTO"),
+          QStringLiteral("UF_RODO_32=PR"),
           QStringLiteral("TPPROP_33=2"), QStringLiteral("TPROD_RODO_34=01"), QStringLiteral("TPCAR_RODO_35=02"),
           QStringLiteral("UF_RODO_36=PR"), QStringLiteral("salvarRodo")}},
         {"only the trailer slots that hold a vehicle", 7,
@@ -370,22 +346,31 @@ TEST_F(TX2MDFe, GroupsFollowTheirRules)
          "UPDATE MERVA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = ADD_MONTHS(SYSDATE, 1) WHERE AMBIENTE = 'P'",
          "P", "incluirdisp",
          {QStringLiteral("incluirdisp"), QStringLiteral("CNPJFORN_RODO_25=14567890000122"),
-          QStringLiteral("CNPJPG_RODO_26=76543210000198"), QStringLiteral("NCOMPRA_RODO_27=VP10070001"),
+          QStringLiteral("CNPJPG_RODO_26=76543210000198"), QStringLiteral("NCOMPRA_RODO_27=10070001"),
           QStringLiteral("VVALEPED_RODO_71=318.40"), QStringLiteral("salvardisp")}},
         {"without the technical notes the PIX payment keeps its institution", 7,
          "DELETE FROM MERVA_PDV.NOTA_TECNICA_VIGENCIA WHERE CODIGO_TECNICO <> '2022.001'", "H", "incluirinfPag",
          {QStringLiteral("incluirinfPag"), QStringLiteral("XNOME_185=Comercial de Grãos Paulista Ltda"),
           QStringLiteral("CNPJ_187=33456789000149"), QStringLiteral("VCONTRATO_189=6000.00"),
           QStringLiteral("INDPAG_190=0"), QStringLiteral("CODBANCO_191=341"), QStringLiteral("CODAGENCIA_192=04571"),
-          QStringLiteral("TPANTECIP_218=0"), QStringLiteral("salvarinfPag"), QStringLiteral("incluirinfPag"),
+          QStringLiteral("TPANTECIP_218=0"), QStringLiteral("incluirComp"), QStringLiteral("TPCOMP_194=99"),
+          QStringLiteral("VCOMP_195=6000.00"), QStringLiteral("XCOMP_196=Frete peso"), QStringLiteral("salvarComp"),
+          QStringLiteral("salvarinfPag"), QStringLiteral("incluirinfPag"),
           QStringLiteral("XNOME_185=Maria Aparecida Souza"), QStringLiteral("CPF_186=60241873517"),
           QStringLiteral("VCONTRATO_189=5818.40"), QStringLiteral("INDPAG_190=1"),
           QStringLiteral("CNPJIPEF_193=22333444000181"), QStringLiteral("INDANTECIPAADIANT_217=1"),
-          QStringLiteral("TPANTECIP_218=1"), QStringLiteral("salvarinfPag")}},
+          QStringLiteral("TPANTECIP_218=1"), QStringLiteral("incluirComp"), QStringLiteral("TPCOMP_194=01"),
+          QStringLiteral("VCOMP_195=318.40"), QStringLiteral("salvarComp"), QStringLiteral("incluirComp"),
+          QStringLiteral("TPCOMP_194=99"), QStringLiteral("VCOMP_195=5500.00"),
+          QStringLiteral("XCOMP_196=Frete peso do trecho Ponta Grossa - Campinas - Santos"), QStringLiteral("salvarComp"),
+          QStringLiteral("incluirinfPrazo"), QStringLiteral("NPARCELA_197=001"), QStringLiteral("DVENC_198=2024-04-05"),
+          QStringLiteral("VPARCELA_199=2500.00"), QStringLiteral("salvarinfPrazo"), QStringLiteral("incluirinfPrazo"),
+          QStringLiteral("NPARCELA_197=002"), QStringLiteral("DVENC_198=2024-05-05"),
+          QStringLiteral("VPARCELA_199=2500.00"), QStringLiteral("salvarinfPrazo"), QStringLiteral("salvarinfPag")}},
         {"without the technical notes the voucher has no kind", 7,
          "DELETE FROM MERVA_PDV.NOTA_TECNICA_VIGENCIA", "H", "incluirdisp",
          {QStringLiteral("incluirdisp"), QStringLiteral("CNPJFORN_RODO_25=14567890000122"),
-          QStringLiteral("CNPJPG_RODO_26=76543210000198"), QStringLiteral("NCOMPRA_RODO_27=VP10070001"),
+          QStringLiteral("CNPJPG_RODO_26=76543210000198"), QStringLiteral("NCOMPRA_RODO_27=10070001"),
           QStringLiteral("VVALEPED_RODO_71=318.40"), QStringLiteral("salvardisp")}},
     };
     for (const int id : {8, 9, 10})
@@ -400,10 +385,15 @@ TEST_F(TX2MDFe, GroupsFollowTheirRules)
     }
 }
 
-TEST_F(TX2MDFe, TheGrossWeightGoesOutWithATenThousandth)
+// The weight the manifest declares is the one the workspace's weight panel shows: its documents',
+// whatever total was typed; the typed total only when the documents carry no weight.
+TEST_F(TX2MDFe, TheDeclaredWeightIsTheWeightPanels)
 {
-    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET TOTAL_PESO_BRUTO_CARGA = 1000 WHERE ID_MDFE = 7"));
-    EXPECT_TRUE(montar(kManifestoDemo).contains(QStringLiteral("QCARGA_75=1000.0001")));
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET TOTAL_PESO_BRUTO_CARGA = 530 WHERE ID_MDFE = 7"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE_DOCUMENTO SET PESO_TOTAL_CARGA = 7000.5 WHERE ID_MDFE_DOCUMENTO = 17"));
+    EXPECT_TRUE(montar(kManifestoDemo).contains(QStringLiteral("QCARGA_75=34000.5000")));
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE_DOCUMENTO SET PESO_TOTAL_CARGA = NULL WHERE ID_MDFE = 7"));
+    EXPECT_TRUE(montar(kManifestoDemo).contains(QStringLiteral("QCARGA_75=530.0000")));
 }
 
 TEST_F(TX2MDFe, AnNFeIssuedOnPaperInContingencyCarriesItsSecondBarCode)

@@ -132,6 +132,6 @@ public:
         return {};
     }
     void ExportarMDFe(const QString&, const QString&, const QString&, int) override {}
-    void EnviaEmailXMLMDFe(const QString&, const QString&, const QString&) override {}
+    void EnviaEmailXMLMDFe(const QString&, const QString&, const QString&, const QStringList&) override {}
     void ImprimirMDFe(const QString&, const QString&, const QString&) override {}
 };

@@ -48,8 +48,10 @@ TEST_F(ServicosStandinTest, TheHarnessHostsEveryServiceOnLoopback)
 {
     EXPECT_NE(portas.managerEdoc, 0);
     EXPECT_NE(portas.smtp, 0);
-    EXPECT_EQ(servicos.descricaoPortas(),
-              QStringLiteral("manager_edoc=%1\nsmtp=%2\n").arg(portas.managerEdoc).arg(portas.smtp));
+    EXPECT_TRUE(servicos.descricaoPortas().startsWith(
+        QStringLiteral("manager_edoc=%1\nsmtp=%2\n").arg(portas.managerEdoc).arg(portas.smtp)));
+    for (const quint16 porta : {portas.pathfind, portas.trafegus, portas.smp, portas.ravex})
+        EXPECT_NE(porta, 0);
     QTcpSocket smtp;
     smtp.connectToHost(QStringLiteral("127.0.0.1"), portas.smtp);
     ASSERT_TRUE(smtp.waitForReadyRead(5000));

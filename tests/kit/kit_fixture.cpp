@@ -1,8 +1,10 @@
 #include "kit_fixture.h"
 
+#include "platform/kit/assinatura.h"
 #include "platform/kit/autoridade.h"
 #include "platform/kit/certificado.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/mdfe_xml.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,7 +16,7 @@ QString chave(int modelo, int numero, int tpEmis)
 {
     const QString base = QStringLiteral("352403") + QStringLiteral("12345678000190") + QString::number(modelo) +
                          QStringLiteral("001") + QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) +
-                         QString::number(tpEmis) + QStringLiteral("%1").arg(numero, 8, 10, QLatin1Char('0'));
+                         QString::number(tpEmis) + QStringLiteral("%1").arg(numero + 40000000, 8, 10, QLatin1Char('0'));
     return base + QString::number(kit::sim::digitoChave(base));
 }
 
@@ -155,6 +157,19 @@ QString KitFixture::enviarMDFe(kit::IKitMDFe& componente, const QString& chave, 
 {
     const QString xml = componente.ConverterTx2ParaXml(amostra::tx2MDFe(chave, extras));
     return componente.EnviarMDFeSincrono(componente.AssinarMDFe(xml));
+}
+
+QString KitFixture::eventoCondutor(const QString& nome, const QString& cpf, int sequencia) const
+{
+    kit::mdfe::PedidoEvento pedido;
+    pedido.tpEvento = kit::mdfe::kInclusaoCondutor;
+    pedido.chave = amostra::kChaveMDFe;
+    pedido.cnpj = QStringLiteral("12345678000190");
+    pedido.dhEvento = QStringLiteral("2024-03-05T14:10:00-03:00");
+    pedido.nSeqEvento = sequencia;
+    pedido.xNome = nome;
+    pedido.cpf = cpf;
+    return kit::assinarXml(kit::mdfe::montarEvento(pedido), QStringLiteral("infEvento"), certificado(), amostra::kSenha);
 }
 
 int executar(const QString& programa, const QStringList& argumentos, QString* saida)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/qt_printers.h"
+
 #include "platform/kit/componentes.h"
 #include "platform/kit/sefaz_simulada.h"
 
@@ -8,16 +10,17 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Sample documents of the emitter 12.345.678/0001-90 in SP, homologation, with correct check digits.
+// Sample documents of the emitter 12.345.678/0001-90 in SP, homologation, issued in March 2024,
+// with correct check digits and a numeric code other than the number.
 namespace amostra {
+// The key of a number of the emitter and kind (model 55, 57, 58; tpEmis digit).
+QString chave(int modelo, int numero, int tpEmis = 1);
+
 inline const QString kCnpj = QStringLiteral("12.345.678/0001-90");
-inline const QString kChaveMDFe = QStringLiteral("35240312345678000190580010000001231000001238");
+inline const QString kChaveMDFe = chave(58, 123);
 inline const QString kChaveCTe = QStringLiteral("35240312345678000190570010000007891000007890");
 inline const QString kChaveNFe = QStringLiteral("35240312345678000190550010000004561000004560");
 inline const QString kSenha = QStringLiteral("s3nh@-do-teste");
-
-// The key of another number of the same emitter and kind (model 55, 57, 58; tpEmis digit).
-QString chave(int modelo, int numero, int tpEmis = 1);
 // One manifest's TX2 with the groups the kit places in its layout; `extras` are appended to the
 // main group.
 QString tx2MDFe(const QString& chave, const QString& extras = {});
@@ -41,6 +44,9 @@ protected:
     std::unique_ptr<kit::IKitCTe> cte();
     // Converts, signs and sends a manifest; returns the reply.
     QString enviarMDFe(kit::IKitMDFe& componente, const QString& chave, const QString& extras = {});
+    // A driver inclusion of the sample manifest as a transmitter sends it: signed with the test
+    // certificate, dated by the authority's clock.
+    QString eventoCondutor(const QString& nome, const QString& cpf, int sequencia = 1) const;
 
     QString caminho(const QString& nome) const { return m_pasta.filePath(nome); }
     static QString certificado();

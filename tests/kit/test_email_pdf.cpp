@@ -7,12 +7,16 @@
 #include "platform/report/code128.h"
 #include "platform/report/output.h"
 #include "standin/services/smtp/smtp_sink.h"
+#include "support/smtp_tls.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 
@@ -33,6 +37,37 @@ protected:
         componente.setMensagem(QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais"));
     }
 
+    // The sink offers STARTTLS with a test certificate the kit's INI trusts.
+    quint16 iniciarComTls(standin::SmtpSink& sink)
+    {
+        const QString pem = caminho(QStringLiteral("smtp.pem"));
+        habilitarStartTlsDeTeste(sink, pem);
+        QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Kit/AutoridadesCertificadorasEmail"), pem);
+        return sink.iniciar();
+    }
+
+    // The symbols of one kind zbarimg reads in a picture, one a line.
+    static QString lerCodigos(const QString& png, const QString& simbologia)
+    {
+        QString codigos;
+        EXPECT_EQ(executar(QStringLiteral("zbarimg"),
+                           {QStringLiteral("--quiet"), QStringLiteral("--nodbus"), QStringLiteral("--raw"),
+                            QStringLiteral("-Sdisable"), QStringLiteral("-S%1.enable").arg(simbologia), png},
+                           &codigos),
+                  0)
+            << qPrintable(codigos);
+        return codigos.trimmed();
+    }
+
+    // A key as the auxiliary documents print it: groups of four digits.
+    static QString emGrupos(const QString& chave)
+    {
+        QStringList grupos;
+        for (qsizetype i = 0; i < chave.size(); i += 4)
+            grupos << chave.mid(i, 4);
+        return grupos.join(QLatin1Char(' '));
+    }
+
     QString textoDoPdf(const QString& pdf)
     {
         QString texto;
@@ -46,7 +81,8 @@ protected:
 TEST_F(EmailPdf, ManifestMailReachesTheSmtpSinkWithBothAttachments)
 {
     standin::SmtpSink sink;
-    const quint16 porta = sink.iniciar();
+    const quint16 porta = iniciarComTls(sink);
+    sink.setPastaMensagens(caminho(QStringLiteral("mail")));
     auto componente = mdfe();
     enviarMDFe(*componente, amostra::kChaveMDFe);
     const QString xml = componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml");
@@ -65,6 +101,16 @@ TEST_F(EmailPdf, ManifestMailReachesTheSmtpSinkWithBothAttachments)
               (QStringList{QStringLiteral("logistica@cliente.com.br"), QStringLiteral("copia@cliente.com.br"),
                            QStringLiteral("oculta@transportesteste.com.br")}));
     EXPECT_EQ(mensagem.usuario, QStringLiteral("documentos"));
+    EXPECT_TRUE(mensagem.tls);
+    // The Date header as RFC 5322 writes it, with the zone as an offset.
+    static const QRegularExpression data(QStringLiteral(
+        "(^|\\r\\n)Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d{2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+        "\\d{4} \\d{2}:\\d{2}:\\d{2} [+-]\\d{4}\\r\\n"));
+    EXPECT_TRUE(data.match(QString::fromLatin1(mensagem.bruto)).hasMatch()) << mensagem.bruto.left(400).constData();
+    // The message is kept as a file a mail program opens.
+    EXPECT_TRUE(mensagem.arquivo.startsWith(caminho(QStringLiteral("mail"))));
+    EXPECT_TRUE(mensagem.arquivo.endsWith(QStringLiteral(".eml")));
+    EXPECT_EQ(lerArquivo(mensagem.arquivo).toUtf8(), mensagem.bruto);
     EXPECT_EQ(mensagem.assunto, QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais"));
     EXPECT_EQ(mensagem.corpo.trimmed(),
               QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais"));
@@ -81,6 +127,33 @@ TEST_F(EmailPdf, ManifestMailReachesTheSmtpSinkWithBothAttachments)
     EXPECT_TRUE(saida.first().enviado);
     EXPECT_TRUE(saida.first().senhaInformada);
     EXPECT_EQ(saida.first().anexos.size(), 2);
+}
+
+TEST_F(EmailPdf, AServerWithoutStartTlsNeverGetsThePassword)
+{
+    standin::SmtpSink sink;
+    const quint16 porta = sink.iniciar();
+    auto componente = mdfe();
+    enviarMDFe(*componente, amostra::kChaveMDFe);
+    const QString xml = componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml");
+    prepararEmail(*componente, porta);
+    try {
+        componente->EnviaEmailXMLMDFe(xml, xml, QString());
+        ADD_FAILURE();
+    } catch (const kit::ErroKit& erro) {
+        EXPECT_EQ(erro.message(),
+                  QStringLiteral("Falha no envio de e-mail para logistica@cliente.com.br: o servidor SMTP 127.0.0.1 não "
+                                 "oferece conexão segura (STARTTLS); a senha não é enviada sem criptografia. Configure "
+                                 "um servidor com STARTTLS ou a porta 465 (TLS)."));
+    }
+    EXPECT_TRUE(sink.mensagens().isEmpty());
+    // Without a login there is no password to protect: the message goes as before.
+    componente->setUsuario(QString());
+    componente->setSenha(QString());
+    componente->EnviaEmailXMLMDFe(xml, xml, QString());
+    ASSERT_TRUE(sink.aguardarMensagens(1));
+    EXPECT_FALSE(sink.mensagens().first().tls);
+    EXPECT_TRUE(sink.mensagens().first().usuario.isEmpty());
 }
 
 TEST_F(EmailPdf, MailFailuresRaiseAndHeaderInjectionIsRefused)
@@ -119,12 +192,13 @@ TEST_F(EmailPdf, MailFailuresRaiseAndHeaderInjectionIsRefused)
 TEST_F(EmailPdf, PasswordsNeverLeaveTheComponent)
 {
     standin::SmtpSink sink;
+    const quint16 porta = iniciarComTls(sink);
     auto componente = mdfe();
     enviarMDFe(*componente, amostra::kChaveMDFe);
     componente->CancelarMDFe(amostra::kChaveMDFe, QStringLiteral("135240000000001"),
-                             QStringLiteral("Viagem cancelada pelo cliente"), QStringLiteral("2024-03-06T09:00:00-03:00"),
+                             QStringLiteral("Viagem cancelada pelo cliente"), QStringLiteral("2024-03-05T14:08:00-03:00"),
                              QStringLiteral("1"), QStringLiteral("-03:00"));
-    prepararEmail(*componente, sink.iniciar());
+    prepararEmail(*componente, porta);
     const QString xml = componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml");
     componente->EnviaEmailXMLMDFe(xml, xml, QString());
     auto errado = kit::criarKitMDFe();
@@ -158,7 +232,7 @@ TEST_F(EmailPdf, DamdfeCarriesKeyBarCodeProtocolAndState)
     QString texto = textoDoPdf(pdf);
     for (const QString& esperado :
          {QStringLiteral("DAMDFE"), QStringLiteral("Transportes Teste Ltda"), QStringLiteral("12.345.678/0001-90"),
-          QStringLiteral("3524 0312 3456 7800 0190 5800 1000 0001 2310 0000 1238"), QStringLiteral("135240000000001"),
+          emGrupos(amostra::kChaveMDFe), QStringLiteral("135240000000001"),
           QStringLiteral("ABC1D23"), QStringLiteral("João da Silva"), QStringLiteral("18.500,00"),
           QStringLiteral("Paranaguá"), QStringLiteral("SEM VALOR FISCAL")})
         EXPECT_TRUE(texto.contains(esperado)) << qPrintable(esperado) << "\n" << qPrintable(texto);
@@ -169,15 +243,10 @@ TEST_F(EmailPdf, DamdfeCarriesKeyBarCodeProtocolAndState)
     ASSERT_EQ(executar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
                                                     QStringLiteral("-singlefile"), pdf, png}),
               0);
-    QString codigo;
-    EXPECT_EQ(executar(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--nodbus"), QStringLiteral("--raw"),
-                                                   QStringLiteral("-Scode128.enable"), png + QStringLiteral(".png")},
-                       &codigo),
-              0);
-    EXPECT_EQ(codigo.trimmed(), amostra::kChaveMDFe);
+    EXPECT_EQ(lerCodigos(png + QStringLiteral(".png"), QStringLiteral("code128")), amostra::kChaveMDFe);
 
     componente->EncerrarMDFe(amostra::kChaveMDFe, QStringLiteral("135240000000001"),
-                             QStringLiteral("2024-03-06T09:00:00-03:00"), QStringLiteral("1"), QStringLiteral("2024-03-06"),
+                             QStringLiteral("2024-03-05T14:08:00-03:00"), QStringLiteral("1"), QStringLiteral("2024-03-05"),
                              QStringLiteral("41"), QStringLiteral("4118204"), QStringLiteral("-03:00"), QString());
     componente->ExportarMDFe(xml, QString(), pdf, 1);
     EXPECT_TRUE(textoDoPdf(pdf).contains(QStringLiteral("ENCERRADO")));
@@ -185,6 +254,47 @@ TEST_F(EmailPdf, DamdfeCarriesKeyBarCodeProtocolAndState)
     EXPECT_THROW(componente->ExportarMDFe(QString(), QString(), pdf, 1), kit::ErroKit);
     EXPECT_THROW(componente->ExportarMDFe(xml, QString(), pdf, 2), kit::ErroKit);
     EXPECT_THROW(componente->ExportarMDFe(xml, caminho(QStringLiteral("nao\\existe.rtm")), pdf, 1), kit::ErroKit);
+}
+
+TEST_F(EmailPdf, DamdfeShowsEveryDriverAndTrailerWholeAndTheQrCodeOfTheManifest)
+{
+    const QString chave = amostra::chave(58, 124);
+    const QString nomeLongo = QStringLiteral("Francisco de Assis Albuquerque Cavalcanti Nogueira Filho");
+    const QString tx2 =
+        amostra::tx2MDFe(chave) +
+        QStringLiteral("incluircondutor\r\nxNome_rodo_13=%1\r\nCPF_rodo_14=52998224725\r\nsalvarcondutor\r\n"
+                       "incluircondutor\r\nxNome_rodo_13=Maria Aparecida Souza\r\nCPF_rodo_14=11144477735\r\n"
+                       "salvarcondutor\r\n"
+                       "incluirveicReboque\r\ncInt_rodo_16=703\r\nplaca_rodo_17=GHI3J45\r\ntara_rodo_18=5500\r\n"
+                       "capKG_rodo_19=22000\r\ntpCar_rodo_43=02\r\nUF_rodo_44=PR\r\nsalvarveicReboque\r\n")
+            .arg(nomeLongo);
+    auto componente = mdfe();
+    const QString assinado = componente->AssinarMDFe(componente->ConverterTx2ParaXml(tx2));
+    componente->EnviarMDFeSincrono(assinado);
+    const QString xml = lerArquivo(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-mdfe.xml"));
+    ASSERT_FALSE(xml.isEmpty());
+    const QString pdf = caminho(QStringLiteral("damdfe.pdf"));
+    componente->ExportarMDFe(xml, QString(), pdf, 1);
+
+    // pdftotext writes a table's cells one a line: each name and plate comes whole.
+    const QString texto = textoDoPdf(pdf);
+    for (const QString& esperado :
+         {QStringLiteral("João da Silva"), nomeLongo, QStringLiteral("Maria Aparecida Souza"),
+          QStringLiteral("123.456.789-09"), QStringLiteral("529.982.247-25"), QStringLiteral("111.444.777-35"),
+          QStringLiteral("ABC1D23"), QStringLiteral("DEF2G34"), QStringLiteral("GHI3J45"), QStringLiteral("22.000")})
+        EXPECT_TRUE(texto.contains(esperado)) << qPrintable(esperado) << "\n" << qPrintable(texto);
+
+    // The QR code reads back as the manifest's qrCodMDFe.
+    QDomDocument documento;
+    ASSERT_TRUE(documento.setContent(xml));
+    const QString qrCode = documento.elementsByTagName(QStringLiteral("qrCodMDFe")).at(0).toElement().text();
+    EXPECT_TRUE(qrCode.startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(qrCode.contains(QStringLiteral("chMDFe=") + chave));
+    const QString png = caminho(QStringLiteral("damdfe-qr"));
+    ASSERT_EQ(executar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                                    QStringLiteral("-singlefile"), pdf, png}),
+              0);
+    EXPECT_EQ(lerCodigos(png + QStringLiteral(".png"), QStringLiteral("qrcode")), qrCode);
 }
 
 TEST_F(EmailPdf, DanfeAndDacteAreDrawnFromTheirXml)

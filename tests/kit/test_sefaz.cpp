@@ -3,6 +3,7 @@
 #include "platform/kit/assinatura.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/validacao_esquema.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -23,7 +24,16 @@ QString tag(const QString& xml, const QString& nome)
 }
 
 const QString kJustificativa = QStringLiteral("Viagem cancelada pelo cliente");
-const QString kDhEvento = QStringLiteral("2024-03-06T09:00:00-03:00");
+// A minute after the authorisation, by the authority's clock (2024-03-05T14:07:09-03:00).
+const QString kDhEvento = QStringLiteral("2024-03-05T14:08:00-03:00");
+
+// The sample manifest with one text of its TX2 replaced, converted, signed and sent.
+QString enviarAlterado(kit::IKitMDFe& c, const QString& de, const QString& para)
+{
+    const QString tx2 = amostra::tx2MDFe(amostra::kChaveMDFe);
+    EXPECT_TRUE(tx2.contains(de)) << qPrintable(de);
+    return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(QString(tx2).replace(de, para))));
+}
 
 Resultado resultado(Resultado::Tipo tipo, const QString& cStat = {}, const QString& xMotivo = {})
 {
@@ -58,11 +68,15 @@ TEST_F(Sefaz, ManifestStateFollowsSendQueryCloseAndRefusesWhatNoLongerFits)
     EXPECT_EQ(tag(consulta, QStringLiteral("cStat")), QStringLiteral("100"));
     EXPECT_EQ(tag(consulta, QStringLiteral("nProt")), QStringLiteral("135240000000001"));
     EXPECT_EQ(tag(consulta, QStringLiteral("dhRecbto")), QStringLiteral("2024-03-05T14:07:09-03:00"));
-    EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("204"));
+    // A second send of the key is a duplicate that names the first authorisation.
+    const QString duplicado = enviarMDFe(*componente, amostra::kChaveMDFe);
+    EXPECT_EQ(tag(duplicado, QStringLiteral("cStat")), QStringLiteral("204"));
+    EXPECT_TRUE(tag(duplicado, QStringLiteral("xMotivo")).contains(QStringLiteral("[nProt:135240000000001]")))
+        << qPrintable(duplicado);
 
     const auto encerrar = [&](const QString& protocolo) {
         return componente->EncerrarMDFe(amostra::kChaveMDFe, protocolo, kDhEvento, QStringLiteral("1"),
-                                        QStringLiteral("2024-03-06"), QStringLiteral("41"), QStringLiteral("4118204"),
+                                        QStringLiteral("2024-03-05"), QStringLiteral("41"), QStringLiteral("4118204"),
                                         QStringLiteral("-03:00"), QString());
     };
     EXPECT_EQ(tag(encerrar(QStringLiteral("135249999999999")), QStringLiteral("cStat")), QStringLiteral("222"));
@@ -81,9 +95,19 @@ TEST_F(Sefaz, ManifestStateFollowsSendQueryCloseAndRefusesWhatNoLongerFits)
                                                           QStringLiteral("-03:00"));
     EXPECT_EQ(tag(cancelamento, QStringLiteral("xMotivo")), QStringLiteral("Rejeicao: MDF-e encerrado"));
     EXPECT_EQ(m_sefaz.inspecao().estado(amostra::kChaveMDFe).situacao, QStringLiteral("ENCERRADO"));
+
+    // Every answer is in the authority's namespace and valid by its reply schema.
+    for (const auto& [resposta, esquema] :
+         {std::pair{envio, kit::esquema::kRetMDFe}, std::pair{duplicado, kit::esquema::kRetMDFe},
+          std::pair{consulta, kit::esquema::kRetConsSitMDFe}, std::pair{encerrado, kit::esquema::kRetConsSitMDFe},
+          std::pair{encerramento, kit::esquema::kRetEventoMDFe}, std::pair{cancelamento, kit::esquema::kRetEventoMDFe},
+          std::pair{componente->StatusServico(), kit::esquema::kRetConsStatServMDFe}})
+        EXPECT_TRUE(kit::validarEsquema(resposta, esquema).isEmpty())
+            << qPrintable(esquema) << " " << qPrintable(kit::descreverFalhas(kit::validarEsquema(resposta, esquema)))
+            << "\n" << qPrintable(resposta);
 }
 
-TEST_F(Sefaz, CancellationNeedsTheProtocolAZoneAndAJustification)
+TEST_F(Sefaz, CancellationIsASignedEventTheKitChecksBeforeSending)
 {
     auto componente = mdfe();
     enviarMDFe(*componente, amostra::kChaveMDFe);
@@ -95,19 +119,41 @@ TEST_F(Sefaz, CancellationNeedsTheProtocolAZoneAndAJustification)
     const QString protocolo = QStringLiteral("135240000000001");
     EXPECT_EQ(cancelar(QStringLiteral("135240000000009"), kJustificativa, kDhEvento, QStringLiteral("-03:00")),
               QStringLiteral("222"));
-    EXPECT_EQ(cancelar(protocolo, QStringLiteral("curta"), kDhEvento, QStringLiteral("-03:00")), QStringLiteral("215"));
-    EXPECT_EQ(cancelar(protocolo, kJustificativa, QStringLiteral("2024-03-06T09:00:00"), QString()),
-              QStringLiteral("215"));
-    EXPECT_EQ(cancelar(protocolo, kJustificativa, QStringLiteral("06/03/2024"), QStringLiteral("-03:00")),
-              QStringLiteral("215"));
-    EXPECT_EQ(cancelar(protocolo, kJustificativa, kDhEvento, QStringLiteral("-03:00")), QStringLiteral("135"));
+    // What the event schema refuses never leaves the kit: the failure names the element.
+    const auto recusadoPeloKit = [&](const QString& justificativa, const QString& dh, const QString& fuso,
+                                     const QString& elemento) {
+        const int enviados = m_sefaz.inspecao().diario().size();
+        try {
+            cancelar(protocolo, justificativa, dh, fuso);
+            ADD_FAILURE() << "aceito: " << qPrintable(justificativa + dh);
+        } catch (const kit::ErroKit& erro) {
+            EXPECT_TRUE(erro.message().startsWith(QStringLiteral("Falha no schema XML: elemento eventoMDFe/infEvento/")))
+                << qPrintable(erro.message());
+            EXPECT_TRUE(erro.message().contains(elemento)) << qPrintable(erro.message());
+        }
+        EXPECT_EQ(m_sefaz.inspecao().estado(amostra::kChaveMDFe).eventos.size(), 0);
+        EXPECT_EQ(m_sefaz.inspecao().diario().size(), enviados + 1);
+    };
+    recusadoPeloKit(QStringLiteral("curta"), kDhEvento, QStringLiteral("-03:00"), QStringLiteral("xJust: o texto tem 5 caracteres; o mínimo é 15"));
+    recusadoPeloKit(kJustificativa, QStringLiteral("2024-03-05T14:08:00"), QString(), QStringLiteral("dhEvento"));
+    recusadoPeloKit(kJustificativa, QStringLiteral("05/03/2024"), QStringLiteral("-03:00"), QStringLiteral("dhEvento"));
+    // A date-time without its offset takes the separate time zone; line breaks of the
+    // justification become blanks.
+    EXPECT_EQ(cancelar(protocolo, QStringLiteral("Viagem cancelada\npelo cliente"), QStringLiteral("2024-03-05T14:08:00"),
+                       QStringLiteral("-03:00")),
+              QStringLiteral("135"));
     EXPECT_EQ(cancelar(protocolo, kJustificativa, kDhEvento, QStringLiteral("-03:00")), QStringLiteral("573"));
 
+    // The registered event is left as procEventoMDFe in the XML folder, and the query lists it.
+    const QString proc = lerArquivo(componente->DiretorioXmlDestinatario() + QStringLiteral("110111") +
+                                    amostra::kChaveMDFe + QStringLiteral("01-procEventoMDFe.xml"));
+    EXPECT_TRUE(kit::validarEsquema(proc, kit::esquema::kProcEventoMDFe).isEmpty()) << qPrintable(proc);
+    EXPECT_TRUE(proc.contains(QStringLiteral("<xJust>Viagem cancelada pelo cliente</xJust>")));
     const QString consulta = componente->ConsultarMDFe(amostra::kChaveMDFe);
     EXPECT_EQ(tag(consulta, QStringLiteral("cStat")), QStringLiteral("101"));
     EXPECT_TRUE(consulta.contains(QStringLiteral("<tpEvento>110111</tpEvento>")));
     EXPECT_EQ(tag(componente->EncerrarMDFe(amostra::kChaveMDFe, protocolo, kDhEvento, QStringLiteral("1"),
-                                           QStringLiteral("2024-03-06"), QStringLiteral("41"), QStringLiteral("4118204"),
+                                           QStringLiteral("2024-03-05"), QStringLiteral("41"), QStringLiteral("4118204"),
                                            QStringLiteral("-03:00"), QString()),
                   QStringLiteral("cStat")),
               QStringLiteral("218"));
@@ -123,6 +169,7 @@ TEST_F(Sefaz, AuthorityChecksRefuseFaultyDocumentsAndKeepNothing)
         const char* caso;
         std::function<QString(kit::IKitMDFe&)> enviar;
         const char* cStat;
+        const char* motivo = ""; // what xMotivo names, beyond the code
     } casos[] = {
         {"dígito verificador",
          [](kit::IKitMDFe& c) {
@@ -130,7 +177,7 @@ TEST_F(Sefaz, AuthorityChecksRefuseFaultyDocumentsAndKeepNothing)
              chave[43] = QLatin1Char('9');
              return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(amostra::tx2MDFe(chave))));
          },
-         "502"},
+         "227"},
         {"ambiente",
          [](kit::IKitMDFe& c) {
              return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(
@@ -156,7 +203,7 @@ TEST_F(Sefaz, AuthorityChecksRefuseFaultyDocumentsAndKeepNothing)
          "570"},
         {"sem assinatura",
          [](kit::IKitMDFe& c) { return c.EnviarMDFeSincrono(c.ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe))); },
-         "297"},
+         "215"},
         {"assinatura de outro conteúdo",
          [](kit::IKitMDFe& c) {
              return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe)))
@@ -164,12 +211,32 @@ TEST_F(Sefaz, AuthorityChecksRefuseFaultyDocumentsAndKeepNothing)
          },
          "297"},
         {"XML ilegível", [](kit::IKitMDFe& c) { return c.EnviarMDFeSincrono(QStringLiteral("<MDFe><infMDFe>")); }, "215"},
+        // The key against the fields it is made of: the reason names the field that differs.
+        {"número fora da chave", [](kit::IKitMDFe& c) { return enviarAlterado(c, QStringLiteral("nMDF_10=123"),
+                                                                             QStringLiteral("nMDF_10=125")); },
+         "227", "nMDF difere da chave"},
+        {"código numérico fora da chave",
+         [](kit::IKitMDFe& c) { return enviarAlterado(c, QStringLiteral("cMDF_11=40000123"), QStringLiteral("cMDF_11=40000124")); },
+         "227", "cMDF difere da chave"},
+        {"mês fora da chave",
+         [](kit::IKitMDFe& c) { return enviarAlterado(c, QStringLiteral("dhEmi_14=2024-03-05"), QStringLiteral("dhEmi_14=2024-04-05")); },
+         "227", "ano e mês de dhEmi diferem da chave"},
+        // The date against the authority's clock (14:07:09): five minutes ahead at most, a day behind.
+        {"emissão no futuro",
+         [](kit::IKitMDFe& c) { return enviarAlterado(c, QStringLiteral("T14:00:00"), QStringLiteral("T14:12:10")); },
+         "212", "posterior"},
+        {"emissão muito atrasada",
+         [](kit::IKitMDFe& c) { return enviarAlterado(c, QStringLiteral("2024-03-05T14:00"), QStringLiteral("2024-03-04T14:00")); },
+         "228", "atrasada"},
     };
     for (const auto& caso : casos) {
         auto componente = mdfe();
         const QString resposta = caso.enviar(*componente);
         EXPECT_EQ(tag(resposta, QStringLiteral("cStat")), QString::fromLatin1(caso.cStat)) << caso.caso << qPrintable(resposta);
         EXPECT_EQ(tag(resposta, QStringLiteral("nProt")), QString()) << caso.caso;
+        EXPECT_TRUE(tag(resposta, QStringLiteral("xMotivo")).contains(QString::fromUtf8(caso.motivo)))
+            << caso.caso << qPrintable(resposta);
+        EXPECT_TRUE(kit::validarEsquema(resposta, kit::esquema::kRetMDFe).isEmpty()) << caso.caso << qPrintable(resposta);
     }
     EXPECT_FALSE(m_sefaz.inspecao().estado(amostra::kChaveMDFe).existe);
     // A corrected send is processed normally.
@@ -401,8 +468,7 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndSurvivesThem)
     // Another process (another authority on the same file) sees the manifest and adds to it.
     kit::sim::SefazSimulada segunda(arquivo);
     EXPECT_EQ(segunda.inspecao().estado(amostra::kChaveMDFe).situacao, QStringLiteral("AUTORIZADO"));
-    EXPECT_TRUE(segunda.IncluirCondutorMDFe(amostra::kChaveMDFe, QStringLiteral("135240000000001"),
-                                            QStringLiteral("Maria Souza"), QStringLiteral("987.654.321-00"))
+    EXPECT_TRUE(segunda.ReceberEventoMDFe(eventoCondutor(QStringLiteral("Maria Souza"), QStringLiteral("98765432100")))
                     .contains(QStringLiteral("<cStat>135</cStat>")));
     kit::sim::SefazEmUso uso(segunda);
     auto componente = mdfe();

@@ -436,7 +436,7 @@ TEST_F(DocumentosTest, RecipientsAreCheckedByIdOrByCode)
     EXPECT_EQ(avisos.first(), QStringLiteral("Destinatário inválido ou não cadastrado."));
     avisos = inclui(P::AbaNFe, [&](QDialog& form) {
         escreve(form, "edtDestinatario", QStringLiteral("530"));
-        EXPECT_EQ(campo("DESTINATARIO_ID_ENTIDADE").asInteger(), 30);
+        EXPECT_EQ(campo("DESTINATARIO_ID_ENTIDADE").asInteger(), 530);
         EXPECT_EQ(controle<ui::DBText>(form, "txtDestinatario")->text(),
                   QStringLiteral("Cooperativa Agrícola Campos Gerais"));
         pagina->Q_Documentos->cancel();

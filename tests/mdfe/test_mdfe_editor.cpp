@@ -148,6 +148,14 @@ TEST_F(EditorTest, CreatesAlterAndReleasesAManifestEndToEnd)
         ed.pgcPrincipal->setCurrentWidget(ed.tabTotais);
         escreve(ed, "edtValorMerc", QStringLiteral("74000"));
         EXPECT_EQ(ed.dbeNumeroMDFe->text(), QStringLiteral("111"));
+        // A paper CT cannot go in the layout: the release names it, and goes once it is taken out.
+        dialogs.answer(ui::Button::Ok);
+        clica(ed, "b_Fechar");
+        EXPECT_EQ(ed.b_Fechar->text(), QStringLiteral("Liberar Emissão"));
+        ed.pgcPrincipal->setCurrentWidget(ed.tabDocumentos);
+        ed.pnlDocumentos->tbcDocumentos->setCurrentIndex(1);
+        dialogs.answer(ui::Button::Yes);
+        clica(ed, "btnExcluirDoc");
         // Release for issue, then back to typing.
         clica(ed, "b_Fechar");
         EXPECT_EQ(ed.b_Fechar->text(), QStringLiteral("Retornar Digitação"));
@@ -168,6 +176,11 @@ TEST_F(EditorTest, CreatesAlterAndReleasesAManifestEndToEnd)
                     {{"ID", novoId}})
                   .toString(),
               QStringLiteral("F/74000"));
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("aviso: Atenção! O MDF-e (leiaute 3.00) não aceita documentos "
+                                                       "em papel. Retire do manifesto antes de liberá-lo: CT nº 5501 "
+                                                       "série 2."),
+                                        QStringLiteral("confirmação: Deseja excluir registro?")}));
+    EXPECT_EQ(contagem(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID"), novoId), 2);
 }
 
 TEST_F(EditorTest, SeriesFollowTheCategoryModelAndNumbersAreDrawnOnlyWithOne)

@@ -109,7 +109,7 @@ TEST_F(InclusaoTest, TripBringsItsCTeVehiclesAndDriversAndLeavesAsAWhole)
         // registered driver replaces the manifest's drivers.
         ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
         EXPECT_EQ(motoristas(), QStringLiteral("20"));
-        EXPECT_EQ(ed.pnlTransporte->txtVeiculo->text(), QStringLiteral("SCANIA R450 6X2 CAVALO MECÂNIC"));
+        EXPECT_EQ(ed.pnlTransporte->txtVeiculo->text(), QStringLiteral("SCANIA R450 CAVALO MECÂNICO"));
 
         // Deleting one of its CT-e takes the whole trip with its drivers, and the vehicles with it.
         mostraDocumentos(ed, mdfe::PaginaDocumentos::AbaCTe);
@@ -256,13 +256,13 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
     // number, names the taker (a person: its CPF) as responsible. The first CT-e has no RNTRC; 305's taker is
     // the destination.
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 307"));
-    exec(QStringLiteral("UPDATE MERVA_FIS.CTE_VALE_PEDAGIO SET NUMERO_COMPROVANTE = 'VP3050001' "
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE_VALE_PEDAGIO SET NUMERO_COMPROVANTE = '3050001' "
                         "WHERE ID_CTE_VALE_PEDAGIO = 2"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE_SEGURO SET NUMERO_APOLICE = NULL WHERE ID_CTE_SEGURO = 2"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET MRODO_RNTRC = NULL, TOMADOR_PAPEL = 3 WHERE ID_CTE = 305"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET MRODO_RNTRC = '87654321' WHERE ID_CTE = 306"));
     // At first 306's taker has no entity type, hence no document: the import stops there.
-    exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = NULL WHERE ID_ENTIDADE = 34"));
+    exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = NULL WHERE ID_ENTIDADE = 534"));
     const QString seguros = QStringLiteral(
         "SELECT LISTAGG(S.NUMERO_APOLICE || ' ' || S.RESPONSAVEL_SEGURO || ' ' || "
         "S.CNPJ_SEGURADORA || ' ' || NVL(S.CNPJ_RESPONSAVEL, '-') || ' ' || A.NUMERO_AVERBACAO, ',') "
@@ -283,7 +283,7 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
                 dialogs.answer(ui::Button::Ok);
             else if (vez == 1)
                 exec(QStringLiteral(
-                    "UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = 'F' WHERE ID_ENTIDADE = 34"));
+                    "UPDATE MERVA_VEN.ENTIDADE SET TIPO_ENTIDADE = 'F' WHERE ID_ENTIDADE = 534"));
             // The user gives the new CT-e up; the import runs all the same.
             modals.answer(int(QDialog::Rejected));
             clica(ed, "btnInserirDoc");
@@ -296,7 +296,7 @@ TEST_F(InclusaoTest, ImportFromCTeAddsWhatTheManifestLacksAndIsRepeatable)
             EXPECT_EQ(lista9(QStringLiteral("VALE_PEDAGIO_NUM_COMPROVANTE || ' ' || VALOR"),
                              QStringLiteral("MERVA_FIS.MDFE_VALE_PEDAGIO"),
                              QStringLiteral("ID_MDFE_VALE_PEDAGIO")),
-                      QStringLiteral("VP3050001 186,4,VP3050001 186,4,VP3070001 186,4"))
+                      QStringLiteral("3050001 186,4,3050001 186,4,3070001 186,4"))
                 << vez;
             EXPECT_EQ(valor(seguros).toString(),
                       QStringLiteral("APL-2026-0002 4 29.876.543/0001-59 %1 0010012026000305,"

@@ -52,6 +52,9 @@ ui::ScriptedModals::Step escolhe(double codigo, QStringList* colunas = nullptr)
 
 TEST_F(MDFeTest, OpeningListsTheDemoManifestsOfTheSessionCompanyAndItsEmitter)
 {
+    // A description longer than the list shows.
+    exec(QStringLiteral("UPDATE MERVA_FRO.EQUIPAMENTO SET DESCRICAO = 'SCANIA R450 6X2 CAVALO MECÂNICO' "
+                        "WHERE CODIGO_EQUIPAMENTO = 701"));
     TF_MDFe& tela = abreLista();
 
     EXPECT_EQ(tela.windowTitle(), QStringLiteral("Manifesto Eletrônico de Documentos Fiscais - MDFe"));
@@ -352,8 +355,8 @@ TEST_F(MDFeTest, WeightPanelComparesTheDocumentsWithTheVehiclesCapacityAndTolera
 TEST_F(MDFeTest, ChoosingACompanyLoadsItsDefaultEmitterWithoutRefreshing)
 {
     exec(QStringLiteral(
-        "INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (3, 'Sem Parâmetros')"));
-    exec(QStringLiteral("INSERT INTO MERVA.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('MERVA', 3)"));
+        "INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (8, 'Sem Parâmetros')"));
+    exec(QStringLiteral("INSERT INTO MERVA.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('MERVA', 8)"));
     TF_MDFe& tela = abreLista();
     ASSERT_EQ(tela.dblEmpresa->count(), 3);
 
@@ -363,7 +366,7 @@ TEST_F(MDFeTest, ChoosingACompanyLoadsItsDefaultEmitterWithoutRefreshing)
     EXPECT_EQ(tela.Q_Empresa->fieldByName(QStringLiteral("UF")).asString(), QStringLiteral("SP"));
     EXPECT_EQ(idsListados(), kEmpresa1);
 
-    escolheEmpresa(tela, 3);
+    escolheEmpresa(tela, 8);
     EXPECT_EQ(tela.edtEmitente->GetValue(), 0);
     EXPECT_TRUE(tela.lblEmitenteNome->text().isEmpty());
     EXPECT_TRUE(dialogs.records().empty());

@@ -529,16 +529,16 @@ TEST_F(PagamentoTest, PayerIsLookedUpByIdOrSearchAndAnUnknownOneIsCleared)
         modals.answer([&](QDialog&) {
             EXPECT_EQ(F_PesquisaGlobal5->ComboBox1->currentText(), QStringLiteral("Nome"));
             EXPECT_EQ(F_PesquisaGlobal5->ComboBox2->currentText(), QStringLiteral("Iniciado"));
-            EXPECT_TRUE(F_PesquisaGlobal5->Query->locate(QStringLiteral("Código"), 30));
+            EXPECT_TRUE(F_PesquisaGlobal5->Query->locate(QStringLiteral("Código"), 530));
             return int(QDialog::Accepted);
         });
         clica(pag, "B_Entidade");
-        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO")).asInteger(), 30);
+        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO")).asInteger(), 530);
         EXPECT_EQ(pag.DBTEntidade->text(), QStringLiteral("Coop Campos Gerais"));
         // An entity without a trade name is found all the same.
-        exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET FANTASIA = NULL WHERE ID_ENTIDADE = 30"));
-        escreve(pag, "DBEResponsavel", QStringLiteral("30"));
-        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO")).asInteger(), 30);
+        exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET FANTASIA = NULL WHERE ID_ENTIDADE = 530"));
+        escreve(pag, "DBEResponsavel", QStringLiteral("530"));
+        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO")).asInteger(), 530);
         EXPECT_TRUE(pag.DBTEntidade->text().isEmpty());
     });
     EXPECT_EQ(mensagens().mid(antes),

@@ -38,7 +38,7 @@ protected:
     QString grava(const QString& sql) { return valor(sql).toString(); }
 };
 
-TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedAndDeletesOnlyWhenConfirmed)
+TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedOnceEachAndDeletesOnlyWhenConfirmed)
 {
     exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_UF_PERCURSO WHERE ID_MDFE = 9"));
     const QString rota =
@@ -47,6 +47,8 @@ TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedAndDeletesOnlyWhenConfirm
     altera(9, [&](TF_MDFeDetalhe& ed) {
         ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
         ed.pgcTransporte->setCurrentWidget(ed.tabPercurso);
+        // The same state a second time is refused with a message.
+        dialogs.answer(ui::Button::Ok);
         for (const char* uf : {"SP", "PR", "SP"}) {
             modals.answer([&](QDialog& dialogo) {
                 EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal5&>(dialogo).Query->locate(QStringLiteral("UF"),
@@ -58,7 +60,8 @@ TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedAndDeletesOnlyWhenConfirm
         // A search left without a choice adds nothing.
         modals.answer(int(QDialog::Rejected));
         clica(ed, "btnIncluirPercurso");
-        EXPECT_EQ(grava(rota), QStringLiteral("SP=35,PR=41,SP=35"));
+        EXPECT_EQ(grava(rota), QStringLiteral("SP=35,PR=41"));
+        EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Atenção! O estado SP já está no percurso.")});
         ed.Q_Percurso->first();
         EXPECT_EQ(ed.Q_Percurso->fieldByName(QStringLiteral("ESTADO")).asString(),
                   valor(QStringLiteral("SELECT NOME FROM MERVA_MAT.ESTADO WHERE UF = 'SP'")).toString());
@@ -67,8 +70,8 @@ TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedAndDeletesOnlyWhenConfirm
             ui::Button resposta;
             QString depois;
         };
-        for (const Caso& c : {Caso{ui::Button::No, QStringLiteral("SP=35,PR=41,SP=35")},
-                              Caso{ui::Button::Yes, QStringLiteral("PR=41,SP=35")}}) {
+        for (const Caso& c : {Caso{ui::Button::No, QStringLiteral("SP=35,PR=41")},
+                              Caso{ui::Button::Yes, QStringLiteral("PR=41")}}) {
             ed.Q_Percurso->first();
             dialogs.answer(c.resposta);
             clica(ed, "btnExcluirPercurso");
@@ -96,6 +99,9 @@ TEST_F(PercursoTest, ContractingPartyIsCheckedWhenPostedAndWrittenAtOnce)
         QStringLiteral("erro: Atenção! O valor do campo \"Valor Global Contrato\" é maior que o "
                        "permitido [15 posições, sendo 13 inteiras e 2 decimais]. Por favor "
                        "Verificar! ");
+    const QString cpfInvalido =
+        QStringLiteral("erro: Atenção! O campo \"CPF\" do Contratante não é um CPF válido: confira os dígitos "
+                       "verificadores. Por favor, verifique!");
     struct Caso
     {
         const char* nome;
@@ -110,6 +116,8 @@ TEST_F(PercursoTest, ContractingPartyIsCheckedWhenPostedAndWrittenAtOnce)
              {"ANA", "12345678909", "", "", {}, {}, false},
              {"", "12345678909", "", "", {}, nome, false},
              {"ANA", "", "", "", {}, documento, false},
+             {"ANA", "12345678900", "", "", {}, cpfInvalido, true},
+             {"ANA", "11111111111", "", "", {}, cpfInvalido, true},
              {"EXT", "", "AB-77", "C1", 10.5, {}, false},
              {"ANA", "12345678909", "", "C1", {}, valorFalta, true},
              {"ANA", "12345678909", "", "", 99.0, numero, true},
@@ -175,6 +183,63 @@ TEST_F(PercursoTest, ContractingPartyIsCheckedWhenPostedAndWrittenAtOnce)
                         0.001);
         }
     }
+}
+
+TEST_F(PercursoTest, InsurerAndResponsibleDocumentsAreRefusedWithoutTheirCheckDigits)
+{
+    exec(QStringLiteral(
+        "DELETE FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO IN (SELECT ID_MDFE_SEGURO "
+        "FROM MERVA_FIS.MDFE_SEGURO WHERE ID_MDFE = 9)"));
+    exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_SEGURO WHERE ID_MDFE = 9"));
+    const auto recusa = [](const char* rotulo, const char* tipo) {
+        return QStringLiteral("erro: Atenção! O campo \"%1\" não é um %2 válido: confira os dígitos verificadores. "
+                              "Por favor, verifique!")
+            .arg(QString::fromUtf8(rotulo), QString::fromUtf8(tipo));
+    };
+    struct Caso
+    {
+        const char* responsavel; // CPF or CNPJ, formatted or not
+        const char* seguradora;
+        QString mensagem; // empty: stored
+    };
+    const Caso casos[] = {
+        {"47.382.915/0001-72", "29876543000159", {}},
+        {"602.418.735-17", "29876543000159", {}},
+        {"47382915000173", "29876543000159", recusa("CNPJ Responsável", "CPF ou CNPJ")},
+        {"60241873518", "29876543000159", recusa("CNPJ Responsável", "CPF ou CNPJ")},
+        {"4738291500017", "29876543000159", recusa("CNPJ Responsável", "CPF ou CNPJ")},
+        {"47382915000172", "29876543000158", recusa("CNPJ Seguradora", "CNPJ")},
+        {"47382915000172", "60241873517", recusa("CNPJ Seguradora", "CNPJ")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.responsavel) + "/" + c.seguradora);
+        exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_SEGURO WHERE ID_MDFE = 9"));
+        const qsizetype antes = mensagens().size();
+        altera(9, [&](TF_MDFeDetalhe& ed) {
+            ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
+            ed.pgcTransporte->setCurrentWidget(ed.tabSeguro);
+            modals.answer([&](QDialog& form) {
+                ed.Q_mdfe_seguro->fieldByName(QStringLiteral("RESPONSAVEL_SEGURO")).setValue(5);
+                escreve(form, "edtSeguradora", QStringLiteral("seguradora y"));
+                escreve(form, "edtNumeroApolice", QStringLiteral("ap-1"));
+                escreve(form, "DBEditcnpjresp", QLatin1String(c.responsavel));
+                escreve(form, "edtCnpjSeguradora", QLatin1String(c.seguradora));
+                if (!c.mensagem.isEmpty())
+                    dialogs.answer(ui::Button::Ok);
+                clica(form, "B_Grava");
+                return int(c.mensagem.isEmpty() ? QDialog::Accepted : QDialog::Rejected);
+            });
+            clica(ed, "SpeedButton4");
+            if (ed.Q_mdfe_seguro->inEditOrInsert())
+                ed.Q_mdfe_seguro->cancel();
+            saiSemGravar(ed);
+        });
+        EXPECT_EQ(mensagens().mid(antes), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+        EXPECT_EQ(grava(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_SEGURO WHERE ID_MDFE = 9")),
+                  c.mensagem.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PercursoTest, InsurancePolicyShowsItsResponsibleAndIsDeletedOnConfirmation)

@@ -68,9 +68,9 @@ TEST_F(RotinasTest, GtinComesFromTheMaterialThenAnApprovedRangeThenTheManufactur
 TEST_F(RotinasTest, EmitterOfANewManifestMustBelongToTheSelectedCompany)
 {
     exec(QStringLiteral("INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) "
-                        "VALUES (3, 'Duplicada', '11.111.111/0001-11')"));
+                        "VALUES (8, 'Duplicada', '11.111.111/0001-11')"));
     exec(QStringLiteral("INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) "
-                        "VALUES (4, 'Duplicada 2', '11.111.111/0001-11')"));
+                        "VALUES (9, 'Duplicada 2', '11.111.111/0001-11')"));
     TF_MDFe& tela = abreLista();
     const struct
     {

@@ -172,12 +172,12 @@ TEST_F(SelecaoTest, HandOverWithoutTicksStopsWithAnEmptyKeyList)
 TEST_F(SelecaoTest, HandOverWritesTheTickedManifestsUnderKey16ForTheManagerOfTheCompany)
 {
     TF_MDFe& tela = abreLista();
-    ASSERT_TRUE(marca(8, true));
+    ASSERT_TRUE(marca(7, true));
     ASSERT_TRUE(marca(5, true));
     ASSERT_TRUE(marca(3, true));
     ASSERT_TRUE(marca(3, false));
     tela.B_eDoc->click();
-    EXPECT_EQ(gerenciador.chamadas, QList<QList<int>>{QList<int>({5, 8})});
+    EXPECT_EQ(gerenciador.chamadas, QList<QList<int>>{QList<int>({5, 7})});
     EXPECT_EQ(gerenciador.cnpjs, QStringList{QStringLiteral("47.382.915/0001-72")});
     EXPECT_TRUE(dialogs.records().empty());
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
@@ -185,13 +185,37 @@ TEST_F(SelecaoTest, HandOverWritesTheTickedManifestsUnderKey16ForTheManagerOfThe
     EXPECT_EQ(marcados(), QList<int>());
 
     // A row still in edit is posted first (its checks run) and counts.
-    ASSERT_TRUE(marca(9, true));
-    vaiPara(10);
+    ASSERT_TRUE(marca(6, true));
+    vaiPara(7);
     lista().MainTable->edit();
     lista().MainTable->fieldByName(QStringLiteral("SELECAO")).setAsInteger(1);
     tela.B_eDoc->click();
     EXPECT_EQ(lista().MainTable->state(), db::DataSetState::Browse);
-    EXPECT_EQ(gerenciador.chamadas.last(), QList<int>({9, 10}));
+    EXPECT_EQ(gerenciador.chamadas.last(), QList<int>({6, 7}));
+}
+
+TEST_F(SelecaoTest, TickedManifestsNotReleasedAreNamedWithWhatToDo)
+{
+    TF_MDFe& tela = abreLista();
+    // Only 108, still open for typing: said so, and no manager opens.
+    ASSERT_TRUE(marca(8, true));
+    dialogs.answer(ui::Button::Ok);
+    tela.B_eDoc->click();
+    const QString como = QStringLiteral(" primeiro: \"Altera\" e \"Liberar Emissão\" no manifesto.");
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: O MDFe 108 não está liberado para emissão e fica "
+                                                      "de fora.\rLibere-o") + como});
+    EXPECT_TRUE(gerenciador.chamadas.isEmpty());
+
+    // With a released one beside them, the others are named and the released one goes on.
+    ASSERT_TRUE(marca(7, true));
+    ASSERT_TRUE(marca(8, true));
+    ASSERT_TRUE(marca(9, true));
+    dialogs.answer(ui::Button::Ok);
+    tela.B_eDoc->click();
+    EXPECT_EQ(mensagens().last(), QStringLiteral("informação: Os MDFe 108, 109 não estão liberados para emissão "
+                                                 "e ficam de fora.\rLibere-os") + como);
+    EXPECT_EQ(gerenciador.chamadas, QList<QList<int>>{QList<int>({7, 8, 9})});
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(SelecaoTest, AFailingManagerReachesTheErrorDialogAfterTheListIsReadAgain)

@@ -344,22 +344,38 @@ TEST_F(TransporteTest, DriverAndTollVoucherSubFormsCheckAndSaveTheirRows)
             escreve(form, "edtCnpjFornecedor", QStringLiteral("14567890000122"));
             escreve(form, "edtNumeroComprovante", QStringLiteral("vp-77"));
             escreve(form, "edtCnpjResponsavelPagamento", QStringLiteral("76543210000198"));
+            // The layout takes digits only: the row stays in the form until the number is mended.
+            dialogs.answer(ui::Button::Ok);
+            clica(form, "B_Grava");
+            escreve(form, "edtNumeroComprovante", QStringLiteral("7700123"));
             clica(form, "B_Grava");
             return int(QDialog::Accepted);
         });
         clica(ed, "btnInserirVale");
+        // A kind outside the layout's codes (01 and 04) does not post, whatever brought it.
+        ASSERT_TRUE(ed.Q_ValePedagio->locate(QStringLiteral("VALE_PEDAGIO_NUM_COMPROVANTE"), QStringLiteral("7700123")));
+        ed.Q_ValePedagio->edit();
+        ed.Q_ValePedagio->fieldByName(QStringLiteral("TIPO")).setValue(QStringLiteral("02"));
+        dialogs.answer(ui::Button::Ok);
+        EXPECT_THROW(ed.Q_ValePedagio->post(), platform::Abort);
+        ed.Q_ValePedagio->cancel();
         saiSemGravar(ed);
     });
     EXPECT_EQ(mensagens(),
               (QStringList{QStringLiteral("informação: ATENÇÃO: Código do Motorista inválido!"),
                            QStringLiteral("erro: Atenção! Esse Motorista encontra-se inativado no Sistema. "
                                           "Verificar o Cadastro de Entidades! "),
-                           QStringLiteral("aviso: Motorista não Informado!")}));
+                           QStringLiteral("aviso: Motorista não Informado!"),
+                           QStringLiteral("erro: Atenção! O campo \"Número Comprovante\" aceita somente números, "
+                                          "até 20 dígitos. Por favor, verifique!"),
+                           QStringLiteral("erro: Atenção! O campo \"Tipo\" aceita somente os tipos de vale-pedágio "
+                                          "do leiaute do MDF-e: 01 - TAG, 04 - Leitura de placa. Por favor, "
+                                          "verifique!")}));
     EXPECT_EQ(motoristasGravados(8), QStringLiteral("20,21"));
     EXPECT_EQ(valor(QStringLiteral("SELECT VALE_PEDAGIO_NUM_COMPROVANTE FROM MERVA_FIS.MDFE_VALE_PEDAGIO "
                                    "WHERE ID_MDFE = 8 AND VALE_PEDAGIO_RESPONSAVEL_CNPJ = '76543210000198'"))
                   .toString(),
-              QStringLiteral("VP-77"));
+              QStringLiteral("7700123"));
     EXPECT_EQ(dialogs.pending(), 0);
 }
 
@@ -435,6 +451,31 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             {}},
         CasoLiberacao{"carga_propria_sem_averbacao", {}, 0, {}, 2},
+        // Paper documents have no place in the layout: every one is named.
+        CasoLiberacao{
+            "ct_e_nf_em_papel",
+            {kAverba,
+             QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, "
+                            "NUMERO_DOCUMENTO, SERIE) VALUES (90, 8, 2, 5501, '2')"),
+             QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, "
+                            "NUMERO_DOCUMENTO, SERIE) VALUES (91, 8, 4, 812, '1')")},
+            0,
+            QStringLiteral("aviso: Atenção! O MDF-e (leiaute 3.00) não aceita documentos em papel. Retire do "
+                           "manifesto antes de liberá-lo: CT nº 5501 série 2; NF nº 812 série 1.")},
+        // A vehicle's owner (not the emitter) whose registered document fails its check digits.
+        CasoLiberacao{
+            "proprietario_com_cpf_invalido",
+            {kAverba, QStringLiteral("UPDATE MERVA_FRO.EQUIPAMENTO SET CODIGO_PROPRIETARIO = 2 WHERE CODIGO_EQUIPAMENTO = 703"),
+             QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET CPF_CNPJ = '460.127.853-81' WHERE ID_ENTIDADE = 22")},
+            0,
+            QStringLiteral("aviso: Atenção! O CPF do \"Proprietário\" Luiz Fernando Almeida do veículo GHI3J45 não "
+                           "é válido: confira os dígitos verificadores no cadastro do proprietário antes de liberar "
+                           "o MDF-e.")},
+        CasoLiberacao{
+            "proprietario_valido",
+            {kAverba, QStringLiteral("UPDATE MERVA_FRO.EQUIPAMENTO SET CODIGO_PROPRIETARIO = 2 WHERE CODIGO_EQUIPAMENTO = 703")},
+            0,
+            {}},
         CasoLiberacao{"com_contratante_e_averbacao", {kAverba}, 0, {}}),
     [](const ::testing::TestParamInfo<CasoLiberacao>& info) { return std::string(info.param.nome); });
 

@@ -8,6 +8,7 @@
 #include "mdfe/U_MDFeDetalhe.h"
 #include "mdfe/U_MDFeDetalheDocCte.h"
 #include "mdfe/U_PagamentoFreteMDFe_Detalhe.h"
+#include "mdfe/mdfe_pagina_dados.h"
 #include "mdfe/mdfe_pagina_documentos.h"
 #include "mdfe/mdfe_pagina_pagamento.h"
 #include "mdfe/mdfe_pagina_transporte.h"
@@ -18,6 +19,9 @@
 #include "support/textos_cortados.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QLayout>
 #include <QTabWidget>
 #include <QTest>
@@ -228,6 +232,13 @@ TEST_F(UsoTest, EachSearchStartsEmptyAndShowsItsColumnsWhole)
         return int(QDialog::Rejected);
     });
     lista().btnMotorista->click();
+    // The manifests' search with their 44-digit access keys: the dialog widens to show them.
+    modals.answer([&](QDialog& dialogo) {
+        QApplication::processEvents();
+        EXPECT_EQ(textosCortados(dialogo), QStringList());
+        return int(QDialog::Rejected);
+    });
+    lista().btnMDFe->click();
     EXPECT_EQ(modals.pending(), 0);
 }
 
@@ -402,6 +413,258 @@ TEST_F(UsoTest, CountsAndTotalsFollowTheDocumentsWhenTheManifestIsSavedWithoutVi
     EXPECT_DOUBLE_EQ(gravado(9, "TOTAL_PESO_BRUTO_CARGA").toDouble(), 530);
     EXPECT_EQ(texto(9, "TOTAL_PESO_BRUTO_CARGA"), QStringLiteral("530,000"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+class TeclasTest : public UsoTest
+{
+protected:
+    // Presses `tecla` in the control with the focus and answers which has it then.
+    static QString avanca(Qt::Key tecla)
+    {
+        QWidget* atual = QApplication::focusWidget();
+        EXPECT_TRUE(atual);
+        if (!atual)
+            return {};
+        QTest::keyClick(atual, tecla);
+        QApplication::processEvents();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+};
+
+TEST_F(TeclasTest, TheGeneralPageIsTypedInReadingOrderAndAPostalCodeFillsFromItsFirstBlank)
+{
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET CEP_INICIAL = NULL, CEP_FINAL = NULL WHERE ID_MDFE = 9"));
+    lista().B_Localiza->click();
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        mostra(ed, ed.tabDados);
+        ed.edtDataEmissao->setFocus(Qt::TabFocusReason);
+        QStringList visitados;
+        for (int i = 0; i < 9; ++i)
+            visitados << avanca(Qt::Key_Tab);
+        EXPECT_EQ(visitados, QStringList({"edtDataSaida", "lcbModalidade", "lcbTipoEmitente", "DBLookupComboBoxtipo",
+                                          "lcbUfInicial", "edtCEPInicial", "lcbUfFinal", "edtCEPFinal",
+                                          "cbxTipoCarga"}));
+
+        // Enter from the state into the empty postal code, then the digits.
+        ed.lcbUfFinal->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(avanca(Qt::Key_Return), QStringLiteral("edtCEPFinal"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01001000"));
+        ui::runGuarded([&] { forms::leaveActiveControl(ed); });
+        EXPECT_EQ(manifesto().fieldByName(QStringLiteral("CEP_FINAL")).asString(), QStringLiteral("01001-000"));
+
+        // Clicked into the middle of the blanks.
+        auto* inicial = ed.pnlDados->edtCEPInicial;
+        QTest::mouseClick(inicial, Qt::LeftButton, {}, inicial->rect().center());
+        ASSERT_TRUE(inicial->hasFocus());
+        QTest::keyClicks(inicial, QStringLiteral("80010000"));
+        ui::runGuarded([&] { forms::leaveActiveControl(ed); });
+        EXPECT_EQ(manifesto().fieldByName(QStringLiteral("CEP_INICIAL")).asString(), QStringLiteral("80010-000"));
+        saiSemGravar(ed, manifesto());
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs.records().empty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TeclasTest, AFocusedComboBoxShowsItHasTheFocus)
+{
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        mostra(ed, ed.tabDados);
+        auto* combo = ed.pnlDados->lcbModalidade;
+        ed.edtDataSaida->setFocus();
+        QApplication::processEvents();
+        const QImage semFoco = combo->grab().toImage();
+        combo->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->hasFocus());
+        EXPECT_NE(combo->grab().toImage(), semFoco);
+        saiSemGravar(ed, manifesto());
+    });
+}
+
+TEST_F(TeclasTest, AltDownOnADateOpensTheCalendarWithTodayAndClearing)
+{
+    // The list's period: a calendar, not the month one step down; both ends are always given.
+    auto* inicial = lista().edtDataInicial;
+    const QDate antes = inicial->date();
+    inicial->setFocus();
+    QTest::keyClick(inicial, Qt::Key_Down, Qt::AltModifier);
+    auto* popup = inicial->findChild<QWidget*>(QStringLiteral("popupCalendario"));
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(inicial->date(), antes);
+    EXPECT_FALSE(popup->findChild<QPushButton*>(QStringLiteral("btnLimpar")));
+    popup->findChild<QPushButton*>(QStringLiteral("btnHoje"))->click();
+    EXPECT_EQ(inicial->date(), QDate::currentDate());
+
+    // The editor's date and time: the day picked, the time kept.
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        mostra(ed, ed.tabDados);
+        db::Field& saida = manifesto().fieldByName(QStringLiteral("DATA_SAIDA"));
+        const QTime hora = saida.asDateTime().time();
+        ed.edtDataSaida->setFocus();
+        QTest::keyClick(ed.edtDataSaida, Qt::Key_Down, Qt::AltModifier);
+        auto* calendario = ed.edtDataSaida->findChild<QCalendarWidget*>(QStringLiteral("calendario"));
+        ASSERT_TRUE(calendario);
+        Q_EMIT calendario->clicked(QDate(2027, 3, 1));
+        EXPECT_EQ(saida.asDateTime(), QDateTime(QDate(2027, 3, 1), hora));
+        EXPECT_EQ(ed.edtDataSaida->text().left(10), QStringLiteral("01/03/2027"));
+        saiSemGravar(ed, manifesto());
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeclasTest, EscLeavesAFilterFieldAloneAndAsksBeforeTheListCloses)
+{
+    // Leaving a date or a code with Esc keeps the workspace.
+    for (QWidget* campo : {static_cast<QWidget*>(lista().edtDataInicial), static_cast<QWidget*>(lista().edtMotorista)}) {
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_Escape);
+        EXPECT_TRUE(lista().isVisible()) << campo->objectName().toStdString();
+    }
+    EXPECT_TRUE(dialogs.records().empty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+
+    // From the list itself it asks; No keeps it, Yes closes it.
+    lista().grdMDFe->setFocus();
+    dialogs.answer(ui::Button::No);
+    QTest::keyClick(lista().grdMDFe, Qt::Key_Escape);
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_EQ(dialogs.records().front().kind, ui::DialogKind::Confirmation);
+    EXPECT_TRUE(lista().isVisible());
+    dialogs.answer(ui::Button::Yes);
+    QTest::keyClick(lista().grdMDFe, Qt::Key_Escape);
+    EXPECT_FALSE(lista().isVisible());
+}
+
+TEST_F(UsoTest, DeletingAManifestSentToTheAuthorityIsRefusedBeforeTheQuestion)
+{
+    vaiPara(2);
+    dialogs.answer(ui::Button::Ok);
+    lista().B_Exclui->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Atenção! O MDFe 102 já foi transmitido ao fisco e não "
+                                                      "pode ser excluído.")});
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE WHERE ID_MDFE = 2")).toInt(), 1);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+
+    // One still being typed is asked about.
+    vaiPara(9);
+    dialogs.answer(ui::Button::No);
+    lista().B_Exclui->click();
+    EXPECT_EQ(dialogs.records().back().text, QStringLiteral("Deseja excluir registro?"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UsoTest, TheFilterOffersTheGridsTitlesAndAnActiveFilterSaysSoAndHowToClearIt)
+{
+    EXPECT_FALSE(lista().filtroAtivo());
+    modals.answer([&](QDialog& dialogo) {
+        auto& f = static_cast<TF_FiltroGlobal2&>(dialogo);
+        QStringList oferecidas;
+        for (int i = 0; i < f.DBComboBox1->count(); ++i)
+            oferecidas << f.DBComboBox1->itemText(i);
+        EXPECT_EQ(oferecidas, QStringList({"Chave", "Mod.", "Esp.", "Série", "Documento", "Situação", "Modo",
+                                           "Emissão", "Emitente", "Valor Total", "Peso Total"}));
+        f.nbInsert->click();
+        f.DBComboBox1->setCurrentIndex(f.DBComboBox1->findText(QStringLiteral("Documento")));
+        Q_EMIT f.DBComboBox1->activated(f.DBComboBox1->currentIndex());
+        f.DBComboBox2->setCurrentIndex(f.DBComboBox2->findText(QStringLiteral("MAIOR")));
+        Q_EMIT f.DBComboBox2->activated(f.DBComboBox2->currentIndex());
+        f.DBEdit1->setFocus();
+        QTest::keyClicks(f.DBEdit1, QStringLiteral("108"));
+        clica(f, "B_OK");
+        return f.result();
+    });
+    lista().grdMDFe->setFocus();
+    QTest::keyClick(lista().grdMDFe, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_EQ(idsListados(), QList<int>({9, 10}));
+    EXPECT_TRUE(lista().filtroAtivo());
+    EXPECT_TRUE(lista().lblFiltroAtivo->isVisible());
+    EXPECT_TRUE(lista().lblFiltroAtivo->text().contains(QStringLiteral("Ctrl+F")));
+    EXPECT_TRUE(lista().lblFiltroAtivo->text().contains(QStringLiteral("limpar")));
+    EXPECT_TRUE(textosCortados(lista()).isEmpty()) << textosCortados(lista()).join(QLatin1Char('\n')).toStdString();
+
+    // Cleared: the criteria deleted and confirmed.
+    modals.answer([&](QDialog& dialogo) {
+        auto& f = static_cast<TF_FiltroGlobal2&>(dialogo);
+        while (!f.Q_Criterio->isEmpty())
+            f.nbDelete->click();
+        clica(f, "B_OK");
+        return f.result();
+    });
+    QTest::keyClick(lista().grdMDFe, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(lista().lblFiltroAtivo->isVisible());
+    EXPECT_EQ(idsListados().size(), 10);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UsoTest, TheEditorsHeaderShowsTheAuthorisationProtocolAndDate)
+{
+    altera(2, [&](TF_MDFeDetalhe& ed) {
+        EXPECT_EQ(ed.txtProtocolo->text(), QStringLiteral("941260000000102"));
+        const QDateTime autorizado = manifesto().fieldByName(QStringLiteral("DATA_AUTORIZACAO")).asDateTime();
+        ASSERT_TRUE(autorizado.isValid());
+        EXPECT_TRUE(ed.txtDataAutorizacao->text().startsWith(autorizado.toString(QStringLiteral("dd/MM/yyyy"))))
+            << ed.txtDataAutorizacao->text().toStdString();
+        QApplication::processEvents();
+        EXPECT_EQ(textosCortados(ed), QStringList());
+        saiSemGravar(ed, manifesto());
+    });
+    altera(8, [&](TF_MDFeDetalhe& ed) {
+        EXPECT_TRUE(ed.txtProtocolo->text().isEmpty());
+        EXPECT_TRUE(ed.txtDataAutorizacao->text().isEmpty());
+        saiSemGravar(ed, manifesto());
+    });
+}
+
+} // namespace
+
+namespace {
+
+// Names as long as their columns hold (60 characters), on the screens that show them.
+TEST_F(UsoTest, LongNamesShowWholeInTheSubFormsAndGrids)
+{
+    const QString nome = QStringLiteral("TRANSPORTADORA E DISTRIBUIDORA DE GRÃOS DO CENTRO-OESTE LTDA");
+    ASSERT_EQ(nome.size(), 60);
+    for (const char* sql : {"UPDATE MERVA_FIS.MDFE_MOTORISTA SET NOME = :N WHERE ID_MDFE = 8",
+                            "UPDATE MERVA_FIS.MDFE_SEGURO SET NOME_SEGURADORA = :N WHERE ID_MDFE = 8",
+                            "UPDATE MERVA_FIS.MDFE_CONTRATANTE SET NOME_CONTRATANTE = :N WHERE ID_MDFE = 8"})
+        exec(QLatin1String(sql), {{"N", nome}});
+    altera(8, [&](TF_MDFeDetalhe& ed) {
+        mostra(ed, ed.tabTransporte, ed.tabVeiculo);
+        EXPECT_EQ(textosCortados(ed), QStringList()) << "motoristas";
+        modals.answer([&](QDialog& form) {
+            QApplication::processEvents();
+            EXPECT_EQ(textosCortados(form), QStringList()) << "motorista";
+            return int(QDialog::Rejected);
+        });
+        clica(ed, "btnAlterarMotorista");
+        for (QWidget* sub : {ed.tabContratante, ed.tabSeguro}) {
+            mostra(ed, ed.tabTransporte, sub);
+            EXPECT_EQ(textosCortados(ed), QStringList()) << sub->objectName().toStdString();
+        }
+        modals.answer([&](QDialog& form) {
+            QApplication::processEvents();
+            EXPECT_EQ(textosCortados(form), QStringList()) << "seguro";
+            return int(QDialog::Rejected);
+        });
+        clica(ed, "btnalteraseguro");
+        saiSemGravar(ed, manifesto());
+    });
+    EXPECT_EQ(modals.pending(), 0);
 }
 
 } // namespace

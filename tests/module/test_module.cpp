@@ -1,7 +1,10 @@
+#include "billing/U_EdocImpressaoBoleto.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_core/impressao_boleto.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens.h"
 #include "mdfe/U_MDFe.h"
 #include "module/module_exports.h"
 #include "module/module_frame.h"
@@ -14,14 +17,18 @@
 #include "platform/i18n/lang_dispatcher.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/scripted_ui.h"
+#include "slip_engine/impressao/visualizacao_boleto.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
+#include "standin/services/monitoramento/trafegus.h"
 #include "support/test_queries.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -203,9 +210,51 @@ TEST_F(ModuleTest, StartupCreatesTheSharedObjectsAndSetsTheShortDateFormat)
 
     EXPECT_TRUE(F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library);
     EXPECT_EQ(DataModule_Library->parent(), QCoreApplication::instance());
-    // The manifest list's "e&Doc" finds the kit-mode manager.
+    // The manifest list's "e&Doc" finds the kit-mode manager, and the managers the slip form.
     EXPECT_TRUE(criadorGerenciadorRegistrado(ModoGerenciador::Kit));
+    const std::unique_ptr<IImpressaoBoleto> boletos = criarImpressaoBoleto();
+    EXPECT_TRUE(dynamic_cast<TF_eDocImpressaoBoleto*>(boletos.get()));
+    EXPECT_EQ(F_eDocImpressaoBoleto.data(), boletos.get());
     EXPECT_EQ(platform::FormatSettings::instance().shortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    // Slips open in the module's preview window.
+    EXPECT_NE(slip::visualizacaoBoleto(), nullptr);
+}
+
+TEST_F(ModuleTest, TheTripMonitoringExportOpensTheFormOnADemoRomaneioThatSendsAndCancelsItsTrip)
+{
+    erp::loadDemoData(host.connection());
+    standin::TrafegusStandin trafegus;
+    trafegus.iniciar();
+    trafegus.semearDemo();
+    host.exec(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_API SET URL = :u WHERE ID_INTEGRACAO_API = 1"),
+              parametrosSql({{"u", trafegus.urlBase()}}));
+    {
+        QSettings ini(folder.filePath(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("MonitoramentoViagem/AplicacaoTrafegus"), QStringLiteral("101"));
+    }
+    dbSync();
+    QStringList linhas;
+    QString titulo;
+    modals.answer([&](QDialog& dialog) {
+        auto& form = static_cast<TF_IntegracaoMonitoramentoViagens&>(dialog);
+        titulo = form.windowTitle();
+        form.btn_Envia->click();
+        dialogs.answer(ui::Button::Yes);
+        form.btnCancela->click();
+        linhas = form.memoRetorno->toPlainText().split(QLatin1Char('\n'));
+        return int(QDialog::Accepted);
+    });
+
+    Ex_F_IntegracaoMonitoramentoViagens(nullptr, 1, 601);
+
+    ASSERT_EQ(modals.records().size(), 1u);
+    EXPECT_EQ(modals.records()[0].objectName, QStringLiteral("F_IntegracaoMonitoramentoViagens"));
+    EXPECT_EQ(titulo, QStringLiteral("Integração Monioramento de Viagem - Trafegus"));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Viagem Efetivada com sucesso!"))) << linhas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Viagem Cancelada com sucesso!")));
+    EXPECT_EQ(scalar(host, QStringLiteral("SELECT STATUS_MONITORAMENTO FROM MERVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 601"))
+                  .toString(),
+              QStringLiteral("3"));
 }
 
 TEST_F(ModuleTest, LibExitReleasesTheManagerAndFreesTheSharedObjectsInOrderButNotAnOpenManifestList)
@@ -237,7 +286,9 @@ TEST_F(ModuleTest, LibExitReleasesTheManagerAndFreesTheSharedObjectsInOrderButNo
     LibExit();
 
     EXPECT_FALSE(criadorGerenciadorRegistrado(ModoGerenciador::Kit));
+    EXPECT_FALSE(criarImpressaoBoleto());
     EXPECT_TRUE(parametrosEmpresa().CNPJ.isEmpty());
+    EXPECT_EQ(slip::visualizacaoBoleto(), nullptr) << "the preview's code goes with the module";
     EXPECT_EQ(freed, QStringList({QStringLiteral("F_eDoc_Nativo"), QStringLiteral("F_PesquisaGlobal5"),
                                   QStringLiteral("F_PesquisaGlobal2"), QStringLiteral("F_PesquisaGlobal"),
                                   QStringLiteral("F_Erro"), QStringLiteral("DataModule_Library")}));

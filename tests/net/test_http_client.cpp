@@ -86,6 +86,39 @@ TEST_F(HttpClientTest, PostsFormsEncodedOnce)
     EXPECT_EQ(r.valorCorpo(QStringLiteral("justificativa")), QStringLiteral("a&b=c ç"));
 }
 
+TEST_F(HttpClientTest, EveryVerbCarriesItsBodyAndContentType)
+{
+    using Envio = net::HttpReply (net::HttpClient::*)(const QUrl&, const QByteArray&, const QByteArray&);
+    const struct
+    {
+        QByteArray verbo;
+        Envio envio;
+    } casos[] = {
+        {"GET", static_cast<Envio>(&net::HttpClient::get)},
+        {"POST", &net::HttpClient::post},
+        {"PUT", &net::HttpClient::put},
+        {"PATCH", &net::HttpClient::patch},
+        {"DELETE", &net::HttpClient::deleteResource},
+    };
+    for (const auto& caso : casos) {
+        servidor.limparRequisicoes();
+        const net::HttpReply reply =
+            (cliente.*caso.envio)(url(QStringLiteral("/v/") + QString::fromLatin1(caso.verbo)), " {\"a\":1}", "application/json");
+        EXPECT_EQ(reply.status, 200);
+        const auto r = servidor.requisicoes().value(0);
+        EXPECT_EQ(r.metodo, caso.verbo);
+        EXPECT_EQ(r.corpo, " {\"a\":1}") << caso.verbo.constData();
+        EXPECT_EQ(r.cabecalho("Content-Type"), "application/json") << caso.verbo.constData();
+    }
+    servidor.limparRequisicoes();
+    cliente.deleteResource(url(QStringLiteral("/sem-corpo")));
+    cliente.get(url(QStringLiteral("/sem-corpo")));
+    for (const auto& r : servidor.requisicoes()) {
+        EXPECT_TRUE(r.corpo.isEmpty());
+        EXPECT_TRUE(r.cabecalho("Content-Type").isEmpty());
+    }
+}
+
 TEST_F(HttpClientTest, ASilentServerTimesOutAndTheWindowKeepsRunningMeanwhile)
 {
     servidor.roteirizar({.caminho = QStringLiteral("/lento"), .atrasoMs = 5000});

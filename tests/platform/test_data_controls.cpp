@@ -10,6 +10,8 @@
 #include "support/qt_printers.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QVBoxLayout>
 #include <QCalendarWidget>
 #include <QPushButton>
 #include <QTest>
@@ -201,6 +203,61 @@ TEST_F(DataControlsTest, EditsShowAndTakeValuesAsTheirFieldsShowThemAndTypeThrou
         campo.setDisplayFormat(QString());
         campo.setEditMask(QString());
     }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DataControlsTest, AMaskedEditIsFilledFromItsFirstBlankWhereverTheCursorStands)
+{
+    const struct
+    {
+        const char* mascara;
+        const char* digitado;
+        QVariant gravado;
+    } casos[] = {
+        {"00000-000", "01001000", QStringLiteral("01001-000")},
+        {"00.000.000/0000-00;0;_", "47382915000172", QStringLiteral("47382915000172")},
+        {">LLL0A00;0;_", "abc1d23", QStringLiteral("ABC1D23")},
+        {"!99/99/0000 99:99:99;1;_", "17122026103000", QStringLiteral("17/12/2026 10:30:00")},
+    };
+    // Arriving with Tab (the Enter rule moves on the same way), the cursor at the end of the
+    // blanks, or clicked into their middle.
+    enum class Chegada { Tab, Fim, Meio };
+    q.open();
+    ui::DataSource source(nullptr, &q);
+    db::Field& campo = q.fieldByName(QStringLiteral("NOME"));
+    q.edit();
+    for (const auto& c : casos) {
+        for (const Chegada chegada : {Chegada::Tab, Chegada::Fim, Chegada::Meio}) {
+            SCOPED_TRACE(std::string(c.mascara) + " " + std::to_string(int(chegada)));
+            campo.setEditMask(QLatin1String(c.mascara));
+            campo.clear();
+            QWidget janela;
+            auto* antes = new QLineEdit(&janela);
+            auto* edit = new ui::DBEdit(&janela);
+            auto* layout = new QVBoxLayout(&janela);
+            layout->addWidget(antes);
+            layout->addWidget(edit);
+            edit->setDataSource(&source);
+            edit->setDataField(QStringLiteral("NOME"));
+            janela.show();
+            QApplication::setActiveWindow(&janela);
+            antes->setFocus();
+            if (chegada == Chegada::Tab) {
+                QTest::keyClick(antes, Qt::Key_Tab);
+            } else {
+                edit->setFocus(Qt::MouseFocusReason);
+                edit->setCursorPosition(chegada == Chegada::Fim ? edit->displayText().size()
+                                                                : edit->displayText().size() / 2);
+            }
+            ASSERT_TRUE(edit->hasFocus());
+            QTest::keyClicks(edit, QLatin1String(c.digitado));
+            q.post();
+            EXPECT_EQ(campo.value(), c.gravado);
+            q.edit();
+        }
+    }
+    q.cancel();
+    campo.setEditMask(QString());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 

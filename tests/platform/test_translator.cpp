@@ -257,7 +257,6 @@ TEST_F(TranslatorTest, RefusesWhatOracleRefuses)
         // feature, and the construct named
         {"select a from t connect by prior a = a", "ORA-03001: Comando não suportado pela base de dados embutida (CONNECT BY)"},
         {"merge into t using u on (1 = 1) when matched then update set a = 1", "ORA-03001: Comando não suportado pela base de dados embutida (MERGE)"},
-        {"select a from t@MASTER", "ORA-03001: Comando não suportado pela base de dados embutida (database link)"},
         {"select a from t for update", "(FOR UPDATE)"},
         {"with x as (select 1 from dual) select * from x", "(WITH)"},
         {"BEGIN IF 1 = 1 THEN NULL; END IF; END;", "(bloco com IF)"},

@@ -5,7 +5,12 @@
 #include "platform/ui/modal_runner.h"
 #include "platform/ui/scripted_ui.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -203,3 +208,45 @@ TEST(GridLocalizer, LanguagesInFileOrderAndOneActiveAtATime)
 }
 
 } // namespace
+
+// A real message box, answered by a timer: it belongs to the window in use, opens centred on it
+// and gives the focus back to the control that had it.
+TEST(MessageBoxes, BelongToTheWindowInUseOpenCentredOnItAndGiveTheFocusBack)
+{
+    QWidget janela;
+    auto* primeiro = new QLineEdit(&janela);
+    auto* digitado = new QLineEdit(&janela);
+    primeiro->move(10, 10);
+    digitado->move(10, 50);
+    janela.setGeometry(300, 200, 640, 480);
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    digitado->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+
+    QPointer<QWidget> dono;
+    QPoint centro;
+    QTimer::singleShot(0, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa)
+            return;
+        dono = caixa->parentWidget();
+        centro = caixa->frameGeometry().center();
+        caixa->button(QMessageBox::Ok)->click();
+    });
+    // However long it takes, no test waits on a box nobody answers.
+    QTimer::singleShot(5000, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* caixa = qobject_cast<QMessageBox*>(w))
+                caixa->reject();
+    });
+    // The desktop may have handed the activation elsewhere: the box still finds the window.
+    QApplication::setActiveWindow(nullptr);
+    ui::information(QStringLiteral("Manifesto gravado."));
+
+    EXPECT_EQ(dono, &janela);
+    EXPECT_LE((centro - janela.frameGeometry().center()).manhattanLength(), 4);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&janela));
+    EXPECT_TRUE(digitado->hasFocus());
+    EXPECT_EQ(QApplication::activeWindow(), &janela);
+}

@@ -3,6 +3,7 @@
 // Slips ready for paper, and the outside tools that read their PDFs back.
 
 #include "BolCobranca.h"
+#include "boleto_exemplo.h"
 #include "casos_bancos.h"
 
 #include <QProcess>
@@ -34,24 +35,7 @@ inline void preencherBoleto(TBolTitulo& t, const casos_bancos::CasoBanco& caso)
     casos_bancos::preencher(t, caso);
     t.NumeroDocumento = QStringLiteral("000123/1");
     t.DataDocumento = QDateTime(QDate(2025, 2, 10), QTime(0, 0));
-    t.Cedente.Nome = QStringLiteral("Transportadora Exemplo Ltda");
-    t.Cedente.RazaoSocial = QStringLiteral("Transportadora Exemplo Ltda");
-    t.Cedente.NumeroCPFCGC = QStringLiteral("12345678000190");
-    t.Cedente.EnderecoCedente = QStringLiteral("Rua das Flores, 100 - Centro - Curitiba/PR");
-    t.Sacado.Nome = QStringLiteral("Cliente Pagador S.A.");
-    t.Sacado.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
-    t.Sacado.NumeroCPFCGC = QStringLiteral("98765432000110");
-    t.Sacado.Endereco.Rua = QStringLiteral("Av. Brasil");
-    t.Sacado.Endereco.Numero = QStringLiteral("2000");
-    t.Sacado.Endereco.Complemento = QStringLiteral("Sala 5");
-    t.Sacado.Endereco.setCEP(QStringLiteral("80000000"));
-    t.Sacado.Endereco.Bairro = QStringLiteral("Batel");
-    t.Sacado.Endereco.Cidade = QStringLiteral("Curitiba");
-    t.Sacado.Endereco.setEstado(QStringLiteral("PR"));
-    t.Instrucoes = {QStringLiteral("Não receber após 30 dias do vencimento"),
-                    QStringLiteral("Multa de 2% após o vencimento")};
-    t.GeraObsevacaoPadraoVariaveis = 1;
-    t.ValorMoraJuros = Currency::fromCents(41);
+    exemplo::preencherPessoasEInstrucoes(t);
 }
 
 inline bool ferramentaPresente(const char* nome)

@@ -1,8 +1,9 @@
 #include "BolCobranca.h"
-#include "casos_bancos.h"
 #include "bol_registro_bancos.h"
+#include "casos_bancos.h"
 #include "digitos_independentes.h"
 #include "slip_clock.h"
+#include "slip_error.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -81,16 +82,19 @@ INSTANTIATE_TEST_SUITE_P(Bancos, RegrasDoBanco, ::testing::ValuesIn(casos),
                              return std::string(info.param.nome);
                          });
 
-TEST(RegrasDoBanco, NossoNumeroVazioValeZerosEmTodosOsBancos)
+// An empty number gave a bar code of zeros that pointed at no slip.
+TEST(RegrasDoBanco, NossoNumeroVazioERecusadoEmTodosOsBancos)
 {
     for (const CasoBanco& caso : casos) {
         TBolTitulo titulo;
         preencher(titulo, caso);
         titulo.NossoNumero.clear();
-        const QString codigo = titulo.CodigoBarra().Codigo;
-        EXPECT_EQ(codigo.size(), 44) << caso.nome;
-        EXPECT_TRUE(std::all_of(codigo.cbegin(), codigo.cend(), [](QChar c) { return c.isDigit(); }))
-            << caso.nome;
+        try {
+            titulo.CodigoBarra();
+            ADD_FAILURE() << caso.nome;
+        } catch (const SlipError& erro) {
+            EXPECT_EQ(erro.message(), u"Nosso Número em branco ou Inválido ()!") << caso.nome;
+        }
     }
 }
 

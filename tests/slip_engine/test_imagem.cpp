@@ -100,6 +100,7 @@ TEST(ImagemDoCodigoDeBarras, LeitorIndependenteDecodificaOs44Digitos)
 
     TBolTitulo titulo;
     titulo.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("104"));
+    titulo.Cedente.ContaBancaria.CodigoAgencia = QStringLiteral("1234");
     titulo.Cedente.CodigoCedente = QStringLiteral("123456");
     titulo.Cedente.DigitoCodigoCedente = QStringLiteral("7");
     titulo.NossoNumero = QStringLiteral("14000000000000123");

@@ -196,7 +196,7 @@ TEST_F(Preenchimento, NossoNumeroEmBrancoZeroOuNaoNumericoERecusadoAntesDePreenc
     titulo.NossoNumero = QStringLiteral("12345678");
     titulo.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("998"));
     TBoleto geral;
-    EXPECT_EQ(mensagemDe([&] { titulo.PrepararBoleto(geral); }), s("O banco 998 não está disponível"));
+    EXPECT_EQ(mensagemDe([&] { titulo.PrepararBoleto(geral); }), s("Os boletos para o banco 998 não estão disponíveis"));
 }
 
 TEST_F(Preenchimento, ValoresSoQuandoPositivosESemSimbolo)

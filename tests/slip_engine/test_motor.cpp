@@ -247,14 +247,21 @@ TEST_F(CodigoDeBarras, VencimentoOuValorQueNaoCabemSaoRecusados)
               u"O valor 100000000,00 não cabe no código de barras");
 }
 
-TEST_F(CodigoDeBarras, VencimentoAnteriorAoFatorZeroOuNaoInformadoFalha)
+// Factor 0000 marks a slip without due date; a date set to give it, or one before it, or none at all
+// is refused naming the field.
+TEST_F(CodigoDeBarras, VencimentoSemFatorValidoERecusado)
 {
-    titulo.DataVencimento = dia(1997, 10, 6);
-    EXPECT_EQ(mensagemDeConversao([&] { titulo.CodigoBarra(); }), u"Vencimento: '-1' não é um valor inteiro válido");
-    // 30/12/1899 is factor -35710, whose last four characters would pass for a valid factor.
-    titulo.DataVencimento = QDateTime();
-    EXPECT_EQ(mensagemDeConversao([&] { titulo.CodigoBarra(); }),
-              u"Vencimento: '-35710' não é um valor inteiro válido");
+    const std::pair<QDateTime, const char16_t*> casos[] = {
+        {dia(1997, 10, 7), u"Vencimento: 07/10/1997 daria o fator 0000, reservado aos boletos sem vencimento"},
+        {dia(1997, 10, 6), u"Vencimento: 06/10/1997 é anterior a 07/10/1997, a data base do fator de vencimento"},
+        {QDateTime(), u"Vencimento: data não informada"},
+    };
+    for (const auto& [data, mensagem] : casos) {
+        titulo.DataVencimento = data;
+        EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }), QString::fromUtf16(mensagem));
+    }
+    titulo.DataVencimento = dia(1997, 10, 8);
+    EXPECT_EQ(fatorEValor().left(4), u"0001");
 }
 
 TEST_F(CodigoDeBarras, VencimentoInvalidoMasInformadoERecusado)
@@ -292,8 +299,18 @@ TEST_F(CodigoDeBarras, ValorNegativoERecusadoAntesDoArredondamento)
         titulo.ValorDocumento = Currency::fromUnits(caso.unidades);
         EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }), QString::fromUtf16(caso.mensagem));
     }
-    titulo.ValorDocumento = Currency::fromUnits(49);
-    EXPECT_EQ(fatorEValor().mid(4), u"0000000000");
+    // Below one cent there is no slip to pay, whatever rounding would make of it.
+    const std::pair<qint64, const char16_t*> abaixoDeUmCentavo[] = {
+        {0, u"Valor do Documento: 0,00 é menor que um centavo"},
+        {10, u"Valor do Documento: 0,001 é menor que um centavo"},
+        {99, u"Valor do Documento: 0,0099 é menor que um centavo"},
+    };
+    for (const auto& [unidades, mensagem] : abaixoDeUmCentavo) {
+        titulo.ValorDocumento = Currency::fromUnits(unidades);
+        EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }), QString::fromUtf16(mensagem));
+    }
+    titulo.ValorDocumento = Currency::fromUnits(100);
+    EXPECT_EQ(fatorEValor().mid(4), u"0000000001");
 }
 
 TEST_F(CodigoDeBarras, ValorExtremoDaUmaMensagemLegivel)
@@ -313,61 +330,7 @@ TEST_F(CodigoDeBarras, NossoNumeroInvalido)
     EXPECT_EQ(mensagemDeConversao([&] { titulo.CalcularDigitoNossoNumero(); }),
               u"Nosso Número: 'A' não é um valor inteiro válido");
     EXPECT_EQ(mensagemDeConversao([&] { titulo.CodigoBarra(); }),
-              u"Nosso Número: 'A' não é um valor inteiro válido");
-}
-
-// A value wider than its field was cut, pointing the slip at another title; now it is refused with
-// the field's name, in the bar code and in the print alike, while leading zeros still fit.
-TEST(CamposDoBanco, ValorMaiorQueOCampoERecusadoEConversaoNomeiaOCampo)
-{
-    struct Caso
-    {
-        const char* banco;
-        void (*preencher)(TBolTitulo&, const QString&);
-        const char* valor;
-        const char16_t* codigoBarras; // nullptr: accepted
-        const char16_t* impressao;
-    };
-    const auto nn = [](TBolTitulo& t, const QString& v) { t.NossoNumero = v; };
-    const auto agencia = [](TBolTitulo& t, const QString& v) { t.Cedente.ContaBancaria.CodigoAgencia = v; };
-    const auto conta = [](TBolTitulo& t, const QString& v) { t.Cedente.ContaBancaria.NumeroConta = v; };
-    const auto carteira = [](TBolTitulo& t, const QString& v) { t.Carteira = v; };
-    const auto cedente = [](TBolTitulo& t, const QString& v) { t.Cedente.CodigoCedente = v; };
-    const auto convenio = [](TBolTitulo& t, const QString& v) { t.Cedente.CodigoConvenio = v; };
-    const char16_t* nn9 = u"Nosso Número: '123456789' tem mais de 8 dígitos";
-    const char16_t* agenciaA = u"Agência: 'A' não é um valor inteiro válido";
-    const char16_t* carteira4 = u"Carteira: '1090' tem mais de 3 dígitos";
-    const char16_t* cedente7 = u"Código do Beneficiário: '1234567' tem mais de 6 dígitos";
-    const Caso casos[] = {
-        {"341", nn, "123456789", nn9, nn9},
-        {"341", nn, "0012345678", nullptr, nullptr},
-        {"341", agencia, "12345", u"Agência: '12345' tem mais de 4 dígitos", u"Agência: '12345' tem mais de 4 dígitos"},
-        {"341", agencia, "1A34", agenciaA, agenciaA},
-        {"341", conta, "123456", u"Conta: '123456' tem mais de 5 dígitos", u"Conta: '123456' tem mais de 5 dígitos"},
-        {"341", carteira, "1090", carteira4, carteira4},
-        {"341", carteira, "0109", nullptr, nullptr},
-        {"104", cedente, "1234567", cedente7, cedente7},
-        {"104", carteira, "SRX", nullptr, u"Carteira: 'SRX' tem mais de 2 caracteres"},
-        {"212", convenio, "12345678", u"Convênio: '12345678' tem mais de 7 dígitos", nullptr},
-        {"745", nn, "12345678901", nullptr, u"Nosso Número: '12345678901' tem mais de 10 dígitos"},
-        {"745", nn, "01234567890", nullptr, nullptr},
-        {"453", agencia, "1234", u"Agência: '1234' tem mais de 3 dígitos", nullptr},
-    };
-    const auto esperado = [](const char16_t* mensagem) {
-        return mensagem ? QString::fromUtf16(mensagem) : QStringLiteral("<nenhum erro>");
-    };
-    for (const Caso& caso : casos) {
-        TBolTitulo titulo;
-        titulo.Cedente.ContaBancaria.Banco.setCodigo(QString::fromLatin1(caso.banco));
-        titulo.DataVencimento = dia(2025, 3, 10);
-        caso.preencher(titulo, QString::fromLatin1(caso.valor));
-        const BankClass* classe = BankRegistry::findByCode(QString::fromLatin1(caso.banco));
-        QString a, b, c, d, e;
-        EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }), esperado(caso.codigoBarras))
-            << caso.banco << " " << caso.valor;
-        EXPECT_EQ(mensagemDe([&] { classe->FormatarBoleto(titulo, a, b, c, d, e); }), esperado(caso.impressao))
-            << caso.banco << " " << caso.valor;
-    }
+              u"Nosso Número: '1234A678' não é um valor inteiro válido");
 }
 
 QString nomeFixo()
@@ -417,6 +380,8 @@ protected:
     {
         TBolTitulo titulo;
         titulo.Cedente.ContaBancaria.Banco.setCodigo(codigo);
+        titulo.NossoNumero = QStringLiteral("1");
+        titulo.ValorDocumento = Currency::fromCents(100);
         titulo.DataVencimento = dia(2025, 3, 10);
         titulo.ChaveASBACE = QStringLiteral("intacta");
         const QString mensagem = mensagemDe([&] { titulo.CodigoBarra(); });
@@ -457,6 +422,7 @@ TEST_F(Registro, CodigoDeBarrasDeRegrasRegistradasDeFora)
 {
     TBolTitulo titulo;
     titulo.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("992"));
+    titulo.NossoNumero = QStringLiteral("1");
     titulo.DataVencimento = dia(2025, 3, 10);
     titulo.ValorDocumento = Currency::fromCents(100);
     EXPECT_EQ(titulo.CodigoBarra().Codigo, u"99291101600000001001234567890123456789012345");

@@ -13,22 +13,32 @@
 #include "slip_error.h"
 #include "../support/qt_printers.h"
 
+#include "impressao/visualizacao_boleto.h"
 #include "platform/report/output.h"
-#include "platform/report/preview.h"
-#include "platform/ui/scripted_ui.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace slip;
 using namespace impressao;
 
 namespace {
+
+// Stands in for the screens' preview while it lives, keeping what it was shown.
+class VisualizacaoGravada : public VisualizacaoBoleto
+{
+public:
+    VisualizacaoGravada() { definirVisualizacaoBoleto(this); }
+    ~VisualizacaoGravada() override { definirVisualizacaoBoleto(nullptr); }
+
+    void visualizar(const report::Document& documento) override { mostrados.push_back(documento); }
+
+    std::vector<report::Document> mostrados;
+};
 
 // The temporary folder of the slips, one of the test's own.
 class PastaTemporaria
@@ -227,6 +237,92 @@ TEST(ArquivoPdf, FalhaNaoDeixaArquivo)
     EXPECT_EQ(QDir(pasta.caminho()).entryList(QDir::Files), QStringList{QStringLiteral("comum")});
 }
 
+// The bar code and the PDF go through one check: no slip gets a bar code and then no PDF, and none
+// is made by defaulting a blank value or cutting a long one. Each message names the field and the
+// rule; nothing is written.
+TEST(ArquivoPdf, UmaRegraParaOCodigoDeBarrasEOPdf)
+{
+    struct Caso
+    {
+        const char* banco;
+        std::function<void(TBolTitulo&)> alterar;
+        const char* mensagem; // nullptr: accepted by both
+    };
+    const auto conta = [](TBolTitulo& t) -> TBolContaBancaria& { return t.Cedente.ContaBancaria; };
+    const Caso casos[] = {
+        {"356", [](TBolTitulo& t) { t.NossoNumero = QStringLiteral("12345678"); },
+         "Nosso Número: '12345678' tem mais de 7 dígitos"},
+        {"745", [](TBolTitulo& t) { t.NossoNumero = QStringLiteral("12345678901"); },
+         "Nosso Número: '12345678901' tem mais de 10 dígitos"},
+        {"745", [](TBolTitulo& t) { t.NossoNumero = QStringLiteral("01234567890"); }, nullptr},
+        {"275", [](TBolTitulo& t) { t.Carteira = QStringLiteral("12"); }, "Carteira: '12' tem mais de 1 dígitos"},
+        {"643", [](TBolTitulo& t) { t.Cedente.CodigoCedente = QStringLiteral("12345678"); },
+         "Código do Beneficiário: '12345678' tem mais de 7 dígitos"},
+        {"707", [](TBolTitulo& t) { t.Cedente.CodigoCedente = QStringLiteral("12345678"); },
+         "Código do Beneficiário: '12345678' tem mais de 7 dígitos"},
+        {"341", [](TBolTitulo& t) { t.NossoNumero = QStringLiteral("123456789"); },
+         "Nosso Número: '123456789' tem mais de 8 dígitos"},
+        {"341", [](TBolTitulo& t) { t.NossoNumero = QStringLiteral("0012345678"); }, nullptr},
+        {"341", [&](TBolTitulo& t) { conta(t).CodigoAgencia = QStringLiteral("1A34"); },
+         "Agência: 'A' não é um valor inteiro válido"},
+        {"341", [&](TBolTitulo& t) { conta(t).NumeroConta = QStringLiteral("123456"); },
+         "Conta: '123456' tem mais de 5 dígitos"},
+        {"341", [](TBolTitulo& t) { t.Carteira = QStringLiteral("0109"); }, nullptr},
+        {"104", [](TBolTitulo& t) { t.Carteira = QStringLiteral("SRX"); }, "Carteira: 'SRX' tem mais de 2 caracteres"},
+        {"212", [](TBolTitulo& t) { t.Cedente.CodigoConvenio = QStringLiteral("12345678"); },
+         "Convênio: '12345678' tem mais de 7 dígitos"},
+        {"453", [&](TBolTitulo& t) { conta(t).CodigoAgencia = QStringLiteral("1234"); },
+         "Agência: '1234' tem mais de 3 dígitos"},
+        // Blank or empty values that became zeros.
+        {"341", [&](TBolTitulo& t) { conta(t).CodigoAgencia = QStringLiteral("  "); },
+         "Agência: campo obrigatório em branco"},
+        {"033", [&](TBolTitulo& t) { conta(t).CodigoAgencia.clear(); }, "Agência: campo obrigatório em branco"},
+        {"341", [](TBolTitulo& t) { t.NossoNumero.clear(); }, "Nosso Número em branco ou Inválido ()!"},
+        {"341", [](TBolTitulo& t) { t.ValorDocumento = Currency::fromUnits(10); },
+         "Valor do Documento: 0,001 é menor que um centavo"},
+        // Values cut to their field.
+        {"004", [&](TBolTitulo& t) { conta(t).DigitoConta = QStringLiteral("12"); },
+         "Dígito da Conta: '12' tem mais de 1 dígitos"},
+        {"422", [](TBolTitulo& t) { t.Cedente.DigitoCodigoCedente = QStringLiteral("12"); },
+         "Dígito do Código do Beneficiário: '12' tem mais de 1 dígitos"},
+        {"756", [](TBolTitulo& t) { t.Parcela = QStringLiteral("1234"); }, "Parcela: '1234' tem mais de 3 dígitos"},
+        {"399", [](TBolTitulo& t) {
+             t.CobrancaRegistrada = 0;
+             t.Cedente.CodigoCedente = QStringLiteral("1234567");
+             t.DataJuliana = QStringLiteral("12345");
+         },
+         "Data Juliana: '12345' tem mais de 4 dígitos"},
+        {"453", [&](TBolTitulo& t) { conta(t).NumeroContrato = QStringLiteral("12345678"); },
+         "Número do Contrato: '12345678' tem mais de 7 dígitos"},
+        {"748", [&](TBolTitulo& t) { conta(t).PostoAgencia = QStringLiteral("1A"); },
+         "Posto da Agência: 'A' não é um valor inteiro válido"},
+        {"237", [&](TBolTitulo& t) {
+             conta(t).BancoCorrespondente = QStringLiteral("320");
+             conta(t).CodigoAgenciaCorrespondente = QStringLiteral("123");
+         },
+         "Agência Correspondente: '123' tem mais de 2 dígitos"},
+        // The reserved factor.
+        {"341", [](TBolTitulo& t) { t.DataVencimento = QDateTime(QDate(1997, 10, 7), QTime(0, 0)); },
+         "Vencimento: 07/10/1997 daria o fator 0000, reservado aos boletos sem vencimento"},
+    };
+    PastaTemporaria pasta;
+    for (const Caso& caso : casos) {
+        TBolTitulo titulo;
+        preencherBoleto(titulo, casoDoBanco(caso.banco));
+        caso.alterar(titulo);
+        const QString esperado = caso.mensagem ? s(caso.mensagem) : QStringLiteral("<nenhum erro>");
+        const std::string rotulo = std::string(caso.banco) + ": " + (caso.mensagem ? caso.mensagem : "aceito");
+        EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }), esperado) << rotulo;
+        QStringList mensagens;
+        EXPECT_EQ(mensagemDe([&] { titulo.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagens); }),
+                  esperado)
+            << rotulo;
+        EXPECT_EQ(pasta.arquivos().size(), caso.mensagem ? 0 : 1) << rotulo;
+        for (const QString& arquivo : pasta.arquivos())
+            QFile::remove(pasta.caminho() + u'/' + arquivo);
+    }
+}
+
 // "I" prints on the report's printer, "V" previews, anything else does neither; origin "A" leaves
 // the printer alone, any other picks the first PDF printer installed.
 TEST(ArquivoPdf, OperacaoEOrigemDaGeracao)
@@ -255,9 +351,7 @@ TEST(ArquivoPdf, OperacaoEOrigemDaGeracao)
         PastaTemporaria pasta;
         const report::PrinterListScope impressoras(caso.impressoras);
         const report::PrintCapture impressos;
-        ui::ScriptedModals previas;
-        if (caso.previas > 0)
-            previas.answer(QDialog::Accepted);
+        VisualizacaoGravada previas;
         TBolTitulo titulo;
         preencherBoleto(titulo, casoDoBanco("341"));
         QStringList mensagens;
@@ -266,7 +360,7 @@ TEST(ArquivoPdf, OperacaoEOrigemDaGeracao)
         const std::string rotulo = std::string(caso.operacao) + "/" + caso.origem;
         EXPECT_TRUE(QFileInfo::exists(pdf)) << rotulo;
         EXPECT_EQ(int(impressos.documents().size()), caso.impressos) << rotulo;
-        EXPECT_EQ(int(previas.records().size()), caso.previas) << rotulo;
+        EXPECT_EQ(int(previas.mostrados.size()), caso.previas) << rotulo;
         EXPECT_EQ(impressoras.reads(), caso.leiturasDasImpressoras) << rotulo;
         if (!impressos.documents().empty()) {
             EXPECT_EQ(impressos.documents().front().printerName, s(caso.impressora)) << rotulo;
@@ -276,40 +370,25 @@ TEST(ArquivoPdf, OperacaoEOrigemDaGeracao)
     }
 }
 
-TEST(Visualizacao, JanelaDe500PorPaginaInteiraQueSalvaEmPdf)
+TEST(Visualizacao, PelaVisualizacaoInstaladaOuRecusadaSemEla)
 {
     TBolTitulo titulo;
     preencherBoleto(titulo, casoDoBanco("104"));
-    QTemporaryDir pasta;
-    const QString destino = pasta.filePath(QStringLiteral("salvo.pdf"));
-    ui::ScriptedModals modais;
-    modais.answer([&](QDialog& janela) {
-        auto* previa = qobject_cast<report::PreviewWindow*>(&janela);
-        EXPECT_NE(previa, nullptr);
-        if (!previa)
-            return int(QDialog::Rejected);
-        EXPECT_EQ(janela.size(), QSize(500, 500));
-        EXPECT_EQ(janela.windowTitle(), s(" Cobrança - 000123/1  Caixa Econ. Federal - Sacado: Cliente Pagador S.A."));
-        EXPECT_EQ(previa->view()->zoomMode(), report::PageView::ZoomMode::WholePage);
-        EXPECT_TRUE(previa->view()->document().page(0).texts().contains(QStringLiteral("xValor")));
-        auto* salvar = janela.findChild<QToolButton*>(QStringLiteral("btnSalva"));
-        EXPECT_TRUE(salvar && !salvar->isHidden());
-        if (salvar)
-            salvar->click();
-        return int(QDialog::Accepted);
-    });
-    modais.answer([&](QDialog& dialogo) {
-        auto* arquivo = qobject_cast<QFileDialog*>(&dialogo);
-        EXPECT_NE(arquivo, nullptr);
-        if (!arquivo)
-            return int(QDialog::Rejected);
-        EXPECT_EQ(arquivo->nameFilters(), QStringList{s("Arquivo PDF (*.pdf)")});
-        arquivo->selectFile(destino);
-        return int(QDialog::Accepted);
-    });
-    titulo.Visualizar();
-    EXPECT_EQ(modais.pending(), 0);
-    EXPECT_TRUE(QFileInfo::exists(destino));
+    {
+        VisualizacaoGravada visualizacao;
+        titulo.Visualizar();
+        ASSERT_EQ(visualizacao.mostrados.size(), 1u);
+        EXPECT_EQ(visualizacao.mostrados.front().title,
+                  s(" Cobrança - 000123/1  Caixa Econ. Federal - Sacado: Cliente Pagador S.A."));
+        EXPECT_TRUE(visualizacao.mostrados.front().page(0).texts().contains(QStringLiteral("xValor")));
+    }
+    // A program without screens says so before any file is written.
+    PastaTemporaria pasta;
+    const QString semTela = s("Visualização do boleto: não há tela de visualização neste programa");
+    EXPECT_EQ(mensagemDe([&] { titulo.Visualizar(); }), semTela);
+    QStringList mensagens;
+    EXPECT_EQ(mensagemDe([&] { titulo.GerarPDF(QStringLiteral("V"), QStringLiteral("A"), mensagens); }), semTela);
+    EXPECT_TRUE(pasta.arquivos().isEmpty());
 }
 
 // The pictures always show the general layout, at 96 dots per inch.

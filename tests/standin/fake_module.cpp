@@ -52,6 +52,11 @@ extern "C" __attribute__((visibility("default"))) void Ex_F_MDFe(void*, bool mod
     report(QStringLiteral("Ex_F_MDFe modal=%1").arg(modal ? 1 : 0));
 }
 
+extern "C" __attribute__((visibility("default"))) void Ex_F_IntegracaoMonitoramentoViagens(void*, int empresa, double romaneio)
+{
+    report(QStringLiteral("Ex_F_IntegracaoMonitoramentoViagens %1 %2").arg(empresa).arg(romaneio));
+}
+
 extern "C" __attribute__((visibility("default"))) void LibExit()
 {
     report(QStringLiteral("LibExit"));

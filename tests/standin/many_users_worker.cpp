@@ -4,6 +4,8 @@
 //
 //   many_users_worker <database> cria <count> <emitter>   prints "id number" per manifest stored
 //   many_users_worker <database> segura <milliseconds>    prints "bloqueado" once it holds the lock
+//   many_users_worker <database> nossonumero <first> <count>
+//                                prints "title number" per receivable title given its nosso número
 
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
@@ -75,6 +77,36 @@ int segura(db::Connection& c, int milissegundos)
     return 0;
 }
 
+// Draws the nosso número of titles first .. first + count - 1 as the slip run does, one after the
+// other, each in a transaction of its own.
+int nossoNumero(db::Connection& c, int primeiro, int quantidade)
+{
+    QTextStream out(stdout);
+    for (int titulo = primeiro; titulo < primeiro + quantidade; ++titulo) {
+        db::Params p;
+        p.add(QStringLiteral("p_sequencial_titulo_receber")).setValue(titulo);
+        c.startTransaction();
+        try {
+            c.execute(QStringLiteral(
+                          "BEGIN merva_fin.pkg_titulo_receber.geranossonumero(:p_sequencial_titulo_receber); "
+                          "END;"),
+                      p);
+            c.commit();
+        } catch (...) {
+            c.rollback();
+            throw;
+        }
+        out << titulo << ' '
+            << valor(c,
+                     QStringLiteral("SELECT NUMERO_TITULO_BANCO FROM MERVA_FIN.TITULO_RECEBER "
+                                    "WHERE SEQUENCIAL_TITULO_RECEBER = :p_sequencial_titulo_receber"),
+                     p)
+                   .toString()
+            << '\n';
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,6 +124,8 @@ int main(int argc, char** argv)
             return cria(connection, args[3].toInt(), args.value(4).toInt());
         if (args[2] == QLatin1String("segura"))
             return segura(connection, args[3].toInt());
+        if (args[2] == QLatin1String("nossonumero"))
+            return nossoNumero(connection, args[3].toInt(), args.value(4).toInt());
     } catch (const std::exception& e) {
         QTextStream(stderr) << platform::messageOf(e) << '\n';
         return 3;

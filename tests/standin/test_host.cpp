@@ -73,6 +73,44 @@ protected:
     QString reportPath;
 };
 
+// Help and option errors are written before any window is made: no display is needed for them.
+TEST_F(Host, HelpAndOptionErrorsNeedNoDisplay)
+{
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        QString saida;  // on the standard output
+        QString erro;   // on the standard error
+    } casos[] = {
+        {{QStringLiteral("--help")}, 0, QStringLiteral("--database <caminho>"), QString()},
+        {{QStringLiteral("-h")}, 0, QStringLiteral("Uso: mdfe_host"), QString()},
+        {{QStringLiteral("--idioma")}, 2, QString(), QStringLiteral("Opção desconhecida: --idioma.")},
+        {{QStringLiteral("--language")}, 2, QString(), QStringLiteral("Falta o valor de --language.")},
+    };
+    for (const auto& c : casos) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MDFE_HOST_FILE), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString saida = QString::fromUtf8(process.readAllStandardOutput());
+        const QString erro = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(process.exitCode(), c.exitCode) << erro.toStdString();
+        if (!c.saida.isEmpty()) {
+            EXPECT_TRUE(saida.contains(c.saida)) << saida.toStdString();
+        }
+        if (!c.erro.isEmpty()) {
+            EXPECT_TRUE(erro.contains(c.erro)) << erro.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(databasePath));
+}
+
 TEST_F(Host, CreatesTheDatabaseAndHandsItsSessionAndParametersToTheModule)
 {
     ASSERT_FALSE(QFileInfo::exists(databasePath));
@@ -95,7 +133,7 @@ TEST_F(Host, CreatesTheDatabaseAndHandsItsSessionAndParametersToTheModule)
     EXPECT_EQ(report(), expected);
 }
 
-TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwise)
+TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwiseOrTheTripMonitoringOnARomaneio)
 {
     const struct
     {
@@ -104,6 +142,8 @@ TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwise)
     } cases[] = {
         {{}, QStringLiteral("Ex_F_MDFe modal=1")},
         {{QStringLiteral("--non-modal")}, QStringLiteral("Ex_F_MDFe modal=0")},
+        {{QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--trip-monitoring"), QStringLiteral("602")},
+         QStringLiteral("Ex_F_IntegracaoMonitoramentoViagens 2 602")},
     };
     for (const auto& c : cases) {
         const HostRun result = run(c.arguments);
@@ -141,10 +181,14 @@ TEST_F(Host, FailsClearlyWithoutTheModuleAndLeavesNoParameters)
 
 TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
 {
-    const HostRun result = run({QStringLiteral("--company"), QStringLiteral("um")});
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("--company"))) << result.errorOutput.toStdString();
-    EXPECT_TRUE(report().isEmpty());
+    for (const QStringList& opcao :
+         {QStringList{QStringLiteral("--company"), QStringLiteral("um")},
+          QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")}}) {
+        const HostRun result = run(opcao);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.errorOutput.contains(opcao.front())) << result.errorOutput.toStdString();
+        EXPECT_TRUE(report().isEmpty());
+    }
 }
 
 TEST_F(Host, WithTheRealModuleTheStartupParametersAreConsumed)

@@ -88,7 +88,7 @@ TEST_F(MdfeDemoData, EveryViewOpensWithItsColumns)
          "SELECT 11 FROM DUAL"},
         {"MERVA_FIS.V_TIPO_VALE_PEDAGIO",
          {QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO")},
-         "SELECT 3 FROM DUAL"},
+         "SELECT 2 FROM DUAL"},
         {"MERVA_FIS.V_COMBINACAO_VEICULAR",
          {QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO")},
          "SELECT 10 FROM DUAL"},
@@ -216,6 +216,23 @@ TEST_F(MdfeDemoData, ManifestsCoverEveryStatusWithUniqueNumbers)
                              "FROM MERVA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE)) > 0.001"))
             .toInt(),
         0);
+}
+
+// What a clerk reads on the screens agrees with itself: a partner has one number, whether a search
+// lists ids (the CT-e forms, the payer) or codes (the NF-e form); what went to the authority has its
+// protocol; an equipment's description fits the 30 characters the screens show of it.
+TEST_F(MdfeDemoData, WhatTheScreensShowOfTheDemoAgreesWithItself)
+{
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN.ENTIDADE "
+                                   "WHERE CODIGO_ENTIDADE BETWEEN 530 AND 549 AND ID_ENTIDADE <> CODIGO_ENTIDADE"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE WHERE SITUACAO_MDFE IN ('A', 'E', 'C') "
+                                   "AND (NUMERO_PROTOCOLO IS NULL OR DATA_AUTORIZACAO IS NULL)"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM MERVA_FRO.EQUIPAMENTO WHERE LENGTH(DESCRICAO) > 30")).toInt(),
+              0);
 }
 
 // --- Keys and documents ------------------------------------------------------------------------------

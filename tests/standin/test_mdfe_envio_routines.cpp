@@ -1,8 +1,10 @@
 #include "platform/db/connection.h"
+#include "platform/kit/mdfe_xml.h"
 #include "standin/erp/erp_database.h"
 #include "support/test_database.h"
 #include "test_helpers.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,22 +36,32 @@ protected:
     TestDatabase database;
 };
 
-TEST_F(ChaveAcessoMdfe, AReleaseInTypingGivesTheKeyOfTheManifestsData)
+TEST_F(ChaveAcessoMdfe, AReleaseInTypingGivesTheKeyOfTheManifestsDataWithARandomCode)
 {
     fecharReabrir();
-    // PR, August 2024, the emitter's CNPJ, model 58, series 1, number 321, normal issue, code 55.
-    EXPECT_EQ(chave(), QStringLiteral("41240847382915000172580010000003211000000552"));
+    // PR, August 2024, the emitter's CNPJ, model 58, series 1, number 321, normal issue, then a code
+    // of eight digits drawn at random (never the number) and the check digit.
+    const QString primeira = chave();
+    ASSERT_EQ(primeira.size(), 44);
+    EXPECT_EQ(primeira.left(35), QStringLiteral("41240847382915000172580010000003211"));
+    EXPECT_NE(primeira.mid(35, 8), QStringLiteral("00000321"));
+    EXPECT_EQ(primeira.right(1), QString::number(kit::mdfe::digitoChave(primeira.left(43))));
     EXPECT_EQ(selectValue(database.connection(),
                           QStringLiteral("SELECT CHAVE_ACESSO_DIGITO FROM MERVA_FIS.MDFE WHERE ID_MDFE = 55"))
                   .toInt(),
-              2);
+              primeira.right(1).toInt());
 
-    // Back in typing with another number, the next release gives the new key.
-    fecharReabrir();
-    database.exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET NUMERO_MDFE = 322 WHERE ID_MDFE = 55"));
-    fecharReabrir();
-    EXPECT_EQ(chave().mid(25, 9), QStringLiteral("000000322"));
-    EXPECT_EQ(chave().size(), 44);
+    // Back in typing with another number, the next release gives the new key, with a new code:
+    // nobody guesses a key from the number.
+    QSet<QString> codigos{primeira.mid(35, 8)};
+    for (int numero = 322; numero < 326; ++numero) {
+        fecharReabrir();
+        database.exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET NUMERO_MDFE = %1 WHERE ID_MDFE = 55").arg(numero));
+        fecharReabrir();
+        EXPECT_EQ(chave().mid(25, 9), QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')));
+        codigos.insert(chave().mid(35, 8));
+    }
+    EXPECT_EQ(codigos.size(), 5);
 }
 
 TEST_F(ChaveAcessoMdfe, WithoutItsDataAManifestHasNoKeyAndAnIssuedOneKeepsItsOwn)

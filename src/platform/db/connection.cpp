@@ -38,9 +38,23 @@ struct HandleState
 {
     SessionContext session;
     std::shared_ptr<SequenceStore> sequences;
+    QHash<QString, std::shared_ptr<SequenceStore>> linkedSequences; // by link, drawn there
     // Per statement (Compiled::sequenceStatement) and sequence name.
     QHash<qint64, QHash<QString, SequenceRow>> sequenceRows;
 };
+
+// The store a sequence name draws from: "NAME@LINK" from the database attached as LINK.
+SequenceStore& storeOf(sqlite3* handle, HandleState& state, const QString& name)
+{
+    const auto at = name.indexOf(QLatin1Char('@'));
+    if (at < 0)
+        return *state.sequences;
+    const QString link = name.mid(at + 1);
+    auto& store = state.linkedSequences[link];
+    if (!store)
+        store = SequenceStore::forConnection(handle, link);
+    return *store;
+}
 
 QMutex g_handlesMutex;
 QHash<sqlite3*, HandleState*> g_handles;
@@ -75,7 +89,8 @@ void nextvalFunction(sqlite3_context* context, int, sqlite3_value** argv)
     auto* state = static_cast<HandleState*>(sqlite3_user_data(context));
     const QString name = argumentValue(argv[0]).toString().toUpper();
     try {
-        const qint64 value = state->sequences->nextValue(name);
+        const qint64 value = storeOf(sqlite3_context_db_handle(context), *state, name).nextValue(
+            name.section(QLatin1Char('@'), 0, 0));
         state->session.packageState.insert(QStringLiteral("CURRVAL:") + name, value);
         sqlite3_result_int64(context, value);
     } catch (const std::exception& e) {
@@ -94,7 +109,8 @@ void sequenceRowFunction(sqlite3_context* context, int, sqlite3_value** argv)
     const int reference = sqlite3_value_int(argv[2]);
     try {
         if (row.references.isEmpty() || row.references.contains(reference)) {
-            row.value = state->sequences->nextValue(name);
+            row.value = storeOf(sqlite3_context_db_handle(context), *state, name)
+                            .nextValue(name.section(QLatin1Char('@'), 0, 0));
             row.references.clear();
             state->session.packageState.insert(QStringLiteral("CURRVAL:") + name, row.value);
         }
@@ -411,8 +427,13 @@ std::optional<std::vector<sql::CatalogColumn>> Connection::tableColumns(const QS
         return *it;
     std::vector<sql::CatalogColumn> columns;
     sqlite3_stmt* stmt = nullptr;
-    const QByteArray pragma =
-        QStringLiteral("PRAGMA table_xinfo(\"%1\")").arg(QString(table).remove(QLatin1Char('"'))).toUtf8();
+    // "LINK.TABLE": a table of the database attached under a link's name.
+    const QString schema = table.contains(QLatin1Char('.'))
+                               ? QStringLiteral("\"%1\".").arg(table.section(QLatin1Char('.'), 0, 0).remove(QLatin1Char('"')))
+                               : QString();
+    const QByteArray pragma = QStringLiteral("PRAGMA %1table_xinfo(\"%2\")")
+                                  .arg(schema, table.section(QLatin1Char('.'), -1).remove(QLatin1Char('"')))
+                                  .toUtf8();
     if (sqlite3_prepare_v2(m_handle, pragma.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const QString declared = columnValue(stmt, 2).toString();

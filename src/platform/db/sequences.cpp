@@ -58,14 +58,17 @@ bool hasTables(sqlite3* handle)
 
 } // namespace
 
-std::shared_ptr<SequenceStore> SequenceStore::forConnection(sqlite3* handle)
+std::shared_ptr<SequenceStore> SequenceStore::forConnection(sqlite3* handle, const QString& schema)
 {
     static QMutex mutex;
     static QHash<QString, std::weak_ptr<SequenceStore>> stores;
-    const char* file = sqlite3_db_filename(handle, "main");
-    const QString path = file && *file ? QString::fromUtf8(file) : QString();
+    const char* file = sqlite3_db_filename(handle, schema.toUtf8().constData());
+    if (!file)
+        throw OracleError(QStringLiteral("ORA-02019: connection description for remote database not found"));
+    const QString path = *file ? QString::fromUtf8(file) : QString();
     // An in-memory database is private to its connection, and so are its sequences.
-    const QString key = path.isEmpty() ? QStringLiteral("memory:%1").arg(quintptr(handle)) : path;
+    const QString key =
+        path.isEmpty() ? QStringLiteral("memory:%1:%2").arg(quintptr(handle)).arg(schema) : path;
     QMutexLocker lock(&mutex);
     if (auto existing = stores.value(key).lock())
         return existing;

@@ -19,8 +19,10 @@ namespace db {
 class SequenceStore
 {
 public:
-    // The store of the database that `handle` has open; created on first use.
-    static std::shared_ptr<SequenceStore> forConnection(sqlite3* handle);
+    // The store of the database that `handle` has open as `schema` ("main", or the name a linked
+    // database is attached under); created on first use. A schema the handle does not have is
+    // ORA-02019, as a link that names no database.
+    static std::shared_ptr<SequenceStore> forConnection(sqlite3* handle, const QString& schema = QStringLiteral("main"));
 
     // Empty path: in memory. Without `mayCreate` a missing file is not created: drawing from the
     // store raises until a sequence is created in it.

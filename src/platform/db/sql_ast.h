@@ -20,6 +20,7 @@ struct Name
 {
     QStringList parts;
     std::vector<bool> quoted;
+    QString link; // "name@LINK": an object of the database behind that link, upper case
 
     bool empty() const { return parts.isEmpty(); }
     int size() const { return int(parts.size()); }

@@ -133,6 +133,12 @@ QString sqliteIdentifier(const QString& name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
+QString routineName(const QStringList& parts, const Name& written)
+{
+    const QString name = parts.join(QLatin1Char('.'));
+    return written.link.isEmpty() ? name : name + QLatin1Char('@') + written.link;
+}
+
 QString flatTableName(const Name& name, const QString& statementText)
 {
     if (name.size() == 1) {
@@ -300,18 +306,26 @@ Source Compiler::tableSource(const Name& name, const QString& alias, QString& sq
 {
     Source src;
     src.flat = flatTableName(name, m_statement);
+    src.link = name.link;
     src.written = name;
     src.alias = alias;
     src.isTable = true;
     src.sqlName = alias.isEmpty() ? sqliteIdentifier(src.flat) : sqliteIdentifier(alias);
     if (m_catalog.table) {
-        if (auto columns = m_catalog.table(src.flat)) {
+        // A linked database is attached under the link's name: its tables are "LINK.FLAT".
+        if (auto columns = m_catalog.table(src.link.isEmpty() ? src.flat : src.link + QLatin1Char('.') + src.flat)) {
             src.known = true;
             src.columns = std::move(*columns);
         }
     }
-    sql = sqliteIdentifier(src.flat) + (alias.isEmpty() ? QString() : QLatin1Char(' ') + sqliteIdentifier(alias));
+    sql = tableSql(src) + (alias.isEmpty() ? QString() : QLatin1Char(' ') + sqliteIdentifier(alias));
     return src;
+}
+
+QString Compiler::tableSql(const Source& src)
+{
+    return src.link.isEmpty() ? sqliteIdentifier(src.flat)
+                              : sqliteIdentifier(src.link) + QLatin1Char('.') + sqliteIdentifier(src.flat);
 }
 
 QString Compiler::tableRef(const TableRef& t, Scope& scope)
@@ -880,7 +894,7 @@ Compiled Compiler::update(const Statement& s)
     Source target = tableSource(s.table, s.alias, table);
     scope.sources.push_back(target);
     const Source& src = scope.sources.front();
-    QString sql = QStringLiteral("UPDATE ") + sqliteIdentifier(src.flat) +
+    QString sql = QStringLiteral("UPDATE ") + tableSql(src) +
                   (s.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + sqliteIdentifier(s.alias)) +
                   QStringLiteral(" SET ");
     Context ctx;
@@ -905,7 +919,7 @@ Compiled Compiler::remove(const Statement& s)
     Scope scope;
     QString table;
     scope.sources.push_back(tableSource(s.table, s.alias, table));
-    QString sql = QStringLiteral("DELETE FROM ") + sqliteIdentifier(scope.sources.front().flat) +
+    QString sql = QStringLiteral("DELETE FROM ") + tableSql(scope.sources.front()) +
                   (s.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + sqliteIdentifier(s.alias));
     if (s.where)
         sql += QStringLiteral(" WHERE ") + condition(*s.where, scope, Context{}).sql;
@@ -950,7 +964,7 @@ Compiled compileCallWith(Compiler& compiler, const Expr& call)
                 parts = expanded;
         }
     }
-    const auto* entry = registry.find(parts.join(QLatin1Char('.')));
+    const auto* entry = registry.find(routineName(parts, n));
     if (!entry)
         compiler.fail(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00201: identifier '%1' must be declared")
                           .arg(n.joined()));

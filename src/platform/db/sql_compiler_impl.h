@@ -17,6 +17,7 @@ struct Source
 {
     QString alias;      // exact alias, empty when none
     QString flat;       // flat table name ("MERVA_FIS__MDFE"); empty for a derived table
+    QString link;       // the database link the table is reached through; empty: this database
     Name written;       // the table name as written (unqualified references may use it)
     QString sqlName;    // how columns are qualified in the output: alias or flat name
     bool known = false; // columns known
@@ -24,6 +25,10 @@ struct Source
     std::vector<CatalogColumn> columns;
     int index = 0;
 };
+
+// The registry name of a routine written as `written` and resolved to `parts`: routines reached
+// through a database link are registered as "NAME@LINK".
+QString routineName(const QStringList& parts, const Name& written);
 
 struct Scope
 {
@@ -140,7 +145,7 @@ private:
     Out literal(const Expr& e) const;
     Out bindValue(const Expr& e) const;
     Out nameValue(const Expr& e, Scope& scope, Context ctx);
-    Out sequenceValue(const QStringList& parts, Context ctx);
+    Out sequenceValue(const QStringList& parts, const Name& written, Context ctx);
     Out unary(const Expr& e, Scope& scope, Context ctx);
     Out binary(const Expr& e, Scope& scope, Context ctx);
     Out arithmetic(Out l, const QString& op, Out r);
@@ -183,6 +188,8 @@ private:
     QString fromClause(const Select& s, Scope& scope, std::vector<const Expr*>& conditions);
     QString tableRef(const TableRef& t, Scope& scope);
     Source tableSource(const Name& name, const QString& alias, QString& sql);
+    // The table as SQLite names it: its flat name, prefixed by the link's attached database.
+    static QString tableSql(const Source& src);
     QString outerJoins(const Select& s, Scope& scope, std::vector<const Expr*>& conditions);
     Compiled insert(const Statement& s);
     Compiled update(const Statement& s);

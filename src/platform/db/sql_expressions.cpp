@@ -325,7 +325,7 @@ Out Compiler::nameValue(const Expr& e, Scope& scope, Context ctx)
     if (n.size() == 1 && !n.quoted[0] && isUnsupportedPseudoColumn(n.parts[0]))
         unsupported(n.parts[0]);
     Out o;
-    if (resolveColumn(n, scope, o))
+    if (n.link.isEmpty() && resolveColumn(n, scope, o))
         return o;
     const auto& registry = RoutineRegistry::instance();
     QStringList parts = n.parts;
@@ -340,8 +340,8 @@ Out Compiler::nameValue(const Expr& e, Scope& scope, Context ctx)
         }
     }
     if (parts.size() >= 2 && !n.quoted.back() && isSequenceOperation(parts.last()))
-        return sequenceValue(parts, ctx);
-    const QString full = parts.join(QLatin1Char('.'));
+        return sequenceValue(parts, n, ctx);
+    const QString full = routineName(parts, n);
     if (const auto* entry = registry.find(full)) {
         if (entry->kind == RoutineRegistry::Kind::Procedure)
             fail(QStringLiteral("ORA-06553: PLS-222: no function with name '%1' exists in this scope")
@@ -363,12 +363,13 @@ Out Compiler::nameValue(const Expr& e, Scope& scope, Context ctx)
 // SEQ.NEXTVAL and SEQ.CURRVAL. A statement that refers to a sequence's NEXTVAL gives every
 // reference to that sequence in one row the same new value, as Oracle does: those are written as
 // ORA_SEQ_ROW(sequence, statement, reference), which draws once per row of the statement.
-Out Compiler::sequenceValue(const QStringList& parts, Context ctx)
+Out Compiler::sequenceValue(const QStringList& parts, const Name& written, Context ctx)
 {
     if (!ctx.sequences)
         fail(QStringLiteral("ORA-02287: sequence number not allowed here"));
     const QString& operation = parts.last();
-    const QString sequence = parts.mid(0, parts.size() - 1).join(QLatin1Char('.'));
+    // A sequence of a linked database is drawn there: "NAME@LINK".
+    const QString sequence = routineName(parts.mid(0, parts.size() - 1), written);
     SequenceUse& use = m_sequenceUses[sequence.toUpper()];
     (operation == QLatin1String("NEXTVAL") ? use.next : use.current)++;
     const QString key = QStringLiteral("seq:") + parts.join(QLatin1Char('.'));

@@ -456,7 +456,7 @@ Out Compiler::routineCall(const Expr& e, std::vector<Out> args)
                 parts = n.parts;
         }
     }
-    const auto* entry = registry.find(parts.join(QLatin1Char('.')));
+    const auto* entry = registry.find(routineName(parts, n));
     if (!entry) {
         QStringList shown;
         for (const QString& p : n.parts)

@@ -243,8 +243,15 @@ private:
             if (quoted && n.parts.last().isEmpty())
                 fail(QStringLiteral("ORA-01741: illegal zero-length identifier"));
             ++m_pos;
-            if (op(u"@"))
-                unsupported(QStringLiteral("database link"));
+            if (op(u"@")) {
+                if (!isNameToken(peek(1)))
+                    fail(QStringLiteral("ORA-00933: SQL command not properly ended"));
+                ++m_pos;
+                bool linkQuoted = false;
+                n.link = aliasText(*peek(), linkQuoted);
+                ++m_pos;
+                return n;
+            }
             if (op(u".") && isNameToken(peek(1))) {
                 ++m_pos;
                 continue;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <algorithm>
 
 namespace desktop {
 
@@ -58,6 +59,34 @@ bool SystemShell::print(const QString& file)
     return lp.exitStatus() == QProcess::NormalExit && lp.exitCode() == 0;
 }
 
+bool SystemShell::printOn(const QString& file, const QString& printer, int copies)
+{
+    QStringList arguments;
+    if (!printer.isEmpty())
+        arguments << QStringLiteral("-d") << printer;
+    arguments << QStringLiteral("-n") << QString::number(std::max(copies, 1)) << QFileInfo(file).absoluteFilePath();
+    QProcess lp;
+    lp.start(QStringLiteral("lp"), arguments);
+    if (!lp.waitForStarted() || !lp.waitForFinished())
+        return false;
+    return lp.exitStatus() == QProcess::NormalExit && lp.exitCode() == 0;
+}
+
+int SystemShell::queuedJobs(const QString& printer)
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), printer.isEmpty() ? QStringList{QStringLiteral("-o")}
+                                                            : QStringList{QStringLiteral("-o"), printer});
+    if (!lpstat.waitForStarted() || !lpstat.waitForFinished() || lpstat.exitStatus() != QProcess::NormalExit ||
+        lpstat.exitCode() != 0)
+        return 0;
+    int jobs = 0;
+    for (const QByteArray& line : lpstat.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            ++jobs;
+    return jobs;
+}
+
 ElevatedRun SystemShell::runElevated(const QString& program, const QStringList& arguments)
 {
     const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
@@ -103,6 +132,22 @@ bool RecordingShell::print(const QString& file)
 {
     m_calls.push_back({Kind::Print, file, {}});
     return printResult;
+}
+
+bool RecordingShell::printOn(const QString& file, const QString& printer, int copies)
+{
+    m_calls.push_back({Kind::Print, file, {printer, QString::number(copies)}});
+    return printResult;
+}
+
+int RecordingShell::queuedJobs(const QString& printer)
+{
+    m_calls.push_back({Kind::QueuedJobs, printer, {}});
+    if (jobCounts.empty())
+        return 0;
+    const int jobs = jobCounts.front();
+    jobCounts.pop_front();
+    return jobs;
 }
 
 ElevatedRun RecordingShell::runElevated(const QString& program, const QStringList& arguments)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <vector>
 
 namespace desktop {
@@ -23,6 +24,10 @@ public:
     // True when the desktop took the request.
     virtual bool open(const QString& file) = 0;
     virtual bool print(const QString& file) = 0;
+    // Prints the file on the named printer (empty: the default one), `copies` times.
+    virtual bool printOn(const QString& file, const QString& printer, int copies) = 0;
+    // Jobs waiting at the printer (empty: every printer's); 0 when it cannot be told.
+    virtual int queuedJobs(const QString& printer) = 0;
     // Waits for the program's end while the window stays alive.
     virtual ElevatedRun runElevated(const QString& program, const QStringList& arguments) = 0;
 };
@@ -31,13 +36,16 @@ Shell& shell();
 void setShell(Shell* shell); // nullptr: the system's shell again
 
 // Open: the desktop's handler for the file (QDesktopServices). Print: the print command "lp" with
-// the file as its own argument. Elevated: "pkexec" with the program and its arguments. Nothing
-// ever passes through a command interpreter.
+// the file as its own argument ("-d" the printer, "-n" the copies when given). Jobs: the lines of
+// "lpstat -o". Elevated: "pkexec" with the program and its arguments. Nothing ever passes through
+// a command interpreter.
 class SystemShell : public Shell
 {
 public:
     bool open(const QString& file) override;
     bool print(const QString& file) override;
+    bool printOn(const QString& file, const QString& printer, int copies) override;
+    int queuedJobs(const QString& printer) override;
     ElevatedRun runElevated(const QString& program, const QStringList& arguments) override;
 };
 
@@ -46,12 +54,12 @@ public:
 class RecordingShell : public Shell
 {
 public:
-    enum class Kind { Open, Print, RunElevated };
+    enum class Kind { Open, Print, RunElevated, QueuedJobs };
     struct Call
     {
         Kind kind;
-        QString file; // the file, or the program of an elevated run
-        QStringList arguments;
+        QString file; // the file, the program of an elevated run, or the printer asked about
+        QStringList arguments; // a print's printer and copies
     };
 
     RecordingShell();
@@ -61,12 +69,16 @@ public:
 
     bool open(const QString& file) override;
     bool print(const QString& file) override;
+    bool printOn(const QString& file, const QString& printer, int copies) override;
+    int queuedJobs(const QString& printer) override;
     ElevatedRun runElevated(const QString& program, const QStringList& arguments) override;
 
     const std::vector<Call>& calls() const { return m_calls; }
 
     bool openResult = true;
     bool printResult = true;
+    // The answers of queuedJobs, in turn; 0 once they are used up.
+    std::deque<int> jobCounts;
     ElevatedRun elevatedResult{true, true, 0};
 
 private:

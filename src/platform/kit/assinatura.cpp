@@ -97,11 +97,13 @@ std::vector<xmlNode*> elementosComId(xmlDoc* doc, const QString& nome)
     return elementos;
 }
 
+// The signature of an element follows it in its parent, after the groups outside the signed part
+// (infMDFeSupl, infNFeSupl) when there are any.
 xmlNode* assinaturaApos(xmlNode* elemento)
 {
     for (xmlNode* irmao = elemento->next; irmao; irmao = irmao->next)
-        if (irmao->type == XML_ELEMENT_NODE)
-            return xmlSecCheckNodeName(irmao, xmlSecNodeSignature, xmlSecDSigNs) ? irmao : nullptr;
+        if (irmao->type == XML_ELEMENT_NODE && xmlSecCheckNodeName(irmao, xmlSecNodeSignature, xmlSecDSigNs))
+            return irmao;
     return nullptr;
 }
 
@@ -187,7 +189,7 @@ QString assinarXml(const QString& xml, const QString& elemento, const QString& c
         }
         xmlNode* assinatura =
             xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
-        xmlAddNextSibling(info, assinatura);
+        xmlAddChild(info->parent, assinatura);
         xmlChar* id = xmlGetProp(info, x("Id"));
         const QByteArray uri = QByteArray("#") + reinterpret_cast<const char*>(id);
         xmlFree(id);

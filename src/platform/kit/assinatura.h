@@ -5,11 +5,11 @@
 namespace kit {
 
 // Enveloped XML signatures as the fiscal layouts want them: for every element named `elemento`
-// (infMDFe, infCte, infNFe) a Signature follows it inside its parent, referencing its "Id"
-// attribute, RSA-SHA1 over inclusive C14N, with the signer's X.509 certificate in KeyInfo.
-// The PKCS#12 file and password are those of the component; certificate failures raise
-// kit::ErroKit (missing file, wrong password, expired certificate). Returns the signed document,
-// compact, without XML declaration.
+// (infMDFe, infCte, infNFe, infEvento) a Signature ends its parent (after the groups outside the
+// signed part, such as infMDFeSupl), referencing its "Id" attribute, RSA-SHA1 over inclusive
+// C14N, with the signer's X.509 certificate in KeyInfo. The PKCS#12 file and password are those
+// of the component; certificate failures raise kit::ErroKit (missing file, wrong password, expired
+// certificate). Returns the signed document, compact, without XML declaration.
 QString assinarXml(const QString& xml, const QString& elemento, const QString& caminhoPfx, const QString& senha);
 
 // Checks every signature of the elements named `elemento`: each must be present, reference its

@@ -1,8 +1,11 @@
 #include "platform/kit/autoridade.h"
 
+#include "platform/kit/autoridade_interna.h"
+
 #include "platform/kit/assinatura.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/layout_xml.h"
+#include "platform/kit/mdfe_xml.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,38 +16,9 @@
 
 namespace kit::sim {
 
-namespace {
-
-const QString kAutorizado = QStringLiteral("AUTORIZADO");
-const QString kDenegado = QStringLiteral("DENEGADO");
-const QString kCancelado = QStringLiteral("CANCELADO");
-const QString kEncerrado = QStringLiteral("ENCERRADO");
-const QString kEmProcessamento = QStringLiteral("EM_PROCESSAMENTO");
-const QString kContingencia = QStringLiteral("CONTINGENCIA_REGISTRADA");
-const QString kEpec = QStringLiteral("EPEC_REGISTRADO");
+namespace interno {
 
 // --- the kinds' names in the authority's replies -------------------------------------------------
-
-struct Nomes
-{
-    const char* sigla;      // "MDF-e"
-    const char* versao;
-    const char* espacoNomes;
-    const char* documento;  // MDFe
-    const char* info;       // infMDFe
-    const char* prefixoId;  // "MDFe"
-    const char* chave;      // chMDFe
-    const char* prot;       // protMDFe
-    const char* proc;       // mdfeProc
-    const char* retEnvio;   // retMDFe
-    const char* retConsulta;
-    const char* procEvento;
-    const char* evento;
-    const char* retEvento;
-    const char* retStatus;
-    const char* retInut;
-    int modelo;
-};
 
 const Nomes& nomes(Componente componente)
 {
@@ -83,7 +57,7 @@ QString el(const QString& nome, const QString& valor)
            QLatin1Char('>');
 }
 
-QString grupo(const QString& nome, const QString& conteudo, const QString& atributos = {})
+QString grupo(const QString& nome, const QString& conteudo, const QString& atributos)
 {
     return QLatin1Char('<') + nome + (atributos.isEmpty() ? QString() : QLatin1Char(' ') + atributos) +
            QLatin1Char('>') + conteudo + QStringLiteral("</") + nome + QLatin1Char('>');
@@ -94,9 +68,39 @@ QString versao(const Nomes& n)
     return QStringLiteral("versao=\"%1\"").arg(s(n.versao));
 }
 
-QString dataHora(SefazSimulada& sefaz)
+QString raiz(const Nomes& n)
 {
-    return sefaz.agora().toString(Qt::ISODate);
+    return versao(n) + QStringLiteral(" xmlns=\"%1\"").arg(s(n.espacoNomes));
+}
+
+std::optional<int> fusoDaUF(int cUF)
+{
+    static const QList<int> estados = {11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 24, 25, 26, 27,
+                                       28, 29, 31, 32, 33, 35, 41, 42, 43, 50, 51, 52, 53};
+    switch (cUF) {
+    case 12: // AC
+        return -5 * 3600;
+    case 11: // RO
+    case 13: // AM
+    case 14: // RR
+    case 50: // MS
+    case 51: // MT
+        return -4 * 3600;
+    default:
+        return estados.contains(cUF) ? std::optional<int>(-3 * 3600) : std::nullopt;
+    }
+}
+
+QString dataHora(SefazSimulada& sefaz, int cUF)
+{
+    const QDateTime agora = sefaz.agora();
+    const std::optional<int> fuso = fusoDaUF(cUF);
+    return (fuso ? agora.toOffsetFromUtc(*fuso) : agora).toString(Qt::ISODate);
+}
+
+QString motivo(const QString& texto)
+{
+    return texto.size() > 255 ? texto.left(252) + QStringLiteral("...") : texto;
 }
 
 // --- numbers -------------------------------------------------------------------------------------
@@ -120,7 +124,9 @@ QString novoRecibo(SefazSimulada& sefaz, EstadoSefaz& estado, int cUF)
            sefaz.agora().toString(QStringLiteral("yy")) + sequencia(estado, QStringLiteral("recibo-NF-e"));
 }
 
-} // namespace
+} // namespace interno
+
+using namespace interno;
 
 QString somenteDigitos(const QString& texto)
 {
@@ -131,7 +137,7 @@ QString somenteDigitos(const QString& texto)
     return digitos;
 }
 
-namespace {
+namespace interno {
 
 bool chaveBemFormada(const QString& chave)
 {
@@ -145,15 +151,6 @@ void avancar(SefazSimulada& sefaz, const Resultado& resultado)
 }
 
 // --- the document as received --------------------------------------------------------------------
-
-// The document as received: its identity, ready to be kept, or why it could not be read.
-struct Identidade
-{
-    bool ok = false;
-    QString erro;
-    QString hashCSRT;
-    DocumentoSim documento; // xml: the document element as received
-};
 
 // Reads the document's identity; `texto` is the document element exactly as received, which is
 // what the signature covers.
@@ -190,6 +187,8 @@ Identidade identificar(const QString& texto, Componente componente)
     if (d.cnpj.isEmpty())
         d.cnpj = somenteDigitos(emit.firstChildElement(QStringLiteral("CPF")).text());
     id.hashCSRT = info.firstChildElement(QStringLiteral("infRespTec")).firstChildElement(QStringLiteral("hashCSRT")).text();
+    id.cMDF = ide.firstChildElement(QStringLiteral("cMDF")).text();
+    id.cDV = ide.firstChildElement(QStringLiteral("cDV")).text();
     id.ok = true;
     return id;
 }
@@ -206,12 +205,6 @@ QList<Identidade> identificarTodos(const QString& xml, Componente componente)
         encontrados.append(identificar(it.next().captured(0), componente));
     return encontrados;
 }
-
-struct Recusa
-{
-    QString cStat;
-    QString xMotivo;
-};
 
 bool faixaContem(const FaixaInutilizada& faixa, const QString& cnpj, int modelo, int serie, int numero)
 {
@@ -241,7 +234,7 @@ QString hashCsrt(const QString& csrt, const QString& chave)
     return QString::fromLatin1(QCryptographicHash::hash((csrt + chave).toLatin1(), QCryptographicHash::Sha1).toBase64());
 }
 
-// The authority's checks, in order; the first that fails answers.
+// The checks of an NF-e or CT-e, in order; the first that fails answers.
 std::optional<Recusa> verificar(const Contexto& contexto, const Identidade& id, const EstadoSefaz& estado)
 {
     const Nomes& n = nomes(contexto.componente);
@@ -254,36 +247,50 @@ std::optional<Recusa> verificar(const Contexto& contexto, const Identidade& id, 
         if (!valida)
             return Recusa{QStringLiteral("502"), QStringLiteral("Rejeicao: Erro na Chave de Acesso")};
     }
+    if (auto recusa = verificarAmbienteEmitenteEModo(contexto, d))
+        return recusa;
+    if (contexto.validarAssinatura && !verificarAssinaturas(d.xml, s(n.info)).isEmpty())
+        return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+    return verificarRegistro(contexto, id, estado);
+}
+
+std::optional<Recusa> verificarAmbienteEmitenteEModo(const Contexto& contexto, const DocumentoSim& d)
+{
     if (contexto.validarAmbiente && d.tpAmb != contexto.ambiente + 1)
         return Recusa{QStringLiteral("252"),
                       QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento")};
     if (contexto.validarEmitente) {
         if (d.cnpj != contexto.cnpj)
             return Recusa{QStringLiteral("213"), QStringLiteral("Rejeicao: CNPJ do emitente difere do certificado")};
-        if (d.chave.left(2).toInt() != codigoUF(contexto.uf))
+        if (d.cUF != codigoUF(contexto.uf))
             return Recusa{QStringLiteral("226"), QStringLiteral("Rejeicao: UF do emitente diverge da UF autorizadora")};
     }
     if (contexto.validarModo && !contexto.ignorarModo &&
         !emitePermitido(contexto.componente, contexto.modo, d.tpEmis))
         return Recusa{QStringLiteral("570"),
                       QStringLiteral("Rejeicao: tpEmis incompativel com o modo de operacao do componente")};
-    if (contexto.validarAssinatura && !verificarAssinaturas(d.xml, s(n.info)).isEmpty())
-        return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
-    if (!contexto.csrt.isEmpty() && !id.hashCSRT.isEmpty() && hashCsrt(contexto.csrt, d.chave) != id.hashCSRT)
-        return Recusa{QStringLiteral("461"), QStringLiteral("Rejeicao: hashCSRT difere do calculado")};
+    return std::nullopt;
+}
+
+std::optional<Recusa> verificarRegistro(const Contexto& contexto, const Identidade& id, const EstadoSefaz& estado)
+{
+    const Nomes& n = nomes(contexto.componente);
+    const DocumentoSim& d = id.documento;
     const auto existente = estado.documentos.constFind(d.chave);
     if (existente != estado.documentos.constEnd()) {
         const QString& situacao = existente->situacao;
         const bool reenvioEpec = situacao == kEpec && contexto.ignorarModo;
         if (!reenvioEpec && situacao != kContingencia && situacao != kEpec)
-            return Recusa{QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de %1 [nProt:%2]")
-                                                     .arg(s(n.sigla), existente->nProt)};
+            return Recusa{QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de %1 [nProt:%2][dhAut:%3]")
+                                                     .arg(s(n.sigla), existente->nProt, existente->dhRecbto)};
         if (situacao == kEpec && !contexto.ignorarModo && contexto.modo == 3)
             return Recusa{QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de Evento EPEC")};
     }
     for (const FaixaInutilizada& faixa : estado.inutilizadas)
         if (faixaContem(faixa, d.cnpj, d.modelo, d.serie, d.numero))
             return Recusa{QStringLiteral("206"), QStringLiteral("Rejeicao: numero ja inutilizado")};
+    if (!contexto.csrt.isEmpty() && !id.hashCSRT.isEmpty() && hashCsrt(contexto.csrt, d.chave) != id.hashCSRT)
+        return Recusa{QStringLiteral("461"), QStringLiteral("Rejeicao: hashCSRT difere do calculado")};
     return std::nullopt;
 }
 
@@ -295,10 +302,10 @@ QString infProt(const Nomes& n, const DocumentoSim& d, const QString& cStat, con
     return grupo(s(n.prot),
                  grupo(QStringLiteral("infProt"),
                        el(QStringLiteral("tpAmb"), QString::number(d.tpAmb)) +
-                           el(QStringLiteral("verAplic"), QStringLiteral("KIT-SIM")) + el(s(n.chave), d.chave) +
+                           el(QStringLiteral("verAplic"), kVerAplic) + el(s(n.chave), d.chave) +
                            el(QStringLiteral("dhRecbto"), d.dhRecbto) +
                            (nProt.isEmpty() ? QString() : el(QStringLiteral("nProt"), nProt)) +
-                           el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), xMotivo)),
+                           el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo))),
                  versao(n));
 }
 
@@ -313,9 +320,9 @@ QString respostaEnvio(const Nomes& n, int cUF, int tpAmb, const QString& cStat, 
     return grupo(s(n.retEnvio),
                  el(QStringLiteral("tpAmb"), QString::number(tpAmb)) +
                      el(QStringLiteral("cUF"), QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0'))) +
-                     el(QStringLiteral("verAplic"), QStringLiteral("KIT-SIM")) + el(QStringLiteral("cStat"), cStat) +
-                     el(QStringLiteral("xMotivo"), xMotivo) + protocolo,
-                 versao(n));
+                     el(QStringLiteral("verAplic"), kVerAplic) + el(QStringLiteral("cStat"), cStat) +
+                     el(QStringLiteral("xMotivo"), motivo(xMotivo)) + protocolo,
+                 raiz(n));
 }
 
 void gravarXml(SefazSimulada& sefaz, const QString& pasta, const QString& nome, const QString& conteudo)
@@ -339,9 +346,7 @@ void gravarArquivo(SefazSimulada& sefaz, const Contexto& contexto, const Documen
                            : d.componente == Componente::CTe ? QStringLiteral("-cte.xml")
                                                              : QStringLiteral("-nfe.xml");
     const QString conteudo =
-        comProtocolo ? grupo(s(n.proc), d.xml + protocoloDo(n, d),
-                             versao(n) + QStringLiteral(" xmlns=\"%1\"").arg(s(n.espacoNomes)))
-                     : d.xml;
+        comProtocolo ? grupo(s(n.proc), d.xml + protocoloDo(n, d), raiz(n)) : d.xml;
     gravarXml(sefaz, contexto.diretorioXml, d.chave + sufixo, conteudo);
 }
 
@@ -355,7 +360,7 @@ void autorizar(SefazSimulada& sefaz, EstadoSefaz& estado, DocumentoSim& d, const
                                         .arg(d.componente == Componente::NFe ? QStringLiteral("da") : QStringLiteral("do"),
                                              s(n.sigla))
                                   : xMotivo;
-    d.dhRecbto = dataHora(sefaz);
+    d.dhRecbto = dataHora(sefaz, d.cUF);
     d.nProt = novoProtocolo(sefaz, estado, d.componente, 1, d.cUF);
 }
 
@@ -365,7 +370,7 @@ void denegar(SefazSimulada& sefaz, EstadoSefaz& estado, DocumentoSim& d, const Q
     d.situacao = kDenegado;
     d.cStat = cStat.isEmpty() ? QStringLiteral("110") : cStat;
     d.xMotivo = xMotivo.isEmpty() ? QStringLiteral("Uso Denegado") : xMotivo;
-    d.dhRecbto = dataHora(sefaz);
+    d.dhRecbto = dataHora(sefaz, d.cUF);
     d.nProt = novoProtocolo(sefaz, estado, d.componente, 1, d.cUF);
 }
 
@@ -480,9 +485,10 @@ QString infEventoRetorno(const Nomes& n, int tpAmb, int cUF, const QString& chav
 {
     return grupo(QStringLiteral("infEvento"),
                  el(QStringLiteral("tpAmb"), QString::number(tpAmb)) +
-                     el(QStringLiteral("verAplic"), QStringLiteral("KIT-SIM")) +
+                     el(QStringLiteral("verAplic"), kVerAplic) +
                      el(QStringLiteral("cOrgao"), QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0'))) +
-                     el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), xMotivo) + el(s(n.chave), chave) +
+                     el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
+                     (chaveBemFormada(chave) ? el(s(n.chave), chave) : QString()) +
                      el(QStringLiteral("tpEvento"), tpEvento) + el(QStringLiteral("xEvento"), descricaoEvento(tpEvento)) +
                      el(QStringLiteral("nSeqEvento"), QString::number(sequencia)) +
                      el(QStringLiteral("dhRegEvento"), dhRegEvento) +
@@ -493,22 +499,30 @@ QString infEventoRetorno(const Nomes& n, int tpAmb, int cUF, const QString& chav
 QString respostaEvento(const Nomes& n, Componente componente, const QString& infEvento, int tpAmb, int cUF,
                        const QString& idLote)
 {
-    const QString retorno = grupo(s(n.retEvento), infEvento, versao(n));
     if (componente != Componente::NFe)
-        return retorno;
+        return grupo(s(n.retEvento), infEvento, raiz(n));
+    const QString retorno = grupo(s(n.retEvento), infEvento, versao(n));
     return grupo(QStringLiteral("retEnvEvento"),
                  el(QStringLiteral("idLote"), idLote.isEmpty() ? QStringLiteral("1") : idLote) +
                      el(QStringLiteral("tpAmb"), QString::number(tpAmb)) +
-                     el(QStringLiteral("verAplic"), QStringLiteral("KIT-SIM")) +
+                     el(QStringLiteral("verAplic"), kVerAplic) +
                      el(QStringLiteral("cOrgao"), QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0'))) +
                      el(QStringLiteral("cStat"), QStringLiteral("128")) +
                      el(QStringLiteral("xMotivo"), QStringLiteral("Lote de evento processado")) + retorno,
-                 QStringLiteral("versao=\"1.00\""));
+                 QStringLiteral("versao=\"1.00\" xmlns=\"%1\"").arg(s(n.espacoNomes)));
 }
 
-// An event as the document query lists it.
+// An event as the document query lists it: an MDF-e event with the signed event received.
 QString procEvento(const Nomes& n, const DocumentoSim& d, const Evento& evento)
 {
+    const QString motivoRegistro = QStringLiteral("Evento registrado e vinculado a %1").arg(s(n.sigla));
+    if (!evento.xml.isEmpty())
+        return mdfe::procEvento(evento.xml,
+                                grupo(s(n.retEvento),
+                                      infEventoRetorno(n, d.tpAmb, d.cUF, d.chave, QStringLiteral("135"),
+                                                       motivoRegistro, evento.tpEvento, evento.nSeqEvento,
+                                                       evento.dhRegEvento, evento.nProt),
+                                      raiz(n)));
     const QString pedido = grupo(
         s(n.evento),
         grupo(QStringLiteral("infEvento"),
@@ -519,10 +533,9 @@ QString procEvento(const Nomes& n, const DocumentoSim& d, const Evento& evento)
                   el(QStringLiteral("nSeqEvento"), QString::number(evento.nSeqEvento)),
               QStringLiteral("Id=\"%1\"").arg(idEvento(evento.tpEvento, d.chave, evento.nSeqEvento))),
         versao(n));
-    const QString motivo = QStringLiteral("Evento registrado e vinculado a %1").arg(s(n.sigla));
     return grupo(s(n.procEvento),
                  pedido + grupo(s(n.retEvento),
-                                infEventoRetorno(n, d.tpAmb, d.cUF, d.chave, QStringLiteral("135"), motivo,
+                                infEventoRetorno(n, d.tpAmb, d.cUF, d.chave, QStringLiteral("135"), motivoRegistro,
                                                  evento.tpEvento, evento.nSeqEvento, evento.dhRegEvento, evento.nProt),
                                 versao(n)),
                  versao(n));
@@ -533,11 +546,11 @@ QString respostaConsulta(const Nomes& n, int tpAmb, int cUF, const QString& cSta
 {
     return grupo(s(n.retConsulta),
                  el(QStringLiteral("tpAmb"), QString::number(tpAmb)) +
-                     el(QStringLiteral("verAplic"), QStringLiteral("KIT-SIM")) + el(QStringLiteral("cStat"), cStat) +
-                     el(QStringLiteral("xMotivo"), xMotivo) +
+                     el(QStringLiteral("verAplic"), kVerAplic) + el(QStringLiteral("cStat"), cStat) +
+                     el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
                      el(QStringLiteral("cUF"), QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0'))) +
                      (chave.isEmpty() ? QString() : el(s(n.chave), chave)) + resto,
-                 versao(n));
+                 raiz(n));
 }
 
 // Common gate of the events: the document must be authorised, by that protocol, with a valid date.
@@ -565,7 +578,7 @@ std::optional<Recusa> verificarEvento(const Nomes& n, const DocumentoSim* d, Com
     return std::nullopt;
 }
 
-} // namespace
+} // namespace interno
 
 int codigoUF(const QString& uf)
 {
@@ -579,6 +592,23 @@ int codigoUF(const QString& uf)
         {QStringLiteral("MT"), 51}, {QStringLiteral("GO"), 52}, {QStringLiteral("DF"), 53},
     };
     return codigos.value(uf.trimmed().toUpper(), 0);
+}
+
+QString siglaUF(int cUF)
+{
+    static const QStringList siglas = {QStringLiteral("RO"), QStringLiteral("AC"), QStringLiteral("AM"),
+                                       QStringLiteral("RR"), QStringLiteral("PA"), QStringLiteral("AP"),
+                                       QStringLiteral("TO"), QStringLiteral("MA"), QStringLiteral("PI"),
+                                       QStringLiteral("CE"), QStringLiteral("RN"), QStringLiteral("PB"),
+                                       QStringLiteral("PE"), QStringLiteral("AL"), QStringLiteral("SE"),
+                                       QStringLiteral("BA"), QStringLiteral("MG"), QStringLiteral("ES"),
+                                       QStringLiteral("RJ"), QStringLiteral("SP"), QStringLiteral("PR"),
+                                       QStringLiteral("SC"), QStringLiteral("RS"), QStringLiteral("MS"),
+                                       QStringLiteral("MT"), QStringLiteral("GO"), QStringLiteral("DF")};
+    for (const QString& sigla : siglas)
+        if (codigoUF(sigla) == cUF)
+            return sigla;
+    return {};
 }
 
 int digitoChave(const QString& chave43)
@@ -596,20 +626,38 @@ int digitoChave(const QString& chave43)
 QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QString& xmlAssinado)
 {
     const Nomes& n = nomes(contexto.componente);
-    const QString operacao = contexto.componente == Componente::MDFe ? QStringLiteral("EnviarMDFeSincrono")
-                                                                     : QStringLiteral("EnviarCTSincrono");
+    const bool mdfe = contexto.componente == Componente::MDFe;
+    const QString operacao = mdfe ? QStringLiteral("EnviarMDFeSincrono") : QStringLiteral("EnviarCTSincrono");
     const QList<Identidade> documentos = identificarTodos(xmlAssinado, contexto.componente);
     Identidade id = documentos.size() == 1 ? documentos.first() : Identidade();
-    if (documentos.size() != 1)
+    if (documentos.size() != 1) {
         id.erro = QStringLiteral("%1 documentos %2 no XML").arg(documentos.size()).arg(s(n.documento));
+        id.documento.xml = xmlAssinado;
+    }
     const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, id.documento.chave);
     if (const auto texto = transporte(sefaz, roteiro))
         return *texto;
+    // Replies speak for the service that answers: its state and environment.
     const int cUF = codigoUF(contexto.uf);
-    if (!id.ok)
-        return respostaEnvio(n, cUF, contexto.ambiente + 1, QStringLiteral("215"),
+    const int tpAmb = contexto.ambiente + 1;
+    // A rejection carries the document's protocol group only when its key can be named.
+    const auto rejeicao = [&](const Recusa& recusa) {
+        DocumentoSim d = id.documento;
+        d.tpAmb = tpAmb;
+        d.dhRecbto = dataHora(sefaz, cUF);
+        return respostaEnvio(n, cUF, tpAmb, recusa.cStat, recusa.xMotivo,
+                             chaveBemFormada(d.chave) ? infProt(n, d, recusa.cStat, recusa.xMotivo, QString())
+                                                      : QString());
+    };
+    if (mdfe) {
+        // The document alone is judged first: schema, signature, key, environment, emitter, dates.
+        if (const auto recusa = verificarMDFe(sefaz, contexto, id))
+            return rejeicao(*recusa);
+    } else if (!id.ok) {
+        return respostaEnvio(n, cUF, tpAmb, QStringLiteral("215"),
                              QStringLiteral("Rejeicao: Falha no schema XML (%1)").arg(id.erro), QString());
-    const bool contingencia = (contexto.componente == Componente::MDFe && contexto.modo == 1) ||
+    }
+    const bool contingencia = (mdfe && contexto.modo == 1) ||
                               (contexto.componente == Componente::CTe && contexto.modo == 1);
     const bool epec = contexto.componente == Componente::CTe && contexto.modo == 4;
     if (!contingencia && indisponivel(sefaz, contexto, servicoDoModo(contexto)))
@@ -619,13 +667,9 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
     bool perdida = false;
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
         DocumentoSim d = id.documento;
-        d.dhRecbto = dataHora(sefaz);
-        if (const auto recusa = verificar(contexto, id, estado)) {
-            const bool duplicado = recusa->cStat == QLatin1String("204");
-            resposta = respostaEnvio(n, id.documento.cUF, id.documento.tpAmb, recusa->cStat, recusa->xMotivo,
-                                     duplicado ? grupo(s(n.prot), grupo(QStringLiteral("infProt"), el(s(n.chave), id.documento.chave)),
-                                                       versao(n))
-                                               : infProt(n, d, recusa->cStat, recusa->xMotivo, QString()));
+        d.dhRecbto = dataHora(sefaz, d.cUF);
+        if (const auto recusa = mdfe ? verificarRegistro(contexto, id, estado) : verificar(contexto, id, estado)) {
+            resposta = rejeicao(*recusa);
             return;
         }
         if (contingencia || epec) {
@@ -649,19 +693,15 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
             resultado = resultado.depois ? *resultado.depois : Resultado();
         }
         switch (resultado.tipo) {
-        case Resultado::Rejeitar: {
-            const QString cStat = resultado.cStat.isEmpty() ? QStringLiteral("215") : resultado.cStat;
-            const QString xMotivo =
-                resultado.xMotivo.isEmpty() ? QStringLiteral("Rejeicao: Falha no schema XML") : resultado.xMotivo;
-            resposta = respostaEnvio(n, d.cUF, d.tpAmb, cStat, xMotivo, infProt(n, d, cStat, xMotivo, QString()));
+        case Resultado::Rejeitar:
+            resposta = rejeicao({resultado.cStat.isEmpty() ? QStringLiteral("215") : resultado.cStat,
+                                 resultado.xMotivo.isEmpty() ? QStringLiteral("Rejeicao: Falha no schema XML")
+                                                             : resultado.xMotivo});
             return;
-        }
         case Resultado::Duplicidade:
-            resposta = respostaEnvio(n, d.cUF, d.tpAmb, QStringLiteral("204"),
-                                     resultado.xMotivo.isEmpty()
-                                         ? QStringLiteral("Rejeicao: Duplicidade de %1").arg(s(n.sigla))
-                                         : resultado.xMotivo,
-                                     grupo(s(n.prot), grupo(QStringLiteral("infProt"), el(s(n.chave), d.chave)), versao(n)));
+            resposta = rejeicao({QStringLiteral("204"), resultado.xMotivo.isEmpty()
+                                                            ? QStringLiteral("Rejeicao: Duplicidade de %1").arg(s(n.sigla))
+                                                            : resultado.xMotivo});
             return;
         case Resultado::Denegar:
             denegar(sefaz, estado, d, resultado.cStat, resultado.xMotivo);
@@ -696,7 +736,7 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
         return *texto;
     const int cUF = codigoUF(contexto.uf);
     const QString cabecalho = el(QStringLiteral("tpAmb"), QString::number(contexto.ambiente + 1)) +
-                              el(QStringLiteral("verAplic"), QStringLiteral("KIT-SIM"));
+                              el(QStringLiteral("verAplic"), kVerAplic);
     const QList<Identidade> notas = identificarTodos(xmlAssinado, Componente::NFe);
     bool todasLidas = !notas.isEmpty() && notas.size() <= 50;
     for (const Identidade& nota : notas)
@@ -706,7 +746,7 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
                      cabecalho + el(QStringLiteral("cStat"), QStringLiteral("225")) +
                          el(QStringLiteral("xMotivo"), QStringLiteral("Rejeicao: Falha no Schema XML do lote de NFe")) +
                          el(QStringLiteral("cUF"), QString::number(cUF)) +
-                         el(QStringLiteral("dhRecbto"), dataHora(sefaz)),
+                         el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
                      versao(n));
     const bool fsdaPossivel = contexto.modo == 0;
     if (indisponivel(sefaz, contexto, servicoDoModo(contexto))) {
@@ -738,7 +778,7 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
             }
             DocumentoSim d = nota.documento;
             d.recibo = recibo.nRec;
-            d.dhRecbto = dataHora(sefaz);
+            d.dhRecbto = dataHora(sefaz, d.cUF);
             if (!contexto.ignorarModo && nota.documento.tpEmis == 5 && fsdaPossivel) {
                 d.situacao = kContingencia;
                 d.cStat = QStringLiteral("999");
@@ -786,7 +826,7 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
     return grupo(s(n.retEnvio),
                  cabecalho + el(QStringLiteral("cStat"), QStringLiteral("103")) +
                      el(QStringLiteral("xMotivo"), QStringLiteral("Lote recebido com sucesso")) +
-                     el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz)) +
+                     el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)) +
                      grupo(QStringLiteral("infRec"), el(QStringLiteral("nRec"), nRec) + el(QStringLiteral("tMed"), QStringLiteral("1"))),
                  versao(n));
 }
@@ -802,9 +842,9 @@ QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QS
     const int cUF = codigoUF(contexto.uf);
     const auto cabecalho = [&](const QString& cStat, const QString& xMotivo) {
         return el(QStringLiteral("tpAmb"), QString::number(contexto.ambiente + 1)) +
-               el(QStringLiteral("verAplic"), QStringLiteral("KIT-SIM")) + el(QStringLiteral("nRec"), recibo) +
+               el(QStringLiteral("verAplic"), kVerAplic) + el(QStringLiteral("nRec"), recibo) +
                el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), xMotivo) +
-               el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz));
+               el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF));
     };
     QString resposta;
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
@@ -842,7 +882,7 @@ QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QS
                 DocumentoSim recusado;
                 recusado.chave = chave;
                 recusado.tpAmb = contexto.ambiente + 1;
-                recusado.dhRecbto = dataHora(sefaz);
+                recusado.dhRecbto = dataHora(sefaz, cUF);
                 protocolos += infProt(n, recusado, partes.value(0), partes.value(1), QString());
                 continue;
             }
@@ -853,7 +893,7 @@ QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QS
                 Recusa recusa;
                 if (!concluir(sefaz, contexto, estado, *d, recusa)) {
                     DocumentoSim recusado = *d;
-                    recusado.dhRecbto = dataHora(sefaz);
+                    recusado.dhRecbto = dataHora(sefaz, cUF);
                     estado.documentos.erase(d);
                     r.recusas.insert(chave, recusa.cStat + QLatin1Char('|') + recusa.xMotivo);
                     protocolos += infProt(n, recusado, recusa.cStat, recusa.xMotivo, QString());
@@ -914,8 +954,12 @@ QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const
             }
         }
         QString eventos;
+        // The MDF-e's query schema takes one element in each procEventoMDFe group: the whole
+        // procEventoMDFe goes inside.
         for (const Evento& evento : d.eventos)
-            eventos += procEvento(n, d, evento);
+            eventos += contexto.componente == Componente::MDFe
+                           ? grupo(s(n.procEvento), procEvento(n, d, evento), versao(n))
+                           : procEvento(n, d, evento);
         QString cStat = d.cStat;
         QString xMotivo = d.xMotivo;
         if (d.situacao == kCancelado) {
@@ -976,7 +1020,7 @@ QString processarEvento(SefazSimulada& sefaz, const Contexto& contexto, const Pe
         if (recusa) {
             resposta = respostaEvento(n, contexto.componente,
                                       infEventoRetorno(n, tpAmb, cUF, pedido.chave, recusa->cStat, recusa->xMotivo,
-                                                       pedido.tpEvento, pedido.sequencia, dataHora(sefaz), QString()),
+                                                       pedido.tpEvento, pedido.sequencia, dataHora(sefaz, cUF), QString()),
                                       tpAmb, cUF, QString());
             return;
         }
@@ -984,7 +1028,7 @@ QString processarEvento(SefazSimulada& sefaz, const Contexto& contexto, const Pe
         evento.tpEvento = pedido.tpEvento;
         evento.nSeqEvento = pedido.sequencia;
         evento.dhEvento = pedido.dhEvento + (pedido.dhEvento.size() == 19 ? pedido.fuso : QString());
-        evento.dhRegEvento = dataHora(sefaz);
+        evento.dhRegEvento = dataHora(sefaz, d->cUF);
         evento.justificativa = pedido.detalhe;
         evento.nProt = novoProtocolo(sefaz, estado, contexto.componente, 2, d->cUF);
         d->eventos.append(evento);
@@ -1030,81 +1074,6 @@ QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& 
                       procEvento(nomes(Componente::NFe), d, evento));
         };
     return processarEvento(sefaz, contexto, pedido);
-}
-
-QString encerrar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
-                 const QString& dhEvento, const QString& dataEncerramento, const QString& cUFEncerramento,
-                 const QString& cMun, const QString& fuso, int sequencia)
-{
-    PedidoEvento pedido;
-    pedido.operacao = QStringLiteral("EncerrarMDFe");
-    pedido.servico = QStringLiteral("normal");
-    pedido.chave = chave.trimmed();
-    pedido.tpEvento = QStringLiteral("110112");
-    pedido.protocolo = protocolo;
-    pedido.dhEvento = dhEvento;
-    pedido.fuso = fuso;
-    pedido.sequencia = sequencia;
-    pedido.detalhe = dataEncerramento + QLatin1Char(' ') + cUFEncerramento + QLatin1Char(' ') + cMun;
-    pedido.situacaoFinal = kEncerrado;
-    pedido.verificarDados = [&]() -> std::optional<Recusa> {
-        static const QRegularExpression data(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-        if (!data.match(dataEncerramento).hasMatch() || !QDate::fromString(dataEncerramento, Qt::ISODate).isValid() ||
-            cUFEncerramento.trimmed().toInt() <= 0 || somenteDigitos(cMun).size() != 7)
-            return Recusa{QStringLiteral("215"),
-                          QStringLiteral("Rejeicao: Falha no schema XML (data, UF ou municipio do encerramento)")};
-        return std::nullopt;
-    };
-    return processarEvento(sefaz, contexto, pedido);
-}
-
-QString incluirCondutor(SefazSimulada& sefaz, const QString& chave, const QString& protocolo, const QString& nome,
-                        const QString& cpf)
-{
-    const Nomes& n = nomes(Componente::MDFe);
-    const QString tpEvento = QStringLiteral("110114");
-    QString resposta;
-    sefaz.dados().transacao([&](EstadoSefaz& estado) {
-        auto encontrado = estado.documentos.find(chave.trimmed());
-        DocumentoSim* d = encontrado == estado.documentos.end() ? nullptr : &*encontrado;
-        int sequencia = 1;
-        if (d)
-            for (const Evento& evento : d->eventos)
-                if (evento.tpEvento == tpEvento)
-                    ++sequencia;
-        std::optional<Recusa> recusa;
-        if (!d || d->componente != Componente::MDFe || d->situacao != kAutorizado)
-            recusa = Recusa{QStringLiteral("217"), QStringLiteral("Rejeicao: MDF-e nao consta na base de dados da SEFAZ "
-                                                                  "como autorizado")};
-        else if (protocolo.trimmed() != d->nProt)
-            recusa = Recusa{QStringLiteral("222"),
-                            QStringLiteral("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado")};
-        else if (nome.trimmed().isEmpty() || somenteDigitos(cpf).size() != 11)
-            recusa = Recusa{QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML (condutor)")};
-        const int tpAmb = d ? d->tpAmb : 2;
-        const int cUF = d ? d->cUF : 0;
-        if (recusa) {
-            resposta = grupo(s(n.retEvento),
-                             infEventoRetorno(n, tpAmb, cUF, chave, recusa->cStat, recusa->xMotivo, tpEvento, sequencia,
-                                              dataHora(sefaz), QString()),
-                             versao(n));
-            return;
-        }
-        Evento evento;
-        evento.tpEvento = tpEvento;
-        evento.nSeqEvento = sequencia;
-        evento.dhEvento = dataHora(sefaz);
-        evento.dhRegEvento = evento.dhEvento;
-        evento.justificativa = nome.trimmed() + QLatin1Char(' ') + somenteDigitos(cpf);
-        evento.nProt = novoProtocolo(sefaz, estado, Componente::MDFe, 2, d->cUF);
-        d->eventos.append(evento);
-        resposta = grupo(s(n.retEvento),
-                         infEventoRetorno(n, tpAmb, cUF, d->chave, QStringLiteral("135"),
-                                          QStringLiteral("Evento registrado e vinculado a MDF-e"), tpEvento, sequencia,
-                                          evento.dhRegEvento, evento.nProt),
-                         versao(n));
-    });
-    return resposta;
 }
 
 QString inutilizar(SefazSimulada& sefaz, const Contexto& contexto, const QString& ano, const QString& cnpj,
@@ -1158,14 +1127,14 @@ QString inutilizar(SefazSimulada& sefaz, const Contexto& contexto, const QString
             s(n.retInut),
             grupo(QStringLiteral("infInut"),
                   el(QStringLiteral("tpAmb"), QString::number(contexto.ambiente + 1)) +
-                      el(QStringLiteral("verAplic"), QStringLiteral("KIT-SIM")) +
+                      el(QStringLiteral("verAplic"), kVerAplic) +
                       el(QStringLiteral("cStat"), recusa ? recusa->cStat : QStringLiteral("102")) +
                       el(QStringLiteral("xMotivo"),
                          recusa ? recusa->xMotivo : QStringLiteral("Inutilizacao de numero homologado")) +
                       el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("ano"), ano.trimmed()) +
                       el(QStringLiteral("CNPJ"), digitos) + el(QStringLiteral("mod"), modelo.trimmed()) +
                       el(QStringLiteral("serie"), serie.trimmed()) + numeros +
-                      el(QStringLiteral("dhRecbto"), dataHora(sefaz)) +
+                      el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)) +
                       (nProt.isEmpty() ? QString() : el(QStringLiteral("nProt"), nProt))),
             versao(n));
     });
@@ -1182,11 +1151,11 @@ QString statusServico(SefazSimulada& sefaz, const Contexto& contexto)
     const StatusServico status = statusDoServico(sefaz, contexto.componente, contexto.uf, servicoDoModo(contexto));
     return grupo(s(n.retStatus),
                  el(QStringLiteral("tpAmb"), QString::number(contexto.ambiente + 1)) +
-                     el(QStringLiteral("verAplic"), QStringLiteral("KIT-SIM")) +
+                     el(QStringLiteral("verAplic"), kVerAplic) +
                      el(QStringLiteral("cStat"), status.cStat) + el(QStringLiteral("xMotivo"), status.xMotivo) +
                      el(QStringLiteral("cUF"), QString::number(codigoUF(contexto.uf))) +
-                     el(QStringLiteral("dhRecbto"), dataHora(sefaz)) + el(QStringLiteral("tMed"), QStringLiteral("1")),
-                 versao(n));
+                     el(QStringLiteral("dhRecbto"), dataHora(sefaz, codigoUF(contexto.uf))) + el(QStringLiteral("tMed"), QStringLiteral("1")),
+                 raiz(n));
 }
 
 EstadoDocumento estadoDocumento(SefazSimulada& sefaz, const QString& chave)

@@ -39,22 +39,24 @@ QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QS
 QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave);
 QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
                  const QString& justificativa, const QString& dhEvento, const QString& fuso, int sequencia);
-QString encerrar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
-                 const QString& dhEvento, const QString& dataEncerramento, const QString& cUF, const QString& cMun,
-                 const QString& fuso, int sequencia);
+// MDF-e events (cancellation, closing, driver inclusion) as the emitter sends them: a signed
+// eventoMDFe. Judged in the authority's order (schema of the event and of its own group,
+// signature, Id and key, environment, author, date against the clock, then the manifest's state
+// and the event's rules); a registered event is answered with 135 and its protocol, and the
+// query of the manifest lists it as procEventoMDFe.
+QString receberEventoMDFe(SefazSimulada& sefaz, const Contexto& contexto, const QString& eventoAssinado);
 QString inutilizar(SefazSimulada& sefaz, const Contexto& contexto, const QString& ano, const QString& cnpj,
                    const QString& modelo, const QString& serie, const QString& inicio, const QString& fim,
                    const QString& justificativa);
 QString statusServico(SefazSimulada& sefaz, const Contexto& contexto);
-QString incluirCondutor(SefazSimulada& sefaz, const QString& chave, const QString& protocolo, const QString& nome,
-                        const QString& cpf);
 
 EstadoDocumento estadoDocumento(SefazSimulada& sefaz, const QString& chave);
 StatusServico statusDoServico(SefazSimulada& sefaz, Componente componente, const QString& uf, const QString& servico);
 
 QString somenteDigitos(const QString& texto);
-// The IBGE code of a state ("SP" gives 35), 0 when unknown.
+// The IBGE code of a state ("SP" gives 35), 0 when unknown; and back.
 int codigoUF(const QString& uf);
+QString siglaUF(int cUF);
 // Mod-11 check digit of the first 43 digits of an access key.
 int digitoChave(const QString& chave43);
 

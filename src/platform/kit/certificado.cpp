@@ -58,7 +58,16 @@ struct SenhaBytes
 
 } // namespace
 
-DadosCertificado lerCertificado(const QString& caminho, const QString& senha)
+namespace {
+
+struct ConteudoPkcs12
+{
+    ChavePtr chave;
+    X509Ptr certificado;
+};
+
+// Opens the file with its password: the messages name the file, never the password.
+ConteudoPkcs12 abrirPkcs12(const QString& caminho, const QString& senha)
 {
     const QString nome = QFileInfo(caminho).fileName();
     QFile arquivo(caminho);
@@ -79,12 +88,20 @@ DadosCertificado lerCertificado(const QString& caminho, const QString& senha)
     STACK_OF(X509)* cadeia = nullptr;
     if (PKCS12_parse(p12.get(), segredo.dados(), &chave, &certificado, &cadeia) != 1)
         throw ErroKit(QStringLiteral("Senha do certificado digital inválida"));
-    ChavePtr chaveDono(chave);
-    X509Ptr certificadoDono(certificado);
+    ConteudoPkcs12 resultado{ChavePtr(chave), X509Ptr(certificado)};
     liberarPilha(cadeia);
     if (!certificado)
         throw ErroKit(QStringLiteral("Certificado digital não encontrado: %1 (o arquivo não contém certificado)")
                           .arg(nome));
+    return resultado;
+}
+
+} // namespace
+
+DadosCertificado lerCertificado(const QString& caminho, const QString& senha)
+{
+    const ConteudoPkcs12 pkcs12 = abrirPkcs12(caminho, senha);
+    X509* certificado = pkcs12.certificado.get();
     DadosCertificado dados;
     dados.titular = nomeComum(certificado);
     const QRegularExpressionMatch cnpj = QRegularExpression(QStringLiteral("(\\d{14})")).match(dados.titular);
@@ -92,6 +109,25 @@ DadosCertificado lerCertificado(const QString& caminho, const QString& senha)
     dados.validoDe = paraData(X509_get0_notBefore(certificado));
     dados.validoAte = paraData(X509_get0_notAfter(certificado));
     return dados;
+}
+
+QByteArray assinarRsaSha1(const QByteArray& dados, const QString& caminho, const QString& senha)
+{
+    const ConteudoPkcs12 pkcs12 = abrirPkcs12(caminho, senha);
+    if (!pkcs12.chave)
+        throw ErroKit(QStringLiteral("O certificado digital não contém a chave privada"));
+    std::unique_ptr<EVP_MD_CTX, Liberador<EVP_MD_CTX, EVP_MD_CTX_free>> contexto(EVP_MD_CTX_new());
+    size_t tamanho = 0;
+    if (!contexto || EVP_DigestSignInit(contexto.get(), nullptr, EVP_sha1(), nullptr, pkcs12.chave.get()) != 1 ||
+        EVP_DigestSign(contexto.get(), nullptr, &tamanho, reinterpret_cast<const unsigned char*>(dados.constData()),
+                       size_t(dados.size())) != 1)
+        throw ErroKit(QStringLiteral("Não foi possível assinar com o certificado digital"));
+    QByteArray assinatura(qsizetype(tamanho), '\0');
+    if (EVP_DigestSign(contexto.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho,
+                       reinterpret_cast<const unsigned char*>(dados.constData()), size_t(dados.size())) != 1)
+        throw ErroKit(QStringLiteral("Não foi possível assinar com o certificado digital"));
+    assinatura.resize(qsizetype(tamanho));
+    return assinatura;
 }
 
 void gerarCertificadoTeste(const QString& caminhoPfx, const QString& senha, const QString& cnpj,

@@ -19,6 +19,10 @@ struct DadosCertificado
 // inválida" for a wrong password; the password never appears in a message.
 DadosCertificado lerCertificado(const QString& caminho, const QString& senha);
 
+// The RSA-SHA1 signature of `dados` with the PKCS#12 file's private key (the contingency QR code
+// signs the access key with it). Raises as lerCertificado does.
+QByteArray assinarRsaSha1(const QByteArray& dados, const QString& caminho, const QString& senha);
+
 // Writes a self-signed PKCS#12 certificate (RSA key, common name "<titular>:<cnpj>") for tests and
 // the demo. The file is created with owner-only permissions; an existing file is replaced.
 void gerarCertificadoTeste(const QString& caminhoPfx, const QString& senha, const QString& cnpj,

@@ -4,6 +4,7 @@
 #include "platform/kit/certificado.h"
 #include "platform/kit/documento_auxiliar.h"
 #include "platform/kit/erro_kit.h"
+#include "platform/kit/mdfe_xml.h"
 #include "platform/kit/smtp_envio.h"
 #include "platform/report/output.h"
 
@@ -136,6 +137,9 @@ void ComponenteBase::LoadConfig(const QString& caminhoIni)
     m_diretorioLog = pastaComBarra(ini.value(QStringLiteral("Kit/DiretorioLog")).toString(), base);
     m_copias = qMax(1, ini.value(QStringLiteral("Kit/Copias"), 1).toInt());
     m_delimitadorDamdfe = ini.value(QStringLiteral("Kit/DelimitadorDamdfe"), QStringLiteral("|")).toString();
+    const QString autoridades = ini.value(QStringLiteral("Kit/AutoridadesCertificadorasEmail")).toString();
+    m_autoridadesEmail = autoridades.isEmpty() || !QDir::isRelativePath(autoridades) ? autoridades
+                                                                                     : QDir(base).filePath(autoridades);
     m_validarChave = ligado(ini, QStringLiteral("Simulador/ValidarChave"));
     m_validarAmbiente = ligado(ini, QStringLiteral("Simulador/ValidarAmbiente"));
     m_validarEmitente = ligado(ini, QStringLiteral("Simulador/ValidarEmitente"));
@@ -280,6 +284,11 @@ QString ComponenteBase::assinar(const QString& xml, const QString& elemento)
     return assinarXml(xml, elemento, m_certificado, m_senhaCertificado);
 }
 
+QString ComponenteBase::incluirQrCodeMDFe(const QString& mdfeAssinado) const
+{
+    return mdfe::incluirQrCode(mdfeAssinado, m_certificado, m_senhaCertificado);
+}
+
 void ComponenteBase::trocarModo(int modo, const std::function<void()>& aplicar)
 {
     const auto falha = sefaz().dados().falhasTrocaModo.constFind(int(m_tipo));
@@ -313,6 +322,7 @@ void ComponenteBase::enviarEmail(const QString& endereco, const QStringList& ane
     mensagem.porta = m_porta;
     mensagem.usuario = m_usuario;
     mensagem.senha = m_senhaEmail;
+    mensagem.autoridades = m_autoridadesEmail;
     mensagem.remetente = m_remetente;
     mensagem.para = separarEnderecos(endereco.trimmed().isEmpty() ? m_destinatario : endereco);
     mensagem.cc = separarEnderecos(m_cc);

@@ -62,6 +62,9 @@ protected:
     void executarSemRetorno(const QString& operacao, const QStringList& argumentos, const std::function<void()>& trabalho);
 
     QString assinar(const QString& xml, const QString& elemento);
+    // The QR code group of a signed manifest, signed with the component's certificate in
+    // contingency.
+    QString incluirQrCodeMDFe(const QString& mdfeAssinado) const;
     // Signs every `elemento` of the text with the component's certificate.
     void trocarModo(int modo, const std::function<void()>& aplicar);
 
@@ -99,6 +102,7 @@ private:
 
     QString m_smtp;
     int m_porta = 25;
+    QString m_autoridadesEmail;
     QString m_remetente;
     QString m_usuario;
     QString m_senhaEmail;

@@ -97,8 +97,10 @@ public:
                                  const QString& cMun, const QString& fuso, const QString& encerradoPorTerceiro) = 0;
     // Writes the DAMDFE of the XML as a PDF file (formato 1).
     virtual void ExportarMDFe(const QString& xml, const QString& layout, const QString& arquivoPdf, int formato) = 0;
-    // Mails the XML and PDF files to the address, with the e-mail settings.
-    virtual void EnviaEmailXMLMDFe(const QString& arquivoXml, const QString& arquivoPdf, const QString& endereco) = 0;
+    // Mails the XML and PDF files (and the manifest's registered events, when given) to the
+    // address, with the e-mail settings.
+    virtual void EnviaEmailXMLMDFe(const QString& arquivoXml, const QString& arquivoPdf, const QString& endereco,
+                                   const QStringList& outrosAnexos = {}) = 0;
     virtual void ImprimirMDFe(const QString& xml, const QString& layout, const QString& impressora) = 0;
 };
 

@@ -3,10 +3,13 @@
 #include "platform/kit/componente_base.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/layout_xml.h"
+#include "platform/kit/mdfe_xml.h"
 #include "platform/kit/tx2_texto.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 namespace kit {
 
@@ -29,16 +32,24 @@ public:
     }
     QString DiretorioXmlDestinatario() const override { return diretorioXml(); }
 
+    // The manifest is checked against the official schemas here, before it is signed: a document
+    // the authority would refuse with 215 is never sent.
     QString ConverterTx2ParaXml(const QString& tx2) override
     {
         return executar(QStringLiteral("ConverterTx2ParaXml"), {tx2}, [&] {
             exigirConfigurado();
-            return converterMDFe(lerTx2(tx2));
+            const QString xml = converterMDFe(lerTx2(tx2));
+            exigirValido(mdfe::validarMDFe(xml, false));
+            return xml;
         });
     }
     QString AssinarMDFe(const QString& xml) override
     {
-        return executar(QStringLiteral("AssinarMDFe"), {xml}, [&] { return assinar(xml, QStringLiteral("infMDFe")); });
+        return executar(QStringLiteral("AssinarMDFe"), {xml}, [&] {
+            const QString assinado = incluirQrCodeMDFe(assinar(xml, QStringLiteral("infMDFe")));
+            exigirValido(mdfe::validarMDFe(assinado));
+            return assinado;
+        });
     }
     QString EnviarMDFeSincrono(const QString& xmlAssinado) override
     {
@@ -59,9 +70,12 @@ public:
     {
         return executar(QStringLiteral("CancelarMDFe"), {chave, protocolo, justificativa, dhEvento, sequencia, fuso},
                         [&] {
-                            exigirConfigurado();
-                            return sim::cancelar(sefaz(), contexto(), chave, protocolo, justificativa, dhEvento, fuso,
-                                                 qMax(1, sequencia.toInt()));
+                            mdfe::PedidoEvento pedido = pedidoEvento(mdfe::kCancelamento, chave, dhEvento, fuso,
+                                                                     sequencia);
+                            pedido.nProt = protocolo.trimmed();
+                            // The layout's text allows no line break: lines become blanks.
+                            pedido.xJust = justificativa.simplified();
+                            return enviarEvento(pedido);
                         });
     }
     QString EncerrarMDFe(const QString& chave, const QString& protocolo, const QString& dhEvento,
@@ -71,9 +85,13 @@ public:
         return executar(QStringLiteral("EncerrarMDFe"),
                         {chave, protocolo, dhEvento, sequencia, dataEncerramento, cUF, cMun, fuso, encerradoPorTerceiro},
                         [&] {
-                            exigirConfigurado();
-                            return sim::encerrar(sefaz(), contexto(), chave, protocolo, dhEvento, dataEncerramento, cUF,
-                                                 cMun, fuso, qMax(1, sequencia.toInt()));
+                            mdfe::PedidoEvento pedido = pedidoEvento(mdfe::kEncerramento, chave, dhEvento, fuso,
+                                                                     sequencia);
+                            pedido.nProt = protocolo.trimmed();
+                            pedido.dtEnc = dataEncerramento.trimmed();
+                            pedido.cUF = cUF.trimmed().rightJustified(2, QLatin1Char('0'));
+                            pedido.cMun = sim::somenteDigitos(cMun).rightJustified(7, QLatin1Char('0'));
+                            return enviarEvento(pedido);
                         });
     }
     void ExportarMDFe(const QString& xml, const QString& layout, const QString& arquivoPdf, int formato) override
@@ -81,10 +99,11 @@ public:
         executarSemRetorno(QStringLiteral("ExportarMDFe"), {xml, layout, arquivoPdf, QString::number(formato)},
                            [&] { exportarPdf(xml, barras(layout), arquivoPdf, formato); });
     }
-    void EnviaEmailXMLMDFe(const QString& arquivoXml, const QString& arquivoPdf, const QString& endereco) override
+    void EnviaEmailXMLMDFe(const QString& arquivoXml, const QString& arquivoPdf, const QString& endereco,
+                           const QStringList& outrosAnexos) override
     {
-        executarSemRetorno(QStringLiteral("EnviaEmailXMLMDFe"), {arquivoXml, arquivoPdf, endereco},
-                           [&] { enviarEmail(endereco, {arquivoXml, arquivoPdf}); });
+        executarSemRetorno(QStringLiteral("EnviaEmailXMLMDFe"), QStringList{arquivoXml, arquivoPdf, endereco} + outrosAnexos,
+                           [&] { enviarEmail(endereco, QStringList{arquivoXml, arquivoPdf} + outrosAnexos); });
     }
     void ImprimirMDFe(const QString& xml, const QString& layout, const QString& impressora) override
     {
@@ -97,6 +116,47 @@ protected:
     void definirModoInicial(int modo) override { m_modo = modo == 1 ? ModoMDFe::moContingencia : ModoMDFe::moNormal; }
 
 private:
+    static void exigirValido(const QList<FalhaEsquema>& falhas)
+    {
+        if (!falhas.isEmpty())
+            throw ErroKit(descreverFalhas(falhas));
+    }
+
+    // The common part of an event of this component: its environment, the emitter, the date-time
+    // with its offset (the separate time zone is added to a date-time written without one).
+    mdfe::PedidoEvento pedidoEvento(const QString& tpEvento, const QString& chave, const QString& dhEvento,
+                                    const QString& fuso, const QString& sequencia) const
+    {
+        exigirConfigurado();
+        static const QRegularExpression semFuso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
+        mdfe::PedidoEvento pedido;
+        pedido.tpEvento = tpEvento;
+        pedido.chave = chave.trimmed();
+        pedido.tpAmb = int(ambiente()) + 1;
+        pedido.cnpj = sim::somenteDigitos(CNPJ());
+        pedido.dhEvento = dhEvento.trimmed() + (semFuso.match(dhEvento.trimmed()).hasMatch() ? fuso.trimmed() : QString());
+        pedido.nSeqEvento = qMax(1, sequencia.toInt());
+        return pedido;
+    }
+
+    // Signs the event, checks it against its schemas (nothing is sent otherwise), sends it, and
+    // for a registered event leaves its procEventoMDFe in the XML folder.
+    QString enviarEvento(const mdfe::PedidoEvento& pedido)
+    {
+        const QString assinado = assinar(mdfe::montarEvento(pedido), QStringLiteral("infEvento"));
+        exigirValido(mdfe::validarEvento(assinado));
+        const QString resposta = sim::receberEventoMDFe(sefaz(), contexto(), assinado);
+        static const QRegularExpression registrado(QStringLiteral("<cStat>135</cStat>"));
+        if (registrado.match(resposta).hasMatch() && !diretorioXml().isEmpty()) {
+            QDir().mkpath(diretorioXml());
+            QSaveFile arquivo(diretorioXml() + mdfe::arquivoProcEvento(pedido.tpEvento, pedido.chave, pedido.nSeqEvento));
+            if (!arquivo.open(QIODevice::WriteOnly) ||
+                arquivo.write(mdfe::procEvento(assinado, resposta).toUtf8()) < 0 || !arquivo.commit())
+                throw ErroKit(QStringLiteral("Não foi possível gravar o XML do evento em %1").arg(arquivo.fileName()));
+        }
+        return resposta;
+    }
+
     ModoMDFe m_modo = ModoMDFe::moNormal;
 };
 

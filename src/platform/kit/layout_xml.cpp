@@ -204,9 +204,7 @@ const std::vector<RegraGrupo>& regrasMDFe()
         {"infPercurso", "ide", "infPercurso", {}},
         {"infMunDescarga", "infDoc", "infMunDescarga", {}},
         {"infCTe", "infDoc/infMunDescarga", "infCTe", {}},
-        {"infCT", "infDoc/infMunDescarga", "infCT", {}},
         {"infNFe", "infDoc/infMunDescarga", "infNFe", {}},
-        {"infNF", "infDoc/infMunDescarga", "infNF", {}},
         {"lacres", "", "lacres", {}},
         {"Rodo", "infModal", "rodo",
          {{2, 2, "infANTT"},
@@ -220,8 +218,9 @@ const std::vector<RegraGrupo>& regrasMDFe()
         {"veicReboque", "infModal/rodo", "veicReboque", {{22, 22, "prop"}, {37, 42, "prop"}}},
         {"disp", "infModal/rodo/infANTT/valePed", "disp", {}},
         {"INFCONTRATANTE", "infModal/rodo/infANTT", "infContratante", {{219, 220, "infContrato"}}},
-        {"seg", "", "seg", {{153, 154, "infResp"}, {156, 157, "infSeg"}}},
+        {"seg", "", "seg", {{153, 155, "infResp"}, {156, 157, "infSeg"}}},
         {"NAVER", "", "", {}},
+        // Each payment's components and instalments are written inside it.
         {"infPag", "infModal/rodo/infANTT", "infPag", {{191, 193, "infBanc"}, {215, 215, "infBanc"}}},
         {"Comp", "infModal/rodo/infANTT/infPag", "Comp", {}},
         {"infPrazo", "infModal/rodo/infANTT/infPag", "infPrazo", {}},
@@ -229,19 +228,59 @@ const std::vector<RegraGrupo>& regrasMDFe()
     return regras;
 }
 
+// Every group's children in the order of the schemas (mdfe_v3.00.xsd, mdfeModalRodoviario_v3.00.xsd):
+// a field or group is placed before the first sibling that comes later in its parent's list.
 const Ordem& ordemMDFe()
 {
+    const auto lista = [](std::initializer_list<const char*> nomes) {
+        QStringList resultado;
+        for (const char* nome : nomes)
+            resultado.append(QLatin1String(nome));
+        return resultado;
+    };
     static const Ordem ordem = {
-        {QStringLiteral("infMDFe"),
-         {QStringLiteral("ide"), QStringLiteral("emit"), QStringLiteral("infModal"), QStringLiteral("infDoc"),
-          QStringLiteral("seg"), QStringLiteral("prodPred"), QStringLiteral("tot"), QStringLiteral("lacres"),
-          QStringLiteral("autXML"), QStringLiteral("infAdic"), QStringLiteral("infRespTec")}},
-        {QStringLiteral("rodo"),
-         {QStringLiteral("infANTT"), QStringLiteral("veicTracao"), QStringLiteral("veicReboque")}},
-        {QStringLiteral("infANTT"),
-         {QStringLiteral("RNTRC"), QStringLiteral("infCIOT"), QStringLiteral("valePed"),
-          QStringLiteral("infContratante"), QStringLiteral("infPag")}},
-        {QStringLiteral("seg"), {QStringLiteral("infResp"), QStringLiteral("infSeg")}},
+        {QStringLiteral("infMDFe"), lista({"ide", "emit", "infModal", "infDoc", "seg", "prodPred", "tot", "lacres",
+                                           "autXML", "infAdic", "infRespTec", "infSolicNFF", "infPAA"})},
+        {QStringLiteral("ide"), lista({"cUF", "tpAmb", "tpEmit", "tpTransp", "mod", "serie", "nMDF", "cMDF", "cDV",
+                                       "modal", "dhEmi", "tpEmis", "procEmi", "verProc", "UFIni", "UFFim",
+                                       "infMunCarrega", "infPercurso", "dhIniViagem", "indCanalVerde",
+                                       "indCarregaPosterior"})},
+        {QStringLiteral("infMunCarrega"), lista({"cMunCarrega", "xMunCarrega"})},
+        {QStringLiteral("emit"), lista({"CNPJ", "CPF", "IE", "xNome", "xFant", "enderEmit"})},
+        {QStringLiteral("enderEmit"),
+         lista({"xLgr", "nro", "xCpl", "xBairro", "cMun", "xMun", "CEP", "UF", "fone", "email"})},
+        {QStringLiteral("infDoc"), lista({"infMunDescarga"})},
+        {QStringLiteral("infMunDescarga"),
+         lista({"cMunDescarga", "xMunDescarga", "infCTe", "infNFe", "infMDFeTransp"})},
+        {QStringLiteral("infCTe"), lista({"chCTe", "SegCodBarra", "indReentrega"})},
+        {QStringLiteral("infNFe"), lista({"chNFe", "SegCodBarra", "indReentrega"})},
+        {QStringLiteral("seg"), lista({"infResp", "infSeg", "nApol", "nAver"})},
+        {QStringLiteral("infResp"), lista({"respSeg", "CNPJ", "CPF"})},
+        {QStringLiteral("infSeg"), lista({"xSeg", "CNPJ"})},
+        {QStringLiteral("prodPred"), lista({"tpCarga", "xProd", "cEAN", "NCM", "infLotacao"})},
+        {QStringLiteral("infLotacao"), lista({"infLocalCarrega", "infLocalDescarrega"})},
+        {QStringLiteral("tot"), lista({"qCTe", "qNFe", "qMDFe", "vCarga", "cUnid", "qCarga"})},
+        {QStringLiteral("infAdic"), lista({"infAdFisco", "infCpl"})},
+        {QStringLiteral("infRespTec"), lista({"CNPJ", "xContato", "email", "fone", "idCSRT", "hashCSRT"})},
+        {QStringLiteral("rodo"), lista({"infANTT", "veicTracao", "veicReboque", "codAgPorto", "lacRodo"})},
+        {QStringLiteral("infANTT"), lista({"RNTRC", "infCIOT", "valePed", "infContratante", "infPag"})},
+        {QStringLiteral("infCIOT"), lista({"CIOT", "CPF", "CNPJ"})},
+        {QStringLiteral("valePed"), lista({"disp", "categCombVeic"})},
+        {QStringLiteral("disp"), lista({"CNPJForn", "CNPJPg", "CPFPg", "nCompra", "vValePed", "tpValePed"})},
+        {QStringLiteral("infContratante"), lista({"xNome", "CPF", "CNPJ", "idEstrangeiro", "infContrato"})},
+        {QStringLiteral("infContrato"), lista({"NroContrato", "vContratoGlobal"})},
+        {QStringLiteral("infPag"), lista({"xNome", "CPF", "CNPJ", "idEstrangeiro", "Comp", "vContrato",
+                                          "indAltoDesemp", "indPag", "vAdiant", "indAntecipaAdiant", "infPrazo",
+                                          "tpAntecip", "infBanc"})},
+        {QStringLiteral("Comp"), lista({"tpComp", "vComp", "xComp"})},
+        {QStringLiteral("infPrazo"), lista({"nParcela", "dVenc", "vParcela"})},
+        {QStringLiteral("infBanc"), lista({"codBanco", "codAgencia", "CNPJIPEF", "PIX"})},
+        {QStringLiteral("veicTracao"), lista({"cInt", "placa", "RENAVAM", "tara", "capKG", "capM3", "prop",
+                                              "condutor", "tpRod", "tpCar", "UF"})},
+        {QStringLiteral("prop"), lista({"CPF", "CNPJ", "RNTRC", "xNome", "IE", "UF", "tpProp"})},
+        {QStringLiteral("condutor"), lista({"xNome", "CPF"})},
+        {QStringLiteral("veicReboque"),
+         lista({"cInt", "placa", "RENAVAM", "tara", "capKG", "capM3", "prop", "tpCar", "UF"})},
     };
     return ordem;
 }

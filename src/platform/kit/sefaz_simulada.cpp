@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace kit::sim {
@@ -62,7 +63,8 @@ QJsonObject DocumentoSim::json() const
                                         {QStringLiteral("nProt"), evento.nProt},
                                         {QStringLiteral("dhEvento"), evento.dhEvento},
                                         {QStringLiteral("dhRegEvento"), evento.dhRegEvento},
-                                        {QStringLiteral("justificativa"), evento.justificativa}});
+                                        {QStringLiteral("justificativa"), evento.justificativa},
+                                        {QStringLiteral("xml"), evento.xml}});
     return {{QStringLiteral("componente"), int(componente)}, {QStringLiteral("chave"), chave},
             {QStringLiteral("tpAmb"), tpAmb},                {QStringLiteral("tpEmis"), tpEmis},
             {QStringLiteral("cUF"), cUF},                    {QStringLiteral("modelo"), modelo},
@@ -109,6 +111,7 @@ DocumentoSim DocumentoSim::deJson(const QJsonObject& json)
         evento.dhEvento = e.value(QStringLiteral("dhEvento")).toString();
         evento.dhRegEvento = e.value(QStringLiteral("dhRegEvento")).toString();
         evento.justificativa = e.value(QStringLiteral("justificativa")).toString();
+        evento.xml = e.value(QStringLiteral("xml")).toString();
         d.eventos.append(evento);
     }
     return d;
@@ -380,10 +383,18 @@ QDateTime SefazSimulada::agora() const
     return base.addMSecs(m_dados->avancoMs).toOffsetFromUtc(m_dados->fusoSegundos);
 }
 
-QString SefazSimulada::IncluirCondutorMDFe(const QString& chave, const QString& protocolo, const QString& nome,
-                                           const QString& cpf)
+QString SefazSimulada::ReceberEventoMDFe(const QString& eventoAssinado)
 {
-    return incluirCondutor(*this, chave, protocolo, nome, cpf);
+    const auto texto = [&eventoAssinado](const char* nome) {
+        const QRegularExpression padrao(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome)));
+        return padrao.match(eventoAssinado).captured(1);
+    };
+    Contexto contexto;
+    contexto.componente = Componente::MDFe;
+    contexto.ambiente = texto("tpAmb") == QLatin1String("1") ? 0 : 1;
+    contexto.cnpj = texto("CNPJ").isEmpty() ? texto("CPF") : texto("CNPJ");
+    contexto.uf = siglaUF(texto("chMDFe").left(2).toInt());
+    return receberEventoMDFe(*this, contexto, eventoAssinado);
 }
 
 SefazEmUso::SefazEmUso(SefazSimulada& sefaz) : m_anterior(emUso)

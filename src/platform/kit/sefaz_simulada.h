@@ -92,6 +92,7 @@ struct Evento
     QString dhEvento;
     QString dhRegEvento;
     QString justificativa;
+    QString xml; // the signed event as received (MDF-e), empty for events registered by their fields
 };
 
 // The authority's view of one access key.
@@ -177,11 +178,10 @@ public:
     // The virtual clock, with the authority's offset.
     QDateTime agora() const;
 
-    // Driver inclusion (event 110114) as the fiscal-document server registers it: only for an
-    // authorised manifest that is neither cancelled nor closed, with the authorisation protocol.
-    // Returns the event reply XML.
-    QString IncluirCondutorMDFe(const QString& chave, const QString& protocolo, const QString& nome,
-                                const QString& cpf);
+    // An MDF-e event (a signed eventoMDFe) as a transmitter speaking for its emitter sends it (the
+    // fiscal-document server's driver inclusion): the service of the key's state, the event's
+    // environment, the event's author as the certificate's holder. Returns the retEventoMDFe.
+    QString ReceberEventoMDFe(const QString& eventoAssinado);
 
     struct Dados;
     Dados& dados() const { return *m_dados; }

@@ -67,6 +67,16 @@ QString tipoDoAnexo(const QString& arquivo)
 
 } // namespace
 
+QByteArray dataRfc5322(const QDateTime& momento)
+{
+    const int deslocamento = momento.offsetFromUtc() / 60;
+    const int absoluto = qAbs(deslocamento);
+    return (QLocale::c().toString(momento, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) +
+            (deslocamento < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+            QStringLiteral("%1%2").arg(absoluto / 60, 2, 10, QLatin1Char('0')).arg(absoluto % 60, 2, 10, QLatin1Char('0')))
+        .toLatin1();
+}
+
 QStringList separarEnderecos(const QString& enderecos)
 {
     QStringList lista;
@@ -110,13 +120,18 @@ void enviarEmailSmtp(const MensagemSmtp& mensagem)
     char erro[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.constData());
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, erro);
-    curl_easy_setopt(curl.get(), CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // A password travels only encrypted: with a login, TLS is required, never merely tried.
+    const bool comLogin = !mensagem.usuario.isEmpty();
+    curl_easy_setopt(curl.get(), CURLOPT_USE_SSL, long(comLogin ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    const QByteArray autoridades = mensagem.autoridades.toUtf8();
+    if (!autoridades.isEmpty())
+        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, autoridades.constData());
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 120L);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     QByteArray usuario = mensagem.usuario.toUtf8();
     QByteArray senha = mensagem.senha.toUtf8();
-    if (!mensagem.usuario.isEmpty()) {
+    if (comLogin) {
         curl_easy_setopt(curl.get(), CURLOPT_USERNAME, usuario.constData());
         curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, senha.constData());
     }
@@ -132,9 +147,8 @@ void enviarEmailSmtp(const MensagemSmtp& mensagem)
     curl_easy_setopt(curl.get(), CURLOPT_MAIL_RCPT, destinatarios.get());
 
     curl_slist* cabecalhos = nullptr;
-    const QLocale c = QLocale::c();
     const auto cabecalho = [&cabecalhos](const QByteArray& linha) { cabecalhos = curl_slist_append(cabecalhos, linha.constData()); };
-    cabecalho("Date: " + c.toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss t")).toUtf8());
+    cabecalho("Date: " + dataRfc5322(QDateTime::currentDateTime()));
     cabecalho("From: " + remetente);
     cabecalho("To: " + [&] {
         QStringList enderecos;
@@ -175,6 +189,10 @@ void enviarEmailSmtp(const MensagemSmtp& mensagem)
     const CURLcode resultado = curl_easy_perform(curl.get());
     usuario.fill('\0');
     senha.fill('\0');
+    if (resultado == CURLE_USE_SSL_FAILED)
+        throw falha(QStringLiteral("o servidor SMTP %1 não oferece conexão segura (STARTTLS); a senha não é enviada "
+                                   "sem criptografia. Configure um servidor com STARTTLS ou a porta 465 (TLS).")
+                        .arg(mensagem.servidor.trimmed()));
     if (resultado != CURLE_OK) {
         QString motivo = QString::fromUtf8(erro).trimmed();
         if (motivo.isEmpty())

@@ -16,7 +16,7 @@ const QHash<QString, QString>& nomesDoLayout()
     static const QHash<QString, QString> nomes = [] {
         static const QString lista[] = {
     QStringLiteral("AAMM"), QStringLiteral("adRemICMS"), QStringLiteral("adRemICMSRet"),
-    QStringLiteral("adRemICMSReten"), QStringLiteral("capKG"), QStringLiteral("capM3"),
+    QStringLiteral("adRemICMSReten"), QStringLiteral("capKG"), QStringLiteral("capM3"), QStringLiteral("categCombVeic"),
     QStringLiteral("cBarra"), QStringLiteral("cBarraTrib"), QStringLiteral("cBenef"),
     QStringLiteral("cBenefRBC"), QStringLiteral("cCredPresumido"), QStringLiteral("cCT"),
     QStringLiteral("cDV"), QStringLiteral("cEAN"), QStringLiteral("cEANTrib"), QStringLiteral("cEnq"),
@@ -27,7 +27,7 @@ const QHash<QString, QString>& nomesDoLayout()
     QStringLiteral("cMunDescarga"), QStringLiteral("cMunEnv"), QStringLiteral("cMunFG"),
     QStringLiteral("cMunFim"), QStringLiteral("cMunIni"), QStringLiteral("cNF"), QStringLiteral("CNPJ"),
     QStringLiteral("CNPJFab"), QStringLiteral("CNPJForn"), QStringLiteral("CNPJIPEF"),
-    QStringLiteral("CNPJPg"), QStringLiteral("codAgencia"), QStringLiteral("codBanco"),
+    QStringLiteral("CNPJPg"), QStringLiteral("CPFPg"), QStringLiteral("codAgencia"), QStringLiteral("codBanco"),
     QStringLiteral("cPais"), QStringLiteral("CPF"), QStringLiteral("cProd"), QStringLiteral("cProdANP"),
     QStringLiteral("CRT"), QStringLiteral("CSOSN"), QStringLiteral("CST"), QStringLiteral("cUF"),
     QStringLiteral("cUFOrig"), QStringLiteral("cUnid"), QStringLiteral("dDesemb"), QStringLiteral("dDI"),

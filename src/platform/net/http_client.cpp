@@ -96,6 +96,17 @@ QString HttpClient::describe(const QUrl& url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
+HttpError HttpClient::statusError(const QUrl& url, const HttpReply& reply)
+{
+    return HttpError(HttpError::Kind::Status,
+                     QStringLiteral("%1 respondeu HTTP %2 %3")
+                         .arg(describe(url))
+                         .arg(reply.status)
+                         .arg(QString::fromLatin1(reply.reason))
+                         .trimmed(),
+                     reply.status);
+}
+
 QNetworkRequest HttpClient::request(const QUrl& url, const QByteArray& contentType) const
 {
     QNetworkRequest req(url);
@@ -132,7 +143,7 @@ HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteAr
 
     const QNetworkRequest req = request(url, contentType);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        verb == "GET" ? m_manager->get(req) : m_manager->sendCustomRequest(req, verb, body),
+        verb == "GET" && body.isEmpty() ? m_manager->get(req) : m_manager->sendCustomRequest(req, verb, body),
         [](QNetworkReply* r) { r->deleteLater(); });
 
     QEventLoop loop;
@@ -194,26 +205,45 @@ HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteAr
                             .arg(where)
                             .arg(result.body.size())
                             .arg(QString::fromLatin1(length)));
-    if (result.status >= 400 && m_errorOnStatus) {
-        throw HttpError(HttpError::Kind::Status,
-                        QStringLiteral("%1 respondeu HTTP %2 %3")
-                            .arg(where)
-                            .arg(result.status)
-                            .arg(QString::fromLatin1(result.reason))
-                            .trimmed(),
-                        result.status);
-    }
+    if (result.status >= 400 && m_errorOnStatus)
+        throw statusError(url, result);
     return result;
+}
+
+HttpReply HttpClient::send(const QByteArray& verb, const QUrl& url, const QByteArray& body,
+                           const QByteArray& contentType)
+{
+    return run(verb.toUpper(), url, body, contentType, m_maxReplyBytes);
 }
 
 HttpReply HttpClient::get(const QUrl& url)
 {
-    return run("GET", url, {}, {}, m_maxReplyBytes);
+    return send("GET", url);
+}
+
+HttpReply HttpClient::get(const QUrl& url, const QByteArray& body, const QByteArray& contentType)
+{
+    return send("GET", url, body, contentType);
 }
 
 HttpReply HttpClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType)
 {
-    return run("POST", url, body, contentType, m_maxReplyBytes);
+    return send("POST", url, body, contentType);
+}
+
+HttpReply HttpClient::put(const QUrl& url, const QByteArray& body, const QByteArray& contentType)
+{
+    return send("PUT", url, body, contentType);
+}
+
+HttpReply HttpClient::patch(const QUrl& url, const QByteArray& body, const QByteArray& contentType)
+{
+    return send("PATCH", url, body, contentType);
+}
+
+HttpReply HttpClient::deleteResource(const QUrl& url, const QByteArray& body, const QByteArray& contentType)
+{
+    return send("DELETE", url, body, contentType);
 }
 
 HttpReply HttpClient::postForm(const QUrl& url, const FormFields& fields)

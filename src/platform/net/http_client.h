@@ -94,8 +94,16 @@ public:
     // Authorities trusted besides the system's (a private authority of an installation, tests).
     void addCaCertificates(const QList<QSslCertificate>& certificates);
 
+    // Any verb, each with a body when one is given (some services want "{}" even with GET or
+    // DELETE); without a body and a content type nothing of the kind is sent.
+    HttpReply send(const QByteArray& verb, const QUrl& url, const QByteArray& body = {},
+                   const QByteArray& contentType = {});
     HttpReply get(const QUrl& url);
+    HttpReply get(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
     HttpReply post(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
+    HttpReply put(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
+    HttpReply patch(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
+    HttpReply deleteResource(const QUrl& url, const QByteArray& body = {}, const QByteArray& contentType = {});
     // application/x-www-form-urlencoded, each name and value through formEncode.
     HttpReply postForm(const QUrl& url, const FormFields& fields);
 
@@ -105,6 +113,8 @@ public:
 
     // "scheme://host:port/path", without the query: how messages name a request.
     static QString describe(const QUrl& url);
+    // The error an error status raises: "<request> respondeu HTTP <status> <reason>".
+    static HttpError statusError(const QUrl& url, const HttpReply& reply);
 
 private:
     HttpReply run(const QByteArray& verb, const QUrl& url, const QByteArray& body, const QByteArray& contentType,

@@ -36,7 +36,7 @@ HeaderField& TableReport::headerField(const QString& name)
 
 QPageLayout TableReport::pageLayout() const
 {
-    return QPageLayout(QPageSize(QPageSize::A4), orientation, margins, QPageLayout::Millimeter);
+    return QPageLayout(pageSize, orientation, margins, QPageLayout::Millimeter);
 }
 
 double TableReport::contentWidth() const
@@ -113,17 +113,25 @@ Document TableReport::build(db::DataSet& data) const
     const QString printed =
         (printedAt.isValid() ? printedAt : QDateTime::currentDateTime()).toString(printDateFormat);
     writer.pageFooterHeight = kFooterHeight;
-    writer.pageFooter = [&](Page& page, const QRectF& footer, int pageNumber, int) {
+    writer.pageFooter = [&](Page& page, const QRectF& footer, int pageNumber, int pageCount) {
         if (footerLine)
             page.addLine(footer.topLeft() + QPointF(0, 1), footer.topRight() + QPointF(0, 1));
         const QRectF text(footer.left(), footer.top() + 1.5, footer.width(), footer.height() - 1.5);
         TextStyle style = detailStyle;
         style.alignment = Qt::AlignLeft | Qt::AlignVCenter;
         page.addText(text, footerText, style);
+        if (!userName.isEmpty()) {
+            const double left = text.left() + textWidth(footerText, style) + 5;
+            page.addText(QRectF(left, text.top(), text.width() / 2 - left + text.left() - 20, text.height()),
+                         userCaption + QLatin1Char(' ') + userName, style);
+        }
         style.alignment = Qt::AlignCenter;
         page.addText(text, printDateCaption + QLatin1Char(' ') + printed, style);
         style.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        page.addText(text, pageCaption + QLatin1Char(' ') + QString::number(pageNumber), style);
+        QString number = pageCaption + QLatin1Char(' ') + QString::number(pageNumber);
+        if (!pageCountSeparator.isEmpty())
+            number += pageCountSeparator + QString::number(pageCount);
+        page.addText(text, number, style);
     };
 
     {

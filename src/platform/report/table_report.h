@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMarginsF>
+#include <QPageSize>
 
 namespace db {
 class DataSet;
@@ -38,6 +39,7 @@ class TableReport
 public:
     TableReport();
 
+    QPageSize pageSize{QPageSize::A4};
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF margins{10, 10, 10, 10};
 
@@ -55,9 +57,12 @@ public:
     TextStyle detailStyle;
 
     QString footerText;
+    QString userCaption = QStringLiteral("Usuário:");
+    QString userName; // beside the footer text, after its caption, when not empty
     QString printDateCaption = QStringLiteral("Emissão:");
     QString printDateFormat; // Qt pattern; the date and time format of the module by default
     QString pageCaption = QStringLiteral("Página:");
+    QString pageCountSeparator; // " de ": the page number, this and the page count; empty: the number
     bool footerLine = true;
     QDateTime printedAt; // invalid: the moment build() runs
 

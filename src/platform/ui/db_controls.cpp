@@ -2,10 +2,14 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/edit_mask.h"
+#include "platform/ui/calendar_popup.h"
 #include "platform/ui/data_source.h"
+#include "platform/ui/focus_frame.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/masked_typing.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QStyleOptionComboBox>
 
@@ -151,6 +155,7 @@ DBEdit::DBEdit(QWidget* parent)
     : QLineEdit(parent), m_link(new FieldLink(
                              this, [this] { refresh(); }, [this] { write(); }))
 {
+    fillFromFirstBlank(*this);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) {
         if (m_settingText)
             return;
@@ -208,6 +213,42 @@ void DBEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
     refresh();
+    // Showing the value again put the cursor at the end; arrived from the keyboard, typing starts
+    // at the first blank of a mask, as it would in any masked edit.
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason &&
+        event->reason() != Qt::ActiveWindowFocusReason)
+        placeCursorForTyping(*this);
+}
+
+void DBEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (opensCalendar(*event)) {
+        const db::Field* f = m_link->field();
+        if (f && (f->dataType() == db::FieldType::Date || f->dataType() == db::FieldType::DateTime)) {
+            runGuarded([this] { showCalendar(); });
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DBEdit::showCalendar()
+{
+    const db::Field* f = m_link->field();
+    if (!f || isReadOnly() || !isEnabled() ||
+        (f->dataType() != db::FieldType::Date && f->dataType() != db::FieldType::DateTime))
+        return;
+    showCalendarPopup(*this, f->isNull() ? QDate() : f->asDateTime().date(), true, [this](const QDate& dia) {
+        db::Field* campo = m_link->field();
+        if (!campo || !m_link->beginUserEdit())
+            return;
+        if (dia.isValid())
+            campo->setValue(QDateTime(dia, campo->isNull() ? QTime(0, 0) : campo->asDateTime().time()));
+        else
+            campo->clear();
+        m_link->setModified(false);
+        refresh();
+    });
 }
 
 void DBEdit::focusOutEvent(QFocusEvent* event)
@@ -303,6 +344,7 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent)
                              },
                              [] {}))
 {
+    showFocusFrame(*this);
     connect(this, &QComboBox::activated, this, [this](int index) { runGuarded([&] { chosen(index); }); });
 }
 
@@ -414,6 +456,7 @@ DBComboBox::DBComboBox(QWidget* parent)
                              },
                              [] {}))
 {
+    showFocusFrame(*this);
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (m_filling)
             return;

@@ -72,10 +72,14 @@ public:
     void setDataField(const QString& field) { m_link->setDataField(field); }
     void setCharCase(CharCase c) { m_charCase = c; }
     bool modified() const { return m_link->modified(); }
+    // On a date field: a calendar under the edit (Alt+Down or F4 open it too) whose pick, today or
+    // clearing goes into the field at once; a date and time keeps its time. Elsewhere nothing.
+    virtual void showCalendar();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Shows the field (unless the user's text is still pending) and writes the text into it.
     virtual void refresh();
     virtual void write();

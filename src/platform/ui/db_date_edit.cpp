@@ -2,15 +2,11 @@
 
 #include "platform/core/error.h"
 #include "platform/db/field.h"
+#include "platform/ui/calendar_popup.h"
 #include "platform/ui/guarded.h"
 
 #include <QAction>
-#include <QCalendarWidget>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
 namespace ui {
 
@@ -81,54 +77,13 @@ void DBDateEdit::write()
     f->setValue(QDateTime(d, QTime(0, 0)));
 }
 
-void DBDateEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Down && event->modifiers().testFlag(Qt::AltModifier)) {
-        runGuarded([this] { showCalendar(); });
-        return;
-    }
-    DBEdit::keyPressEvent(event);
-}
-
 void DBDateEdit::showCalendar()
 {
     if (isReadOnly() || !isEnabled())
         return;
-    // Owned by the edit and deleted when it closes.
-    auto* popup = new QFrame(this, Qt::Popup);
-    popup->setObjectName(QStringLiteral("popupCalendario"));
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setFrameShape(QFrame::StyledPanel);
-    auto* coluna = new QVBoxLayout(popup);
-    auto* calendario = new QCalendarWidget(popup);
-    calendario->setObjectName(QStringLiteral("calendario"));
-    calendario->setGridVisible(true);
     const QDate digitada = parse(text());
-    const QDate atual = digitada.isValid() ? digitada : date();
-    calendario->setSelectedDate(atual.isValid() ? atual : QDate::currentDate());
-    coluna->addWidget(calendario);
-    auto* botoes = new QHBoxLayout;
-    auto* hoje = new QPushButton(QStringLiteral("Hoje"), popup);
-    hoje->setObjectName(QStringLiteral("btnHoje"));
-    auto* limpar = new QPushButton(QStringLiteral("Limpar"), popup);
-    limpar->setObjectName(QStringLiteral("btnLimpar"));
-    botoes->addWidget(hoje);
-    botoes->addStretch(1);
-    botoes->addWidget(limpar);
-    coluna->addLayout(botoes);
-
-    const auto escolhe = [this, popup](const QDate& d) {
-        runGuarded([&] { setDate(d); });
-        popup->close();
-    };
-    connect(calendario, &QCalendarWidget::activated, popup, escolhe);
-    connect(calendario, &QCalendarWidget::clicked, popup, escolhe);
-    connect(hoje, &QPushButton::clicked, popup, [escolhe] { escolhe(QDate::currentDate()); });
-    connect(limpar, &QPushButton::clicked, popup, [escolhe] { escolhe(QDate()); });
-
-    popup->move(mapToGlobal(QPoint(0, height())));
-    popup->show();
-    calendario->setFocus();
+    showCalendarPopup(*this, digitada.isValid() ? digitada : date(), true,
+                      [this](const QDate& d) { setDate(d); });
 }
 
 } // namespace ui

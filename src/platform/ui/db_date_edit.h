@@ -4,8 +4,6 @@
 
 #include <QDate>
 
-class QCalendarWidget;
-
 namespace ui {
 
 // Data-aware date edit (date only): typed as "dd/mm/yyyy", or picked from a calendar that also
@@ -22,13 +20,12 @@ public:
     void setDate(const QDate& date);
     void setToday() { setDate(QDate::currentDate()); }
     void clearDate() { setDate(QDate()); }
-    // Opens the calendar under the edit.
-    void showCalendar();
+    // Opens the calendar under the edit (also Alt+Down or F4), with "Hoje" and "Limpar".
+    void showCalendar() override;
 
 protected:
     void refresh() override;
     void write() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     static QDate parse(const QString& text);

@@ -4,6 +4,7 @@
 #include "platform/db/edit_mask.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/masked_typing.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@ public:
         edit->setFrame(false);
         if (const db::Field* f = fieldOf(index))
             edit->setInputMask(db::inputMaskOf(f->editMask()));
+        fillFromFirstBlank(*edit);
         return edit;
     }
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 
 namespace ui {
 
@@ -49,8 +51,22 @@ Button showMessageBox(const DialogRequest& request)
     }
     if (standard == QMessageBox::NoButton)
         standard = QMessageBox::Ok;
-    QMessageBox box(icon, request.caption, request.text, standard, QApplication::activeWindow());
+    QWidget* owner = dialogOwner();
+    // The key the user was typing into gets the keys again once the box is answered.
+    const QPointer<QWidget> focused =
+        QApplication::focusWidget() ? QApplication::focusWidget() : owner ? owner->focusWidget() : nullptr;
+    const QPointer<QWidget> window = owner;
+    QMessageBox box(icon, request.caption, request.text, standard, owner);
+    // Shown first, so that it is centred at the size it takes.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    centreOn(box, owner);
     const int pressed = box.exec();
+    if (window && window->isVisible()) {
+        window->activateWindow();
+        if (focused && focused->window() == window && focused->isVisible() && focused->isEnabled())
+            focused->setFocus(Qt::ActiveWindowFocusReason);
+    }
     for (const auto& pair : kButtons) {
         if (pressed == pair.standard)
             return pair.button;
@@ -62,6 +78,37 @@ Button showMessageBox(const DialogRequest& request)
 }
 
 } // namespace
+
+QWidget* dialogOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus->window();
+    // No window is active (the desktop gave the activation elsewhere): the last visible window.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto i = windows.crbegin(); i != windows.crend(); ++i) {
+        QWidget* w = *i;
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            return w;
+    }
+    return nullptr;
+}
+
+void centreOn(QWidget& dialog, const QWidget* owner)
+{
+    const QRect area = owner ? owner->frameGeometry()
+                             : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                 : QRect());
+    if (area.isEmpty())
+        return;
+    QRect frame = dialog.frameGeometry();
+    frame.moveCenter(area.center());
+    dialog.move(frame.topLeft());
+}
 
 void setDialogResponder(DialogResponder newResponder)
 {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace ui {
 
 enum class DialogKind { Information, Warning, Error, Confirmation };
@@ -25,7 +27,14 @@ using DialogResponder = std::function<Button(const DialogRequest&)>;
 void setDialogResponder(DialogResponder responder); // empty: the real message box
 DialogResponder dialogResponder();
 
-// Shows a message box (icon by kind) and returns the button pressed. An empty caption takes the
+// The window a message box belongs to: the modal window on top, else the active window, else the
+// window of the focused control, else the last visible window; null when none is shown.
+QWidget* dialogOwner();
+// Moves `dialog` so that it is centred on `owner` (on the screen when there is none).
+void centreOn(QWidget& dialog, const QWidget* owner);
+
+// Shows a message box (icon by kind) owned by dialogOwner() and centred on it, gives the focus back
+// to the control that had it, and returns the button pressed. An empty caption takes the
 // kind's own: "Informação", "Aviso", "Erro", "Confirmação".
 Button messageDlg(DialogKind kind, const QString& caption, const QString& text, Buttons buttons);
 

@@ -2,6 +2,7 @@
 
 #include "bol_arquivo_texto.h"
 #include "bol_registro_bancos.h"
+#include "campos_retorno.h"
 #include "cnab_campos.h"
 #include "slip_error.h"
 
@@ -122,31 +123,35 @@ bool TBolCobranca::LerRetorno()
         throw SlipError(QStringLiteral("O arquivo %1 não foi localizado").arg(NomeArquivo));
 
     const QStringList retorno = cnab::lerLinhas(NomeArquivo);
-    if (retorno.size() < 3)
-        return false;
+    if (cnab::linhasUteis(retorno) == 0)
+        throw cnab::retornoVazio();
 
     const QString& primeira = retorno.first();
+    const QString header = QStringLiteral("registro header");
     QString codigo;
     switch (primeira.size()) {
     case 240:
         LayoutArquivo = TLayoutArquivo::laCNAB240;
         if (cnab::caractere(primeira, 143) != u'2')
-            throw SlipError(NomeArquivo +
-                            QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB240"));
+            throw RetornoInvalido(
+                1, header,
+                NomeArquivo + QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB240"));
         codigo = cnab::campo(primeira, 1, 3).toString();
         break;
     case 400:
         LayoutArquivo = TLayoutArquivo::laCNAB400;
         if (cnab::campo(primeira, 1, 19) != u"02RETORNO01COBRANCA")
-            throw SlipError(NomeArquivo +
-                            QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB400"));
+            throw RetornoInvalido(
+                1, header,
+                NomeArquivo + QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB400"));
         codigo = cnab::campo(primeira, 77, 79).toString();
         break;
     default:
         LayoutArquivo = TLayoutArquivo::laOutro;
-        throw SlipError(
+        throw RetornoInvalido(
+            1, header,
             NomeArquivo +
-            QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"));
+                QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"));
     }
     TipoMovimento = TTipoMovimento::tmRetorno;
 

@@ -78,12 +78,14 @@ public:
     TBolTituloList& Titulos() { return m_titulos; }
     const TBolTituloList& Titulos() const { return m_titulos; }
 
-    // Writes the remittance file NomeArquivo for the bank of the first slip; true when a file was
-    // written, false when the bank has no remittance.
+    // Writes the remittance file NomeArquivo for the bank of the first slip and answers true; a bank
+    // without remittance (or without one in LayoutArquivo) raises, naming itself. Rules registered
+    // from outside may still answer false, and then no file is written.
     bool GerarRemessa();
 
-    // Reads the return file NomeArquivo into Titulos; false when the file has fewer than three lines
-    // or the bank has no return.
+    // Reads the return file NomeArquivo into Titulos once the whole file has been found to follow
+    // its bank's layout, and answers true. Anything else raises: a file that breaks the layout
+    // raises RetornoInvalido naming the line and the field, and leaves Titulos empty.
     bool LerRetorno();
 
     // A plain-text account of the file and of each slip.

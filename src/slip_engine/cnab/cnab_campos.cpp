@@ -2,7 +2,7 @@
 
 #include "slip_error.h"
 
-#include <QHash>
+#include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -19,24 +19,6 @@ QString digitos(std::initializer_list<std::pair<int, int>> numeros)
         for (int divisor = largura == 4 ? 1000 : 10; divisor > 0; divisor /= 10)
             texto.append(QChar(u'0' + (valor / divisor) % 10));
     return texto;
-}
-
-// Building a local date-time asks the system for the zone's rules every time, which costs more than
-// the rest of a return record; a return repeats few dates, so each one is built once.
-QDateTime meiaNoite(const QDate& dia)
-{
-    thread_local QHash<qint64, QDateTime> construidas;
-    const auto it = construidas.constFind(dia.toJulianDay());
-    if (it != construidas.cend())
-        return *it;
-    if (construidas.size() >= 4096)
-        construidas.clear();
-    return *construidas.insert(dia.toJulianDay(), QDateTime(dia, QTime(0, 0)));
-}
-
-ConversionError naoInteiro(QStringView texto)
-{
-    return ConversionError(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto));
 }
 
 } // namespace
@@ -103,13 +85,23 @@ QString centavos(const Currency& valor, int n, const TBolTitulo& titulo)
 
 QString valorBrasileiro(const Currency& valor)
 {
-    const qint64 c = valor.roundedCents();
-    const qint64 absoluto = c < 0 ? -c : c;
-    QString inteira = QString::number(absoluto / 100);
+    return centavosBrasileiros(valor.roundedCents());
+}
+
+QString centavosBrasileiros(__int128 centavos)
+{
+    unsigned __int128 absoluto = centavos < 0 ? -static_cast<unsigned __int128>(centavos) : centavos;
+    const int fracao = int(absoluto % 100);
+    absoluto /= 100;
+    QString inteira;
+    do {
+        inteira.prepend(QChar(u'0' + int(absoluto % 10)));
+        absoluto /= 10;
+    } while (absoluto != 0);
     for (qsizetype i = inteira.size() - 3; i > 0; i -= 3)
         inteira.insert(i, u'.');
-    return (c < 0 ? QStringLiteral("-") : QString()) + inteira + u',' +
-           QString::number(absoluto % 100).rightJustified(2, u'0');
+    return (centavos < 0 ? QStringLiteral("-") : QString()) + inteira + u',' +
+           QString::number(fracao).rightJustified(2, u'0');
 }
 
 QString codigoBanco(const TBolTitulo& titulo)
@@ -129,49 +121,6 @@ QStringView campo(const QString& linha, int de, int ate)
 QChar caractere(const QString& linha, int posicao)
 {
     return posicao <= linha.size() ? linha.at(posicao - 1) : QChar(u' ');
-}
-
-int inteiro(QStringView texto)
-{
-    bool ok = false;
-    const int valor = texto.toInt(&ok);
-    if (!ok)
-        throw naoInteiro(texto);
-    return valor;
-}
-
-Currency valorCentavos(QStringView texto)
-{
-    qsizetype i = 0;
-    const bool negativo = !texto.isEmpty() && texto[0] == u'-';
-    if (!texto.isEmpty() && (texto[0] == u'-' || texto[0] == u'+'))
-        ++i;
-    // Eighteen digits are well inside 64 bits once scaled to the four decimal places of the amount.
-    if (i == texto.size() || texto.size() - i > 16)
-        throw ConversionError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(texto));
-    qint64 c = 0;
-    for (; i < texto.size(); ++i) {
-        const char16_t u = texto[i].unicode();
-        if (u < u'0' || u > u'9')
-            throw ConversionError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(texto));
-        c = c * 10 + (u - u'0');
-    }
-    return Currency::fromCents(negativo ? -c : c);
-}
-
-QDateTime data(QStringView dia, QStringView mes, QStringView ano)
-{
-    const int d = inteiro(dia);
-    const int m = inteiro(mes);
-    int a = inteiro(ano);
-    if (d == 0 && m == 0 && a == 0)
-        return {};
-    if (ano.size() == 2)
-        a += a > 69 ? 1900 : 2000;
-    const QDate resultado(a, m, d);
-    if (!resultado.isValid() || a < 1)
-        throw ConversionError(QStringLiteral("Data inválida: %1/%2/%3").arg(dia, mes, ano));
-    return meiaNoite(resultado);
 }
 
 TTipoInscricao inscricaoDoCodigo(QStringView codigo)
@@ -201,9 +150,81 @@ QString comTitulo(const QString& mensagem, const TBolTitulo& titulo)
         .arg(mensagem, titulo.NossoNumero, titulo.SeuNumero);
 }
 
-SlipError retornoVazio()
+RetornoInvalido retornoVazio()
 {
-    return SlipError(QStringLiteral("O retorno está vazio. Não há dados para processar"));
+    return RetornoInvalido(1, QStringLiteral("registro header"),
+                           QStringLiteral("O retorno está vazio. Não há dados para processar"));
+}
+
+QString numeroDoTitulo(const Campo& campo, int largura, const TBolTitulo& titulo)
+{
+    try {
+        return Z(campo, largura);
+    } catch (const SlipError& erro) {
+        throw SlipError(comTitulo(erro.message(), titulo));
+    }
+}
+
+namespace {
+
+bool marca(QChar c)
+{
+    return c == u'.' || c == u'-' || c == u'/' || c == u' ';
+}
+
+QString semMarcas(const QString& valor)
+{
+    if (std::none_of(valor.cbegin(), valor.cend(), marca))
+        return valor;
+    QString digitos = valor;
+    digitos.removeIf(marca);
+    return digitos;
+}
+
+} // namespace
+
+QString inscricaoCedente(const TBolTitulo& titulo, int largura)
+{
+    return numeroDoTitulo(
+        {QStringLiteral("CPF/CNPJ do beneficiário"), semMarcas(titulo.Cedente.NumeroCPFCGC)}, largura,
+        titulo);
+}
+
+QString inscricaoSacado(const TBolTitulo& titulo, int largura)
+{
+    return numeroDoTitulo({QStringLiteral("CPF/CNPJ do pagador"), semMarcas(titulo.Sacado.NumeroCPFCGC)},
+                          largura, titulo);
+}
+
+QString cepSacado(const TBolTitulo& titulo)
+{
+    try {
+        return L0(Campo{QStringLiteral("CEP do pagador"), titulo.Sacado.Endereco.CEP()}, 8);
+    } catch (const SlipError& erro) {
+        throw SlipError(comTitulo(erro.message(), titulo));
+    }
+}
+
+QString codigoDaOcorrencia(const TBolTitulo& titulo, std::span<const CodigoDoLayout<TTipoOcorrencia>> tabela)
+{
+    for (const auto& [valor, codigo] : tabela)
+        if (valor == titulo.TipoOcorrencia)
+            return QString::fromUtf16(codigo);
+    throw SlipError(comTitulo(QStringLiteral("Ocorrência inválida em remessa"), titulo));
+}
+
+QString codigoDaEspecie(TEspecieDocumento especie, std::span<const CodigoDoLayout<TEspecieDocumento>> tabela,
+                        QStringView outras)
+{
+    for (const auto& [valor, codigo] : tabela)
+        if (valor == especie)
+            return QString::fromUtf16(codigo);
+    return outras.toString();
+}
+
+QString aceite(const TBolTitulo& titulo)
+{
+    return titulo.AceiteDocumento == TAceiteDocumento::adSim ? QStringLiteral("A") : QStringLiteral("N");
 }
 
 SlipError semTitulos()

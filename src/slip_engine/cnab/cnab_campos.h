@@ -9,10 +9,12 @@
 
 #include <QString>
 #include <QStringView>
+#include <span>
 
 namespace slip::cnab {
 
 using campos::B;
+using campos::Campo;
 using campos::L;
 using campos::L0;
 using campos::Z;
@@ -48,8 +50,10 @@ QString horaHHMMSS(const QDateTime& data);
 // the field holds, would reach the bank as another amount: the slip is refused instead.
 QString centavos(const Currency& valor, int n, const TBolTitulo& titulo);
 
-// "#,##0.00" with the Brazilian separators, to the nearest cent.
+// "#,##0.00" with the Brazilian separators, to the nearest cent; and of an amount in cents (the
+// totals of a return, which may not fit an amount).
 QString valorBrasileiro(const Currency& valor);
+QString centavosBrasileiros(__int128 centavos);
 
 // The bank code of the slip's beneficiary account, three digits.
 QString codigoBanco(const TBolTitulo& titulo);
@@ -61,17 +65,6 @@ QStringView campo(const QString& linha, int de, int ate);
 // The character at `posicao` (from 1), or a blank past the end of the line.
 QChar caractere(const QString& linha, int posicao);
 
-// A whole number; anything else (blanks included) raises ConversionError.
-int inteiro(QStringView texto);
-
-// An amount held in cents, as the files keep it: digits with an optional sign, nothing else.
-Currency valorCentavos(QStringView texto);
-
-// A date of the files from its day, month and year texts; a two-digit year above 69 is 19yy, any
-// other 20yy. A date that does not exist raises ConversionError, except that an all-zero date (what
-// the banks write for a date that has not happened yet) gives a date not set.
-QDateTime data(QStringView dia, QStringView mes, QStringView ano);
-
 // "1" or "01" person, "2" or "02" company, anything else other.
 TTipoInscricao inscricaoDoCodigo(QStringView codigo);
 
@@ -81,8 +74,38 @@ QString codigoInscricao400(TTipoInscricao tipo);
 // The message of a slip that a remittance layout cannot carry.
 QString comTitulo(const QString& mensagem, const TBolTitulo& titulo);
 
-// "O retorno está vazio. Não há dados para processar"
-SlipError retornoVazio();
+// A number of the slip in a numeric field of a remittance, zero-filled; refused, naming the field
+// and the slip, when it holds anything but digits or more digits than the field.
+QString numeroDoTitulo(const campos::Campo& campo, int largura, const TBolTitulo& titulo);
+
+// The CPF or CNPJ of the beneficiary or of the payer as the numeric field takes it: its digits, the
+// marks it may have been typed with (". - /" and blanks) left out.
+QString inscricaoCedente(const TBolTitulo& titulo, int largura);
+QString inscricaoSacado(const TBolTitulo& titulo, int largura);
+
+// The payer's CEP, its digits filled with zeros on the right to eight.
+QString cepSacado(const TBolTitulo& titulo);
+
+// A layout's code for a value of the model (an occurrence, a species).
+template <typename Enum> struct CodigoDoLayout
+{
+    Enum valor;
+    const char16_t* codigo;
+};
+
+// The layout's code for the slip's occurrence; one the layout has no code for is refused, naming
+// the slip ("Ocorrência inválida em remessa").
+QString codigoDaOcorrencia(const TBolTitulo& titulo, std::span<const CodigoDoLayout<TTipoOcorrencia>> tabela);
+
+// The layout's code for a species, or its code for all the others.
+QString codigoDaEspecie(TEspecieDocumento especie, std::span<const CodigoDoLayout<TEspecieDocumento>> tabela,
+                        QStringView outras);
+
+// "A" accepted, "N" not.
+QString aceite(const TBolTitulo& titulo);
+
+// "O retorno está vazio. Não há dados para processar", of line 1.
+RetornoInvalido retornoVazio();
 
 // "Não há títulos para gerar remessa"
 SlipError semTitulos();

@@ -87,7 +87,6 @@ private:
     void definir(const QString& nome, const QString& texto) { l.item(nome).text = texto; }
     void esvaziar(const QString& nome) { l.item(nome).text.clear(); }
 
-    void verificarNossoNumero() const;
     void textosDeTrabalho();
     QStringList linhasPadrao() const;
     QStringList linhasCorrespondente320(bool comAviso) const;
@@ -138,23 +137,6 @@ private:
     QString m_cip;
     QStringList m_instrucoes;
 };
-
-void Preenchimento::verificarNossoNumero() const
-{
-    const QString numero = Aparar(t.NossoNumero);
-    const QString invalido = QStringLiteral("Nosso Número em branco ou Inválido (") + t.NossoNumero + QStringLiteral(")!");
-    if (numero.isEmpty())
-        throw SlipError(invalido);
-    bool zero = true;
-    for (const QChar c : numero) {
-        if (c < u'0' || c > u'9')
-            throw ConversionError(
-                QStringLiteral("Nosso Número: '%1' não é um valor inteiro válido").arg(t.NossoNumero));
-        zero = zero && c == u'0';
-    }
-    if (zero)
-        throw SlipError(invalido);
-}
 
 void Preenchimento::textosDeTrabalho()
 {
@@ -597,7 +579,6 @@ void Preenchimento::linhaDigitavelDoRecibo()
 
 void Preenchimento::executar()
 {
-    verificarNossoNumero();
     textosDeTrabalho();
     montarInstrucoes();
     m_nomeBanco = t.Cedente.ContaBancaria.Banco.Nome();
@@ -626,21 +607,25 @@ void Preenchimento::executar()
 
 void TBolTitulo::PrepararBoleto(TBoleto& ABoleto)
 {
+    validarBoleto();
     Preenchimento(*this, ABoleto, Modelo::Geral).executar();
 }
 
 void TBolTitulo::PrepararBoleto104(TBoleto104& ABoleto)
 {
+    validarBoleto();
     Preenchimento(*this, ABoleto, Modelo::Caixa).executar();
 }
 
 void TBolTitulo::PrepararBoleto021(TBoleto021& ABoleto)
 {
+    validarBoleto();
     Preenchimento(*this, ABoleto, Modelo::Banestes).executar();
 }
 
 void TBolTitulo::PrepararBoletoSemRegistro(TBoletoSemRegistro& ABoleto)
 {
+    validarBoleto();
     Preenchimento(*this, ABoleto, Modelo::SemRegistro).executar();
 }
 

@@ -5,20 +5,19 @@
 #include "impressao/BolBoleto104.h"
 #include "impressao/BolBoleto5.h"
 #include "impressao/BolBoleto5SemRegistro.h"
-#include "slip_clock.h"
-#include "slip_error.h"
-
+#include "impressao/visualizacao_boleto.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
 #include "platform/report/output.h"
-#include "platform/report/preview.h"
 #include "platform/report/standard_pdf.h"
-#include "platform/ui/modal_runner.h"
+#include "slip_clock.h"
+#include "slip_error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryFile>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 
@@ -50,14 +49,15 @@ std::unique_ptr<SlipLayout> layoutPreenchido(TBolTitulo& titulo)
     return layout;
 }
 
-void visualizar(const report::Document& documento)
+std::atomic<VisualizacaoBoleto*> visualizacaoInstalada{nullptr};
+
+// The installed preview; a program without screens has none, and says so before any work is done.
+VisualizacaoBoleto& visualizacaoExigida()
 {
-    report::PreviewWindow janela(documento);
-    janela.setWindowTitle(documento.title);
-    janela.resize(500, 500);
-    janela.view()->setZoomMode(report::PageView::ZoomMode::WholePage);
-    janela.setPdfSaveEnabled(true);
-    ui::showModal(janela);
+    VisualizacaoBoleto* visualizacao = visualizacaoInstalada.load();
+    if (visualizacao == nullptr)
+        throw SlipError(QStringLiteral("Visualização do boleto: não há tela de visualização neste programa"));
+    return *visualizacao;
 }
 
 // Characters a file name cannot carry, as the module's file-name routine replaces them.
@@ -90,10 +90,21 @@ QString reservarArquivo(const QString& pasta, const QString& nome)
 
 } // namespace
 
+void definirVisualizacaoBoleto(VisualizacaoBoleto* visualizacao)
+{
+    visualizacaoInstalada.store(visualizacao);
+}
+
+VisualizacaoBoleto* visualizacaoBoleto()
+{
+    return visualizacaoInstalada.load();
+}
+
 void TBolTitulo::Visualizar()
 {
+    VisualizacaoBoleto& visualizacao = visualizacaoExigida();
     const std::unique_ptr<SlipLayout> layout = layoutPreenchido(*this);
-    visualizar(layout->Prepare());
+    visualizacao.visualizar(layout->Prepare());
 }
 
 void TBolTitulo::Imprimir()
@@ -106,8 +117,9 @@ QString TBolTitulo::NomeArquivoPDF() const
 {
     const platform::FormatSettings& formatos = platform::FormatSettings::instance();
     const QDateTime agora = dataHoraAtual();
-    const QString momento = agora.date().toString(QStringLiteral("dd/MM/yyyy")) + u' ' +
-                            agora.time().toString(platform::delphiToQtDateTimePattern(formatos.longTimeFormat));
+    const QString momento =
+        agora.date().toString(QStringLiteral("dd/MM/yyyy")) + u' ' +
+        agora.time().toString(platform::delphiToQtDateTimePattern(formatos.longTimeFormat));
     QString digitos;
     for (const QChar c : momento)
         if (c.isDigit())
@@ -155,8 +167,10 @@ report::Document TBolTitulo::SalvarRelatorioPDF(SlipLayout& ARelatorio, const QS
     return documento;
 }
 
-QString TBolTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGeracao, QStringList& MensagemInstrucao)
+QString TBolTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGeracao,
+                             QStringList& MensagemInstrucao)
 {
+    VisualizacaoBoleto* visualizacao = Operacao.startsWith(u'V') ? &visualizacaoExigida() : nullptr;
     const QString pasta = QDir::tempPath() + QDir::separator();
     const QString nome = NomeArquivoPDF();
     const std::unique_ptr<SlipLayout> layout = layoutPreenchido(*this);
@@ -173,8 +187,8 @@ QString TBolTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGerac
     }
     if (Operacao.startsWith(u'I'))
         report::printDocument(documento);
-    else if (Operacao.startsWith(u'V'))
-        visualizar(documento);
+    else if (visualizacao != nullptr)
+        visualizacao->visualizar(documento);
     return caminho;
 }
 

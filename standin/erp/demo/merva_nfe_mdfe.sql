@@ -1,9 +1,10 @@
 -- Both companies transmit in homologation. Company 1 works through the fiscal-document kit, company 2
 -- through the fiscal-document server (MENSAGEIRO "M"). The demo's first start makes the kit's test
--- certificate and writes its path into CAMINHO_CERTIFICADO; mail goes to the loopback SMTP sink.
+-- certificate and writes its path into CAMINHO_CERTIFICADO; mail goes to the loopback SMTP sink,
+-- company 1's with a login (sent only over STARTTLS).
 
-INSERT INTO MERVA_NFE.PARAMETROS (CODIGO_EMPRESA, IDENTIFICACAO_AMBIENTE_MDFE, IDENTIFICACAO_AMBIENTE_NFE, MENSAGEIRO, TIPO_CERTIFICADO, CAMINHO_CERTIFICADO, SENHA_CERTIFICADO, SERVIDOR_SMTP, PORTA_SMTP, EMAIL_REMETENTE)
-VALUES (1, 2, 2, 'N', 'A1', NULL, 'demo-a1', '127.0.0.1', 2525, 'documentos@transportesdemo.com.br');
+INSERT INTO MERVA_NFE.PARAMETROS (CODIGO_EMPRESA, IDENTIFICACAO_AMBIENTE_MDFE, IDENTIFICACAO_AMBIENTE_NFE, MENSAGEIRO, TIPO_CERTIFICADO, CAMINHO_CERTIFICADO, SENHA_CERTIFICADO, SERVIDOR_SMTP, PORTA_SMTP, EMAIL_REMETENTE, USUARIO_AUT_SMTP, SENHA_EMAIL)
+VALUES (1, 2, 2, 'N', 'A1', NULL, 'demo-a1', '127.0.0.1', 2525, 'documentos@transportesdemo.com.br', 'documentos@transportesdemo.com.br', 'demo-smtp');
 INSERT INTO MERVA_NFE.PARAMETROS (CODIGO_EMPRESA, IDENTIFICACAO_AMBIENTE_MDFE, IDENTIFICACAO_AMBIENTE_NFE, MENSAGEIRO, TIPO_CERTIFICADO, CAMINHO_CERTIFICADO, SENHA_CERTIFICADO, SERVIDOR_SMTP, PORTA_SMTP, EMAIL_REMETENTE)
 VALUES (2, 2, 2, 'M', 'A1', NULL, NULL, '127.0.0.1', 2525, 'santos@transportesdemo.com.br');
 

@@ -4,11 +4,11 @@
 INSERT INTO MERVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, EMAIL, TIPO_MAIL)
 VALUES (1, 10, 'documentos@transportesdemo.com.br', 'FA');
 INSERT INTO MERVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, EMAIL, TIPO_MAIL)
-VALUES (2, 31, 'fiscal@terminaldemo.com.br', 'FA');
+VALUES (2, 531, 'fiscal@terminaldemo.com.br', 'FA');
 INSERT INTO MERVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, EMAIL, TIPO_MAIL)
-VALUES (3, 33, 'nfe@graospaulista.com.br', 'FA');
+VALUES (3, 533, 'nfe@graospaulista.com.br', 'FA');
 INSERT INTO MERVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, EMAIL, TIPO_MAIL)
-VALUES (4, 33, 'compras@graospaulista.com.br', 'CO');
+VALUES (4, 533, 'compras@graospaulista.com.br', 'CO');
 
 UPDATE MERVA_FIS.EMPRESA
    SET SMTP = '127.0.0.1', PORTA = 2525, MAIL_FATURAMENTO_SAIDA = 'faturamento@transportesdemo.com.br',

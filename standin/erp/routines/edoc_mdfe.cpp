@@ -5,6 +5,7 @@
 #include "standin/erp/routines/oracle_values.h"
 
 #include <QDate>
+#include <QRandomGenerator>
 #include <cmath>
 
 namespace erp::routines {
@@ -83,7 +84,7 @@ QString chaveAcessoMDFe(db::RoutineContext& context, const QVariant& idMdfe)
 {
     const QList<QVariantList> linhas = context.queryRows(
         QStringLiteral("SELECT U.CODIGO_ORGAO_SEFAZ, M.DATA_EMISSAO, E.CPF_CNPJ, M.MODELO_CODIGO_DOCUMENTO, "
-                       "M.SERIE, M.NUMERO_MDFE, M.FORMA_EMISSAO, M.ID_MDFE "
+                       "M.SERIE, M.NUMERO_MDFE, M.FORMA_EMISSAO "
                        "FROM MERVA_FIS__MDFE M "
                        "LEFT JOIN MERVA_VEN__ENTIDADE E ON E.ID_ENTIDADE = M.EMITENTE_ID_ENTIDADE "
                        "LEFT JOIN MERVA_MAT__ESTADO U ON U.UF = E.UF "
@@ -100,12 +101,17 @@ QString chaveAcessoMDFe(db::RoutineContext& context, const QVariant& idMdfe)
         serie.isEmpty() || digitos(serie) != serie || serie.size() > 3 || m.value(5).isNull())
         return {};
     const qint64 forma = m.value(6).isNull() ? 1 : m.value(6).toLongLong();
+    // The numeric code is drawn at random (never the manifest's number), so that nobody can guess
+    // a key from the number; the key keeps it for good.
+    const qint64 numero = m.value(5).toLongLong();
+    qint64 codigo = numero;
+    while (codigo == numero)
+        codigo = QRandomGenerator::system()->bounded(qint64(100000000));
     const QString base = QStringLiteral("%1").arg(m.value(0).toLongLong(), 2, 10, QLatin1Char('0')) +
                          emissao.toString(QStringLiteral("yyMM")) + documento.rightJustified(14, QLatin1Char('0')) +
                          modelo.rightJustified(2, QLatin1Char('0')) + serie.rightJustified(3, QLatin1Char('0')) +
-                         QStringLiteral("%1").arg(m.value(5).toLongLong(), 9, 10, QLatin1Char('0')) +
-                         QString::number(forma) +
-                         QStringLiteral("%1").arg(m.value(7).toLongLong() % 100000000, 8, 10, QLatin1Char('0'));
+                         QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) + QString::number(forma) +
+                         QStringLiteral("%1").arg(codigo, 8, 10, QLatin1Char('0'));
     return base + QString::number(digitoModulo11(base));
 }
 

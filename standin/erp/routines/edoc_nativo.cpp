@@ -44,7 +44,8 @@ QVariant formataRgInscricao(db::RoutineContext&, QVariantList& args)
 QVariant valorRecebidoTodos(db::RoutineContext& context, QVariantList& args)
 {
     const QVariant valor = context.queryValue(
-        QStringLiteral("SELECT VALOR_RECEBIDO FROM MERVA_FIN__TITULO_RECEBER WHERE SEQUENCIAL_TITULO = ?1"),
+        QStringLiteral(
+            "SELECT VALOR_RECEBIDO FROM MERVA_FIN__TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = ?1"),
         {args.value(0)});
     return valor.isNull() ? 0.0 : valor.toDouble();
 }

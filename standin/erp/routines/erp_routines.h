@@ -25,6 +25,12 @@ void registerPkgNotaFiscal(db::RoutineRegistry& registry);
 void registerEdocNativo(db::RoutineRegistry& registry);
 void registerEdocMdfe(db::RoutineRegistry& registry);
 void registerComposicaoVirtual(db::RoutineRegistry& registry);
+// The receivables' slips: nosso número, open and updated values, instalment, beneficiary code,
+// amounts in words.
+void registerPkgTituloReceber(db::RoutineRegistry& registry);
+void registerPkgRemessa(db::RoutineRegistry& registry);
+void registerExtenso(db::RoutineRegistry& registry);
+void registerPkgItemPedidoLote(db::RoutineRegistry& registry);
 
 // The access key of a manifest from its emitter's state and CNPJ, issue date, model, series,
 // number, issue mode and id (the manifest's code); empty when a part is missing.

@@ -107,10 +107,12 @@ QVariant descricao(const QVariant& valor, const QHash<QString, QString>& descric
 
 QVariant descricaoSituacaoMdfe(db::RoutineContext&, QVariantList& args)
 {
+    // The names the manifest list gives the same letters, so that a manifest is called the same
+    // on both screens; the list has no name of its own for one in process.
     static const QHash<QString, QString> descricoes{
-        {QStringLiteral("D"), QStringLiteral("Digitação")},
+        {QStringLiteral("D"), QStringLiteral("Aberto")},
         {QStringLiteral("P"), QStringLiteral("Processamento")},
-        {QStringLiteral("A"), QStringLiteral("Autorizado")},
+        {QStringLiteral("A"), QStringLiteral("Emitido")},
         {QStringLiteral("G"), QStringLiteral("Denegado")},
         {QStringLiteral("C"), QStringLiteral("Cancelado")},
         {QStringLiteral("E"), QStringLiteral("Encerrado")},

@@ -1,4 +1,5 @@
 #include "platform/db/routine_registry.h"
+#include "standin/erp/database_link.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/routines/erp_routines.h"
 
@@ -25,6 +26,11 @@ void registerRoutines()
         routines::registerEdocNativo(registry);
         routines::registerEdocMdfe(registry);
         routines::registerComposicaoVirtual(registry);
+        routines::registerPkgTituloReceber(registry);
+        routines::registerPkgRemessa(registry);
+        routines::registerExtenso(registry);
+        routines::registerPkgItemPedidoLote(registry);
+        registerDatabaseLinks(registry);
     });
 }
 

@@ -22,6 +22,12 @@ ALTER TABLE MERVA_FIS.MDFE ADD DATA_ENCERRAMENTO DATE;
 ALTER TABLE MERVA_FIS.MDFE ADD NUMERO_PROTOCOLO_ENCERRAMENTO VARCHAR2(20);
 ALTER TABLE MERVA_FIS.MDFE ADD USUARIO_ENCERRAMENTO VARCHAR2(30);
 
+-- The registered events as stored and mailed (procEventoMDFe: the signed event with the
+-- authority's answer): the cancellation's is XML_CANCELAMENTO above, the closing's here, and each
+-- driver inclusion's with the driver row it added.
+ALTER TABLE MERVA_FIS.MDFE ADD XML_ENCERRAMENTO CLOB;
+ALTER TABLE MERVA_FIS.MDFE_MOTORISTA ADD XML_INCLUSAO CLOB;
+
 -- Batch numbers of the MDF-e sends (idLote).
 CREATE SEQUENCE MERVA_FIS.SQ_MDFE_NUMERO_LOTE START WITH 1;
 

@@ -19,7 +19,7 @@ CREATE TABLE MERVA.NOTIFICACAO (
   USUARIO_CRIACAO         VARCHAR2(30),
   TIPO                    VARCHAR2(1),
   REMETENTE               VARCHAR2(100),
-  DESTINATARIO            VARCHAR2(100),
+  DESTINATARIO            VARCHAR2(2000),  -- several addresses joined by ";"
   ASSUNTO                 VARCHAR2(200),
   MENSAGEM                CLOB,
   ENVIADO                 INTEGER,

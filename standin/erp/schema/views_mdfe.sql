@@ -63,11 +63,10 @@ UNION ALL SELECT 9, 'Perigosa (carga frigorificada)' FROM DUAL
 UNION ALL SELECT 10, 'Perigosa (conteinerizada)' FROM DUAL
 UNION ALL SELECT 11, 'Perigosa (carga geral)' FROM DUAL;
 
--- Kinds of toll voucher.
+-- Kinds of toll voucher: the codes layout 3.00 of the MDF-e accepts.
 CREATE VIEW MERVA_FIS.V_TIPO_VALE_PEDAGIO AS
 SELECT '01' CODIGO, 'TAG' DESCRICAO FROM DUAL
-UNION ALL SELECT '02', 'Cupom' FROM DUAL
-UNION ALL SELECT '03', 'Cartão' FROM DUAL;
+UNION ALL SELECT '04', 'Leitura de placa' FROM DUAL;
 
 -- Vehicle combinations (axles) of a toll voucher.
 CREATE VIEW MERVA_FIS.V_COMBINACAO_VEICULAR AS

@@ -2,11 +2,19 @@
 
 #include "standin/services/manager_edoc/manager_edoc_documentos.h"
 
+#include "platform/core/error.h"
+#include "platform/kit/assinatura.h"
+#include "platform/kit/certificado.h"
+#include "platform/kit/mdfe_xml.h"
+
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <QUuid>
 #include <algorithm>
 
 namespace standin {
@@ -107,6 +115,9 @@ struct ManagerEdocStandin::Estado
     int proximoHandle = 1;
     int proximoProtocolo = 1;
     ManagerEdocStandin::AutoridadeMDFe autoridadeMDFe;
+    // Test certificates of the emitters whose events the server signs, made on first use.
+    std::unique_ptr<QTemporaryDir> pastaCertificados;
+    QString senhaCertificados;
 
     RespostaHttp tratar(const RequisicaoGravada& r);
 
@@ -128,6 +139,7 @@ struct ManagerEdocStandin::Estado
     RespostaHttp descarta(const QString& tipo, const net::FormFields& campos);
     RespostaHttp cancela(const QString& tipo, const net::FormFields& campos);
     RespostaHttp evento(const QString& tipo, const QString& operacao, const net::FormFields& campos);
+    std::pair<QString, QString> certificadoDoEmitente(const QString& cnpj);
     RespostaHttp condutorNaAutoridade(const net::FormFields& campos);
     RespostaHttp inutiliza(const QString& tipo, const QString& cnpj, const net::FormFields& campos);
     RespostaHttp status(const QString& tipo) const;
@@ -513,18 +525,52 @@ RespostaHttp ManagerEdocStandin::Estado::evento(const QString& tipo, const QStri
 RespostaHttp ManagerEdocStandin::Estado::condutorNaAutoridade(const net::FormFields& campos)
 {
     const QString chave = campo(campos, QStringLiteral("ChaveNota"));
-    const QString resposta = autoridadeMDFe(chave, campo(campos, QStringLiteral("NumProtocolo")),
-                                            campo(campos, QStringLiteral("NomeCondutor")),
-                                            campo(campos, QStringLiteral("CPFCondutor")));
-    const auto elemento = [&resposta](const char* nome) {
-        const QRegularExpression padrao(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome)));
-        return padrao.match(resposta).captured(1);
-    };
-    const QString cStat = elemento("cStat");
-    if (cStat != QLatin1String("135"))
-        return excecao(QStringLiteral("EspdManEventoException"), cStat + QStringLiteral(" - ") + elemento("xMotivo"));
+    kit::mdfe::PedidoEvento pedido;
+    pedido.tpEvento = kit::mdfe::kInclusaoCondutor;
+    pedido.chave = chave;
+    pedido.tpAmb = configs.value(QStringLiteral("mdfe")).ambiente;
+    pedido.cnpj = chave.mid(6, 14);
+    pedido.dhEvento = campo(campos, QStringLiteral("DHEvento"));
+    pedido.nSeqEvento = qMax(1, campo(campos, QStringLiteral("SequenciaEvento")).toInt());
+    pedido.xNome = campo(campos, QStringLiteral("NomeCondutor")).trimmed();
+    QString cpf;
+    for (const QChar c : campo(campos, QStringLiteral("CPFCondutor")))
+        if (c.isDigit())
+            cpf += c;
+    pedido.cpf = cpf;
+    // The server signs the events it transmits for its clients, with the emitter's certificate.
+    QString assinado;
+    try {
+        const auto [arquivo, senha] = certificadoDoEmitente(pedido.cnpj);
+        assinado = kit::assinarXml(kit::mdfe::montarEvento(pedido), QStringLiteral("infEvento"), arquivo, senha);
+    } catch (const std::exception& e) {
+        return excecao(QStringLiteral("EspdManEventoException"), platform::messageOf(e));
+    }
+    const QList<kit::FalhaEsquema> falhas = kit::mdfe::validarEvento(assinado);
+    if (!falhas.isEmpty())
+        return excecao(QStringLiteral("EspdManEventoException"), kit::descreverFalhas(falhas));
+    // The authority's answer goes back as it came; a registered event as the procEventoMDFe the
+    // client keeps.
+    const QString resposta = autoridadeMDFe(assinado);
+    if (!resposta.contains(QLatin1String("<cStat>135</cStat>")))
+        return texto(resposta);
     registrar(QStringLiteral("mdfe"), QStringLiteral("inccond"), chave, campos);
-    return texto(QStringLiteral("%1|135|%2").arg(elemento("nProt"), elemento("xMotivo")));
+    return texto(kit::mdfe::procEvento(assinado, resposta));
+}
+
+std::pair<QString, QString> ManagerEdocStandin::Estado::certificadoDoEmitente(const QString& cnpj)
+{
+    if (!pastaCertificados) {
+        pastaCertificados = std::make_unique<QTemporaryDir>();
+        senhaCertificados = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    const QString arquivo = pastaCertificados->filePath(cnpj + QStringLiteral(".pfx"));
+    if (!QFile::exists(arquivo)) {
+        const QDateTime agora = QDateTime::currentDateTimeUtc();
+        kit::gerarCertificadoTeste(arquivo, senhaCertificados, cnpj, QStringLiteral("EMITENTE ") + cnpj,
+                                   agora.addDays(-1), agora.addYears(1));
+    }
+    return {arquivo, senhaCertificados};
 }
 
 RespostaHttp ManagerEdocStandin::Estado::inutiliza(const QString& tipo, const QString& cnpj,

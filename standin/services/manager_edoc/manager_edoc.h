@@ -127,11 +127,12 @@ public:
     QList<EventoManager> eventos() const;
 
     // The tax authority behind the manifests this server never sent (the kit-mode manager sends
-    // them through the fiscal-document kit): a driver inclusion of such a manifest is registered
-    // there. Given the key, the authorisation protocol and the driver's name and CPF, it returns
-    // the authority's event reply XML. Without it such a manifest is unknown here.
-    using AutoridadeMDFe = std::function<QString(const QString& chave, const QString& protocolo,
-                                                 const QString& nome, const QString& cpf)>;
+    // them through the fiscal-document kit): a driver inclusion of such a manifest is sent there
+    // as the server builds it, a signed eventoMDFe (signed with a test certificate of the key's
+    // emitter the server makes on first use). Given the event, it returns the authority's
+    // retEventoMDFe; the server answers the client with it, or, when registered, with the
+    // procEventoMDFe. Without it such a manifest is unknown here.
+    using AutoridadeMDFe = std::function<QString(const QString& eventoAssinado)>;
     void setAutoridadeMDFe(AutoridadeMDFe autoridade);
     // Empties documents, events, scripts and the record; accounts and configuration stay.
     void limpar();

@@ -2,10 +2,15 @@
 
 #include "platform/core/error.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -181,15 +186,45 @@ struct SmtpSink::Estado
     quint16 porta = 0;
     QThread* linha = nullptr;
     QTcpServer* servidor = nullptr;
+    QSslCertificate certificado;
+    QSslKey chave;
+    QString pasta;
+    int gravadas = 0;
+
+    bool oferecerTls() const { return !certificado.isNull() && !chave.isNull(); }
+    // The file of one more message in the folder; empty without a folder.
+    QString arquivoNovo()
+    {
+        const QMutexLocker bloqueio(&mutex);
+        if (pasta.isEmpty())
+            return {};
+        QDir().mkpath(pasta);
+        return QDir(pasta).filePath(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) +
+                                    QStringLiteral("-%1.eml").arg(++gravadas));
+    }
 };
 
 namespace {
+
+// Every connection as a TLS-capable socket, still plain until the client asks for STARTTLS.
+class ServidorSmtp : public QTcpServer
+{
+protected:
+    void incomingConnection(qintptr descritor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(descritor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
 
 // One client's conversation, on the sink's thread.
 class Sessao : public QObject
 {
 public:
-    Sessao(QTcpSocket* socket, std::shared_ptr<SmtpSink::Estado> estado)
+    Sessao(QSslSocket* socket, std::shared_ptr<SmtpSink::Estado> estado)
         : QObject(socket), m_socket(socket), m_estado(std::move(estado))
     {
         connect(socket, &QTcpSocket::readyRead, this, [this] { ler(); });
@@ -221,6 +256,8 @@ private:
                 mensagem.remetente = m_remetente;
                 mensagem.destinatarios = m_destinatarios;
                 mensagem.usuario = m_usuario;
+                mensagem.tls = m_socket->isEncrypted();
+                mensagem.arquivo = gravar(m_dados);
                 {
                     const QMutexLocker bloqueio(&m_estado->mutex);
                     m_estado->mensagens.append(mensagem);
@@ -255,10 +292,22 @@ private:
         }
         const QByteArray comando = linha.left(linha.indexOf(' ') < 0 ? linha.size() : linha.indexOf(' ')).toUpper();
         const QByteArray argumento = linha.mid(comando.size()).trimmed();
+        const bool exigeTls = m_estado->oferecerTls() && !m_socket->isEncrypted();
         if (comando == "EHLO") {
-            m_socket->write("250-localhost\r\n250-AUTH PLAIN LOGIN\r\n250-8BITMIME\r\n250 SIZE 52428800\r\n");
+            m_socket->write(exigeTls ? "250-localhost\r\n250-STARTTLS\r\n250-8BITMIME\r\n250 SIZE 52428800\r\n"
+                                     : "250-localhost\r\n250-AUTH PLAIN LOGIN\r\n250-8BITMIME\r\n250 SIZE 52428800\r\n");
         } else if (comando == "HELO") {
             responder("250 localhost");
+        } else if (comando == "STARTTLS" && exigeTls) {
+            responder("220 2.0.0 Pronto para iniciar o TLS");
+            m_socket->flush();
+            m_socket->setLocalCertificate(m_estado->certificado);
+            m_socket->setPrivateKey(m_estado->chave);
+            m_socket->startServerEncryption();
+            m_remetente.clear();
+            m_destinatarios.clear();
+        } else if (comando == "AUTH" && exigeTls) {
+            responder("530 5.7.0 Emita STARTTLS antes de se autenticar");
         } else if (comando == "AUTH") {
             const QList<QByteArray> partes = argumento.split(' ');
             const QByteArray mecanismo = partes.value(0).toUpper();
@@ -309,8 +358,21 @@ private:
         }
     }
 
+    // The message as an .eml file of the folder, readable by the owner only (it holds fiscal data).
+    QString gravar(const QByteArray& dados)
+    {
+        const QString arquivo = m_estado->arquivoNovo();
+        if (arquivo.isEmpty())
+            return {};
+        QSaveFile saida(arquivo);
+        if (!saida.open(QIODevice::WriteOnly) || saida.write(dados) < 0 || !saida.commit())
+            return {};
+        QFile::setPermissions(arquivo, QFile::ReadOwner | QFile::WriteOwner);
+        return arquivo;
+    }
+
     enum EstadoSessao { Comandos, Dados, LoginUsuario, LoginSenha, LoginPlain };
-    QTcpSocket* m_socket;
+    QSslSocket* m_socket;
     std::shared_ptr<SmtpSink::Estado> m_estado;
     QByteArray m_pendente;
     QByteArray m_dados;
@@ -333,7 +395,7 @@ quint16 SmtpSink::iniciar(quint16 porta)
 {
     parar();
     auto* linha = new QThread;
-    auto* servidor = new QTcpServer;
+    auto* servidor = new ServidorSmtp;
     if (!servidor->listen(QHostAddress::LocalHost, porta)) {
         const QString erro = servidor->errorString();
         delete servidor;
@@ -344,7 +406,7 @@ quint16 SmtpSink::iniciar(quint16 porta)
     std::shared_ptr<Estado> estado = m_estado;
     QObject::connect(servidor, &QTcpServer::newConnection, servidor, [servidor, estado] {
         while (QTcpSocket* socket = servidor->nextPendingConnection())
-            new Sessao(socket, estado);
+            new Sessao(static_cast<QSslSocket*>(socket), estado);
     });
     QObject::connect(linha, &QThread::finished, servidor, &QObject::deleteLater);
     linha->start();
@@ -352,6 +414,19 @@ quint16 SmtpSink::iniciar(quint16 porta)
     m_estado->servidor = servidor;
     m_estado->porta = servidor->serverPort();
     return m_estado->porta;
+}
+
+void SmtpSink::habilitarStartTls(const QSslCertificate& certificado, const QSslKey& chave)
+{
+    const QMutexLocker bloqueio(&m_estado->mutex);
+    m_estado->certificado = certificado;
+    m_estado->chave = chave;
+}
+
+void SmtpSink::setPastaMensagens(const QString& pasta)
+{
+    const QMutexLocker bloqueio(&m_estado->mutex);
+    m_estado->pasta = pasta;
 }
 
 void SmtpSink::parar()

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -29,11 +31,15 @@ struct SmtpMensagem
     QString corpo;        // the first text part, decoded
     QList<SmtpAnexo> anexos;
     QByteArray bruto;     // the DATA as received, dot-stuffing removed
+    bool tls = false;     // the session was encrypted (STARTTLS) when the message came
+    QString arquivo;      // the .eml file it was written to, when a folder is set
 };
 
 // A loopback SMTP server that accepts every message and keeps it. It runs on a thread of its own,
 // so a client that blocks the caller's thread (the kit's mail operations) is still served.
-// AUTH PLAIN and LOGIN are accepted with any password; STARTTLS is not offered.
+// AUTH PLAIN and LOGIN are accepted with any password. With a certificate it offers STARTTLS and
+// then takes a login only over TLS, as a real server does; without one it offers none. With a
+// folder it writes each message there as an .eml file, so that a user of the demo can read it.
 class SmtpSink
 {
 public:
@@ -45,6 +51,10 @@ public:
     // Listens on 127.0.0.1; port 0 picks a free one. Returns the port; raises platform::Error when
     // it cannot listen.
     quint16 iniciar(quint16 porta = 0);
+    // Offer STARTTLS with this certificate and key (before iniciar).
+    void habilitarStartTls(const QSslCertificate& certificado, const QSslKey& chave);
+    // Write every message received into this folder as "<yyyyMMdd-hhmmss-zzz>-<n>.eml" (owner only).
+    void setPastaMensagens(const QString& pasta);
     void parar();
     quint16 porta() const;
 

@@ -181,6 +181,101 @@ inline void preencherTitulo(TBolTitulo& t, const QString& banco)
     s.Endereco.setEstado(u"SP"_s);
 }
 
+// A CNAB 400 return as a bank writes it: the header, the details, every record numbered by its line
+// at 395-400, and a trailer counting the details (type "1") at 18-25 and summing their amounts
+// (153-165) at 26-39.
+inline QStringList retorno400(const QString& cabecalho, const QStringList& detalhes)
+{
+    QStringList linhas{cabecalho};
+    linhas << detalhes;
+    qint64 titulos = 0;
+    qint64 total = 0;
+    for (const QString& d : detalhes) {
+        if (d.startsWith(u'1')) {
+            ++titulos;
+            total += d.mid(152, 13).toLongLong();
+        }
+    }
+    linhas << Linha(400)
+                  .em(1, 7, QStringLiteral("9201") + cabecalho.mid(76, 3))
+                  .em(18, 25, QString::number(titulos).rightJustified(8, u'0'))
+                  .em(26, 39, QString::number(total).rightJustified(14, u'0'));
+    for (qsizetype i = 0; i < linhas.size(); ++i)
+        linhas[i].replace(394, 6, QString::number(i + 1).rightJustified(6, u'0'));
+    return linhas;
+}
+
+// A CNAB 240 return of bank 104 as the bank writes it: the file and batch headers, the segments
+// numbered in the batch (9-13), the batch trailer counting its records, its titles (T segments) and
+// their total, and the file trailer counting the file's records.
+inline QStringList retorno240(const QString& cabecalho, const QString& lote, const QStringList& segmentos)
+{
+    QStringList linhas{cabecalho, lote};
+    qint64 titulos = 0;
+    qint64 total = 0;
+    for (qsizetype i = 0; i < segmentos.size(); ++i) {
+        QString s = segmentos[i];
+        s.replace(8, 5, QString::number(i + 1).rightJustified(5, u'0'));
+        if (s.at(13) == u'T') {
+            ++titulos;
+            total += s.mid(81, 15).toLongLong();
+        }
+        linhas << s;
+    }
+    linhas << Linha(240)
+                  .em(1, 8, u"10400015")
+                  .em(18, 23, QString::number(segmentos.size() + 2).rightJustified(6, u'0'))
+                  .em(24, 29, QString::number(titulos).rightJustified(6, u'0'))
+                  .em(30, 46, QString::number(total).rightJustified(17, u'0'));
+    linhas << Linha(240)
+                  .em(1, 8, u"10499999")
+                  .em(18, 23, u"000001")
+                  .em(24, 29, QString::number(segmentos.size() + 4).rightJustified(6, u'0'));
+    return linhas;
+}
+
+// Right-aligned, zero-filled, as the layouts write numbers.
+inline QString z(const QString& v, int n)
+{
+    return PreencherCampo(v, n, false, u'0');
+}
+
+// The header of a CNAB 400 return of `banco`, with the file number at `de`-`ate`.
+inline QString cabecalho400(const QString& banco, const QString& nome, int de, int ate, const QString& numero)
+{
+    return Linha(400)
+        .em(1, 19, u"02RETORNO01COBRANCA")
+        .em(47, 76, nome)
+        .em(77, 79, banco)
+        .em(95, 100, u"080325")
+        .em(de, ate, numero);
+}
+
+// A detail of the layout of banks 341 and 653 with the fields the reader cannot do without.
+inline Linha detalhe341(int sequencia, const QString& especie = u"01"_s)
+{
+    Linha l(400);
+    l.em(1, 1, u"1")
+        .em(2, 3, u"02")
+        .em(63, 70, z(QString::number(sequencia), 8))
+        .em(109, 110, u"06")
+        .zeros(111, 116)
+        .zeros(147, 152)
+        .em(153, 165, z(QString::number(sequencia), 13))
+        .em(174, 175, especie)
+        .zeros(176, 188)
+        .zeros(215, 292)
+        .em(296, 301, u"150125");
+    return l;
+}
+
+// A return of the layout of banks 341 and 653 with the given details.
+inline QStringList retornoCom(const QStringList& detalhes, const QString& banco = u"341"_s)
+{
+    return retorno400(cabecalho400(banco, u"CEDENTE                       "_s, 109, 113, u"00001"_s),
+                      detalhes);
+}
+
 // Writes the remittance of `titulos` through the collection and gives back its lines as stored.
 class Remessa
 {

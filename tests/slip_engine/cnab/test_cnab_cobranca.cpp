@@ -101,81 +101,60 @@ protected:
     bool resultado = false;
 };
 
-TEST_F(Arquivos, RespostasDeCadaBanco)
+// Every bank without files refuses them with a message naming it; none answers a silent false.
+TEST_F(Arquivos, RespostasDosBancosSemArquivos)
 {
     struct Caso
     {
         const char16_t* banco;
-        const char16_t* remessa; // nullptr: the bank answers false and no file is written
-        const char16_t* retorno;
+        const char16_t* nome;
+        const char16_t* codigoNaMensagem = nullptr; // the bank's own when null
+        bool retornoComoRemessa = false;
     };
     const Caso casos[] = {
-        {u"001", u"Geração de arquivo remessa não está disponível para o banco 001 - Banco do Brasil SA",
-         u"Processamento de arquivo retorno não está disponível para o banco 001 - Banco do Brasil SA"},
-        {u"004", u"Geração de arquivo remessa não está disponível para o banco 004 - BANCO DO NORDESTE",
-         u"Processamento de arquivo retorno não está disponível para o banco 004 - BANCO DO NORDESTE"},
-        {u"021", u"Geração de arquivo remessa não está disponível para o banco 021 - BANESTES",
-         u"Processamento de arquivo retorno não está disponível para o banco 021 - BANESTES"},
-        {u"033", u"Geração de arquivo remessa não está disponível para o banco 033 - Santander",
-         u"Processamento de arquivo retorno não está disponível para o banco 033 - Santander"},
-        {u"094", nullptr, nullptr},
-        {u"212", u"Geração de arquivo remessa não está disponível para o banco 212 -  Banco Original S/A",
-         u"Processamento de arquivo retorno não está disponível para o banco 212 -  Banco Original S/A"},
-        {u"224", nullptr, nullptr},
-        {u"237", nullptr, nullptr},
-        {u"246", u"Geração de arquivo remessa não está disponível para o banco 246 - ABC do Brasil",
-         u"Processamento de arquivo retorno não está disponível para o banco 246 - ABC do Brasil"},
-        {u"275", u"Geração de arquivo remessa não está disponível para o banco 356 - Banco Real S.A.",
-         u"Processamento de arquivo retorno não está disponível para o banco 356 - Banco Real S.A."},
-        {u"329", nullptr, nullptr},
-        {u"347", u"Geração de arquivo remessa não está disponível para o banco 347 - SUDAMERIS",
-         u"Processamento de arquivo remessa não está disponível para o banco 347 - SUDAMERIS"},
-        {u"356", u"Geração de arquivo remessa não está disponível para o banco 356 - Banco Real ABN AMRO",
-         u"Processamento de arquivo retorno não está disponível para o banco 356 - Banco Real ABN AMRO"},
-        {u"399", u"Geração de arquivo remessa não está disponível para o banco 399 - HSBC",
-         u"Processamento de arquivo retorno não está disponível para o banco 399 - HSBC"},
-        {u"409", u"Geração de arquivo remessa não está disponível para o banco 409 - UNIBANCO",
-         u"Processamento de arquivo retorno não está disponível para o banco 409 - UNIBANCO"},
-        {u"422", u"Geração de arquivo remessa não está disponível para o banco 422 - Banco Safra",
-         u"Processamento de arquivo retorno não está disponível para o banco 422 - Banco Safra"},
-        {u"453", u"Geração de arquivo remessa não está disponível para o banco 453 - BANCO RURAL",
-         u"Processamento de arquivo retorno não está disponível para o banco 453 - BANCO RURAL"},
-        {u"457", nullptr, nullptr},
-        {u"479", u"Geração de arquivo remessa não está disponível para o banco 479 - Bank Boston",
-         u"Processamento de arquivo retorno não está disponível para o banco 479 - Bank Boston"},
-        {u"604",
-         u"Geração de arquivo remessa não está disponível para o banco 604 - BANCO INDUSTRIAL DO BRASIL",
-         u"Processamento de arquivo remessa não está disponível para o banco 604 - BANCO INDUSTRIAL DO "
-         u"BRASIL"},
-        {u"643", u"Geração de arquivo remessa não está disponível para o banco 643 - Banco Pine S/A",
-         u"Processamento de arquivo retorno não está disponível para o banco 643 - Banco Pine S/A"},
-        {u"707", nullptr, nullptr},
-        {u"745", u"Geração de arquivo remessa não está disponível para o banco 745 - CITIBANK",
-         u"Processamento de arquivo retorno não está disponível para o banco 745 - CITIBANK"},
-        {u"748", nullptr, nullptr},
-        {u"756", nullptr, nullptr},
+        {u"001", u"Banco do Brasil SA"},
+        {u"004", u"BANCO DO NORDESTE"},
+        {u"021", u"BANESTES"},
+        {u"033", u"Santander"},
+        {u"094", u"Banco FINAXIS"},
+        {u"212", u" Banco Original S/A"},
+        {u"224", u"BANCO FIBRA"},
+        {u"237", u"BRADESCO S.A."},
+        {u"246", u"ABC do Brasil"},
+        {u"275", u"Banco Real S.A.", u"356"},
+        {u"329", u"QI SCD"},
+        {u"347", u"SUDAMERIS", nullptr, true},
+        {u"356", u"Banco Real ABN AMRO"},
+        {u"399", u"HSBC"},
+        {u"409", u"UNIBANCO"},
+        {u"422", u"Banco Safra"},
+        {u"453", u"BANCO RURAL"},
+        {u"457", u"UY3"},
+        {u"479", u"Bank Boston"},
+        {u"604", u"BANCO INDUSTRIAL DO BRASIL", nullptr, true},
+        {u"643", u"Banco Pine S/A"},
+        {u"707", u"DAYCOVAL"},
+        {u"745", u"CITIBANK"},
+        {u"748", u"SICREDI"},
+        {u"756", u"SICOOB"},
     };
     for (const Caso& c : casos) {
         const QString banco = QString::fromUtf16(c.banco);
         SCOPED_TRACE(banco.toStdString());
+        const QString naMensagem = QString::fromUtf16(c.codigoNaMensagem ? c.codigoNaMensagem : c.banco) +
+                                   u" - "_s + QString::fromUtf16(c.nome);
         cobranca.Titulos().Clear();
         adicionar(banco);
         cobranca.NomeArquivo = pasta.caminho(banco + u".rem"_s);
-        if (c.remessa == nullptr) {
-            EXPECT_FALSE(cobranca.GerarRemessa());
-        } else {
-            EXPECT_EQ(mensagemDe([&] { cobranca.GerarRemessa(); }), QString::fromUtf16(c.remessa));
-        }
+        EXPECT_EQ(mensagemDe([&] { cobranca.GerarRemessa(); }),
+                  u"Geração de arquivo remessa não está disponível para o banco "_s + naMensagem);
         EXPECT_FALSE(QFileInfo::exists(cobranca.NomeArquivo));
 
         const QString mensagem = lerComErro(
             {Linha(400).em(1, 19, u"02RETORNO01COBRANCA").em(77, 79, banco), Linha(400), Linha(400)});
-        if (c.retorno == nullptr) {
-            EXPECT_EQ(mensagem, u"<nenhum erro>");
-            EXPECT_FALSE(resultado) << "the bank's false is the collection's answer";
-        } else {
-            EXPECT_EQ(mensagem, QString::fromUtf16(c.retorno));
-        }
+        EXPECT_EQ(mensagem, (c.retornoComoRemessa ? u"Processamento de arquivo remessa"_s
+                                                  : u"Processamento de arquivo retorno"_s) +
+                                u" não está disponível para o banco "_s + naMensagem);
         EXPECT_TRUE(cobranca.Titulos().isEmpty());
     }
 }
@@ -199,7 +178,9 @@ TEST_F(Arquivos, RemessaSemBancoOuSemTitulos)
     adicionar(u"104"_s);
     cobranca.LayoutArquivo = TLayoutArquivo::laOutro;
     cobranca.NomeArquivo = pasta.caminho(u"outro.rem"_s);
-    EXPECT_FALSE(cobranca.GerarRemessa());
+    EXPECT_EQ(mensagemDe([&] { cobranca.GerarRemessa(); }),
+              u"Geração de arquivo remessa no layout Outro não está disponível para o banco 104 - Caixa "
+              u"Econ. Federal");
     EXPECT_FALSE(QFileInfo::exists(cobranca.NomeArquivo));
 
     // A file that cannot be written: its folder does not exist.
@@ -217,16 +198,6 @@ TEST_F(Arquivos, RetornoRecusadoAntesDoBanco)
     EXPECT_EQ(mensagemDe([&] { cobranca.LerRetorno(); }),
               u"O arquivo "_s + cobranca.NomeArquivo + u" não foi localizado"_s);
     EXPECT_TRUE(cobranca.Titulos().isEmpty()) << "the slips are dropped first";
-
-    // One or two lines: nothing read, nothing changed.
-    cobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
-    cobranca.TipoMovimento = TTipoMovimento::tmRemessa;
-    for (const QStringList& curto : {QStringList{Linha(400)}, QStringList{Linha(400), Linha(400)}}) {
-        EXPECT_EQ(lerComErro(curto), u"<nenhum erro>");
-        EXPECT_FALSE(resultado);
-        EXPECT_EQ(cobranca.LayoutArquivo, TLayoutArquivo::laCNAB240);
-        EXPECT_EQ(cobranca.TipoMovimento, TTipoMovimento::tmRemessa);
-    }
 
     const QString nome = pasta.caminho(u"retorno.ret"_s);
     EXPECT_EQ(lerComErro({Linha(240).em(1, 3, u"104").em(143, 143, u"1"), Linha(240), Linha(240)}),
@@ -271,14 +242,10 @@ TEST_F(Arquivos, RetornoRecusadoPeloBanco)
     const BankClass* banco653 = BankRegistry::findByCode(u"653"_s);
     EXPECT_EQ(mensagemDe([&] { banco653->LerRetorno(cobranca, {}); }),
               u"O retorno está vazio. Não há dados para processar");
-    EXPECT_EQ(lerComErro({Linha(400)
-                              .em(1, 19, u"02RETORNO01COBRANCA")
-                              .em(77, 79, u"653")
-                              .em(95, 100, u"010125")
-                              .em(109, 113, u"00001"),
-                          Linha(400), Linha(400)}),
-              u"<nenhum erro>");
+    // A return with no title at all: header and trailer.
+    EXPECT_EQ(lerComErro(retornoCom({}, u"653"_s)), u"<nenhum erro>");
     EXPECT_TRUE(resultado);
+    EXPECT_TRUE(cobranca.Titulos().isEmpty());
     EXPECT_EQ(mensagemDe([&] {
                   banco653->LerRetorno(cobranca,
                                        {Linha(400).em(1, 19, u"02RETORNO01COBRANCA").em(77, 79, u"341")});

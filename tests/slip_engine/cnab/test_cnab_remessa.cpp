@@ -137,17 +137,115 @@ TEST_F(Remessas, Cnab240CodigosDoTitulo)
     }
 }
 
-TEST_F(Remessas, Cnab400Banco104IgnoraOcorrenciaEspecieEValores)
+// The occurrence, species and acceptance the slip asks for; the amounts of interest, discount, IOF
+// and rebate the layout leaves at zero.
+TEST_F(Remessas, Cnab400Banco104CodigosDoTitulo)
 {
     TBolTitulo& t = novo(u"104"_s);
-    t.TipoOcorrencia = TTipoOcorrencia::toRemessaProtestar;
-    t.EspecieDocumento = TEspecieDocumento::edCheque;
     t.Instrucoes = {u"linha um"_s, u"linha dois"_s};
-    const QString d = gerar(TLayoutArquivo::laCNAB400)[1];
-    EXPECT_EQ(d.mid(76, 30), u"LINHA UM  LINHA DOIS          ");
-    EXPECT_EQ(d.mid(108, 2), u"01");
-    EXPECT_EQ(d.mid(147, 3), u"09N");
-    EXPECT_EQ(d.mid(160, 58), QString(58, u'0'));
+    struct Caso
+    {
+        TTipoOcorrencia ocorrencia;
+        TEspecieDocumento especie;
+        TAceiteDocumento aceite;
+        const char16_t* de109a110;
+        const char16_t* de148a150;
+    };
+    const Caso casos[] = {
+        {TTipoOcorrencia::toRemessaBaixar, TEspecieDocumento::edDuplicataMercantialIndicacao,
+         TAceiteDocumento::adSim, u"02", u"01A"},
+        {TTipoOcorrencia::toRemessaProtestar, TEspecieDocumento::edNotaPromissoriaRural,
+         TAceiteDocumento::adNao, u"12", u"02N"},
+        {TTipoOcorrencia::toRemessaCancelarInstrucaoProtesto, TEspecieDocumento::edDuplicataServico,
+         TAceiteDocumento::adSim, u"11", u"03A"},
+        {TTipoOcorrencia::toRemessaAlterarNumeroControle, TEspecieDocumento::edNotaSeguro,
+         TAceiteDocumento::adNao, u"06", u"05N"},
+        {TTipoOcorrencia::toRemessaAlterarNomeEnderecoSacado, TEspecieDocumento::edLetraCambio,
+         TAceiteDocumento::adNao, u"09", u"06N"},
+        {TTipoOcorrencia::toRemessaRegistrar, TEspecieDocumento::edCheque, TAceiteDocumento::adNao, u"01",
+         u"09N"},
+    };
+    for (const Caso& c : casos) {
+        t.TipoOcorrencia = c.ocorrencia;
+        t.EspecieDocumento = c.especie;
+        t.AceiteDocumento = c.aceite;
+        const QString d = gerar(TLayoutArquivo::laCNAB400)[1];
+        EXPECT_EQ(d.mid(108, 2), QString::fromUtf16(c.de109a110));
+        EXPECT_EQ(d.mid(147, 3), QString::fromUtf16(c.de148a150));
+        EXPECT_EQ(d.mid(76, 30), u"LINHA UM  LINHA DOIS          ");
+        EXPECT_EQ(d.mid(160, 58), QString(58, u'0'));
+    }
+}
+
+// CPF, CNPJ and CEP go as digits into their numeric fields, however they were typed; what is not a
+// number, or does not fit, is refused naming the field and the slip.
+TEST_F(Remessas, InscricoesECepSoComDigitos)
+{
+    TBolTitulo& t = novo(u"341"_s);
+    t.Cedente.NumeroCPFCGC = u"12.345.678/0001-90"_s;
+    t.Sacado.NumeroCPFCGC = u"192.034.088-27"_s;
+    t.Sacado.Endereco.setCEP(u"80.420-000"_s);
+    EXPECT_EQ(t.Sacado.Endereco.CEP(), u"80420000");
+    t.Sacado.Endereco.setCEP(u"80.420-00"_s);
+    EXPECT_EQ(t.Sacado.Endereco.CEP(), u"8042000") << "every digit kept";
+    t.Sacado.Endereco.setCEP(u"80420-000"_s);
+    QStringList linhas = gerar();
+    EXPECT_EQ(linhas[1].mid(3, 14), u"12345678000190");
+    EXPECT_EQ(linhas[1].mid(220, 14), u"00019203408827");
+    EXPECT_EQ(linhas[1].mid(326, 8), u"80420000");
+
+    cobranca.Titulos().Items(0).Cedente.ContaBancaria.Banco.setCodigo(u"104"_s);
+    linhas = gerar();
+    EXPECT_EQ(linhas[0].mid(18, 14), u"12345678000190");
+    EXPECT_EQ(linhas[1].mid(18, 15), u"012345678000190");
+    EXPECT_EQ(linhas[3].mid(18, 15), u"000019203408827");
+    EXPECT_EQ(linhas[3].mid(128, 8), u"80420000");
+}
+
+TEST_F(Remessas, NumerosQueNaoCabemSaoRecusados)
+{
+    TBolTitulo& t = novo(u"104"_s);
+    t.SeuNumero = u"S-1"_s;
+    struct Caso
+    {
+        const char* nome;
+        const char* banco;
+        TLayoutArquivo layout;
+        std::function<void()> preparar;
+        const char16_t* mensagem;
+    };
+    const Caso casos[] = {
+        {"nosso_numero_240", "104", TLayoutArquivo::laCNAB240,
+         [&] { t.NossoNumero = u"14000000000000123"_s; },
+         u"Nosso Número: '14000000000000123' tem mais de 11 dígitos - Nosso número: 14000000000000123 / Seu "
+         u"número: S-1"},
+        {"nosso_numero_400", "104", TLayoutArquivo::laCNAB400, [&] { t.NossoNumero = u"12345678901"_s; },
+         u"Nosso Número: '12345678901' tem mais de 10 dígitos - Nosso número: 12345678901 / Seu número: S-1"},
+        {"nosso_numero_341", "341", TLayoutArquivo::laCNAB400, [&] { t.NossoNumero = u"123456789"_s; },
+         u"Nosso Número: '123456789' tem mais de 8 dígitos - Nosso número: 123456789 / Seu número: S-1"},
+        {"cpf_com_letra", "341", TLayoutArquivo::laCNAB400, [&] { t.Sacado.NumeroCPFCGC = u"123A"_s; },
+         u"CPF/CNPJ do pagador: 'A' não é um valor inteiro válido - Nosso número: 12345678 / Seu número: "
+         u"S-1"},
+        {"cnpj_longo", "104", TLayoutArquivo::laCNAB240,
+         [&] { t.Cedente.NumeroCPFCGC = u"1234567800019012"_s; },
+         u"CPF/CNPJ do beneficiário: '1234567800019012' tem mais de 14 dígitos - Nosso número: 12345678 / "
+         u"Seu "
+         u"número: S-1"},
+        {"cep_longo", "104", TLayoutArquivo::laCNAB400, [&] { t.Sacado.Endereco.setCEP(u"804200001"_s); },
+         u"CEP do pagador: '804200001' tem mais de 8 dígitos - Nosso número: 12345678 / Seu número: S-1"},
+        {"agencia_em_branco", "341", TLayoutArquivo::laCNAB400,
+         [&] { t.Cedente.ContaBancaria.CodigoAgencia.clear(); },
+         u"Agência: campo obrigatório em branco - Nosso número: 12345678 / Seu número: S-1"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TBolTitulo copia;
+        copia.Assign(t);
+        t.Cedente.ContaBancaria.Banco.setCodigo(QString::fromLatin1(c.banco));
+        c.preparar();
+        EXPECT_EQ(erro(c.layout), QString::fromUtf16(c.mensagem));
+        t.Assign(copia);
+    }
 }
 
 TEST_F(Remessas, Cnab400Bancos341e653DiferemSoNoBanco)

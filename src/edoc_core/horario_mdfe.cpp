@@ -1,0 +1,47 @@
+#include "edoc_core/horario_mdfe.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+QDateTime instanteDoServidor(const QDateTime& relogioServidor)
+{
+    // A DATE has no zone: its wall time is read as the machine's local time.
+    return QDateTime(relogioServidor.date(), relogioServidor.time(), Qt::LocalTime).toUTC();
+}
+
+std::optional<int> segundosDoFuso(const QString& fuso)
+{
+    static const QRegularExpression formato(QStringLiteral("^([+-])(\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch m = formato.match(fuso.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int segundos = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
+    return m.captured(1) == QLatin1String("-") ? -segundos : segundos;
+}
+
+int fusoDoEstado(const QString& fusoHorario, const QString& uf)
+{
+    if (const std::optional<int> coluna = segundosDoFuso(fusoHorario))
+        return *coluna;
+    const QString sigla = uf.trimmed().toUpper();
+    if (sigla == QLatin1String("AC"))
+        return -5 * 3600;
+    static const QStringList quatroHoras = {QStringLiteral("AM"), QStringLiteral("MS"), QStringLiteral("MT"),
+                                            QStringLiteral("RO"), QStringLiteral("RR")};
+    return quatroHoras.contains(sigla) ? -4 * 3600 : -3 * 3600;
+}
+
+QString textoFuso(int fusoSegundos)
+{
+    const int absoluto = qAbs(fusoSegundos);
+    return QStringLiteral("%1%2:%3")
+        .arg(fusoSegundos < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(absoluto / 3600, 2, 10, QLatin1Char('0'))
+        .arg(absoluto % 3600 / 60, 2, 10, QLatin1Char('0'));
+}
+
+QString dataHoraNoFuso(const QDateTime& instante, int fusoSegundos)
+{
+    return instante.toOffsetFromUtc(fusoSegundos).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           textoFuso(fusoSegundos);
+}

@@ -1,0 +1,3 @@
+-- MERVA_FIS: the company's federal inspection registration (SIF) and its origin establishment.
+ALTER TABLE MERVA_FIS.EMPRESA ADD SIF VARCHAR2(20);
+ALTER TABLE MERVA_FIS.EMPRESA ADD ESTABELECIMENTO_ORIGEM VARCHAR2(100);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+
+namespace standin {
+
+// A TLS server's certificate and key for the loopback stand-ins.
+struct CertificadoTls
+{
+    QSslCertificate certificado;
+    QSslKey chave;
+};
+
+// A self-signed certificate (RSA 2048, valid a year) for "localhost" and 127.0.0.1, which its own
+// clients trust by naming it as their authority. Raises platform::Error when OpenSSL fails.
+CertificadoTls gerarCertificadoTls(const QString& nomeComum);
+
+} // namespace standin

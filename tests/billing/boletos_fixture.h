@@ -1,0 +1,68 @@
+#pragma once
+
+#include "edoc_core/gerenciador_servidor.h"
+#include "platform/desktop/shell.h"
+#include "platform/ui/scripted_ui.h"
+#include "support/test_queries.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// A company that e-mails its slips, a customer with two finance addresses, note 1236 (sequence 3)
+// with three titles on banks 001 (9001), 104 (9002) and 237 (9003), each bank with its agency,
+// account and portfolio, and the slip e-mail's text. Slips and merged files go to a folder of the
+// test's own (TMPDIR); the desktop is a recording shell and every dialog is scripted.
+class BoletosFixture : public ::testing::Test
+{
+protected:
+    BoletosFixture();
+    ~BoletosFixture() override;
+
+    void exec(const QString& sql, const db::Params& params = {}) { m_db.exec(sql, params); }
+    QVariant valor(const QString& sql, const db::Params& params = {}) { return scalar(m_db, sql, params); }
+    int contagem(const QString& tabela)
+    {
+        return valor(QStringLiteral("SELECT COUNT(*) FROM ") + tabela).toInt();
+    }
+    // Every row of a query, each a list of its values.
+    QList<QVariantList> linhas(const QString& sql);
+
+    // Key lists as the managers and the receivables screen fill them.
+    void notasNaChave(int chave, const QList<int>& sequenciais);
+    // The texts the dialogs showed, "kind: text".
+    QStringList dialogos() const;
+    QString pasta() const { return m_pasta.path(); }
+
+    TestDatabase m_db;
+    desktop::RecordingShell shell;
+    ui::ScriptedDialogs dialogs;
+
+private:
+    QTemporaryDir m_pasta;
+    QByteArray m_tmpdirAnterior;
+};
+
+// The server-mode manager as the slip routines see it: what its log received.
+class GerenciadorServidorGravado : public IGerenciadorServidor
+{
+public:
+    GerenciadorServidorGravado() { registrarGerenciadorServidor(this); }
+    ~GerenciadorServidorGravado() { registrarGerenciadorServidor(nullptr); }
+    bool isShowing() const override { return mostrando; }
+    bool paginaNFeVisivel() const override { return nfe; }
+    bool paginaNFSeVisivel() const override { return nfse; }
+    void exibirLog(const QString& texto, const QColor& cor) override { linhas.emplace_back(texto, cor); }
+
+    bool mostrando = true;
+    bool nfe = false;
+    bool nfse = false;
+    std::vector<std::pair<QString, QColor>> linhas;
+};
+
+// The text of a PDF as pdftotext reads it, runs of blanks as one.
+QString textoPdf(const QString& pdf);
