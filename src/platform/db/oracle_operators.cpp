@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 // Oracle's operators and the aggregates whose SQLite counterparts answer differently: arithmetic
@@ -210,9 +211,16 @@ struct SumState
     qint64 count;
 };
 
+// SQLite's aggregate memory is aligned for 8 bytes; the state needs 16 (a 128-bit mantissa), so it
+// takes a little more and starts at the first address aligned for it (the same on every call).
 SumState* sumState(sqlite3_context* ctx, bool create)
 {
-    return static_cast<SumState*>(sqlite3_aggregate_context(ctx, create ? int(sizeof(SumState)) : 0));
+    void* raw = sqlite3_aggregate_context(ctx, create ? int(sizeof(SumState) + alignof(SumState)) : 0);
+    if (!raw)
+        return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(raw);
+    const auto aligned = (address + alignof(SumState) - 1) & ~std::uintptr_t(alignof(SumState) - 1);
+    return reinterpret_cast<SumState*>(aligned);
 }
 
 template <int Sign> void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
