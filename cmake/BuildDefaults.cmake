@@ -53,6 +53,13 @@ target_precompile_headers(mdfe_pch_tests PRIVATE ${MDFE_PCH_TESTS})
 
 foreach(donor mdfe_pch_headless mdfe_pch_widgets mdfe_pch_tests)
   set_target_properties(${donor} PROPERTIES AUTOMOC OFF)
+  # ccache's direct mode once handed a checkout a precompiled header made from other contents of
+  # the tree's headers (the build then fails with "redefinition" in a listed header). The headers
+  # are hashed as the preprocessor reads them instead: a few seconds per header, and never stale.
+  if(CCACHE_PROGRAM)
+    set_target_properties(${donor} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${ENV_PROGRAM};CCACHE_SLOPPINESS=pch_defines,time_macros;CCACHE_NODIRECT=true;${CCACHE_PROGRAM}")
+  endif()
 endforeach()
 
 # mdfe_target_defaults(<target> [PCH headless|widgets|tests|none] [UNITY <files per unit>])
