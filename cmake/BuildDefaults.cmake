@@ -13,9 +13,10 @@
 option(MDFE_PRECOMPILED_HEADERS "Compile with the shared precompiled headers" ON)
 
 # The gold linker links the tree several times faster than the default one; it comes with binutils.
+# It does not take AddressSanitizer's register-specific checks: the fuzz build links with the default.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=gold MDFE_GOLD_LINKER)
-if(MDFE_GOLD_LINKER)
+if(MDFE_GOLD_LINKER AND NOT MDFE_FUZZ)
   add_link_options(-fuse-ld=gold)
 endif()
 
@@ -52,6 +53,13 @@ target_precompile_headers(mdfe_pch_tests PRIVATE ${MDFE_PCH_TESTS})
 
 foreach(donor mdfe_pch_headless mdfe_pch_widgets mdfe_pch_tests)
   set_target_properties(${donor} PROPERTIES AUTOMOC OFF)
+  # ccache's direct mode once handed a checkout a precompiled header made from other contents of
+  # the tree's headers (the build then fails with "redefinition" in a listed header). The headers
+  # are hashed as the preprocessor reads them instead: a few seconds per header, and never stale.
+  if(CCACHE_PROGRAM)
+    set_target_properties(${donor} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${ENV_PROGRAM};CCACHE_SLOPPINESS=pch_defines,time_macros;CCACHE_NODIRECT=true;${CCACHE_PROGRAM}")
+  endif()
 endforeach()
 
 # mdfe_target_defaults(<target> [PCH headless|widgets|tests|none] [UNITY <files per unit>])
@@ -87,7 +95,9 @@ function(mdfe_target_defaults target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_UNITY})
     # A batch includes its sources like headers, and GCC then takes every class of a source that
     # uses an unnamed namespace for one in a header.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   # Once the folder has given the target all its sources.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _mdfe_moc_only_when_needed [[${target}]])")

@@ -1,8 +1,9 @@
 // Measures what the embedded backend costs over bare SQLite, in one run:
 //  (a) a cached one-row lookup through db::Connection against the same statement prepared once
 //      with the sqlite3 API (bound, stepped, its cells read into Qt values, reset);
-//  (b) opening a data set of 100,000 rows against a bare sqlite3 loop that reads every cell of the
-//      same rows into Qt values;
+//  (b) opening a data set of 100,000 rows and reading every cell of it as a Qt value, against a
+//      bare sqlite3 loop that reads every cell of the same rows into Qt values (equal work: the
+//      data set decodes its cells when they are read, so the open alone would compare a part);
 //  (c) the memory each held row takes against its values' own size (text as UTF-16, numbers and
 //      dates 8 bytes).
 // Times are the measuring thread's CPU time, medians of runs that alternate the two sides.
@@ -122,6 +123,11 @@ int main(int argc, char** argv)
             db::Query q;
             q.setSqlText(all);
             q.open();
+            for (int r = 0; r < q.recordCount(); ++r)
+                for (int c = 0; c < 5; ++c) {
+                    QVariant v = q.rowValueAt(r, c);
+                    (void)v;
+                }
         },
         [&] {
             sqlite3_stmt* stmt = nullptr;
@@ -137,7 +143,8 @@ int main(int argc, char** argv)
     std::printf("(a) %d cached one-row lookups: db::Connection %.1f ms, bare sqlite3 prepared once %.1f ms, "
                 "ratio %.2f (target 1.5)\n",
                 lookups, layer * 1e3, bare * 1e3, layer / bare);
-    std::printf("(b) %d rows: data set open %.1f ms, bare sqlite3 loop into Qt values %.1f ms, ratio %.2f "
+    std::printf("(b) %d rows: data set open and every cell read %.1f ms, bare sqlite3 loop into Qt values %.1f ms, "
+                "ratio %.2f "
                 "(target 2)\n",
                 heldRows, dataSet * 1e3, bareLoop * 1e3, dataSet / bareLoop);
     std::printf("(c) held row %.0f bytes; its values %.0f bytes; limit 2 x %.0f + 48 = %.0f (ratio to limit %.2f)\n",

@@ -1,7 +1,9 @@
 // Measures what the manifest list costs over its own query: 100,000 manifests of one company and
 // emitter in the embedded database, listed by the list's query
 //  (a) bare: the SQLite text the list's statement becomes, with the same bound values, prepared,
-//      stepped and every cell read into a Qt value with the sqlite3 API;
+//      stepped and every cell read into a Qt value with the sqlite3 API; the emulated routine that
+//      describes each of a manifest's vehicles is written there as the plain subquery it runs, so
+//      that the baseline does the same lookups without the layer's routine calls;
 //  (b) the list: MainTable closed and opened again (its events, the grid's model reset) and the
 //      window painted;
 // and the memory the list keeps per manifest. Targets: (b) at most 3 times (a), under 1.5 KB.
@@ -35,6 +37,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using bench::allocatedBytes;
 using bench::pairedCpuMedians;
+
+// The translated text with each call of the emulated equipment description replaced by the query
+// the routine runs, in plain SQL.
+QString semRotinas(QString sql)
+{
+    const QString chamada = QStringLiteral("\"MERVA_FRO.DESCRICAO_EQUIPAMENTO\"(");
+    for (qsizetype at = sql.indexOf(chamada); at >= 0; at = sql.indexOf(chamada, at)) {
+        const qsizetype abre = at + chamada.size();
+        qsizetype fecha = abre;
+        for (int nivel = 1; fecha < sql.size(); ++fecha) {
+            if (sql[fecha] == QLatin1Char('('))
+                ++nivel;
+            else if (sql[fecha] == QLatin1Char(')') && --nivel == 0)
+                break;
+        }
+        const QString argumento = sql.mid(abre, fecha - abre);
+        sql.replace(at, fecha + 1 - at,
+                    QStringLiteral("(SELECT DESCRICAO FROM MERVA_FRO__EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = %1)")
+                        .arg(argumento));
+    }
+    return sql;
+}
 
 // Manifests in every status over the demo's company 1, emitter 10 and vehicles 701 to 703, each
 // with one document, issued today.
@@ -110,7 +134,10 @@ int main(int argc, char** argv)
     // The list's own text and values, as its last open bound them, and the SQLite text they become.
     const QString texto = tabela.sqlText();
     const db::Params valores = tabela.params();
-    const QByteArray traduzido = connection.translatedSql(texto, valores).toUtf8();
+    const QString traducao = connection.translatedSql(texto, valores);
+    const QByteArray traduzido = semRotinas(traducao).toUtf8();
+    if (traduzido == traducao.toUtf8())
+        std::fprintf(stderr, "the list calls no equipment description: the baseline is not the list's work\n");
     sqlite3* handle = db::Connection::sqliteHandle(sql.database());
 
     // Memory first, before anything freed is at hand for reuse: the list's rows held.
@@ -152,7 +179,7 @@ int main(int argc, char** argv)
         });
 
     std::printf("list rows: %d (bare loop: %d), %d columns\n", linhas, linhasBrutas, tabela.fieldCount());
-    std::printf("bare sqlite3 loop into Qt values: %.1f ms\n", tempoBruto * 1e3);
+    std::printf("bare sqlite3 loop into Qt values (lookups in plain SQL): %.1f ms\n", tempoBruto * 1e3);
     std::printf("list closed, opened and shown:     %.1f ms, ratio %.2f (target 3)\n", tempoLista * 1e3,
                 tempoLista / tempoBruto);
     std::printf("held per manifest: %.0f bytes (target under 1536), %.1f MB for %d\n",

@@ -16,6 +16,7 @@ struct Variante
     const char* parcela;
     const char* daycoval;
     const char* juncaoDaycoval;
+    const char* tipoImpressaoPlugBoleto; // the bank-slip API's print layout, laser text only
 };
 
 // The account used is the title's own, else the bank's default (alias cd); the correspondent
@@ -115,7 +116,7 @@ QString titulos(const Variante& v)
                "               NVL(DECODE(tr.seq_conta_correspondente, NULL, cd.boleto_responsabilidade, "
                "ctc.boleto_responsabilidade), 'B') boleto_responsabilidade,\n"
                "               ct.codigo_convenio_pagamento,\n"
-               "               %5,\n"
+               "               %5,%11\n"
                "               ec.codigo_carteira carteira, ca.carteira_impressao, ca.especie_boleto,\n"
                "               NVL(ca.tipo_cobranca, 0) tipo_cobranca_carteira,\n"
                "               ec.valor_minimo_boleto, NVL(ec.nao_emite_boleto_faturamento, 0) "
@@ -127,14 +128,7 @@ QString titulos(const Variante& v)
                "               DECODE(cli.utiliza_mora_propria, 1, cli.percentual_mora_diaria, "
                "ec.percentual_mora_diaria) / 100 mora,\n"
                "               b.numero_documento_boleto,\n"
-               "               NVL((SELECT SUM(DECODE(ic.tipo_modificacao, 'S', -1, 1) * "
-               "TO_NUMBER(ti.complemento))\n"
-               "                      FROM merva_fin.titulo_receber_instrucao ti\n"
-               "                      JOIN merva_fin.instrucao_cobranca ic ON ic.id_instrucao_cobranca = "
-               "ti.id_instrucao_cobranca\n"
-               "                     WHERE ti.sequencial_titulo_receber = tr.sequencial_titulo_receber\n"
-               "                       AND ic.campo_modificacao = 'A' AND ic.tipo_complemento = 'N'%6), 0) "
-               "desconto_abatimento,\n"
+               "               %6 desconto_abatimento,\n"
                "               %7 parcela,\n"
                "               em.email_financeiro, em.razao_social nome_empresa, em.cgc cnpj,\n"
                "               tr.supplier_codigo_autorizacao, NVL(tr.situacao_aprovacao, 'A') "
@@ -168,20 +162,39 @@ QString titulos(const Variante& v)
                "          LEFT JOIN merva_fin.cep cep ON cep.cep = DECODE(%3, 1, en.cep, cli.cep_cobranca)\n"
                "          LEFT JOIN merva_fin.cidade cid ON cid.id_cidade = cep.codigo_cidade\n"
                "          %10\n"
-               "         WHERE tr.data_baixa IS NULL) t\n"
-               " WHERE 1 = 1\n"
-               "/*CRITERIO-00(I)*/ AND t.sequencial_titulo_receber IN (SELECT numero FROM merva.clausula_in "
-               "WHERE chave = 10) /*CRITERIO-00(F)*/\n"
-               "/*CRITERIO-01(I)*/ AND t.sequencial_nota_saida IN (SELECT numero FROM merva.clausula_in "
-               "WHERE chave = 9) /*CRITERIO-01(F)*/")
-        .arg(QString::fromLatin1(v.tag), QString::fromLatin1(v.cnpjCliente), enderecoCobranca,
-             QString::fromLatin1(v.enderecoEmpresa), QString::fromLatin1(v.daycoval),
-             QString::fromLatin1(v.instrucoesNaoEnviadas), QString::fromLatin1(v.parcela),
-             QString::fromLatin1(v.juncaoNotas), QString::fromLatin1(v.juncaoBanco))
-        .arg(QString::fromLatin1(v.juncaoDaycoval));
+               "         WHERE tr.data_baixa IS NULL) t\n")
+               .arg(QString::fromLatin1(v.tag), QString::fromLatin1(v.cnpjCliente), enderecoCobranca,
+                    QString::fromLatin1(v.enderecoEmpresa), QString::fromLatin1(v.daycoval),
+                    abatimentoTitulo(QString::fromLatin1(v.instrucoesNaoEnviadas)),
+                    QString::fromLatin1(v.parcela), QString::fromLatin1(v.juncaoNotas),
+                    QString::fromLatin1(v.juncaoBanco))
+               .arg(QString::fromLatin1(v.juncaoDaycoval), QString::fromLatin1(v.tipoImpressaoPlugBoleto)) +
+           criteriosTitulos();
 }
 
 } // namespace
+
+QString criteriosTitulos()
+{
+    return QStringLiteral(
+        " WHERE 1 = 1\n"
+        "/*CRITERIO-00(I)*/ AND t.sequencial_titulo_receber IN (SELECT numero FROM merva.clausula_in "
+        "WHERE chave = 10) /*CRITERIO-00(F)*/\n"
+        "/*CRITERIO-01(I)*/ AND t.sequencial_nota_saida IN (SELECT numero FROM merva.clausula_in "
+        "WHERE chave = 9) /*CRITERIO-01(F)*/");
+}
+
+QString abatimentoTitulo(const QString& restricao)
+{
+    return QStringLiteral(
+               "NVL((SELECT SUM(DECODE(ic.tipo_modificacao, 'S', -1, 1) * TO_NUMBER(ti.complemento))\n"
+               "                      FROM merva_fin.titulo_receber_instrucao ti\n"
+               "                      JOIN merva_fin.instrucao_cobranca ic ON ic.id_instrucao_cobranca = "
+               "ti.id_instrucao_cobranca\n"
+               "                     WHERE ti.sequencial_titulo_receber = tr.sequencial_titulo_receber\n"
+               "                       AND ic.campo_modificacao = 'A' AND ic.tipo_complemento = 'N'") +
+           restricao + QStringLiteral("), 0)");
+}
 
 QString boletoLaser()
 {
@@ -203,6 +216,7 @@ QString boletoLaser()
         "codigo_cedente_daycoval,\n"
         "               NVL(ct.digito_cedente_daycoval, cd.digito_cedente_daycoval) digito_cedente_daycoval",
         "",
+        "\n               NVL(cd.tipo_impressao_plugboleto, 0) tipo_impressao_plugboleto,",
     };
     return titulos(laser);
 }
@@ -222,6 +236,7 @@ QString boletoAvulso()
         "pc.digito_cedente digito_cedente_daycoval",
         "LEFT JOIN merva_fin.parametros_cobranca pc ON pc.sequencial_conta_corrente = "
         "cd.sequencial_conta_corrente",
+        "",
     };
     return titulos(avulsa);
 }

@@ -13,6 +13,14 @@ namespace billing::sql {
 QString boletoLaser();
 QString boletoAvulso();
 
+// The outer filter of the title queries over their inner view t: the marked blocks "CRITERIO-00"
+// (titles of key list 10) and "CRITERIO-01" (titles of the notes of key list 9), both active.
+QString criteriosTitulos();
+// The rebate of the title aliased tr: the sum of its instructions that change the amount ('A')
+// with a numeric complement, those of modification 'S' subtracting; 0 without any. `restricao`
+// ("AND ...") narrows the instructions (ti, ic).
+QString abatimentoTitulo(const QString& restricao = QString());
+
 QString parametros();           // Q_Parametros: codigo_empresa
 QString parametrosFinanceiro(); // Q_ParametrosFinanceiro: CODIGO_EMPRESA
 QString dadosCedente();         // Q_DadosCedente: CODIGO_EMPRESA (companies 3 and 4 under "METODO_E")

@@ -24,11 +24,18 @@ using edoc::TipoPagina;
 
 // One INI value read as a number: the default is written when the key is missing or empty, and a
 // value that is not a number falls back to the default with a line in the log.
+// A missing value gets its default written into the user's own copy of the file: the
+// installation's is every user's and may be read-only.
 int lerInteiroIni(const desktop::IniFile& ini, const QString& chave, int padrao, IExibirLog& log)
 {
     const QString lido = ini.readString(QStringLiteral("NFe"), chave);
     if (lido.isEmpty()) {
-        ini.writeString(QStringLiteral("NFe"), chave, QString::number(padrao));
+        try {
+            desktop::IniFile(frame::userConfigFile(QFileInfo(ini.fileName()).fileName()))
+                .writeString(QStringLiteral("NFe"), chave, QString::number(padrao));
+        } catch (const std::exception& e) {
+            log.exibirLog(platform::messageOf(e), edoc::cor::falha());
+        }
         return padrao;
     }
     bool ok = false;
@@ -70,7 +77,7 @@ TF_eDoc_Nativo::~TF_eDoc_Nativo() = default;
 
 void TF_eDoc_Nativo::lerConfiguracaoNFe()
 {
-    const desktop::IniFile ini(QDir(frame::hostFolder()).filePath(QStringLiteral("nfeConfig.ini")));
+    const desktop::IniFile ini(frame::configFile(QStringLiteral("nfeConfig.ini")));
     FIntervaloConsultaSefaz = lerInteiroIni(ini, QStringLiteral("IntervaloConsulta"), 5000, *this);
     FNumeroTentativas = lerInteiroIni(ini, QStringLiteral("NumeroTentativas"), 2, *this);
 }

@@ -64,11 +64,11 @@ QString nomeModo(ModoGerenciador modo)
                                              : QStringLiteral("kit de documentos fiscais");
 }
 
-// Steps common to the three components: the INI beside the host executable, the company's data,
-// and the logo only when there is one.
+// Steps common to the three components: the INI (the user's own, else the installation's beside
+// the host executable), the company's data, and the logo only when there is one.
 bool configurarComponente(kit::IComponenteKit& componente, const QString& arquivoIni)
 {
-    const QString caminho = QDir(frame::hostFolder()).filePath(arquivoIni);
+    const QString caminho = frame::configFile(arquivoIni);
     if (!QFileInfo(caminho).isFile())
         return false;
     const ParametrosEmpresa& parametros = parametrosDaUnidade();
@@ -86,9 +86,10 @@ bool configurarComponente(kit::IComponenteKit& componente, const QString& arquiv
 void avisarSemConfiguracao(const GerenciadorCriado& criado, const QString& arquivoIni, const QString& componente)
 {
     if (criado.exibirLog)
-        criado.exibirLog(QStringLiteral("Arquivo de configuração \"%1\" não encontrado em %2: o componente %3 do "
-                                        "kit não foi configurado e suas operações não funcionarão.")
-                             .arg(arquivoIni, QDir::toNativeSeparators(frame::hostFolder()), componente));
+        criado.exibirLog(QStringLiteral("Arquivo de configuração \"%1\" não encontrado em %2 nem em %3: o componente "
+                                        "%4 do kit não foi configurado e suas operações não funcionarão.")
+                             .arg(arquivoIni, QDir::toNativeSeparators(frame::userConfigFolder()),
+                                  QDir::toNativeSeparators(frame::hostFolder()), componente));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "edoc_core/excecao_retorno.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
+#include "platform/core/private_temp.h"
 #include "platform/db/dataset.h"
 #include "platform/kit/componentes.h"
 #include "edoc_core/avisos_usuario.h"
@@ -63,16 +64,10 @@ QString arquivoTemporarioMDFe(const QString& chave_acesso, const QString& extens
     static const QRegularExpression formato(QStringLiteral("^[0-9]{44}$"));
     if (!formato.match(chave_acesso).hasMatch())
         throw platform::Error(QStringLiteral("Chave de acesso inválida para o arquivo do MDFe: ") + chave_acesso);
-    // The temporary folder is shared by the machine's users here: each user gets a folder of their
-    // own, which only they read, as each user's temporary folder is on the ERP's desktops.
-    static const QRegularExpression naoSimples(QStringLiteral("[^A-Za-z0-9._-]"));
-    QString usuario = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME", QStringLiteral("usuario")));
-    usuario.replace(naoSimples, QStringLiteral("_"));
-    const QString pasta = QDir(GetNomeDiretorioTemp()).filePath(QStringLiteral("mdfe-") + usuario);
-    if (!QDir().mkpath(pasta))
-        throw platform::Error(QStringLiteral("Não foi possível criar a pasta temporária ") + pasta);
-    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QDir(pasta).filePath(chave_acesso + extensao);
+    // The temporary folder is shared by the machine's users here: the files go to a folder this
+    // process made for itself, which only its user may enter, never to a name another user could
+    // have made first.
+    return QDir(platform::privateTempFolder()).filePath(chave_acesso + extensao);
 }
 
 DocumentosMDFe::DocumentosMDFe(kit::IKitMDFe& spdMDFe, IExibirLog& log) : m_spdMDFe(spdMDFe), m_log(log) {}

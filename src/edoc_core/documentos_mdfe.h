@@ -20,7 +20,7 @@ class IKitMDFe;
 bool mdfeImprimivel(const QString& situacao, int forma_emissao);
 
 // The temporary file of a manifest: the access key followed by `extensao` (".pdf", ".xml") in the
-// user's own folder of the temporary folder. Only a key of 44 digits names a file.
+// process's own folder of the temporary folder (platform::privateTempFolder). Only a key of 44 digits names a file.
 QString arquivoTemporarioMDFe(const QString& chave_acesso, const QString& extensao);
 
 class DocumentosMDFe

@@ -5,6 +5,7 @@
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/interpretacao_retorno.h"
 #include "edoc_core/leitura_retorno.h"
+#include "edoc_core/resolucao_mdfe.h"
 #include "edoc_core/situacao_mdfe.h"
 #include "edoc_core/tx2_armazenamento.h"
 #include "edoc_core/tx2_mdfe.h"
@@ -144,24 +145,56 @@ TRetornoManager EnvioMDFe::enviarMDFe(TMDFe& mdfe, const QString& numero, qint64
                                       const OpcoesEnvioMDFe& opcoes)
 {
     const QString conexao = m_banco.databaseName();
-    mdfe.descricaoFormaEmissao = opcoes.formaEmissao.descricao;
-    montarTX2MDFe(mdfe, lote, opcoes.ambiente, opcoes.formaEmissao.codigo);
-    QStringList texto{QStringLiteral("Formato=tx2")};
-    texto.append(mdfe.MDFe);
-    m_log.exibirLog(QStringLiteral("MDFe ") + numero + QStringLiteral(" adicionado ao lote."));
-    m_log.exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"));
+    const QString numeroDocumento = QStringLiteral("%1").arg(numero.trimmed().toLongLong(), 9, 10, QLatin1Char('0'));
+    // The manifest is this send's only if it is still in typing now: another desktop may have
+    // claimed it since the selection was checked. The loser sends nothing.
+    const bool transmitidoAntes = mdfeJaTransmitido(mdfe.id_mdfe, conexao);
+    if (!reservarMDFeParaEnvio(mdfe.id_mdfe, conexao)) {
+        m_log.exibirLog(QStringLiteral("MDFe: ") + numeroDocumento +
+                            QStringLiteral(" : não foi enviado: ele não está mais em digitação (outro usuário pode "
+                                           "estar transmitindo-o)."),
+                        edoc::cor::falha());
+        TRetornoManager nada;
+        nada.numero_documento = numeroDocumento;
+        return nada;
+    }
 
-    // Converted, checked against the official schemas and signed before anything is stored: a
-    // manifest the kit refuses keeps its status, issue mode and key.
+    mdfe.descricaoFormaEmissao = opcoes.formaEmissao.descricao;
     QString assinado;
     try {
-        assinado = m_spdMDFe.AssinarMDFe(m_spdMDFe.ConverterTx2ParaXml(textoTX2(texto)));
-    } catch (const kit::ErroKit& erro) {
-        throw platform::Error(QStringLiteral("MDFe ") + numero + QStringLiteral(": ") + erro.message());
+        montarTX2MDFe(mdfe, lote, opcoes.ambiente, opcoes.formaEmissao.codigo);
+        QStringList texto{QStringLiteral("Formato=tx2")};
+        texto.append(mdfe.MDFe);
+        m_log.exibirLog(QStringLiteral("MDFe ") + numero + QStringLiteral(" adicionado ao lote."));
+        m_log.exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"));
+        // Converted, checked against the official schemas and signed before anything is stored: a
+        // manifest the kit refuses goes back to typing with its issue mode and key.
+        try {
+            assinado = m_spdMDFe.AssinarMDFe(m_spdMDFe.ConverterTx2ParaXml(textoTX2(texto)));
+        } catch (const kit::ErroKit& erro) {
+            throw platform::Error(QStringLiteral("MDFe ") + numero + QStringLiteral(": ") + erro.message());
+        }
+        // Sent before (its answer lost, or a process that ended before it stored it): the authority
+        // is asked first, so that a manifest it already holds is never sent twice.
+        if (transmitidoAntes) {
+            TRetornoManager conhecido = consultarMDFe(m_spdMDFe, mdfe.chave_acesso, mdfe.id_mdfe, opcoes.delimitador);
+            if (!conhecido.situacao.isEmpty() && conhecido.situacao != QLatin1String("D")) {
+                conhecido.numero_documento = numeroDocumento;
+                aplicarSituacaoMDFe(conhecido, false, conexao);
+                if (conhecido.situacao == QLatin1String("A"))
+                    gravarXMLAutorizadoMDFe(m_spdMDFe, mdfe.id_mdfe, conhecido.chaveAcesso, conexao);
+                exibirRetornoMDFe(m_log, conhecido);
+                return conhecido;
+            }
+        }
+    } catch (...) {
+        devolverMDFeParaDigitacao(mdfe.id_mdfe, conexao);
+        throw;
     }
     gravarFormaEmissaoMDFe(mdfe, opcoes.formaEmissao.codigo, opcoes.motivoContingencia, conexao);
     gravarChaveAcessoMDFe(mdfe.id_mdfe, mdfe.chave_acesso, conexao);
-    setarSituacaoMDFeProcessamento(mdfe.id_mdfe, conexao);
+    // From here the manifest stays in process until the authority's answer is stored: a lost
+    // answer is found by "Resolve" with the key.
     const QString resposta = m_spdMDFe.EnviarMDFeSincrono(assinado);
     mdfe.retorno_completo = resposta;
 
@@ -169,15 +202,33 @@ TRetornoManager EnvioMDFe::enviarMDFe(TMDFe& mdfe, const QString& numero, qint64
     TRetornoManager retorno = lerRetornoEnvio(resposta);
     if (retorno.chaveAcesso.isEmpty())
         retorno.chaveAcesso = mdfe.chave_acesso;
-    gravarXMLAutorizadoMDFe(m_spdMDFe, mdfe.id_mdfe, retorno.chaveAcesso, conexao);
 
     TRetornoManager resultado;
-    interpretarRetornoManager(mdfe.id_mdfe, retorno, resultado, mdfe.descricaoFormaEmissao);
+    const QString cStat = retorno.situacao.trimmed();
+    if (cStat == QLatin1String("204")) {
+        // A duplicate: the authority holds the manifest from an earlier send. Its query gives the
+        // first authorisation, which is what is stored.
+        m_log.exibirLog(QStringLiteral("MDFe: ") + numeroDocumento + QStringLiteral(" : Resultado: 204  ") +
+                            retorno.descricaoSituacao + QStringLiteral(" — consultando a SEFAZ..."),
+                        edoc::cor::progresso());
+        resultado = consultarMDFe(m_spdMDFe, mdfe.chave_acesso, mdfe.id_mdfe, opcoes.delimitador);
+    } else {
+        interpretarRetornoManager(mdfe.id_mdfe, retorno, resultado, mdfe.descricaoFormaEmissao);
+    }
+    gravarXMLAutorizadoMDFe(m_spdMDFe, mdfe.id_mdfe, resultado.chaveAcesso.isEmpty() ? retorno.chaveAcesso
+                                                                                     : resultado.chaveAcesso,
+                            conexao);
     // The line names the manifest sent, whatever key the answer carries.
-    resultado.numero_documento = QStringLiteral("%1").arg(numero.trimmed().toLongLong(), 9, 10, QLatin1Char('0'));
+    resultado.numero_documento = numeroDocumento;
     mdfe.situacao = resultado.situacao;
     mdfe.descricao_situacao = resultado.descricaoSituacao;
-    aplicarSituacaoMDFe(resultado, false, conexao);
+    if (cStat == QLatin1String("108") || cStat == QLatin1String("109")) {
+        // The service was paralysed: it received nothing, and the manifest may be sent again.
+        devolverMDFeParaDigitacao(mdfe.id_mdfe, conexao);
+        mdfe.situacao = QStringLiteral("D");
+    } else {
+        aplicarSituacaoMDFe(resultado, false, conexao);
+    }
     exibirRetornoMDFe(m_log, resultado);
     return resultado;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <functional>
+#include "edoc_core/fabrica_vizinho.h"
+
 #include <memory>
 
 namespace report {
@@ -40,24 +41,16 @@ public:
     virtual void fecharConsultas() = 0;
 };
 
-using FabricaImpressaoBoleto = std::function<std::unique_ptr<IImpressaoBoleto>()>;
-
-// The factory the billing subsystem registered; empty while it has not.
-inline FabricaImpressaoBoleto& fabricaImpressaoBoleto()
-{
-    static FabricaImpressaoBoleto fabrica;
-    return fabrica;
-}
+using FabricaImpressaoBoleto = FabricaVizinho<IImpressaoBoleto>::Fabrica;
 
 // Registers (or, empty, removes) the slip form's factory.
 inline void registrarImpressaoBoleto(FabricaImpressaoBoleto fabrica)
 {
-    fabricaImpressaoBoleto() = std::move(fabrica);
+    FabricaVizinho<IImpressaoBoleto>::registrar(std::move(fabrica));
 }
 
 // A new slip form; nullptr while no billing subsystem is registered.
 inline std::unique_ptr<IImpressaoBoleto> criarImpressaoBoleto()
 {
-    const FabricaImpressaoBoleto& fabrica = fabricaImpressaoBoleto();
-    return fabrica ? fabrica() : nullptr;
+    return FabricaVizinho<IImpressaoBoleto>::criar();
 }

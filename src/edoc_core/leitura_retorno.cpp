@@ -1,6 +1,8 @@
 #include "edoc_core/leitura_retorno.h"
 
 #include "platform/core/error.h"
+#include "platform/kit/cliente_sefaz.h"
+#include "platform/net/xml_tree.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -9,9 +11,16 @@
 namespace {
 
 // The reply's document element. A text that is not XML, or that declares a DOCTYPE (replies never
-// do, and entities must not be expanded), raises naming the operation.
+// do, and entities must not be expanded), raises naming the operation; so does one larger or more
+// deeply nested than the authority's replies ever are, checked in one linear pass before the DOM
+// (whose cost grows far faster with the nesting) reads it.
 QDomElement carregar(QDomDocument& documento, const QString& xml, const char* operacao)
 {
+    try {
+        net::checkXmlShape(xml, kit::kLimiteResposta, kit::kProfundidadeMaximaResposta);
+    } catch (const net::XmlError& erro) {
+        throw platform::Error(QStringLiteral("Retorno inválido na %1: %2").arg(QString::fromUtf8(operacao), erro.message()));
+    }
     QString erro;
     int linha = 0;
     int coluna = 0;

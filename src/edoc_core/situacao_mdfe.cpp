@@ -1,6 +1,7 @@
 #include "edoc_core/situacao_mdfe.h"
 
 #include "platform/core/error.h"
+#include "platform/db/connection.h"
 #include "platform/db/query.h"
 
 #include <exception>
@@ -110,9 +111,44 @@ void setarSituacaoMDFeProcessamento(double id_mdfe, const QString& conexao)
 {
     executar(conexao,
              QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
-                            "WHERE ID_MDFE = :ID_MDFE; COMMIT; END;"),
+                            "WHERE ID_MDFE = :ID_MDFE AND NVL(SITUACAO_MDFE, 'D') IN ('D', 'P'); COMMIT; END;"),
              [&](db::Query& q) { vincularId(q, id_mdfe); },
              QStringLiteral("Problemas ao setar a MDFe em processamento\r"));
+}
+
+bool reservarMDFeParaEnvio(double id_mdfe, const QString& conexao)
+{
+    try {
+        db::Query query(nullptr, conexao);
+        db::Params params;
+        params.add(QStringLiteral("ID_MDFE")).setAsFloat(id_mdfe);
+        db::Connection& banco = query.database().connection();
+        const qint64 linhas = banco.execute(
+            QStringLiteral("UPDATE /*PRG#5053*/ MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
+                           "WHERE ID_MDFE = :ID_MDFE AND NVL(SITUACAO_MDFE, 'D') = 'D'"),
+            params);
+        banco.execute(QStringLiteral("COMMIT"), {});
+        return linhas == 1;
+    } catch (const std::exception& e) {
+        throw platform::Error(QStringLiteral("Problemas ao setar a MDFe em processamento\r") + platform::messageOf(e));
+    }
+}
+
+void devolverMDFeParaDigitacao(double id_mdfe, const QString& conexao)
+{
+    executar(conexao,
+             QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D' "
+                            "WHERE ID_MDFE = :ID_MDFE AND SITUACAO_MDFE = 'P'; COMMIT; END;"),
+             [&](db::Query& q) { vincularId(q, id_mdfe); }, QStringLiteral("Problemas ao setar a MDFe em digitação\r"));
+}
+
+bool mdfeJaTransmitido(double id_mdfe, const QString& conexao)
+{
+    db::Query query(nullptr, conexao);
+    query.setSqlText(QStringLiteral("SELECT /*PRG#5054*/ USUARIO_TRANSMISSAO FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID_MDFE"));
+    vincularId(query, id_mdfe);
+    query.open();
+    return !query.isEmpty() && !query.fieldByName(QStringLiteral("USUARIO_TRANSMISSAO")).asString().trimmed().isEmpty();
 }
 
 void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno, const QString& conexao)

@@ -26,8 +26,20 @@ void gravarChaveAcessoMDFe(double id_mdfe, const QString& chave, const QString& 
 void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool aplicarDigitacao,
                          const QString& conexao = kConexaoPadrao);
 
-// 'P' and the trimmed database user as the transmitting user.
+// 'P' and the trimmed database user as the transmitting user, for a manifest in typing or in
+// process: an answer that leaves a manifest in process never takes back what another answer
+// settled (a duplicate's 204 after the first send's authorisation).
 void setarSituacaoMDFeProcessamento(double id_mdfe, const QString& conexao = kConexaoPadrao);
+// Claims a manifest in typing for a send, in one conditional update ('D' to 'P' where it is still
+// 'D', with the transmitting user): of two desktops sending the same manifest at once, one gets
+// it. False when it was no longer in typing (the other one has it, or it left typing since it was
+// selected): nothing is to be sent then.
+bool reservarMDFeParaEnvio(double id_mdfe, const QString& conexao = kConexaoPadrao);
+// Gives a claimed manifest back to typing when nothing was transmitted (the kit refused it, the
+// authority was not reached before the send).
+void devolverMDFeParaDigitacao(double id_mdfe, const QString& conexao = kConexaoPadrao);
+// Whether the manifest was claimed for a send before (it may be known to the authority).
+bool mdfeJaTransmitido(double id_mdfe, const QString& conexao = kConexaoPadrao);
 // 'A' with the authorisation date ("dd/mm/yyyy hh:mm:ss") and protocol; only for a result in 'A'.
 void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno, const QString& conexao = kConexaoPadrao);
 // 'G', with the replication mode on around the update.

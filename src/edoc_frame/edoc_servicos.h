@@ -2,6 +2,9 @@
 
 #include <functional>
 
+class IAverbacaoSeguro;
+class IIntegracaoMonitoramento;
+class IIntegracaoSafeTrace;
 class IMonitoramentoViagem;
 class QWidget;
 
@@ -19,6 +22,12 @@ struct ServicosVizinhos
     std::function<void(QWidget& dono)> abrirContingenciaEPEC;
     // Sends a romaneio's trip to the monitoring service (owned by the logistics subsystem).
     IMonitoramentoViagem* monitoramentoViagem = nullptr;
+    // The CT-e's cargo-insurance endorsement (processarAverbacaoCTe), the layout-R trip monitoring
+    // (enviarXMLViagemMonitoramento, cancelarXMLViagemMonitoramento) and the meat-traceability
+    // export (enviarXMLSafeTrace), owned by the logistics subsystem.
+    IAverbacaoSeguro* averbacaoSeguro = nullptr;
+    IIntegracaoMonitoramento* integracaoMonitoramento = nullptr;
+    IIntegracaoSafeTrace* integracaoSafeTrace = nullptr;
 };
 
 } // namespace edoc

@@ -43,9 +43,9 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : forms::PesquisaPorColu
 }
 
 QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                  pgStyle Style, const QString& OrderField)
+                                  pgStyle Style, const QString& OrderField, const db::Params& Params)
 {
-    return abre(SQL, ResultField, DefaultField, DefaultOperator, Style, OrderField);
+    return abre(SQL, ResultField, DefaultField, DefaultOperator, Style, OrderField, Params);
 }
 
 void TF_PesquisaGlobal5::B_LocalizaClick()

@@ -17,9 +17,9 @@ public:
     // Shows the rows of SQL and returns column ResultField of the chosen row, null when the user
     // cancels. DefaultField (position among the query's columns) and DefaultOperator (in the
     // list: "Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>") count from 1.
-    // A failing SQL text raises the database's error.
+    // A failing SQL text raises the database's error. `Params` bind the parameters SQL names.
     QVariant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                  const QString& OrderField = QString());
+                  const QString& OrderField = QString(), const db::Params& Params = {});
 
     void B_LocalizaClick();
     void DBGrid1TitleClick(const QString& fieldName) override;

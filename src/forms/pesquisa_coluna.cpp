@@ -84,7 +84,7 @@ void PesquisaPorColuna::ocultaColunasRowid()
 }
 
 QVariant PesquisaPorColuna::abre(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                 pgStyle Style, const QString& OrderField)
+                                 pgStyle Style, const QString& OrderField, const db::Params& Params)
 {
     this->ResultField = ResultField;
     Query->close();
@@ -94,6 +94,8 @@ QVariant PesquisaPorColuna::abre(const QString& SQL, int ResultField, int Defaul
     if (!OrderField.trimmed().isEmpty())
         sql << QStringLiteral("ORDER BY ") + pesquisa::entreAspas(OrderField.trimmed());
     Query->setSql(sql);
+    for (const db::Param& p : Params)
+        Query->paramByName(p.name()).setValue(p.value());
     // No rows stay open between uses, however the dialog ends.
     const auto fecha = qScopeGuard([this] { Query->close(); });
     Query->open();

@@ -2,6 +2,7 @@
 
 #include "forms/pesquisa_base.h"
 #include "forms/pesquisa_sql.h"
+#include "platform/db/params.h"
 
 class QComboBox;
 class QLineEdit;
@@ -43,8 +44,10 @@ public:
 protected:
     PesquisaPorColuna(QWidget* parent, const Estilo& estilo);
 
+    // `Params` give the values of the caller's own parameters in SQL (what the user typed
+    // elsewhere never goes into the text); they stay bound through searches and orderings.
     QVariant abre(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                  const QString& OrderField);
+                  const QString& OrderField, const db::Params& Params = {});
     void pesquisa();
     void ordenaPor(const QString& fieldName);
 

@@ -36,6 +36,29 @@ void enableRole(db::Connection& connection, const QString& password)
 
 } // namespace
 
+namespace frame {
+
+void prepararSessao(db::Database& database)
+{
+    // Runs on the connection being opened, whatever other component shares its alias.
+    db::Connection& connection = database.connection();
+
+    const QString password = rolePassword();
+    if (!password.isEmpty())
+        enableRole(connection, password);
+
+    connection.execute(QStringLiteral("BEGIN MERVA.SET_NLS_PARAMETERS; END;"), {});
+
+    double empresa = 1;
+    if (!platform::FormatSettings::instance().parseFloat(database.param(QStringLiteral("DEFAULT COMPANY")), empresa))
+        empresa = 1;
+    db::Params params;
+    params.add(QStringLiteral("empresa")).setAsFloat(empresa);
+    connection.execute(QStringLiteral("BEGIN MERVA.PKG_MERVA.SET_EMPRESA(:empresa); END;"), params);
+}
+
+} // namespace frame
+
 TDataModule_Library::TDataModule_Library(QObject* owner)
     : QObject(owner), Database1(new db::Database(db::kSharedDatabaseName, this)),
       siLangDispatcher_Main(new i18n::LangDispatcher(this)), cxLocalizer(new ui::GridLocalizer(this))
@@ -68,22 +91,7 @@ void TDataModule_Library::DataModuleCreate(QObject* /*Sender*/)
 
 void TDataModule_Library::Database1AfterConnect(db::Database& Sender)
 {
-    // Runs on the connection being opened, whatever other component shares its alias.
-    db::Connection& connection = Sender.connection();
-
-    const QString password = frame::rolePassword();
-    if (!password.isEmpty())
-        enableRole(connection, password);
-
-    connection.execute(QStringLiteral("BEGIN MERVA.SET_NLS_PARAMETERS; END;"), {});
-
-    double empresa = 1;
-    if (!platform::FormatSettings::instance().parseFloat(Sender.param(QStringLiteral("DEFAULT COMPANY")),
-                                                         empresa))
-        empresa = 1;
-    db::Params params;
-    params.add(QStringLiteral("empresa")).setAsFloat(empresa);
-    connection.execute(QStringLiteral("BEGIN MERVA.PKG_MERVA.SET_EMPRESA(:empresa); END;"), params);
+    frame::prepararSessao(Sender);
 }
 
 void TDataModule_Library::SetEmpresa(double codigo_empresa)

@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace frame {
 
@@ -24,6 +27,52 @@ QString hostFolder()
 void setHostFolder(const QString& folder)
 {
     folderOverride() = folder;
+}
+
+namespace {
+QString& userFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString userConfigFolder()
+{
+    if (!userFolderOverride().isEmpty())
+        return userFolderOverride();
+    const QString environment = qEnvironmentVariable("MDFE_CONFIG_DIR");
+    if (!environment.isEmpty())
+        return environment;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("mdfe"));
+}
+
+void setUserConfigFolder(const QString& folder)
+{
+    userFolderOverride() = folder;
+}
+
+QString configFile(const QString& name)
+{
+    const QString own = QDir(userConfigFolder()).filePath(name);
+    return QFileInfo::exists(own) ? own : QDir(hostFolder()).filePath(name);
+}
+
+QString userConfigFile(const QString& name)
+{
+    const QString own = QDir(userConfigFolder()).filePath(name);
+    if (QFileInfo::exists(own))
+        return own;
+    if (!QDir().mkpath(userConfigFolder()))
+        throw platform::Error(QStringLiteral("Não foi possível criar a pasta de configuração %1.")
+                                  .arg(QDir::toNativeSeparators(userConfigFolder())));
+    const QString installation = QDir(hostFolder()).filePath(name);
+    if (QFileInfo::exists(installation) && !QFile::copy(installation, own))
+        throw platform::Error(QStringLiteral("Não foi possível copiar %1 para %2.")
+                                  .arg(QDir::toNativeSeparators(installation), QDir::toNativeSeparators(own)));
+    // The copy of a read-only installation file must take the user's writes.
+    QFile::setPermissions(own, QFile::permissions(own) | QFile::WriteOwner);
+    return own;
 }
 
 namespace {
@@ -49,6 +98,11 @@ QString secretSetting(const char* environment, const QString& key)
 QString rolePassword()
 {
     return secretSetting("MDFE_ROLE_PASSWORD", QStringLiteral("Database/RolePassword"));
+}
+
+QString plugBoletoToken()
+{
+    return secretSetting("MDFE_PLUGBOLETO_TOKEN", QStringLiteral("PlugBoleto/TokenSoftwareHouse"));
 }
 
 QString scramblerKey()

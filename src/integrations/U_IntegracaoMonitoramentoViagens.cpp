@@ -110,6 +110,12 @@ void TF_IntegracaoMonitoramentoViagens::FormShow()
     mostrarRomaneio();
 }
 
+void TF_IntegracaoMonitoramentoViagens::exibirOperacoesRoteirizacao()
+{
+    for (QPushButton* b : {btnEnviaCarga, btnEnviaPedidos, btnProcessaRetorno, btnCancelaRota})
+        b->setVisible(true);
+}
+
 void TF_IntegracaoMonitoramentoViagens::mostrarRomaneio()
 {
     db::Query* romaneio = m_monitoramento->Q_Romaneio;

@@ -52,6 +52,8 @@ public:
 
     // Reads the company's layout and API and the romaneio; needs no visible window.
     void FormShow() override;
+    // Shows the Ravex route-planning operations, as the host's route-planning screen does.
+    void exibirOperacoesRoteirizacao();
 
     void btn_EnviaClick();
     void btnCorrigeClick();

@@ -252,6 +252,7 @@ void MonitoramentoViagens::criarConsultas()
     Q_VeiculoApisul = consulta(kSqlVeiculoApisul);
     Q_MotoristaApisul = consulta(kSqlMotoristaApisul);
     Q_LocalEntregaApisul = consulta(sqlLocalEntregaApisul());
+    criarConsultasRavex(consulta);
 }
 
 } // namespace integracoes

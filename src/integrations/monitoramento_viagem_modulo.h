@@ -17,5 +17,10 @@ IMonitoramentoViagem& monitoramentoViagemDoModulo();
 
 // Opens the form on a romaneio, modally, as the host application does.
 void abrirMonitoramentoViagens(int codigoEmpresa, double sequencialRomaneio);
+// The same from the host's route-planning screen: with its Ravex operations shown and what the
+// screen has selected, the vehicle "Envia Carga" sends and the route "Cancelar Rotas" cancels
+// (0: none). The screen leaves its orders in key list 1 of MERVA.CLAUSULA_IN.
+void abrirRoteirizacaoMonitoramentoViagens(int codigoEmpresa, double sequencialRomaneio, double codigoVeiculo,
+                                           double idRetornoRoteirizador);
 
 } // namespace integracoes

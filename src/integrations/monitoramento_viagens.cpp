@@ -7,6 +7,7 @@
 #include "integrations/cores_monitoramento.h"
 #include "integrations/log_gerenciador_servidor.h"
 #include "platform/core/format_settings.h"
+#include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/net/http_client.h"
@@ -79,6 +80,23 @@ void MonitoramentoViagens::executarSql(const QString& sql, const QList<QPair<QSt
     for (const auto& [nome, valor] : parametros)
         comando.paramByName(nome).setValue(valor);
     comando.execSql();
+}
+
+void MonitoramentoViagens::emTransacao(const std::function<void()>& trabalho)
+{
+    db::Database& banco = Q_ParametrosIntegracao->database();
+    const bool propria = !banco.inTransaction();
+    if (propria)
+        banco.startTransaction();
+    try {
+        trabalho();
+        if (propria)
+            banco.commit();
+    } catch (...) {
+        if (propria)
+            banco.rollback();
+        throw;
+    }
 }
 
 void MonitoramentoViagens::gravarStatusMonitoramento(const QString& status)

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class IExibirLog;
 
@@ -22,6 +23,15 @@ class OrderedJson;
 } // namespace net
 
 namespace integracoes {
+
+struct ChamadaRavex;
+
+// An order of a Ravex route: its number and loading order.
+struct PedidoDaRota
+{
+    double numero;
+    int ordem;
+};
 
 // The operation word of an integration log row (gravarLogIntegracao).
 enum class OperacaoLog { Inclusao = 0, Alteracao = 1, Consulta = 2, Exclusao = 3, Patch = 4 };
@@ -65,6 +75,22 @@ public:
     QString Caption;
     QString mmRequest; // the last SOAP request the form's transport sent
 
+    // Ravex (layout "X"): the keys of the current order, product, order item, note, note item,
+    // customer and customer type in the loops of the operations, and the route import's.
+    bool vExisteTransportadora = false;
+    double vSequencialPedido = 0;
+    double vSequencialProduto = 0;
+    double vSequencialItemPedido = 0;
+    double vSequencialNota = 0;
+    double vSequencialItemNota = 0;
+    double vCodigoCliente = 0;
+    double vSequencialTipoCliente = 0;
+    QString vIdRota; // the route being imported (kept after the import)
+    // What the host's route-planning screen has selected: the route "Cancelar Rotas" cancels and
+    // the vehicle "Envia Carga" sends (0: none). Its orders come in key list 1 of CLAUSULA_IN.
+    double vidRetornoRoteirizador = 0;
+    double vCodigoVeiculoRoteirizacao = 0;
+
     ConfiguracaoMonitoramento configuracao;
     std::function<QDateTime()> relogio; // the local clock (tests set it)
 
@@ -90,6 +116,17 @@ public:
     db::Query* Q_VeiculoApisul;
     db::Query* Q_MotoristaApisul;
     db::Query* Q_LocalEntregaApisul;
+    db::Query* Q_ViagemFaturada;
+    db::Query* Q_Entregas;
+    db::Query* Q_NotasFiscais;
+    db::Query* Q_ItensNotasFiscais;
+    db::Query* Q_Pedido;
+    db::Query* Q_ValidaClienteRavex;
+    db::Query* Q_ItemPedido;
+    db::Query* Q_Peso;
+    db::Query* Q_PedidoIntegracao;
+    db::Query* Q_TipoVeiculo;
+    db::Query* Q_Veiculo;
 
     // Opening for the romaneio: the company's layout and API, the caption, the romaneio's data.
     void FormShow();
@@ -138,6 +175,42 @@ public:
     bool ConsultarLiberacaoViagem(const QString& ARecurso, double AIdAPI);
     bool ReverterLiberacaoViagem(const QString& ARecurso, double AIdAPI);
 
+    // Ravex (layout "X"). "EnviaPedidoRavex" reopens the current order and its customer,
+    // "MonitoramentoRavex" the billed trip, its deliveries and notes.
+    void openQuerys(const QString& vProcesso);
+    bool ObterEstado(const QString& ARecurso, double AIdAPI);
+    bool ObterCidade(const QString& ARecurso, double AIdAPI);
+    // The route import's checks.
+    int ObterVeiculoPlaca(const QString& placa, double empresa, double romaneio);
+    bool VerificaPedidoEmpresa(const QString&, double empresa, double pedido);
+    bool VerificaPedidoRomaneio(const QString&, double empresa, double pedido);
+    bool VerificaPedidoCancelado(const QString&, double empresa, double pedido, double romaneio);
+    // Fleet.
+    bool enviarTipoVeiculo(const QString& ARecurso, double AIdAPI);
+    bool localizarTransportadora(const QString& ARecurso, double AIdAPI);
+    bool enviarVeiculoRavex(const QString& ARecurso, double AIdAPI);
+    bool alterarVeiculoRavex(const QString& ARecurso, double AIdAPI);
+    // Routes.
+    bool obterRotas(const QString& ARecurso, double AIdAPI);
+    bool obterItensRota(const QString& ARecurso, double AIdAPI, const QString& placa, double idRetornoRoterizador);
+    bool cancelarRota(const QString& ARecurso, double AIdAPI);
+    bool cancelarPedido(const QString& ARecurso, double AIdAPI);
+    // The billed trip.
+    bool localizarViagemFaturadaIdentificador(const QString& ARecurso, double AIdAPI);
+    bool enviarViagemFaturada(const QString& ARecurso, double AIdAPI);
+    bool localizarEntrega(const QString& ARecurso, double AIdAPI);
+    bool enviarEntrega(const QString& ARecurso, double AIdAPI);
+    bool enviarNotasFiscais(const QString& ARecurso, double AIdAPI);
+    bool enviarItensNotasFiscais(const QString& ARecurso, double AIdAPI);
+    bool cancelarViagemFaturada(const QString& ARecurso, double AIdAPI);
+    // Orders.
+    bool enviarGrupoReferencia(const QString& ARecurso, double AIdAPI);
+    bool enviarPontoReferencia(const QString& ARecurso, double AIdAPI);
+    bool alterarPontoReferencia(const QString& ARecurso, double AIdAPI);
+    bool enviarProdutos(const QString& ARecurso, double AIdAPI);
+    bool enviarPedido(const QString& ARecurso, double AIdAPI);
+    bool enviarItensPedido(const QString& ARecurso, double AIdAPI);
+
     // The SMP risk manager (layout "A").
     // Keeps the request the form's SOAP transport is about to send.
     void HTTPRIOBeforeExecute(const QString& MethodName, const QByteArray& SOAPRequest);
@@ -183,12 +256,57 @@ private:
     void criarConsultas();
     void reabrir(db::Query* consulta);
     void executarSql(const QString& sql, const QList<QPair<QString, QVariant>>& parametros);
+    // Runs the writes together, in a transaction of their own unless one is open.
+    void emTransacao(const std::function<void()>& trabalho);
     void gravarStatusMonitoramento(const QString& status);
     // The Pathfind liberation calls: one frame, their differences as arguments.
     struct ChamadaPathfind;
     bool chamarPathfind(const ChamadaPathfind& chamada, const QString& ARecurso, double AIdAPI);
-    // The Ravex operations this version does not have: says so.
-    void ravexIndisponivel();
+    void criarConsultasRavex(const std::function<db::Query*(const QString&)>& consulta);
+    // Reopens a query with the current keys of the form (company, romaneio, order, note...).
+    void reabrirRavex(db::Query* consulta);
+    // A Ravex reply is a success when its status is 200 and its "success" reads "true".
+    static bool sucessoRavex(const RespostaRest& resposta);
+    // The id a Ravex reply carries under `chave`, to be stored and put into later addresses;
+    // raises when it is not a plain id.
+    static QString idRavex(const RespostaRest& resposta, const QString& chave);
+    // The failure record of a Ravex step (the reply's status, resource, body, identifier).
+    void preencherFalhaRavex(const QString& recurso, const QString& envio, const QString& identificador);
+    // The failure record as a pending row of the integration log, for the failures that end a
+    // Ravex step without reaching the button frame.
+    void gravarPendenciaRavex(const QString& retorno, const QString& chave);
+    static QString textoNumero(double valor); // general number format, as the field keys show
+    static QDateTime dataDe(db::Query* consulta, const char* coluna); // invalid when null
+    // One Ravex call after its lookup: the reply judged, the id kept, the lines and rows of each
+    // outcome as the call's description says (chamada_ravex.h).
+    bool chamarRavex(const ChamadaRavex& chamada, const QString& ARecurso, double AIdAPI, const QByteArray& verbo,
+                     const QString& url, const QString& corpo);
+    // The register's row of a Ravex resource; a failed check ends as `fim` says, Falso after
+    // writing its pending row.
+    std::optional<Recurso> recursoRavex(const QString& ARecurso, double AIdAPI, const QString& recursoProprio,
+                                        FimVerificacao fim, const QString& chavePendencia, bool ambasVerificacoes = false);
+    // The vehicle's id kept on the fleet register, its line and row (vehicle send and update).
+    ChamadaRavex& veiculoGravado(ChamadaRavex& chamada);
+    bool obterLocalizacaoRavex(const QString& ARecurso, double AIdAPI, bool estado);
+    // A note's address: its trip, its own order's delivery and its id at the service.
+    QString enderecoNotaRavex(const QString& url) const;
+    // The items of the current note without an id, sent one by one; false when a send answered
+    // false (the rest are left).
+    bool enviarItensPendentesRavex();
+    QString corpoPontoReferencia(bool comCidade) const;
+    // The Ravex side of the operations.
+    void enviaRavex(double AIdAPI);
+    // The route-planning operations are Ravex's: another layout says so and sends nothing.
+    bool somenteRavex(const QString& AIntegracao);
+    void marcarPedidoIntegrado(); // the order's integration row says "sent"
+    // The route being imported by obterRotas, which obterItensRota writes with its orders.
+    struct RotaRavex;
+    const RotaRavex* m_rota = nullptr;
+    bool vincularRota(const std::vector<PedidoDaRota>& pedidos, const QString& placa, double idRetornoRoterizador,
+                      const QString& texto, const QString& idResposta, int status, const QString& ARecurso, double AIdAPI);
+    // A route's or its orders' cancellation at the service; `depoisDoCancelamento` runs on success.
+    bool cancelarRoteirizacao(const QString& ARecurso, double AIdAPI, const QString& recursoProprio,
+                              const std::function<void(const QString&)>& depoisDoCancelamento);
     void gravarFalhaDaAcao(Acao acao, const std::exception& e);
 
     IExibirLog* m_visor;

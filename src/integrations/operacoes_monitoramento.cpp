@@ -22,13 +22,6 @@ QString recursoDeLogin(const QString& AIntegracao)
 
 } // namespace
 
-void MonitoramentoViagens::ravexIndisponivel()
-{
-    exibirLog(QStringLiteral("As operações de monitoramento de viagem da Ravex ainda não estão disponíveis nesta versão."),
-              edoc::cor::falha());
-    vErro = true;
-}
-
 void MonitoramentoViagens::OperacaoEnvia(const QString& AIntegracao, double AIdAPI)
 {
     vViagemFaturada = false;
@@ -54,7 +47,7 @@ void MonitoramentoViagens::OperacaoEnvia(const QString& AIntegracao, double AIdA
         if (seguir && !vErro)
             AtualizarViagem(QStringLiteral("AtualizarViagem"), AIdAPI);
     } else if (AIntegracao == QLatin1String("X")) {
-        ravexIndisponivel();
+        enviaRavex(AIdAPI);
     } else if (layoutA(AIntegracao)) {
         btnApisulEnviaClick();
     }
@@ -93,30 +86,9 @@ void MonitoramentoViagens::OperacaoCancela(const QString& AIntegracao, double AI
     else if (AIntegracao == QLatin1String("T") && (status == QLatin1String("1") || status == QLatin1String("2")))
         CancelarViagem(QStringLiteral("cancelarViagem"), AIdAPI);
     else if (AIntegracao == QLatin1String("X"))
-        ravexIndisponivel();
+        cancelarViagemFaturada(QStringLiteral("cancelarViagemFaturada"), AIdAPI);
     else if (layoutA(AIntegracao))
         btnApisulCancelaClick();
-}
-
-// The Ravex fleet, order and route operations come with the Ravex resources.
-void MonitoramentoViagens::OperacaoEnviaCarga(const QString&, double)
-{
-    ravexIndisponivel();
-}
-
-void MonitoramentoViagens::OperacaoEnviaPedido(const QString&, double)
-{
-    ravexIndisponivel();
-}
-
-void MonitoramentoViagens::OperacaoRoteirizadorRetorno(const QString&, double)
-{
-    ravexIndisponivel();
-}
-
-void MonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(const QString&, double)
-{
-    ravexIndisponivel();
 }
 
 void MonitoramentoViagens::OperacaoRoteirizadorCancelaPedidos(const QString&, double) {}
@@ -172,7 +144,10 @@ void MonitoramentoViagens::gravarFalhaDaAcao(Acao acao, const std::exception& e)
     // A step that failed after a 2xx reply (a reply the module could not read) is no concluded
     // integration: its row stays pending.
     const int status = vStatusCode >= 200 && vStatusCode <= 299 ? 999 : vStatusCode;
-    gravarLogIntegracao(recurso, OperacaoLog::Inclusao, vIdentificador, texto, vJsonEnvio, numeroRomaneio(), status, vIdApi);
+    // The route import's window moves only with an import that came to its end.
+    const bool moverPonteiro = recurso.compare(QLatin1String("obterRotas"), Qt::CaseInsensitive) != 0;
+    gravarLogIntegracao(recurso, OperacaoLog::Inclusao, vIdentificador, texto, vJsonEnvio, numeroRomaneio(), status, vIdApi,
+                        moverPonteiro);
 }
 
 } // namespace integracoes

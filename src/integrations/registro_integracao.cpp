@@ -1,45 +1,14 @@
 // The integration log writer of the trip-monitoring form and the sequences it draws.
 
 #include "integrations/monitoramento_viagens.h"
+#include "integrations/situacao_integracao.h"
 
 #include "frame/U_MERVA.h"
-#include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
 namespace integracoes {
 namespace {
-
-QString palavraOperacao(OperacaoLog operacao)
-{
-    switch (operacao) {
-    case OperacaoLog::Inclusao: return QStringLiteral("INCLUSÃO");
-    case OperacaoLog::Alteracao: return QStringLiteral("ALTERAÇÃO");
-    case OperacaoLog::Consulta: return QStringLiteral("CONSULTA");
-    case OperacaoLog::Exclusao: return QStringLiteral("EXCLUSÃO");
-    case OperacaoLog::Patch: return QStringLiteral("PATCH");
-    }
-    return {};
-}
-
-struct Situacao
-{
-    QString texto;
-    int pendente;
-};
-
-Situacao situacaoDoStatus(int status)
-{
-    if (status >= 200 && status <= 299)
-        return {QStringLiteral("Integração Concluida"), 0};
-    if (status >= 300 && status <= 414)
-        return {QStringLiteral("Integração Pendente (Cliente)"), 1};
-    if (status >= 500 && status <= 511)
-        return {QStringLiteral("Integração Pendente (Servidor)"), 1};
-    if (status == 999)
-        return {QStringLiteral("Integração Pendente (Falha)"), 1};
-    return {QStringLiteral("ERRO DESCONHECIDO"), 1};
-}
 
 constexpr qsizetype kLimiteTexto = 2000;
 
@@ -54,9 +23,9 @@ void MonitoramentoViagens::gravarLogIntegracao(const QString& recurso, OperacaoL
                                                const QString& retorno, const QString& envio, const QString& chave,
                                                int status, double idApi, bool moverPonteiro)
 {
-    const QString palavra = palavraOperacao(operacao);
+    const QString palavra = palavraOperacaoLog(int(operacao));
     const QString identificacao = identificador.isEmpty() ? palavra : identificador + QLatin1Char(' ') + palavra;
-    const Situacao situacao = situacaoDoStatus(status);
+    const SituacaoIntegracao situacao = situacaoIntegracao(status);
 
     Q_ParametrosIntegracao->close();
     Q_ParametrosIntegracao->paramByName(QStringLiteral("ID_INTEGRACAO_API")).setAsFloat(idApi);
@@ -70,11 +39,7 @@ void MonitoramentoViagens::gravarLogIntegracao(const QString& recurso, OperacaoL
     const QString agora = agoraTexto();
 
     // The row and the pointer it moves stand or fall together.
-    db::Database& banco = Q_ParametrosIntegracao->database();
-    const bool propria = !banco.inTransaction();
-    if (propria)
-        banco.startTransaction();
-    try {
+    emTransacao([&] {
         executarSql(QStringLiteral(
                         "INSERT INTO MERVA_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, TIMESTAMP_LOG, "
                         "IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, MENSAGEM_RETORNO, RESOLVE_INTEGRACAO) "
@@ -95,13 +60,7 @@ void MonitoramentoViagens::gravarLogIntegracao(const QString& recurso, OperacaoL
             executarSql(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :AGORA "
                                        "WHERE ID_INTEGRACAO_RECURSO = :ID_RECURSO"),
                         {{QStringLiteral("AGORA"), agora}, {QStringLiteral("ID_RECURSO"), idRecurso}});
-        if (propria)
-            banco.commit();
-    } catch (...) {
-        if (propria)
-            banco.rollback();
-        throw;
-    }
+    });
 }
 
 } // namespace integracoes

@@ -3,6 +3,7 @@
 
 #include "integrations/monitoramento_viagens.h"
 
+#include "integrations/cores_monitoramento.h"
 #include "integrations/textos_entrega.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"

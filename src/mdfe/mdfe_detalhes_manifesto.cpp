@@ -104,6 +104,10 @@ db::Query* cria(QObject* dono, const Detalhe& detalhe, std::function<QVariant()>
     auto* query = new db::Query(dono);
     query->setObjectName(QLatin1String(detalhe.nome));
     query->setSqlText(detalhe.sql);
+    // A list not yet opened for a manifest (or, for the documents, for a kind) holds no rows: its
+    // parameters are NULL until then, never left without a value.
+    for (db::Param& p : query->params())
+        p.clear();
     query->setCachedUpdates(true);
     query->setUpdateObject(detalhe.gravacao);
     const QString chave = QLatin1String(detalhe.chave);

@@ -397,7 +397,12 @@ void PaginaDados::edtCEPFinalExit()
 
 void PaginaDados::pesquisaCep(ui::DBEdit* edit, const char* campoUf)
 {
-    btnPesquisa(sql::pesquisaCeps(manifesto().fieldByName(QLatin1String(campoUf)).asString()), edit, true);
+    // The state as typed is a bound value, whatever it holds.
+    const QString uf = manifesto().fieldByName(QLatin1String(campoUf)).asString();
+    db::Params parametros;
+    if (!uf.trimmed().isEmpty())
+        parametros.add(QStringLiteral("UF")).setAsString(uf);
+    btnPesquisa(sql::pesquisaCeps(!uf.trimmed().isEmpty()), edit, true, parametros);
 }
 
 void PaginaDados::btnCEP_INICIALClick()

@@ -291,17 +291,18 @@ void PaginaTransporte::habilitaReboques(bool habilitado)
     }
 }
 
-QString PaginaTransporte::listaVeiculosInformados(int n) const
+// The codes of the other three slots (0 for an empty one), as the vehicle search binds them.
+db::Params PaginaTransporte::veiculosInformados(int n) const
 {
-    QStringList codigos;
+    db::Params codigos;
+    int posicao = 0;
     for (int outro = 1; outro <= 4; ++outro) {
         if (outro == n)
             continue;
-        const qint64 codigo = manifesto().fieldByName(campoSlot(outro, "CODIGO")).asInteger();
-        if (codigo != 0)
-            codigos << QString::number(codigo);
+        codigos.add(QStringLiteral("OUTRO_VEICULO_%1").arg(++posicao))
+            .setAsInteger(manifesto().fieldByName(campoSlot(outro, "CODIGO")).asInteger());
     }
-    return codigos.isEmpty() ? QStringLiteral("0") : codigos.join(QLatin1Char(','));
+    return codigos;
 }
 
 void PaginaTransporte::btnVeiculoClick(int n)
@@ -312,7 +313,7 @@ void PaginaTransporte::btnVeiculoClick(int n)
     edtVeiculos[n - 1]->setFocus();
     if (n == 1)
         edtVeiculoEnter();
-    btnPesquisa(sql::pesquisaVeiculosDoSlot(listaVeiculosInformados(n), n > 1), edtVeiculos[n - 1], true);
+    btnPesquisa(sql::pesquisaVeiculosDoSlot(n > 1), edtVeiculos[n - 1], true, veiculosInformados(n));
 }
 
 void PaginaTransporte::edtVeiculoEnter()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/params.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -97,7 +99,7 @@ public:
     void edtReboqueExit(int n);
     void btnVeiculoClick(int n);
     // Builds the comma list of the vehicle codes in the slots other than n; "0" when none.
-    QString listaVeiculosInformados(int n) const;
+    db::Params veiculosInformados(int n) const;
 
     void btnInserirMotClick();
     void btnAlterarMotoristaClick();

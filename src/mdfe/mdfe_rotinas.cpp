@@ -70,14 +70,15 @@ void ligaF3(QWidget* edit, QAbstractButton* botao)
     });
 }
 
-void btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit)
+void btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit, const db::Params& parametros)
 {
-    pesquisaParaEdit(SQL, edit, 3, executaOnExit);
+    pesquisaParaEdit(SQL, edit, 3, executaOnExit, parametros);
 }
 
-void pesquisaParaEdit(const QString& sql, ui::DBEdit* edit, int operadorPadrao, bool executaSaida)
+void pesquisaParaEdit(const QString& sql, ui::DBEdit* edit, int operadorPadrao, bool executaSaida,
+                      const db::Params& parametros)
 {
-    const QVariant valor = pesquisaGlobal5().Open(sql, 1, 2, operadorPadrao, pgWordSearch);
+    const QVariant valor = pesquisaGlobal5().Open(sql, 1, 2, operadorPadrao, pgWordSearch, QString(), parametros);
     if (podeTerFoco(edit))
         edit->setFocus();
     if (valor.isNull() || !edit)

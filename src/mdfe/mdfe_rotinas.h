@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/params.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -25,9 +27,11 @@ void ApertaF3(int Key, QAbstractButton* botao);
 void ligaF3(QWidget* edit, QAbstractButton* botao);
 // The module's search over `SQL` (result column 1, search column 2, word search, "Contendo"); the
 // chosen value goes into the edit's field and, when asked, the edit's exit handler runs.
-void btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit);
+// `parametros` bind the parameters the text names.
+void btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit, const db::Params& parametros = {});
 // The same with another default operator.
-void pesquisaParaEdit(const QString& sql, ui::DBEdit* edit, int operadorPadrao, bool executaSaida);
+void pesquisaParaEdit(const QString& sql, ui::DBEdit* edit, int operadorPadrao, bool executaSaida,
+                      const db::Params& parametros = {});
 // `controle` is a data-aware text, edit or memo whose field takes the description of `valor`: from
 // `SQL` (its parameter `campoChave` bound to the value) or, without one, from `coluna` of `tabela`
 // by `campoChave` under `condicao`. None or an empty value clears the field.

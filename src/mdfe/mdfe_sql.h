@@ -133,12 +133,11 @@ QString condicaoTipoNFe(bool entrada);
 QString pesquisaNFe(const QString& condicaoTipo);
 // The condition of an authorised CT-e (alias C).
 QString cteAutorizado();
-// The active vehicles other than those of the list (numbers taken from the manifest's own code
-// fields), for the search dialog; for a trailer slot, no tractor unit.
-QString pesquisaVeiculosDoSlot(const QString& veiculosInformados, bool reboque);
-// The postal codes of a state (all of them without one), for the search dialog. The search
-// dialog takes a text without parameters: the state goes in as a quoted literal.
-QString pesquisaCeps(const QString& uf);
+// The active vehicles other than the three of :OUTRO_VEICULO_1 to 3 (0 for an empty slot), for the
+// search dialog; for a trailer slot, no tractor unit.
+QString pesquisaVeiculosDoSlot(bool reboque);
+// The postal codes of the state :UF, or of every state, for the search dialog.
+QString pesquisaCeps(bool porUf);
 // Who is responsible for the insurance.
 QString responsaveisSeguro();
 // The endorsements of a policy (:id_mdfe_seguro) and the statements that write them.

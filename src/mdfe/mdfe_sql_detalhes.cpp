@@ -433,27 +433,22 @@ QString cteAutorizado()
     return QStringLiteral("C.SITUACAO = %1").arg(letraSql(SituacaoDocumento::Autorizado));
 }
 
-QString pesquisaVeiculosDoSlot(const QString& veiculosInformados, bool reboque)
+QString pesquisaVeiculosDoSlot(bool reboque)
 {
     QString sql = QStringLiteral("SELECT CODIGO_EQUIPAMENTO \"Código\", "
                                  "SUBSTR(MERVA_FRO.DESCRICAO_EQUIPAMENTO(CODIGO_EQUIPAMENTO), 1, 30) "
                                  "\"Descrição\", NUMERO_PLACA \"Placa\", RNTRC FROM MERVA_FRO.EQUIPAMENTO "
-                                 "WHERE ATIVO_INATIVO = 'A' AND CODIGO_EQUIPAMENTO NOT IN (%1)")
-                      .arg(veiculosInformados);
+                                 "WHERE ATIVO_INATIVO = 'A' AND CODIGO_EQUIPAMENTO NOT IN "
+                                 "(:OUTRO_VEICULO_1, :OUTRO_VEICULO_2, :OUTRO_VEICULO_3)");
     // A trailer without a wheel type in the register is still a trailer.
     if (reboque)
         sql += QStringLiteral(" AND NVL(TIPO_RODADO, ' ') <> '03'");
     return sql;
 }
 
-QString pesquisaCeps(const QString& uf)
+QString pesquisaCeps(bool porUf)
 {
-    QString filtro;
-    if (!uf.trimmed().isEmpty()) {
-        QString literal = uf;
-        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-        filtro = QStringLiteral(" WHERE CI.UF = '%1'").arg(literal);
-    }
+    const QString filtro = porUf ? QStringLiteral(" WHERE CI.UF = :UF") : QString();
     return QStringLiteral("SELECT CEP.CEP \"CEP\", CEP.LOGRADOURO \"Logradouro\", CI.DESCRICAO "
                           "\"Cidade\", CI.UF \"UF\" FROM MERVA_FIN.CEP CEP "
                           "JOIN MERVA_FIN.CIDADE CI ON CEP.CODIGO_CIDADE = CI.ID_CIDADE%1 "

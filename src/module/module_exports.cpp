@@ -27,6 +27,13 @@ Q_DECL_EXPORT void Ex_F_IntegracaoMonitoramentoViagens(void* /*reserved*/, int c
     integracoes::abrirMonitoramentoViagens(codigoEmpresa, sequencialRomaneio);
 }
 
+Q_DECL_EXPORT void Ex_F_RoteirizacaoMonitoramentoViagens(void* /*reserved*/, int codigoEmpresa, double sequencialRomaneio,
+                                                        double codigoVeiculo, double idRetornoRoteirizador)
+{
+    frame::LibraryLoad();
+    integracoes::abrirRoteirizacaoMonitoramentoViagens(codigoEmpresa, sequencialRomaneio, codigoVeiculo, idRetornoRoteirizador);
+}
+
 Q_DECL_EXPORT void LibExit()
 {
     frame::LibExit();

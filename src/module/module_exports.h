@@ -17,9 +17,16 @@ void LibExit();
 // Opens the trip-monitoring form of a company on a romaneio, modally, as the host application
 // shows it with its operation buttons. The first argument is not read.
 void Ex_F_IntegracaoMonitoramentoViagens(void* reserved, int codigoEmpresa, double sequencialRomaneio);
+// The same as the host's route-planning screen opens it: with the Ravex operations "Envia Carga",
+// "Envia Pedidos", "Processa Retorno" and "Cancelar Rotas", the vehicle and the route the screen
+// has selected (0: none), and its orders in key list 1 of MERVA.CLAUSULA_IN on the host's
+// connection. The first argument is not read.
+void Ex_F_RoteirizacaoMonitoramentoViagens(void* reserved, int codigoEmpresa, double sequencialRomaneio,
+                                           double codigoVeiculo, double idRetornoRoteirizador);
 
 using DBSyncFunction = void (*)(void*, const char*, void*);
 using Ex_F_MDFeFunction = void (*)(void*, bool);
 using LibExitFunction = void (*)();
 using Ex_F_IntegracaoMonitoramentoViagensFunction = void (*)(void*, int, double);
+using Ex_F_RoteirizacaoMonitoramentoViagensFunction = void (*)(void*, int, double, double, double);
 }

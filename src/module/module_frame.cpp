@@ -1,12 +1,15 @@
 #include "module/module_frame.h"
 
 #include "billing/registro_boletos.h"
+#include "billing/registro_pagamentos.h"
+#include "billing/registro_plugboleto.h"
 #include "edoc/edoc_registro.h"
 #include "edoc_frame/avisos_janela.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
 #include "integrations/monitoramento_viagem_modulo.h"
+#include "integrations/servicos_logistica.h"
 #include "module/shared_dialogs.h"
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
@@ -48,10 +51,17 @@ void LibraryLoad()
     if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit)) {
         edoc::ServicosVizinhos vizinhos;
         vizinhos.monitoramentoViagem = &integracoes::monitoramentoViagemDoModulo();
+        vizinhos.averbacaoSeguro = &integracoes::averbacaoSeguroDoModulo();
+        vizinhos.integracaoMonitoramento = &integracoes::integracaoMonitoramentoDoModulo();
+        vizinhos.integracaoSafeTrace = &integracoes::integracaoSafeTraceDoModulo();
         edoc::registrarGerenciadorNativo(vizinhos);
     }
-    // The slip form the managers create through edoc_core's interface.
+    // The slip form, the card-checkout client and the reclassification webhook the managers create
+    // through edoc_core's interfaces.
     billing::registrarBoletos();
+    billing::registrarPagamentosWebhooks();
+    // The bank-slip web API the managers register and fetch slips through.
+    billing::registrarPlugBoleto();
     // What the managers' routines tell the user shows in the module's message dialogs.
     edoc::instalarAvisosJanela();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
@@ -124,6 +134,8 @@ void LibExit()
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
     billing::retirarBoletos();
+    billing::retirarPagamentosWebhooks();
+    billing::retirarPlugBoleto();
     edoc::retirarAvisosJanela();
     limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);

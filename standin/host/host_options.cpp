@@ -31,6 +31,23 @@ int smallIntegerOption(const QCommandLineParser& parser, const QString& name)
     return int(value);
 }
 
+// Sequentials separated by commas, each above 0.
+QList<qint64> listOption(const QCommandLineParser& parser, const QString& name, const QString& what)
+{
+    const QString lista = parser.value(name);
+    QList<qint64> values;
+    for (const QString& parte : lista.split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 value = parte.trimmed().toLongLong(&ok);
+        if (!ok || value <= 0)
+            throw platform::Error(
+                QStringLiteral("Valor inválido para --%1: \"%2\" (esperados sequenciais de %3 separados por vírgula).")
+                    .arg(name, lista, what));
+        values << value;
+    }
+    return values;
+}
+
 QString defaultDatabasePath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
@@ -75,11 +92,40 @@ HostOptions parseOptions(const QStringList& arguments)
         {QStringLiteral("trip-monitoring"),
          QStringLiteral("Abre o monitoramento de viagens da empresa sobre o romaneio, em vez da lista de manifestos."),
          QStringLiteral("romaneio")},
+        {QStringLiteral("roteirizacao-veiculo"),
+         QStringLiteral("Com --trip-monitoring de uma empresa Ravex: o veículo da roteirização (padrão: o do romaneio)."),
+         QStringLiteral("codigo")},
+        {QStringLiteral("roteirizacao-pedidos"),
+         QStringLiteral("Com --trip-monitoring de uma empresa Ravex: os pedidos da roteirização, separados por vírgula "
+                        "(padrão: os da empresa sem romaneio)."),
+         QStringLiteral("sequenciais")},
+        {QStringLiteral("roteirizacao-rota"),
+         QStringLiteral("Com --trip-monitoring de uma empresa Ravex: a rota a cancelar (padrão: a última importada)."),
+         QStringLiteral("id")},
         {QStringLiteral("titulos-receber"),
          QStringLiteral(
              "Gera e imprime os boletos destes títulos a receber (sequenciais separados por vírgula), "
              "como a tela de Títulos a Receber do ERP, em vez de abrir a lista de manifestos."),
          QStringLiteral("sequenciais")},
+        {QStringLiteral("checkout"),
+         QStringLiteral("Executa esta operação do checkout de cartão (CriarLinkPagamento, AtualizarLinkPagamento, "
+                        "ConsultarLinkPagamento, ExcluirLinkPagamento, ConsultarPagamentoIDLink, "
+                        "ConsultarPagamentoCheckoutOrderNumber, CapturarTransacao, CancelarTransacao) sobre o "
+                        "pedido dado a seguir e mostra o resultado, em vez de abrir a lista de manifestos."),
+         QStringLiteral("operação")},
+        {QStringLiteral("reclassificacao"),
+         QStringLiteral("Envia ao webhook a reclassificação do romaneio, como o desfazer do faturamento, em vez "
+                        "de abrir a lista de manifestos."),
+         QStringLiteral("romaneio")},
+        {QStringLiteral("hand-off"),
+         QStringLiteral("Entrega o romaneio como o Gerenciador e-Doc após autorizar suas notas (viagem ao "
+                        "monitoramento do layout R e rastreabilidade), mostrando o log, em vez de abrir a lista de "
+                        "manifestos."),
+         QStringLiteral("romaneio")},
+        {QStringLiteral("endorse"),
+         QStringLiteral("Averba o CT-e (seu id) na seguradora, ou o cancelamento quando cancelado, mostrando o "
+                        "retorno, em vez de abrir a lista de manifestos."),
+         QStringLiteral("id_cte")},
     });
     if (!parser.parse(arguments)) {
         // Qt's own texts are English until the application loads its translation: said here.
@@ -104,11 +150,20 @@ HostOptions parseOptions(const QStringList& arguments)
                              .replace(QStringLiteral("Options:"), QStringLiteral("Opções:"));
         return ajuda;
     }
-    if (!parser.positionalArguments().isEmpty())
-        throw platform::Error(
-            QStringLiteral("Argumento desconhecido: %1").arg(parser.positionalArguments().constFirst()));
-
+    QStringList posicionais = parser.positionalArguments();
     HostOptions options;
+    if (parser.isSet(QStringLiteral("checkout"))) {
+        // --checkout <operation> <order>
+        bool ok = false;
+        options.checkoutPedido = posicionais.isEmpty() ? 0 : posicionais.takeFirst().trimmed().toLongLong(&ok);
+        if (!ok || options.checkoutPedido <= 0)
+            throw platform::Error(QStringLiteral("--checkout espera a operação e o pedido: --checkout "
+                                                 "CriarLinkPagamento 7001"));
+        options.checkoutOperacao = parser.value(QStringLiteral("checkout")).trimmed();
+    }
+    if (!posicionais.isEmpty())
+        throw platform::Error(QStringLiteral("Argumento desconhecido: %1").arg(posicionais.constFirst()));
+
     if (parser.isSet(QStringLiteral("database")))
         options.databasePath = QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath();
     if (parser.isSet(QStringLiteral("module")))
@@ -121,20 +176,20 @@ HostOptions parseOptions(const QStringList& arguments)
         options.serverClockOffsetSeconds = integerOption(parser, QStringLiteral("server-clock-offset"));
     if (parser.isSet(QStringLiteral("trip-monitoring")))
         options.tripMonitoringRomaneio = integerOption(parser, QStringLiteral("trip-monitoring"));
-    if (parser.isSet(QStringLiteral("titulos-receber"))) {
-        const QString lista = parser.value(QStringLiteral("titulos-receber"));
-        for (const QString& parte : lista.split(QLatin1Char(','))) {
-            bool ok = false;
-            const qint64 titulo = parte.trimmed().toLongLong(&ok);
-            if (!ok || titulo <= 0)
-                throw platform::Error(
-                    QStringLiteral(
-                        "Valor inválido para --titulos-receber: \"%1\" (esperados sequenciais de títulos "
-                        "separados por vírgula).")
-                        .arg(lista));
-            options.titulosReceber << titulo;
-        }
-    }
+    if (parser.isSet(QStringLiteral("reclassificacao")))
+        options.reclassificacaoRomaneio = integerOption(parser, QStringLiteral("reclassificacao"));
+    if (parser.isSet(QStringLiteral("roteirizacao-veiculo")))
+        options.roteirizacaoVeiculo = integerOption(parser, QStringLiteral("roteirizacao-veiculo"));
+    if (parser.isSet(QStringLiteral("roteirizacao-rota")))
+        options.roteirizacaoRota = integerOption(parser, QStringLiteral("roteirizacao-rota"));
+    if (parser.isSet(QStringLiteral("roteirizacao-pedidos")))
+        options.roteirizacaoPedidos = listOption(parser, QStringLiteral("roteirizacao-pedidos"), QStringLiteral("pedidos"));
+    if (parser.isSet(QStringLiteral("titulos-receber")))
+        options.titulosReceber = listOption(parser, QStringLiteral("titulos-receber"), QStringLiteral("títulos"));
+    if (parser.isSet(QStringLiteral("hand-off")))
+        options.handOffRomaneio = integerOption(parser, QStringLiteral("hand-off"));
+    if (parser.isSet(QStringLiteral("endorse")))
+        options.endorseCte = integerOption(parser, QStringLiteral("endorse"));
     return options;
 }
 

@@ -18,9 +18,26 @@ struct HostOptions
     bool show = true; // false: DBSync and LibExit only
     std::optional<qint64> serverClockOffsetSeconds;
     std::optional<qint64> tripMonitoringRomaneio; // opens the trip-monitoring form instead of the list
+    // What the route-planning screen has selected for the Ravex operations of the trip monitoring:
+    // the vehicle, the orders and the route to cancel (tela_roteirizacao.h gives the defaults).
+    std::optional<qint64> roteirizacaoVeiculo;
+    std::optional<QList<qint64>> roteirizacaoPedidos;
+    std::optional<qint64> roteirizacaoRota;
     // Receivable titles whose slips the host produces as the ERP's receivables screen does, in
     // place of opening the workspace.
     QList<qint64> titulosReceber;
+    // One operation of the card checkout on an order, as the ERP's order screen runs it, in place
+    // of opening the workspace: the operation's name ("CriarLinkPagamento"...) and the order.
+    QString checkoutOperacao;
+    qint64 checkoutPedido = 0;
+    // The romaneio whose reclassification is posted to the webhooks API as undoing its invoicing
+    // does, in place of opening the workspace.
+    std::optional<qint64> reclassificacaoRomaneio;
+    // A romaneio handed over after its invoices' authorisation (layout-R trip, traceability), as a
+    // document manager would, in place of opening the workspace.
+    std::optional<qint64> handOffRomaneio;
+    // A CT-e (its id) endorsed with its insurer, in place of opening the workspace.
+    std::optional<qint64> endorseCte;
     // Set for -h or --help: the text to print; nothing else is to be done.
     QString helpText;
 };

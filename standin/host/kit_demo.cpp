@@ -1,8 +1,11 @@
 #include "standin/host/kit_demo.h"
 
+#include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/kit/certificado.h"
+#include "standin/services/sefaz/configuracao_kit.h"
+#include "standin/services/sefaz/servidor_sefaz.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,22 +17,34 @@ namespace host {
 
 namespace {
 
-void escreverIni(const QString& arquivo, const QString& pastaKit, const QString& tipo)
+// The user's own kit INI files (never the installation's, beside the executable: it is every
+// user's and may be read-only), pointing at the demo's folders and at the authority's stand-in of
+// scripts/run, whose test certificate they trust.
+void escreverIni(const QString& arquivo, const QString& pastaKit, const QString& tipo, kit::TipoDocumento documento)
 {
-    QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(arquivo), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Kit/Ambiente"), 1);
-    if (tipo == QLatin1String("cte"))
-        ini.setValue(QStringLiteral("Kit/DiretorioXmlTomadorServico"), pastaKit + QStringLiteral("/cte/xml"));
-    else
-        ini.setValue(QStringLiteral("Kit/DiretorioXmlDestinatario"), pastaKit + QLatin1Char('/') + tipo + QStringLiteral("/xml"));
-    ini.setValue(QStringLiteral("Kit/DiretorioTemplates"), pastaKit + QStringLiteral("/templates"));
-    ini.setValue(QStringLiteral("Kit/DiretorioLog"), pastaKit + QStringLiteral("/log"));
-    ini.setValue(QStringLiteral("Simulador/Estado"), pastaKit + QStringLiteral("/sefaz.json"));
-    // The demo's SMTP sink (scripts/run) offers STARTTLS with this test certificate.
-    ini.setValue(QStringLiteral("Kit/AutoridadesCertificadorasEmail"), pastaKit + QStringLiteral("/smtp-sink.pem"));
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        throw platform::Error(QStringLiteral("Não foi possível gravar %1 ao lado do executável").arg(arquivo));
+    const QString pasta = frame::userConfigFolder();
+    if (!QDir().mkpath(pasta))
+        throw platform::Error(QStringLiteral("Não foi possível criar a pasta de configuração do kit %1").arg(pasta));
+    const QString caminho = QDir(pasta).filePath(arquivo);
+    {
+        QSettings ini(caminho, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Kit/Ambiente"), 1);
+        if (tipo == QLatin1String("cte"))
+            ini.setValue(QStringLiteral("Kit/DiretorioXmlTomadorServico"), pastaKit + QStringLiteral("/cte/xml"));
+        else
+            ini.setValue(QStringLiteral("Kit/DiretorioXmlDestinatario"), pastaKit + QLatin1Char('/') + tipo + QStringLiteral("/xml"));
+        ini.setValue(QStringLiteral("Kit/DiretorioTemplates"), pastaKit + QStringLiteral("/templates"));
+        ini.setValue(QStringLiteral("Kit/DiretorioLog"), pastaKit + QStringLiteral("/log"));
+        ini.remove(QStringLiteral("Simulador"));
+        // The demo's SMTP sink (scripts/run) offers STARTTLS with this test certificate.
+        ini.setValue(QStringLiteral("Kit/AutoridadesCertificadorasEmail"), pastaKit + QStringLiteral("/smtp-sink.pem"));
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            throw platform::Error(QStringLiteral("Não foi possível gravar %1").arg(caminho));
+    }
+    standin::sefaz::apontarKitParaSefaz(caminho, documento,
+                                        QStringLiteral("https://127.0.0.1:%1").arg(standin::kPortaSefazDemo),
+                                        pastaKit + QStringLiteral("/sefaz.pem"));
 }
 
 bool certificadoValido(const QString& caminho, const QString& senha)
@@ -48,9 +63,14 @@ void prepararKitDemonstracao(const QString& caminhoBanco, db::Connection& conexa
     const QString pastaKit = QFileInfo(caminhoBanco).absoluteDir().filePath(QStringLiteral("kit"));
     if (!QDir().mkpath(pastaKit))
         throw platform::Error(QStringLiteral("Não foi possível criar a pasta %1").arg(pastaKit));
-    escreverIni(QStringLiteral("nfeConfig.ini"), pastaKit, QStringLiteral("nfe"));
-    escreverIni(QStringLiteral("cteConfig.ini"), pastaKit, QStringLiteral("cte"));
-    escreverIni(QStringLiteral("mdfeConfig.ini"), pastaKit, QStringLiteral("mdfe"));
+    try {
+        escreverIni(QStringLiteral("nfeConfig.ini"), pastaKit, QStringLiteral("nfe"), kit::TipoDocumento::NFe);
+        escreverIni(QStringLiteral("cteConfig.ini"), pastaKit, QStringLiteral("cte"), kit::TipoDocumento::CTe);
+        escreverIni(QStringLiteral("mdfeConfig.ini"), pastaKit, QStringLiteral("mdfe"), kit::TipoDocumento::MDFe);
+    } catch (const std::exception& e) {
+        throw platform::Error(QStringLiteral("Configuração do kit de demonstração em %1: %2")
+                                  .arg(QDir::toNativeSeparators(frame::userConfigFolder()), platform::messageOf(e)));
+    }
 
     const db::Connection::Result empresas = conexao.select(
         QStringLiteral("SELECT P.CODIGO_EMPRESA, P.CAMINHO_CERTIFICADO, P.SENHA_CERTIFICADO, E.CGC, E.RAZAO_SOCIAL "

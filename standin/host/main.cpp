@@ -5,11 +5,16 @@
 #include "platform/db/session_context.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
+#include "standin/host/entrega_documentos.h"
 #include "standin/host/host_options.h"
 #include "standin/host/host_session.h"
 #include "standin/host/kit_demo.h"
 #include "standin/host/monitoramento_demo.h"
 #include "standin/host/module_library.h"
+#include "standin/host/plugboleto_demo.h"
+#include "standin/host/tela_pedido_cartao.h"
+#include "standin/host/tela_roteirizacao.h"
+#include "standin/host/rastreabilidade_demo.h"
 #include "standin/host/tela_titulos_receber.h"
 
 #include <QApplication>
@@ -38,8 +43,10 @@ void openDatabase(const QString& path)
     QTextStream(stderr) << QStringLiteral("Banco de dados de demonstração criado em %1\n").arg(path);
 }
 
-void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<host::ModuleLibrary>& module)
+// Returns the process status: 1 when what was asked of a document did not succeed.
+int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<host::ModuleLibrary>& module)
 {
+    int status = 0;
     if (options.serverClockOffsetSeconds)
         db::ServerClock::setOffsetSeconds(*options.serverClockOffsetSeconds);
 
@@ -52,12 +59,15 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
     try {
         session = std::make_unique<host::HostSession>(options.databasePath);
         session->setUp(options.company);
-        host::prepararKitDemonstracao(options.databasePath, session->connection());
-        host::prepararMonitoramentoDemonstracao();
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));
     }
+    // The kit's configuration is no database matter: its failure says so.
+    host::prepararKitDemonstracao(options.databasePath, session->connection());
+    host::prepararMonitoramentoDemonstracao();
+    host::prepararPlugBoletoDemonstracao();
+    host::prepararRastreabilidadeDemonstracao(options.databasePath);
 
     module = std::make_unique<host::ModuleLibrary>(options.modulePath);
 
@@ -73,9 +83,30 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
     try {
         module->DBSync(nullptr, handle.data(), nullptr);
         if (options.tripMonitoringRomaneio) {
-            if (!module->Ex_F_IntegracaoMonitoramentoViagens)
-                throw platform::Error(QStringLiteral("O módulo não abre o monitoramento de viagens."));
-            module->Ex_F_IntegracaoMonitoramentoViagens(nullptr, options.company, double(*options.tripMonitoringRomaneio));
+            const double romaneio = double(*options.tripMonitoringRomaneio);
+            // A Ravex company opens it from its route-planning screen.
+            const bool roteirizacao =
+                module->Ex_F_RoteirizacaoMonitoramentoViagens &&
+                (options.roteirizacaoVeiculo || options.roteirizacaoPedidos || options.roteirizacaoRota ||
+                 host::usaRoteirizacao(session->connection(), options.company));
+            if (roteirizacao) {
+                const host::SelecaoRoteirizacao tela = host::prepararTelaRoteirizacao(session->connection(), options);
+                module->Ex_F_RoteirizacaoMonitoramentoViagens(nullptr, options.company, romaneio, tela.veiculo, tela.rota);
+            } else {
+                if (!module->Ex_F_IntegracaoMonitoramentoViagens)
+                    throw platform::Error(QStringLiteral("O módulo não abre o monitoramento de viagens."));
+                module->Ex_F_IntegracaoMonitoramentoViagens(nullptr, options.company, romaneio);
+            }
+        } else if (!options.checkoutOperacao.isEmpty()) {
+            host::executaCheckoutPedido(options.checkoutOperacao, options.checkoutPedido);
+        } else if (options.reclassificacaoRomaneio) {
+            host::postaReclassificacaoRomaneio(*options.reclassificacaoRomaneio);
+        } else if (options.handOffRomaneio || options.endorseCte) {
+            QTextStream saida(stdout);
+            if (options.handOffRomaneio)
+                host::entregarRomaneio(options.company, double(*options.handOffRomaneio), saida);
+            if (options.endorseCte && !host::averbarCte(double(*options.endorseCte), saida))
+                status = 1;
         } else if (!options.titulosReceber.isEmpty()) {
             host::geraBoletosTitulosReceber(options.titulosReceber);
         } else if (options.show) {
@@ -88,6 +119,7 @@ void run(QApplication& app, const host::HostOptions& options, std::unique_ptr<ho
         throw;
     }
     module->LibExit();
+    return status;
 }
 
 } // namespace
@@ -119,7 +151,7 @@ int main(int argc, char** argv)
 
     try {
         host::completeDefaults(options);
-        run(app, options, module);
+        return run(app, options, module);
     } catch (const std::exception& e) {
         QTextStream(stderr) << QStringLiteral("mdfe_host: %1\n").arg(platform::messageOf(e));
         return 1;

@@ -24,6 +24,8 @@ ModuleLibrary::ModuleLibrary(const QString& path) : m_path(path)
         LibExit = reinterpret_cast<LibExitFunction>(resolve("LibExit"));
         Ex_F_IntegracaoMonitoramentoViagens =
             reinterpret_cast<ExFIntegracaoFunction>(dlsym(m_library, "Ex_F_IntegracaoMonitoramentoViagens"));
+        Ex_F_RoteirizacaoMonitoramentoViagens =
+            reinterpret_cast<ExFRoteirizacaoFunction>(dlsym(m_library, "Ex_F_RoteirizacaoMonitoramentoViagens"));
     } catch (...) {
         dlclose(m_library);
         throw;

@@ -12,6 +12,7 @@ public:
     using ExFMDFeFunction = void (*)(void* unused, bool modal);
     using LibExitFunction = void (*)();
     using ExFIntegracaoFunction = void (*)(void* unused, int company, double romaneio);
+    using ExFRoteirizacaoFunction = void (*)(void* unused, int company, double romaneio, double vehicle, double route);
 
     // Throws platform::Error when the library cannot be loaded or lacks an export.
     explicit ModuleLibrary(const QString& path);
@@ -24,6 +25,8 @@ public:
     LibExitFunction LibExit = nullptr;
     // Optional: opens the trip-monitoring form on a romaneio; null when the module lacks it.
     ExFIntegracaoFunction Ex_F_IntegracaoMonitoramentoViagens = nullptr;
+    // Optional: the same form as the route-planning screen opens it, with its Ravex operations.
+    ExFRoteirizacaoFunction Ex_F_RoteirizacaoMonitoramentoViagens = nullptr;
 
 private:
     void* resolve(const char* name) const;

@@ -1,5 +1,7 @@
 #include "standin/host/tela_titulos_receber.h"
 
+#include "standin/host/titulos_plugboleto.h"
+
 #include "billing/U_EdocImpressaoBoleto.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -13,8 +15,12 @@ namespace host {
 void geraBoletosTitulosReceber(const QList<qint64>& titulos)
 {
     try {
+        // The titles on accounts of the bank-slip API get their slips there.
+        const QList<qint64> locais = geraBoletosPlugBoleto(titulos);
+        if (locais.isEmpty())
+            return;
         LimpaClausulaIn(10);
-        for (qint64 titulo : titulos)
+        for (qint64 titulo : locais)
             InsereClausulaIn(10, double(titulo));
         auto form = std::make_unique<TF_eDocImpressaoBoleto>();
         F_eDocImpressaoBoleto = form.get();

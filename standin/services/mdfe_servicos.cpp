@@ -1,18 +1,21 @@
-// The outside services of the demo on loopback: the fiscal-document server, the SMTP sink and the
-// trip-monitoring services.
+// The outside services of the demo on loopback: the tax authority's web services, the
+// fiscal-document server, the SMTP sink, the trip-monitoring services, the card checkout, the
+// webhooks API, the bank-slip web API, the cargo insurer and the Ravex SOAP service.
 // Runs until it is sent SIGTERM or SIGINT.
 
 #include "platform/core/error.h"
-#include "platform/kit/sefaz_simulada.h"
+#include "standin/services/checkout/diario.h"
 #include "standin/services/servicos_standin.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -49,6 +52,10 @@ int main(int argc, char** argv)
     args.addOption({QStringLiteral("manager-port"), QStringLiteral("Porta do servidor de documentos fiscais."),
                     QStringLiteral("porta")});
     args.addOption({QStringLiteral("smtp-port"), QStringLiteral("Porta do SMTP."), QStringLiteral("porta")});
+    args.addOption({QStringLiteral("plugboleto-port"), QStringLiteral("Porta da API de boletos (PlugBoleto)."),
+                    QStringLiteral("porta")});
+    args.addOption({QStringLiteral("plugboleto-print-port"),
+                    QStringLiteral("Porta do servidor de impressão da API de boletos."), QStringLiteral("porta")});
     args.addOption({QStringLiteral("ports-file"), QStringLiteral("Arquivo onde gravar as portas em uso."),
                     QStringLiteral("arquivo")});
     args.addOption({QStringLiteral("smtp-cert"),
@@ -56,8 +63,16 @@ int main(int argc, char** argv)
                     QStringLiteral("arquivo")});
     args.addOption({QStringLiteral("mail-dir"),
                     QStringLiteral("Pasta onde o SMTP grava cada mensagem recebida (.eml)."), QStringLiteral("pasta")});
-    args.addOption({QStringLiteral("kit-state"),
-                    QStringLiteral("Estado da SEFAZ simulada do kit, para os eventos dos MDF-e que o kit enviou."),
+    args.addOption({QStringLiteral("sefaz-port"), QStringLiteral("Porta dos serviços da SEFAZ (HTTPS)."),
+                    QStringLiteral("porta")});
+    args.addOption({QStringLiteral("sefaz-state"),
+                    QStringLiteral("Arquivo onde a SEFAZ guarda o que conhece (documentos, eventos, protocolos)."),
+                    QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("sefaz-cert"),
+                    QStringLiteral("A SEFAZ usa um certificado de teste, gravado neste arquivo (PEM) para o kit confiar nele."),
+                    QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("sefaz-cenario"),
+                    QStringLiteral("Cenário da SEFAZ (JSON): relógio, situação dos serviços, falhas por operação e chave."),
                     QStringLiteral("arquivo")});
     args.process(app);
 
@@ -66,15 +81,30 @@ int main(int argc, char** argv)
         const bool demo = args.isSet(QStringLiteral("demo"));
         const standin::PortasServicos padrao = demo ? standin::ServicosStandin::portasDemo() : standin::PortasServicos();
         standin::ServicosStandin servicos;
-        if (demo)
-            servicos.semearDemo();
-        // The manifests the kit-mode manager sent are known to the kit's simulated authority only:
-        // the server registers their driver inclusions there, in the state file both share.
-        std::unique_ptr<kit::sim::SefazSimulada> sefaz;
-        if (args.isSet(QStringLiteral("kit-state"))) {
-            sefaz = std::make_unique<kit::sim::SefazSimulada>(args.value(QStringLiteral("kit-state")));
-            servicos.managerEdoc().setAutoridadeMDFe(
-                [&sefaz](const QString& evento) { return sefaz->ReceberEventoMDFe(evento); });
+        if (demo) {
+            // The token of this run, shared with the module through the environment only.
+            const QString token = qEnvironmentVariable(standin::kVariavelTokenPlugBoleto);
+            servicos.semearDemo(token);
+            if (token.isEmpty())
+                erro << QStringLiteral("%1 não definida: a API de boletos recusará todas as chamadas.")
+                            .arg(QString::fromLatin1(standin::kVariavelTokenPlugBoleto))
+                     << Qt::endl;
+        }
+        // The bank-slip API's calls in the log (method, path and status; never headers or bodies).
+        servicos.plugBoleto().setRegistro([](const QString& linha) {
+            const QByteArray bytes = (QStringLiteral("plugboleto: ") + linha + QLatin1Char('\n')).toUtf8();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+            std::fflush(stdout);
+        });
+        if (args.isSet(QStringLiteral("sefaz-state")))
+            servicos.usarEstadoSefaz(args.value(QStringLiteral("sefaz-state")));
+        if (args.isSet(QStringLiteral("sefaz-cert")))
+            servicos.gravarCertificadoSefaz(args.value(QStringLiteral("sefaz-cert")));
+        if (args.isSet(QStringLiteral("sefaz-cenario"))) {
+            QFile cenario(args.value(QStringLiteral("sefaz-cenario")));
+            if (!cenario.open(QIODevice::ReadOnly))
+                throw platform::Error(QStringLiteral("Cenário da SEFAZ não encontrado: %1").arg(cenario.fileName()));
+            servicos.autoridade().roteiro().cenario(cenario.readAll());
         }
         if (args.isSet(QStringLiteral("smtp-cert")))
             servicos.habilitarStartTlsSmtp(args.value(QStringLiteral("smtp-cert")));
@@ -83,6 +113,9 @@ int main(int argc, char** argv)
         standin::PortasServicos escolhidas = padrao;
         escolhidas.managerEdoc = porta(args, QStringLiteral("manager-port"), padrao.managerEdoc);
         escolhidas.smtp = porta(args, QStringLiteral("smtp-port"), padrao.smtp);
+        escolhidas.plugBoleto = porta(args, QStringLiteral("plugboleto-port"), padrao.plugBoleto);
+        escolhidas.plugBoletoImpressao = porta(args, QStringLiteral("plugboleto-print-port"), padrao.plugBoletoImpressao);
+        escolhidas.sefaz = porta(args, QStringLiteral("sefaz-port"), padrao.sefaz);
         servicos.iniciar(escolhidas);
         const QString portas = servicos.descricaoPortas();
         if (args.isSet(QStringLiteral("ports-file"))) {
@@ -92,6 +125,9 @@ int main(int argc, char** argv)
                     QStringLiteral("Não foi possível gravar %1").arg(args.value(QStringLiteral("ports-file"))));
         }
         QTextStream(stdout) << portas << Qt::flush;
+        // The card checkout's and the webhooks' requests, one line each, in the services' log.
+        standin::escreverRequisicoesNoDiario(&app, servicos.webhooks().http(), QStringLiteral("webhooks"));
+        standin::escreverRequisicoesNoDiario(&app, servicos.checkout().http(), QStringLiteral("checkout"));
 
         std::signal(SIGTERM, pedirParada);
         std::signal(SIGINT, pedirParada);

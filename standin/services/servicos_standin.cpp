@@ -1,7 +1,7 @@
 #include "standin/services/servicos_standin.h"
 
 #include "platform/core/error.h"
-#include "standin/services/smtp/certificado_tls.h"
+#include "standin/services/http/certificado_tls.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,11 @@
 
 namespace standin {
 
-ServicosStandin::ServicosStandin() = default;
+ServicosStandin::ServicosStandin()
+{
+    // The server's driver inclusions of manifests go to the same authority.
+    m_managerEdoc.setAutoridadeMDFe([this](const QString& evento) { return m_autoridade.ReceberEventoMDFe(evento); });
+}
 
 ServicosStandin::~ServicosStandin()
 {
@@ -18,7 +22,16 @@ ServicosStandin::~ServicosStandin()
 
 PortasServicos ServicosStandin::portasDemo()
 {
-    return {kPortaManagerEdocDemo, kPortaSmtpDemo, kPortaPathfindDemo, kPortaTrafegusDemo, kPortaSmpDemo, kPortaRavexDemo};
+    PortasServicos p{kPortaManagerEdocDemo, kPortaSmtpDemo, kPortaPathfindDemo, kPortaTrafegusDemo, kPortaSmpDemo,
+                     kPortaRavexDemo};
+    p.webhooks = kPortaWebhooksDemo;
+    p.checkout = kPortaCheckoutDemo;
+    p.plugBoleto = kPortaPlugBoletoDemo;
+    p.plugBoletoImpressao = kPortaPlugBoletoImpressaoDemo;
+    p.seguradora = kPortaSeguradoraDemo;
+    p.ravexSoap = kPortaRavexSoapDemo;
+    p.sefaz = kPortaSefazDemo;
+    return p;
 }
 
 PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
@@ -30,6 +43,12 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
         m_trafegus.iniciar(portas.trafegus);
         m_smp.iniciar(portas.smp);
         m_ravex.iniciar(portas.ravex);
+        m_webhooks.iniciar(portas.webhooks);
+        m_checkout.iniciar(portas.checkout);
+        m_plugBoleto.iniciar(portas.plugBoleto, portas.plugBoletoImpressao);
+        m_seguradora.iniciar(portas.seguradora);
+        m_ravexSoap.iniciar(portas.ravexSoap);
+        m_sefaz.iniciar(portas.sefaz);
     } catch (...) {
         parar();
         throw;
@@ -39,6 +58,12 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
 
 void ServicosStandin::parar()
 {
+    m_sefaz.parar();
+    m_ravexSoap.parar();
+    m_seguradora.parar();
+    m_plugBoleto.parar();
+    m_checkout.parar();
+    m_webhooks.parar();
     m_ravex.parar();
     m_smp.parar();
     m_trafegus.parar();
@@ -49,15 +74,30 @@ void ServicosStandin::parar()
 
 PortasServicos ServicosStandin::portas() const
 {
-    return {m_managerEdoc.porta(), m_smtp.porta(), m_pathfind.porta(), m_trafegus.porta(), m_smp.porta(), m_ravex.porta()};
+    PortasServicos p{m_managerEdoc.porta(), m_smtp.porta(), m_pathfind.porta(), m_trafegus.porta(), m_smp.porta(),
+                     m_ravex.porta()};
+    p.webhooks = m_webhooks.porta();
+    p.checkout = m_checkout.porta();
+    p.plugBoleto = m_plugBoleto.portaPrincipal();
+    p.plugBoletoImpressao = m_plugBoleto.portaImpressao();
+    p.seguradora = m_seguradora.porta();
+    p.ravexSoap = m_ravexSoap.porta();
+    p.sefaz = m_sefaz.porta();
+    return p;
 }
 
-void ServicosStandin::semearDemo()
+void ServicosStandin::semearDemo(const QString& tokenPlugBoleto)
 {
     m_managerEdoc.semearDemo();
     m_pathfind.semearDemo();
     m_trafegus.semearDemo();
     m_smp.semearDemo();
+    m_ravex.semearDemo();
+    m_webhooks.semearDemo();
+    m_checkout.semearDemo();
+    m_plugBoleto.semearDemo(tokenPlugBoleto);
+    m_seguradora.semearDemo();
+    m_ravexSoap.semearDemo();
 }
 
 void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
@@ -70,15 +110,30 @@ void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
     m_smtp.habilitarStartTls(tls.certificado, tls.chave);
 }
 
+void ServicosStandin::usarEstadoSefaz(const QString& arquivo)
+{
+    m_autoridade.abrirEstado(arquivo);
+}
+
+void ServicosStandin::gravarCertificadoSefaz(const QString& arquivoCertificado)
+{
+    m_sefaz.setCertificado(gerarCertificadoTls(QStringLiteral("SEFAZ de demonstração")));
+    m_sefaz.gravarCertificado(arquivoCertificado);
+}
+
 QString ServicosStandin::descricaoPortas() const
 {
     const PortasServicos p = portas();
     return QStringLiteral("manager_edoc=%1\nsmtp=%2\n").arg(p.managerEdoc).arg(p.smtp) +
-           QStringLiteral("pathfind=%1\ntrafegus=%2\nsmp=%3\nravex=%4\n")
+           QStringLiteral("pathfind=%1\ntrafegus=%2\nsmp=%3\nravex=%4\nsefaz=%5\n")
                .arg(p.pathfind)
                .arg(p.trafegus)
                .arg(p.smp)
-               .arg(p.ravex);
+               .arg(p.ravex)
+               .arg(p.sefaz) +
+           QStringLiteral("webhooks=%1\ncheckout=%2\n").arg(p.webhooks).arg(p.checkout) +
+           QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n").arg(p.plugBoleto).arg(p.plugBoletoImpressao) +
+           QStringLiteral("seguradora=%1\nravex_soap=%2\n").arg(p.seguradora).arg(p.ravexSoap);
 }
 
 } // namespace standin

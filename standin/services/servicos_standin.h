@@ -1,10 +1,17 @@
 #pragma once
 
+#include "standin/services/checkout/checkout.h"
+#include "standin/services/checkout/webhooks.h"
+#include "standin/services/logistica_soap/ravex_soap.h"
+#include "standin/services/logistica_soap/seguradora.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
 #include "standin/services/monitoramento/pathfind.h"
 #include "standin/services/monitoramento/ravex.h"
 #include "standin/services/monitoramento/smp.h"
 #include "standin/services/monitoramento/trafegus.h"
+#include "standin/services/plugboleto/plugboleto.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
+#include "standin/services/sefaz/servidor_sefaz.h"
 #include "standin/services/smtp/smtp_sink.h"
 
 #include <QString>
@@ -20,6 +27,13 @@ struct PortasServicos
     quint16 trafegus = 0;
     quint16 smp = 0;
     quint16 ravex = 0;
+    quint16 webhooks = 0;
+    quint16 checkout = 0;
+    quint16 plugBoleto = 0;          // the bank-slip API's main host
+    quint16 plugBoletoImpressao = 0; // its print host
+    quint16 seguradora = 0;
+    quint16 ravexSoap = 0;
+    quint16 sefaz = 0;
 };
 
 // Hosts every outside service the module talks to, each on 127.0.0.1 and a thread of its own.
@@ -40,12 +54,19 @@ public:
     void parar();
     PortasServicos portas() const;
 
-    // The demo's accounts and settings in every service.
-    void semearDemo();
+    // The demo's accounts and settings in every service; the bank-slip API's software house takes
+    // the token of this run.
+    void semearDemo(const QString& tokenPlugBoleto = QString());
     // The SMTP sink offers STARTTLS with a new test certificate, whose PEM is written to
     // `arquivoCertificado` for the clients to trust (before iniciar). Raises platform::Error when
     // the file cannot be written.
     void habilitarStartTlsSmtp(const QString& arquivoCertificado);
+    // The tax authority keeps its state in this file (before iniciar); raises platform::Error for a
+    // file that is there and cannot be read.
+    void usarEstadoSefaz(const QString& arquivo);
+    // The tax authority's server certificate is made now and its PEM written to
+    // `arquivoCertificado`, for the kit to trust it (before iniciar).
+    void gravarCertificadoSefaz(const QString& arquivoCertificado);
 
     ManagerEdocStandin& managerEdoc() { return m_managerEdoc; }
     SmtpSink& smtp() { return m_smtp; }
@@ -53,8 +74,16 @@ public:
     TrafegusStandin& trafegus() { return m_trafegus; }
     SmpStandin& smp() { return m_smp; }
     RavexStandin& ravex() { return m_ravex; }
+    WebhooksStandin& webhooks() { return m_webhooks; }
+    CheckoutStandin& checkout() { return m_checkout; }
+    PlugBoletoStandin& plugBoleto() { return m_plugBoleto; }
+    SeguradoraStandin& seguradora() { return m_seguradora; }
+    RavexSoapStandin& ravexSoap() { return m_ravexSoap; }
+    // The tax authority (its state and scripts) and its HTTPS server.
+    sefaz::SefazSimulada& autoridade() { return m_autoridade; }
+    ServidorSefaz& sefaz() { return m_sefaz; }
 
-    // "manager_edoc=<port>", "smtp=<port>" ... lines, one a service, as the executable writes them.
+    // "manager_edoc=<port>", "smtp=<port>", "sefaz=<port>" ... lines, one a service, as the executable writes them.
     QString descricaoPortas() const;
 
 private:
@@ -64,6 +93,13 @@ private:
     TrafegusStandin m_trafegus;
     SmpStandin m_smp;
     RavexStandin m_ravex;
+    WebhooksStandin m_webhooks;
+    CheckoutStandin m_checkout;
+    PlugBoletoStandin m_plugBoleto;
+    SeguradoraStandin m_seguradora;
+    RavexSoapStandin m_ravexSoap;
+    sefaz::SefazSimulada m_autoridade;
+    ServidorSefaz m_sefaz{m_autoridade};
 };
 
 } // namespace standin

@@ -4,6 +4,8 @@
 
 #include "frame/U_MERVA.h"
 #include "platform/db/connection.h"
+#include "platform/db/database.h"
+#include "standin/erp/erp_database.h"
 #include "support/fixture_helpers.h"
 
 #include <QFile>
@@ -158,6 +160,38 @@ QStringList BoletosFixture::dialogos() const
     for (const auto& r : dialogs.records())
         textos << tipoDialogo(r.kind) + QStringLiteral(": ") + r.text;
     return textos;
+}
+
+BancoDemonstracao::BancoDemonstracao() : m_tmpdirAnterior(qgetenv("TMPDIR"))
+{
+    qputenv("TMPDIR", QFile::encodeName(m_pasta.path()));
+    erp::registerRoutines();
+    const QString arquivo = m_pasta.filePath(QStringLiteral("demo.db"));
+    erp::createDatabaseFile(arquivo);
+    m_sql = std::make_unique<erp::SqlConnection>(erp::SqlConnection::uniqueName(QStringLiteral("demo_boletos")),
+                                                 arquivo);
+    m_base = std::make_unique<db::Database>(db::kSharedDatabaseName);
+    m_base->attachHandle(m_sql->name());
+    m_base->connection().execute(QStringLiteral("BEGIN MERVA.SET_NLS_PARAMETERS; END;"), {});
+}
+
+BancoDemonstracao::~BancoDemonstracao()
+{
+    m_base->close();
+    m_base.reset();
+    m_sql.reset();
+    qputenv("TMPDIR", m_tmpdirAnterior);
+}
+
+db::Connection& BancoDemonstracao::conexao()
+{
+    return m_base->connection();
+}
+
+QVariant BancoDemonstracao::valor(const QString& sql)
+{
+    const db::Connection::Result r = conexao().select(sql, {});
+    return r.rows.empty() ? QVariant() : r.rows.front().front();
 }
 
 QString textoPdf(const QString& pdf)

@@ -3,6 +3,7 @@
 #include "edoc_core/gerenciador_servidor.h"
 #include "platform/desktop/shell.h"
 #include "platform/ui/scripted_ui.h"
+#include "standin/erp/sql_connection.h"
 #include "support/test_queries.h"
 
 #include <QByteArray>
@@ -62,6 +63,28 @@ public:
     bool nfe = false;
     bool nfse = false;
     std::vector<std::pair<QString, QColor>> linhas;
+};
+
+// The demo database, made fresh in a folder of the test's own (TMPDIR points there while it
+// lives), as the shared connection with the session's NLS set.
+class BancoDemonstracao
+{
+public:
+    BancoDemonstracao();
+    ~BancoDemonstracao();
+    BancoDemonstracao(const BancoDemonstracao&) = delete;
+    BancoDemonstracao& operator=(const BancoDemonstracao&) = delete;
+
+    QString pasta() const { return m_pasta.path(); }
+    db::Connection& conexao();
+    // The first column of the first row; null without rows.
+    QVariant valor(const QString& sql);
+
+private:
+    QTemporaryDir m_pasta;
+    QByteArray m_tmpdirAnterior;
+    std::unique_ptr<erp::SqlConnection> m_sql;
+    std::unique_ptr<db::Database> m_base;
 };
 
 // The text of a PDF as pdftotext reads it, runs of blanks as one.

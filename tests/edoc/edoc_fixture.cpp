@@ -1,5 +1,7 @@
 #include "edoc_fixture.h"
 
+#include "standin/services/sefaz/configuracao_kit.h"
+
 #include "edoc/edoc_registro.h"
 #include "edoc_frame/avisos_janela.h"
 #include "frame/U_MERVA.h"
@@ -79,12 +81,13 @@ void EdocTest::geraCertificado(const QString& caminho, const QDateTime& ate)
                                QStringLiteral("TRANSPORTES DEMONSTRACAO LTDA"), ate.addDays(-400), ate);
 }
 
-EdocTest::EdocTest() : m_uso(std::make_unique<kit::sim::SefazEmUso>(sefaz))
+EdocTest::EdocTest()
 {
     edoc::instalarAvisosJanela();
     erp::loadDemoData(database.connection());
     ui::setExceptionHandler([this](const std::exception& e) { erros << platform::messageOf(e); });
     frame::setHostFolder(m_pasta.path());
+    frame::setUserConfigFolder(QDir(m_pasta.path()).filePath(QStringLiteral("usuario")));
     QDir(m_pasta.path()).mkpath(QStringLiteral("tmp"));
     for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini"})
         escreveIniKit(QString::fromLatin1(nome));
@@ -109,6 +112,7 @@ EdocTest::~EdocTest()
     else
         qputenv("TMPDIR", m_tmpdirAnterior);
     frame::setHostFolder({});
+    frame::setUserConfigFolder({});
     ui::setExceptionHandler({});
 }
 
@@ -119,6 +123,10 @@ void EdocTest::escreveIniKit(const QString& nome)
     ini.setValue(QStringLiteral("Kit/DiretorioXmlTomadorServico"), caminho(QStringLiteral("cte")));
     ini.setValue(QStringLiteral("Kit/DiretorioLog"), caminho(QStringLiteral("log")));
     ini.sync();
+    const kit::TipoDocumento tipo = nome.startsWith(QLatin1String("nfe"))   ? kit::TipoDocumento::NFe
+                                    : nome.startsWith(QLatin1String("cte")) ? kit::TipoDocumento::CTe
+                                                                            : kit::TipoDocumento::MDFe;
+    standin::sefaz::apontarKitParaSefaz(caminho(nome), tipo, QStringLiteral("https://sefaz.teste"));
 }
 
 TF_eDoc_Nativo& EdocTest::criaGerenciador()
@@ -204,7 +212,7 @@ QStringList EdocTest::mensagens() const
 int EdocTest::consultasStatus() const
 {
     int consultas = 0;
-    for (const kit::sim::Chamada& chamada : sefaz.inspecao().diario())
+    for (const kit::Chamada& chamada : diarioKit.diario())
         if (chamada.operacao == QLatin1String("StatusServico"))
             ++consultas;
     return consultas;

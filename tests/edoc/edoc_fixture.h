@@ -4,7 +4,8 @@
 #include "edoc_frame/pagina_edoc.h"
 #include "edoc/edoc_pagina_mdfe.h"
 #include "platform/db/query.h"
-#include "platform/kit/sefaz_simulada.h"
+#include "platform/kit/diario_kit.h"
+#include "standin/services/sefaz/transporte_local.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/qt_printers.h"
 #include "support/test_database.h"
@@ -78,7 +79,9 @@ protected:
 
     TestDatabase database;
     QTemporaryDir m_pasta;
-    kit::sim::SefazSimulada sefaz;
+    // The authority's stand-in in memory, reached through the in-process double of the network.
+    standin::sefaz::SefazEmProcesso sefaz;
+    kit::DiarioKit diarioKit;
     ui::ScriptedDialogs dialogs;
     ui::ScriptedModals modals;
     QStringList erros;
@@ -89,6 +92,6 @@ protected:
 
 private:
     QByteArray m_tmpdirAnterior;
-    std::unique_ptr<kit::sim::SefazEmUso> m_uso;
+    kit::DiarioEmUso m_usoDiario{diarioKit};
     TF_eDoc_Nativo* m_gerenciador = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "edoc_fixture.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
-#include "platform/kit/sefaz_simulada.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
 #include "platform/ui/db_grid.h"
 
 #include <QList>
@@ -67,7 +67,7 @@ protected:
     QStringList chamadasEnvio() const
     {
         QStringList operacoes;
-        for (const kit::sim::Chamada& chamada : sefaz.inspecao().diario())
+        for (const kit::Chamada& chamada : diarioKit.diario())
             if (chamada.operacao != QLatin1String("StatusServico") &&
                 chamada.operacao != QLatin1String("GetVencimentoCertificado"))
                 operacoes << chamada.operacao;
@@ -75,14 +75,14 @@ protected:
     }
 
     // The authority's next answer to a manifest's send.
-    void roteirizaEnvio(kit::sim::Resultado::Tipo tipo, const QString& cStat = {}, const QString& texto = {})
+    void roteirizaEnvio(standin::sefaz::Resultado::Tipo tipo, const QString& cStat = {}, const QString& texto = {})
     {
-        kit::sim::Resultado resultado;
+        standin::sefaz::Resultado resultado;
         resultado.tipo = tipo;
         resultado.cStat = cStat;
         resultado.xMotivo = texto;
         resultado.mensagem = texto;
-        sefaz.roteiro().proxima(kit::sim::Componente::MDFe, QStringLiteral("EnviarMDFeSincrono"),
+        sefaz.roteiro().proxima(standin::sefaz::Componente::MDFe, QStringLiteral("EnviarMDFeSincrono"),
                                 QStringLiteral("*"), resultado);
     }
 };

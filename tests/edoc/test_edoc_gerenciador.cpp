@@ -63,17 +63,35 @@ TEST_F(EdocTest, CriadoPelaFabricaComOsComponentesDoKitConfigurados)
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(EdocTest, NfeConfigAusenteGanhaOsPadroes)
+// The defaults go to the user's own copy of the file: the installation's (beside the executable)
+// is every user's, may be read-only, and is never written.
+TEST_F(EdocTest, NfeConfigAusenteGanhaOsPadroesNaCopiaDoUsuario)
 {
     QFile::remove(caminho(QStringLiteral("nfeConfig.ini")));
     TF_eDoc_Nativo& g = criaGerenciador();
     EXPECT_EQ(g.FIntervaloConsultaSefaz, 5000);
     EXPECT_EQ(g.FNumeroTentativas, 2);
-    const desktop::IniFile ini(caminho(QStringLiteral("nfeConfig.ini")));
+    EXPECT_FALSE(QFile::exists(caminho(QStringLiteral("nfeConfig.ini"))));
+    const desktop::IniFile ini(caminho(QStringLiteral("usuario/nfeConfig.ini")));
     EXPECT_EQ(ini.readString(QStringLiteral("NFe"), QStringLiteral("IntervaloConsulta")), QStringLiteral("5000"));
     EXPECT_EQ(ini.readString(QStringLiteral("NFe"), QStringLiteral("NumeroTentativas")), QStringLiteral("2"));
-    // The NF-e component found the file the manager wrote.
-    EXPECT_TRUE(g.spdNFe->configurado());
+    // The NF-e component finds the user's file the next time a manager is made.
+    edoc::liberarGerenciadorNativo();
+    EXPECT_TRUE(criaGerenciador().spdNFe->configurado());
+
+    // An installation's file: the user's copy starts from it, and it stays as it was.
+    QFile::remove(caminho(QStringLiteral("usuario/nfeConfig.ini")));
+    escreveIniKit(QStringLiteral("nfeConfig.ini"));
+    QFile instalacao(caminho(QStringLiteral("nfeConfig.ini")));
+    ASSERT_TRUE(instalacao.open(QIODevice::ReadOnly));
+    const QByteArray antes = instalacao.readAll();
+    instalacao.close();
+    edoc::liberarGerenciadorNativo();
+    criaGerenciador();
+    ASSERT_TRUE(instalacao.open(QIODevice::ReadOnly));
+    EXPECT_EQ(instalacao.readAll(), antes);
+    EXPECT_EQ(ini.readString(QStringLiteral("Kit"), QStringLiteral("DiretorioLog")), caminho(QStringLiteral("log")));
+    EXPECT_EQ(ini.readString(QStringLiteral("NFe"), QStringLiteral("IntervaloConsulta")), QStringLiteral("5000"));
 }
 
 TEST_F(EdocTest, NfeConfigComValoresProprios)

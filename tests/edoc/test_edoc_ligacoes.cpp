@@ -5,7 +5,7 @@
 #include "edoc_fixture.h"
 
 #include "platform/db/field.h"
-#include "platform/kit/sefaz_simulada.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
 #include "standin/services/servicos_standin.h"
 
 #include <QComboBox>
@@ -17,7 +17,7 @@
 #include <QTimer>
 
 using edoc::TipoPagina;
-using kit::sim::Componente;
+using standin::sefaz::Componente;
 
 namespace {
 
@@ -123,8 +123,8 @@ TEST_F(EdocTest, AtualizaPerguntaAoSimuladorEDevolveOModoDoComponente)
 
     // An authority out of reach is a label, never an error.
     g.TimerAtualizaStatusTimer();
-    kit::sim::Resultado semResposta;
-    semResposta.tipo = kit::sim::Resultado::Erro;
+    standin::sefaz::Resultado semResposta;
+    semResposta.tipo = standin::sefaz::Resultado::TempoEsgotado;
     semResposta.mensagem = QStringLiteral("Falha de conexão com a SEFAZ");
     sefaz.roteiro().proxima(Componente::NFe, QStringLiteral("StatusServico"), QStringLiteral("*"), semResposta, 2);
     comFormularioAberto(TipoPagina::NFe, [&] { g.btnAtualizaStatus->click(); });

@@ -15,7 +15,7 @@
 #include <QToolButton>
 
 using edoc::TipoPagina;
-using kit::sim::Resultado;
+using standin::sefaz::Resultado;
 
 namespace {
 
@@ -200,7 +200,7 @@ TEST_F(MDFePaginaTest, EnviaAutorizaOManifestoEMantemAsMarcas)
         EXPECT_TRUE(g.btnEnvia->isEnabled());
     });
     const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();
-    const kit::sim::EstadoDocumento autoridade = sefaz.inspecao().estado(chave);
+    const standin::sefaz::EstadoDocumento autoridade = sefaz.inspecao().estado(chave);
     ASSERT_EQ(autoridade.situacao, QStringLiteral("AUTORIZADO"));
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
     EXPECT_EQ(situacao(2), QStringLiteral("A"));
@@ -233,10 +233,11 @@ TEST_F(MDFePaginaTest, UmaRejeicaoOuUmaFalhaDoKitDeixamOManifestoEmProcessamento
          QStringLiteral("#ff0000|negrito|MDFe: 000000107 : Resultado: 539  Rejeicao: X")},
         // Without the server's delimiter the kit's exception text stays whole.
         {"kit exception",
-         Resultado::Excecao,
+         Resultado::FalhaSoap,
          {},
          QStringLiteral("Falha no transmissor"),
-         QStringLiteral("#ff0000|negrito| EXCEPTION|ErroSimulado|Falha no transmissor")},
+         QStringLiteral("#ff0000|negrito| EXCEPTION|ErroComunicacao|SEFAZ (MDFeRecepcaoSinc): o serviço respondeu com "
+                        "uma falha SOAP: Falha no transmissor")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);

@@ -5,15 +5,24 @@
 #include "mdfe/U_MDFe.h"
 #include "mdfe_pagina_fixture.h"
 
+#include "platform/kit/cliente_sefaz.h"
+#include "standin/services/sefaz/configuracao_kit.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 
-using kit::sim::Resultado;
+using standin::sefaz::Resultado;
 
 namespace {
 
@@ -119,7 +128,7 @@ TEST_F(MDFeListaTest, UmManifestoLiberadoEAutorizadoAPartirDaLista)
         clica(g, "btnEnvia");
     });
     const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();
-    const kit::sim::EstadoDocumento autoridade = sefaz.inspecao().estado(chave);
+    const standin::sefaz::EstadoDocumento autoridade = sefaz.inspecao().estado(chave);
     ASSERT_EQ(autoridade.situacao, QStringLiteral("AUTORIZADO")) << log.join(QLatin1Char(10)).toStdString();
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO", kManifestoDemo).toString(), autoridade.nProt);
@@ -156,6 +165,58 @@ TEST_F(MDFeListaTest, UmManifestoAutorizadoEEncerradoNumaSegundaAberturaApareceE
     EXPECT_FALSE(coluna("NUMERO_PROTOCOLO_ENCERRAMENTO", kManifestoDemo).isNull());
     EXPECT_TRUE(log.last().contains(QStringLiteral("Resultado: 132"))) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(descricaoNaLista(kManifestoDemo), QStringLiteral("Encerrado"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+// The demo's road of scripts/run: the tax authority's stand-in in a process of its own, reached over
+// HTTPS with the company's certificate; what it judged stays in its state file.
+TEST_F(MDFeListaTest, OCaminhoDaDemonstracaoVaiPorHttpsAoProcessoDaSefaz)
+{
+    const QString portas = caminho(QStringLiteral("servicos.portas"));
+    const QString pem = caminho(QStringLiteral("sefaz.pem"));
+    const QString estado = caminho(QStringLiteral("sefaz.json"));
+    QProcess servicos;
+    servicos.setProcessChannelMode(QProcess::ForwardedChannels);
+    servicos.start(QStringLiteral(MDFE_SERVICOS_FILE),
+                   {QStringLiteral("--ports-file"), portas, QStringLiteral("--sefaz-cert"), pem,
+                    QStringLiteral("--sefaz-state"), estado});
+    QString porta;
+    for (int i = 0; i < 300 && porta.isEmpty(); ++i) {
+        QFile arquivo(portas);
+        if (arquivo.open(QIODevice::ReadOnly))
+            for (const QString& linha : QString::fromUtf8(arquivo.readAll()).split(QLatin1Char('\n')))
+                if (linha.startsWith(QLatin1String("sefaz=")))
+                    porta = linha.mid(6);
+        if (porta.isEmpty())
+            QThread::msleep(100);
+    }
+    ASSERT_FALSE(porta.isEmpty()) << "os serviços não iniciaram";
+    for (const auto& [nome, tipo] : {std::pair{"nfeConfig.ini", kit::TipoDocumento::NFe},
+                                     std::pair{"cteConfig.ini", kit::TipoDocumento::CTe},
+                                     std::pair{"mdfeConfig.ini", kit::TipoDocumento::MDFe}})
+        standin::sefaz::apontarKitParaSefaz(caminho(QLatin1String(nome)), tipo, QStringLiteral("https://127.0.0.1:") + porta, pem);
+    kit::TransporteEmUso rede(kit::transporteHttps());
+
+    enviaPelaLista(kManifestoDemo, [&](TF_eDoc_Nativo& g) { clica(g, "btnEnvia"); });
+    ASSERT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+    const QStringList log = enviaPelaLista(kManifestoDemo, [&](TF_eDoc_Nativo& g) {
+        dialogs.answer(ui::Button::Yes);
+        clica(g, "btnEncerra");
+    });
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("E"));
+    EXPECT_TRUE(log.last().contains(QStringLiteral("Resultado: 132"))) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sefaz.inspecao().atendimentos().isEmpty());
+    servicos.terminate();
+    ASSERT_TRUE(servicos.waitForFinished(30000));
+
+    QFile arquivo(estado);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();
+    bool encerrado = false;
+    for (const QJsonValue& documento : QJsonDocument::fromJson(arquivo.readAll()).object().value(QStringLiteral("documentos")).toArray())
+        if (documento.toObject().value(QStringLiteral("chave")).toString() == chave)
+            encerrado = documento.toObject().value(QStringLiteral("situacao")).toString() == QLatin1String("ENCERRADO");
+    EXPECT_TRUE(encerrado);
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-using kit::sim::Resultado;
+using standin::sefaz::Resultado;
 
 // The MDF-e page's buttons after the send, with the outside services on loopback: the SMTP sink
 // takes the manifests' mail, the fiscal-document server registers driver inclusions with the kit's
@@ -40,7 +40,7 @@ protected:
         const standin::PortasServicos portas = m_servicos.iniciar();
         exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = :EDOC, PORTA_SMTP = :SMTP"),
              {{"EDOC", portas.managerEdoc}, {"SMTP", portas.smtp}});
-        m_servicos.managerEdoc().setAutoridadeMDFe([this](const QString& evento) { return sefaz.ReceberEventoMDFe(evento); });
+        m_servicos.managerEdoc().setAutoridadeMDFe([this](const QString& evento) { return sefaz.sefaz().ReceberEventoMDFe(evento); });
     }
     ~OperacoesPaginaTest() override { delete F_PesquisaGlobal5.data(); }
 

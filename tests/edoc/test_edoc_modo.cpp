@@ -18,7 +18,7 @@
 #include <QTimer>
 
 using edoc::TipoPagina;
-using kit::sim::Componente;
+using standin::sefaz::Componente;
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST_F(EdocTest, ModoDesconhecidoOuTrocaFalhaMantemOModoAnterior)
     EXPECT_EQ(linhasLog().last(), QStringLiteral("#ff0000|negrito|Modo de emissão desconhecido: SCAN."));
     EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
 
-    sefaz.roteiro().falharTrocaModo(Componente::NFe, QStringLiteral("Falha simulada na troca de modo"));
+    diarioKit.falharTrocaModo(kit::TipoDocumento::NFe, QStringLiteral("Falha simulada na troca de modo"));
     dialogs.answer(ui::Button::Ok);
     g.setarModoNFe(QStringLiteral("EPEC"));
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moSVCAN);
@@ -262,9 +262,10 @@ TEST_F(EdocTest, CertificadoVencidoSegueOBotaoAteSerSubstituido)
     TF_eDoc_Nativo& g = criaGerenciador();
     g.spdMDFe->setCaminhoCertificado(vencido);
     comFormularioAberto(TipoPagina::MDFe, [&] { g.btnAtualizaStatus->click(); });
-    // The opening's status and the refresh's, each of both services.
+    // The opening's status and the refresh's, each of both services; the authority refuses the
+    // expired certificate on the connection.
     EXPECT_EQ(consultasStatus(), 4);
-    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em operação"));
+    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Rejeicao: Certificado Transmissor Data Validade"));
     ASSERT_EQ(linhasLog().size(), 4);
     EXPECT_TRUE(linhasLog()[1].startsWith(QStringLiteral("#ff0000|negrito|O certificado digital venceu em ")));
     // The button waits for a new certificate, not for the interval.

@@ -14,6 +14,8 @@ public:
 
     std::function<QString(const QString&)> antesDeAssinar;
     std::function<QString(const QString&)> antesDeEnviar;
+    // After the authority answered the send, before the caller sees the answer.
+    std::function<void(const QString&)> depoisDeEnviar;
 
     QString AssinarMDFe(const QString& xml) override
     {
@@ -21,7 +23,10 @@ public:
     }
     QString EnviarMDFeSincrono(const QString& xml) override
     {
-        return m_real.EnviarMDFeSincrono(antesDeEnviar ? antesDeEnviar(xml) : xml);
+        const QString resposta = m_real.EnviarMDFeSincrono(antesDeEnviar ? antesDeEnviar(xml) : xml);
+        if (depoisDeEnviar)
+            depoisDeEnviar(resposta);
+        return resposta;
     }
 
     void LoadConfig(const QString& c) override { m_real.LoadConfig(c); }
@@ -56,6 +61,7 @@ public:
     QString DiretorioXmlDestinatario() const override { return m_real.DiretorioXmlDestinatario(); }
     QString ConverterTx2ParaXml(const QString& tx2) override { return m_real.ConverterTx2ParaXml(tx2); }
     QString ConsultarMDFe(const QString& chave) override { return m_real.ConsultarMDFe(chave); }
+    QString ConsultarMDFeNaoEncerrados() override { return m_real.ConsultarMDFeNaoEncerrados(); }
     QString CancelarMDFe(const QString& chave, const QString& protocolo, const QString& justificativa,
                          const QString& dhEvento, const QString& sequencia, const QString& fuso) override
     {

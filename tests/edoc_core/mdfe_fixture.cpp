@@ -30,10 +30,11 @@ db::Params parametros(std::initializer_list<std::pair<const char*, QVariant>> va
 
 } // namespace
 
-void MDFeFixture::SetUp()
+void MDFeFixture::fixarManifestoDemo(db::Connection& banco)
 {
-    KitFixture::SetUp();
-    erp::loadDemoData(m_banco.connection());
+    const auto exec = [&banco](const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> valores = {}) {
+        banco.execute(sql, parametros(valores));
+    };
     // Fixed dates (every manifest's issue) and key make manifest 7's TX2 the same on every run, in
     // every zone.
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET DATA_EMISSAO = TO_DATE(:DATA, 'YYYY-MM-DD HH24:MI:SS')"),
@@ -45,12 +46,20 @@ void MDFeFixture::SetUp()
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE_PAGAMENTO_PRAZO SET DATA_VENCIMENTO = DECODE(ID_MDFE_PAGAMENTO_PRAZO, "
                         "3, TO_DATE('05/05/2024', 'DD/MM/YYYY'), TO_DATE('05/04/2024', 'DD/MM/YYYY')) "
                         "WHERE ID_MDFE_PAGAMENTO_FRETE = 5"));
+}
+
+void MDFeFixture::SetUp()
+{
+    KitFixture::SetUp();
+    erp::loadDemoData(m_banco.connection());
+    fixarManifestoDemo(m_banco.connection());
     // The database's clock runs a minute after the authority's (2024-03-05T14:07:09-03:00): events
     // are dated by it, and the authority refuses dates it has not reached.
     db::ServerClock::setOffsetSeconds(
         QDateTime::currentDateTimeUtc().secsTo(QDateTime::fromString(QStringLiteral("2024-03-05T14:08:00-03:00"), Qt::ISODate)));
     m_mdfe = kit::criarKitMDFe();
-    configurar(*m_mdfe);
+    // The company's own certificate: the authority checks its CNPJ against the emitter's.
+    configurar(*m_mdfe, certificadoOutroCnpj());
     m_mdfe->setCNPJ(QStringLiteral("47.382.915/0001-72"));
     m_mdfe->setUF(QStringLiteral("PR"));
 }
@@ -123,10 +132,10 @@ TRetornoManager MDFeFixture::enviar(const QList<int>& ids, const OpcoesEnvioMDFe
 
 QStringList MDFeFixture::recebidos() const
 {
-    return m_sefaz.inspecao().tx2Recebidos(kit::sim::Componente::MDFe);
+    return m_diario.tx2Recebidos(kit::TipoDocumento::MDFe);
 }
 
 int MDFeFixture::chamadasKit() const
 {
-    return int(m_sefaz.inspecao().diario().size());
+    return int(m_diario.diario().size());
 }

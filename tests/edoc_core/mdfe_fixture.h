@@ -48,6 +48,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Manifest 7's key and the dates of the demo's manifests fixed, on any database of the demo.
+    static void fixarManifestoDemo(db::Connection& banco);
     // A statement on the test database, with named values.
     void exec(const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});
     QVariant valor(const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});

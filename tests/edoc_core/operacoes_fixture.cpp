@@ -52,7 +52,7 @@ void OperacoesMDFeFixture::autorizar(int idMdfe)
 QStringList OperacoesMDFeFixture::operacoesKit() const
 {
     QStringList operacoes;
-    for (const kit::sim::Chamada& chamada : m_sefaz.inspecao().diario())
+    for (const kit::Chamada& chamada : m_diario.diario())
         operacoes.append(chamada.operacao);
     return operacoes;
 }
@@ -60,7 +60,7 @@ QStringList OperacoesMDFeFixture::operacoesKit() const
 QStringList OperacoesMDFeFixture::argumentos(const QString& operacao) const
 {
     QStringList ultimos;
-    for (const kit::sim::Chamada& chamada : m_sefaz.inspecao().diario())
+    for (const kit::Chamada& chamada : m_diario.diario())
         if (chamada.operacao == operacao)
             ultimos = chamada.argumentos;
     return ultimos;

@@ -234,8 +234,8 @@ TEST_F(DocumentosMDFeTest, PrintingSendsThePrintableDamdfeToThePrinterAndReports
                                         QStringLiteral("aviso: Os Documentos 108 não serão impressos pois não se "
                                                        "encontram Autorizados, Cancelados ou Denegados!\rOS outros "
                                                        "Documentos Selecionados foram impressos!")}));
-    ASSERT_EQ(m_sefaz.inspecao().impressoes().size(), 2);
-    EXPECT_EQ(m_sefaz.inspecao().impressoes().last().chave, kChave7);
+    ASSERT_EQ(m_diario.impressoes().size(), 2);
+    EXPECT_EQ(m_diario.impressoes().last().chave, kChave7);
     EXPECT_EQ(captura.documents().size(), 2u);
 }
 

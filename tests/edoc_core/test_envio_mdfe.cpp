@@ -14,8 +14,8 @@
 
 namespace {
 
-using kit::sim::Componente;
-using kit::sim::Resultado;
+using standin::sefaz::Componente;
+using standin::sefaz::Resultado;
 
 class EnvioMDFeTest : public MDFeFixture
 {
@@ -30,7 +30,7 @@ protected:
     QStringList operacoesKit() const
     {
         QStringList operacoes;
-        for (const kit::sim::Chamada& chamada : m_sefaz.inspecao().diario())
+        for (const kit::Chamada& chamada : m_diario.diario())
             operacoes.append(chamada.operacao);
         return operacoes;
     }
@@ -42,7 +42,7 @@ TEST_F(EnvioMDFeTest, AReleasedManifestIsAuthorisedWithProtocolDateAndTheSignedX
 
     EXPECT_EQ(operacoesKit(), (QStringList{QStringLiteral("ConverterTx2ParaXml"), QStringLiteral("AssinarMDFe"),
                                            QStringLiteral("EnviarMDFeSincrono")}));
-    const kit::sim::EstadoDocumento autoridade = m_sefaz.inspecao().estado(kChave7);
+    const standin::sefaz::EstadoDocumento autoridade = m_sefaz.inspecao().estado(kChave7);
     ASSERT_EQ(autoridade.situacao, QStringLiteral("AUTORIZADO"));
     EXPECT_EQ(retorno.situacao, QStringLiteral("A"));
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
@@ -127,13 +127,6 @@ TEST_F(EnvioMDFeTest, TheAuthoritysRefusalsLeaveTheManifestInProcessWithItsCodeA
                   {{"DATA", relogioDoBanco(QStringLiteral("2024-03-05T14:30:00-03:00"))}});
          },
          QStringLiteral("212"), QStringLiteral("posterior a data/hora de recebimento")},
-        {"a manifest sent again after its authorisation",
-         [&](KitMDFeAdulterado&) {
-             enviar({kManifestoDemo});
-             exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D', NUMERO_PROTOCOLO = NULL, "
-                                 "ARQUIVO_MDFE = NULL WHERE ID_MDFE = 7"));
-         },
-         QStringLiteral("204"), QStringLiteral("Duplicidade de MDF-e [nProt:141240000000001]")},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -148,14 +141,101 @@ TEST_F(EnvioMDFeTest, TheAuthoritysRefusalsLeaveTheManifestInProcessWithItsCodeA
         EXPECT_EQ(retorno.codigoRetorno, caso.cStat);
         EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("P"));
         EXPECT_TRUE(coluna("NUMERO_PROTOCOLO", kManifestoDemo).isNull());
-        // The duplicate's manifest is authorised: the kit's file of it is kept.
-        EXPECT_EQ(coluna("ARQUIVO_MDFE", kManifestoDemo).isNull(), caso.cStat != QLatin1String("204"));
+        EXPECT_TRUE(coluna("ARQUIVO_MDFE", kManifestoDemo).isNull());
         ASSERT_FALSE(m_log.linhas.isEmpty());
         const QString inicio = QStringLiteral("MDFe: 000000107 : Resultado: %1  Rejeicao: ").arg(caso.cStat);
         EXPECT_TRUE(m_log.linhas.last().texto.startsWith(inicio)) << m_log.linhas.last().texto.toStdString();
         EXPECT_TRUE(m_log.linhas.last().texto.contains(caso.motivo)) << m_log.linhas.last().texto.toStdString();
         EXPECT_EQ(m_log.linhas.last().cor, kVermelho);
     }
+}
+
+// The authority holds the manifest already (sent from elsewhere, a database restored): its 204
+// names the first authorisation, and the query stores that one.
+TEST_F(EnvioMDFeTest, ADuplicateIsSettledByTheQueryWithTheFirstAuthorisation)
+{
+    enviar({kManifestoDemo});
+    const QString primeiro = coluna("NUMERO_PROTOCOLO", kManifestoDemo).toString();
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D', NUMERO_PROTOCOLO = NULL, DATA_AUTORIZACAO = NULL, "
+                        "ARQUIVO_MDFE = NULL, USUARIO_TRANSMISSAO = NULL WHERE ID_MDFE = 7"));
+    m_log.linhas.clear();
+
+    const TRetornoManager retorno = enviar({kManifestoDemo});
+    EXPECT_EQ(retorno.situacao, QStringLiteral("A"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", kManifestoDemo).toString(), primeiro);
+    EXPECT_EQ(coluna("DATA_AUTORIZACAO", kManifestoDemo).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    EXPECT_TRUE(coluna("ARQUIVO_MDFE", kManifestoDemo).toString().contains(QStringLiteral("<nProt>") + primeiro));
+    EXPECT_TRUE(m_log.textos().filter(QStringLiteral("Resultado: 204")).size() == 1) << qPrintable(m_log.textos().join('\n'));
+    EXPECT_EQ(m_log.linhas.last().cor, kVerde);
+    EXPECT_EQ(m_sefaz.inspecao().estado(kChave7).nProt, primeiro);
+}
+
+// A manifest claimed for a send before (its answer lost, or its process gone before it stored the
+// answer) is asked for first: one the authority holds is never sent again.
+TEST_F(EnvioMDFeTest, AManifestSentBeforeIsAskedForFirstAndNeverSentTwice)
+{
+    enviar({kManifestoDemo});
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D', NUMERO_PROTOCOLO = NULL, ARQUIVO_MDFE = NULL "
+                        "WHERE ID_MDFE = 7"));
+    const TRetornoManager retorno = enviar({kManifestoDemo});
+    EXPECT_EQ(retorno.situacao, QStringLiteral("A"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", kManifestoDemo).toString(), m_sefaz.inspecao().estado(kChave7).nProt);
+    EXPECT_FALSE(coluna("ARQUIVO_MDFE", kManifestoDemo).isNull());
+    EXPECT_EQ(operacoesKit().count(QStringLiteral("EnviarMDFeSincrono")), 1);
+    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("MDFeRecepcaoSinc")).size(), 1);
+}
+
+// Two desktops pressed "Envia" on the same manifest: both passed the selection's check, the other
+// one claimed it first. This one sends nothing and says so; what the other stored stays.
+TEST_F(EnvioMDFeTest, TheLoserOfTwoDesktopsSendingAtOnceSendsNothing)
+{
+    // The other desktop claims the manifest while this one starts its batch.
+    struct LogDoOutro : LogGravado
+    {
+        std::function<void()> aoMontar;
+        void exibirLog(const QString& texto, const QColor& cor) override
+        {
+            LogGravado::exibirLog(texto, cor);
+            if (texto == QLatin1String("Montando lote de envio MDFe...") && aoMontar)
+                aoMontar();
+        }
+    } log;
+    log.aoMontar = [&] { exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P' WHERE ID_MDFE = 7")); };
+    EnvioMDFe envio(*m_mdfe, m_banco.database(), log);
+    const TRetornoManager retorno = envio.enviarLoteMDFe(selecionar({kManifestoDemo}), {kManifestoDemo}, opcoes());
+    EXPECT_TRUE(retorno.situacao.isEmpty());
+    EXPECT_TRUE(operacoesKit().isEmpty());
+    EXPECT_TRUE(m_sefaz.inspecao().atendimentos().isEmpty());
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("P"));
+    EXPECT_EQ(log.linhas.last().texto, QStringLiteral("MDFe: 000000107 : não foi enviado: ele não está mais em "
+                                                       "digitação (outro usuário pode estar transmitindo-o)."));
+    EXPECT_EQ(log.linhas.last().cor, kVermelho);
+
+    // An answer that leaves a manifest in process never takes back what the other one settled.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'A' WHERE ID_MDFE = 7"));
+    TRetornoManager duplicado;
+    duplicado.id_documento = kManifestoDemo;
+    duplicado.situacao = QStringLiteral("P");
+    aplicarSituacaoMDFe(duplicado, false);
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+}
+
+// A paralysed service received nothing: the manifest goes back to typing, to be sent again.
+TEST_F(EnvioMDFeTest, AParalysedServiceLeavesTheManifestToBeSentAgain)
+{
+    m_sefaz.roteiro().status(Componente::MDFe, QStringLiteral("PR"), QStringLiteral("normal"), QStringLiteral("108"),
+                             QStringLiteral("Servico Paralisado Momentaneamente"), true);
+    const TRetornoManager retorno = enviar({kManifestoDemo});
+    EXPECT_EQ(retorno.codigoRetorno, QStringLiteral("108"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("D"));
+    EXPECT_EQ(m_log.linhas.last().texto, QStringLiteral("MDFe: 000000107 : Resultado: 108  Servico Paralisado Momentaneamente"));
+    EXPECT_EQ(m_log.linhas.last().cor, kVermelho);
+    EXPECT_FALSE(m_sefaz.inspecao().estado(kChave7).existe);
+
+    m_sefaz.roteiro().limpar();
+    EXPECT_EQ(enviar({kManifestoDemo}).situacao, QStringLiteral("A"));
 }
 
 TEST_F(EnvioMDFeTest, ManifestsSentTogetherShareTheBatchAndGoInTheGridsOrder)
@@ -188,16 +268,16 @@ TEST_F(EnvioMDFeTest, ManifestsSentTogetherShareTheBatchAndGoInTheGridsOrder)
 TEST_F(EnvioMDFeTest, AFailureEndsTheSendAtThatManifest)
 {
     liberar(8);
-    Resultado excecao;
-    excecao.tipo = Resultado::Excecao;
-    excecao.mensagem = QStringLiteral("Falha no transmissor");
-    roteirizar(excecao);
+    Resultado falha;
+    falha.tipo = Resultado::FalhaSoap;
+    falha.mensagem = QStringLiteral("Falha no transmissor");
+    roteirizar(falha);
 
     try {
         enviar({8, kManifestoDemo});
         FAIL() << "the failure went unnoticed";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("ErroSimulado Falha no transmissor"));
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("falha SOAP: Falha no transmissor"))) << e.message().toStdString();
     }
     EXPECT_EQ(situacao(8), QStringLiteral("P"));
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("D"));

@@ -21,8 +21,8 @@
 
 namespace {
 
-using kit::sim::Componente;
-using kit::sim::Resultado;
+using standin::sefaz::Componente;
+using standin::sefaz::Resultado;
 
 // The schema package the kit carries, copied out of its resources once for outside tools.
 QString esquemasDoKit()
@@ -64,9 +64,9 @@ protected:
     {
         m_sefaz.roteiro().proxima(Componente::MDFe, operacao, chave, r);
     }
-    kit::sim::Evento evento(const QString& chave, const char* tipo)
+    standin::sefaz::Evento evento(const QString& chave, const char* tipo)
     {
-        for (const kit::sim::Evento& e : m_sefaz.inspecao().estado(chave).eventos)
+        for (const standin::sefaz::Evento& e : m_sefaz.inspecao().estado(chave).eventos)
             if (e.tpEvento == QLatin1String(tipo))
                 return e;
         ADD_FAILURE() << "no event " << tipo;
@@ -126,7 +126,7 @@ TEST_F(EventosMDFeTest, ResolveStoresWhatTheAuthorityKnowsOfAManifestLeftInProce
         EXPECT_TRUE(m_log.linhas[caso.linhas.size()].texto.startsWith(QStringLiteral("MDFe: ")));
         EXPECT_EQ(m_log.linhas[caso.linhas.size()].cor, caso.cor);
         EXPECT_EQ(m_log.linhas.last().texto, QString());
-        const kit::sim::EstadoDocumento autoridade = m_sefaz.inspecao().estado(chave);
+        const standin::sefaz::EstadoDocumento autoridade = m_sefaz.inspecao().estado(chave);
         if (QLatin1String(caso.situacao) == QLatin1String("A")) {
             EXPECT_EQ(coluna("NUMERO_PROTOCOLO", kManifestoDemo).toString(), autoridade.nProt);
             // The kit's XML is kept, as after a send: the DAMDFE and the e-mail need it.
@@ -161,12 +161,12 @@ TEST_F(EventosMDFeTest, AResolveThatFailsIsLoggedAndTheNextManifestFollows)
 {
     // Manifest 6 is in process with a key the authority never saw: its answer is 217, typing.
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P' WHERE ID_MDFE = 3"));
-    roteirizar(QStringLiteral("ConsultarMDFe"), resultado(Resultado::Excecao, "", "Sem resposta"));
+    roteirizar(QStringLiteral("ConsultarMDFe"), resultado(Resultado::FalhaSoap, "", "Sem resposta"));
     ResolucaoMDFe resolucao(*m_mdfe, m_banco.database(), m_log);
     resolucao.resolverMDFeSelecionados(pagina({3, 6}), opcoes());
     EXPECT_EQ(situacao(3), QStringLiteral("P"));
     EXPECT_EQ(situacao(6), QStringLiteral("D"));
-    EXPECT_TRUE(m_log.textos().contains(QStringLiteral("ErroSimulado Sem resposta")));
+    EXPECT_EQ(m_log.textos().filter(QStringLiteral("falha SOAP: Sem resposta")).size(), 1) << qPrintable(m_log.textos().join('\n'));
 }
 
 // --- cancellation --------------------------------------------------------------------------------
@@ -210,7 +210,7 @@ TEST_F(EventosMDFeTest, AnAcceptedCancellationStoresProtocolJustificationUserDat
     CancelamentoMDFe cancelamento(*m_mdfe, m_banco.database(), m_log);
     cancelamento.cancelarMDFeSelecionados(pagina({kManifestoDemo}), dados);
 
-    const kit::sim::Evento registrado = evento(kChave7, "110111");
+    const standin::sefaz::Evento registrado = evento(kChave7, "110111");
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("C"));
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", kManifestoDemo).toString(), registrado.nProt);
     EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO", kManifestoDemo).toString(), dados.justificativa);
@@ -296,7 +296,7 @@ TEST_F(EventosMDFeTest, ClosingStoresTheClosedStateWithTheEventsDateAndProtocol)
     EncerramentoMDFe encerramento(*m_mdfe, m_banco.database(), m_log);
     encerramento.encerrarMDFeSelecionados(pagina({kManifestoDemo}));
 
-    const kit::sim::Evento registrado = evento(kChave7, "110112");
+    const standin::sefaz::Evento registrado = evento(kChave7, "110112");
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("E"));
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_ENCERRAMENTO", kManifestoDemo).toString(), registrado.nProt);
     EXPECT_EQ(coluna("DATA_ENCERRAMENTO", kManifestoDemo).toDateTime(),
@@ -332,14 +332,15 @@ TEST_F(EventosMDFeTest, AKitErrorStopsTheClosingLoopBeforeTheNextManifest)
 {
     autorizar(kManifestoDemo);
     autorizar(8);
-    roteirizar(QStringLiteral("EncerrarMDFe"), resultado(Resultado::Erro, "", "Certificado não encontrado"));
+    // The event cannot be signed: the certificate's file is gone.
+    m_mdfe->setCaminhoCertificado(QStringLiteral("/sem/certificado.pfx"));
     m_dialogs.answer(ui::Button::Ok);
     EncerramentoMDFe encerramento(*m_mdfe, m_banco.database(), m_log);
     try {
         encerramento.encerrarMDFeSelecionados(pagina({8, kManifestoDemo}));
         FAIL() << "the failure went unnoticed";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Certificado não encontrado"));
+        EXPECT_EQ(e.message(), QStringLiteral("Certificado digital não encontrado: certificado.pfx"));
     }
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("erro: Ocorreu um erro durante o Encerramento da MDFe.\rVerifique "
                                                       "a mensagem destacada em vermelho no campo \"Progresso\" !")});
@@ -389,7 +390,7 @@ protected:
         m_servidor.semearDemo();
         const quint16 porta = m_servidor.iniciar();
         exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = :PORTA"), {{"PORTA", porta}});
-        m_servidor.setAutoridadeMDFe([this](const QString& evento) { return m_sefaz.ReceberEventoMDFe(evento); });
+        m_servidor.setAutoridadeMDFe([this](const QString& evento) { return m_sefaz.sefaz().ReceberEventoMDFe(evento); });
         exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, TIPO_ENTIDADE, "
                             "CPF_CNPJ, ATIVA) VALUES (60, 560, :NOME, 'F', '529.982.247-25', 1)"),
              {{"NOME", kNome}});

@@ -31,6 +31,7 @@ protected:
         KitFixture::SetUp();
         ASSERT_TRUE(m_host.isValid());
         frame::setHostFolder(m_host.path());
+        frame::setUserConfigFolder(QDir(m_host.path()).filePath(QStringLiteral("usuario")));
         m_banco.exec(QStringLiteral("INSERT INTO MERVA_MAT.ESTADO (UF, NOME, FUSO_HORARIO) VALUES ('SP', 'São Paulo', '-03:00')"));
         m_banco.exec(QStringLiteral(
             "INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, UF) VALUES (1, 'Teste', '12.345.678/0001-90', 'SP')"));
@@ -56,6 +57,7 @@ protected:
         registrarCriadorGerenciador(ModoGerenciador::Kit, {});
         limparParametrosEmpresa();
         frame::setHostFolder({});
+        frame::setUserConfigFolder({});
     }
 
     void parametros(const QVariant& mensageiro, const QString& logo = {})

@@ -226,6 +226,30 @@ TEST(LeituraRetorno, TextThatIsNotXmlRaisesNamingTheOperation)
     }
 }
 
+// A reply nested far deeper, or far larger, than any of the authority's is refused before the DOM
+// reads it: the DOM's cost grows far faster than the text with the nesting.
+TEST(LeituraRetorno, RepliesBeyondTheAuthoritysShapeAreRefusedBeforeTheyAreRead)
+{
+    const QString profunda = QStringLiteral("<retMDFe><cStat>100</cStat>") + QStringLiteral("<a>").repeated(100000) +
+                             QStringLiteral("</a>").repeated(100000) + QStringLiteral("</retMDFe>");
+    const QString grande = QStringLiteral("<retMDFe><xMotivo>") + QString(2 * 1024 * 1024, QLatin1Char('x')) +
+                           QStringLiteral("</xMotivo></retMDFe>");
+    for (const QString& resposta : {profunda, grande}) {
+        try {
+            lerRetornoConsultaDocumento(resposta);
+            ADD_FAILURE() << "lido";
+        } catch (const platform::Error& erro) {
+            EXPECT_TRUE(erro.message().startsWith(QStringLiteral("Retorno inválido na "))) << qPrintable(erro.message());
+            EXPECT_TRUE(erro.message().contains(resposta == profunda ? QStringLiteral("níveis") : QStringLiteral("limite")))
+                << qPrintable(erro.message());
+        }
+    }
+    // The nesting of the authority's own replies reads as before.
+    const QString nivelado = QStringLiteral("<retMDFe><cStat>100</cStat>") + QStringLiteral("<a>").repeated(30) +
+                             QStringLiteral("</a>").repeated(30) + QStringLiteral("</retMDFe>");
+    EXPECT_EQ(lerRetornoConsultaDocumento(nivelado).situacao, QStringLiteral("100"));
+}
+
 TEST(LeituraRetorno, StatusLettersOfTheAuthorityCodes)
 {
     const std::pair<int, const char*> casos[] = {

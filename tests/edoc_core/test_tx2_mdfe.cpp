@@ -262,10 +262,7 @@ TEST_F(TX2MDFe, TheCsrtHashGoesOutOnlyWhenTheCompanySendsIt)
     // The authority checks the hash against the CSRT it knows.
     const QString csrt = QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
     qputenv("MDFE_CSRT", csrt.toUtf8());
-    QSettings ini(m_ini, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Simulador/CSRT"), csrt);
-    ini.sync();
-    m_mdfe->LoadConfig(m_ini);
+    m_sefaz.sefaz().configuracao().csrt = csrt;
     EXPECT_EQ(enviar({kManifestoDemo}).situacao, QStringLiteral("A"));
     const QString hash = calcularHashCSRT(csrt, kChave7);
     EXPECT_EQ(hash.size(), 28);

@@ -119,6 +119,7 @@ public:
     QString DiretorioXmlDestinatario() const override { return {}; }
     QString ConverterTx2ParaXml(const QString&) override { return {}; }
     QString AssinarMDFe(const QString&) override { return {}; }
+    QString ConsultarMDFeNaoEncerrados() override { return {}; }
     QString EnviarMDFeSincrono(const QString&) override { return {}; }
     QString ConsultarMDFe(const QString&) override { return {}; }
     QString CancelarMDFe(const QString&, const QString&, const QString&, const QString&, const QString&,

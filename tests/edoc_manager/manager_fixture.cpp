@@ -16,6 +16,7 @@ ManagerTest::ManagerTest()
     frame::setHostFolder(pastaHost.path());
     // The routines' notices show as the module's dialogs, which the test's script answers.
     edoc::instalarAvisosJanela();
+    frame::setUserConfigFolder(QDir(pastaHost.path()).filePath(QStringLiteral("usuario")));
     erp::loadDemoData(database.connection());
     servicos.semearDemo();
     const standin::PortasServicos portas = servicos.iniciar();
@@ -27,6 +28,7 @@ ManagerTest::~ManagerTest()
 {
     edoc::retirarAvisosJanela();
     frame::setHostFolder(QString());
+    frame::setUserConfigFolder({});
 }
 
 void ManagerTest::exec(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores)

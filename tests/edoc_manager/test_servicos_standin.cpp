@@ -50,7 +50,13 @@ TEST_F(ServicosStandinTest, TheHarnessHostsEveryServiceOnLoopback)
     EXPECT_NE(portas.smtp, 0);
     EXPECT_TRUE(servicos.descricaoPortas().startsWith(
         QStringLiteral("manager_edoc=%1\nsmtp=%2\n").arg(portas.managerEdoc).arg(portas.smtp)));
-    for (const quint16 porta : {portas.pathfind, portas.trafegus, portas.smp, portas.ravex})
+    EXPECT_TRUE(servicos.descricaoPortas().contains(QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n")
+                                                        .arg(portas.plugBoleto)
+                                                        .arg(portas.plugBoletoImpressao)));
+    EXPECT_TRUE(servicos.descricaoPortas().endsWith(
+        QStringLiteral("seguradora=%1\nravex_soap=%2\n").arg(portas.seguradora).arg(portas.ravexSoap)));
+    for (const quint16 porta : {portas.pathfind, portas.trafegus, portas.smp, portas.ravex, portas.plugBoleto,
+                                portas.plugBoletoImpressao, portas.seguradora, portas.ravexSoap})
         EXPECT_NE(porta, 0);
     QTcpSocket smtp;
     smtp.connectToHost(QStringLiteral("127.0.0.1"), portas.smtp);
@@ -62,6 +68,7 @@ TEST_F(ServicosStandinTest, TheHarnessHostsEveryServiceOnLoopback)
     EXPECT_THROW(outro.iniciar(portas), platform::Error);
     EXPECT_EQ(outro.portas().managerEdoc, 0);
     EXPECT_EQ(outro.portas().smtp, 0);
+    EXPECT_EQ(outro.portas().plugBoleto, 0);
 
     // Without the account's login every path answers an error reply.
     net::HttpClient anonimo;

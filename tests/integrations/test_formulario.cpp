@@ -54,6 +54,12 @@ TEST_F(Formulario, ShowsTheRomaneioAndOnlyTheOperationsOfItsButtons)
         EXPECT_TRUE(f->findChild<QPushButton*>(QLatin1String(oculto))->isHidden()) << oculto;
     // Pathfind shows the driver's employee code.
     EXPECT_EQ(form(3, 603)->lblCodigoTransportador->text(), QStringLiteral("102"));
+    // From the route-planning screen, the Ravex operations show too.
+    auto ravex = form(4, 604);
+    ravex->exibirOperacoesRoteirizacao();
+    for (const char* visivel : {"btnEnviaCarga", "btnProcessaRetorno", "btnCancelaRota", "btnEnviaPedidos"})
+        EXPECT_FALSE(ravex->findChild<QPushButton*>(QLatin1String(visivel))->isHidden()) << visivel;
+    EXPECT_TRUE(ravex->btnApisulEnvia->isHidden());
 }
 
 TEST_F(Formulario, CancelaAsksFirstAndTheButtonsComeBackAfterAnOperation)

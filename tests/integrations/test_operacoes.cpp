@@ -197,11 +197,12 @@ TEST(Monitoramento, AddressLinesStayWithinFiftyCharacters)
     EXPECT_EQ(integracoes::cnpjSemPontuacao(QStringLiteral("47.382.915/0001-72")), QStringLiteral("47382915000172"));
 }
 
-TEST_F(Operacoes, RavexAuthenticatesThenSaysItsOperationsAreNotAvailable)
+TEST_F(Operacoes, RavexLogsInWithThePasswordGrantAndOnlyRavexPlansRoutes)
 {
     auto m = abrir(4, 604);
     EXPECT_EQ(m->Caption, QStringLiteral("Integração Monioramento de Viagem - Ravex"));
-    m->executarAcao(Acao::Envia);
+    // "Resolve" has nothing to do for Ravex after its login.
+    m->executarAcao(Acao::Resolve);
     const auto login = m_ravex.http().requisicoes();
     ASSERT_EQ(login.size(), 1);
     EXPECT_EQ(login[0].corpo, "password=senha-x&username=usuario-x&grant_type=password");
@@ -210,17 +211,16 @@ TEST_F(Operacoes, RavexAuthenticatesThenSaysItsOperationsAreNotAvailable)
     EXPECT_EQ(valor(QStringLiteral("SELECT TOKEN FROM MERVA_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = 4")).toString(),
               m->accessToken);
     EXPECT_EQ(valor(QStringLiteral("SELECT JSON_ENVIO FROM MERVA_MAT.INTEGRACAO_LOG")).toString(), QStringLiteral("{}"));
-    const QString indisponivel =
-        QStringLiteral("As operações de monitoramento de viagem da Ravex ainda não estão disponíveis nesta versão.");
-    EXPECT_TRUE(m_log.contem(indisponivel, edoc::cor::falha()));
+    EXPECT_FALSE(m->vErro);
 
-    // The hidden buttons' operations say so without calling anything.
+    // The route-planning operations of another layout send nothing.
+    auto t = abrir(1, 601);
     for (const Acao acao : {Acao::EnviaCarga, Acao::EnviaPedido, Acao::ProcessaRetorno, Acao::CancelaRota}) {
         m_log.linhas.clear();
-        m->executarAcao(acao);
-        EXPECT_EQ(m_log.textos(), QStringList{indisponivel});
+        t->executarAcao(acao);
+        EXPECT_EQ(m_log.textos(), QStringList{QStringLiteral("Operação disponível somente na integração com a Ravex.")});
     }
-    EXPECT_EQ(m_ravex.http().requisicoes().size(), 1);
+    EXPECT_EQ(requisicoes(), 1);
 }
 
 TEST_F(Operacoes, ACompanyWithoutALayoutAuthenticatesAgainstNoApiAndFails)

@@ -1,10 +1,11 @@
 #include "kit_fixture.h"
 
 #include "platform/kit/assinatura.h"
-#include "platform/kit/autoridade.h"
 #include "platform/kit/certificado.h"
+#include "platform/kit/identificacao.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/mdfe_xml.h"
+#include "standin/services/sefaz/configuracao_kit.h"
 
 #include <QFile>
 #include <QProcess>
@@ -17,7 +18,7 @@ QString chave(int modelo, int numero, int tpEmis)
     const QString base = QStringLiteral("352403") + QStringLiteral("12345678000190") + QString::number(modelo) +
                          QStringLiteral("001") + QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) +
                          QString::number(tpEmis) + QStringLiteral("%1").arg(numero + 40000000, 8, 10, QLatin1Char('0'));
-    return base + QString::number(kit::sim::digitoChave(base));
+    return base + QString::number(kit::digitoChave(base));
 }
 
 QString tx2MDFe(const QString& chave, const QString& extras)
@@ -99,6 +100,11 @@ QString KitFixture::certificado()
     return pastaCertificado().filePath(QStringLiteral("emitente.pfx"));
 }
 
+QString KitFixture::certificadoOutroCnpj()
+{
+    return pastaCertificado().filePath(QStringLiteral("outra-empresa.pfx"));
+}
+
 void KitFixture::SetUpTestSuite()
 {
     if (QFile::exists(certificado()))
@@ -106,19 +112,22 @@ void KitFixture::SetUpTestSuite()
     const QDateTime agora = QDateTime::currentDateTimeUtc();
     kit::gerarCertificadoTeste(certificado(), amostra::kSenha, QStringLiteral("12345678000190"),
                                QStringLiteral("TRANSPORTES TESTE LTDA"), agora.addDays(-30), agora.addDays(365));
+    kit::gerarCertificadoTeste(certificadoOutroCnpj(), amostra::kSenha, QStringLiteral("47382915000172"),
+                               QStringLiteral("OUTRA EMPRESA LTDA"), agora.addDays(-30), agora.addDays(365));
 }
 
 void KitFixture::SetUp()
 {
     ASSERT_TRUE(m_pasta.isValid());
-    m_uso = std::make_unique<kit::sim::SefazEmUso>(m_sefaz);
+    m_sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
     m_ini = caminho(QStringLiteral("kit.ini"));
+    for (const kit::TipoDocumento tipo : {kit::TipoDocumento::NFe, kit::TipoDocumento::CTe, kit::TipoDocumento::MDFe})
+        standin::sefaz::apontarKitParaSefaz(m_ini, tipo, QStringLiteral("https://sefaz.teste"));
     QSettings ini(m_ini, QSettings::IniFormat);
     ini.setValue(QStringLiteral("Kit/DiretorioXmlDestinatario"), caminho(QStringLiteral("xml")));
     ini.setValue(QStringLiteral("Kit/DiretorioXmlTomadorServico"), caminho(QStringLiteral("cte")));
     ini.setValue(QStringLiteral("Kit/DiretorioTemplates"), caminho(QStringLiteral("templates")));
     ini.setValue(QStringLiteral("Kit/DiretorioLog"), caminho(QStringLiteral("log")));
-    ini.setValue(QStringLiteral("Simulador/Relogio"), QStringLiteral("2024-03-05T14:07:09-03:00"));
     ini.sync();
 }
 

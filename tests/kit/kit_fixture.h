@@ -3,7 +3,8 @@
 #include "support/qt_printers.h"
 
 #include "platform/kit/componentes.h"
-#include "platform/kit/sefaz_simulada.h"
+#include "platform/kit/diario_kit.h"
+#include "standin/services/sefaz/transporte_local.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -29,8 +30,10 @@ QString tx2NFe(const QString& chave, const QString& extras = {});
 QString tx2CTe(const QString& chave, const QString& extras = {});
 } // namespace amostra
 
-// A fresh simulated authority in memory, the kit's INI files in a temporary folder, and a valid
-// test certificate (made once per test program).
+// A fresh authority's stand-in in memory reached through the in-process double of the network
+// (its clock at 2024-03-05T14:07:09-03:00), the kit's journal of this test, the kit's INI files in a
+// temporary folder pointing at the stand-in, and a valid test certificate (made once per test
+// program).
 class KitFixture : public ::testing::Test
 {
 protected:
@@ -50,10 +53,14 @@ protected:
 
     QString caminho(const QString& nome) const { return m_pasta.filePath(nome); }
     static QString certificado();
+    // The certificate of another company (CNPJ 47.382.915/0001-72, the demo database's company 1),
+    // same password.
+    static QString certificadoOutroCnpj();
 
     QTemporaryDir m_pasta;
-    kit::sim::SefazSimulada m_sefaz;
-    std::unique_ptr<kit::sim::SefazEmUso> m_uso;
+    standin::sefaz::SefazEmProcesso m_sefaz;
+    kit::DiarioKit m_diario;
+    kit::DiarioEmUso m_usoDiario{m_diario};
     QString m_ini;
 };
 

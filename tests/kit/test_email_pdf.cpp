@@ -1,5 +1,6 @@
 #include "kit_fixture.h"
 
+#include "platform/kit/certificado.h"
 #include "platform/kit/documento_auxiliar.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/kit.h"
@@ -122,7 +123,7 @@ TEST_F(EmailPdf, ManifestMailReachesTheSmtpSinkWithBothAttachments)
     EXPECT_EQ(mensagem.anexos.at(1).tipo, QStringLiteral("application/pdf"));
     EXPECT_TRUE(mensagem.anexos.at(1).conteudo.startsWith("%PDF"));
 
-    const QList<kit::sim::Email> saida = m_sefaz.inspecao().caixaSaida();
+    const QList<kit::Email> saida = m_diario.caixaSaida();
     ASSERT_EQ(saida.size(), 1);
     EXPECT_TRUE(saida.first().enviado);
     EXPECT_TRUE(saida.first().senhaInformada);
@@ -170,7 +171,7 @@ TEST_F(EmailPdf, MailFailuresRaiseAndHeaderInjectionIsRefused)
     componente->setEmailDestinatario(QStringLiteral("a@b.com\r\nBcc: vitima@exemplo.com"));
     EXPECT_THROW(componente->EnviarConhecimentoTomadorAnexos(xml, xml), kit::ErroKit);
     componente->setEmailDestinatario(QStringLiteral("recusado@cliente.com.br"));
-    m_sefaz.roteiro().falharEmail(QStringLiteral("recusado@cliente.com.br"), QStringLiteral("caixa cheia"));
+    m_diario.falharEmail(QStringLiteral("recusado@cliente.com.br"), QStringLiteral("caixa cheia"));
     try {
         componente->EnviarConhecimentoTomadorAnexos(xml, xml);
         ADD_FAILURE();
@@ -206,17 +207,25 @@ TEST_F(EmailPdf, PasswordsNeverLeaveTheComponent)
     EXPECT_THROW(errado->GetVencimentoCertificado(), kit::ErroKit);
 
     QStringList onde;
-    for (const kit::sim::Chamada& chamada : m_sefaz.inspecao().diario())
+    for (const kit::Chamada& chamada : m_diario.diario())
         onde << chamada.argumentos << chamada.resposta << chamada.erro;
-    for (const kit::sim::Email& email : m_sefaz.inspecao().caixaSaida())
+    for (const kit::Email& email : m_diario.caixaSaida())
         onde << email.usuario << email.erro << email.corpo;
     for (QDirIterator it(m_pasta.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         onde << lerArquivo(it.next());
+    // What reached the authority: the messages and what it answered.
+    for (const standin::sefaz::Atendimento& atendimento : m_sefaz.inspecao().atendimentos())
+        onde << atendimento.mensagem << atendimento.resposta;
     ASSERT_GT(onde.size(), 10);
+    // The private key the connection was authenticated with, as any of its text would show it.
+    const QByteArray chave = kit::credenciaisTls(certificado(), amostra::kSenha).chave.toDer();
+    const QString trechoChave = QString::fromLatin1(chave.toBase64()).mid(100, 40);
     for (const QString& texto : onde) {
         EXPECT_FALSE(texto.contains(amostra::kSenha));
         EXPECT_FALSE(texto.contains(kSenhaSmtp));
         EXPECT_FALSE(texto.contains(QStringLiteral("senha-errada-secreta")));
+        EXPECT_FALSE(texto.contains(QStringLiteral("PRIVATE KEY")));
+        EXPECT_FALSE(texto.contains(trechoChave));
     }
     ASSERT_TRUE(sink.aguardarMensagens(1));
     EXPECT_FALSE(sink.mensagens().first().bruto.contains(kSenhaSmtp.toUtf8()));
@@ -332,9 +341,9 @@ TEST_F(EmailPdf, PrintingGoesThroughTheReportLayer)
     componente->ImprimirMDFe(xml, QString(), QString());
     ASSERT_EQ(captura.documents().size(), 1u);
     EXPECT_TRUE(captura.documents().front().page(0).texts().contains(QStringLiteral("DAMDFE")));
-    ASSERT_EQ(m_sefaz.inspecao().impressoes().size(), 1);
-    EXPECT_EQ(m_sefaz.inspecao().impressoes().first().chave, amostra::kChaveMDFe);
-    m_sefaz.roteiro().falharImpressao(QStringLiteral("Matricial"), QStringLiteral("Impressora não encontrada: Matricial"));
+    ASSERT_EQ(m_diario.impressoes().size(), 1);
+    EXPECT_EQ(m_diario.impressoes().first().chave, amostra::kChaveMDFe);
+    m_diario.falharImpressao(QStringLiteral("Matricial"), QStringLiteral("Impressora não encontrada: Matricial"));
     EXPECT_THROW(componente->ImprimirMDFe(xml, QString(), QStringLiteral("Matricial")), kit::ErroKit);
 
     // A kit call made while another one runs (the window processes events while it logs) is refused.

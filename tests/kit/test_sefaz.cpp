@@ -3,15 +3,18 @@
 #include "platform/kit/assinatura.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/servicos_sefaz.h"
 #include "platform/kit/validacao_esquema.h"
+#include "standin/services/sefaz/configuracao_kit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <functional>
 
-using kit::sim::Componente;
-using kit::sim::Resultado;
+using standin::sefaz::Componente;
+using standin::sefaz::Resultado;
 
 namespace {
 
@@ -68,6 +71,10 @@ TEST_F(Sefaz, ManifestStateFollowsSendQueryCloseAndRefusesWhatNoLongerFits)
     EXPECT_EQ(tag(consulta, QStringLiteral("cStat")), QStringLiteral("100"));
     EXPECT_EQ(tag(consulta, QStringLiteral("nProt")), QStringLiteral("135240000000001"));
     EXPECT_EQ(tag(consulta, QStringLiteral("dhRecbto")), QStringLiteral("2024-03-05T14:07:09-03:00"));
+    // The emitter's manifests not yet closed name it until it is closed.
+    const QString abertos = componente->ConsultarMDFeNaoEncerrados();
+    EXPECT_EQ(tag(abertos, QStringLiteral("cStat")), QStringLiteral("111"));
+    EXPECT_EQ(tag(abertos, QStringLiteral("chMDFe")), amostra::kChaveMDFe);
     // A second send of the key is a duplicate that names the first authorisation.
     const QString duplicado = enviarMDFe(*componente, amostra::kChaveMDFe);
     EXPECT_EQ(tag(duplicado, QStringLiteral("cStat")), QStringLiteral("204"));
@@ -95,12 +102,15 @@ TEST_F(Sefaz, ManifestStateFollowsSendQueryCloseAndRefusesWhatNoLongerFits)
                                                           QStringLiteral("-03:00"));
     EXPECT_EQ(tag(cancelamento, QStringLiteral("xMotivo")), QStringLiteral("Rejeicao: MDF-e encerrado"));
     EXPECT_EQ(m_sefaz.inspecao().estado(amostra::kChaveMDFe).situacao, QStringLiteral("ENCERRADO"));
+    const QString fechados = componente->ConsultarMDFeNaoEncerrados();
+    EXPECT_EQ(tag(fechados, QStringLiteral("cStat")), QStringLiteral("112"));
 
     // Every answer is in the authority's namespace and valid by its reply schema.
     for (const auto& [resposta, esquema] :
          {std::pair{envio, kit::esquema::kRetMDFe}, std::pair{duplicado, kit::esquema::kRetMDFe},
           std::pair{consulta, kit::esquema::kRetConsSitMDFe}, std::pair{encerrado, kit::esquema::kRetConsSitMDFe},
           std::pair{encerramento, kit::esquema::kRetEventoMDFe}, std::pair{cancelamento, kit::esquema::kRetEventoMDFe},
+          std::pair{abertos, kit::esquema::kRetConsMDFeNaoEnc}, std::pair{fechados, kit::esquema::kRetConsMDFeNaoEnc},
           std::pair{componente->StatusServico(), kit::esquema::kRetConsStatServMDFe}})
         EXPECT_TRUE(kit::validarEsquema(resposta, esquema).isEmpty())
             << qPrintable(esquema) << " " << qPrintable(kit::descreverFalhas(kit::validarEsquema(resposta, esquema)))
@@ -122,7 +132,7 @@ TEST_F(Sefaz, CancellationIsASignedEventTheKitChecksBeforeSending)
     // What the event schema refuses never leaves the kit: the failure names the element.
     const auto recusadoPeloKit = [&](const QString& justificativa, const QString& dh, const QString& fuso,
                                      const QString& elemento) {
-        const int enviados = m_sefaz.inspecao().diario().size();
+        const int enviados = m_sefaz.inspecao().atendimentos().size();
         try {
             cancelar(protocolo, justificativa, dh, fuso);
             ADD_FAILURE() << "aceito: " << qPrintable(justificativa + dh);
@@ -132,7 +142,7 @@ TEST_F(Sefaz, CancellationIsASignedEventTheKitChecksBeforeSending)
             EXPECT_TRUE(erro.message().contains(elemento)) << qPrintable(erro.message());
         }
         EXPECT_EQ(m_sefaz.inspecao().estado(amostra::kChaveMDFe).eventos.size(), 0);
-        EXPECT_EQ(m_sefaz.inspecao().diario().size(), enviados + 1);
+        EXPECT_EQ(m_sefaz.inspecao().atendimentos().size(), enviados);
     };
     recusadoPeloKit(QStringLiteral("curta"), kDhEvento, QStringLiteral("-03:00"), QStringLiteral("xJust: o texto tem 5 caracteres; o mínimo é 15"));
     recusadoPeloKit(kJustificativa, QStringLiteral("2024-03-05T14:08:00"), QString(), QStringLiteral("dhEvento"));
@@ -158,8 +168,10 @@ TEST_F(Sefaz, CancellationIsASignedEventTheKitChecksBeforeSending)
                   QStringLiteral("cStat")),
               QStringLiteral("218"));
     EXPECT_EQ(tag(componente->ConsultarMDFe(amostra::chave(58, 999)), QStringLiteral("cStat")), QStringLiteral("217"));
-    EXPECT_EQ(tag(componente->ConsultarMDFe(QStringLiteral("../../etc/passwd")), QStringLiteral("cStat")),
-              QStringLiteral("236"));
+    // A key the query's schema refuses never leaves the kit.
+    const int consultas = m_sefaz.inspecao().atendimentos(QStringLiteral("MDFeConsulta")).size();
+    EXPECT_THROW(componente->ConsultarMDFe(QStringLiteral("../../etc/passwd")), kit::ErroKit);
+    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("MDFeConsulta")).size(), consultas);
 }
 
 TEST_F(Sefaz, AuthorityChecksRefuseFaultyDocumentsAndKeepNothing)
@@ -184,12 +196,15 @@ TEST_F(Sefaz, AuthorityChecksRefuseFaultyDocumentsAndKeepNothing)
                  amostra::tx2MDFe(amostra::kChaveMDFe).replace(QStringLiteral("tpAmb_6=2"), QStringLiteral("tpAmb_6=1")))));
          },
          "252"},
-        {"emitente",
+        // The connection authenticated by another company's certificate (the manifest signed by the
+        // emitter's).
+        {"certificado de outro CNPJ",
          [](kit::IKitMDFe& c) {
-             c.setCNPJ(QStringLiteral("47.382.915/0001-72"));
-             return c.EnviarMDFeSincrono(c.AssinarMDFe(c.ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe))));
+             const QString assinado = c.AssinarMDFe(c.ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe)));
+             c.setCaminhoCertificado(KitFixture::certificadoOutroCnpj());
+             return c.EnviarMDFeSincrono(assinado);
          },
-         "213"},
+         "213", "CNPJ-Base"},
         {"UF",
          [](kit::IKitMDFe& c) {
              c.setUF(QStringLiteral("PR"));
@@ -210,7 +225,6 @@ TEST_F(Sefaz, AuthorityChecksRefuseFaultyDocumentsAndKeepNothing)
                                              .replace(QStringLiteral("ABC1D23"), QStringLiteral("XYZ9Z99")));
          },
          "297"},
-        {"XML ilegível", [](kit::IKitMDFe& c) { return c.EnviarMDFeSincrono(QStringLiteral("<MDFe><infMDFe>")); }, "215"},
         // The key against the fields it is made of: the reason names the field that differs.
         {"número fora da chave", [](kit::IKitMDFe& c) { return enviarAlterado(c, QStringLiteral("nMDF_10=123"),
                                                                              QStringLiteral("nMDF_10=125")); },
@@ -239,6 +253,10 @@ TEST_F(Sefaz, AuthorityChecksRefuseFaultyDocumentsAndKeepNothing)
         EXPECT_TRUE(kit::validarEsquema(resposta, kit::esquema::kRetMDFe).isEmpty()) << caso.caso << qPrintable(resposta);
     }
     EXPECT_FALSE(m_sefaz.inspecao().estado(amostra::kChaveMDFe).existe);
+    // What is not XML is the caller's fault and never goes out.
+    const int enviados = m_sefaz.inspecao().atendimentos().size();
+    EXPECT_THROW(mdfe()->EnviarMDFeSincrono(QStringLiteral("<MDFe><infMDFe>")), kit::ErroKit);
+    EXPECT_EQ(m_sefaz.inspecao().atendimentos().size(), enviados);
     // A corrected send is processed normally.
     auto componente = mdfe();
     EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("100"));
@@ -246,64 +264,96 @@ TEST_F(Sefaz, AuthorityChecksRefuseFaultyDocumentsAndKeepNothing)
 
 TEST_F(Sefaz, ScriptedOutcomesOfTheManifestSend)
 {
+    const auto falha = [](Resultado::Tipo tipo, const QString& mensagem = {}) {
+        Resultado r = resultado(tipo);
+        r.mensagem = mensagem;
+        return r;
+    };
     const struct
     {
         const char* caso;
         Resultado resultado;
-        const char* envio;          // top-level cStat, or the reply's beginning for texts
-        QStringList consultas;      // cStat of each later query
-        const char* estado;
+        const char* envio;          // top-level cStat, or the reply's beginning and a text it holds
+        const char* texto = "";
+        QStringList consultas = {}; // cStat of each later query
+        const char* estado = "";
     } casos[] = {
-        {"rejeitado", resultado(Resultado::Rejeitar, QStringLiteral("539"), QStringLiteral("Rejeicao: X")), "539",
-         {QStringLiteral("217")}, ""},
-        {"denegado", resultado(Resultado::Denegar), "110", {QStringLiteral("110")}, "DENEGADO"},
+        {"rejeitado", resultado(Resultado::Rejeitar, QStringLiteral("539"), QStringLiteral("Rejeicao: X")), "539", "",
+         {QStringLiteral("217")}},
+        {"denegado", resultado(Resultado::Denegar), "110", "", {QStringLiteral("110")}, "DENEGADO"},
         {"em processamento", [] {
              Resultado r = resultado(Resultado::EmProcessamento);
              r.consultas = 2;
              return r;
-         }(), "105", {QStringLiteral("105"), QStringLiteral("105"), QStringLiteral("100")}, "AUTORIZADO"},
+         }(), "105", "", {QStringLiteral("105"), QStringLiteral("105"), QStringLiteral("100")}, "AUTORIZADO"},
         {"processamento denegado", [] {
              Resultado r = resultado(Resultado::EmProcessamento);
              r.depois = std::make_shared<Resultado>(resultado(Resultado::Denegar));
              return r;
-         }(), "105", {QStringLiteral("110")}, "DENEGADO"},
-        {"duplicidade", resultado(Resultado::Duplicidade), "204", {QStringLiteral("217")}, ""},
-        {"resposta perdida", resultado(Resultado::RespostaPerdida), "EXCEPTION|ErroComunicacao|Tempo limite",
+         }(), "105", "", {QStringLiteral("110")}, "DENEGADO"},
+        {"duplicidade", resultado(Resultado::Duplicidade), "204", "", {QStringLiteral("217")}},
+        // Processed, and the answer never comes: the query finds it authorised.
+        {"resposta perdida", resultado(Resultado::RespostaPerdida), "EXCEPTION|ErroComunicacao|", "Tempo esgotado",
          {QStringLiteral("100")}, "AUTORIZADO"},
-        {"exceção", [] {
-             Resultado r = resultado(Resultado::Excecao);
-             r.mensagem = QStringLiteral("Conexão recusada");
-             return r;
-         }(), "EXCEPTION|ErroSimulado|Conexão recusada", {QStringLiteral("217")}, ""},
+        {"tempo esgotado", resultado(Resultado::TempoEsgotado), "EXCEPTION|ErroComunicacao|", "Tempo esgotado",
+         {QStringLiteral("217")}},
+        {"HTTP 500", falha(Resultado::Http500), "EXCEPTION|ErroComunicacao|", "HTTP 500", {QStringLiteral("217")}},
+        {"falha SOAP", falha(Resultado::FalhaSoap, QStringLiteral("Servico em manutencao")), "EXCEPTION|ErroComunicacao|",
+         "falha SOAP: Servico em manutencao", {QStringLiteral("217")}},
     };
     for (const auto& caso : casos) {
-        kit::sim::SefazSimulada sefaz;
-        kit::sim::SefazEmUso uso(sefaz);
+        standin::sefaz::SefazEmProcesso sefaz;
+        sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
         auto componente = mdfe();
         sefaz.roteiro().proxima(Componente::MDFe, QStringLiteral("EnviarMDFeSincrono"), amostra::kChaveMDFe, caso.resultado);
         const QString envio = enviarMDFe(*componente, amostra::kChaveMDFe);
         const QString esperado = QString::fromUtf8(caso.envio);
-        if (esperado.startsWith(QLatin1String("EXCEPTION")))
+        if (esperado.startsWith(QLatin1String("EXCEPTION"))) {
             EXPECT_TRUE(envio.startsWith(esperado)) << caso.caso << qPrintable(envio);
-        else
+            EXPECT_TRUE(envio.contains(QString::fromUtf8(caso.texto))) << caso.caso << qPrintable(envio);
+        } else {
             EXPECT_EQ(tag(envio, QStringLiteral("cStat")), esperado) << caso.caso << qPrintable(envio);
+        }
         for (const QString& cStat : caso.consultas)
             EXPECT_EQ(tag(componente->ConsultarMDFe(amostra::kChaveMDFe), QStringLiteral("cStat")), cStat) << caso.caso;
         EXPECT_EQ(sefaz.inspecao().estado(amostra::kChaveMDFe).situacao, QString::fromLatin1(caso.estado)) << caso.caso;
         // Authorised through the queries: the file is there as after a direct authorisation.
-        EXPECT_EQ(QFile::exists(componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml")),
-                  QLatin1String(caso.estado) == QLatin1String("AUTORIZADO"))
-            << caso.caso;
-        QFile::remove(componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml"));
+        const QString arquivo = componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml");
+        EXPECT_EQ(QFile::exists(arquivo), QLatin1String(caso.estado) == QLatin1String("AUTORIZADO")) << caso.caso;
+        if (QFile::exists(arquivo)) {
+            EXPECT_TRUE(kit::validarEsquema(lerArquivo(arquivo), kit::esquema::kProcMDFe).isEmpty()) << caso.caso;
+        }
+        QFile::remove(arquivo);
     }
+}
 
-    // A raised kit error.
-    auto componente = mdfe();
-    Resultado erro = resultado(Resultado::Erro);
-    erro.mensagem = QStringLiteral("Falha interna do kit");
-    m_sefaz.roteiro().proxima(Componente::MDFe, QStringLiteral("EnviarMDFeSincrono"), QStringLiteral("*"), erro);
-    EXPECT_THROW(enviarMDFe(*componente, amostra::kChaveMDFe), kit::ErroKit);
-    EXPECT_EQ(m_sefaz.inspecao().diario().last().erro, QStringLiteral("Falha interna do kit"));
+TEST_F(Sefaz, ServiceAddressesComeFromTheIniWithTheAuthoritiesOwnAsDefaults)
+{
+    kit::EnderecosSefaz enderecos(kit::TipoDocumento::MDFe);
+    enderecos.ler(QSettings(caminho(QStringLiteral("vazio.ini")), QSettings::IniFormat));
+    EXPECT_EQ(enderecos.autorizador(QStringLiteral("PR")), QStringLiteral("SVRS"));
+    EXPECT_EQ(enderecos.url(QStringLiteral("SVRS"), kit::Ambiente::Homologacao, QStringLiteral("MDFeRecepcaoSinc")).toString(),
+              QStringLiteral("https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeRecepcaoSinc/MDFeRecepcaoSinc.asmx"));
+    EXPECT_EQ(enderecos.url(QStringLiteral("SVRS"), kit::Ambiente::Producao, QStringLiteral("MDFeConsulta")).toString(),
+              QStringLiteral("https://mdfe.svrs.rs.gov.br/ws/MDFeConsulta/MDFeConsulta.asmx"));
+
+    // A state with its own NF-e authority has no address the kit knows: the operation names the
+    // section to fill and nothing is sent.
+    QSettings ini(m_ini, QSettings::IniFormat);
+    ini.remove(QStringLiteral("Autorizadores"));
+    ini.sync();
+    auto componente = nfe();
+    try {
+        componente->StatusServico();
+        ADD_FAILURE() << "sem endereço e sem erro";
+    } catch (const kit::ErroKit& erro) {
+        EXPECT_TRUE(erro.message().contains(QStringLiteral("[SP-Homologacao]"))) << qPrintable(erro.message());
+    }
+    // A configured address must be https.
+    ini.setValue(QStringLiteral("SP-Homologacao/NFeStatusServico4"), QStringLiteral("http://sefaz.sp/ws"));
+    ini.sync();
+    EXPECT_THROW(nfe()->StatusServico(), kit::ErroKit);
+    EXPECT_TRUE(m_sefaz.inspecao().atendimentos().isEmpty());
 }
 
 TEST_F(Sefaz, ContingencyRegistersLocallyAndTheModeMustFitTheDocument)
@@ -315,12 +365,15 @@ TEST_F(Sefaz, ContingencyRegistersLocallyAndTheModeMustFitTheDocument)
     EXPECT_EQ(tag(registro, QStringLiteral("cStat")), QStringLiteral("999"));
     EXPECT_TRUE(tag(registro, QStringLiteral("xMotivo")).toUpper().contains(QStringLiteral("REGISTRADA")));
     EXPECT_EQ(tag(registro, QStringLiteral("chMDFe")), chave);
+    EXPECT_TRUE(kit::validarEsquema(registro, kit::esquema::kRetMDFe).isEmpty()) << qPrintable(registro);
     EXPECT_TRUE(QFile::exists(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-mdfe.xml")));
+    // An offline contingency issue never goes to the authority.
+    EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("MDFeRecepcaoSinc")).isEmpty());
     EXPECT_EQ(tag(componente->ConsultarMDFe(chave), QStringLiteral("cStat")), QStringLiteral("217"));
     // A normal document sent while the component is still in contingency.
     EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("570"));
 
-    m_sefaz.roteiro().falharTrocaModo(Componente::MDFe, QStringLiteral("Problemas ao alterar Modo!"));
+    m_diario.falharTrocaModo(kit::TipoDocumento::MDFe, QStringLiteral("Problemas ao alterar Modo!"));
     EXPECT_THROW(componente->setModoOperacao(kit::ModoMDFe::moNormal), kit::ErroKit);
     EXPECT_EQ(componente->ModoOperacao(), kit::ModoMDFe::moContingencia);
 }
@@ -340,9 +393,13 @@ TEST_F(Sefaz, NoteBatchIsAnsweredByItsReceipt)
         amostra::tx2NFe(amostra::kChaveNFe) + amostra::tx2NFe(rejeitada) + amostra::tx2NFe(omitida),
         QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_009"), false));
     const QString envio = componente->EnviarNF(QStringLiteral("1"), lote, false);
-    EXPECT_EQ(tag(envio, QStringLiteral("cStat")), QStringLiteral("103"));
+    EXPECT_EQ(tag(envio, QStringLiteral("cStat")), QStringLiteral("103")) << qPrintable(envio);
     const QString recibo = tag(envio, QStringLiteral("nRec"));
     EXPECT_EQ(recibo, QStringLiteral("358240000000001"));
+    // The batch went as the NF-e 4.00 service takes it: enviNFe with its three signed notes.
+    const QString mensagem = m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).value(0).mensagem;
+    EXPECT_TRUE(mensagem.startsWith(QStringLiteral("<enviNFe versao=\"4.00\""))) << qPrintable(mensagem.left(200));
+    EXPECT_EQ(mensagem.count(QStringLiteral("</Signature>")), 3);
 
     EXPECT_EQ(tag(componente->ConsultarRecibo(recibo), QStringLiteral("cStat")), QStringLiteral("105"));
     const QString processado = componente->ConsultarRecibo(recibo);
@@ -358,16 +415,21 @@ TEST_F(Sefaz, NoteBatchIsAnsweredByItsReceipt)
     const QString arquivo = lerArquivo(componente->DiretorioXmlDestinatario() + amostra::kChaveNFe + QStringLiteral("-nfe.xml"));
     EXPECT_TRUE(arquivo.contains(QStringLiteral("<nfeProc")));
     EXPECT_TRUE(kit::verificarAssinaturas(kit::semDeclaracao(arquivo), QStringLiteral("infNFe")).isEmpty());
+    EXPECT_FALSE(QFile::exists(componente->DiretorioXmlDestinatario() + rejeitada + QStringLiteral("-nfe.xml")));
     EXPECT_EQ(tag(componente->ConsultarRecibo(QStringLiteral("358249999999999")), QStringLiteral("cStat")),
               QStringLiteral("106"));
 
-    // Cancellation: the event reply, the file, and the query that decides.
+    // Cancellation: a signed event, the file of the registered event, and the query that decides.
     const QString protocolo = m_sefaz.inspecao().estado(amostra::kChaveNFe).nProt;
     const QString evento = componente->CancelarNFeEvento(amostra::kChaveNFe, protocolo, kJustificativa,
                                                         QStringLiteral("2024-03-06T09:00:00"), 1, QStringLiteral("-03:00"),
                                                         QStringLiteral("1"));
     EXPECT_TRUE(evento.contains(QStringLiteral("<cStat>135</cStat>"))) << qPrintable(evento);
-    EXPECT_TRUE(QFile::exists(componente->DiretorioXmlDestinatario() + amostra::kChaveNFe + QStringLiteral("-caneve.xml")));
+    const QString pedido = m_sefaz.inspecao().atendimentos(QStringLiteral("NFeRecepcaoEvento4")).value(0).mensagem;
+    EXPECT_TRUE(kit::verificarAssinaturas(pedido, QStringLiteral("infEvento")).isEmpty()) << qPrintable(pedido);
+    EXPECT_TRUE(pedido.contains(QStringLiteral("<dhEvento>2024-03-06T09:00:00-03:00</dhEvento>")));
+    EXPECT_TRUE(lerArquivo(componente->DiretorioXmlDestinatario() + amostra::kChaveNFe + QStringLiteral("-caneve.xml"))
+                    .contains(QStringLiteral("<procEventoNFe")));
     const QString consulta = componente->ConsultarNF(amostra::kChaveNFe);
     EXPECT_EQ(tag(consulta, QStringLiteral("cStat")), QStringLiteral("101"));
     EXPECT_TRUE(consulta.contains(QStringLiteral("<procEventoNFe")));
@@ -386,11 +448,16 @@ TEST_F(Sefaz, EpecRegistrationThenTheResendIgnoringTheMode)
     const QString registro = enviar(QString());
     EXPECT_TRUE(registro.contains(QStringLiteral("<cStat>124</cStat>"))) << qPrintable(registro);
     EXPECT_TRUE(registro.contains(QStringLiteral("EPEC 124 RECEBIDO")));
+    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).value(0).autorizador, QStringLiteral("EPEC"));
     EXPECT_TRUE(QFile::exists(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-nfe.xml")));
     EXPECT_EQ(tag(componente->ConsultarNF(chave), QStringLiteral("cStat")), QStringLiteral("217"));
+    // "ignorarmodo" sends the note to the state's normal service, which authorises it.
     const QString autorizada = enviar(QStringLiteral("ignorarmodo=true\r\n"));
     EXPECT_TRUE(autorizada.contains(QStringLiteral("<cStat>100</cStat>"))) << qPrintable(autorizada);
+    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).value(1).autorizador, QStringLiteral("SVRS"));
     EXPECT_EQ(tag(componente->ConsultarNF(chave), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_TRUE(lerArquivo(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-nfe.xml"))
+                    .contains(QStringLiteral("<nfeProc")));
 }
 
 TEST_F(Sefaz, DisabledRangesAreCheckedBothWays)
@@ -402,7 +469,7 @@ TEST_F(Sefaz, DisabledRangesAreCheckedBothWays)
                                         QStringLiteral("Numeracao pulada por falha do sistema"));
     };
     const QString aceita = inutilizar(QStringLiteral("10"), QStringLiteral("12"));
-    EXPECT_EQ(tag(aceita, QStringLiteral("cStat")), QStringLiteral("102"));
+    EXPECT_EQ(tag(aceita, QStringLiteral("cStat")), QStringLiteral("102")) << qPrintable(aceita);
     EXPECT_EQ(tag(aceita, QStringLiteral("nProt")), QStringLiteral("335240000000001"));
     EXPECT_EQ(tag(inutilizar(QStringLiteral("12"), QStringLiteral("14")), QStringLiteral("cStat")), QStringLiteral("256"));
 
@@ -416,7 +483,7 @@ TEST_F(Sefaz, DisabledRangesAreCheckedBothWays)
     EXPECT_EQ(tag(inutilizar(QStringLiteral("19"), QStringLiteral("21")), QStringLiteral("cStat")), QStringLiteral("241"));
 }
 
-TEST_F(Sefaz, ServiceStatusAndUnavailability)
+TEST_F(Sefaz, AParalysedServiceAnswersItsStatusAndProcessesNothing)
 {
     auto componente = mdfe();
     const QString status = componente->StatusServico();
@@ -425,8 +492,10 @@ TEST_F(Sefaz, ServiceStatusAndUnavailability)
     m_sefaz.roteiro().status(Componente::MDFe, QStringLiteral("SP"), QStringLiteral("normal"), QStringLiteral("108"),
                              QStringLiteral("Servico Paralisado Momentaneamente"), true);
     EXPECT_EQ(tag(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("108"));
-    EXPECT_EQ(enviarMDFe(*componente, amostra::kChaveMDFe),
-              QStringLiteral("EXCEPTION|ErroComunicacao|Serviço da SEFAZ indisponível (simulado)"));
+    const QString envio = enviarMDFe(*componente, amostra::kChaveMDFe);
+    EXPECT_EQ(tag(envio, QStringLiteral("cStat")), QStringLiteral("108"));
+    EXPECT_TRUE(kit::validarEsquema(envio, kit::esquema::kRetMDFe).isEmpty()) << qPrintable(envio);
+    EXPECT_FALSE(m_sefaz.inspecao().estado(amostra::kChaveMDFe).existe);
     // Contingency needs no service.
     componente->setModoOperacao(kit::ModoMDFe::moContingencia);
     EXPECT_EQ(tag(enviarMDFe(*componente, amostra::chave(58, 124, 2)), QStringLiteral("cStat")), QStringLiteral("999"));
@@ -439,10 +508,11 @@ TEST_F(Sefaz, ConsignmentNoteCycleAndFsdaRegistration)
         componente->AssinarCT(componente->GerarXMLporTX2(amostra::tx2CTe(amostra::kChaveCTe))));
     EXPECT_EQ(tag(envio, QStringLiteral("cStat")), QStringLiteral("100")) << qPrintable(envio);
     EXPECT_EQ(tag(envio, QStringLiteral("chCTe")), amostra::kChaveCTe);
-    EXPECT_TRUE(QFile::exists(componente->DiretorioXmlTomadorServico() + amostra::kChaveCTe + QStringLiteral("-cte.xml")));
+    EXPECT_TRUE(lerArquivo(componente->DiretorioXmlTomadorServico() + amostra::kChaveCTe + QStringLiteral("-cte.xml"))
+                    .contains(QStringLiteral("<cteProc")));
     const QString evento = componente->CancelarCTEvento(amostra::kChaveCTe, tag(envio, QStringLiteral("nProt")),
                                                         kJustificativa, kDhEvento, QStringLiteral("1"));
-    EXPECT_TRUE(evento.startsWith(QStringLiteral("<retEventoCTe")));
+    EXPECT_TRUE(evento.startsWith(QStringLiteral("<retEventoCTe"))) << qPrintable(evento);
     EXPECT_EQ(tag(evento, QStringLiteral("cStat")), QStringLiteral("135"));
     EXPECT_EQ(tag(componente->ConsultarCT(amostra::kChaveCTe), QStringLiteral("cStat")), QStringLiteral("101"));
 
@@ -452,45 +522,63 @@ TEST_F(Sefaz, ConsignmentNoteCycleAndFsdaRegistration)
         componente->EnviarCTSincrono(componente->AssinarCT(componente->GerarXMLporTX2(amostra::tx2CTe(chave))));
     EXPECT_EQ(tag(registro, QStringLiteral("cStat")), QStringLiteral("999"));
     EXPECT_EQ(tag(registro, QStringLiteral("chCTe")), chave);
+    EXPECT_THROW(componente->InutilizarCT(QStringLiteral("24"), QStringLiteral("12345678000190"), QStringLiteral("57"),
+                                          QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), kJustificativa),
+                 kit::ErroKit);
 }
 
-TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndSurvivesThem)
+TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
 {
     const QString arquivo = caminho(QStringLiteral("sefaz/estado.json"));
-    QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Simulador/Estado"), arquivo);
     {
-        kit::sim::SefazSimulada primeira;
-        kit::sim::SefazEmUso uso(primeira);
+        standin::sefaz::SefazEmProcesso primeira;
+        primeira.sefaz().abrirEstado(arquivo);
+        primeira.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
         auto componente = mdfe();
-        EXPECT_EQ(primeira.arquivoEstado(), arquivo);
         EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("100"));
     }
     // Another process (another authority on the same file) sees the manifest and adds to it.
-    kit::sim::SefazSimulada segunda(arquivo);
+    standin::sefaz::SefazSimulada segunda(arquivo);
+    segunda.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
     EXPECT_EQ(segunda.inspecao().estado(amostra::kChaveMDFe).situacao, QStringLiteral("AUTORIZADO"));
     EXPECT_TRUE(segunda.ReceberEventoMDFe(eventoCondutor(QStringLiteral("Maria Souza"), QStringLiteral("98765432100")))
                     .contains(QStringLiteral("<cStat>135</cStat>")));
-    kit::sim::SefazEmUso uso(segunda);
+    EXPECT_THROW(segunda.abrirEstado(caminho(QStringLiteral("outro.json"))), platform::Error);
+
+    // The file emptied or deleted while the authority runs: every request is answered with the
+    // fault of the service, nothing is authorised again and the file is not rewritten.
+    standin::sefaz::TransporteLocal transporte(segunda);
+    kit::TransporteEmUso uso(transporte);
     auto componente = mdfe();
-    const QString consulta = componente->ConsultarMDFe(amostra::kChaveMDFe);
-    EXPECT_EQ(tag(consulta, QStringLiteral("cStat")), QStringLiteral("100"));
-    EXPECT_TRUE(consulta.contains(QStringLiteral("<tpEvento>110114</tpEvento>")));
-    EXPECT_THROW(segunda.abrirEstado(caminho(QStringLiteral("outro.json"))), kit::ErroKit);
+    for (const bool apagar : {false, true}) {
+        if (apagar)
+            QFile::remove(arquivo);
+        else
+            QFile(arquivo).open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const QString resposta = enviarMDFe(*componente, amostra::chave(58, 125));
+        EXPECT_TRUE(resposta.startsWith(QStringLiteral("EXCEPTION|ErroComunicacao|"))) << qPrintable(resposta);
+        EXPECT_TRUE(resposta.contains(apagar ? QStringLiteral("ausente") : QStringLiteral("vazio"))) << qPrintable(resposta);
+        EXPECT_EQ(QFile::exists(arquivo), !apagar);
+        EXPECT_EQ(QFileInfo(arquivo).size(), 0);
+    }
+    // A file that is there and cannot be read is refused at start.
+    QFile corrompido(arquivo);
+    ASSERT_TRUE(corrompido.open(QIODevice::WriteOnly));
+    corrompido.write("{\"documentos\": [");
+    corrompido.close();
+    EXPECT_THROW(standin::sefaz::SefazSimulada terceira(arquivo), platform::Error);
 }
 
-TEST_F(Sefaz, ScenarioFileScriptsTheAuthorityForAcceptanceRuns)
+TEST_F(Sefaz, ScenarioScriptsTheAuthorityForAcceptanceRuns)
 {
-    const QString cenario = caminho(QStringLiteral("cenario.json"));
-    QFile arquivo(cenario);
-    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
-    arquivo.write(R"({ "status": [ { "componente": "mdfe", "uf": "SP", "servico": "normal", "cStat": "108",
-                                  "xMotivo": "Servico Paralisado Momentaneamente" } ],
-                      "regras": [ { "componente": "mdfe", "operacao": "EnviarMDFeSincrono", "chave": "*", "vezes": 1,
-                                    "resultado": { "tipo": "Rejeitar", "cStat": "539", "xMotivo": "Rejeicao: X" } } ] })");
-    arquivo.close();
-    QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Simulador/Cenario"), cenario);
+    m_sefaz.roteiro().cenario(R"({ "status": [ { "componente": "mdfe", "uf": "SP", "servico": "normal", "cStat": "108",
+                                               "xMotivo": "Servico Paralisado Momentaneamente" } ],
+                                   "regras": [ { "componente": "mdfe", "operacao": "EnviarMDFeSincrono", "chave": "*",
+                                                 "vezes": 1, "resultado": { "tipo": "Rejeitar", "cStat": "539",
+                                                                            "xMotivo": "Rejeicao: X" } } ] })");
     auto componente = mdfe();
     EXPECT_EQ(tag(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("108"));
     EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("539"));
     EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_THROW(m_sefaz.roteiro().cenario(R"({ "regras": [ { "resultado": { "tipo": "Explodir" } } ] })"), platform::Error);
 }

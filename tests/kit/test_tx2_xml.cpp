@@ -1,6 +1,6 @@
 #include "kit_fixture.h"
 
-#include "platform/kit/autoridade.h"
+#include "platform/kit/identificacao.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/layout_xml.h"
 #include "platform/kit/tx2_texto.h"
@@ -95,7 +95,7 @@ TEST(Tx2, AccessKeyCheckDigitsOfKnownKeys)
                                  amostra::kChaveCTe, amostra::kChaveNFe,
                                  QStringLiteral("35240312345678000190580010000001232000001236"),
                                  QStringLiteral("35240312345678000190550010000004574000004570")})
-        EXPECT_EQ(kit::sim::digitoChave(chave.left(43)), chave.right(1).toInt()) << qPrintable(chave);
+        EXPECT_EQ(kit::digitoChave(chave.left(43)), chave.right(1).toInt()) << qPrintable(chave);
 }
 
 TEST(LayoutXml, ManifestFieldsLandInTheLayoutGroupsAsCompactXml)

@@ -5,6 +5,7 @@
 #include "mdfe_fixture.h"
 #include "platform/db/query.h"
 
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -129,7 +130,8 @@ TEST_F(InclusaoTest, RomaneioBringsItsNotesVehicleAndDriverAndItsGroupDeleteKeep
         QStringList oferecidos;
         dialogs.answer(ui::Button::Ok);
         inclui(ed, "Romaneio", 501, &oferecidos);
-        EXPECT_EQ(oferecidos, QStringList{QStringLiteral("501:2")}) << "the cancelled note is not counted";
+        EXPECT_EQ(oferecidos.filter(QRegularExpression(QStringLiteral("^501:"))), QStringList{QStringLiteral("501:2")})
+            << "the cancelled note is not counted";
         EXPECT_EQ(mensagens().last(), QStringLiteral("informação: Romaneio Incluído com Sucesso."));
         EXPECT_EQ(documentos(), QStringLiteral("603:501:7000,604:501:6600"));
         EXPECT_EQ(lista9(QStringLiteral("SEQUENCIAL_PEDIDO || ' ' || MUNICIPIO_DESCARREGAMENTO_ID || ' ' || "

@@ -34,6 +34,8 @@ protected:
             linha.paramByName(QLatin1String(zero)).setValue(0);
         for (const char* um : {"ABERTO", "EMITIDO", "DENEGADO", "CANCELADO", "ENCERRADO"})
             linha.paramByName(QLatin1String(um)).setValue(1);
+        for (const char* nulo : {"DATA_INICIAL", "DATA_FINAL"})
+            linha.paramByName(QLatin1String(nulo)).clear();
         linha.afterInsert = [this](db::DataSet&) { manifesto.preenchePadroes(); };
         linha.beforePost = [this](db::DataSet&) { manifesto.verificaGravacao(); };
         linha.open();

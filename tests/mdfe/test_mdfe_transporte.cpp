@@ -115,14 +115,24 @@ TEST_F(TransporteTest, SlotsRefuseDuplicatesTractorsAsTrailersAndUnknownVehicles
             saiSemGravar(ed);
         });
     }
-    // The searches leave out the other slots' vehicles, and the trailer searches the tractors.
+    // The searches leave out the other slots' vehicles (bound, 0 for an empty slot), and the
+    // trailer searches the tractors.
+    const auto outros = [](const db::Params& p) {
+        QStringList valores;
+        for (const db::Param& v : p)
+            valores << v.name() + QLatin1Char('=') + v.asString();
+        return valores.join(QLatin1Char(','));
+    };
     altera(8, [&](TF_MDFeDetalhe& ed) {
-        EXPECT_EQ(ed.pnlTransporte->listaVeiculosInformados(2), QStringLiteral("701,703"));
-        EXPECT_EQ(ed.pnlTransporte->listaVeiculosInformados(4), QStringLiteral("701,702,703"));
+        EXPECT_EQ(outros(ed.pnlTransporte->veiculosInformados(2)),
+                  QStringLiteral("OUTRO_VEICULO_1=701,OUTRO_VEICULO_2=703,OUTRO_VEICULO_3=0"));
+        EXPECT_EQ(outros(ed.pnlTransporte->veiculosInformados(4)),
+                  QStringLiteral("OUTRO_VEICULO_1=701,OUTRO_VEICULO_2=702,OUTRO_VEICULO_3=703"));
         saiSemGravar(ed);
     });
     altera(9, [&](TF_MDFeDetalhe& ed) {
-        EXPECT_EQ(ed.pnlTransporte->listaVeiculosInformados(1), QStringLiteral("0"));
+        EXPECT_EQ(outros(ed.pnlTransporte->veiculosInformados(1)),
+                  QStringLiteral("OUTRO_VEICULO_1=0,OUTRO_VEICULO_2=0,OUTRO_VEICULO_3=0"));
         saiSemGravar(ed);
     });
     EXPECT_EQ(dialogs.pending(), 0);

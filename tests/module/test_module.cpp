@@ -1,5 +1,6 @@
 #include "billing/U_EdocImpressaoBoleto.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_core/boletos_plugboleto.h"
 #include "edoc_core/impressao_boleto.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
@@ -215,6 +216,7 @@ TEST_F(ModuleTest, StartupCreatesTheSharedObjectsAndSetsTheShortDateFormat)
     const std::unique_ptr<IImpressaoBoleto> boletos = criarImpressaoBoleto();
     EXPECT_TRUE(dynamic_cast<TF_eDocImpressaoBoleto*>(boletos.get()));
     EXPECT_EQ(F_eDocImpressaoBoleto.data(), boletos.get());
+    EXPECT_TRUE(criarBoletosPlugBoleto());
     EXPECT_EQ(platform::FormatSettings::instance().shortDateFormat, QStringLiteral("dd/mm/yyyy"));
     // Slips open in the module's preview window.
     EXPECT_NE(slip::visualizacaoBoleto(), nullptr);
@@ -287,6 +289,7 @@ TEST_F(ModuleTest, LibExitReleasesTheManagerAndFreesTheSharedObjectsInOrderButNo
 
     EXPECT_FALSE(criadorGerenciadorRegistrado(ModoGerenciador::Kit));
     EXPECT_FALSE(criarImpressaoBoleto());
+    EXPECT_FALSE(criarBoletosPlugBoleto());
     EXPECT_TRUE(parametrosEmpresa().CNPJ.isEmpty());
     EXPECT_EQ(slip::visualizacaoBoleto(), nullptr) << "the preview's code goes with the module";
     EXPECT_EQ(freed, QStringList({QStringLiteral("F_eDoc_Nativo"), QStringLiteral("F_PesquisaGlobal5"),

@@ -143,6 +143,49 @@ TEST_F(HttpClientTest, ASilentServerTimesOutAndTheWindowKeepsRunningMeanwhile)
     EXPECT_EQ(cliente.get(url(QStringLiteral("/depois"))).text(), QStringLiteral("ok /depois"));
 }
 
+TEST_F(HttpClientTest, ATrickleDoesNotExtendTheDeadline)
+{
+    // Forty bytes, one every 150 ms: six seconds of a server that is never silent for long.
+    servidor.roteirizar({.caminho = QStringLiteral("/gotas"),
+                         .resposta = RespostaHttp::texto(QString(40, QLatin1Char('x'))),
+                         .gotejarMs = 150});
+    cliente.setTimeoutMs(1000);
+    try {
+        cliente.get(url(QStringLiteral("/gotas")));
+        FAIL() << "a resposta em gotas passou do prazo";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.kind(), net::HttpError::Kind::Timeout) << e.message().toStdString();
+    }
+}
+
+TEST_F(HttpClientTest, ARedirectNotFollowedIsAnError)
+{
+    standin::ServidorHttpGravado outro(QStringLiteral("outro"), [](const standin::RequisicaoGravada&) {
+        return RespostaHttp::texto(QStringLiteral("outro servidor"));
+    });
+    outro.iniciar();
+    RespostaHttp redireciona;
+    redireciona.status = 302;
+    redireciona.cabecalhos = {{"Location", (outro.urlBase() + QStringLiteral("/destino?token=segredo")).toUtf8()}};
+    servidor.roteirizar({.caminho = QStringLiteral("/busca"), .resposta = redireciona});
+    cliente.setErrorOnStatus(false);
+    try {
+        cliente.get(url(QStringLiteral("/busca")));
+        FAIL() << "o redirecionamento não seguido passou por resposta";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.kind(), net::HttpError::Kind::Status);
+        EXPECT_EQ(e.status(), 302);
+        EXPECT_TRUE(e.message().contains(outro.urlBase() + QStringLiteral("/destino"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("segredo")));
+    }
+    EXPECT_TRUE(outro.requisicoes().isEmpty());
+
+    // On the same server the redirect is followed.
+    redireciona.cabecalhos = {{"Location", "/aqui"}};
+    servidor.roteirizar({.caminho = QStringLiteral("/busca"), .resposta = redireciona});
+    EXPECT_EQ(cliente.get(url(QStringLiteral("/busca"))).text(), QStringLiteral("ok /aqui"));
+}
+
 TEST_F(HttpClientTest, TransportFailuresAndErrorStatusesRaiseWithTheirKind)
 {
     const struct
@@ -165,6 +208,7 @@ TEST_F(HttpClientTest, TransportFailuresAndErrorStatusesRaiseWithTheirKind)
             ADD_FAILURE() << "sem erro";
         } catch (const net::HttpError& e) {
             EXPECT_EQ(e.kind(), caso.tipo) << e.message().toStdString();
+            EXPECT_FALSE(e.refused());
             EXPECT_EQ(e.status(), caso.status);
             EXPECT_TRUE(e.message().contains(servidor.urlBase() + QStringLiteral("/x")));
         }
@@ -182,6 +226,7 @@ TEST_F(HttpClientTest, TransportFailuresAndErrorStatusesRaiseWithTheirKind)
         ADD_FAILURE() << "sem erro";
     } catch (const net::HttpError& e) {
         EXPECT_EQ(e.kind(), net::HttpError::Kind::Connection);
+        EXPECT_TRUE(e.refused());
     }
 }
 

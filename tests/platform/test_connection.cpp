@@ -8,8 +8,31 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
+
+const char* const kNomeDe = "SELECT NOME FROM MERVA__T WHERE ID = ?1";
+
+// How many statements of this text are prepared on the handle, and how often they have run.
+std::pair<int, int> preparados(sqlite3* handle, const char* sql)
+{
+    std::pair<int, int> contagem;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s; s = sqlite3_next_stmt(handle, s)) {
+        if (qstrcmp(sqlite3_sql(s), sql) != 0)
+            continue;
+        ++contagem.first;
+        contagem.second = std::max(contagem.second, sqlite3_stmt_status(s, SQLITE_STMTSTATUS_RUN, 0));
+    }
+    return contagem;
+}
+
+// What the routine below saw of its own statement while the calling statement ran.
+struct
+{
+    int maisPreparados = 0;
+    int execucoes = 0;
+} g_nomeDe;
 
 class ConnectionTest : public ::testing::Test
 {
@@ -20,6 +43,14 @@ protected:
         registry.addFunction(
             QStringLiteral("MERVA.PKG_TESTE.DOBRO"), 1,
             [](db::RoutineContext&, QVariantList& a) { return QVariant(a[0].toDouble() * 2); });
+        registry.addFunction(QStringLiteral("MERVA.PKG_TESTE.NOME_DE"), 1,
+                             [](db::RoutineContext& context, QVariantList& a) {
+                                 const QVariant nome = context.queryValue(QString::fromLatin1(kNomeDe), {a[0]});
+                                 const auto [quantos, execucoes] = preparados(context.handle(), kNomeDe);
+                                 g_nomeDe.maisPreparados = std::max(g_nomeDe.maisPreparados, quantos);
+                                 g_nomeDe.execucoes = execucoes;
+                                 return nome;
+                             });
         registry.addProcedure(QStringLiteral("MERVA.PKG_TESTE.FALHA"), 0,
                               [](db::RoutineContext&, QVariantList&) -> QVariant {
                                   throw db::OracleError(QStringLiteral("ORA-20001: Falha proposital"));
@@ -119,6 +150,20 @@ TEST_F(ConnectionTest, SequencesAreNotRolledBack)
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-02289"))) << e.message().toStdString();
     }
+}
+
+// A routine called for every row of a list runs its own statement prepared once, not once a row,
+// and nothing of it stays prepared once the list's statement is done (the host may close the handle).
+TEST_F(ConnectionTest, RoutinesPrepareTheirStatementsOncePerCallingStatement)
+{
+    for (int id = 1; id <= 50; ++id)
+        exec(QStringLiteral("INSERT INTO MERVA.T (ID, NOME) VALUES (%1, 'n%1')").arg(id));
+    const auto names = m_db.connection().select(QStringLiteral("SELECT MERVA.PKG_TESTE.NOME_DE(ID) FROM MERVA.T"), {});
+    ASSERT_EQ(names.rows.size(), 50);
+    EXPECT_EQ(names.rows[49][0].toString(), QStringLiteral("n50"));
+    EXPECT_EQ(g_nomeDe.maisPreparados, 1);
+    EXPECT_EQ(g_nomeDe.execucoes, 50) << "one statement ran for every row";
+    EXPECT_EQ(preparados(m_db.connection().handle(), kNomeDe).first, 0) << "finalized with the list's statement";
 }
 
 TEST_F(ConnectionTest, BlocksRunAsOneStatementAndCommitWhenTheySaySo)

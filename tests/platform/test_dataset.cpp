@@ -277,8 +277,15 @@ TEST_F(DataSetTest, ReopeningKeepsSameNamedParametersAndDropsTheCache)
     db::Query unbound;
     unbound.setSqlText(
         QStringLiteral("select count(*) from merva_fis.doc where id = :NADA or :NADA is null"));
+    try {
+        unbound.open();
+        ADD_FAILURE() << "a parameter never given a value must not act as NULL";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01008"))) << e.message().toStdString();
+    }
+    unbound.paramByName(QStringLiteral("NADA")).clear();
     unbound.open();
-    EXPECT_EQ(unbound.fields(0).asInteger(), 3) << "an unbound parameter is NULL";
+    EXPECT_EQ(unbound.fields(0).asInteger(), 3) << "a parameter cleared is NULL";
 }
 
 // A data set that only reads rows (no writeRow of its own) refuses to store them, live or cached,

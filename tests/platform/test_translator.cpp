@@ -253,18 +253,23 @@ TEST_F(TranslatorTest, RefusesWhatOracleRefuses)
         {"select t.a from t join u on t.a = u.id where t.b = u.x(+)", "ORA-25156"},
         {"select t.a from t, u where t.a = u.id(+) or u.x = 'a'", "ORA-01719"},
         {"select a(+) from t", "ORA-30563"},
-        // constructs the embedded database does not carry
-        {"select a from t connect by prior a = a", "não suportado"},
-        {"merge into t using u on (1 = 1) when matched then update set a = 1", "não suportado"},
-        {"select a from t for update", "não suportado"},
-        {"with x as (select 1 from dual) select * from x", "não suportado"},
-        {"BEGIN IF 1 = 1 THEN NULL; END IF; END;", "não suportado"},
-        {"BEGIN x := 1; END;", "não suportado"},
+        // constructs the embedded database does not carry: Oracle's code for an unimplemented
+        // feature, and the construct named
+        {"select a from t connect by prior a = a", "ORA-03001: Comando não suportado pela base de dados embutida (CONNECT BY)"},
+        {"merge into t using u on (1 = 1) when matched then update set a = 1", "ORA-03001: Comando não suportado pela base de dados embutida (MERGE)"},
+        {"select a from t for update", "(FOR UPDATE)"},
+        {"with x as (select 1 from dual) select * from x", "(WITH)"},
+        {"BEGIN IF 1 = 1 THEN NULL; END IF; END;", "(bloco com IF)"},
+        {"BEGIN x := 1; END;", "(bloco com atribuição)"},
+        {"select current_date from dual", "ORA-03001: Comando não suportado pela base de dados embutida (CURRENT_DATE)"},
+        {"select current_timestamp, d from t", "(CURRENT_TIMESTAMP)"},
+        {"select a from t where rownum between 2 and 4", "ORA-03001"},
+        {"select months_between(d, d) from t", "(função MONTHS_BETWEEN)"},
         {"BEGIN MERVA.PKG_NAO_EXISTE.ROTINA(1); END;", "PLS-00201"},
         {"BEGIN MERVA_MAT.CNPJ(1); END;", "PLS-00221"},
-        {"select 1 from dual; select 2 from dual", "não suportado"},
-        {"select a from t where rownum between 2 and 4", "não suportado"},
-        {"select months_between(d, d) from t", "não suportado"},
+        {"BEGIN MERVA.SET_NLS_PARAMETERS;", "PLS-00103"},
+        // two statements: Oracle reads the second ';' as a character it does not take
+        {"select 1 from dual; select 2 from dual", "ORA-00911"},
     };
     const Translator t = translator();
     for (const auto& [text, code] : refused) {

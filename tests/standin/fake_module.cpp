@@ -6,6 +6,7 @@
 #include "platform/db/session_context.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTextStream>
 #include <memory>
 
@@ -55,6 +56,23 @@ extern "C" __attribute__((visibility("default"))) void Ex_F_MDFe(void*, bool mod
 extern "C" __attribute__((visibility("default"))) void Ex_F_IntegracaoMonitoramentoViagens(void*, int empresa, double romaneio)
 {
     report(QStringLiteral("Ex_F_IntegracaoMonitoramentoViagens %1 %2").arg(empresa).arg(romaneio));
+}
+
+// With what the route-planning screen left in key list 1.
+extern "C" __attribute__((visibility("default"))) void Ex_F_RoteirizacaoMonitoramentoViagens(void*, int empresa, double romaneio,
+                                                                                           double veiculo, double rota)
+{
+    QStringList pedidos;
+    for (const auto& row : database->connection()
+                               .select(QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 1 ORDER BY NUMERO"), {})
+                               .rows)
+        pedidos << row.at(0).toString();
+    report(QStringLiteral("Ex_F_RoteirizacaoMonitoramentoViagens %1 %2 %3 %4 %5")
+               .arg(empresa)
+               .arg(romaneio)
+               .arg(veiculo)
+               .arg(rota)
+               .arg(pedidos.join(QLatin1Char(','))));
 }
 
 extern "C" __attribute__((visibility("default"))) void LibExit()

@@ -1,11 +1,15 @@
 #include "platform/db/connection.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
+#include "standin/services/checkout/checkout.h"
+#include "standin/services/checkout/webhooks.h"
 #include "test_helpers.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,6 +19,7 @@ struct HostRun
 {
     int exitCode = -1;
     QString errorOutput;
+    QString output;
 };
 
 class Host : public ::testing::Test
@@ -34,6 +39,7 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("FAKE_MODULE_REPORT"), reportPath);
+        environment.insert(QStringLiteral("MDFE_CONFIG_DIR"), dir.filePath(QStringLiteral("config")));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(MDFE_HOST_FILE), QStringList{QStringLiteral("--database"), databasePath,
                                                                   QStringLiteral("--module"), module} +
@@ -47,6 +53,7 @@ protected:
         }
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.errorOutput = QString::fromUtf8(process.readAllStandardError());
+        result.output = QString::fromUtf8(process.readAllStandardOutput());
         return result;
     }
 
@@ -133,6 +140,24 @@ TEST_F(Host, CreatesTheDatabaseAndHandsItsSessionAndParametersToTheModule)
     EXPECT_EQ(report(), expected);
 }
 
+// The demo's kit configuration is the user's own: nothing is written beside the executable (the
+// installation's folder, every user's), and it points at the authority's stand-in it trusts.
+TEST_F(Host, WritesTheDemoKitConfigurationIntoTheUsersOwnFolder)
+{
+    const HostRun result = run({QStringLiteral("--no-show")});
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+    const QDir executavel = QFileInfo(QStringLiteral(MDFE_HOST_FILE)).absoluteDir();
+    for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini"}) {
+        EXPECT_FALSE(executavel.exists(QLatin1String(nome))) << nome;
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("config/") + QLatin1String(nome)))) << nome;
+    }
+    const QSettings ini(dir.filePath(QStringLiteral("config/mdfeConfig.ini")), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("SVRS-Homologacao/MDFeRecepcaoSinc")).toString(),
+              QStringLiteral("https://127.0.0.1:8443/SVRS/homologacao/MDFeRecepcaoSinc"));
+    EXPECT_EQ(ini.value(QStringLiteral("Sefaz/AutoridadesCertificadoras")).toString(),
+              QDir(dir.path()).filePath(QStringLiteral("kit/sefaz.pem")));
+}
+
 TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwiseOrTheTripMonitoringOnARomaneio)
 {
     const struct
@@ -144,6 +169,13 @@ TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwiseOrTheTripMonitoringOnARoma
         {{QStringLiteral("--non-modal")}, QStringLiteral("Ex_F_MDFe modal=0")},
         {{QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--trip-monitoring"), QStringLiteral("602")},
          QStringLiteral("Ex_F_IntegracaoMonitoramentoViagens 2 602")},
+        // A Ravex company's from its route-planning screen: the demo's truck and free orders, no route yet.
+        {{QStringLiteral("--company"), QStringLiteral("4"), QStringLiteral("--trip-monitoring"), QStringLiteral("604")},
+         QStringLiteral("Ex_F_RoteirizacaoMonitoramentoViagens 4 604 704 0 8643,8644")},
+        {{QStringLiteral("--company"), QStringLiteral("4"), QStringLiteral("--trip-monitoring"), QStringLiteral("604"),
+          QStringLiteral("--roteirizacao-veiculo"), QStringLiteral("701"), QStringLiteral("--roteirizacao-pedidos"),
+          QStringLiteral("8603,8601"), QStringLiteral("--roteirizacao-rota"), QStringLiteral("5013")},
+         QStringLiteral("Ex_F_RoteirizacaoMonitoramentoViagens 4 604 701 5013 8601,8603")},
     };
     for (const auto& c : cases) {
         const HostRun result = run(c.arguments);
@@ -183,7 +215,13 @@ TEST_F(Host, RefusesAnOptionValueThatIsNoNumber)
 {
     for (const QStringList& opcao :
          {QStringList{QStringLiteral("--company"), QStringLiteral("um")},
-          QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")}}) {
+          QStringList{QStringLiteral("--titulos-receber"), QStringLiteral("9001,nove")},
+          QStringList{QStringLiteral("--roteirizacao-pedidos"), QStringLiteral("8643,x")},
+          QStringList{QStringLiteral("--checkout"), QStringLiteral("CriarLinkPagamento"), QStringLiteral("sete")},
+          QStringList{QStringLiteral("--checkout"), QStringLiteral("CriarLinkPagamento")},
+          QStringList{QStringLiteral("--reclassificacao"), QStringLiteral("x")},
+          QStringList{QStringLiteral("--hand-off"), QStringLiteral("seiscentos")},
+          QStringList{QStringLiteral("--endorse"), QStringLiteral("305a")}}) {
         const HostRun result = run(opcao);
         EXPECT_NE(result.exitCode, 0);
         EXPECT_TRUE(result.errorOutput.contains(opcao.front())) << result.errorOutput.toStdString();
@@ -201,6 +239,56 @@ TEST_F(Host, WithTheRealModuleTheStartupParametersAreConsumed)
         run({QStringLiteral("--no-show"), QStringLiteral("--language"), QStringLiteral("3")}, module);
     ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
     EXPECT_EQ(startupRowsLeft(), 0);
+}
+
+TEST_F(Host, WithTheRealModuleRunsTheCardCheckoutAndPostsTheReclassification)
+{
+    const QString module = QStringLiteral(MDFE_MODULE_FILE);
+    ASSERT_EQ(run({QStringLiteral("--no-show")}, module).exitCode, 0);
+    standin::CheckoutStandin checkout;
+    checkout.semearDemo();
+    checkout.iniciar();
+    standin::WebhooksStandin webhooks;
+    webhooks.semearDemo();
+    webhooks.iniciar();
+    {
+        erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_urls")), databasePath);
+        db::Connection connection(sql.database());
+        db::Params p;
+        p.add(QStringLiteral("W")).setValue(webhooks.urlBase());
+        p.add(QStringLiteral("C")).setValue(checkout.urlBase());
+        connection.execute(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_API SET URL = DECODE(ID_INTEGRACAO_API, 11, :W, :C) "
+                                          "WHERE ID_INTEGRACAO_API IN (11, 12)"),
+                           p);
+    }
+
+    // The demo's customer pays every link at once: the link, then its payment, then the capture.
+    for (const QString& operacao : {QStringLiteral("CriarLinkPagamento"), QStringLiteral("ConsultarPagamentoIDLink"),
+                                    QStringLiteral("CapturarTransacao")}) {
+        const HostRun result = run({QStringLiteral("--checkout"), operacao, QStringLiteral("7001")}, module);
+        EXPECT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+        EXPECT_TRUE(result.output.startsWith(operacao + QStringLiteral(" 7001: OK\n"))) << result.output.toStdString();
+        EXPECT_TRUE(result.output.contains(QStringLiteral("situação do cartão ") +
+                                           (operacao == QLatin1String("CriarLinkPagamento") ? u'P' : u'A')))
+            << result.output.toStdString();
+    }
+    ASSERT_EQ(checkout.pedidos().size(), 1);
+    EXPECT_EQ(checkout.pedidos().first().capturas.size(), 1);
+    EXPECT_EQ(checkout.http().requisicoes(QStringLiteral("/capture")).size(), 1);
+
+    const HostRun reclassificacao = run({QStringLiteral("--reclassificacao"), QStringLiteral("701")}, module);
+    EXPECT_EQ(reclassificacao.exitCode, 0) << reclassificacao.errorOutput.toStdString();
+    ASSERT_EQ(webhooks.recebidos().size(), 1);
+    EXPECT_EQ(webhooks.recebidos().front().idIntegracao, QStringLiteral("701"));
+    EXPECT_EQ(webhooks.recebidos().front().operacao, QStringLiteral("delete"));
+
+    // An operation that fails ends the host with its text.
+    const HostRun cancelada = run({QStringLiteral("--checkout"), QStringLiteral("ExcluirLinkPagamento"),
+                                   QStringLiteral("8803")},
+                                  module);
+    EXPECT_NE(cancelada.exitCode, 0);
+    EXPECT_TRUE(cancelada.errorOutput.contains(QStringLiteral("Espécie de Cobrança não configurada")))
+        << cancelada.errorOutput.toStdString();
 }
 
 } // namespace

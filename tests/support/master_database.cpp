@@ -9,11 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
-
 // The schema is built once per test program and copied for each test (with its sequences); the
 // builder's connection is closed first, so that its write-ahead log is in the file.
-QString emptyMaster()
+QString emptySchemaDatabase()
 {
     static QTemporaryDir folder;
     static const QString path = [] {
@@ -27,13 +25,11 @@ QString emptyMaster()
     return path;
 }
 
-} // namespace
-
-MasterDatabase::MasterDatabase(TestDatabase& database)
+MasterDatabase::MasterDatabase(TestDatabase& database, const QString& link)
 {
-    const QString model = emptyMaster();
+    const QString model = emptySchemaDatabase();
     m_path = m_folder.filePath(QStringLiteral("master.db"));
     QFile::copy(model, m_path);
     QFile::copy(model + QStringLiteral(".seq"), m_path + QStringLiteral(".seq"));
-    erp::attachDatabaseLink(database.connection().handle(), QStringLiteral("MASTER"), m_path);
+    erp::attachDatabaseLink(database.connection().handle(), link, m_path);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standin/services/smtp/certificado_tls.h"
+#include "standin/services/http/certificado_tls.h"
 #include "standin/services/smtp/smtp_sink.h"
 
 #include <QFile>

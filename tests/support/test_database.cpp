@@ -23,6 +23,14 @@ TestDatabase::TestDatabase(const QString& alias)
     erp::createSchema(connection());
 }
 
+TestDatabase::TestDatabase(const OnFile& file, const QString& alias)
+    : m_sql(newConnectionName(), file.path), m_database(std::make_unique<db::Database>(alias))
+{
+    m_database->setParams({QStringLiteral("SERVER NAME=") + file.path,
+                           QStringLiteral("USER NAME=") + QString::fromLatin1(erp::kUserName)});
+    m_database->attachHandle(m_sql.name());
+}
+
 TestDatabase::~TestDatabase()
 {
     m_database->close();

@@ -13,10 +13,18 @@ class Database;
 
 // A private in-memory ERP database for one test: the schema without demo data, and the database
 // component ("Data_Base" unless told otherwise) attached to it as the host's handle would be.
+// OnFile: a database file that already holds the schema (emptySchemaDatabase, copied), for code
+// that opens connections of its own from the component's parameters ("SERVER NAME", "USER NAME").
 class TestDatabase
 {
 public:
+    struct OnFile
+    {
+        QString path;
+    };
+
     explicit TestDatabase(const QString& alias = QStringLiteral("Data_Base"));
+    explicit TestDatabase(const OnFile& file, const QString& alias = QStringLiteral("Data_Base"));
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;

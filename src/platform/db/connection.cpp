@@ -7,6 +7,7 @@
 #include "platform/db/sequences.h"
 #include "platform/db/sqlite_errors.h"
 #include "platform/db/sqlite_values.h"
+#include "platform/db/statement_cache.h"
 #include "platform/db/sql_types.h"
 #include "platform/db/translator.h"
 
@@ -24,12 +25,22 @@ namespace db {
 
 namespace {
 
+// The value one statement drew from a sequence for its current row, and the references of that
+// row that have read it: a reference read again belongs to the next row.
+struct SequenceRow
+{
+    qint64 value = 0;
+    QSet<int> references;
+};
+
 // Everything a SQLite handle carries for its session; freed when SQLite closes the handle.
 struct HandleState
 {
     SessionContext session;
     std::shared_ptr<SequenceStore> sequences;
     QHash<QString, std::shared_ptr<SequenceStore>> linkedSequences; // by link, drawn there
+    // Per statement (Compiled::sequenceStatement) and sequence name.
+    QHash<qint64, QHash<QString, SequenceRow>> sequenceRows;
 };
 
 // The store a sequence name draws from: "NAME@LINK" from the database attached as LINK.
@@ -65,6 +76,14 @@ void releaseHandleState(void* data)
 
 void noop(sqlite3_context*, int, sqlite3_value**) {}
 
+// A run of a statement that draws sequences per row starts with no row of its own.
+void forgetSequenceRows(sqlite3* handle, qint64 statement)
+{
+    QMutexLocker lock(&g_handlesMutex);
+    if (HandleState* state = g_handles.value(handle))
+        state->sequenceRows.remove(statement);
+}
+
 void nextvalFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     auto* state = static_cast<HandleState*>(sqlite3_user_data(context));
@@ -74,6 +93,29 @@ void nextvalFunction(sqlite3_context* context, int, sqlite3_value** argv)
             name.section(QLatin1Char('@'), 0, 0));
         state->session.packageState.insert(QStringLiteral("CURRVAL:") + name, value);
         sqlite3_result_int64(context, value);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
+// ORA_SEQ_ROW(sequence, statement, reference): every NEXTVAL and CURRVAL of a sequence in one row of
+// a statement that draws it gives that row's value, drawn by whichever reference is read first.
+// Oracle's references are read once per row each, in no order it promises.
+void sequenceRowFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* state = static_cast<HandleState*>(sqlite3_user_data(context));
+    const QString name = argumentValue(argv[0]).toString().toUpper();
+    SequenceRow& row = state->sequenceRows[sqlite3_value_int64(argv[1])][name];
+    const int reference = sqlite3_value_int(argv[2]);
+    try {
+        if (row.references.isEmpty() || row.references.contains(reference)) {
+            row.value = storeOf(sqlite3_context_db_handle(context), *state, name)
+                            .nextValue(name.section(QLatin1Char('@'), 0, 0));
+            row.references.clear();
+            state->session.packageState.insert(QStringLiteral("CURRVAL:") + name, row.value);
+        }
+        row.references.insert(reference);
+        sqlite3_result_int64(context, row.value);
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
     }
@@ -227,40 +269,6 @@ QVariant bindable(const Param& p, const NlsSettings& nls)
     }
 }
 
-class StatementCache
-{
-public:
-    ~StatementCache() { clear(); }
-    void clear()
-    {
-        for (sqlite3_stmt* s : std::as_const(m_statements))
-            sqlite3_finalize(s);
-        m_statements.clear();
-    }
-    sqlite3_stmt* take(const QString& sql)
-    {
-        auto it = m_statements.find(sql);
-        if (it == m_statements.end())
-            return nullptr;
-        sqlite3_stmt* s = it.value();
-        m_statements.erase(it);
-        return s;
-    }
-    void give(const QString& sql, sqlite3_stmt* stmt)
-    {
-        if (m_statements.size() >= 256)
-            clear();
-        if (m_statements.contains(sql)) {
-            sqlite3_finalize(stmt);
-            return;
-        }
-        m_statements.insert(sql, stmt);
-    }
-
-private:
-    QHash<QString, sqlite3_stmt*> m_statements;
-};
-
 // The parameters' names and kinds, in order: a statement translates the same for the same ones.
 quint64 signatureOf(const Params& params)
 {
@@ -370,6 +378,8 @@ SessionContext& Connection::install(sqlite3* handle, const QString& userName)
                                nullptr);
     sqlite3_create_function_v2(handle, "CURRVAL", 1, SQLITE_UTF8, state, currvalFunction, nullptr, nullptr,
                                nullptr);
+    sqlite3_create_function_v2(handle, "ORA_SEQ_ROW", 3, SQLITE_UTF8, state, sequenceRowFunction, nullptr, nullptr,
+                               nullptr);
 
     const RoutineRegistry& registry = RoutineRegistry::instance();
     for (const RoutineRegistry::Entry& entry : registry.entries()) {
@@ -403,6 +413,12 @@ Connection::Connection(const QSqlDatabase& database)
 }
 
 Connection::~Connection() = default;
+
+void Connection::forgetRoutineStatements()
+{
+    if (m_running == 0 && m_session->routineStatements)
+        m_session->routineStatements->clear();
+}
 
 std::optional<std::vector<sql::CatalogColumn>> Connection::tableColumns(const QString& table)
 {
@@ -494,8 +510,12 @@ Prepared& Connection::prepared(const QString& sql, const Params& params)
     return *slot.back();
 }
 
-void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes)
+void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes, const QString& originalSql)
 {
+    // Oracle runs nothing with a placeholder left without a value (ORA-01008): a parameter never
+    // given one, or a marker no parameter names.
+    const auto notAllBound = [&] { return DbError(QStringLiteral("ORA-01008: not all variables bound"), originalSql); };
+    int placed = 0;
     int i = 0;
     for (const Param& p : params) {
         int index;
@@ -510,6 +530,9 @@ void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>
         ++i;
         if (index <= 0)
             continue;
+        ++placed;
+        if (!p.isBound() && p.direction() != ParamDirection::Output)
+            throw notAllBound();
         // Numbers bound as numbers go straight in (every lookup by key does this).
         const QVariant& v = p.value();
         const FieldType type = p.dataType();
@@ -530,6 +553,8 @@ void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>
         }
         bindValue(stmt, index, bindable(p, m_session->nls));
     }
+    if (placed < sqlite3_bind_parameter_count(stmt))
+        throw notAllBound();
 }
 
 // Runs a prepared statement; a select fills `result` with its rows, compactly.
@@ -576,6 +601,15 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
     std::optional<RowStore::Writer> writer;
     if (result)
         writer.emplace(result->rows);
+    if (statement.sequenceStatement != 0)
+        forgetSequenceRows(m_handle, statement.sequenceStatement);
+    ++m_running;
+    const auto forgetRows = qScopeGuard([this, &statement] {
+        if (statement.sequenceStatement != 0)
+            forgetSequenceRows(m_handle, statement.sequenceStatement);
+        --m_running;
+        forgetRoutineStatements();
+    });
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
@@ -700,16 +734,16 @@ void Connection::runPrepared(Prepared& p, const QString& originalSql, const Para
     if (!own)
         p.busy = true;
     if (own) {
-        bind(stmt, params, nullptr);
+        bind(stmt, params, nullptr, originalSql);
         step(stmt, originalSql, result, nullptr, p.statement);
         return;
     }
     if (!p.mapped) {
         p.bindIndex.clear();
-        bind(stmt, params, &p.bindIndex);
+        bind(stmt, params, &p.bindIndex, originalSql);
         p.mapped = true;
     } else {
-        bind(stmt, params, &p.bindIndex);
+        bind(stmt, params, &p.bindIndex, originalSql);
     }
     step(stmt, originalSql, result, &p, p.statement);
 }
@@ -725,12 +759,9 @@ void Connection::runSqlite(const TranslatedStatement& statement, const QString& 
             throw DbError(oracleMessage(m_handle, rc), originalSql);
         }
     }
-    const auto release = qScopeGuard([cache = m_cache.get(), &sql = statement.sql, stmt] {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        cache->statements.give(sql, stmt);
-    });
-    bind(stmt, params, nullptr);
+    const auto release = qScopeGuard(
+        [cache = m_cache.get(), &sql = statement.sql, stmt] { cache->statements.give(sql, stmt); });
+    bind(stmt, params, nullptr, originalSql);
     step(stmt, originalSql, nullptr, nullptr, statement);
 }
 
@@ -851,6 +882,7 @@ void Connection::callProcedure(const QString& name, Params& params)
     for (const Param& p : params)
         args << (p.direction() == ParamDirection::Output ? QVariant() : bindable(p, m_session->nls));
     withWriteLock(entry->writes, [&] {
+        const auto forget = qScopeGuard([this] { forgetRoutineStatements(); });
         try {
             RoutineContext context(m_handle, *m_session);
             entry->routine(context, args);

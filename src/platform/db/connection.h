@@ -77,7 +77,7 @@ private:
     std::optional<std::vector<sql::CatalogColumn>> tableColumns(const QString& table);
     // The translation of a text for the kinds of these parameters, cached with its statement.
     Prepared& prepared(const QString& sql, const Params& params);
-    void bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes);
+    void bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>* indexes, const QString& originalSql);
     void step(sqlite3_stmt* stmt, const QString& originalSql, Result* result, Prepared* prepared,
               const TranslatedStatement& statement);
     void run(Prepared& p, const QString& originalSql, const Params& params);
@@ -91,6 +91,9 @@ private:
     // its end, rolled back when it fails); inside an open transaction the caller ends it.
     void withWriteLock(bool writes, const std::function<void()>& work);
     void rollbackQuietly(); // after a failure that is being reported
+    // The statements the routines of a statement prepared live as long as the statement runs:
+    // kept on the handle past it, they would keep the host from closing the handle.
+    void forgetRoutineStatements();
     std::shared_ptr<SequenceStore> sequences() const;
 
     QString m_connectionName;
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<Translator> m_translator;
     std::vector<std::unique_ptr<Prepared>> m_definitions; // run once, never cached
     qint64 m_rowsChanged = -1;
+    int m_running = 0; // statements stepping now, nested ones included
 };
 
 } // namespace db

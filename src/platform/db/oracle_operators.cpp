@@ -211,16 +211,16 @@ struct SumState
     qint64 count;
 };
 
-// SQLite aligns an aggregate's memory on 8 bytes; the exact sum needs 16 (its __int128): the state
-// sits at the first aligned address of a block one alignment larger.
+// SQLite's aggregate memory is aligned for 8 bytes; the state needs 16 (a 128-bit mantissa), so it
+// takes a little more and starts at the first address aligned for it (the same on every call).
 SumState* sumState(sqlite3_context* ctx, bool create)
 {
-    constexpr std::size_t alinhamento = alignof(SumState);
-    void* bloco = sqlite3_aggregate_context(ctx, create ? int(sizeof(SumState) + alinhamento) : 0);
-    if (!bloco)
+    void* raw = sqlite3_aggregate_context(ctx, create ? int(sizeof(SumState) + alignof(SumState)) : 0);
+    if (!raw)
         return nullptr;
-    const auto endereco = reinterpret_cast<std::uintptr_t>(bloco);
-    return reinterpret_cast<SumState*>((endereco + alinhamento - 1) & ~(alinhamento - 1));
+    const auto address = reinterpret_cast<std::uintptr_t>(raw);
+    const auto aligned = (address + alignof(SumState) - 1) & ~std::uintptr_t(alignof(SumState) - 1);
+    return reinterpret_cast<SumState*>(aligned);
 }
 
 template <int Sign> void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv)

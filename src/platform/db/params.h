@@ -13,7 +13,8 @@ namespace db {
 
 enum class ParamDirection { Input, Output, InputOutput };
 
-// One bound parameter of a statement (":NAME"). Unbound parameters act as NULL.
+// One bound parameter of a statement (":NAME"). A statement run with a parameter that was never
+// given a value (setValue, clear...) fails with ORA-01008, as on Oracle; clear() binds NULL.
 class Param
 {
 public:

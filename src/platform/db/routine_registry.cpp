@@ -2,8 +2,10 @@
 
 #include "platform/db/db_error.h"
 #include "platform/db/oracle_functions.h"
+#include "platform/db/session_context.h"
 #include "platform/db/sqlite_errors.h"
 #include "platform/db/sqlite_values.h"
+#include "platform/db/statement_cache.h"
 
 #include <sqlite3.h>
 
@@ -11,20 +13,37 @@ namespace db {
 
 namespace {
 
+// A statement of a routine, kept between its runs while the calling statement runs.
 struct RoutineStatement
 {
     sqlite3* db;
+    StatementCache& cache;
+    const QString& sql;
     sqlite3_stmt* stmt = nullptr;
-    RoutineStatement(sqlite3* handle, const QString& sql, const QVariantList& args) : db(handle)
+    RoutineStatement(sqlite3* handle, SessionContext& session, const QString& text, const QVariantList& args)
+        : db(handle), cache(statementsOf(session)), sql(text), stmt(cache.take(text))
     {
-        const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-        if (rc != SQLITE_OK)
-            throw OracleError(oracleMessage(db, rc));
+        if (!stmt) {
+            const QByteArray utf8 = sql.toUtf8();
+            const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                throw OracleError(oracleMessage(db, rc));
+            }
+        }
         for (int i = 0; i < args.size(); ++i)
             bindValue(stmt, i + 1, args[i]);
     }
-    ~RoutineStatement() { sqlite3_finalize(stmt); }
+    ~RoutineStatement() { cache.give(sql, stmt); }
+    RoutineStatement(const RoutineStatement&) = delete;
+    RoutineStatement& operator=(const RoutineStatement&) = delete;
+
+    static StatementCache& statementsOf(SessionContext& session)
+    {
+        if (!session.routineStatements)
+            session.routineStatements = std::make_shared<StatementCache>();
+        return *session.routineStatements;
+    }
     bool step()
     {
         const int rc = sqlite3_step(stmt);
@@ -40,13 +59,13 @@ struct RoutineStatement
 
 QVariant RoutineContext::queryValue(const QString& sql, const QVariantList& args) const
 {
-    RoutineStatement p(m_handle, sql, args);
+    RoutineStatement p(m_handle, m_session, sql, args);
     return p.step() ? columnValue(p.stmt, 0) : QVariant();
 }
 
 QList<QVariantList> RoutineContext::queryRows(const QString& sql, const QVariantList& args) const
 {
-    RoutineStatement p(m_handle, sql, args);
+    RoutineStatement p(m_handle, m_session, sql, args);
     QList<QVariantList> rows;
     const int columns = sqlite3_column_count(p.stmt);
     while (p.step()) {
@@ -61,7 +80,7 @@ QList<QVariantList> RoutineContext::queryRows(const QString& sql, const QVariant
 
 void RoutineContext::exec(const QString& sql, const QVariantList& args) const
 {
-    RoutineStatement p(m_handle, sql, args);
+    RoutineStatement p(m_handle, m_session, sql, args);
     while (p.step()) {
     }
 }

@@ -22,6 +22,7 @@ public:
     sqlite3* handle() const { return m_handle; }
     SessionContext& session() const { return m_session; }
 
+    // These prepare a text once while the statement that called the routine runs.
     // First column of the first row, null when there is no row. `args` bind to ?1, ?2, ...
     QVariant queryValue(const QString& sql, const QVariantList& args = {}) const;
     // All rows, each a list of column values.

@@ -5,8 +5,11 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 namespace db {
+
+class StatementCache;
 
 // NLS settings of an embedded-database session: what Oracle would take from NLS_NUMERIC_CHARACTERS
 // and NLS_DATE_FORMAT. The ERP session uses decimal comma, group point and "DD/MM/YYYY".
@@ -35,6 +38,9 @@ struct SessionContext
     NlsSettings nls;
     QString timeZone = QStringLiteral("-03:00");
     QHash<QString, QVariant> packageState;
+    // The statements the emulated routines run, prepared once while the statement that calls them
+    // runs (a routine called for every row of a list prepares its query once, not once a row).
+    std::shared_ptr<StatementCache> routineStatements;
 };
 
 // The key of this desktop session (the machine and the process): the host and the module it

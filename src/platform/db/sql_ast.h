@@ -53,10 +53,11 @@ struct Expr
         Name,        // a column, pseudo-column, session value, sequence or routine without arguments
         Call,        // name(args) [WITHIN GROUP (...)] [OVER (...)]
         Unary,       // text: "-" "+"
-        Binary,      // text: "+" "-" "*" "/" "||"
+        Binary,      // args: two or more operands; operators: "+" "-" "||" (or "*" "/") between them,
+                     // applied left to right
         Compare,     // text: "=" "<>" "<" ">" "<=" ">="; args: left, right (right may be a subquery)
-        And,
-        Or,
+        And,         // args: two or more conditions
+        Or,          // args: two or more conditions
         Not,
         Between,     // args: value, low, high; negated
         InList,      // args: value, items...; negated
@@ -72,6 +73,7 @@ struct Expr
     };
     Kind kind;
     QString text;
+    QStringList operators; // Binary
     Name name;
     std::vector<ExprPtr> args;
     QueryPtr query;

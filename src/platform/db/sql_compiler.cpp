@@ -6,6 +6,8 @@
 #include "platform/db/sql_parser.h"
 
 #include <QHash>
+#include <QScopeGuard>
+#include <atomic>
 #include <sqlite3.h>
 
 // Queries and DML: scopes and names, grouping, ordering, ROWNUM, outer joins written with (+).
@@ -154,12 +156,12 @@ QString flatTableName(const Name& name, const QString& statementText)
 
 void conjuncts(const Expr& e, std::vector<const Expr*>& out)
 {
-    if (e.kind == Expr::Kind::And) {
-        conjuncts(*e.args[0], out);
-        conjuncts(*e.args[1], out);
-    } else {
+    if (e.kind != Expr::Kind::And) {
         out.push_back(&e);
+        return;
     }
+    for (const ExprPtr& a : e.args)
+        conjuncts(*a, out);
 }
 
 namespace {
@@ -328,6 +330,7 @@ QString Compiler::tableSql(const Source& src)
 
 QString Compiler::tableRef(const TableRef& t, Scope& scope)
 {
+    const Nest nest(*this);
     switch (t.kind) {
     case TableRef::Kind::Table: {
         QString sql;
@@ -485,11 +488,35 @@ QString Compiler::fromClause(const Select& s, Scope& scope, std::vector<const Ex
 
 QueryOut Compiler::query(const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted)
 {
+    const Nest nest(*this);
     if (q.select)
         return select(*q.select, q, parent, wanted);
+    const bool inCompound = m_inCompound;
+    m_inCompound = true;
+    const auto restore = qScopeGuard([this, inCompound] { m_inCompound = inCompound; });
     return compound(q, parent, wanted);
 }
 
+// What select() gathers, part by part, before it writes the query.
+struct Compiler::SelectParts
+{
+    quint64 own = 0; // the bit of this query's scope depth
+    qint64 limit = -1;
+    QString from;
+    QStringList where;
+    QStringList groupBy;
+    Out having;
+    QStringList items;
+    std::vector<Out> itemOuts;
+    bool anyAggregate = false;
+    bool star = false;
+    bool grouped = false;
+    QStringList orderBy;
+    QStringList orderOutside; // the same ordering in terms of the result's columns
+};
+
+// A query's parts are compiled by functions of their own, so that a subquery nested in one of
+// them recurses through a small frame.
 QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted)
 {
     Scope scope;
@@ -497,57 +524,65 @@ QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const 
     scope.depth = parent ? parent->depth + 1 : 0;
     if (scope.depth >= 63)
         unsupported(QStringLiteral("subconsultas aninhadas demais"));
+    SelectParts parts;
+    parts.own = quint64(1) << scope.depth;
+    QueryOut out;
+    selectSources(s, scope, out, parts);
+    selectItems(s, q, scope, parent, wanted, out, parts);
+    selectOrder(s, q, scope, out, parts);
+    out.sql = selectText(s, q, scope, parts);
+    out.needsWrapping = !parts.orderBy.isEmpty() || parts.limit >= 0 || q.fetchFirst;
+    return out;
+}
 
+// FROM, WHERE (ROWNUM limits taken out), GROUP BY and HAVING.
+[[gnu::noinline]] void Compiler::selectSources(const Select& s, Scope& scope, QueryOut& out, SelectParts& parts)
+{
     std::vector<const Expr*> where;
     if (s.where)
         conjuncts(*s.where, where);
-    qint64 limit = -1;
     for (auto it = where.begin(); it != where.end();) {
         qint64 n = 0;
         if (rownumLimit(**it, n)) {
-            limit = limit < 0 ? n : std::min(limit, n);
+            parts.limit = parts.limit < 0 ? n : std::min(parts.limit, n);
             it = where.erase(it);
         } else {
             ++it;
         }
     }
-    const QString from = fromClause(s, scope, where);
-
-    QueryOut out;
-    const quint64 own = quint64(1) << scope.depth;
-    QStringList whereSql;
+    parts.from = fromClause(s, scope, where);
     for (const Expr* c : where) {
         Out x = condition(*c, scope, Context{});
-        out.outerUngrouped |= x.ungrouped & (own - 1);
-        whereSql << operand(x, 6);
+        out.outerUngrouped |= x.ungrouped & (parts.own - 1);
+        parts.where << operand(x, 6);
     }
-
-    QStringList groupSql;
     for (const auto& g : s.groupBy) {
         Out x = expr(*g, scope, Context{});
         scope.groupKeys.insert(x.key);
-        groupSql << x.sql;
+        parts.groupBy << x.sql;
     }
-
-    Context itemCtx;
-    itemCtx.aggregates = true;
-    itemCtx.windows = true;
-    itemCtx.sequences = parent == nullptr;
-
-    Out having;
     if (s.having) {
         Context havingCtx;
         havingCtx.aggregates = true;
-        having = condition(*s.having, scope, havingCtx);
+        parts.having = condition(*s.having, scope, havingCtx);
     }
+}
 
-    QStringList items;
-    std::vector<Out> itemOuts;
-    bool anyAggregate = having.aggregate;
-    bool star = false;
+// The select list, and the grouping check of what it and HAVING hold.
+[[gnu::noinline]] void Compiler::selectItems(const Select& s, const Query& q, Scope& scope, Scope* parent,
+                                             const std::vector<WriteTarget>& wanted, QueryOut& out, SelectParts& parts)
+{
+    Context itemCtx;
+    itemCtx.aggregates = true;
+    itemCtx.windows = true;
+    // Oracle draws sequences in the select list of the outer query only, and not where rows are
+    // merged, grouped, ordered or combined with another query's.
+    itemCtx.sequences = parent == nullptr && !m_inCompound && !s.distinct && s.groupBy.empty() && !s.having &&
+                        q.orderBy.empty();
+    parts.anyAggregate = parts.having.aggregate;
     for (const SelectItem& item : s.items) {
         if (item.isStar) {
-            star = true;
+            parts.star = true;
             const Source* only = nullptr;
             if (!item.star.empty()) {
                 for (const Source& src : scope.sources)
@@ -555,9 +590,9 @@ QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const 
                         only = &src;
                 if (!only || only->sqlName.isEmpty())
                     fail(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(item.star.joined()));
-                items << only->sqlName + QStringLiteral(".*");
+                parts.items << only->sqlName + QStringLiteral(".*");
             } else {
-                items << QStringLiteral("*");
+                parts.items << QStringLiteral("*");
             }
             for (const Source& src : scope.sources) {
                 if (only && &src != only)
@@ -570,49 +605,52 @@ QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const 
                     out.keys.push_back(QStringLiteral("c%1.%2.%3").arg(scope.depth).arg(src.index).arg(c.name));
                 }
             }
-            itemOuts.emplace_back();
+            parts.itemOuts.emplace_back();
             continue;
         }
         Out x = expr(*item.expr, scope, itemCtx);
         const size_t position = size_t(out.names.size());
         if (position < wanted.size())
             x = writtenTo(std::move(x), wanted[position]);
-        anyAggregate = anyAggregate || x.aggregate;
+        parts.anyAggregate = parts.anyAggregate || x.aggregate;
         QString name = item.alias;
         if (name.isEmpty())
             name = x.columnName.isEmpty() ? item.expr->sourceText : x.columnName;
         QString sql = x.sql;
         const QString plain = sqliteIdentifier(x.columnName);
-        const bool plainColumn = !x.columnName.isEmpty() &&
-                                 (sql == plain || sql.endsWith(QLatin1Char('.') + plain));
+        const bool plainColumn = !x.columnName.isEmpty() && (sql == plain || sql.endsWith(QLatin1Char('.') + plain));
         if (!item.alias.isEmpty() || !plainColumn)
             sql += QStringLiteral(" AS ") + sqliteIdentifier(name);
-        items << sql;
+        parts.items << sql;
         out.names << name;
         out.types.push_back(x.type);
         out.keys.push_back(x.key);
-        itemOuts.push_back(std::move(x));
+        parts.itemOuts.push_back(std::move(x));
     }
 
-    const bool grouped = !s.groupBy.empty() || s.having || anyAggregate;
-    auto checkGrouping = [&](const Out& x) {
-        if (grouped && (x.ungrouped & own))
-            fail(s.groupBy.empty() ? QStringLiteral("ORA-00937: not a single-group group function")
-                                   : QStringLiteral("ORA-00979: not a GROUP BY expression"));
-    };
-    if (grouped && star)
+    parts.grouped = !s.groupBy.empty() || s.having || parts.anyAggregate;
+    if (parts.grouped && parts.star)
         fail(s.groupBy.empty() ? QStringLiteral("ORA-00937: not a single-group group function")
                                : QStringLiteral("ORA-00979: not a GROUP BY expression"));
-    for (const Out& x : itemOuts) {
-        checkGrouping(x);
-        out.outerUngrouped |= x.ungrouped & (own - 1);
+    for (const Out& x : parts.itemOuts) {
+        checkGrouping(s, parts, x);
+        out.outerUngrouped |= x.ungrouped & (parts.own - 1);
     }
-    checkGrouping(having);
-    out.outerUngrouped |= having.ungrouped & (own - 1);
+    checkGrouping(s, parts, parts.having);
+    out.outerUngrouped |= parts.having.ungrouped & (parts.own - 1);
+}
 
-    // ORDER BY: a position, a name of the select list, or an expression of the sources.
-    QStringList orderSql;
-    QStringList orderOutside; // the same ordering in terms of the result's columns
+void Compiler::checkGrouping(const Select& s, const SelectParts& parts, const Out& x) const
+{
+    if (parts.grouped && (x.ungrouped & parts.own))
+        fail(s.groupBy.empty() ? QStringLiteral("ORA-00937: not a single-group group function")
+                               : QStringLiteral("ORA-00979: not a GROUP BY expression"));
+}
+
+// ORDER BY: a position, a name of the select list, or an expression of the sources.
+[[gnu::noinline]] void Compiler::selectOrder(const Select& s, const Query& q, Scope& scope, QueryOut& out,
+                                             SelectParts& parts)
+{
     for (const OrderItem& item : q.orderBy) {
         const Expr& x = *item.expr;
         QString sql, outside;
@@ -622,16 +660,16 @@ QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const 
                 fail(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"));
             sql = outside = x.text;
         } else if (x.kind == Expr::Kind::Name && x.name.size() == 1 && out.names.count(x.name.parts[0]) > 0) {
-            if (out.names.count(x.name.parts[0]) > 1 && !grouped)
+            if (out.names.count(x.name.parts[0]) > 1 && !parts.grouped)
                 fail(QStringLiteral("ORA-00960: ambiguous column naming in select list"));
             sql = outside = sqliteIdentifier(x.name.parts[0]);
         } else {
             Context orderCtx;
-            orderCtx.aggregates = grouped;
+            orderCtx.aggregates = parts.grouped;
             orderCtx.windows = true;
             Out o = expr(x, scope, orderCtx);
-            checkGrouping(o);
-            out.outerUngrouped |= o.ungrouped & (own - 1);
+            checkGrouping(s, parts, o);
+            out.outerUngrouped |= o.ungrouped & (parts.own - 1);
             const auto found = std::find(out.keys.begin(), out.keys.end(), o.key);
             if (s.distinct && found == out.keys.end())
                 fail(QStringLiteral("ORA-01791: not a SELECTed expression"));
@@ -642,43 +680,45 @@ QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const 
         const bool nullsFirst = item.nulls == 0 ? item.descending : item.nulls == 1;
         const QString suffix = (item.descending ? QStringLiteral(" DESC") : QString()) +
                                (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
-        orderSql << sql + suffix;
-        orderOutside << (outside.isEmpty() ? QString() : outside + suffix);
+        parts.orderBy << sql + suffix;
+        parts.orderOutside << (outside.isEmpty() ? QString() : outside + suffix);
     }
+}
 
+// The SQLite text of the query, with its ROWNUM limit and FETCH FIRST.
+[[gnu::noinline]] QString Compiler::selectText(const Select& s, const Query& q, Scope& scope, const SelectParts& parts)
+{
     QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
-                  items.join(QLatin1String(", ")) + QStringLiteral(" FROM ") + from;
-    if (!whereSql.isEmpty())
-        sql += QStringLiteral(" WHERE ") + whereSql.join(QStringLiteral(" AND "));
-    if (!groupSql.isEmpty())
-        sql += QStringLiteral(" GROUP BY ") + groupSql.join(QLatin1String(", "));
+                  parts.items.join(QLatin1String(", ")) + QStringLiteral(" FROM ") + parts.from;
+    if (!parts.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + parts.where.join(QStringLiteral(" AND "));
+    if (!parts.groupBy.isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + parts.groupBy.join(QLatin1String(", "));
     if (s.having)
-        sql += QStringLiteral(" HAVING ") + having.sql;
-    if (limit >= 0 && !orderSql.isEmpty()) {
+        sql += QStringLiteral(" HAVING ") + parts.having.sql;
+    if (parts.limit >= 0 && !parts.orderBy.isEmpty()) {
         // The first rows found, then ordered: a materialised table, or SQLite may walk the rows in
         // the outer order and keep other ones.
-        if (orderOutside.contains(QString()))
+        if (parts.orderOutside.contains(QString()))
             unsupported(QStringLiteral("ROWNUM com ORDER BY de expressão fora da lista"));
         const QString table = QStringLiteral("ORA__ROWNUM%1").arg(nextTableNumber());
         sql = QStringLiteral("WITH %1 AS MATERIALIZED (%2 LIMIT %3) SELECT * FROM %1 ORDER BY %4")
                   .arg(table, sql)
-                  .arg(limit)
-                  .arg(orderOutside.join(QLatin1String(", ")));
+                  .arg(parts.limit)
+                  .arg(parts.orderOutside.join(QLatin1String(", ")));
     } else {
-        if (!orderSql.isEmpty())
-            sql += QStringLiteral(" ORDER BY ") + orderSql.join(QLatin1String(", "));
-        if (limit >= 0)
-            sql += QStringLiteral(" LIMIT %1").arg(limit);
+        if (!parts.orderBy.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + parts.orderBy.join(QLatin1String(", "));
+        if (parts.limit >= 0)
+            sql += QStringLiteral(" LIMIT %1").arg(parts.limit);
     }
     if (q.fetchFirst) {
-        if (limit >= 0 && orderSql.isEmpty())
+        if (parts.limit >= 0 && parts.orderBy.isEmpty())
             sql = QStringLiteral("SELECT * FROM (%1)").arg(sql);
         Out n = toNumber(expr(*q.fetchFirst, scope, Context{}));
         sql += QStringLiteral(" LIMIT ") + n.sql;
     }
-    out.sql = sql;
-    out.needsWrapping = !orderSql.isEmpty() || limit >= 0 || q.fetchFirst;
-    return out;
+    return sql;
 }
 
 QueryOut Compiler::compound(const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted)
@@ -886,17 +926,32 @@ Compiled Compiler::remove(const Statement& s)
     return {sql, {}, {}};
 }
 
-Compiled compileStatement(const Statement& statement, const Catalog& catalog, const QString& statementText)
+namespace {
+
+// Compiles once; a statement that refers to a sequence's NEXTVAL and to it again (NEXTVAL or
+// CURRVAL) is compiled a second time, knowing which sequences it draws once per row.
+Compiled compileDrawingSequences(const Catalog& catalog, const QString& statementText,
+                                 const std::function<Compiled(Compiler&)>& compile)
 {
     Compiler compiler(catalog, statementText);
-    Compiled compiled = compiler.statement(statement);
-    compiled.callsWriter = compiler.callsWriter();
+    Compiled compiled = compile(compiler);
+    QSet<QString> perRow;
+    for (auto it = compiler.sequenceUses().begin(); it != compiler.sequenceUses().end(); ++it)
+        if (it->next > 0 && it->next + it->current > 1)
+            perRow.insert(it.key());
+    if (perRow.isEmpty())
+        return compiled;
+    static std::atomic<qint64> statements{0};
+    Compiler again(catalog, statementText);
+    again.drawPerRow(perRow, ++statements);
+    compiled = compile(again);
+    compiled.sequenceStatement = again.sequenceStatement();
     return compiled;
 }
 
-Compiled compileCall(const Expr& call, const Catalog& catalog, const QString& statementText)
+// A procedure called as a statement of a block.
+Compiled compileCallWith(Compiler& compiler, const Expr& call)
 {
-    Compiler compiler(catalog, statementText);
     const auto& registry = RoutineRegistry::instance();
     const Name& n = call.name;
     QStringList parts = n.parts;
@@ -931,6 +986,23 @@ Compiled compileCall(const Expr& call, const Catalog& catalog, const QString& st
             {},
             {},
             entry->writes || compiler.callsWriter()};
+}
+
+} // namespace
+
+Compiled compileStatement(const Statement& statement, const Catalog& catalog, const QString& statementText)
+{
+    return compileDrawingSequences(catalog, statementText, [&statement](Compiler& compiler) {
+        Compiled compiled = compiler.statement(statement);
+        compiled.callsWriter = compiler.callsWriter();
+        return compiled;
+    });
+}
+
+Compiled compileCall(const Expr& call, const Catalog& catalog, const QString& statementText)
+{
+    return compileDrawingSequences(catalog, statementText,
+                                   [&call](Compiler& compiler) { return compileCallWith(compiler, call); });
 }
 
 Compiled compileQuery(const Query& query, const Catalog& catalog, const QString& statementText)

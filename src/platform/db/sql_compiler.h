@@ -45,6 +45,10 @@ struct Compiled
     QStringList columnNames;
     std::vector<SqlType> columnTypes;
     bool callsWriter = false; // calls a routine that writes to the database
+    // A statement that refers to a sequence's NEXTVAL more than once, or to its NEXTVAL and its
+    // CURRVAL, draws one value per row for all of them (ORA_SEQ_ROW): the number that tells its
+    // rows from those of other statements. 0 when it has no such reference.
+    qint64 sequenceStatement = 0;
 };
 
 // Checks a parsed statement as Oracle would (names, types, grouping) and writes it for SQLite

@@ -1,10 +1,11 @@
 #pragma once
 
-// Internal to the SQL compiler: shared by the query part (sql_compiler.cpp) and the expression
-// part (sql_expressions.cpp).
+// Internal to the SQL compiler: shared by the query part (sql_compiler.cpp), the expression part
+// (sql_expressions.cpp) and the functions (sql_functions.cpp).
 
 #include "platform/db/sql_compiler.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <vector>
@@ -39,6 +40,8 @@ struct Scope
 };
 
 // A compiled expression: its SQLite text and what the checks need to know of it.
+using ExprKind = Expr::Kind;
+
 struct Out
 {
     QString sql;
@@ -60,6 +63,13 @@ struct Context
     bool windows = false;    // analytic functions allowed here
     bool sequences = false;  // NEXTVAL allowed here
     bool outerJoin = false;  // column(+) allowed here
+};
+
+// The references of one statement to one sequence.
+struct SequenceUse
+{
+    int next = 0;    // NEXTVAL
+    int current = 0; // CURRVAL
 };
 
 struct QueryOut
@@ -85,6 +95,8 @@ public:
     Out expr(const Expr& e, Scope& scope, Context ctx);
     Out value(const Expr& e, Scope& scope, Context ctx); // expr without the GROUP BY matching
     Out condition(const Expr& e, Scope& scope, Context ctx);
+    // --- functions and routines (sql_functions.cpp) ---
+    Out call(const Expr& e, Scope& scope, Context ctx);
     // Oracle's implicit conversions, for a value going where `target` is expected.
     Out toNumber(Out o);
     Out toText(Out o);
@@ -109,9 +121,69 @@ public:
     const Catalog& catalog() const { return m_catalog; }
     int nextTableNumber() { return ++m_tables; }
 
+    // Statements that draw a sequence once per row for several references: the compiler is run
+    // again with those sequences known (Compiled::sequenceStatement).
+    const QHash<QString, SequenceUse>& sequenceUses() const { return m_sequenceUses; }
+    void drawPerRow(const QSet<QString>& sequences, qint64 statement);
+    qint64 sequenceStatement() const { return m_sequenceStatement; }
+
+    // One level of nesting of the statement being compiled, for as long as it lives.
+    class Nest
+    {
+    public:
+        explicit Nest(Compiler& compiler);
+        ~Nest() { --m_compiler.m_depth; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+
+    private:
+        Compiler& m_compiler;
+    };
+
 private:
+    // --- the cases of value() ---
+    Out literal(const Expr& e) const;
+    Out bindValue(const Expr& e) const;
+    Out nameValue(const Expr& e, Scope& scope, Context ctx);
+    Out sequenceValue(const QStringList& parts, const Name& written, Context ctx);
+    Out unary(const Expr& e, Scope& scope, Context ctx);
+    Out binary(const Expr& e, Scope& scope, Context ctx);
+    Out arithmetic(Out l, const QString& op, Out r);
+    Out concatenationPiece(Out x);
+    void concatenationPieces(const Expr& e, Scope& scope, Context ctx, std::vector<Out>& pieces);
+    Out caseValue(const Expr& e, Scope& scope, Context ctx);
+    Out cast(const Expr& e, Scope& scope, Context ctx);
+    Out scalarSubquery(const Expr& e, Scope& scope);
+    Out row(const Expr& e, Scope& scope, Context ctx);
+    // --- the cases of condition() ---
+    Out logical(const Expr& e, Scope& scope, Context ctx);
+    Out negation(const Expr& e, Scope& scope, Context ctx);
+    Out compare(const Expr& e, Scope& scope, Context ctx);
+    Out between(const Expr& e, Scope& scope, Context ctx);
+    Out inList(const Expr& e, Scope& scope, Context ctx);
+    Out inQuery(const Expr& e, Scope& scope, Context ctx);
+    Out like(const Expr& e, Scope& scope, Context ctx);
+    Out isNull(const Expr& e, Scope& scope, Context ctx);
+    Out exists(const Expr& e, Scope& scope);
+    struct Pair;
+    Pair harmonize(Out l, Out r, ExprKind kind);
+    // --- the cases of call() ---
+    Out routineCall(const Expr& e, std::vector<Out> args);
+    Out builtinCall(const Expr& e, const QString& fn, std::vector<Out> args, Scope& scope, Context ctx);
+    void windowClause(const Expr& e, Out& result, Scope& scope, Context ctx);
+
+    // A query compiled for a place that may need it twice (IN (subquery) compiles it once more
+    // when the values must convert): kept by the query and the conversion wanted.
+    QueryOut queryOnce(const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted);
+
     struct SelectParts;
     QueryOut select(const Select& s, const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted);
+    void selectSources(const Select& s, Scope& scope, QueryOut& out, SelectParts& parts);
+    void selectItems(const Select& s, const Query& q, Scope& scope, Scope* parent,
+                     const std::vector<WriteTarget>& wanted, QueryOut& out, SelectParts& parts);
+    void checkGrouping(const Select& s, const SelectParts& parts, const Out& x) const;
+    void selectOrder(const Select& s, const Query& q, Scope& scope, QueryOut& out, SelectParts& parts);
+    QString selectText(const Select& s, const Query& q, Scope& scope, const SelectParts& parts);
     QueryOut compound(const Query& q, Scope* parent, const std::vector<WriteTarget>& wanted);
     QString fromClause(const Select& s, Scope& scope, std::vector<const Expr*>& conditions);
     QString tableRef(const TableRef& t, Scope& scope);
@@ -127,6 +199,13 @@ private:
     QString m_statement;
     int m_tables = 0;
     bool m_callsWriter = false;
+    int m_depth = 0;
+    bool m_inCompound = false; // compiling a term of UNION, INTERSECT or MINUS
+    QHash<QString, SequenceUse> m_sequenceUses;
+    QSet<QString> m_perRow; // sequences drawn once per row (ORA_SEQ_ROW)
+    qint64 m_sequenceStatement = 0;
+    int m_sequenceReference = 0;
+    QHash<QPair<const Query*, QString>, QueryOut> m_queries;
 };
 
 // The text of an operand, in parentheses when it binds more loosely than `allowed`.
@@ -138,5 +217,36 @@ inline QString operand(const Out& o, int allowed)
 // Splits a condition at its top-level ANDs.
 void conjuncts(const Expr& e, std::vector<const Expr*>& out);
 bool isPlainIdentifier(const QString& name);
+
+// --- helpers of the expression and function parts ---
+
+inline Out atom(QString sql, SqlType type, QString key)
+{
+    Out o;
+    o.sql = std::move(sql);
+    o.type = type;
+    o.key = std::move(key);
+    return o;
+}
+
+// The flags of `from` carried into an expression that holds it.
+inline void absorb(Out& into, const Out& from)
+{
+    into.ungrouped |= from.ungrouped;
+    into.aggregate = into.aggregate || from.aggregate;
+}
+
+// A call of a registered function: an atom whose flags are its arguments'.
+Out callOf(const QString& function, const std::vector<Out>& args, SqlType type);
+
+inline Out wrap(const QString& function, Out o, SqlType type)
+{
+    return callOf(function, {std::move(o)}, type);
+}
+
+// The type of a choice between values of types a and b (CASE, COALESCE).
+SqlType resultOfSame(SqlType a, SqlType b);
+// Whether two known types belong to groups Oracle never mixes without a conversion.
+bool clash(SqlType a, SqlType b);
 
 } // namespace db::sql

@@ -12,7 +12,8 @@ namespace db::sql {
 
 void raiseUnsupported(const QString& construct, const QString& statement)
 {
-    throw DbError(QStringLiteral("Comando não suportado pela base de dados embutida (%1): %2")
+    // Oracle's code for a feature it does not implement: what the embedded database does not carry.
+    throw DbError(QStringLiteral("ORA-03001: Comando não suportado pela base de dados embutida (%1): %2")
                       .arg(construct, statement),
                   statement);
 }
@@ -20,6 +21,11 @@ void raiseUnsupported(const QString& construct, const QString& statement)
 void raiseOracle(const QString& message, const QString& statement)
 {
     throw DbError(message, statement);
+}
+
+void raiseTooDeep(const QString& statement)
+{
+    raiseUnsupported(QStringLiteral("comando aninhado em mais de %1 níveis").arg(kMaxNesting), statement);
 }
 
 bool isOracleReserved(const QString& w)
@@ -80,7 +86,11 @@ class Parser
 public:
     explicit Parser(const QString& sql, const QString& statement) : m_statement(statement)
     {
-        for (SqlToken& t : tokenizeSql(sql))
+        std::vector<SqlToken> tokens = tokenizeSql(sql);
+        const QString unterminated = unterminatedError(tokens);
+        if (!unterminated.isEmpty())
+            fail(unterminated);
+        for (SqlToken& t : tokens)
             if (t.isSignificant())
                 m_tokens.push_back(std::move(t));
     }
@@ -121,6 +131,27 @@ public:
     }
 
 private:
+    // One level of nesting for as long as it lives: a statement nested deeper than kMaxNesting is
+    // refused before the recursion that reads it can exhaust the stack.
+    class Nest
+    {
+    public:
+        explicit Nest(Parser& parser) : m_parser(parser)
+        {
+            if (++m_parser.m_depth > kMaxNesting) {
+                --m_parser.m_depth;
+                m_parser.m_tooDeep = true;
+                raiseTooDeep(m_parser.m_statement);
+            }
+        }
+        ~Nest() { --m_parser.m_depth; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+
+    private:
+        Parser& m_parser;
+    };
+
     // --- tokens --------------------------------------------------------------------------------
     const SqlToken* peek(int ahead = 0) const
     {
@@ -240,6 +271,7 @@ private:
 
     QueryPtr query()
     {
+        const Nest nest(*this);
         if (word(u"WITH"))
             unsupported(QStringLiteral("WITH"));
         QueryPtr first = queryTerm();
@@ -404,6 +436,7 @@ private:
 
     TableRefPtr tablePrimary()
     {
+        const Nest nest(*this);
         auto t = std::make_unique<TableRef>();
         if (op(u"(")) {
             if (queryStartsHere()) {
@@ -436,6 +469,8 @@ private:
     TableRefPtr tableRef()
     {
         TableRefPtr left = tablePrimary();
+        // Each join holds the joins before it: the tree grows one level deeper.
+        std::vector<std::unique_ptr<Nest>> levels;
         for (;;) {
             using JT = TableRef::JoinType;
             JT type;
@@ -457,6 +492,7 @@ private:
             } else {
                 return left;
             }
+            levels.push_back(std::make_unique<Nest>(*this));
             auto join = std::make_unique<TableRef>();
             join->kind = TableRef::Kind::Join;
             join->joinType = type;
@@ -491,25 +527,31 @@ private:
         return e;
     }
 
-    // operand { word operand }, left to right
+    // operand { word operand }: one node holding every operand, so that a long chain adds no depth
     ExprPtr chain(Expr::Kind kind, QStringView word, ExprPtr (Parser::*operand)())
     {
-        ExprPtr left = (this->*operand)();
-        while (acceptWord(word)) {
-            ExprPtr e = make(kind);
-            e->args.push_back(std::move(left));
+        ExprPtr first = (this->*operand)();
+        if (!acceptWord(word))
+            return first;
+        ExprPtr e = make(kind);
+        e->args.push_back(std::move(first));
+        do {
             e->args.push_back((this->*operand)());
-            left = std::move(e);
-        }
-        return left;
+        } while (acceptWord(word));
+        return e;
     }
 
-    ExprPtr condition() { return chain(Expr::Kind::Or, u"OR", &Parser::conjunction); }
+    ExprPtr condition()
+    {
+        const Nest nest(*this);
+        return chain(Expr::Kind::Or, u"OR", &Parser::conjunction);
+    }
     ExprPtr conjunction() { return chain(Expr::Kind::And, u"AND", &Parser::negation); }
 
     ExprPtr negation()
     {
         if (acceptWord(u"NOT")) {
+            const Nest nest(*this);
             ExprPtr e = make(Expr::Kind::Not);
             e->args.push_back(negation());
             return e;
@@ -537,8 +579,10 @@ private:
             expectOp(u")");
             return e;
         }
-        if (op(u"(") && !queryStartsHere()) {
-            // A condition in parentheses, unless what follows shows it was an expression.
+        if (op(u"(") && !queryStartsHere() && !m_notCondition.contains(m_pos)) {
+            // A condition in parentheses, unless what follows shows it was an expression. What was
+            // found at a position holds wherever it is read again, so that nested parentheses are
+            // read twice at most rather than twice per level.
             const size_t saved = m_pos;
             try {
                 ++m_pos;
@@ -547,8 +591,11 @@ private:
                 if (!continuesExpression())
                     return inner;
             } catch (const DbError&) {
+                if (m_tooDeep)
+                    throw;
             }
             m_pos = saved;
+            m_notCondition.insert(saved);
         }
         ExprPtr left = expression();
         const bool negated = word(u"NOT") && (word(u"IN", 1) || word(u"LIKE", 1) || word(u"BETWEEN", 1));
@@ -621,7 +668,11 @@ private:
     }
 
     // --- expressions ---------------------------------------------------------------------------
-    ExprPtr expression() { return arithmeticChain({u"+", u"-", u"||"}, &Parser::term); }
+    ExprPtr expression()
+    {
+        const Nest nest(*this);
+        return arithmeticChain({u"+", u"-", u"||"}, &Parser::term);
+    }
 
     ExprPtr term()
     {
@@ -631,26 +682,31 @@ private:
         return left;
     }
 
-    // operand { operator operand }, left to right, for operators of one precedence
+    // operand { operator operand }, left to right, for operators of one precedence: one node
+    // holding every operand and the operators between them
     ExprPtr arithmeticChain(std::initializer_list<QStringView> operators, ExprPtr (Parser::*operand)())
     {
-        ExprPtr left = (this->*operand)();
+        ExprPtr first = (this->*operand)();
+        ExprPtr e;
         for (;;) {
             const auto found = std::find_if(operators.begin(), operators.end(),
                                             [this](QStringView o) { return op(o); });
             if (found == operators.end())
-                return left;
-            ExprPtr e = make(Expr::Kind::Binary, peek()->text);
+                return e ? std::move(e) : std::move(first);
+            if (!e) {
+                e = make(Expr::Kind::Binary);
+                e->args.push_back(std::move(first));
+            }
+            e->operators << peek()->text;
             ++m_pos;
-            e->args.push_back(std::move(left));
             e->args.push_back((this->*operand)());
-            left = std::move(e);
         }
     }
 
     ExprPtr unary()
     {
         if (op(u"-") || op(u"+")) {
+            const Nest nest(*this);
             ExprPtr e = make(Expr::Kind::Unary, peek()->text);
             ++m_pos;
             e->args.push_back(unary());
@@ -659,70 +715,99 @@ private:
         return primary();
     }
 
+    // The recursion of nested values runs through primary() and the small functions it hands the
+    // cases to; each keeps its own frame small (a deep statement must not need a large stack
+    // before the nesting limit stops it).
     ExprPtr primary()
     {
         const SqlToken* t = peek();
         if (!t)
             fail(QStringLiteral("ORA-00936: missing expression"));
         switch (t->kind) {
-        case K::Number: {
-            ++m_pos;
+        case K::Number:
+        case K::String:
+        case K::Bind:
+            return literal();
+        case K::Operator:
+            if (t->isOp(u"("))
+                return parenthesized();
+            fail(QStringLiteral("ORA-00936: missing expression"));
+        case K::Ident:
+        case K::QuotedIdent: {
+            if (word(u"CASE"))
+                return caseExpression();
+            if (word(u"CAST") && op(u"(", 1))
+                return castExpression();
+            ExprPtr e = named();
+            if (e->kind == Expr::Kind::Call) {
+                callArguments(*e);
+                callSuffix(*e);
+            }
+            return e;
+        }
+        default:
+            fail(QStringLiteral("ORA-00936: missing expression"));
+        }
+    }
+
+    [[gnu::noinline]] ExprPtr literal()
+    {
+        const SqlToken* t = peek();
+        ++m_pos;
+        switch (t->kind) {
+        case K::Number:
             if (isNameToken(peek()) && !peek()->is(K::QuotedIdent) &&
                 (peek()->text.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0 ||
                  peek()->text.compare(QLatin1String("d"), Qt::CaseInsensitive) == 0) &&
                 peek()->text.size() == 1)
                 unsupported(QStringLiteral("literal BINARY_FLOAT/BINARY_DOUBLE"));
             return make(Expr::Kind::Number, t->text);
-        }
         case K::String: {
-            ++m_pos;
             QString content = t->text.mid(1, t->text.size() - 2);
             content.replace(QLatin1String("''"), QLatin1String("'"));
             return make(Expr::Kind::String, content);
         }
-        case K::Bind:
-            ++m_pos;
-            return make(Expr::Kind::Bind, t->text.mid(1).toUpper());
-        case K::Operator:
-            if (t->isOp(u"(")) {
-                if (queryStartsHere()) {
-                    ++m_pos;
-                    ExprPtr e = make(Expr::Kind::Subquery);
-                    e->query = query();
-                    expectOp(u")");
-                    return e;
-                }
-                ++m_pos;
-                ExprPtr first = expression();
-                if (!acceptOp(u",")) {
-                    expectOp(u")");
-                    return first;
-                }
-                ExprPtr row = make(Expr::Kind::Row);
-                row->args.push_back(std::move(first));
-                do {
-                    row->args.push_back(expression());
-                } while (acceptOp(u","));
-                expectOp(u")");
-                return row;
-            }
-            fail(QStringLiteral("ORA-00936: missing expression"));
-        case K::Ident:
-        case K::QuotedIdent:
-            break;
         default:
-            fail(QStringLiteral("ORA-00936: missing expression"));
+            return make(Expr::Kind::Bind, t->text.mid(1).toUpper());
         }
+    }
+
+    // ( subquery ), ( value ) or a row ( value, value ... )
+    [[gnu::noinline]] ExprPtr parenthesized()
+    {
+        if (queryStartsHere()) {
+            ++m_pos;
+            ExprPtr e = make(Expr::Kind::Subquery);
+            e->query = query();
+            expectOp(u")");
+            return e;
+        }
+        ++m_pos;
+        ExprPtr first = expression();
+        if (!acceptOp(u",")) {
+            expectOp(u")");
+            return first;
+        }
+        ExprPtr row = make(Expr::Kind::Row);
+        row->args.push_back(std::move(first));
+        do {
+            row->args.push_back(expression());
+        } while (acceptOp(u","));
+        expectOp(u")");
+        return row;
+    }
+
+    // A value that starts with a word, other than CASE and CAST: NULL, a date literal, a name, or a
+    // call whose "(" it has read (the caller reads the arguments).
+    [[gnu::noinline]] ExprPtr named()
+    {
+        const SqlToken* t = peek();
         if (t->is(K::Ident)) {
             const QString w = t->text.toUpper();
             if (w == QLatin1String("NULL")) {
                 ++m_pos;
                 return make(Expr::Kind::Null);
             }
-            if (w == QLatin1String("CASE"))
-                return caseExpression();
-            if (w == QLatin1String("CAST") && op(u"(", 1))
-                return castExpression();
             if ((w == QLatin1String("DATE") || w == QLatin1String("TIMESTAMP")) && peek(1) &&
                 peek(1)->is(K::String)) {
                 m_pos += 2;
@@ -748,24 +833,36 @@ private:
             return e;
         e->kind = Expr::Kind::Call;
         e->hasParens = true;
-        if (e->name.isWord("TRIM") && (word(u"LEADING") || word(u"TRAILING") || word(u"BOTH")))
+        return e;
+    }
+
+    // The arguments of a call, after its "(".
+    [[gnu::noinline]] void callArguments(Expr& e)
+    {
+        if (e.name.isWord("TRIM") && (word(u"LEADING") || word(u"TRAILING") || word(u"BOTH")))
             unsupported(QStringLiteral("TRIM ... FROM"));
-        if (!acceptOp(u")")) {
-            if (acceptWord(u"DISTINCT") || acceptWord(u"UNIQUE"))
-                e->distinct = true;
-            else
-                acceptWord(u"ALL");
-            if (acceptOp(u"*")) {
-                e->args.push_back(make(Expr::Kind::Star));
-            } else {
-                do {
-                    e->args.push_back(expression());
-                    if (word(u"FROM") && e->args.size() == 1)
-                        unsupported(QStringLiteral("%1 ... FROM").arg(e->name.joined()));
-                } while (acceptOp(u","));
-            }
-            expectOp(u")");
+        if (acceptOp(u")"))
+            return;
+        if (acceptWord(u"DISTINCT") || acceptWord(u"UNIQUE"))
+            e.distinct = true;
+        else
+            acceptWord(u"ALL");
+        if (acceptOp(u"*")) {
+            e.args.push_back(make(Expr::Kind::Star));
+        } else {
+            do {
+                e.args.push_back(expression());
+                if (word(u"FROM") && e.args.size() == 1)
+                    unsupported(QStringLiteral("%1 ... FROM").arg(e.name.joined()));
+            } while (acceptOp(u","));
         }
+        expectOp(u")");
+    }
+
+    // WITHIN GROUP (ORDER BY ...) and OVER (...) after a call.
+    [[gnu::noinline]] void callSuffix(Expr& target)
+    {
+        Expr* e = &target;
         if (word(u"WITHIN") && word(u"GROUP", 1)) {
             m_pos += 2;
             expectOp(u"(");
@@ -804,10 +901,9 @@ private:
             }
             expectOp(u")");
         }
-        return e;
     }
 
-    ExprPtr caseExpression()
+    [[gnu::noinline]] ExprPtr caseExpression()
     {
         expectWord(u"CASE");
         ExprPtr e = make(Expr::Kind::Case);
@@ -830,7 +926,7 @@ private:
         return e;
     }
 
-    ExprPtr castExpression()
+    [[gnu::noinline]] ExprPtr castExpression()
     {
         m_pos += 2; // CAST (
         ExprPtr e = make(Expr::Kind::Cast);
@@ -953,6 +1049,9 @@ private:
     QString m_statement;
     std::vector<SqlToken> m_tokens;
     size_t m_pos = 0;
+    int m_depth = 0;
+    bool m_tooDeep = false;
+    QSet<size_t> m_notCondition; // positions of a '(' that opens no condition
 };
 
 } // namespace

@@ -22,7 +22,12 @@ bool isOracleReserved(const QString& upperWord);
 // Those and the keywords that follow a table or an expression: never taken as an alias.
 bool isReservedWord(const QString& upperWord);
 
+// How deeply a statement may nest (parentheses, subqueries, function calls, joins, NOT and signs
+// in a row); the parser and the compiler refuse deeper ones with raiseTooDeep.
+constexpr int kMaxNesting = 100;
+
 [[noreturn]] void raiseUnsupported(const QString& construct, const QString& statement);
 [[noreturn]] void raiseOracle(const QString& message, const QString& statement);
+[[noreturn]] void raiseTooDeep(const QString& statement);
 
 } // namespace db::sql

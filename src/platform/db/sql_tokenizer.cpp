@@ -34,15 +34,18 @@ std::vector<SqlToken> tokenizeSql(const QString& sql)
                 ++i;
             push(K::Space, start, i);
         } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            // Oracle's comments do not nest: the first "*/" ends it.
             const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? n : end + 2;
             push(K::Comment, start, i);
+            tokens.back().unterminated = end < 0;
         } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
             const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
             i = end < 0 ? n : end;
             push(K::Comment, start, i);
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             ++i;
+            bool closed = false;
             while (i < n) {
                 if (sql[i] == c) {
                     if (i + 1 < n && sql[i + 1] == c) {
@@ -50,11 +53,13 @@ std::vector<SqlToken> tokenizeSql(const QString& sql)
                         continue;
                     }
                     ++i;
+                    closed = true;
                     break;
                 }
                 ++i;
             }
             push(c == QLatin1Char('\'') ? K::String : K::QuotedIdent, start, i);
+            tokens.back().unterminated = !closed;
         } else if (isIdentStart(c)) {
             while (i < n && isIdentPart(sql[i]))
                 ++i;
@@ -96,6 +101,23 @@ std::vector<SqlToken> tokenizeSql(const QString& sql)
         }
     }
     return tokens;
+}
+
+QString unterminatedError(const std::vector<SqlToken>& tokens)
+{
+    for (const SqlToken& t : tokens) {
+        if (!t.unterminated)
+            continue;
+        switch (t.kind) {
+        case SqlToken::Kind::String:
+            return QStringLiteral("ORA-01756: quoted string not properly terminated");
+        case SqlToken::Kind::QuotedIdent:
+            return QStringLiteral("ORA-01740: missing double quote in identifier");
+        default:
+            return QStringLiteral("ORA-01742: comment not properly terminated");
+        }
+    }
+    return {};
 }
 
 } // namespace db

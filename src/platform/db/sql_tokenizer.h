@@ -7,7 +7,10 @@
 namespace db {
 
 // Lexical pieces of a statement written for Oracle. The tokenizer never loses a character:
-// joining every token's text gives the input back, comments and blanks included.
+// joining every token's text gives the input back, comments and blanks included. A string, quoted
+// identifier or block comment that the text ends inside is a token marked `unterminated`: texts
+// still being put together are tokenized too (parameter names), so it is the translator that
+// refuses such a statement (unterminatedError).
 struct SqlToken
 {
     enum class Kind {
@@ -23,6 +26,7 @@ struct SqlToken
     };
     Kind kind;
     QString text;
+    bool unterminated = false;
 
     bool is(Kind k) const { return kind == k; }
     bool isSignificant() const { return kind != Kind::Space && kind != Kind::Comment; }
@@ -35,5 +39,9 @@ struct SqlToken
 };
 
 std::vector<SqlToken> tokenizeSql(const QString& sql);
+
+// Oracle's error for the first unterminated token ("ORA-01756: quoted string not properly
+// terminated", ORA-01740 for a quoted identifier, ORA-01742 for a comment); empty when none is.
+QString unterminatedError(const std::vector<SqlToken>& tokens);
 
 } // namespace db

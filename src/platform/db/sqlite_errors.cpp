@@ -61,6 +61,12 @@ QString oracleMessage(int extendedCode, const QString& detail)
         return coded("ORA-00904: invalid identifier");
     if (detail.startsWith(QLatin1String("wrong number of arguments")))
         return coded("ORA-06553: PLS-306: wrong number or types of arguments in call");
+    // The embedded database's own limits on a statement's depth and length.
+    if (detail.startsWith(QLatin1String("parser stack overflow")) ||
+        detail.startsWith(QLatin1String("Expression tree is too large")) ||
+        detail.startsWith(QLatin1String("too many terms in compound SELECT")) ||
+        detail.startsWith(QLatin1String("string or blob too big")))
+        return coded("ORA-03001: Comando não suportado pela base de dados embutida (comando grande ou aninhado demais)");
     if (detail.contains(QLatin1String("syntax error")) || detail.startsWith(QLatin1String("incomplete input")))
         return coded("ORA-00933: SQL command not properly ended");
     return detail;

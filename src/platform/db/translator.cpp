@@ -17,8 +17,7 @@ using K = SqlToken::Kind;
 
 [[noreturn]] void unsupported(const QString& what, const QString& sql)
 {
-    throw DbError(QStringLiteral("Comando não suportado pela base de dados embutida (%1): %2").arg(what, sql),
-                  sql);
+    sql::raiseUnsupported(what, sql);
 }
 
 Tok ident(const QString& text)
@@ -320,6 +319,173 @@ TranslatedStatement translateView(const std::vector<Tok>& tokens, const QString&
     return block;
 }
 
+// A single trailing ';' is tolerated; a second statement in the same text is not (Oracle reads
+// the ';' as an invalid character).
+void dropFinalSemicolon(std::vector<Tok>& tokens, const QString& oracleSql)
+{
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+        if (!it->isSignificant())
+            continue;
+        if (it->is(K::Semicolon))
+            tokens.erase(std::next(it).base());
+        break;
+    }
+    for (const Tok& t : tokens)
+        if (t.is(K::Semicolon))
+            sql::raiseOracle(QStringLiteral("ORA-00911: invalid character"), oracleSql);
+}
+
+// One statement of an anonymous block: DML and COMMIT/ROLLBACK are translated like statements of
+// their own, anything else must be a call of a registered procedure.
+void translateBlockStatement(const Translator& translator, const QString& piece, const QString& oracleSql,
+                             const Translator::BindTypeLookup& bindTypes, const sql::Catalog& catalog,
+                             TranslatedStatement& block)
+{
+    const std::vector<Tok> pieceTokens = tokenizeSql(piece);
+    const QString word = firstWord(pieceTokens);
+    const QString pieceText = piece.trimmed();
+    if (word.isEmpty() || word == QLatin1String("NULL"))
+        return;
+    static const QSet<QString> control{
+        QStringLiteral("BEGIN"),     QStringLiteral("DECLARE"), QStringLiteral("IF"),
+        QStringLiteral("LOOP"),      QStringLiteral("FOR"),     QStringLiteral("WHILE"),
+        QStringLiteral("EXCEPTION"), QStringLiteral("RAISE"),   QStringLiteral("RETURN"),
+        QStringLiteral("EXECUTE"),   QStringLiteral("SELECT")};
+    if (control.contains(word))
+        unsupported(QStringLiteral("bloco com %1").arg(word), oracleSql);
+    for (const Tok& t : pieceTokens)
+        if (t.isOp(QStringLiteral(":=")))
+            unsupported(QStringLiteral("bloco com atribuição"), oracleSql);
+    // Failures inside the block name the whole block, as Oracle reports it.
+    try {
+        if (word == QLatin1String("INSERT") || word == QLatin1String("UPDATE") || word == QLatin1String("DELETE") ||
+            word == QLatin1String("COMMIT") || word == QLatin1String("ROLLBACK")) {
+            block.parts.push_back(translator.translate(pieceText, bindTypes));
+            block.writes = block.writes || block.parts.back().writes;
+            return;
+        }
+        TranslatedStatement call;
+        call.kind = TranslatedStatement::Kind::Exec;
+        const sql::Compiled compiled = sql::compileCall(*sql::parseCall(pieceText, oracleSql), catalog, oracleSql);
+        call.sql = compiled.sql;
+        call.writes = compiled.callsWriter;
+        call.sequenceStatement = compiled.sequenceStatement;
+        block.writes = block.writes || call.writes;
+        block.parts.push_back(std::move(call));
+    } catch (const DbError& e) {
+        throw DbError(e.message(), oracleSql);
+    }
+}
+
+// BEGIN <statement>; ... END;
+TranslatedStatement translateBlock(const Translator& translator, const std::vector<Tok>& tokens,
+                                   const QString& oracleSql, const Translator::BindTypeLookup& bindTypes,
+                                   const sql::Catalog& catalog)
+{
+    TranslatedStatement result;
+    result.kind = TranslatedStatement::Kind::Block;
+    int begin = -1, end = -1;
+    for (int i = 0; i < int(tokens.size()); ++i) {
+        if (!tokens[size_t(i)].isSignificant())
+            continue;
+        if (begin < 0) {
+            begin = i;
+            continue;
+        }
+        if (tokens[size_t(i)].isWord(u"END"))
+            end = i;
+    }
+    if (end < 0)
+        sql::raiseOracle(QStringLiteral("ORA-06550: line 1, column %1:\nPLS-00103: Encountered the symbol "
+                                        "\"end-of-file\"")
+                             .arg(oracleSql.size() + 1),
+                         oracleSql);
+    for (int i = end + 1; i < int(tokens.size()); ++i)
+        if (tokens[size_t(i)].isSignificant() && !tokens[size_t(i)].is(K::Semicolon))
+            unsupported(QStringLiteral("texto após o END do bloco"), oracleSql);
+    QString piece;
+    int depth = 0;
+    for (int i = begin + 1; i < end; ++i) {
+        const Tok& t = tokens[size_t(i)];
+        if (t.isOp(QStringLiteral("(")))
+            ++depth;
+        else if (t.isOp(QStringLiteral(")")))
+            --depth;
+        if (t.is(K::Semicolon) && depth == 0) {
+            translateBlockStatement(translator, piece, oracleSql, bindTypes, catalog, result);
+            piece.clear();
+        } else {
+            piece += t.text;
+        }
+    }
+    translateBlockStatement(translator, piece, oracleSql, bindTypes, catalog, result);
+    return result;
+}
+
+// CREATE SEQUENCE name [START WITH n] [INCREMENT BY n]
+TranslatedStatement translateSequence(const std::vector<Tok>& tokens, const QString& oracleSql)
+{
+    TranslatedStatement result;
+    result.kind = TranslatedStatement::Kind::CreateSequence;
+    std::vector<Tok> significant;
+    for (const Tok& t : tokens)
+        if (t.isSignificant())
+            significant.push_back(t);
+    QString name;
+    size_t i = 2;
+    while (i < significant.size() &&
+           (significant[i].isOp(QStringLiteral(".")) || name.isEmpty() || name.endsWith(QLatin1Char('.'))))
+        name += significant[i++].text.toUpper();
+    result.sequenceName = name;
+    for (; i + 2 < significant.size(); ++i) {
+        if (significant[i].isWord(u"START") && significant[i + 1].isWord(u"WITH"))
+            result.sequenceStart = significant[i + 2].text.toLongLong();
+        if (significant[i].isWord(u"INCREMENT") && significant[i + 1].isWord(u"BY"))
+            result.sequenceIncrement = significant[i + 2].text.toLongLong();
+    }
+    if (name.isEmpty() || result.sequenceIncrement == 0)
+        unsupported(QStringLiteral("CREATE SEQUENCE"), oracleSql);
+    return result;
+}
+
+// Queries and DML: parsed, checked and written by the compiler.
+TranslatedStatement translateQueryOrDml(const std::vector<Tok>& tokens, const QString& oracleSql,
+                                        const sql::Catalog& catalog)
+{
+    QString text;
+    for (const Tok& t : tokens)
+        text += t.text;
+    const sql::Statement statement = sql::parseStatement(text, oracleSql);
+    sql::Compiled compiled = sql::compileStatement(statement, catalog, oracleSql);
+    TranslatedStatement result;
+    result.kind = statement.kind == sql::Statement::Kind::Query ? TranslatedStatement::Kind::Select
+                                                                : TranslatedStatement::Kind::Exec;
+    result.writes = result.kind == TranslatedStatement::Kind::Exec || compiled.callsWriter;
+    result.sql = std::move(compiled.sql);
+    result.columnNames = std::move(compiled.columnNames);
+    result.columnTypes = std::move(compiled.columnTypes);
+    result.sequenceStatement = compiled.sequenceStatement;
+    return result;
+}
+
+// CREATE, DROP, ALTER: names rewritten only.
+TranslatedStatement translateDefinition(const std::vector<Tok>& tokens, const QString& oracleSql, const QString& head)
+{
+    static const QSet<QString> definitions{QStringLiteral("CREATE"), QStringLiteral("DROP"),
+                                           QStringLiteral("ALTER")};
+    if (!definitions.contains(head))
+        unsupported(head, oracleSql);
+    if (head == QLatin1String("CREATE") && firstWord(tokens, 2) == QLatin1String("TABLE"))
+        for (const Tok& t : tokens)
+            if (t.isWord(u"SELECT"))
+                unsupported(QStringLiteral("CREATE TABLE ... AS SELECT"), oracleSql);
+    TranslatedStatement result;
+    result.kind = TranslatedStatement::Kind::Exec;
+    for (const Tok& t : NameRewriter(tokens, oracleSql).run())
+        result.sql += t.text;
+    return result;
+}
+
 } // namespace
 
 Translator::Translator(ColumnTypeLookup columnType) : m_columnType(std::move(columnType)) {}
@@ -348,35 +514,30 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
 {
     using Kind = TranslatedStatement::Kind;
     std::vector<Tok> tokens = tokenizeSql(oracleSql);
-
-    // A single trailing ';' is tolerated; more statements in one text are not.
     const QString head = firstWord(tokens);
+    TranslatedStatement result;
+    if (head == QLatin1String("SET") && firstWord(tokens, 2) == QLatin1String("ROLE")) {
+        // Never kept, not even in an error: the text carries a password.
+        result.kind = Kind::SetRole;
+        return result;
+    }
+    // A text that ends inside a string or a comment never runs cut where it ends.
+    const QString unterminated = unterminatedError(tokens);
+    if (!unterminated.isEmpty())
+        sql::raiseOracle(unterminated, oracleSql);
+    if (head.isEmpty())
+        return result; // comment-only text
+
     const bool block = head == QLatin1String("BEGIN");
     // A trigger's body holds its own statements, each ended by ';'.
     const bool trigger = head == QLatin1String("CREATE") && firstWord(tokens, 2) == QLatin1String("TRIGGER");
-    if (!block && !trigger) {
-        int lastSignificant = -1;
-        for (int i = int(tokens.size()) - 1; i >= 0; --i) {
-            if (tokens[size_t(i)].isSignificant()) {
-                lastSignificant = i;
-                break;
-            }
-        }
-        if (lastSignificant >= 0 && tokens[size_t(lastSignificant)].is(K::Semicolon))
-            tokens.erase(tokens.begin() + lastSignificant);
-        for (const Tok& t : tokens)
-            if (t.is(K::Semicolon))
-                unsupported(QStringLiteral("mais de um comando no mesmo texto"), oracleSql);
-    }
+    if (!block && !trigger)
+        dropFinalSemicolon(tokens, oracleSql);
 
     sql::Catalog catalog;
     catalog.table = m_tables;
     catalog.columnType = m_columnType;
     catalog.bindType = bindTypes;
-
-    TranslatedStatement result;
-    if (head.isEmpty())
-        return result; // comment-only text
 
     if (head == QLatin1String("COMMIT")) {
         result.kind = Kind::Commit;
@@ -386,83 +547,8 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
         result.kind = Kind::Rollback;
         return result;
     }
-    if (head == QLatin1String("SET") && firstWord(tokens, 2) == QLatin1String("ROLE")) {
-        result.kind = Kind::SetRole;
-        return result;
-    }
-    if (block) {
-        result.kind = Kind::Block;
-        // BEGIN <statement>; ... END;
-        int begin = -1, end = -1;
-        for (int i = 0; i < int(tokens.size()); ++i) {
-            if (!tokens[size_t(i)].isSignificant())
-                continue;
-            if (begin < 0) {
-                begin = i;
-                continue;
-            }
-            if (tokens[size_t(i)].isWord(u"END"))
-                end = i;
-        }
-        if (end < 0)
-            unsupported(QStringLiteral("bloco sem END"), oracleSql);
-        for (int i = end + 1; i < int(tokens.size()); ++i)
-            if (tokens[size_t(i)].isSignificant() && !tokens[size_t(i)].is(K::Semicolon))
-                unsupported(QStringLiteral("texto após o END do bloco"), oracleSql);
-        QString piece;
-        int depth = 0;
-        auto flush = [&] {
-            const std::vector<Tok> pieceTokens = tokenizeSql(piece);
-            const QString word = firstWord(pieceTokens);
-            const QString pieceText = piece.trimmed();
-            piece.clear();
-            if (word.isEmpty() || word == QLatin1String("NULL"))
-                return;
-            static const QSet<QString> control{
-                QStringLiteral("BEGIN"),     QStringLiteral("DECLARE"), QStringLiteral("IF"),
-                QStringLiteral("LOOP"),      QStringLiteral("FOR"),     QStringLiteral("WHILE"),
-                QStringLiteral("EXCEPTION"), QStringLiteral("RAISE"),   QStringLiteral("RETURN"),
-                QStringLiteral("EXECUTE"),   QStringLiteral("SELECT")};
-            if (control.contains(word))
-                unsupported(QStringLiteral("bloco com %1").arg(word), oracleSql);
-            for (const Tok& t : pieceTokens)
-                if (t.isOp(QStringLiteral(":=")))
-                    unsupported(QStringLiteral("bloco com atribuição"), oracleSql);
-            // Failures inside the block name the whole block, as Oracle reports it.
-            try {
-                if (word == QLatin1String("INSERT") || word == QLatin1String("UPDATE") ||
-                    word == QLatin1String("DELETE") || word == QLatin1String("COMMIT") ||
-                    word == QLatin1String("ROLLBACK")) {
-                    result.parts.push_back(translate(pieceText, bindTypes));
-                    result.writes = result.writes || result.parts.back().writes;
-                    return;
-                }
-                TranslatedStatement call;
-                call.kind = Kind::Exec;
-                const sql::Compiled compiled =
-                    sql::compileCall(*sql::parseCall(pieceText, oracleSql), catalog, oracleSql);
-                call.sql = compiled.sql;
-                call.writes = compiled.callsWriter;
-                result.writes = result.writes || call.writes;
-                result.parts.push_back(std::move(call));
-            } catch (const DbError& e) {
-                throw DbError(e.message(), oracleSql);
-            }
-        };
-        for (int i = begin + 1; i < end; ++i) {
-            const Tok& t = tokens[size_t(i)];
-            if (t.isOp(QStringLiteral("(")))
-                ++depth;
-            else if (t.isOp(QStringLiteral(")")))
-                --depth;
-            if (t.is(K::Semicolon) && depth == 0)
-                flush();
-            else
-                piece += t.text;
-        }
-        flush();
-        return result;
-    }
+    if (block)
+        return translateBlock(*this, tokens, oracleSql, bindTypes, catalog);
 
     static const QSet<QString> rejected{
         QStringLiteral("MERGE"),  QStringLiteral("DECLARE"), QStringLiteral("WITH"),
@@ -472,61 +558,18 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
     if (rejected.contains(head))
         unsupported(head, oracleSql);
 
-    if (head == QLatin1String("CREATE") && firstWord(tokens, 2) == QLatin1String("SEQUENCE")) {
-        result.kind = Kind::CreateSequence;
-        std::vector<Tok> significant;
-        for (const Tok& t : tokens)
-            if (t.isSignificant())
-                significant.push_back(t);
-        QString name;
-        size_t i = 2;
-        while (i < significant.size() && (significant[i].isOp(QStringLiteral(".")) || name.isEmpty() ||
-                                          name.endsWith(QLatin1Char('.'))))
-            name += significant[i++].text.toUpper();
-        result.sequenceName = name;
-        for (; i + 2 < significant.size(); ++i) {
-            if (significant[i].isWord(u"START") && significant[i + 1].isWord(u"WITH"))
-                result.sequenceStart = significant[i + 2].text.toLongLong();
-            if (significant[i].isWord(u"INCREMENT") && significant[i + 1].isWord(u"BY"))
-                result.sequenceIncrement = significant[i + 2].text.toLongLong();
-        }
-        if (name.isEmpty() || result.sequenceIncrement == 0)
-            unsupported(QStringLiteral("CREATE SEQUENCE"), oracleSql);
-        return result;
-    }
+    const QString second = firstWord(tokens, 2);
+    if (head == QLatin1String("CREATE") && second == QLatin1String("SEQUENCE"))
+        return translateSequence(tokens, oracleSql);
     if (head == QLatin1String("CREATE") &&
-        (firstWord(tokens, 2) == QLatin1String("VIEW") ||
-         (firstWord(tokens, 2) == QLatin1String("OR") &&
+        (second == QLatin1String("VIEW") ||
+         (second == QLatin1String("OR") &&
           (firstWord(tokens, 4) == QLatin1String("VIEW") || firstWord(tokens, 5) == QLatin1String("VIEW")))))
         return translateView(tokens, oracleSql, catalog);
-
     if (head == QLatin1String("SELECT") || head == QLatin1String("(") || head == QLatin1String("INSERT") ||
-        head == QLatin1String("UPDATE") || head == QLatin1String("DELETE")) {
-        QString text;
-        for (const Tok& t : tokens)
-            text += t.text;
-        const sql::Statement statement = sql::parseStatement(text, oracleSql);
-        sql::Compiled compiled = sql::compileStatement(statement, catalog, oracleSql);
-        result.kind = statement.kind == sql::Statement::Kind::Query ? Kind::Select : Kind::Exec;
-        result.writes = result.kind == Kind::Exec || compiled.callsWriter;
-        result.sql = std::move(compiled.sql);
-        result.columnNames = std::move(compiled.columnNames);
-        result.columnTypes = std::move(compiled.columnTypes);
-        return result;
-    }
-
-    static const QSet<QString> definitions{QStringLiteral("CREATE"), QStringLiteral("DROP"),
-                                           QStringLiteral("ALTER")};
-    if (!definitions.contains(head))
-        unsupported(head, oracleSql);
-    if (head == QLatin1String("CREATE") && firstWord(tokens, 2) == QLatin1String("TABLE"))
-        for (const Tok& t : tokens)
-            if (t.isWord(u"SELECT"))
-                unsupported(QStringLiteral("CREATE TABLE ... AS SELECT"), oracleSql);
-    result.kind = Kind::Exec;
-    for (const Tok& t : NameRewriter(tokens, oracleSql).run())
-        result.sql += t.text;
-    return result;
+        head == QLatin1String("UPDATE") || head == QLatin1String("DELETE"))
+        return translateQueryOrDml(tokens, oracleSql, catalog);
+    return translateDefinition(tokens, oracleSql, head);
 }
 
 } // namespace db

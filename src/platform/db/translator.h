@@ -33,6 +33,9 @@ struct TranslatedStatement
     // Writes to the database's tables: DML, a block holding DML, a call of a routine that writes.
     // Such a statement takes the write lock before it reads when no transaction holds it yet.
     bool writes = false;
+    // Non-zero when the statement draws a sequence once per row for several references
+    // (Compiled::sequenceStatement): the connection forgets that statement's rows before each run.
+    qint64 sequenceStatement = 0;
     QString sequenceName; // CreateSequence: "SCHEMA.NAME", upper case
     qint64 sequenceStart = 1;
     qint64 sequenceIncrement = 1;

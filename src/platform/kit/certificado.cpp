@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <memory>
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
@@ -109,6 +110,32 @@ DadosCertificado lerCertificado(const QString& caminho, const QString& senha)
     dados.validoDe = paraData(X509_get0_notBefore(certificado));
     dados.validoAte = paraData(X509_get0_notAfter(certificado));
     return dados;
+}
+
+CredenciaisTls credenciaisTls(const QString& caminho, const QString& senha)
+{
+    const ConteudoPkcs12 pkcs12 = abrirPkcs12(caminho, senha);
+    if (!pkcs12.chave)
+        throw ErroKit(QStringLiteral("O certificado digital não contém a chave privada"));
+    const auto der = [](auto* objeto, auto converter) {
+        unsigned char* dados = nullptr;
+        const int tamanho = converter(objeto, &dados);
+        QByteArray bytes;
+        if (tamanho > 0) {
+            bytes = QByteArray(reinterpret_cast<const char*>(dados), tamanho);
+            OPENSSL_cleanse(dados, size_t(tamanho));
+        }
+        OPENSSL_free(dados);
+        return bytes;
+    };
+    CredenciaisTls credenciais;
+    credenciais.certificado = QSslCertificate(der(pkcs12.certificado.get(), i2d_X509), QSsl::Der);
+    QByteArray chave = der(pkcs12.chave.get(), i2d_PrivateKey);
+    credenciais.chave = QSslKey(chave, QSsl::Rsa, QSsl::Der, QSsl::PrivateKey);
+    chave.fill('\0');
+    if (credenciais.certificado.isNull() || credenciais.chave.isNull())
+        throw ErroKit(QStringLiteral("O certificado digital não pode ser usado na conexão segura (somente chaves RSA)"));
+    return credenciais;
 }
 
 QByteArray assinarRsaSha1(const QByteArray& dados, const QString& caminho, const QString& senha)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 
 namespace kit {
@@ -18,6 +20,16 @@ struct DadosCertificado
 // encontrado: <file name>" for a missing or unreadable file and "Senha do certificado digital
 // inválida" for a wrong password; the password never appears in a message.
 DadosCertificado lerCertificado(const QString& caminho, const QString& senha);
+
+// The certificate and private key of a PKCS#12 file for a TLS connection (the company's
+// certificate authenticates the kit to the tax authority). The key lives in memory only: nothing
+// of it is written, logged or shown. Raises as lerCertificado does.
+struct CredenciaisTls
+{
+    QSslCertificate certificado;
+    QSslKey chave;
+};
+CredenciaisTls credenciaisTls(const QString& caminho, const QString& senha);
 
 // The RSA-SHA1 signature of `dados` with the PKCS#12 file's private key (the contingency QR code
 // signs the access key with it). Raises as lerCertificado does.

@@ -2,9 +2,12 @@
 
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
+#include "platform/kit/diario_kit.h"
 #include "platform/kit/documento_auxiliar.h"
 #include "platform/kit/erro_kit.h"
+#include "platform/kit/identificacao.h"
 #include "platform/kit/mdfe_xml.h"
+#include "platform/kit/mensagens_sefaz.h"
 #include "platform/kit/smtp_envio.h"
 #include "platform/report/output.h"
 
@@ -12,9 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSettings>
@@ -48,68 +48,40 @@ QString pastaPadrao(const QString& subpasta)
                          QString());
 }
 
-QString subpastaDoTipo(sim::Componente tipo)
+QString subpastaDoTipo(TipoDocumento tipo)
 {
     switch (tipo) {
-    case sim::Componente::MDFe:
+    case TipoDocumento::MDFe:
         return QStringLiteral("mdfe");
-    case sim::Componente::CTe:
+    case TipoDocumento::CTe:
         return QStringLiteral("cte");
-    case sim::Componente::NFe:
+    case TipoDocumento::NFe:
         break;
     }
     return QStringLiteral("nfe");
 }
 
-bool ligado(const QSettings& ini, const QString& chave)
+QString caminhoDoIni(const QString& caminho, const QString& base)
 {
-    return ini.value(chave, QStringLiteral("1")).toString().trimmed() != QLatin1String("0");
+    return caminho.isEmpty() || !QDir::isRelativePath(caminho) ? caminho : QDir(base).filePath(caminho);
 }
 
-sim::Componente componenteDoTexto(const QString& texto)
+// The authorities a PEM file lists; a file named and not readable, or without a certificate, is a
+// configuration that would only fail later at every call.
+QList<QSslCertificate> lerAutoridades(const QString& arquivo)
 {
-    const QString t = texto.toLower().remove(QLatin1Char('-'));
-    if (t == QLatin1String("mdfe"))
-        return sim::Componente::MDFe;
-    if (t == QLatin1String("cte"))
-        return sim::Componente::CTe;
-    return sim::Componente::NFe;
-}
-
-sim::Resultado::Tipo tipoDoTexto(const QString& texto)
-{
-    static const QHash<QString, sim::Resultado::Tipo> tipos = {
-        {QStringLiteral("autorizar"), sim::Resultado::Autorizar},
-        {QStringLiteral("rejeitar"), sim::Resultado::Rejeitar},
-        {QStringLiteral("denegar"), sim::Resultado::Denegar},
-        {QStringLiteral("emprocessamento"), sim::Resultado::EmProcessamento},
-        {QStringLiteral("duplicidade"), sim::Resultado::Duplicidade},
-        {QStringLiteral("excecao"), sim::Resultado::Excecao},
-        {QStringLiteral("erro"), sim::Resultado::Erro},
-        {QStringLiteral("respostaperdida"), sim::Resultado::RespostaPerdida},
-        {QStringLiteral("epec468"), sim::Resultado::Epec468},
-        {QStringLiteral("omitirdorecibo"), sim::Resultado::OmitirDoRecibo},
-    };
-    return tipos.value(texto.toLower(), sim::Resultado::Autorizar);
-}
-
-sim::Resultado resultadoDoJson(const QJsonObject& json)
-{
-    sim::Resultado resultado;
-    resultado.tipo = tipoDoTexto(json.value(QStringLiteral("tipo")).toString());
-    resultado.cStat = json.value(QStringLiteral("cStat")).toString();
-    resultado.xMotivo = json.value(QStringLiteral("xMotivo")).toString();
-    resultado.mensagem = json.value(QStringLiteral("mensagem")).toString();
-    resultado.consultas = json.value(QStringLiteral("consultas")).toInt();
-    resultado.atrasoMs = json.value(QStringLiteral("atrasoMs")).toInt();
-    if (json.contains(QStringLiteral("depois")))
-        resultado.depois = std::make_shared<sim::Resultado>(resultadoDoJson(json.value(QStringLiteral("depois")).toObject()));
-    return resultado;
+    QFile pem(arquivo);
+    if (!pem.open(QIODevice::ReadOnly))
+        throw ErroKit(QStringLiteral("Arquivo de autoridades certificadoras não encontrado: %1").arg(arquivo));
+    const QList<QSslCertificate> autoridades = QSslCertificate::fromData(pem.readAll(), QSsl::Pem);
+    if (autoridades.isEmpty())
+        throw ErroKit(QStringLiteral("O arquivo %1 não contém certificados de autoridades (PEM)").arg(arquivo));
+    return autoridades;
 }
 
 } // namespace
 
-ComponenteBase::ComponenteBase(sim::Componente tipo) : m_tipo(tipo)
+ComponenteBase::ComponenteBase(TipoDocumento tipo) : m_tipo(tipo), m_enderecos(tipo)
 {
     const QString sub = subpastaDoTipo(tipo);
     m_diretorioXml = pastaPadrao(sub + QStringLiteral("/xml"));
@@ -126,7 +98,7 @@ void ComponenteBase::LoadConfig(const QString& caminhoIni)
                      ? Ambiente::Producao
                      : Ambiente::Homologacao;
     definirModoInicial(ini.value(QStringLiteral("Kit/ModoOperacao"), QStringLiteral("0")).toInt());
-    const QString chaveXml = m_tipo == sim::Componente::CTe ? QStringLiteral("Kit/DiretorioXmlTomadorServico")
+    const QString chaveXml = m_tipo == TipoDocumento::CTe ? QStringLiteral("Kit/DiretorioXmlTomadorServico")
                                                             : QStringLiteral("Kit/DiretorioXmlDestinatario");
     const QString pastaXml = ini.value(chaveXml).toString();
     if (!pastaXml.isEmpty())
@@ -138,88 +110,50 @@ void ComponenteBase::LoadConfig(const QString& caminhoIni)
     m_copias = qMax(1, ini.value(QStringLiteral("Kit/Copias"), 1).toInt());
     m_delimitadorDamdfe = ini.value(QStringLiteral("Kit/DelimitadorDamdfe"), QStringLiteral("|")).toString();
     const QString autoridades = ini.value(QStringLiteral("Kit/AutoridadesCertificadorasEmail")).toString();
-    m_autoridadesEmail = autoridades.isEmpty() || !QDir::isRelativePath(autoridades) ? autoridades
-                                                                                     : QDir(base).filePath(autoridades);
-    m_validarChave = ligado(ini, QStringLiteral("Simulador/ValidarChave"));
-    m_validarAmbiente = ligado(ini, QStringLiteral("Simulador/ValidarAmbiente"));
-    m_validarEmitente = ligado(ini, QStringLiteral("Simulador/ValidarEmitente"));
-    m_validarModo = ligado(ini, QStringLiteral("Simulador/ValidarModo"));
-    m_validarAssinatura = ligado(ini, QStringLiteral("Simulador/ValidarAssinatura"));
-    m_csrt = ini.value(QStringLiteral("Simulador/CSRT")).toString();
-
-    sim::SefazSimulada& autoridade = sefaz();
-    const QString estado = ini.value(QStringLiteral("Simulador/Estado")).toString();
-    if (!estado.isEmpty())
-        autoridade.abrirEstado(QDir::isRelativePath(estado) ? QDir(base).filePath(estado) : estado);
-    const QString fuso = ini.value(QStringLiteral("Simulador/Fuso")).toString().trimmed();
-    if (!fuso.isEmpty()) {
-        const QDateTime referencia = QDateTime::fromString(QStringLiteral("2000-01-01T00:00:00") + fuso, Qt::ISODate);
-        if (referencia.isValid())
-            autoridade.dados().fusoSegundos = referencia.offsetFromUtc();
-    }
-    const QString relogio = ini.value(QStringLiteral("Simulador/Relogio")).toString().trimmed();
-    if (!relogio.isEmpty())
-        autoridade.roteiro().relogio(QDateTime::fromString(relogio, Qt::ISODate));
-    const QString cenario = ini.value(QStringLiteral("Simulador/Cenario")).toString();
-    if (!cenario.isEmpty())
-        aplicarCenario(QDir::isRelativePath(cenario) ? QDir(base).filePath(cenario) : cenario);
+    m_autoridadesEmail = caminhoDoIni(autoridades, base);
+    m_enderecos.ler(ini);
+    const int segundos = ini.value(QStringLiteral("Sefaz/TempoLimite"), 30).toInt();
+    m_conexao.tempoLimiteMs = qBound(1, segundos > 0 ? segundos : 30, 600) * 1000;
+    // Read at each call: a file that is missing now (the authority's certificate not yet made)
+    // fails the calls, not the component's set-up.
+    m_autoridadesSefaz = caminhoDoIni(ini.value(QStringLiteral("Sefaz/AutoridadesCertificadoras")).toString(), base);
+    m_arquivoIni = caminhoIni;
     m_configurado = true;
-}
-
-void ComponenteBase::aplicarCenario(const QString& arquivo)
-{
-    QFile leitura(arquivo);
-    if (!leitura.open(QIODevice::ReadOnly))
-        throw ErroKit(QStringLiteral("Cenário do simulador não encontrado: %1").arg(arquivo));
-    QJsonParseError erro;
-    const QJsonObject cenario = QJsonDocument::fromJson(leitura.readAll(), &erro).object();
-    if (erro.error != QJsonParseError::NoError)
-        throw ErroKit(QStringLiteral("Cenário do simulador inválido (%1): %2").arg(arquivo, erro.errorString()));
-    sim::Roteiro& roteiro = sefaz().roteiro();
-    if (cenario.contains(QStringLiteral("relogio")))
-        roteiro.relogio(QDateTime::fromString(cenario.value(QStringLiteral("relogio")).toString(), Qt::ISODate));
-    for (const QJsonValue& valor : cenario.value(QStringLiteral("status")).toArray()) {
-        const QJsonObject s = valor.toObject();
-        roteiro.status(componenteDoTexto(s.value(QStringLiteral("componente")).toString()),
-                       s.value(QStringLiteral("uf")).toString(), s.value(QStringLiteral("servico")).toString(),
-                       s.value(QStringLiteral("cStat")).toString(), s.value(QStringLiteral("xMotivo")).toString(),
-                       s.value(QStringLiteral("indisponivel")).toBool());
-    }
-    for (const QJsonValue& valor : cenario.value(QStringLiteral("regras")).toArray()) {
-        const QJsonObject r = valor.toObject();
-        roteiro.proxima(componenteDoTexto(r.value(QStringLiteral("componente")).toString()),
-                        r.value(QStringLiteral("operacao")).toString(), r.value(QStringLiteral("chave")).toString(),
-                        resultadoDoJson(r.value(QStringLiteral("resultado")).toObject()),
-                        r.value(QStringLiteral("vezes")).toInt(1));
-    }
 }
 
 void ComponenteBase::exigirConfigurado() const
 {
     if (!m_configurado)
-        throw ErroKit(QStringLiteral("Componente %1 não configurado").arg(sim::nomeComponente(m_tipo)));
+        throw ErroKit(QStringLiteral("Componente %1 não configurado").arg(nomeTipo(m_tipo)));
 }
 
-sim::Contexto ComponenteBase::contexto(bool ignorarModo) const
+QString ComponenteBase::chamarSefaz(OperacaoSefaz operacao, const QString& mensagem, bool ignorarModo)
 {
-    sim::Contexto c;
-    c.componente = m_tipo;
-    c.ambiente = int(m_ambiente);
-    c.cnpj = sim::somenteDigitos(m_cnpj);
-    c.uf = m_uf;
-    c.modo = modoAtual();
-    c.ignorarModo = ignorarModo;
-    c.diretorioXml = m_diretorioXml;
-    c.validarChave = m_validarChave;
-    c.validarAmbiente = m_validarAmbiente;
-    c.validarEmitente = m_validarEmitente;
-    c.validarModo = m_validarModo;
-    c.validarAssinatura = m_validarAssinatura;
-    c.csrt = m_csrt;
-    return c;
+    exigirConfigurado();
+    const ServicoSefaz* servico = servicoSefaz(m_tipo, operacao);
+    if (!servico)
+        throw ErroKit(QStringLiteral("A SEFAZ não oferece esse serviço para o %1").arg(nomeTipo(m_tipo)));
+    const QString autorizador = m_enderecos.autorizador(m_uf, ignorarModo ? QString() : servicoDoModo());
+    const QUrl url = m_enderecos.url(autorizador, m_ambiente, servico->nome);
+    const QString secao = EnderecosSefaz::secao(autorizador, m_ambiente);
+    if (url.isEmpty() || !url.isValid())
+        throw ErroKit(QStringLiteral("Endereço do serviço %1 da SEFAZ %2 não configurado: informe-o na seção [%3] de %4")
+                          .arg(servico->nome, autorizador, secao, QFileInfo(m_arquivoIni).fileName()));
+    if (url.scheme() != QLatin1String("https"))
+        throw ErroKit(QStringLiteral("O endereço do serviço %1 na seção [%2] precisa ser https: %3")
+                          .arg(servico->nome, secao, url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    const CredenciaisTls credenciais = credenciaisTls(m_certificado, m_senhaCertificado);
+    ConexaoSefaz conexao = m_conexao;
+    if (!m_autoridadesSefaz.isEmpty())
+        conexao.autoridades = lerAutoridades(m_autoridadesSefaz);
+    try {
+        return kit::chamarSefaz(*servico, url, codigoUF(m_uf), mensagem, credenciais, conexao);
+    } catch (const FalhaSefaz& falha) {
+        return falha.textoExcecao();
+    }
 }
 
-void ComponenteBase::registrarNoLog(const sim::Chamada& chamada) const
+void ComponenteBase::registrarNoLog(const Chamada& chamada) const
 {
     if (m_diretorioLog.isEmpty())
         return;
@@ -232,7 +166,7 @@ void ComponenteBase::registrarNoLog(const sim::Chamada& chamada) const
     for (const QString& argumento : chamada.argumentos)
         argumentos.append(argumento.size() > 200 ? argumento.left(200) + QStringLiteral("...") : argumento);
     const QString linha = QStringLiteral("%1 %2 %3(%4) -> %5\n")
-                              .arg(chamada.quando.toString(Qt::ISODate), sim::nomeComponente(chamada.componente),
+                              .arg(chamada.quando.toString(Qt::ISODate), nomeTipo(chamada.componente),
                                    chamada.operacao, argumentos.join(QStringLiteral("; ")),
                                    chamada.erro.isEmpty() ? chamada.resposta.left(300)
                                                           : QStringLiteral("erro: ") + chamada.erro);
@@ -246,8 +180,8 @@ QString ComponenteBase::executar(const QString& operacao, const QStringList& arg
     if (operacaoEmAndamento())
         throw ErroKit(QStringLiteral("Operação do kit já em andamento"));
     operacaoEmAndamento() = true;
-    sim::Chamada chamada;
-    chamada.quando = sefaz().agora();
+    Chamada chamada;
+    chamada.quando = QDateTime::currentDateTime();
     chamada.componente = m_tipo;
     chamada.operacao = operacao;
     chamada.argumentos = argumentos;
@@ -256,7 +190,7 @@ QString ComponenteBase::executar(const QString& operacao, const QStringList& arg
     } catch (const platform::Error& erro) {
         operacaoEmAndamento() = false;
         chamada.erro = erro.message();
-        sefaz().dados().diario.append(chamada);
+        DiarioKit::atual().registrar(chamada);
         registrarNoLog(chamada);
         throw;
     } catch (...) {
@@ -264,7 +198,7 @@ QString ComponenteBase::executar(const QString& operacao, const QStringList& arg
         throw;
     }
     operacaoEmAndamento() = false;
-    sefaz().dados().diario.append(chamada);
+    DiarioKit::atual().registrar(chamada);
     registrarNoLog(chamada);
     return chamada.resposta;
 }
@@ -291,9 +225,9 @@ QString ComponenteBase::incluirQrCodeMDFe(const QString& mdfeAssinado) const
 
 void ComponenteBase::trocarModo(int modo, const std::function<void()>& aplicar)
 {
-    const auto falha = sefaz().dados().falhasTrocaModo.constFind(int(m_tipo));
-    if (falha != sefaz().dados().falhasTrocaModo.constEnd() && modo != modoAtual())
-        throw ErroKit(*falha);
+    const QString falha = DiarioKit::atual().falhaTrocaModo(m_tipo);
+    if (!falha.isEmpty() && modo != modoAtual())
+        throw ErroKit(falha);
     aplicar();
 }
 
@@ -311,7 +245,9 @@ QString ComponenteBase::StatusServico()
 {
     return executar(QStringLiteral("StatusServico"), {}, [this] {
         exigirConfigurado();
-        return sim::statusServico(sefaz(), contexto());
+        const QString local = statusSemSefaz();
+        return local.isEmpty() ? chamarSefaz(OperacaoSefaz::Status, mensagemStatus(m_tipo, tpAmb(), codigoUF(m_uf)))
+                               : local;
     });
 }
 
@@ -333,7 +269,7 @@ void ComponenteBase::enviarEmail(const QString& endereco, const QStringList& ane
         if (!anexo.trimmed().isEmpty())
             mensagem.anexos.append(anexo);
 
-    sim::Email registro;
+    Email registro;
     registro.servidor = m_smtp;
     registro.porta = m_porta;
     registro.remetente = m_remetente;
@@ -352,18 +288,18 @@ void ComponenteBase::enviarEmail(const QString& endereco, const QStringList& ane
     }
     try {
         for (const QString& destino : mensagem.para) {
-            const auto falha = sefaz().dados().falhasEmail.constFind(destino.toLower());
-            if (falha != sefaz().dados().falhasEmail.constEnd())
-                throw ErroKit(QStringLiteral("Falha no envio de e-mail para %1: %2").arg(destino, *falha));
+            const QString falha = DiarioKit::atual().falhaEmail(destino);
+            if (!falha.isEmpty())
+                throw ErroKit(QStringLiteral("Falha no envio de e-mail para %1: %2").arg(destino, falha));
         }
         enviarEmailSmtp(mensagem);
         registro.enviado = true;
     } catch (const ErroKit& erro) {
         registro.erro = erro.message();
-        sefaz().dados().caixaSaida.append(registro);
+        DiarioKit::atual().registrar(registro);
         throw;
     }
-    sefaz().dados().caixaSaida.append(registro);
+    DiarioKit::atual().registrar(registro);
 }
 
 void ComponenteBase::exportarPdf(const QString& xml, const QString& layout, const QString& arquivoPdf, int formato)
@@ -374,20 +310,18 @@ void ComponenteBase::exportarPdf(const QString& xml, const QString& layout, cons
         throw ErroKit(QStringLiteral("Arquivo de layout não encontrado: %1").arg(layout));
     if (arquivoPdf.trimmed().isEmpty())
         throw ErroKit(QStringLiteral("Arquivo PDF não informado"));
-    const sim::EstadoDocumento estado = sim::estadoDocumento(sefaz(), chaveDoXml(m_tipo, xml));
-    report::writePdf(documentoAuxiliar(m_tipo, xml, estado, m_logotipo), arquivoPdf);
+    report::writePdf(documentoAuxiliar(m_tipo, xml, arquivos().estado(xml), m_logotipo), arquivoPdf);
 }
 
 void ComponenteBase::imprimir(const QString& xml, const QString& layout, const QString& impressora)
 {
     if (!layout.trimmed().isEmpty() && !QFileInfo(QDir::fromNativeSeparators(layout)).isFile())
         throw ErroKit(QStringLiteral("Arquivo de layout não encontrado: %1").arg(layout));
-    const auto falha = sefaz().dados().falhasImpressao.constFind(impressora);
-    if (falha != sefaz().dados().falhasImpressao.constEnd())
-        throw ErroKit(*falha);
+    const QString falha = DiarioKit::atual().falhaImpressao(impressora);
+    if (!falha.isEmpty())
+        throw ErroKit(falha);
     const QString chave = chaveDoXml(m_tipo, xml);
-    const report::Document documento =
-        documentoAuxiliar(m_tipo, xml, sim::estadoDocumento(sefaz(), chave), m_logotipo);
+    const report::Document documento = documentoAuxiliar(m_tipo, xml, arquivos().estado(xml), m_logotipo);
     // A test's print capture (or an empty printer name) prints through the report layer's handler;
     // a named printer must exist.
     if (impressora.isEmpty() || report::printHandler()) {
@@ -401,7 +335,7 @@ void ComponenteBase::imprimir(const QString& xml, const QString& layout, const Q
         impressoraQt.setCopyCount(m_copias);
         report::print(documento, impressoraQt);
     }
-    sefaz().dados().impressoes.append({m_tipo, impressora, chave, layout, m_copias});
+    DiarioKit::atual().registrar(Impressao{m_tipo, impressora, chave, layout, m_copias});
 }
 
 } // namespace kit

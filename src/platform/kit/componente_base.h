@@ -2,8 +2,11 @@
 
 // Inside the kit: what the three components share.
 
-#include "platform/kit/autoridade.h"
+#include "platform/kit/arquivos_kit.h"
+#include "platform/kit/cliente_sefaz.h"
 #include "platform/kit/componentes.h"
+#include "platform/kit/diario_kit.h"
+#include "platform/kit/servicos_sefaz.h"
 
 #include <QStringList>
 #include <functional>
@@ -13,7 +16,7 @@ namespace kit {
 class ComponenteBase : public virtual IComponenteKit
 {
 public:
-    explicit ComponenteBase(sim::Componente tipo);
+    explicit ComponenteBase(TipoDocumento tipo);
 
     void LoadConfig(const QString& caminhoIni) override;
     void setAtualizarArquivoServidores(bool atualizar) override { m_atualizarServidores = atualizar; }
@@ -44,28 +47,40 @@ public:
     void setMensagem(const QString& mensagem) override { m_mensagem = mensagem; }
 
 protected:
-    sim::SefazSimulada& sefaz() const { return sim::SefazSimulada::atual(); }
-    sim::Componente tipo() const { return m_tipo; }
+    TipoDocumento tipo() const { return m_tipo; }
     virtual int modoAtual() const = 0;
     virtual void definirModoInicial(int modo) = 0;
-    // The folder where the authority leaves the kind's authorised XML, ending with "/".
+    // The authority's contingency service the current mode sends to ("SVC-AN", "SVC-RS", "SVC-SP",
+    // "EPEC"); empty for the normal one.
+    virtual QString servicoDoModo() const { return {}; }
+    // The status the kit answers itself for a mode that needs no service (offline contingency);
+    // empty when the authority is asked.
+    virtual QString statusSemSefaz() const { return {}; }
+    // The folder where the kind's authorised XML is left, ending with "/".
     QString diretorioXml() const { return m_diretorioXml; }
     QString diretorioTemplates() const { return m_diretorioTemplates; }
+    ArquivosKit arquivos() const { return ArquivosKit(m_tipo, m_diretorioXml); }
+    // The environment as the documents write it: 1 production, 2 homologation.
+    int tpAmb() const { return m_ambiente == Ambiente::Producao ? 1 : 2; }
 
     // Raises "Componente <kind> não configurado" when LoadConfig never ran.
     void exigirConfigurado() const;
-    sim::Contexto contexto(bool ignorarModo = false) const;
 
     // Runs one kit operation: refuses a call made while another is running, records it in the
     // journal (arguments as given, never a password) and its reply or raised message.
     QString executar(const QString& operacao, const QStringList& argumentos, const std::function<QString()>& trabalho);
     void executarSemRetorno(const QString& operacao, const QStringList& argumentos, const std::function<void()>& trabalho);
 
+    // One call of the authority's service of `operacao`: the state's service (or the mode's
+    // contingency service, unless `ignorarModo`), the company's certificate on the connection.
+    // Returns the reply document, or the EXCEPTION text when the call got no readable answer. A
+    // service without an address, or a certificate that cannot be opened, raises.
+    QString chamarSefaz(OperacaoSefaz operacao, const QString& mensagem, bool ignorarModo = false);
+
     QString assinar(const QString& xml, const QString& elemento);
     // The QR code group of a signed manifest, signed with the component's certificate in
     // contingency.
     QString incluirQrCodeMDFe(const QString& mdfeAssinado) const;
-    // Signs every `elemento` of the text with the component's certificate.
     void trocarModo(int modo, const std::function<void()>& aplicar);
 
     // Sends the e-mail settings' message with the attachments, to `endereco` when given, else to
@@ -76,10 +91,9 @@ protected:
     void imprimir(const QString& xml, const QString& layout, const QString& impressora);
 
 private:
-    void registrarNoLog(const sim::Chamada& chamada) const;
-    void aplicarCenario(const QString& arquivo);
+    void registrarNoLog(const Chamada& chamada) const;
 
-    sim::Componente m_tipo;
+    TipoDocumento m_tipo;
     bool m_configurado = false;
     bool m_atualizarServidores = false;
     QString m_cnpj;
@@ -93,12 +107,10 @@ private:
     QString m_diretorioLog;
     int m_copias = 1;
     QString m_delimitadorDamdfe = QStringLiteral("|");
-    bool m_validarChave = true;
-    bool m_validarAmbiente = true;
-    bool m_validarEmitente = true;
-    bool m_validarModo = true;
-    bool m_validarAssinatura = true;
-    QString m_csrt;
+    EnderecosSefaz m_enderecos;
+    ConexaoSefaz m_conexao;
+    QString m_autoridadesSefaz;
+    QString m_arquivoIni;
 
     QString m_smtp;
     int m_porta = 25;

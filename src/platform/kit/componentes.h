@@ -19,9 +19,14 @@
 //
 // Folder properties end with "/", so that callers append a key and a suffix directly.
 // TX2 keys and group names are compared without regard to case.
+//
+// The tax authority is an outside service: its web services (SOAP 1.2 over HTTPS, the company's
+// certificate authenticating the connection), at the addresses of the kit's INI file.
 namespace kit {
 
 enum class Ambiente { Producao = 0, Homologacao = 1 };
+// The kind of document a component handles.
+enum class TipoDocumento { NFe, CTe, MDFe };
 enum class ModoNFe { moNormal = 0, moSVCAN = 1, moSVCRS = 2, moEPEC = 3 };
 enum class ModoCTe { moNormal = 0, moFSDA = 1, moSVCRS = 2, moSVCSP = 3, moEPEC = 4, moNFF = 5 };
 enum class ModoMDFe { moNormal = 0, moContingencia = 1 };
@@ -33,8 +38,8 @@ class IComponenteKit
 public:
     virtual ~IComponenteKit() = default;
 
-    // Reads the kit's settings from the INI file (folders, environment, initial mode, simulator
-    // settings). A missing file raises.
+    // Reads the kit's settings from the INI file (folders, environment, initial mode, the
+    // authority's addresses, time-out and trusted certificate authorities). A missing file raises.
     virtual void LoadConfig(const QString& caminhoIni) = 0;
     virtual void setAtualizarArquivoServidores(bool atualizar) = 0;
     virtual bool AtualizarArquivoServidores() const = 0;
@@ -102,6 +107,9 @@ public:
     virtual void EnviaEmailXMLMDFe(const QString& arquivoXml, const QString& arquivoPdf, const QString& endereco,
                                    const QStringList& outrosAnexos = {}) = 0;
     virtual void ImprimirMDFe(const QString& xml, const QString& layout, const QString& impressora) = 0;
+    // The emitter's manifests the authority still holds open (retConsMDFeNaoEnc), or the
+    // EXCEPTION text.
+    virtual QString ConsultarMDFeNaoEncerrados() = 0;
 };
 
 class IKitNFe : public virtual IComponenteKit

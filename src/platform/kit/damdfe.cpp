@@ -87,7 +87,7 @@ QImage codigoQr(const QString& texto)
 }
 
 void desenharDamdfe(Folha& folha, const QDomElement& info, const QDomDocument& documento,
-                    const sim::EstadoDocumento& estado)
+                    const EstadoLocal& estado)
 {
     const QString chave = info.attribute(QStringLiteral("Id")).mid(4);
     folha.aoNovaPagina = [chave](Folha& f) {

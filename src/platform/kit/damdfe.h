@@ -3,7 +3,7 @@
 // Inside the kit: the DAMDFE's own sections and its QR code.
 
 #include "platform/kit/folha_auxiliar.h"
-#include "platform/kit/sefaz_simulada.h"
+#include "platform/kit/arquivos_kit.h"
 
 #include <QDomDocument>
 #include <QImage>
@@ -19,6 +19,6 @@ QImage codigoQr(const QString& texto);
 // route, the insurance, the documents and the observations, in Brazilian formats; rows grow to hold
 // their texts and the sheet goes on to further pages ("FL" counts them).
 void desenharDamdfe(Folha& folha, const QDomElement& info, const QDomDocument& documento,
-                    const sim::EstadoDocumento& estado);
+                    const EstadoLocal& estado);
 
 } // namespace kit::auxiliar

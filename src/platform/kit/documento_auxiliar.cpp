@@ -18,34 +18,21 @@ QDomElement elementoInfo(const QDomDocument& documento, const QString& nome)
     return documento.elementsByTagName(nome).item(0).toElement();
 }
 
-QString marcaDoEstado(const sim::EstadoDocumento& estado)
-{
-    if (estado.situacao == QLatin1String("CANCELADO"))
-        return QStringLiteral("CANCELADO");
-    if (estado.situacao == QLatin1String("ENCERRADO"))
-        return QStringLiteral("ENCERRADO");
-    if (estado.situacao == QLatin1String("DENEGADO"))
-        return QStringLiteral("DENEGADO");
-    if (estado.situacao == QLatin1String("CONTINGENCIA_REGISTRADA") || estado.situacao == QLatin1String("EPEC_REGISTRADO"))
-        return QStringLiteral("EMITIDO EM CONTINGÊNCIA");
-    return {};
-}
-
-const char* nomeInfo(sim::Componente tipo)
+const char* nomeInfo(TipoDocumento tipo)
 {
     switch (tipo) {
-    case sim::Componente::MDFe:
+    case TipoDocumento::MDFe:
         return "infMDFe";
-    case sim::Componente::CTe:
+    case TipoDocumento::CTe:
         return "infCte";
-    case sim::Componente::NFe:
+    case TipoDocumento::NFe:
         break;
     }
     return "infNFe";
 }
 
 void desenharNFe(Folha& folha, const QDomElement& info, const QDomDocument& documento,
-                 const sim::EstadoDocumento& estado)
+                 const EstadoLocal& estado)
 {
     const QDomElement ide = info.firstChildElement(QStringLiteral("ide"));
     folha.campos({{QStringLiteral("NATUREZA DA OPERAÇÃO"), filho(ide, QStringLiteral("natOp"))},
@@ -99,7 +86,7 @@ void desenharNFe(Folha& folha, const QDomElement& info, const QDomDocument& docu
 }
 
 void desenharCTe(Folha& folha, const QDomElement& info, const QDomDocument& documento,
-                 const sim::EstadoDocumento& estado)
+                 const EstadoLocal& estado)
 {
     const QDomElement ide = info.firstChildElement(QStringLiteral("ide"));
     folha.campos({{QStringLiteral("MODELO"), filho(ide, QStringLiteral("mod"))},
@@ -149,16 +136,16 @@ void desenharCTe(Folha& folha, const QDomElement& info, const QDomDocument& docu
 
 } // namespace
 
-QString chaveDoXml(sim::Componente tipo, const QString& xml)
+QString chaveDoXml(TipoDocumento tipo, const QString& xml)
 {
     QDomDocument documento;
     if (!documento.setContent(semDeclaracao(xml)))
         return {};
     const QString id = elementoInfo(documento, QString::fromLatin1(nomeInfo(tipo))).attribute(QStringLiteral("Id"));
-    return id.mid(tipo == sim::Componente::MDFe ? 4 : 3);
+    return id.mid(tipo == TipoDocumento::MDFe ? 4 : 3);
 }
 
-report::Document documentoAuxiliar(sim::Componente tipo, const QString& xml, const sim::EstadoDocumento& estado,
+report::Document documentoAuxiliar(TipoDocumento tipo, const QString& xml, const EstadoLocal& estado,
                                    const QString& logotipo)
 {
     if (xml.trimmed().isEmpty())
@@ -169,13 +156,13 @@ report::Document documentoAuxiliar(sim::Componente tipo, const QString& xml, con
     const QDomElement info = elementoInfo(documento, QString::fromLatin1(nomeInfo(tipo)));
     if (info.isNull())
         throw ErroKit(QStringLiteral("XML inválido: grupo %1 ausente").arg(QString::fromLatin1(nomeInfo(tipo))));
-    const QString chave = info.attribute(QStringLiteral("Id")).mid(tipo == sim::Componente::MDFe ? 4 : 3);
+    const QString chave = info.attribute(QStringLiteral("Id")).mid(tipo == TipoDocumento::MDFe ? 4 : 3);
 
     report::Document resultado;
     Folha folha(resultado);
     const QDomElement emitente = info.firstChildElement(QStringLiteral("emit"));
     switch (tipo) {
-    case sim::Componente::MDFe:
+    case TipoDocumento::MDFe:
         resultado.title = QStringLiteral("DAMDFE ") + chave;
         folha.cabecalho(QStringLiteral("DAMDFE"),
                         QStringLiteral("Documento Auxiliar do Manifesto Eletrônico de Documentos Fiscais"), emitente,
@@ -183,13 +170,13 @@ report::Document documentoAuxiliar(sim::Componente tipo, const QString& xml, con
                         codigoQr(documento.elementsByTagName(QStringLiteral("qrCodMDFe")).item(0).toElement().text()));
         desenharDamdfe(folha, info, documento, estado);
         break;
-    case sim::Componente::NFe:
+    case TipoDocumento::NFe:
         resultado.title = QStringLiteral("DANFE ") + chave;
         folha.cabecalho(QStringLiteral("DANFE"), QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"),
                         emitente, QStringLiteral("enderEmit"), logotipo, chave);
         desenharNFe(folha, info, documento, estado);
         break;
-    case sim::Componente::CTe:
+    case TipoDocumento::CTe:
         resultado.title = QStringLiteral("DACTE ") + chave;
         folha.cabecalho(QStringLiteral("DACTE"),
                         QStringLiteral("Documento Auxiliar do Conhecimento de Transporte Eletrônico"), emitente,
@@ -197,7 +184,7 @@ report::Document documentoAuxiliar(sim::Componente tipo, const QString& xml, con
         desenharCTe(folha, info, documento, estado);
         break;
     }
-    const QString marca = marcaDoEstado(estado);
+    const QString marca = estado.marca;
     if (!marca.isEmpty())
         folha.marca(marca, 120, QColor(200, 0, 0));
     if (filho(info, QStringLiteral("ide/tpAmb")) == QLatin1String("2"))

@@ -1,6 +1,6 @@
 #include "platform/kit/folha_auxiliar.h"
 
-#include "platform/kit/autoridade.h"
+#include "platform/kit/identificacao.h"
 #include "platform/report/code128.h"
 
 #include <QDateTime>
@@ -66,7 +66,7 @@ QString dataHora(const QString& texto)
 
 QString cnpjFormatado(const QString& texto)
 {
-    const QString d = sim::somenteDigitos(texto);
+    const QString d = somenteDigitos(texto);
     if (d.size() != texto.trimmed().size())
         return texto; // already formatted, or not a document number
     if (d.size() == 14)
@@ -110,12 +110,12 @@ QString enderecoDe(const QDomElement& endereco)
     return partes.join(QStringLiteral(", "));
 }
 
-QString protocoloAutorizacao(const QDomDocument& documento, const sim::EstadoDocumento& estado)
+QString protocoloAutorizacao(const QDomDocument& documento, const EstadoLocal& estado)
 {
     const QDomElement infProt = documento.elementsByTagName(QStringLiteral("infProt")).item(0).toElement();
     QString nProt = infProt.firstChildElement(QStringLiteral("nProt")).text();
     QString dhRecbto = infProt.firstChildElement(QStringLiteral("dhRecbto")).text();
-    if (nProt.isEmpty() && estado.situacao == QLatin1String("AUTORIZADO")) {
+    if (nProt.isEmpty() && !estado.nProt.isEmpty()) {
         nProt = estado.nProt;
         dhRecbto = estado.dhRecbto;
     }

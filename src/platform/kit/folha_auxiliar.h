@@ -3,7 +3,7 @@
 // Inside the kit: the page layout of the printed auxiliary documents (DAMDFE, DANFE, DACTE) and
 // the formats they print values in.
 
-#include "platform/kit/sefaz_simulada.h"
+#include "platform/kit/arquivos_kit.h"
 #include "platform/report/document.h"
 
 #include <QDomElement>
@@ -32,7 +32,7 @@ QString documentoDe(const QDomElement& parte);
 QString enderecoDe(const QDomElement& endereco);
 // "<protocol> - <date-time>" of the document's protocol, or of the authority's record of an
 // authorised document; a text saying there is none otherwise.
-QString protocoloAutorizacao(const QDomDocument& documento, const sim::EstadoDocumento& estado);
+QString protocoloAutorizacao(const QDomDocument& documento, const EstadoLocal& estado);
 
 // One cell of a row: its label, its text and its share of the row's width.
 struct Celula

@@ -1,15 +1,18 @@
 #include "platform/kit/kit.h"
 
+#include "platform/kit/assinatura.h"
 #include "platform/kit/componente_base.h"
 #include "platform/kit/erro_kit.h"
+#include "platform/kit/identificacao.h"
 #include "platform/kit/layout_xml.h"
 #include "platform/kit/mdfe_xml.h"
+#include "platform/kit/mensagens_sefaz.h"
 #include "platform/kit/tx2_texto.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QXmlStreamReader>
 
 namespace kit {
 
@@ -20,10 +23,87 @@ QString barras(QString caminho)
     return caminho.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
+QString campo(const QString& xml, const char* nome)
+{
+    const QRegularExpression padrao(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome)));
+    return padrao.match(xml).captured(1);
+}
+
+QString chaveDoDocumento(const QString& xml, const char* prefixo)
+{
+    const QRegularExpression id(QStringLiteral("Id=\"%1([0-9]{44})\"").arg(QLatin1String(prefixo)));
+    return id.match(xml).captured(1);
+}
+
+// A date-time written without its offset takes the separate time zone.
+QString comFuso(const QString& dhEvento, const QString& fuso)
+{
+    static const QRegularExpression semFuso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
+    const QString dh = dhEvento.trimmed();
+    return dh + (semFuso.match(dh).hasMatch() ? fuso.trimmed() : QString());
+}
+
+// A reply of the kit itself, in the authority's shape, for a manifest that does not go to the
+// authority: registered in offline contingency, or refused because its issue mode is not the
+// component's.
+QString respostaLocalMDFe(int tpAmb, const QString& uf, const QString& chave, const QString& cStat,
+                          const QString& xMotivo)
+{
+    const std::optional<int> fuso = fusoDaUF(codigoUF(uf));
+    const QDateTime agora = QDateTime::currentDateTimeUtc().toOffsetFromUtc(fuso.value_or(-3 * 3600));
+    const QString protocolo =
+        chaveBemFormada(chave)
+            ? QStringLiteral("<protMDFe versao=\"3.00\"><infProt><tpAmb>%1</tpAmb><verAplic>KIT</verAplic>"
+                             "<chMDFe>%2</chMDFe><dhRecbto>%3</dhRecbto><cStat>%4</cStat><xMotivo>%5</xMotivo></infProt>"
+                             "</protMDFe>")
+                  .arg(tpAmb)
+                  .arg(chave, agora.toString(Qt::ISODate), cStat, xMotivo.toHtmlEscaped())
+            : QString();
+    return QStringLiteral("<retMDFe versao=\"3.00\" xmlns=\"%1\"><tpAmb>%2</tpAmb><cUF>%3</cUF><verAplic>KIT</verAplic>"
+                          "<cStat>%4</cStat><xMotivo>%5</xMotivo>%6</retMDFe>")
+        .arg(kNamespaceMDFe)
+        .arg(tpAmb)
+        .arg(codigoUF(uf), 2, 10, QLatin1Char('0'))
+        .arg(cStat, xMotivo.toHtmlEscaped(), protocolo);
+}
+
+// What the caller hands over to be sent must at least be XML: a text that is not is a fault of the
+// caller, never a message for the authority.
+void exigirXml(const QString& xml, const char* documento)
+{
+    QXmlStreamReader leitor(xml);
+    while (!leitor.atEnd())
+        leitor.readNext();
+    if (leitor.hasError() || xml.trimmed().isEmpty())
+        throw ErroKit(QStringLiteral("XML do %1 ilegível: %2")
+                          .arg(QLatin1String(documento),
+                               xml.trimmed().isEmpty() ? QStringLiteral("texto vazio") : leitor.errorString()));
+}
+
+bool excecao(const QString& resposta)
+{
+    return resposta.startsWith(QLatin1String("EXCEPTION"));
+}
+
+// A registered cancellation (135 in the event's answer) is left in the XML folder as the signed
+// event with its answer; it marks the printed document.
+void registrarCancelamento(const ArquivosKit& arquivos, const PedidoCancelamento& pedido, const QString& evento,
+                           const QString& resposta)
+{
+    if (excecao(resposta))
+        return;
+    const QString grupo = pedido.tipo == TipoDocumento::CTe ? QStringLiteral("retEventoCTe") : QStringLiteral("retEvento");
+    const QRegularExpression padrao(QStringLiteral("<%1[\\s>].*?</%1>").arg(grupo), QRegularExpression::DotMatchesEverythingOption);
+    const QString retorno = padrao.match(resposta).captured(0);
+    if (campo(retorno, "cStat") == QLatin1String("135"))
+        arquivos.gravarEvento(arquivoCancelamento(pedido.tipo, pedido.chave, pedido.nSeqEvento),
+                              procEventoCancelamento(pedido.tipo, evento, retorno));
+}
+
 class KitMDFe final : public ComponenteBase, public IKitMDFe
 {
 public:
-    KitMDFe() : ComponenteBase(sim::Componente::MDFe) {}
+    KitMDFe() : ComponenteBase(TipoDocumento::MDFe) {}
 
     ModoMDFe ModoOperacao() const override { return m_modo; }
     void setModoOperacao(ModoMDFe modo) override
@@ -51,18 +131,54 @@ public:
             return assinado;
         });
     }
+    // In offline contingency the manifest does not go to the authority: the kit registers it
+    // (signed, in its XML folder) and answers itself. A manifest whose issue mode is not the
+    // component's is refused before it leaves.
     QString EnviarMDFeSincrono(const QString& xmlAssinado) override
     {
         return executar(QStringLiteral("EnviarMDFeSincrono"), {xmlAssinado}, [&] {
             exigirConfigurado();
-            return sim::enviarSincrono(sefaz(), contexto(), xmlAssinado);
+            const QString documento = semDeclaracao(xmlAssinado).trimmed();
+            exigirXml(documento, "MDF-e");
+            const QString chave = chaveDoDocumento(documento, "MDFe");
+            const bool contingencia = m_modo == ModoMDFe::moContingencia;
+            const QString tpEmis = campo(documento, "tpEmis");
+            if (!tpEmis.isEmpty() && tpEmis != (contingencia ? QLatin1String("2") : QLatin1String("1")))
+                return respostaLocalMDFe(tpAmb(), UF(), chave, QStringLiteral("570"),
+                                         QStringLiteral("Rejeicao: tpEmis incompativel com o modo de operacao do componente"));
+            if (contingencia) {
+                arquivos().gravarContingencia(chave, documento);
+                return respostaLocalMDFe(tpAmb(), UF(), chave, QStringLiteral("999"),
+                                         QStringLiteral("MDF-e REGISTRADA em contingencia (999)"));
+            }
+            // Kept before it leaves: an authorisation whose reply is lost still gets its file when a
+            // query reports it.
+            arquivos().guardarAssinados(documento);
+            const QString resposta = chamarSefaz(OperacaoSefaz::Autorizacao, documento);
+            if (!excecao(resposta))
+                arquivos().registrarResposta(resposta);
+            return resposta;
         });
     }
     QString ConsultarMDFe(const QString& chave) override
     {
         return executar(QStringLiteral("ConsultarMDFe"), {chave}, [&] {
             exigirConfigurado();
-            return sim::consultarDocumento(sefaz(), contexto(), chave.trimmed());
+            const QString mensagem = mensagemConsulta(TipoDocumento::MDFe, tpAmb(), chave.trimmed());
+            exigirValido(validarEsquema(mensagem, esquema::kConsSitMDFe));
+            const QString resposta = chamarSefaz(OperacaoSefaz::Consulta, mensagem, true);
+            if (!excecao(resposta))
+                arquivos().registrarResposta(resposta);
+            return resposta;
+        });
+    }
+    QString ConsultarMDFeNaoEncerrados() override
+    {
+        return executar(QStringLiteral("ConsultarMDFeNaoEncerrados"), {}, [&] {
+            exigirConfigurado();
+            const QString mensagem = mensagemNaoEncerrados(tpAmb(), CNPJ());
+            exigirValido(validarEsquema(mensagem, esquema::kConsMDFeNaoEnc));
+            return chamarSefaz(OperacaoSefaz::NaoEncerrados, mensagem, true);
         });
     }
     QString CancelarMDFe(const QString& chave, const QString& protocolo, const QString& justificativa,
@@ -90,7 +206,7 @@ public:
                             pedido.nProt = protocolo.trimmed();
                             pedido.dtEnc = dataEncerramento.trimmed();
                             pedido.cUF = cUF.trimmed().rightJustified(2, QLatin1Char('0'));
-                            pedido.cMun = sim::somenteDigitos(cMun).rightJustified(7, QLatin1Char('0'));
+                            pedido.cMun = somenteDigitos(cMun).rightJustified(7, QLatin1Char('0'));
                             return enviarEvento(pedido);
                         });
     }
@@ -114,6 +230,22 @@ public:
 protected:
     int modoAtual() const override { return int(m_modo); }
     void definirModoInicial(int modo) override { m_modo = modo == 1 ? ModoMDFe::moContingencia : ModoMDFe::moNormal; }
+    // An MDF-e in contingency is issued off-line: there is no service to ask, and the issue is
+    // always possible.
+    QString statusSemSefaz() const override
+    {
+        if (m_modo != ModoMDFe::moContingencia)
+            return {};
+        const int cUF = codigoUF(UF());
+        const QDateTime agora = QDateTime::currentDateTimeUtc().toOffsetFromUtc(fusoDaUF(cUF).value_or(-3 * 3600));
+        return QStringLiteral("<retConsStatServMDFe versao=\"3.00\" xmlns=\"%1\"><tpAmb>%2</tpAmb><verAplic>KIT</verAplic>"
+                              "<cStat>107</cStat><xMotivo>Servico em Operacao (contingencia off-line)</xMotivo>"
+                              "<cUF>%3</cUF><dhRecbto>%4</dhRecbto></retConsStatServMDFe>")
+            .arg(kNamespaceMDFe)
+            .arg(tpAmb())
+            .arg(cUF, 2, 10, QLatin1Char('0'))
+            .arg(agora.toString(Qt::ISODate));
+    }
 
 private:
     static void exigirValido(const QList<FalhaEsquema>& falhas)
@@ -128,13 +260,12 @@ private:
                                     const QString& fuso, const QString& sequencia) const
     {
         exigirConfigurado();
-        static const QRegularExpression semFuso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
         mdfe::PedidoEvento pedido;
         pedido.tpEvento = tpEvento;
         pedido.chave = chave.trimmed();
         pedido.tpAmb = int(ambiente()) + 1;
-        pedido.cnpj = sim::somenteDigitos(CNPJ());
-        pedido.dhEvento = dhEvento.trimmed() + (semFuso.match(dhEvento.trimmed()).hasMatch() ? fuso.trimmed() : QString());
+        pedido.cnpj = somenteDigitos(CNPJ());
+        pedido.dhEvento = comFuso(dhEvento, fuso);
         pedido.nSeqEvento = qMax(1, sequencia.toInt());
         return pedido;
     }
@@ -145,15 +276,10 @@ private:
     {
         const QString assinado = assinar(mdfe::montarEvento(pedido), QStringLiteral("infEvento"));
         exigirValido(mdfe::validarEvento(assinado));
-        const QString resposta = sim::receberEventoMDFe(sefaz(), contexto(), assinado);
-        static const QRegularExpression registrado(QStringLiteral("<cStat>135</cStat>"));
-        if (registrado.match(resposta).hasMatch() && !diretorioXml().isEmpty()) {
-            QDir().mkpath(diretorioXml());
-            QSaveFile arquivo(diretorioXml() + mdfe::arquivoProcEvento(pedido.tpEvento, pedido.chave, pedido.nSeqEvento));
-            if (!arquivo.open(QIODevice::WriteOnly) ||
-                arquivo.write(mdfe::procEvento(assinado, resposta).toUtf8()) < 0 || !arquivo.commit())
-                throw ErroKit(QStringLiteral("Não foi possível gravar o XML do evento em %1").arg(arquivo.fileName()));
-        }
+        const QString resposta = chamarSefaz(OperacaoSefaz::Evento, assinado, true);
+        if (!excecao(resposta) && campo(resposta, "cStat") == QLatin1String("135"))
+            arquivos().gravarEvento(mdfe::arquivoProcEvento(pedido.tpEvento, pedido.chave, pedido.nSeqEvento),
+                                    mdfe::procEvento(assinado, resposta));
         return resposta;
     }
 
@@ -163,7 +289,7 @@ private:
 class KitNFe final : public ComponenteBase, public IKitNFe
 {
 public:
-    KitNFe() : ComponenteBase(sim::Componente::NFe) {}
+    KitNFe() : ComponenteBase(TipoDocumento::NFe) {}
 
     void LoadConfig(const QString& caminhoIni) override
     {
@@ -210,21 +336,29 @@ public:
                             exigirConfigurado();
                             const bool ignorar = m_ignorarModo;
                             m_ignorarModo = false;
-                            return sim::enviarLote(sefaz(), contexto(ignorar), xmlAssinado);
+                            arquivos().guardarAssinados(xmlAssinado);
+                            return chamarSefaz(OperacaoSefaz::Autorizacao, mensagemLoteNFe(lote, xmlAssinado), ignorar);
                         });
     }
     QString ConsultarRecibo(const QString& recibo) override
     {
         return executar(QStringLiteral("ConsultarRecibo"), {recibo}, [&] {
             exigirConfigurado();
-            return sim::consultarRecibo(sefaz(), contexto(), recibo.trimmed());
+            const QString resposta = chamarSefaz(OperacaoSefaz::RetornoAutorizacao, mensagemRecibo(tpAmb(), recibo.trimmed()));
+            if (!excecao(resposta))
+                arquivos().registrarResposta(resposta);
+            return resposta;
         });
     }
     QString ConsultarNF(const QString& chave) override
     {
         return executar(QStringLiteral("ConsultarNF"), {chave}, [&] {
             exigirConfigurado();
-            return sim::consultarDocumento(sefaz(), contexto(), chave.trimmed());
+            const QString resposta =
+                chamarSefaz(OperacaoSefaz::Consulta, mensagemConsulta(TipoDocumento::NFe, tpAmb(), chave.trimmed()));
+            if (!excecao(resposta))
+                arquivos().registrarResposta(resposta);
+            return resposta;
         });
     }
     QString CancelarNFeEvento(const QString& chave, const QString& protocolo, const QString& justificativa,
@@ -234,8 +368,20 @@ public:
         return executar(QStringLiteral("CancelarNFeEvento"),
                         {chave, protocolo, justificativa, dhEvento, QString::number(sequencia), fuso, idLote}, [&] {
                             exigirConfigurado();
-                            return sim::cancelar(sefaz(), contexto(), chave, protocolo, justificativa, dhEvento, fuso,
-                                                 qMax(1, sequencia));
+                            PedidoCancelamento pedido;
+                            pedido.tipo = TipoDocumento::NFe;
+                            pedido.tpAmb = tpAmb();
+                            pedido.cnpj = CNPJ();
+                            pedido.chave = chave.trimmed();
+                            pedido.dhEvento = comFuso(dhEvento, fuso);
+                            pedido.nSeqEvento = qMax(1, sequencia);
+                            pedido.nProt = protocolo.trimmed();
+                            pedido.xJust = justificativa.simplified();
+                            const QString evento = assinar(mensagemCancelamento(pedido), QStringLiteral("infEvento"));
+                            const QString resposta =
+                                chamarSefaz(OperacaoSefaz::Evento, mensagemLoteEventoNFe(idLote, evento));
+                            registrarCancelamento(arquivos(), pedido, evento, resposta);
+                            return resposta;
                         });
     }
     void ExportarDanfe(const QString& lote, const QString& xml, const QString& layout, int formato,
@@ -266,14 +412,30 @@ public:
         return executar(QStringLiteral("InutilizarNF"),
                         {idNota, ano, cnpj, modelo, serie, numeroInicial, numeroFinal, justificativa}, [&] {
                             exigirConfigurado();
-                            return sim::inutilizar(sefaz(), contexto(), ano, cnpj, modelo, serie, numeroInicial,
-                                                   numeroFinal, justificativa);
+                            const QString mensagem =
+                                mensagemInutilizacaoNFe(tpAmb(), codigoUF(UF()), ano, cnpj, modelo, serie, numeroInicial,
+                                                        numeroFinal, justificativa);
+                            return chamarSefaz(OperacaoSefaz::Inutilizacao, assinar(mensagem, QStringLiteral("infInut")));
                         });
     }
 
 protected:
     int modoAtual() const override { return int(m_modo); }
     void definirModoInicial(int modo) override { m_modo = modo >= 0 && modo <= 3 ? ModoNFe(modo) : ModoNFe::moNormal; }
+    QString servicoDoModo() const override
+    {
+        switch (m_modo) {
+        case ModoNFe::moSVCAN:
+            return QStringLiteral("SVC-AN");
+        case ModoNFe::moSVCRS:
+            return QStringLiteral("SVC-RS");
+        case ModoNFe::moEPEC:
+            return QStringLiteral("EPEC");
+        case ModoNFe::moNormal:
+            break;
+        }
+        return {};
+    }
 
 private:
     ModoNFe m_modo = ModoNFe::moNormal;
@@ -283,7 +445,7 @@ private:
 class KitCTe final : public ComponenteBase, public IKitCTe
 {
 public:
-    KitCTe() : ComponenteBase(sim::Componente::CTe) {}
+    KitCTe() : ComponenteBase(TipoDocumento::CTe) {}
 
     ModoCTe ModoOperacao() const override { return m_modo; }
     void setModoOperacao(ModoCTe modo) override
@@ -307,14 +469,23 @@ public:
     {
         return executar(QStringLiteral("EnviarCTSincrono"), {xmlAssinado}, [&] {
             exigirConfigurado();
-            return sim::enviarSincrono(sefaz(), contexto(), xmlAssinado);
+            exigirXml(semDeclaracao(xmlAssinado), "CT-e");
+            arquivos().guardarAssinados(xmlAssinado);
+            const QString resposta = chamarSefaz(OperacaoSefaz::Autorizacao, semDeclaracao(xmlAssinado).trimmed());
+            if (!excecao(resposta))
+                arquivos().registrarResposta(resposta);
+            return resposta;
         });
     }
     QString ConsultarCT(const QString& chave) override
     {
         return executar(QStringLiteral("ConsultarCT"), {chave}, [&] {
             exigirConfigurado();
-            return sim::consultarDocumento(sefaz(), contexto(), chave.trimmed());
+            const QString resposta =
+                chamarSefaz(OperacaoSefaz::Consulta, mensagemConsulta(TipoDocumento::CTe, tpAmb(), chave.trimmed()));
+            if (!excecao(resposta))
+                arquivos().registrarResposta(resposta);
+            return resposta;
         });
     }
     QString CancelarCTEvento(const QString& chave, const QString& protocolo, const QString& justificativa,
@@ -322,8 +493,19 @@ public:
     {
         return executar(QStringLiteral("CancelarCTEvento"), {chave, protocolo, justificativa, dhEvento, sequencia}, [&] {
             exigirConfigurado();
-            return sim::cancelar(sefaz(), contexto(), chave, protocolo, justificativa, dhEvento, QString(),
-                                 qMax(1, sequencia.toInt()));
+            PedidoCancelamento pedido;
+            pedido.tipo = TipoDocumento::CTe;
+            pedido.tpAmb = tpAmb();
+            pedido.cnpj = CNPJ();
+            pedido.chave = chave.trimmed();
+            pedido.dhEvento = dhEvento.trimmed();
+            pedido.nSeqEvento = qMax(1, sequencia.toInt());
+            pedido.nProt = protocolo.trimmed();
+            pedido.xJust = justificativa.simplified();
+            const QString evento = assinar(mensagemCancelamento(pedido), QStringLiteral("infEvento"));
+            const QString resposta = chamarSefaz(OperacaoSefaz::Evento, evento);
+            registrarCancelamento(arquivos(), pedido, evento, resposta);
+            return resposta;
         });
     }
     void ExportarDACTEParaPDF(const QString& xml, const QString& layout, const QString& arquivo, int formato) override
@@ -349,16 +531,29 @@ public:
                          const QString& justificativa) override
     {
         return executar(QStringLiteral("InutilizarCT"),
-                        {ano, cnpj, modelo, serie, numeroInicial, numeroFinal, justificativa}, [&] {
-                            exigirConfigurado();
-                            return sim::inutilizar(sefaz(), contexto(), ano, cnpj, modelo, serie, numeroInicial,
-                                                   numeroFinal, justificativa);
+                        {ano, cnpj, modelo, serie, numeroInicial, numeroFinal, justificativa}, [&]() -> QString {
+                            // The CT-e 4.00 layout has no number disabling: the authority offers no such service.
+                            throw ErroKit(QStringLiteral("A SEFAZ não oferece inutilização de numeração para o CT-e 4.00"));
                         });
     }
 
 protected:
     int modoAtual() const override { return int(m_modo); }
     void definirModoInicial(int modo) override { m_modo = modo >= 0 && modo <= 5 ? ModoCTe(modo) : ModoCTe::moNormal; }
+    QString servicoDoModo() const override
+    {
+        switch (m_modo) {
+        case ModoCTe::moSVCRS:
+            return QStringLiteral("SVC-RS");
+        case ModoCTe::moSVCSP:
+            return QStringLiteral("SVC-SP");
+        case ModoCTe::moEPEC:
+            return QStringLiteral("EPEC");
+        default:
+            break;
+        }
+        return {};
+    }
 
 private:
     ModoCTe m_modo = ModoCTe::moNormal;

@@ -1,7 +1,7 @@
 #include "platform/kit/mdfe_xml.h"
 
 #include "platform/kit/assinatura.h"
-#include "platform/kit/autoridade.h"
+#include "platform/kit/identificacao.h"
 #include "platform/kit/certificado.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/layout_xml.h"
@@ -37,7 +37,7 @@ QDomElement lerInfo(QDomDocument& documento, const QString& xml, const QString& 
 
 int digitoChave(const QString& chave43)
 {
-    return sim::digitoChave(chave43);
+    return kit::digitoChave(chave43);
 }
 
 QString textoQrCode(const QString& chave, int tpAmb, const QByteArray& assinaturaContingencia)

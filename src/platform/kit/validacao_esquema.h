@@ -32,6 +32,10 @@ inline const QString kEvEncMDFe = QStringLiteral("mdfe-3.00/evEncMDFe_v3.00.xsd"
 inline const QString kEvIncCondutorMDFe = QStringLiteral("mdfe-3.00/evIncCondutorMDFe_v3.00.xsd");
 inline const QString kRetConsSitMDFe = QStringLiteral("mdfe-3.00/retConsSitMDFe_v3.00.xsd");
 inline const QString kRetConsStatServMDFe = QStringLiteral("mdfe-3.00/retConsStatServMDFe_v3.00.xsd");
+inline const QString kConsSitMDFe = QStringLiteral("mdfe-3.00/consSitMDFe_v3.00.xsd");
+inline const QString kConsStatServMDFe = QStringLiteral("mdfe-3.00/consStatServMDFe_v3.00.xsd");
+inline const QString kConsMDFeNaoEnc = QStringLiteral("mdfe-3.00/consMDFeNaoEnc_v3.00.xsd");
+inline const QString kRetConsMDFeNaoEnc = QStringLiteral("mdfe-3.00/retConsMDFeNaoEnc_v3.00.xsd");
 } // namespace esquema
 
 // Validates a whole document against a schema of the kit, as the tax authority does (libxml2).

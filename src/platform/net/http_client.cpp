@@ -91,6 +91,20 @@ void HttpClient::addCaCertificates(const QList<QSslCertificate>& certificates)
     m_manager->clearConnectionCache();
 }
 
+void HttpClient::setCaCertificates(const QList<QSslCertificate>& certificates)
+{
+    m_caCertificates = certificates;
+    m_onlyOwnCas = !certificates.isEmpty();
+    m_manager->clearConnectionCache();
+}
+
+void HttpClient::setClientCertificate(const QSslCertificate& certificate, const QSslKey& key)
+{
+    m_clientCertificate = certificate;
+    m_clientKey = key;
+    m_manager->clearConnectionCache();
+}
+
 QString HttpClient::describe(const QUrl& url)
 {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
@@ -124,8 +138,15 @@ QNetworkRequest HttpClient::request(const QUrl& url, const QByteArray& contentTy
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!m_caCertificates.isEmpty())
+        tls.setProtocol(QSsl::TlsV1_2OrLater);
+        if (m_onlyOwnCas)
+            tls.setCaCertificates(m_caCertificates);
+        else if (!m_caCertificates.isEmpty())
             tls.addCaCertificates(m_caCertificates);
+        if (!m_clientCertificate.isNull() && !m_clientKey.isNull()) {
+            tls.setLocalCertificate(m_clientCertificate);
+            tls.setPrivateKey(m_clientKey);
+        }
         req.setSslConfiguration(tls);
     }
     return req;
@@ -147,20 +168,20 @@ HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteAr
         [](QNetworkReply* r) { r->deleteLater(); });
 
     QEventLoop loop;
-    QTimer stall;
-    stall.setSingleShot(true);
-    stall.setInterval(m_timeoutMs);
+    // One deadline for the whole exchange: progress does not extend it, so a server that trickles
+    // a byte now and then cannot hold the window.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(m_timeoutMs);
     bool timedOut = false;
     bool tooLarge = false;
     QList<QSslError> tlsErrors;
     connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(&stall, &QTimer::timeout, &loop, [&] {
+    connect(&deadline, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         reply->abort();
     });
-    connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&] { stall.start(); });
     connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        stall.start();
         if (received > maxBytes || total > maxBytes) {
             tooLarge = true;
             reply->abort();
@@ -168,7 +189,7 @@ HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteAr
     });
     // Collected to say why; never ignored, so the handshake fails.
     connect(reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) { tlsErrors = errors; });
-    stall.start();
+    deadline.start();
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
@@ -194,17 +215,33 @@ HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteAr
                         QStringLiteral("O certificado do servidor %1 não foi aceito: %2").arg(where, why));
     }
     if (result.status == 0) {
-        throw HttpError(HttpError::Kind::Connection,
+        HttpError error(HttpError::Kind::Connection,
                         QStringLiteral("Falha de comunicação com %1: %2").arg(where, reply->errorString()));
+        error.setRefused(reply->error() == QNetworkReply::ConnectionRefusedError);
+        throw error;
     }
-    // A connection closed in the middle of the body ends the reply without an error of its own.
-    const QByteArray length = result.header("Content-Length");
+    // A connection closed in the middle of the body ends the reply without an error of its own. After
+    // a redirect that was followed the headers of both replies may stand joined: the last length is
+    // the body's.
+    const QByteArray length = result.header("Content-Length").split(',').last().trimmed();
     if (!length.isEmpty() && result.header("Content-Encoding").isEmpty() && length.toLongLong() != result.body.size())
         throw HttpError(HttpError::Kind::Connection,
                         QStringLiteral("Falha de comunicação com %1: resposta incompleta (%2 de %3 bytes).")
                             .arg(where)
                             .arg(result.body.size())
                             .arg(QString::fromLatin1(length)));
+    // A redirect the policy did not follow (another host, port or scheme) answers nothing: read as
+    // an empty success it would pass for "nothing found".
+    if (result.status >= 300 && result.status < 400) {
+        const QUrl target = url.resolved(QUrl::fromEncoded(result.header("Location")));
+        throw HttpError(HttpError::Kind::Status,
+                        QStringLiteral("%1 respondeu HTTP %2 (redirecionamento para %3, que não é seguido).")
+                            .arg(where)
+                            .arg(result.status)
+                            .arg(result.header("Location").isEmpty() ? QStringLiteral("endereço não informado")
+                                                                       : describe(target)),
+                        result.status);
+    }
     if (result.status >= 400 && m_errorOnStatus)
         throw statusError(url, result);
     return result;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPair>
 #include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QUrl>
 
@@ -26,8 +27,8 @@ public:
     enum class Kind {
         Connection, // refused, unreachable, dropped, or any other transport failure
         Tls,        // the server's certificate was not accepted
-        Timeout,    // nothing arrived within the client's time-out
-        Status,     // an error status (400 and above)
+        Timeout,    // the exchange did not end within the client's time-out
+        Status,     // an error status (400 and above), or a redirect that was not followed
         TooLarge,   // the reply went past the client's limit
         File,       // a download that could not be written
     };
@@ -38,10 +39,15 @@ public:
     }
     Kind kind() const { return m_kind; }
     int status() const { return m_status; }
+    // A Connection failure because the server refused it (nothing listens on the port): some
+    // services' callers log that case under a code of its own.
+    bool refused() const { return m_refused; }
+    void setRefused(bool refused) { m_refused = refused; }
 
 private:
     Kind m_kind;
     int m_status;
+    bool m_refused = false;
 };
 
 struct HttpReply
@@ -61,10 +67,13 @@ struct HttpReply
 // local event loop, so the windows keep repainting and timers keep running while it waits (user
 // input is held back until the reply, so no click starts a second request on top of it).
 //
-// - Every wait has a time-out: no byte for timeoutMs() raises HttpError::Timeout.
+// - Every request has a deadline: the whole exchange (connection, request, reply) must end within
+//   timeoutMs(), however the server trickles its bytes, or HttpError::Timeout is raised.
 // - https is verified against the system's certificate authorities (plus any added with
-//   addCaCertificates); a certificate that does not verify is refused, never ignored.
-// - Redirects are followed only to the same scheme, host and port, so headers never travel on.
+//   addCaCertificates, or only those of setCaCertificates); a certificate that does not verify is
+//   refused with its reason, never ignored. A client certificate (mutual TLS) is presented when set.
+// - Redirects are followed only to the same scheme, host and port, so headers never travel on; a
+//   redirect that is not followed raises HttpError::Status (it is no answer to the request).
 // - No proxy. Cookies the server sets are kept for the client's life; a request that carries a
 //   "Cookie" header of its own sends exactly that header.
 // - Status 400 and above raise HttpError::Status unless setErrorOnStatus(false).
@@ -93,6 +102,12 @@ public:
 
     // Authorities trusted besides the system's (a private authority of an installation, tests).
     void addCaCertificates(const QList<QSslCertificate>& certificates);
+    // The only authorities trusted (a service whose chain the system does not carry); an empty
+    // list goes back to the system's.
+    void setCaCertificates(const QList<QSslCertificate>& certificates);
+    // The certificate and key this client authenticates with on https; null ones present none.
+    // The key stays in memory only.
+    void setClientCertificate(const QSslCertificate& certificate, const QSslKey& key);
 
     // Any verb, each with a body when one is given (some services want "{}" even with GET or
     // DELETE); without a body and a content type nothing of the kind is sent.
@@ -124,6 +139,9 @@ private:
     QNetworkAccessManager* m_manager;
     QList<RawHeader> m_headers;
     QList<QSslCertificate> m_caCertificates;
+    bool m_onlyOwnCas = false;
+    QSslCertificate m_clientCertificate;
+    QSslKey m_clientKey;
     int m_timeoutMs = kDefaultTimeoutMs;
     qint64 m_maxReplyBytes = kDefaultMaxReplyBytes;
     bool m_errorOnStatus = true;

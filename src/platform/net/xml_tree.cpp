@@ -34,6 +34,33 @@ bool XmlElement::isNil() const
     return nil == QLatin1String("true") || nil == QLatin1String("1");
 }
 
+void checkXmlShape(const QString& xml, qint64 maxBytes, int maxDepth)
+{
+    // A UTF-16 unit is at least one byte of UTF-8: the cheap bound first.
+    if (xml.size() > maxBytes || xml.toUtf8().size() > maxBytes)
+        throw XmlError(QStringLiteral("O XML recebido excede o limite de %1 bytes.").arg(maxBytes));
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            throw XmlError(QStringLiteral("O XML recebido traz uma DTD, que não é aceita."));
+        case QXmlStreamReader::EntityReference:
+            throw XmlError(QStringLiteral("O XML recebido traz a entidade \"%1\", que não é aceita.")
+                               .arg(reader.name().toString()));
+        case QXmlStreamReader::StartElement:
+            if (++depth > maxDepth)
+                throw XmlError(QStringLiteral("O XML recebido tem mais de %1 níveis de elementos.").arg(maxDepth));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 XmlElement parseXml(const QByteArray& bytes, qint64 maxBytes)
 {
     if (bytes.size() > maxBytes)

@@ -40,6 +40,12 @@ struct XmlElement
 inline constexpr qint64 kDefaultMaxXmlBytes = 4 * 1024 * 1024;
 inline constexpr int kMaxXmlDepth = 256;
 
+// Checks in one linear pass, building nothing, that a text may be read: within maxBytes (of its
+// UTF-8), no deeper than maxDepth, without DTD or entity references. Raises XmlError naming what is
+// wrong; a text that is not well formed is left to the reader's own parser to report. For readers
+// that go on to build a DOM, whose cost grows faster than the text.
+void checkXmlShape(const QString& xml, qint64 maxBytes, int maxDepth);
+
 // Reads a whole document into its root element. Refuses, with XmlError, a document larger than
 // maxBytes, one with a DTD (and so with entity declarations), a reference to any entity beyond
 // the five predefined ones, nesting deeper than kMaxXmlDepth, and anything not well formed.

@@ -2,6 +2,8 @@
 
 #include "slip_error.h"
 
+#include "platform/core/windows1252.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -9,23 +11,6 @@
 namespace slip::cnab {
 
 namespace {
-
-// Windows-1252 from 0x80 to 0x9F; the five places the code page leaves empty keep their own value.
-constexpr char16_t cp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString deCp1252(QByteArrayView bytes)
-{
-    QString texto(bytes.size(), Qt::Uninitialized);
-    char16_t* saida = reinterpret_cast<char16_t*>(texto.data());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *saida++ = b >= 0x80 && b < 0xA0 ? cp1252[b - 0x80] : char16_t(b);
-    }
-    return texto;
-}
 
 // Splits at CR LF, LF or CR and hands each line to `decodificar`. The line breaks are the same code
 // units in every encoding split here, so lines are cut before they are decoded.
@@ -47,16 +32,6 @@ template <typename Texto, typename Decodificar> QStringList separar(Texto texto,
     return linhas;
 }
 
-char paraCp1252(char16_t u)
-{
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return char(u);
-    for (int i = 0; i < 32; ++i)
-        if (cp1252[i] == u)
-            return char(0x80 + i);
-    return '?';
-}
-
 } // namespace
 
 QStringList linhasDoTexto(QByteArrayView bytes)
@@ -68,7 +43,7 @@ QStringList linhasDoTexto(QByteArrayView bytes)
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return separar(bytes.sliced(3), [](QByteArrayView linha) { return QString::fromUtf8(linha); });
-    return separar(bytes, &deCp1252);
+    return separar(bytes, &platform::deWindows1252);
 }
 
 QStringList lerLinhas(const QString& caminho)
@@ -99,7 +74,7 @@ void gravarLinhas(const QString& caminho, const QStringList& linhas)
         linha.resize(texto.size() + 2);
         char* saida = linha.data();
         for (const QChar c : texto)
-            *saida++ = paraCp1252(c.unicode());
+            *saida++ = platform::paraWindows1252(c.unicode());
         *saida++ = '\r';
         *saida = '\n';
         gravado = arquivo.write(linha) == linha.size();

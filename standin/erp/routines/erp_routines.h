@@ -30,7 +30,12 @@ void registerComposicaoVirtual(db::RoutineRegistry& registry);
 void registerPkgTituloReceber(db::RoutineRegistry& registry);
 void registerPkgRemessa(db::RoutineRegistry& registry);
 void registerExtenso(db::RoutineRegistry& registry);
+// The call history of the bank-slip web API.
+void registerPkgHistoricoPlugBoleto(db::RoutineRegistry& registry);
 void registerPkgItemPedidoLote(db::RoutineRegistry& registry);
+void registerPkgEntidade(db::RoutineRegistry& registry);
+// Sales orders paid by card: the pre-authorisation amount and percentage, the payment link's e-mail.
+void registerPkgPedido(db::RoutineRegistry& registry);
 
 // The access key of a manifest from its emitter's state and CNPJ, issue date, model, series,
 // number, issue mode and id (the manifest's code); empty when a part is missing.

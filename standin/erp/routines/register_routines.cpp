@@ -29,7 +29,10 @@ void registerRoutines()
         routines::registerPkgTituloReceber(registry);
         routines::registerPkgRemessa(registry);
         routines::registerExtenso(registry);
+        routines::registerPkgHistoricoPlugBoleto(registry);
         routines::registerPkgItemPedidoLote(registry);
+        routines::registerPkgEntidade(registry);
+        routines::registerPkgPedido(registry);
         registerDatabaseLinks(registry);
     });
 }

@@ -1,0 +1,1 @@
+select MERVA.PKG_MERVA.Get_Empresa EMPRESA from dual

@@ -1,0 +1,1 @@
+select /*PRG#4370*/ merva_mat.cnpj(:cnpj) "valido" from dual

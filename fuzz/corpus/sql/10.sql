@@ -1,0 +1,1 @@
+SELECT NVL(merva.pkg_merva.get_NO_INSERT,0) NO_INSERT, NVL(merva.pkg_merva.get_NO_UPDATE,0) NO_UPDATE from DUAL

@@ -1,0 +1,96 @@
+#include "billing/sql_plugboleto.h"
+
+#include "billing/sql_impressao_boleto.h"
+
+namespace billing::sql {
+
+QString titulosPlugBoleto()
+{
+    return QStringLiteral(
+               "SELECT /*PRG# 9070*/ t.*\n"
+               "  FROM (SELECT tr.sequencial_titulo_receber, tr.id_integracao_plugboleto, "
+               "tr.numero_titulo_banco,\n"
+               "               tr.numero_titulo, tr.data_emissao, tr.data_vencimento, tr.codigo_banco,\n"
+               "               NVL(DECODE(:OPCAO_VALOR, 0, tr.valor,\n"
+               "                          1, "
+               "MERVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO(tr.sequencial_titulo_receber, "
+               "TRUNC(SYSDATE)),\n"
+               "                          "
+               "MERVA_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO(tr.sequencial_titulo_receber, "
+               ":DATA_BASE)), 0) valor,\n"
+               "               ROUND(NVL(tr.valor, 0) * NVL(tr.multa, 0) / 100, 2) valor_multa,\n"
+               "               tr.desconto, tr.data_desconto, ec.multa, ec.id_especie_cobranca,\n"
+               "               ca.dias_protesto, ca.codigo_protesto,\n"
+               "               b.local_pagamento,\n"
+               "               cd.sequencial_conta_corrente seq_conta_corrente_default,\n"
+               "               cd.numero_conta conta_corrente_default, cd.digito_conta "
+               "digito_conta_corrente_default,\n"
+               "               cd.aceite_cobranca, NVL(cd.conta_homologada, 0) conta_homologada,\n"
+               "               NVL(cd.tipo_impressao_plugboleto, 0) tipo_impressao_plugboleto, "
+               "NVL(cd.hibrido, 0) "
+               "hibrido,\n"
+               "               en.nome nome_cliente,\n"
+               "               REPLACE(REPLACE(REPLACE(en.cpf_cnpj, '.', ''), '/', ''), '-', '') "
+               "cnpj_cliente,\n"
+               "               (SELECT MIN(ee.email) FROM merva_ven.entidade_email ee\n"
+               "                 WHERE ee.id_entidade = en.id_entidade AND ee.tipo_mail = 'FI') "
+               "email_financeiro,\n"
+               "               DECODE(NVL2(TRIM(cli.endereco_cobranca || ' ' || cli.numero_cobranca), 0, 1), "
+               "1, "
+               "en.endereco, cli.endereco_cobranca) endereco,\n"
+               "               DECODE(NVL2(TRIM(cli.endereco_cobranca || ' ' || cli.numero_cobranca), 0, 1), "
+               "1, "
+               "en.numero, cli.numero_cobranca) endereco_numero_plugboleto,\n"
+               "               DECODE(NVL2(TRIM(cli.endereco_cobranca || ' ' || cli.numero_cobranca), 0, 1), "
+               "1, "
+               "en.bairro, cli.bairro_cobranca) bairro,\n"
+               "               REPLACE(DECODE(NVL2(TRIM(cli.endereco_cobranca || ' ' || "
+               "cli.numero_cobranca), 0, "
+               "1), 1, "
+               "en.cep, cli.cep_cobranca), '-', '') cep,\n"
+               "               cid.descricao cidade, cid.uf,\n"
+               "               NVL2(emc.codigo_empresa, emc.cep || ' - ' || emc.cidade || '/' || emc.uf,\n"
+               "                    em.cep || ' - ' || em.cidade || '/' || em.uf) complemento_cedente,\n"
+               "               %1 desconto_abatimento,\n"
+               "               REPLACE(REPLACE(REPLACE(em.cgc, '.', ''), '/', ''), '-', '') cnpj,\n"
+               "               ns.nota_saida, ns.sequencial_nota_saida\n"
+               "          FROM merva_fin.titulo_receber tr\n"
+               "          JOIN merva_fin.especie_cobranca ec ON ec.id_especie_cobranca = "
+               "tr.id_especie_cobranca "
+               "AND ec.tipo = 'CO'\n"
+               "          LEFT JOIN (SELECT r.sequencial_titulo_receber, n.sequencial_nota_saida, "
+               "n.nota_saida\n"
+               "                       FROM merva_fin.relacionamento_titulo_receber r\n"
+               "                       JOIN merva_mat.nota_saida n ON n.sequencial_nota_saida = "
+               "r.sequencial_nota_saida) ns\n"
+               "            ON ns.sequencial_titulo_receber = tr.sequencial_titulo_receber\n"
+               "          JOIN merva_fin.cliente cli ON cli.codigo_cliente = tr.codigo_cliente\n"
+               "          JOIN merva_ven.entidade en ON en.id_entidade = cli.id_entidade\n"
+               "          JOIN merva_fis.empresa em ON em.codigo_empresa = tr.codigo_empresa\n"
+               "          LEFT JOIN merva_fin.banco b ON b.codigo_banco = tr.codigo_banco\n"
+               "          LEFT JOIN merva_fin.carteira ca ON ca.codigo_banco = tr.codigo_banco "
+               "AND ca.codigo_carteira = ec.codigo_carteira\n"
+               "          LEFT JOIN merva_fin.conta_corrente cd ON cd.sequencial_conta_corrente = "
+               "NVL(tr.sequencial_conta_corrente, b.sequencial_conta_corrente)\n"
+               "          LEFT JOIN merva_fis.empresa emc ON emc.codigo_empresa = cd.codigo_empresa\n"
+               "          LEFT JOIN merva_fin.cep cep ON cep.cep = DECODE(NVL2(TRIM(cli.endereco_cobranca || "
+               "' ' || "
+               "cli.numero_cobranca), 0, 1), 1, en.cep, cli.cep_cobranca)\n"
+               "          LEFT JOIN merva_fin.cidade cid ON cid.id_cidade = cep.codigo_cidade\n"
+               "         WHERE tr.data_baixa IS NULL) t\n")
+               .arg(abatimentoTitulo()) +
+           criteriosTitulos();
+}
+
+QString contaPlugBoletoTitulo()
+{
+    return QStringLiteral("SELECT /*PRG# 9104*/ c.id_conta_plugboleto\n"
+                          "  FROM merva_fin.titulo_receber tr\n"
+                          "  LEFT JOIN merva_fin.banco b ON b.codigo_banco = tr.codigo_banco\n"
+                          "  JOIN merva_fin.conta_corrente c ON c.sequencial_conta_corrente = "
+                          "NVL(tr.sequencial_conta_corrente, b.sequencial_conta_corrente)\n"
+                          " WHERE tr.sequencial_titulo_receber = :SEQUENCIAL_TITULO_RECEBER AND "
+                          "c.id_conta_plugboleto IS NOT NULL");
+}
+
+} // namespace billing::sql

@@ -1,0 +1,103 @@
+#include "platform/kit/cliente_sefaz.h"
+
+#include "platform/kit/envelope_sefaz.h"
+#include "platform/net/http_client.h"
+
+namespace kit {
+
+namespace {
+
+// HTTPS with the company's certificate; a client per call, so no connection outlives the
+// credentials it was made with.
+class TransporteHttps final : public TransporteSefaz
+{
+public:
+    RespostaSefaz postar(const PedidoSefaz& pedido) override
+    {
+        net::HttpClient cliente;
+        cliente.setTimeoutMs(pedido.tempoLimiteMs);
+        cliente.setMaxReplyBytes(pedido.limiteResposta);
+        cliente.setErrorOnStatus(false);
+        cliente.setClientCertificate(pedido.credenciais.certificado, pedido.credenciais.chave);
+        if (!pedido.autoridades.isEmpty())
+            cliente.setCaCertificates(pedido.autoridades);
+        const net::HttpReply resposta = cliente.post(pedido.url, pedido.corpo, pedido.tipoConteudo);
+        return {resposta.status, resposta.body};
+    }
+};
+
+TransporteSefaz* transporteEmUso = nullptr;
+
+} // namespace
+
+TransporteSefaz& transporteHttps()
+{
+    static TransporteHttps https;
+    return https;
+}
+
+TransporteSefaz& transporteSefaz()
+{
+    return transporteEmUso ? *transporteEmUso : transporteHttps();
+}
+
+TransporteEmUso::TransporteEmUso(TransporteSefaz& transporte) : m_anterior(transporteEmUso)
+{
+    transporteEmUso = &transporte;
+}
+
+TransporteEmUso::~TransporteEmUso()
+{
+    transporteEmUso = m_anterior;
+}
+
+QString FalhaSefaz::textoExcecao() const
+{
+    QString texto = message();
+    // The field separator of the EXCEPTION text must not appear inside the message.
+    texto.replace(QLatin1Char('|'), QLatin1Char('/'));
+    return (m_certificado ? QStringLiteral("EXCEPTION|ErroCertificado|") : QStringLiteral("EXCEPTION|ErroComunicacao|")) +
+           texto;
+}
+
+QString chamarSefaz(const ServicoSefaz& servico, const QUrl& url, int cUF, const QString& mensagem,
+                    const CredenciaisTls& credenciais, const ConexaoSefaz& conexao)
+{
+    PedidoSefaz pedido;
+    pedido.url = url;
+    pedido.corpo = montarEnvelope(servico, cUF, mensagem);
+    pedido.tipoConteudo = tipoConteudoSoap(servico);
+    pedido.credenciais = credenciais;
+    pedido.autoridades = conexao.autoridades;
+    pedido.tempoLimiteMs = conexao.tempoLimiteMs;
+    pedido.limiteResposta = kLimiteResposta;
+
+    const QString onde = net::HttpClient::describe(url);
+    RespostaSefaz resposta;
+    try {
+        resposta = transporteSefaz().postar(pedido);
+    } catch (const net::HttpError& erro) {
+        throw FalhaSefaz(QStringLiteral("SEFAZ (%1): %2").arg(servico.nome, erro.message()),
+                         erro.kind() == net::HttpError::Kind::Tls);
+    }
+    ConteudoEnvelope conteudo;
+    try {
+        conteudo = lerEnvelope(resposta.corpo, kLimiteResposta, kProfundidadeMaximaResposta);
+    } catch (const platform::Error& erro) {
+        if (resposta.status >= 400)
+            throw FalhaSefaz(QStringLiteral("SEFAZ (%1): %2 respondeu HTTP %3.").arg(servico.nome, onde).arg(resposta.status));
+        throw FalhaSefaz(QStringLiteral("SEFAZ (%1): resposta inválida de %2: %3").arg(servico.nome, onde, erro.message()));
+    }
+    if (conteudo.falha)
+        throw FalhaSefaz(QStringLiteral("SEFAZ (%1): o serviço respondeu com uma falha SOAP: %2")
+                             .arg(servico.nome,
+                                  conteudo.motivoFalha.isEmpty() ? conteudo.codigoFalha : conteudo.motivoFalha));
+    if (resposta.status >= 400)
+        throw FalhaSefaz(QStringLiteral("SEFAZ (%1): %2 respondeu HTTP %3.").arg(servico.nome, onde).arg(resposta.status));
+    const QString documento = conteudo.documentoEmTexto ? QString() : conteudo.documento;
+    if (documento.isEmpty())
+        throw FalhaSefaz(QStringLiteral("SEFAZ (%1): a resposta de %2 não traz o documento de retorno.").arg(servico.nome, onde));
+    return documento;
+}
+
+} // namespace kit

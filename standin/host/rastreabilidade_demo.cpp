@@ -1,0 +1,22 @@
+#include "standin/host/rastreabilidade_demo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace host {
+
+void prepararRastreabilidadeDemonstracao(const QString& databasePath)
+{
+    if (!qgetenv("MDFE_SAFETRACE_PASTA").isEmpty())
+        return;
+    const QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mdfe.ini")),
+                        QSettings::IniFormat);
+    if (!ini.value(QStringLiteral("SafeTrace/PastaExportacao")).toString().trimmed().isEmpty())
+        return;
+    qputenv("MDFE_SAFETRACE_PASTA",
+            QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("safetrace")).toUtf8());
+}
+
+} // namespace host

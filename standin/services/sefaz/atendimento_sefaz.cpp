@@ -1,0 +1,302 @@
+#include "standin/services/sefaz/atendimento_sefaz.h"
+
+#include "platform/kit/envelope_sefaz.h"
+#include "platform/kit/identificacao.h"
+#include "platform/kit/servicos_sefaz.h"
+#include "platform/kit/validacao_esquema.h"
+#include "standin/services/sefaz/autoridade.h"
+
+#include <QDomDocument>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace standin::sefaz {
+
+namespace {
+
+// A lot is at most 500 KB, compressed or not; the envelope around it a little more.
+constexpr qint64 kLimiteMensagem = 500 * 1024;
+constexpr qint64 kLimiteEnvelope = kLimiteMensagem * 2;
+constexpr int kProfundidadeMensagem = 64;
+
+using kit::OperacaoSefaz;
+
+Componente componenteDo(kit::TipoDocumento tipo)
+{
+    switch (tipo) {
+    case kit::TipoDocumento::MDFe:
+        return Componente::MDFe;
+    case kit::TipoDocumento::CTe:
+        return Componente::CTe;
+    case kit::TipoDocumento::NFe:
+        break;
+    }
+    return Componente::NFe;
+}
+
+QString campo(const QString& xml, const char* nome)
+{
+    const QRegularExpression padrao(QStringLiteral("<%1(?:\\s[^>]*)?>([^<]*)</%1>").arg(QLatin1String(nome)));
+    return padrao.match(xml).captured(1).trimmed();
+}
+
+RespostaHttp textoHttp(int status, const QString& texto)
+{
+    return RespostaHttp::texto(texto, status);
+}
+
+RespostaHttp falhaSoap(int status, const QString& codigo, const QString& motivo)
+{
+    return RespostaHttp::binario(kit::montarFalhaSoap(codigo, motivo), "application/soap+xml; charset=utf-8", status);
+}
+
+// The CNPJ an ICP-Brasil certificate is issued to: the fourteen digits after the holder's name in
+// its common name ("EMPRESA LTDA:12345678000190").
+QString cnpjDoCertificado(const QSslCertificate& certificado)
+{
+    for (const QString& nome : certificado.subjectInfo(QSslCertificate::CommonName)) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d{14})$")).match(nome.trimmed());
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    return {};
+}
+
+QString servicoDoAutorizador(const QString& autorizador)
+{
+    static const QStringList contingencia = {QStringLiteral("SVC-AN"), QStringLiteral("SVC-RS"),
+                                             QStringLiteral("SVC-SP"), QStringLiteral("EPEC")};
+    return contingencia.contains(autorizador) ? autorizador : QStringLiteral("normal");
+}
+
+// The issue mode a contingency service stands for, as the kind's mode ordinal; at the normal
+// service, what the document's own tpEmis says (an NF-e or CT-e issued in FS-DA is registered
+// there; an EPEC note comes back there to be authorised).
+void definirModo(Contexto& contexto, const QString& mensagem)
+{
+    const QString tpEmis = campo(mensagem, "tpEmis");
+    switch (contexto.componente) {
+    case Componente::MDFe:
+        // The authority takes a manifest whatever its issue mode: one issued in contingency comes
+        // later, as it was signed.
+        contexto.ignorarModo = true;
+        return;
+    case Componente::CTe:
+        if (contexto.servico == QLatin1String("SVC-RS"))
+            contexto.modo = 2;
+        else if (contexto.servico == QLatin1String("SVC-SP"))
+            contexto.modo = 3;
+        else if (contexto.servico == QLatin1String("EPEC"))
+            contexto.modo = 4;
+        else
+            contexto.modo = tpEmis == QLatin1String("5") ? 1 : tpEmis == QLatin1String("3") ? 5 : 0;
+        return;
+    case Componente::NFe:
+        if (contexto.servico == QLatin1String("SVC-AN"))
+            contexto.modo = 1;
+        else if (contexto.servico == QLatin1String("SVC-RS"))
+            contexto.modo = 2;
+        else if (contexto.servico == QLatin1String("EPEC"))
+            contexto.modo = 3;
+        contexto.ignorarModo = contexto.servico == QLatin1String("normal") && mensagem.contains(QLatin1String("<tpEmis>4</tpEmis>"));
+        return;
+    }
+}
+
+// The state a message speaks for when no header names it (NF-e 4.00 has none).
+QString ufDaMensagem(const kit::ServicoSefaz& servico, const QString& mensagem)
+{
+    QString cUF = campo(mensagem, "cUF");
+    if (cUF.isEmpty()) {
+        const QString chave = campo(mensagem, servico.tipo == kit::TipoDocumento::NFe ? "chNFe" : "chCTe");
+        cUF = chave.isEmpty() ? campo(mensagem, "nRec").left(2) : chave.left(2);
+    }
+    if (cUF.isEmpty())
+        cUF = campo(mensagem, "cOrgao");
+    return kit::siglaUF(cUF.toInt());
+}
+
+// The refusal of a query message that fails its schema: 215 with the first failure.
+std::optional<QString> esquemaDaConsulta(SefazSimulada& sefaz, const Contexto& contexto, const kit::ServicoSefaz& servico,
+                                         const QString& mensagem)
+{
+    QString esquema;
+    if (servico.tipo == kit::TipoDocumento::MDFe && servico.operacao == OperacaoSefaz::Consulta)
+        esquema = kit::esquema::kConsSitMDFe;
+    else if (servico.tipo == kit::TipoDocumento::MDFe && servico.operacao == OperacaoSefaz::Status)
+        esquema = kit::esquema::kConsStatServMDFe;
+    else if (servico.tipo == kit::TipoDocumento::MDFe && servico.operacao == OperacaoSefaz::NaoEncerrados)
+        esquema = kit::esquema::kConsMDFeNaoEnc;
+    if (!esquema.isEmpty()) {
+        const QList<kit::FalhaEsquema> falhas = kit::validarEsquema(mensagem, esquema);
+        if (!falhas.isEmpty())
+            return respostaRecusada(sefaz, contexto, servico.operacao, QStringLiteral("215"),
+                                    QStringLiteral("Rejeicao: Falha no schema XML [%1]").arg(falhas.first().texto()));
+    }
+    // The environment of a query is the service's.
+    const QString tpAmb = campo(mensagem, "tpAmb");
+    if (contexto.configuracao.validarAmbiente && !tpAmb.isEmpty() &&
+        (servico.operacao == OperacaoSefaz::Consulta || servico.operacao == OperacaoSefaz::Status ||
+         servico.operacao == OperacaoSefaz::NaoEncerrados || servico.operacao == OperacaoSefaz::RetornoAutorizacao) &&
+        tpAmb != QString::number(contexto.ambiente + 1))
+        return respostaRecusada(sefaz, contexto, servico.operacao, QStringLiteral("252"),
+                                QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento"));
+    return std::nullopt;
+}
+
+QString despachar(SefazSimulada& sefaz, Contexto& contexto, const kit::ServicoSefaz& servico, const QString& mensagem)
+{
+    switch (servico.operacao) {
+    case OperacaoSefaz::Autorizacao:
+        return servico.tipo == kit::TipoDocumento::NFe ? enviarLote(sefaz, contexto, mensagem)
+                                                        : enviarSincrono(sefaz, contexto, mensagem);
+    case OperacaoSefaz::RetornoAutorizacao:
+        return consultarRecibo(sefaz, contexto, campo(mensagem, "nRec"));
+    case OperacaoSefaz::Consulta:
+        return consultarDocumento(sefaz, contexto,
+                                  campo(mensagem, servico.tipo == kit::TipoDocumento::MDFe ? "chMDFe"
+                                                  : servico.tipo == kit::TipoDocumento::CTe ? "chCTe"
+                                                                                            : "chNFe"));
+    case OperacaoSefaz::Status:
+        return statusServico(sefaz, contexto);
+    case OperacaoSefaz::Evento:
+        if (servico.tipo == kit::TipoDocumento::MDFe)
+            return receberEventoMDFe(sefaz, contexto, mensagem);
+        return cancelar(sefaz, contexto, campo(mensagem, servico.tipo == kit::TipoDocumento::CTe ? "chCTe" : "chNFe"),
+                        campo(mensagem, "nProt"), campo(mensagem, "xJust"), campo(mensagem, "dhEvento"),
+                        qMax(1, campo(mensagem, "nSeqEvento").toInt()), campo(mensagem, "idLote"));
+    case OperacaoSefaz::Inutilizacao:
+        return inutilizar(sefaz, contexto, campo(mensagem, "ano"), campo(mensagem, "CNPJ"), campo(mensagem, "mod"),
+                          campo(mensagem, "serie"), campo(mensagem, "nNFIni"), campo(mensagem, "nNFFin"),
+                          campo(mensagem, "xJust"));
+    case OperacaoSefaz::NaoEncerrados:
+        return consultarNaoEncerrados(sefaz, contexto,
+                                      campo(mensagem, "CNPJ").isEmpty() ? campo(mensagem, "CPF") : campo(mensagem, "CNPJ"));
+    }
+    return {};
+}
+
+RespostaHttp soap(const kit::ServicoSefaz& servico, const QString& documento)
+{
+    return RespostaHttp::binario(kit::montarEnvelopeResposta(servico, documento), "application/soap+xml; charset=utf-8");
+}
+
+} // namespace
+
+QString caminhoServico(const QString& autorizador, kit::Ambiente ambiente, const QString& servico)
+{
+    return QStringLiteral("/%1/%2/%3")
+        .arg(autorizador, ambiente == kit::Ambiente::Homologacao ? QStringLiteral("homologacao") : QStringLiteral("producao"),
+             servico);
+}
+
+RespostaHttp atender(SefazSimulada& sefaz, const RequisicaoSefaz& requisicao)
+{
+    QMutexLocker trava(&sefaz.dados().trava);
+    const QStringList partes = requisicao.caminho.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const kit::ServicoSefaz* servico = partes.size() == 3 ? kit::servicoSefazPorNome(partes.at(2)) : nullptr;
+    const bool homologacao = partes.value(1) == QLatin1String("homologacao");
+    if (!servico || (!homologacao && partes.value(1) != QLatin1String("producao")))
+        return textoHttp(404, QStringLiteral("Serviço não encontrado: %1").arg(requisicao.caminho));
+    // The real services ask for the company's certificate in the TLS handshake and refuse a
+    // connection without one before reading anything.
+    if (requisicao.certificado.isNull())
+        return textoHttp(403, QStringLiteral("Acesso negado: o serviço exige o certificado digital do cliente."));
+
+    Atendimento registro;
+    registro.quando = sefaz.agora();
+    registro.servico = servico->nome;
+    registro.autorizador = partes.at(0).toUpper();
+    registro.tpAmb = homologacao ? 2 : 1;
+    registro.cnpjCertificado = cnpjDoCertificado(requisicao.certificado);
+    const auto responder = [&](RespostaHttp resposta, const QString& documento = {}) {
+        registro.status = resposta.status;
+        registro.resposta = documento;
+        registro.semResposta = resposta.falha == Falha::NuncaResponder;
+        sefaz.dados().atendimentos.append(registro);
+        return resposta;
+    };
+
+    kit::ConteudoEnvelope envelope;
+    try {
+        envelope = kit::lerEnvelope(requisicao.corpo, kLimiteEnvelope, kProfundidadeMensagem);
+    } catch (const platform::Error& erro) {
+        return responder(falhaSoap(400, QStringLiteral("soap12:Sender"),
+                                   QStringLiteral("Mensagem SOAP inválida: %1").arg(erro.message())));
+    }
+    if (envelope.falha || envelope.elemento != servico->elementoDados() || envelope.espacoNomes != servico->espacoNomes())
+        return responder(falhaSoap(400, QStringLiteral("soap12:Sender"),
+                                   QStringLiteral("O corpo da mensagem não é o elemento %1 do serviço %2.")
+                                       .arg(servico->elementoDados(), servico->nome)));
+
+    Contexto contexto;
+    contexto.componente = componenteDo(servico->tipo);
+    contexto.ambiente = homologacao ? 1 : 0;
+    contexto.cnpj = registro.cnpjCertificado;
+    contexto.servico = servicoDoAutorizador(registro.autorizador);
+    contexto.configuracao = sefaz.configuracao();
+
+    QString mensagem = envelope.documento;
+    std::optional<QString> recusa;
+    if (servico->compactado) {
+        try {
+            mensagem = kit::descompactarBase64(envelope.documento, kLimiteMensagem);
+        } catch (const platform::Error& erro) {
+            mensagem.clear();
+            recusa = QStringLiteral("Rejeicao: Falha na descompactacao da area de dados (%1)").arg(erro.message());
+        }
+    } else if (envelope.documentoEmTexto) {
+        mensagem.clear();
+    }
+    registro.mensagem = mensagem;
+    contexto.uf = envelope.cUF.isEmpty() ? ufDaMensagem(*servico, mensagem) : kit::siglaUF(envelope.cUF.toInt());
+    definirModo(contexto, mensagem);
+
+    try {
+        QString documento;
+        const QDateTime agora = QDateTime::currentDateTimeUtc();
+        const StatusServico status = statusDoServico(sefaz, contexto.componente, contexto.uf, contexto.servico);
+        if (recusa)
+            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("244"), *recusa);
+        else if (requisicao.certificado.expiryDate() < agora || requisicao.certificado.effectiveDate() > agora)
+            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("281"),
+                                         QStringLiteral("Rejeicao: Certificado Transmissor Data Validade"));
+        else if (contexto.cnpj.isEmpty())
+            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("282"),
+                                         QStringLiteral("Rejeicao: Certificado Transmissor sem CNPJ"));
+        else if (status.indisponivel && servico->operacao != OperacaoSefaz::Status)
+            documento = respostaRecusada(sefaz, contexto, servico->operacao, status.cStat, status.xMotivo);
+        else if (mensagem.isEmpty())
+            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("215"),
+                                         QStringLiteral("Rejeicao: Falha no schema XML (mensagem vazia)"));
+        else if (const auto refugo = esquemaDaConsulta(sefaz, contexto, *servico, mensagem))
+            documento = *refugo;
+        else
+            documento = despachar(sefaz, contexto, *servico, mensagem);
+        if (sefaz.dados().respostaPerdida) {
+            sefaz.dados().respostaPerdida = false;
+            RespostaHttp perdida;
+            perdida.falha = Falha::NuncaResponder;
+            return responder(perdida, documento);
+        }
+        return responder(soap(*servico, documento), documento);
+    } catch (const FalhaDeRede& falha) {
+        sefaz.dados().respostaPerdida = false;
+        RespostaHttp resposta;
+        if (falha.tipo == Resultado::TempoEsgotado)
+            resposta.falha = Falha::NuncaResponder;
+        else if (falha.tipo == Resultado::Http500)
+            resposta = textoHttp(500, falha.mensagem.isEmpty() ? QStringLiteral("Internal Server Error") : falha.mensagem);
+        else
+            resposta = falhaSoap(500, QStringLiteral("soap12:Receiver"),
+                                 falha.mensagem.isEmpty() ? QStringLiteral("Falha interna do serviço") : falha.mensagem);
+        return responder(resposta);
+    } catch (const ErroEstado& erro) {
+        sefaz.dados().respostaPerdida = false;
+        QTextStream(stderr) << QStringLiteral("SEFAZ simulada: %1\n").arg(erro.message()) << Qt::flush;
+        return responder(falhaSoap(500, QStringLiteral("soap12:Receiver"), erro.message()));
+    }
+}
+
+} // namespace standin::sefaz

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/kit/componentes.h"
+#include "standin/services/http/servidor_http.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
+
+#include <QByteArray>
+#include <QSslCertificate>
+#include <QString>
+
+// The authority's web services as the stand-in serves them: reads the SOAP 1.2 request of a
+// service, judges it as the real authority does and answers its reply document in SOAP. The same
+// for the HTTPS server and for the in-process double of the network.
+namespace standin::sefaz {
+
+// One request as it reached the authority.
+struct RequisicaoSefaz
+{
+    QString caminho; // "/SVRS/homologacao/MDFeRecepcaoSinc"
+    QByteArray corpo;
+    QSslCertificate certificado; // the client's; null when it presented none
+};
+
+// The path of a service on the stand-in: "/<authorizer>/<homologacao|producao>/<service>". The
+// authorizer says which service answers: "SVC-AN", "SVC-RS", "SVC-SP" and "EPEC" are the
+// contingency ones, any other the normal one of the states.
+QString caminhoServico(const QString& autorizador, kit::Ambiente ambiente, const QString& servico);
+
+// Serves one request:
+// - an unknown path is 404; a client without certificate is refused (403) before anything is read;
+// - an envelope that cannot be read, or that is not the service's, is a SOAP fault (400);
+// - the certificate must be in force (281) and hold a CNPJ (282);
+// - a service scripted unavailable answers its status (108, 109) without processing;
+// - scripted faults of the network come out as such (no answer, HTTP 500, SOAP fault);
+// - a state file that went missing, empty or unreadable is a fault of the service (500), never
+//   a new authority.
+RespostaHttp atender(SefazSimulada& sefaz, const RequisicaoSefaz& requisicao);
+
+} // namespace standin::sefaz

@@ -1,0 +1,248 @@
+#include "logistica_fixture.h"
+
+#include "integrations/safetrace/U_IntegracaoSafeTrace.h"
+#include "integrations/safetrace/dados_safe_trace.h"
+#include "platform/core/error.h"
+#include "platform/core/windows1252.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class SafeTrace : public LogisticaFixture
+{
+protected:
+    // Runs the export as the managers do; the error's text when it raises.
+    QString exportar()
+    {
+        QString xml;
+        try {
+            safetrace::EnviarSafeTrace(xml, true, 5, 605, m_biblioteca.carregador());
+        } catch (const platform::Error& e) {
+            return e.message();
+        }
+        m_xml = xml;
+        return {};
+    }
+    net::XmlElement documento(int chamada)
+    {
+        return net::parseXml(platform::deWindows1252(m_biblioteca.chamadas.at(chamada).xml).toUtf8());
+    }
+    QVariant safetrace(const char* coluna)
+    {
+        return valor(QStringLiteral("SELECT %1 FROM MERVA_VEN.SAFETRACE WHERE SEQUENCIAL_ROMANEIO = 605").arg(QLatin1String(coluna)));
+    }
+
+    BibliotecaGravada m_biblioteca;
+    QString m_xml;
+};
+
+TEST_F(SafeTrace, EachOrderDocumentIsKeptAndHandedToTheLibrary)
+{
+    EXPECT_EQ(exportar(), QString());
+
+    ASSERT_EQ(m_biblioteca.chamadas.size(), 1); // order 6052's customer takes no part
+    const BibliotecaGravada::Chamada& c = m_biblioteca.chamadas.at(0);
+    EXPECT_EQ(c.url, "https://rastreabilidade.example/ws");
+    EXPECT_EQ(c.usuario, "frigo-st"); // trimmed
+    EXPECT_EQ(c.senha, "segredo-st");
+    EXPECT_TRUE(c.xml.contains("CONTRAFIL\xC9 BOVINO RESFRIA")); // Windows-1252, cut to 25 characters
+    EXPECT_EQ(platform::deWindows1252(c.xml), m_xml);
+    EXPECT_EQ(valor(QStringLiteral("SELECT XML_REMESSA FROM MERVA_VEN.SAFETRACE_PEDIDO WHERE SEQUENCIAL_PEDIDO = 6051"))
+                  .toString(),
+              m_xml);
+    EXPECT_EQ(safetrace("SITUACAO").toString(), QStringLiteral("E"));
+    EXPECT_EQ(safetrace("USUARIO_ENVIO").toString(), QStringLiteral("MERVA"));
+    EXPECT_TRUE(safetrace("XML_REMESSA").toString().startsWith(QLatin1String("<?xml version=\"1.0\"?>\r\n<pedidos><pedido>")));
+
+    const net::XmlElement pedido = documento(0);
+    EXPECT_EQ(pedido.name, QStringLiteral("pedido"));
+    EXPECT_EQ(pedido.childText(u"numeroPedido"), QStringLiteral("6051"));
+    EXPECT_EQ(pedido.childText(u"sifFrigorifico"), QStringLiteral("4512"));
+    EXPECT_EQ(pedido.childText(u"emailRetorno"), QStringLiteral("qualidade@frigoteste.com.br"));
+    EXPECT_EQ(pedido.childText(u"siglaWebService"), QStringLiteral("SAFETRACE"));
+    // Two invoices: each box is listed once per invoice.
+    const auto caixas = pedido.child(u"caixas")->childrenNamed(u"caixa");
+    ASSERT_EQ(caixas.size(), 4u);
+    EXPECT_EQ(caixas[0]->childText(u"cnpjDestino"), QStringLiteral("1234567000195"));
+    EXPECT_EQ(caixas[0]->childText(u"codigoProduto"), QStringLiteral("7891234551012")); // its EAN-13
+    EXPECT_EQ(caixas[0]->childText(u"pesoLiquidoProduto"), QStringLiteral("24.600"));
+    EXPECT_EQ(caixas[0]->childText(u"dataDesossa"), QStringLiteral("2025-03-05 06:30:00 UTC"));
+    // Slaughter here: the raw material is the batch's own date and SIF.
+    EXPECT_EQ(caixas[0]->child(u"loteDesossa")->childText(u"inter"), QStringLiteral("2025-03-04 UTC"));
+    EXPECT_EQ(caixas[2]->childText(u"codigoProduto"), QStringLiteral("1789123455102")); // the bar code, cut
+    EXPECT_TRUE(caixas[2]->child(u"loteDesossa")->childText(u"inter").isEmpty());
+    EXPECT_EQ(caixas[2]->childText(u"sifFrigorifico"), QStringLiteral("4513"));
+
+    const auto entradas = pedido.child(u"entradas")->childrenNamed(u"entrada");
+    ASSERT_EQ(entradas.size(), 2u);
+    // The quarter slaughtered here...
+    EXPECT_EQ(entradas[0]->childText(u"numeroPedido"), QStringLiteral("701"));
+    EXPECT_EQ(entradas[0]->childText(u"razaoSocialPropriedade"), QStringLiteral("João Batista Moreira"));
+    EXPECT_EQ(entradas[0]->childText(u"cnpjPropriedade"), QStringLiteral("48201573617"));
+    EXPECT_EQ(entradas[0]->childText(u"pesoCarcacaQuente"), QStringLiteral("132.400"));
+    EXPECT_EQ(entradas[0]->childText(u"municipioPropriedade"), QStringLiteral("Ponta Grossa"));
+    EXPECT_EQ(entradas[0]->childText(u"GTA"), QStringLiteral("PR-0123456"));
+    // ...and the one from the other unit's database, reached through its link.
+    EXPECT_EQ(entradas[1]->childText(u"numeroPedido"), QStringLiteral("702"));
+    EXPECT_EQ(entradas[1]->childText(u"razaosocialFrigorifico"), QStringLiteral("Frigorífico Teste - Unidade Abate"));
+    EXPECT_EQ(entradas[1]->childText(u"dataAbate"), QStringLiteral("2025-03-01 09:15:00 UTC"));
+    EXPECT_EQ(entradas[1]->childText(u"pesoCarcacaQuente"), QStringLiteral("1,117.350")); // side 2
+    EXPECT_EQ(entradas[1]->childText(u"municipioPropriedade"), QStringLiteral("Castro"));
+    EXPECT_EQ(entradas[1]->childText(u"razaoSocialPropriedade"), QStringLiteral("Fazenda Boa Vista"));
+    EXPECT_EQ(pedido.childText(u"tipoProteina"), QStringLiteral("BOVINOS DE CORTE")); // of the last record read
+
+    // A second run rewrites both documents in their rows.
+    exec(QStringLiteral("UPDATE MERVA_FIN.CLIENTE SET RAZAO_SOCIAL = 'Outra' WHERE CODIGO_CLIENTE = 551"));
+    EXPECT_EQ(exportar(), QString());
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN.SAFETRACE_PEDIDO")).toInt(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN.SAFETRACE")).toInt(), 1);
+}
+
+TEST_F(SafeTrace, AFailureReplyLeavesTheRomaneioPendingAndNotifies)
+{
+    ASSERT_EQ(exportar(), QString());
+    m_biblioteca.respostas.insert(QStringLiteral("6051"), "Falha de estrutura");
+    EXPECT_EQ(exportar(), QStringLiteral("Falha no envio do XML. Erro: Falha de estrutura Pedido: 6051"));
+    EXPECT_EQ(safetrace("SITUACAO").toString(), QStringLiteral("P"));
+    EXPECT_FALSE(safetrace("DATA_ENVIO").isNull()); // the earlier send's date stays
+
+    const auto linhas = m_db.connection().select(
+        QStringLiteral("SELECT TIPO, TABELA, CHAVE, DESTINATARIO, ASSUNTO, MENSAGEM, ENVIADO, CODIGO_EMPRESA "
+                       "FROM MERVA.NOTIFICACAO"),
+        {});
+    ASSERT_EQ(linhas.rows.size(), 1u);
+    const auto& n = linhas.rows.front();
+    EXPECT_EQ(n.at(0).toString(), QStringLiteral("E"));
+    EXPECT_EQ(n.at(1).toString(), QStringLiteral("MERVA_VEN.SAFETRACE"));
+    EXPECT_EQ(n.at(2).toString(), safetrace("ID_SAFETRACE").toString());
+    EXPECT_EQ(n.at(3).toString(), QStringLiteral("qualidade@frigoteste.com.br"));
+    EXPECT_EQ(n.at(4).toString(), QStringLiteral("Falha envio/estrutura Integração Safe Trace"));
+    EXPECT_EQ(n.at(5).toString(),
+              QStringLiteral("Falha ao enviar o XML de Integração Safe Trace para o romanenio 605.Falha de estrutura"));
+    EXPECT_EQ(n.at(6).toInt(), 0);
+    EXPECT_EQ(n.at(7).toInt(), 5);
+
+    // A stored text of the company's, its marker in small letters.
+    exec(QStringLiteral("INSERT INTO MERVA.PROCESSO_NOTIFICACAO (ID_PROCESSO_NOTIFICACAO, DESCRICAO, REMETENTE_DEFAULT) "
+                        "VALUES (8, 'Qualidade', 'sistema@frigoteste.com.br')"));
+    exec(QStringLiteral("INSERT INTO MERVA.AUTO_TEXTO (ID_AUTO_TEXTO, ASSUNTO, MENSAGEM, ID_PROCESSO_NOTIFICACAO) "
+                        "VALUES (55, 'Rastreabilidade', 'Romaneio <sequencial_romaneio> recusado: ', 8)"));
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET ID_AUTO_TEXTO_SAFE_TRACE = 55"));
+    m_biblioteca.respostas.insert(QStringLiteral("6051"), "falha: caixa sem SIF");
+    EXPECT_EQ(exportar(), QStringLiteral("Falha no envio do XML. Erro: falha: caixa sem SIF Pedido: 6051"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT MENSAGEM || '|' || REMETENTE || '|' || ID_PROCESSO_NOTIFICACAO FROM "
+                                   "MERVA.NOTIFICACAO WHERE ASSUNTO = 'Rastreabilidade'"))
+                  .toString(),
+              QStringLiteral("Romaneio 605 recusado: falha: caixa sem SIF|sistema@frigoteste.com.br|8"));
+}
+
+TEST_F(SafeTrace, MissingSettingsAndAMissingLibrary)
+{
+    const struct
+    {
+        const char* ajuste;
+        const char* erro;
+    } casos[] = {
+        {"INTEGRA_SAFE_TRACE = NULL", ""},
+        {"URL_SAFE_TRACE = NULL, SENHA_SAFE_TRACE = NULL", "URL do webservice não está parametrizado!"},
+        {"USUARIO_SAFE_TRACE = '  '", "O Usuário do webservice não está parametrizado!"},
+        {"DESTINATARIO_SAFE_TRACE = NULL",
+         "O email do destinatário de Notificação em caso de falha de envio/estrutura não está parametrizado!"},
+    };
+    for (const auto& c : casos) {
+        m_db.connection().startTransaction();
+        exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET %1 WHERE CODIGO_EMPRESA = 5").arg(QLatin1String(c.ajuste)));
+        const QString erro = exportar();
+        m_db.connection().rollback();
+        EXPECT_EQ(erro, QString::fromUtf8(c.erro)) << c.ajuste;
+    }
+    EXPECT_TRUE(m_biblioteca.chamadas.isEmpty());
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN.SAFETRACE")).toInt(), 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.NOTIFICACAO")).toInt(), 0);
+
+    m_biblioteca.instalada = false;
+    EXPECT_EQ(exportar(), QStringLiteral("Falha no envio do XML. Erro: DLLSafeTrace não localizada na raiz da "
+                                         "aplicação! Por favor verifique."));
+    EXPECT_EQ(safetrace("SITUACAO").toString(), QStringLiteral("P"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.NOTIFICACAO")).toInt(), 1);
+}
+
+TEST_F(SafeTrace, TheRawMaterialOfAPlantThatSlaughtersNothing)
+{
+    exec(QStringLiteral("DELETE FROM MERVA_PEC.REGISTRO_ABATE"));
+    exec(QStringLiteral("UPDATE MERVA_PCP.LOTE_ENTRADA SET ID_ITEM_RECEPCAO_PRODUTO = 9201 WHERE ID_LOTE_ENTRADA = 96052"));
+    const safetrace::romaneio r = safetrace::montarDadosSafeTrace(0, 605);
+    const QList<safetrace::caixa>& caixas = *r.pedidos->at(0).caixas;
+    // The batch's own date first; the production order's SIF.
+    EXPECT_EQ(caixas[0].loteDesossa.inter, QStringLiteral("2025-03-04 UTC"));
+    EXPECT_EQ(caixas[0].sifFrigorifico, QStringLiteral("1111"));
+    // A received batch without a date of its own: the received item's, with its SIF.
+    EXPECT_EQ(caixas[2].loteDesossa.inter, QStringLiteral("2025-03-01 UTC"));
+    EXPECT_EQ(caixas[2].sifFrigorifico, QStringLiteral("3318"));
+    // The quarter slaughtered here is gone; the other unit's stays.
+    ASSERT_EQ(r.pedidos->at(0).entradas->size(), 1);
+    EXPECT_EQ(r.pedidos->at(0).entradas->at(0).numeroPedido, QStringLiteral("702"));
+}
+
+TEST_F(SafeTrace, ALinkNameThatIsNotAnIdentifierNeverReachesTheStatement)
+{
+    exec(QStringLiteral("UPDATE MERVA.UNIDADE SET DBLINK = 'X WHERE 1=1 --'"));
+    try {
+        safetrace::montarDadosSafeTrace(0, 605);
+        ADD_FAILURE() << "the link was used";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro na geração dos dados de Integração Safe Trace: ")));
+        EXPECT_TRUE(e.message().contains(QLatin1String("X WHERE 1=1 --"))) << e.message().toStdString();
+    }
+    // Without a link only this database is read.
+    exec(QStringLiteral("DELETE FROM MERVA.UNIDADE"));
+    EXPECT_EQ(safetrace::montarDadosSafeTrace(0, 605).pedidos->at(0).entradas->size(), 1);
+}
+
+TEST(DocumentoSafeTrace, TextOfAnOrderWithoutBoxesAndTheWeightMask)
+{
+    safetrace::pedido p;
+    p.numeroPedido = QStringLiteral("7 & 8");
+    p.caixas = QList<safetrace::caixa>();
+    EXPECT_EQ(safetrace::textoXml(p),
+              QStringLiteral("<?xml version=\"1.0\"?>\r\n<pedido><tipoProteina></tipoProteina><numeroPedido>7 &amp; 8"
+                             "</numeroPedido><emailRetorno></emailRetorno><sifFrigorifico></sifFrigorifico>"
+                             "<siglaWebService></siglaWebService><entradas/><caixas/></pedido>"));
+
+    const struct
+    {
+        double valor;
+        const char* texto;
+    } pesos[] = {{24.6, "24.600"}, {0.5, "0.500"}, {1234.5, "1,234.500"}, {-3.25, "-3.250"}, {12345, "##########"}};
+    for (const auto& p : pesos)
+        EXPECT_EQ(safetrace::pesoMascara(p.valor), QLatin1String(p.texto)) << p.valor;
+}
+
+TEST(ExportacaoArquivoSafeTrace, WritesTheDocumentAsGivenOrAnswersFalha)
+{
+    QTemporaryDir pasta;
+    const QByteArray documento = platform::paraWindows1252(
+        QStringLiteral("<?xml version=\"1.0\"?>\r\n<pedido><numeroPedido>6051</numeroPedido><nomeProduto>ACÉM</nomeProduto></pedido>"));
+    safetrace::ExportacaoArquivoSafeTrace exportacao(pasta.filePath(QStringLiteral("saida")));
+    EXPECT_FALSE(exportacao.envioXML("u", documento, "usuario", "senha").toUpper().contains("FALHA"));
+    const QStringList arquivos = QDir(pasta.filePath(QStringLiteral("saida"))).entryList(QDir::Files);
+    ASSERT_EQ(arquivos.size(), 1);
+    EXPECT_TRUE(arquivos.at(0).startsWith(QLatin1String("SafeTrace_Pedido_6051_")));
+    QFile gravado(pasta.filePath(QStringLiteral("saida/")) + arquivos.at(0));
+    ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(gravado.readAll(), documento);
+
+    // A folder that cannot be made (a file is in its place).
+    QFile ocupado(pasta.filePath(QStringLiteral("ocupado")));
+    ASSERT_TRUE(ocupado.open(QIODevice::WriteOnly));
+    ocupado.close();
+    safetrace::ExportacaoArquivoSafeTrace semPasta(pasta.filePath(QStringLiteral("ocupado")));
+    EXPECT_TRUE(semPasta.envioXML("u", documento, "usuario", "senha").startsWith("FALHA"));
+
+    qunsetenv("MDFE_SAFETRACE_PASTA");
+    EXPECT_EQ(safetrace::carregarBibliotecaModulo(), nullptr);
+}
+
+} // namespace

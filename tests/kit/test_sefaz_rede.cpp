@@ -1,0 +1,180 @@
+#include "kit_fixture.h"
+
+#include "platform/kit/assinatura.h"
+#include "platform/kit/envelope_sefaz.h"
+#include "platform/kit/kit.h"
+#include "platform/net/http_client.h"
+#include "standin/services/sefaz/configuracao_kit.h"
+#include "standin/services/http/certificado_tls.h"
+#include "standin/services/sefaz/servidor_sefaz.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+
+using standin::sefaz::Componente;
+using standin::sefaz::Resultado;
+
+namespace {
+
+QString valorNaResposta(const QString& xml, const QString& nome)
+{
+    const QRegularExpression expressao(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
+    return expressao.match(xml).captured(1);
+}
+
+// The kit against the authority's stand-in over loopback HTTPS: the real transport, the company's
+// certificate on the connection, the stand-in's certificate trusted through the INI.
+class SefazRede : public KitFixture
+{
+protected:
+    void SetUp() override
+    {
+        KitFixture::SetUp();
+        m_autoridade.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
+        m_servidor.iniciar();
+        m_pem = caminho(QStringLiteral("sefaz.pem"));
+        m_servidor.gravarCertificado(m_pem);
+        standin::sefaz::apontarKitParaSefaz(m_ini, kit::TipoDocumento::MDFe, m_servidor.urlBase(), m_pem);
+        QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Sefaz/TempoLimite"), 3);
+    }
+
+    standin::sefaz::SefazSimulada m_autoridade;
+    standin::ServidorSefaz m_servidor{m_autoridade};
+    kit::TransporteEmUso m_rede{kit::transporteHttps()};
+    QString m_pem;
+};
+
+TEST_F(SefazRede, TheSendIsASoap12EnvelopeWithItsHeaderAndTheManifestCompressedOnTheCompanysCertificate)
+{
+    auto componente = mdfe();
+    const QString assinado = componente->AssinarMDFe(componente->ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe)));
+    const QString resposta = componente->EnviarMDFeSincrono(assinado);
+    EXPECT_EQ(valorNaResposta(resposta, QStringLiteral("cStat")), QStringLiteral("100")) << qPrintable(resposta);
+
+    const auto recebidas = m_servidor.http().requisicoes(QStringLiteral("/SVRS/homologacao/MDFeRecepcaoSinc"));
+    ASSERT_EQ(recebidas.size(), 1);
+    const standin::RequisicaoGravada& r = recebidas.first();
+    EXPECT_EQ(r.metodo, "POST");
+    EXPECT_EQ(r.cabecalho("Content-Type"),
+              "application/soap+xml; charset=utf-8; action=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc/mdfeRecepcao\"");
+    EXPECT_TRUE(r.certificadoCliente.subjectInfo(QSslCertificate::CommonName).value(0).endsWith(QStringLiteral("12345678000190")));
+    const kit::ConteudoEnvelope envelope = kit::lerEnvelope(r.corpo, 1024 * 1024, 64);
+    EXPECT_TRUE(r.corpo.contains("http://www.w3.org/2003/05/soap-envelope"));
+    EXPECT_EQ(envelope.elemento, QStringLiteral("mdfeDadosMsg"));
+    EXPECT_EQ(envelope.espacoNomes, QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc"));
+    EXPECT_EQ(envelope.cUF, QStringLiteral("35"));
+    EXPECT_EQ(envelope.versaoDados, QStringLiteral("3.00"));
+    ASSERT_TRUE(envelope.documentoEmTexto);
+    EXPECT_TRUE(QByteArray::fromBase64(envelope.documento.toLatin1()).startsWith("\x1f\x8b")); // gzip
+    EXPECT_EQ(kit::descompactarBase64(envelope.documento, 1024 * 1024), kit::semDeclaracao(assinado).trimmed());
+    // The reply is the retMDFe inside the service's result element.
+    EXPECT_TRUE(r.respostaCorpo.contains("<mdfeRecepcaoResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc\"><retMDFe"));
+}
+
+TEST_F(SefazRede, AClientWithoutCertificateOrWithAnotherCompanysIsRefused)
+{
+    // Without a certificate the service reads nothing.
+    net::HttpClient anonimo;
+    anonimo.setCaCertificates({m_servidor.certificado().certificado});
+    anonimo.setErrorOnStatus(false);
+    const net::HttpReply recusa = anonimo.post(QUrl(m_servidor.urlBase() + QStringLiteral("/SVRS/homologacao/MDFeStatusServico")),
+                                               "<x/>", "application/soap+xml");
+    EXPECT_EQ(recusa.status, 403);
+    EXPECT_TRUE(m_autoridade.inspecao().atendimentos().isEmpty());
+
+    // Another company's certificate on the connection: the emitter's CNPJ root is not its own.
+    auto componente = mdfe();
+    const QString assinado = componente->AssinarMDFe(componente->ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe)));
+    componente->setCaminhoCertificado(certificadoOutroCnpj());
+    const QString resposta = componente->EnviarMDFeSincrono(assinado);
+    EXPECT_EQ(valorNaResposta(resposta, QStringLiteral("cStat")), QStringLiteral("213")) << qPrintable(resposta);
+    EXPECT_FALSE(m_autoridade.inspecao().estado(amostra::kChaveMDFe).existe);
+    EXPECT_EQ(m_autoridade.inspecao().atendimentos().value(0).cnpjCertificado, QStringLiteral("47382915000172"));
+}
+
+TEST_F(SefazRede, TheKitRefusesAServerItDoesNotTrustAndSaysWhy)
+{
+    // The trust store names another authority: the stand-in's certificate chains to none.
+    const standin::CertificadoTls outra = standin::gerarCertificadoTls(QStringLiteral("Outra autoridade"));
+    const QString pem = caminho(QStringLiteral("outra.pem"));
+    QFile arquivo(pem);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(outra.certificado.toPem());
+    arquivo.close();
+    QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Sefaz/AutoridadesCertificadoras"), pem);
+
+    const QString resposta = mdfe()->StatusServico();
+    EXPECT_TRUE(resposta.startsWith(QStringLiteral("EXCEPTION|ErroCertificado|"))) << qPrintable(resposta);
+    EXPECT_TRUE(resposta.contains(QStringLiteral("não foi aceito"))) << qPrintable(resposta);
+    EXPECT_TRUE(m_servidor.http().requisicoes().isEmpty());
+}
+
+TEST_F(SefazRede, AReplyLostAfterTheAuthorityAcceptedIsFoundByTheQuery)
+{
+    Resultado perdida;
+    perdida.tipo = Resultado::RespostaPerdida;
+    m_autoridade.roteiro().proxima(Componente::MDFe, QStringLiteral("EnviarMDFeSincrono"), amostra::kChaveMDFe, perdida);
+    auto componente = mdfe();
+    const QString envio = enviarMDFe(*componente, amostra::kChaveMDFe);
+    EXPECT_TRUE(envio.startsWith(QStringLiteral("EXCEPTION|ErroComunicacao|"))) << qPrintable(envio);
+    EXPECT_TRUE(envio.contains(QStringLiteral("Tempo esgotado"))) << qPrintable(envio);
+    EXPECT_FALSE(QFile::exists(componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml")));
+
+    const QString consulta = componente->ConsultarMDFe(amostra::kChaveMDFe);
+    EXPECT_EQ(valorNaResposta(consulta, QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(valorNaResposta(consulta, QStringLiteral("nProt")), QStringLiteral("135240000000001"));
+    // The authorised file is there as after a direct authorisation: the signed manifest kept
+    // before it left, with the protocol the query gave.
+    const QString arquivo = lerArquivo(componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml"));
+    EXPECT_TRUE(arquivo.contains(QStringLiteral("<nProt>135240000000001</nProt>")));
+    EXPECT_EQ(m_autoridade.inspecao().atendimentos(QStringLiteral("MDFeRecepcaoSinc")).size(), 1);
+}
+
+TEST_F(SefazRede, RepliesTooDeepOrTooLargeAreRefusedBeforeAnythingReadsThem)
+{
+    // A server at the authority's address that answers what no schema allows.
+    QByteArray profunda = kit::montarEnvelopeResposta(*kit::servicoSefaz(kit::TipoDocumento::MDFe, kit::OperacaoSefaz::Status),
+                                                      QString());
+    const QByteArray aninhado = QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000);
+    profunda.replace("</mdfeStatusServicoMDFResult>", aninhado + "</mdfeStatusServicoMDFResult>");
+    const QByteArray grande = QByteArray(3 * 1024 * 1024, ' ');
+    standin::ServidorHttpGravado falso(QStringLiteral("falso"), [&](const standin::RequisicaoGravada& r) {
+        return standin::RespostaHttp::binario(r.caminho().endsWith(QLatin1String("grande")) ? grande : profunda,
+                                              "application/soap+xml");
+    });
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(m_servidor.certificado().certificado);
+    tls.setPrivateKey(m_servidor.certificado().chave);
+    falso.iniciar(0, tls);
+    QSettings ini(m_ini, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("SVRS-Homologacao/MDFeStatusServico"), falso.urlBase() + QStringLiteral("/profunda"));
+    ini.setValue(QStringLiteral("SVRS-Homologacao/MDFeConsulta"), falso.urlBase() + QStringLiteral("/grande"));
+    ini.sync();
+
+    auto componente = mdfe();
+    const QString status = componente->StatusServico();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("EXCEPTION|ErroComunicacao|"))) << qPrintable(status.left(300));
+    EXPECT_TRUE(status.contains(QStringLiteral("níveis"))) << qPrintable(status.left(300));
+    const QString consulta = componente->ConsultarMDFe(amostra::kChaveMDFe);
+    EXPECT_TRUE(consulta.startsWith(QStringLiteral("EXCEPTION|ErroComunicacao|"))) << qPrintable(consulta.left(300));
+    EXPECT_TRUE(consulta.contains(QStringLiteral("excede o limite"))) << qPrintable(consulta.left(300));
+}
+
+TEST_F(SefazRede, ARunningServiceIsScriptedOverTheWire)
+{
+    net::HttpClient cliente;
+    cliente.setCaCertificates({m_servidor.certificado().certificado});
+    const net::HttpReply resposta =
+        cliente.post(QUrl(m_servidor.urlBase() + QStringLiteral("/simulador/cenario")),
+                     R"({"regras": [{"componente": "mdfe", "operacao": "EnviarMDFeSincrono", "chave": "*",
+                                     "resultado": {"tipo": "Http500", "mensagem": "indisponivel"}}]})",
+                     "application/json");
+    EXPECT_EQ(resposta.status, 204);
+    auto componente = mdfe();
+    const QString envio = enviarMDFe(*componente, amostra::kChaveMDFe);
+    EXPECT_TRUE(envio.startsWith(QStringLiteral("EXCEPTION|ErroComunicacao|"))) << qPrintable(envio);
+    EXPECT_TRUE(envio.contains(QStringLiteral("HTTP 500"))) << qPrintable(envio);
+    EXPECT_EQ(valorNaResposta(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("100"));
+}
+
+} // namespace
