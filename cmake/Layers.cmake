@@ -18,6 +18,7 @@ set(MDFE_LAYERS
   edoc_companions
   integrations
   billing
+  edoc_frame
   edoc_server
   edoc
   mdfe
@@ -65,8 +66,49 @@ function(mdfe_targets_below top out)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# Stops the configuration when a target of src/ links a target of a higher layer, or sits in a
-# folder that no layer names. Called once every target exists.
+# The targets a target's code is built and linked with: what it links itself, then, through the
+# targets of the tree, what those pass on to their users (their PUBLIC and INTERFACE links). Each as
+# "<target>|<way>", the way being the chain of targets of the tree that brought it. The targets of
+# outside packages (Qt, libxml2...) end a chain: what they bring is theirs.
+function(mdfe_usage_of target out)
+  set(found "")
+  set(seen "${target}")
+  get_target_property(own ${target} LINK_LIBRARIES)
+  get_target_property(own_interface ${target} INTERFACE_LINK_LIBRARIES)
+  set(queue "")
+  foreach(link IN LISTS own own_interface)
+    list(APPEND queue "${link}|${target}")
+  endforeach()
+  while(queue)
+    list(POP_FRONT queue item)
+    string(REPLACE "|" ";" parts "${item}")
+    list(GET parts 0 link)
+    list(GET parts 1 way)
+    # A static library's private links reach its users as $<LINK_ONLY:...>: private, as a shared
+    # library's are, they are not what it passes on.
+    if(NOT TARGET "${link}" OR link IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${link}")
+    get_target_property(aliased ${link} ALIASED_TARGET)
+    if(aliased)
+      set(link "${aliased}")
+    endif()
+    list(APPEND found "${link}|${way}")
+    get_target_property(imported ${link} IMPORTED)
+    if(NOT imported)
+      get_target_property(passed ${link} INTERFACE_LINK_LIBRARIES)
+      foreach(next IN LISTS passed)
+        list(APPEND queue "${next}|${way} -> ${link}")
+      endforeach()
+    endif()
+  endwhile()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when a target of src/ links a target of a higher layer, sits in a folder
+# that no layer names, or, in a layer kept free of widgets, is built with Qt Widgets: linked
+# itself or passed on by a target of the tree it links. Called once every target exists.
 function(mdfe_check_layer_links)
   set(faults "")
   mdfe_targets_below("${CMAKE_SOURCE_DIR}/src" targets)
@@ -99,6 +141,17 @@ function(mdfe_check_layer_links)
         list(APPEND faults "${target} (${layer}) links ${link} of the higher layer ${link_layer}")
       endif()
     endforeach()
+    if(layer IN_LIST MDFE_LAYERS_WITHOUT_WIDGETS)
+      mdfe_usage_of(${target} usage)
+      foreach(item IN LISTS usage)
+        string(REPLACE "|" ";" parts "${item}")
+        list(GET parts 0 link)
+        list(GET parts 1 way)
+        if(link STREQUAL "Qt6::Widgets")
+          list(APPEND faults "${target} (${layer}) stays free of widgets but is built with Qt6::Widgets (${way} -> Qt6::Widgets)")
+        endif()
+      endforeach()
+    endif()
   endforeach()
   list(REMOVE_DUPLICATES faults)
   if(faults)

@@ -1,11 +1,11 @@
 #include "edoc/edoc_pagina_mdfe.h"
 
-#include "edoc/U_eDoc_Nativo.h"
-#include "edoc/edoc_modo_combo.h"
 #include "edoc/edoc_pagina_mdfe_sql.h"
 #include "edoc_companions/U_eDocObservacao.h"
+#include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
+#include "edoc_core/modos_emissao.h"
 #include "edoc_core/nota_tecnica.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -55,15 +55,15 @@ QList<int> idsDe(db::DataSet& dados)
 
 } // namespace
 
-PaginaMDFe::PaginaMDFe(TF_eDoc_Nativo& gerenciador, QWidget* aba)
-    : PaginaEdoc(gerenciador, TipoPagina::MDFe, aba),
+PaginaMDFe::PaginaMDFe(IMolduraManager& moldura, kit::IKitMDFe& spdMDFe, QWidget* aba)
+    : PaginaEdoc(moldura, TipoPagina::MDFe, aba),
       Q_MDFe(novaQuery(this, "Q_MDFe", sql_mdfe::manifestosEntregues())), DS_MDFe(new ui::DataSource(this)),
       Q_MDFeSelecionado(novaQuery(this, "Q_MDFeSelecionado", sql_mdfe::manifestosSelecionados())),
       Q_MDFeDocumentos(novaQuery(this, "Q_MDFeDocumentos", sql_mdfe::manifestosDoDocumento())),
       Q_VerificaFatVia_MDFe(
           novaQuery(this, "Q_VerificaFatVia_MDFe", sql_mdfe::manifestosRomaneioViagemIds())),
       Q_Observacoes(novaQuery(this, "Q_Observacoes", sql_mdfe::observacaoMDFe())),
-      DS_Observacoes(new ui::DataSource(this))
+      DS_Observacoes(new ui::DataSource(this)), m_spdMDFe(spdMDFe)
 {
     // Ticks and the observation's text are edited in the cache only.
     Q_MDFe->setCachedUpdates(true);
@@ -140,7 +140,7 @@ void PaginaMDFe::criaControles(QWidget* aba)
 
 bool PaginaMDFe::abrir(int)
 {
-    TF_eDoc_Nativo& g = gerenciador();
+    IMolduraManager& m = moldura();
     configurarBotoes(true);
     Q_MDFe->close();
     Q_MDFe->setSqlText(sql_mdfe::manifestosEntregues());
@@ -150,11 +150,11 @@ bool PaginaMDFe::abrir(int)
         return false;
     }
     // The certificate's expiry is shown by the frame once the page has listed its manifests.
-    g.recarregarParametros();
+    m.recarregarParametros();
     prepararModoEmissao();
-    g.consultarStatusServicoMDFe();
-    g.setLblAmbiente(g.spdMDFe->ambiente() == kit::Ambiente::Producao ? QStringLiteral("Produção")
-                                                                      : QStringLiteral("Homologação"));
+    ::consultarStatusServicoMDFe(m_spdMDFe, m);
+    m.setLblAmbiente(m_spdMDFe.ambiente() == kit::Ambiente::Producao ? QStringLiteral("Produção")
+                                                                     : QStringLiteral("Homologação"));
     return true;
 }
 
@@ -163,42 +163,37 @@ void PaginaMDFe::aoAtivar()
     configurarBotoes(false);
     reabrirLista();
     if (!Q_MDFe->isEmpty()) {
-        gerenciador().recarregarParametros();
+        moldura().recarregarParametros();
         prepararModoEmissao();
     }
 }
 
 void PaginaMDFe::configurarBotoes(bool exibirPreview)
 {
-    TF_eDoc_Nativo& g = gerenciador();
-    g.Panel4->show();
-    g.btnEncerra->show();
-    g.btnExporta->show();
-    g.btnPreview->setVisible(exibirPreview);
-    // A driver is added to an authorised manifest from here: the button is offered on this page.
-    g.btnInserirCondutor->show();
-    for (QWidget* oculto :
-         {static_cast<QWidget*>(g.btnInutiliza), static_cast<QWidget*>(g.btnDocumentos),
-          static_cast<QWidget*>(g.btnTermoCompromisso), static_cast<QWidget*>(g.BtnCertificados),
-          static_cast<QWidget*>(g.btnComprovante)})
-        oculto->hide();
-    g.LblDanfeDacte->setText(QStringLiteral("DAMDFE"));
-    // The box of the printed document's buttons is named after the document it prints.
-    g.GroupBoxDanfe->setTitle(g.LblDanfeDacte->text());
+    IMolduraManager& m = moldura();
+    for (const BotaoManager botao : {BotaoManager::Selecao, BotaoManager::Encerra, BotaoManager::Exporta,
+                                     // A driver is added to an authorised manifest from here.
+                                     BotaoManager::InserirCondutor})
+        m.exibirBotao(botao, true);
+    m.exibirBotao(BotaoManager::Preview, exibirPreview);
+    for (const BotaoManager botao : {BotaoManager::Inutiliza, BotaoManager::Documentos, BotaoManager::TermoCompromisso,
+                                     BotaoManager::Certificados, BotaoManager::Comprovante})
+        m.exibirBotao(botao, false);
+    m.definirDocumentoImpresso(QStringLiteral("DAMDFE"));
 }
 
 void PaginaMDFe::prepararModoEmissao()
 {
-    TF_eDoc_Nativo& g = gerenciador();
-    g.carregarMotivosContingencia(
-        g.Q_Parametros->fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
-    ComboModoQt modo(*g.comboModo);
+    IMolduraManager& m = moldura();
+    m.carregarMotivosContingencia(
+        m.parametros().fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
+    IComboModo& modo = m.listaModos();
     modo.clear();
     modo.addItem(QStringLiteral("Normal"));
     modo.addItem(QStringLiteral("Contingência"));
     modo.setCurrentIndex(0);
     modo.setTag(0);
-    g.setGroupBoxMotivoContingenciaVisivel(g.spdMDFe->ModoOperacao() != kit::ModoMDFe::moNormal);
+    m.setGroupBoxMotivoContingenciaVisivel(m_spdMDFe.ModoOperacao() != kit::ModoMDFe::moNormal);
 }
 
 void PaginaMDFe::reabrirLista()
@@ -231,7 +226,7 @@ QAbstractButton* PaginaMDFe::botaoObservacao() const
 
 bool PaginaMDFe::paginaMDFeAtiva() const
 {
-    return gerenciador().paginaAtiva(TipoPagina::MDFe);
+    return moldura().paginaAtiva(TipoPagina::MDFe);
 }
 
 // --- selection ----------------------------------------------------------------------------------
@@ -315,7 +310,7 @@ void PaginaMDFe::remarcarMDFeSelecionados(db::DataSet& selecao)
             // A row that cannot be ticked again leaves the others as the reopening left them.
         }
     } catch (const std::exception& e) {
-        gerenciador().exibirLog(platform::messageOf(e), cor::progresso());
+        moldura().exibirLog(platform::messageOf(e), cor::progresso());
     }
 }
 
@@ -323,17 +318,17 @@ void PaginaMDFe::remarcarMDFeSelecionados(db::DataSet& selecao)
 
 TFormaEmissao PaginaMDFe::formaEmissaoMDFe() const
 {
-    return ::formaEmissaoMDFe(gerenciador().comboModo->currentIndex());
+    return ::formaEmissaoMDFe(moldura().listaModos().currentIndex());
 }
 
 OpcoesEnvioMDFe PaginaMDFe::opcoesEnvioMDFe() const
 {
-    const TF_eDoc_Nativo& g = gerenciador();
+    IMolduraManager& m = moldura();
     OpcoesEnvioMDFe opcoes;
     opcoes.formaEmissao = formaEmissaoMDFe();
-    g.obterMotivoContingencia(opcoes.motivoContingencia);
-    opcoes.ambiente = letraAmbiente(g.lblAmbiente->text());
-    opcoes.delimitador = g.clienteManager().delimitador();
+    opcoes.motivoContingencia = m.motivoContingencia();
+    opcoes.ambiente = letraAmbiente(m.ambiente());
+    opcoes.delimitador = m.clienteManager().delimitador();
     return opcoes;
 }
 
@@ -365,17 +360,17 @@ bool PaginaMDFe::documentoEmMDFeAtivo(double id_cte, double id_nota_fiscal)
 
 void PaginaMDFe::enviar()
 {
-    TF_eDoc_Nativo& g = gerenciador();
+    IMolduraManager& m = moldura();
     executarNaSelecao(
         [&](db::Query& selecao) {
-            EnvioMDFe envio(*g.spdMDFe, Q_MDFe->database(), g);
+            EnvioMDFe envio(m_spdMDFe, Q_MDFe->database(), m);
             const std::optional<TRetornoManager> enviado = envio.enviarSelecao(
-                selecao, ordemExibicao(), opcoesEnvioMDFe(), [](const QString& aviso) { ui::warning(aviso); },
-                [&g] { g.limparLog(); });
+                selecao, ordemExibicao(), opcoesEnvioMDFe(),
+                [](const QString& aviso) { ui::warning(aviso); }, [&m] { m.limparLog(); });
             if (!enviado)
                 return false;
             enviarEmailAposAutorizacao();
-            g.exibirLog(QString());
+            m.exibirLog(QString());
             return true;
         },
         false);
@@ -401,14 +396,13 @@ void PaginaMDFe::btnObservacaoMDFeClick()
     Q_Observacoes->paramByName(kIdMdfe).setAsFloat(selecao->fieldByName(kIdMdfe).asFloat());
     Q_Observacoes->open();
 
-    TF_eDoc_Nativo& g = gerenciador();
-    TF_eDocObservacao dialogo(&g);
+    TF_eDocObservacao dialogo(aba()->window());
     // The situation of the manifest whose text is shown (a cancelled one would be read-only).
     dialogo.prc_set_situacaoDocumento(selecao->fieldByName(QStringLiteral("SITUACAO_MDFE")).asString());
     dialogo.prc_set_tipoObservacao(Q_Observacoes->fieldByName(QStringLiteral("TIPO")).asString());
     dialogo.prc_set_database(&Q_Observacoes->database());
     dialogo.prc_set_dsObservacoes(DS_Observacoes);
-    dialogo.prc_set_telaEdoc(&g);
+    dialogo.prc_set_telaEdoc(&moldura().gerenciador());
     ui::showModal(dialogo);
 }
 
@@ -433,12 +427,12 @@ void PaginaMDFe::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem)
     Q_MDFe->paramByName(QStringLiteral("ID_CTE_VIAGEM")).setAsInteger(id_cte_viagem);
     Q_MDFe->open();
     if (!Q_MDFe->isEmpty())
-        gerenciador().PageControl1->setTabVisible(gerenciador().PageControl1->indexOf(aba()), true);
+        moldura().exibirAba(TipoPagina::MDFe);
 }
 
 void PaginaMDFe::Q_ViagemAfterScroll(db::DataSet& viagem)
 {
-    if (gerenciador().abaVisivel(TipoPagina::Romaneio) || viagem.isEmpty())
+    if (moldura().abaVisivel(TipoPagina::Romaneio) || viagem.isEmpty())
         return;
     const int id = int(viagem.fieldByName(QStringLiteral("id_cte_viagem")).asInteger());
     if (id == v_sequencial_viagem_selecionada)

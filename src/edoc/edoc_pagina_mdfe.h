@@ -1,11 +1,15 @@
 #pragma once
 
-#include "edoc/edoc_pagina.h"
 #include "edoc_core/envio_mdfe.h"
+#include "edoc_frame/pagina_edoc.h"
 
 #include <QList>
 
 class QPushButton;
+
+namespace kit {
+class IKitMDFe;
+} // namespace kit
 
 namespace ui {
 class DataSource;
@@ -17,12 +21,12 @@ namespace edoc {
 // The MDF-e page of the kit-mode manager: the manifests handed over by the manifest list (key list
 // 16) or those of a romaneio or trip, the ticks that become the working selection (key list 1)
 // every MDF-e operation reads, the checks before an operation, the observation of the selected
-// manifests, and the MDF-e operations of the common buttons.
+// manifests, and the MDF-e operations of the common buttons, through the kit's MDF-e component.
 class PaginaMDFe : public PaginaEdoc
 {
     Q_OBJECT
 public:
-    PaginaMDFe(TF_eDoc_Nativo& gerenciador, QWidget* aba);
+    PaginaMDFe(IMolduraManager& moldura, kit::IKitMDFe& spdMDFe, QWidget* aba);
     ~PaginaMDFe() override;
 
     // The page's list (cached updates: ticks never reach the database) and its grid.
@@ -87,6 +91,7 @@ public:
     void preview() override;
     // "Inserir Condutor": the driver chosen in the search added to the selected manifests.
     void incluirCondutorMDFe();
+    void incluirCondutor() override { incluirCondutorMDFe(); }
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;
@@ -115,6 +120,7 @@ private:
     void executarNaSelecao(const std::function<bool(db::Query& selecao)>& operacao, bool linhaVazia);
     void marcarLinhas(const std::function<int(int id, int atual)>& valor);
 
+    kit::IKitMDFe& m_spdMDFe;
     int v_sequencial_viagem_selecionada = 0;
 };
 

@@ -2,9 +2,10 @@
 // DAMDFE print and preview, and driver inclusion. The cycles themselves live in edoc_core; here
 // they meet the page's selection, its re-ticking and the manager's log, dialogs and buttons.
 
-#include "edoc/U_eDoc_Nativo.h"
 #include "edoc/edoc_pagina_mdfe.h"
+
 #include "edoc_core/cancelamento_mdfe.h"
+#include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/condutor_mdfe.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/documentos_mdfe.h"
@@ -54,7 +55,7 @@ QString escolherPasta(QWidget* dono)
 }
 
 // A failure of `acao` is logged in red (after `linhaAntes`, when given); a silent abort goes on.
-void registrarFalha(TF_eDoc_Nativo& g, const std::function<void()>& acao, const QString& linhaAntes = QString())
+void registrarFalha(IExibirLog& g, const std::function<void()>& acao, const QString& linhaAntes = QString())
 {
     try {
         acao();
@@ -74,7 +75,7 @@ void PaginaMDFe::executarNaSelecao(const std::function<bool(db::Query& selecao)>
     db::Query* selecao = selecionarMDFe();
     bool remarcar = true;
     try {
-        registrarFalha(gerenciador(), [&] { remarcar = operacao(*selecao); },
+        registrarFalha(moldura(), [&] { remarcar = operacao(*selecao); },
                        linhaVazia ? QStringLiteral("") : QString());
     } catch (const platform::Abort&) {
         remarcarMDFeSelecionados(*selecao);
@@ -86,17 +87,17 @@ void PaginaMDFe::executarNaSelecao(const std::function<bool(db::Query& selecao)>
 
 void PaginaMDFe::resolver()
 {
-    TF_eDoc_Nativo& g = gerenciador();
+    IMolduraManager& g = moldura();
     executarNaSelecao(
         [&](db::Query& selecao) {
-            return ResolucaoMDFe(*g.spdMDFe, Q_MDFe->database(), g).resolverMDFeSelecionados(selecao, opcoesEnvioMDFe());
+            return ResolucaoMDFe(m_spdMDFe, Q_MDFe->database(), g).resolverMDFeSelecionados(selecao, opcoesEnvioMDFe());
         },
         false);
 }
 
 void PaginaMDFe::cancelar()
 {
-    TF_eDoc_Nativo& g = gerenciador();
+    IMolduraManager& g = moldura();
     db::Query& selecionados = *selecionarMDFe();
     validarCancelamentoMDFe(selecionados);
     // A closed manifest passes that check but is refused one by one after the justification was
@@ -116,7 +117,7 @@ void PaginaMDFe::cancelar()
             g.limparLog();
             // The page has no invoice selection: the dialog asks the justification only.
             const TDadosCancelamento dados = g.solicitarCancelamento(nullptr, empresa);
-            CancelamentoMDFe(*g.spdMDFe, Q_MDFe->database(), g).cancelarMDFeSelecionados(selecao, dados);
+            CancelamentoMDFe(m_spdMDFe, Q_MDFe->database(), g).cancelarMDFeSelecionados(selecao, dados);
             return true;
         },
         true);
@@ -124,13 +125,13 @@ void PaginaMDFe::cancelar()
 
 void PaginaMDFe::encerrar()
 {
-    TF_eDoc_Nativo& g = gerenciador();
+    IMolduraManager& g = moldura();
     if (!confirmar(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
         return;
     g.limparLog();
     executarNaSelecao(
         [&](db::Query& selecao) {
-            EncerramentoMDFe(*g.spdMDFe, Q_MDFe->database(), g).encerrarMDFeSelecionados(selecao);
+            EncerramentoMDFe(m_spdMDFe, Q_MDFe->database(), g).encerrarMDFeSelecionados(selecao);
             return true;
         },
         true);
@@ -138,14 +139,14 @@ void PaginaMDFe::encerrar()
 
 void PaginaMDFe::reenviarEmail()
 {
-    TF_eDoc_Nativo& g = gerenciador();
+    IMolduraManager& g = moldura();
     verificaSelecaoReenviarEmailMDFe(*selecionarMDFe(), false);
     if (!confirmar(QStringLiteral("Deseja reenviar o email da MDFe?")))
         return;
     g.limparLog();
     executarNaSelecao(
         [&](db::Query& selecao) {
-            EmailMDFe(*g.spdMDFe, g).gerenciaReenvioEmailsMDFe(selecao, false);
+            EmailMDFe(m_spdMDFe, g).gerenciaReenvioEmailsMDFe(selecao, false);
             return true;
         },
         true);
@@ -153,44 +154,42 @@ void PaginaMDFe::reenviarEmail()
 
 void PaginaMDFe::enviarEmailAposAutorizacao()
 {
-    TF_eDoc_Nativo& g = gerenciador();
+    IMolduraManager& g = moldura();
     // The send that authorised them stands whatever happens to their mail.
-    registrarFalha(g, [&] { EmailMDFe(*g.spdMDFe, g).gerenciaReenvioEmailsMDFe(*selecionarMDFe(), true); });
+    registrarFalha(g, [&] { EmailMDFe(m_spdMDFe, g).gerenciaReenvioEmailsMDFe(*selecionarMDFe(), true); });
 }
 
 void PaginaMDFe::exportarXml()
 {
-    TF_eDoc_Nativo& g = gerenciador();
+    IMolduraManager& g = moldura();
     verificaSelecaoExportaXMLMDFe(*selecionarMDFe());
     if (!confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
         return;
-    const QString pasta = escolherPasta(&g);
+    const QString pasta = escolherPasta(aba()->window());
     if (pasta.isEmpty())
         return;
     g.limparLog();
-    registrarFalha(g, [&] { DocumentosMDFe(*g.spdMDFe, g).exportarXMLMDFe(*selecionarMDFe(), pasta); },
+    registrarFalha(g, [&] { DocumentosMDFe(m_spdMDFe, g).exportarXMLMDFe(*selecionarMDFe(), pasta); },
                    QStringLiteral(" "));
 }
 
 void PaginaMDFe::imprimir()
 {
-    TF_eDoc_Nativo& g = gerenciador();
-    DocumentosMDFe(*g.spdMDFe, g).imprimirMDFe(*selecionarMDFe(), g.FNomeImpressora);
+    IMolduraManager& g = moldura();
+    DocumentosMDFe(m_spdMDFe, g).imprimirMDFe(*selecionarMDFe(), g.impressora());
 }
 
 void PaginaMDFe::preview()
 {
-    TF_eDoc_Nativo& g = gerenciador();
-    registrarFalha(g, [&] { DocumentosMDFe(*g.spdMDFe, g).previewMDFe(*selecionarMDFe()); });
+    IMolduraManager& g = moldura();
+    registrarFalha(g, [&] { DocumentosMDFe(m_spdMDFe, g).previewMDFe(*selecionarMDFe()); });
 }
 
 void PaginaMDFe::incluirCondutorMDFe()
 {
-    TF_eDoc_Nativo& g = gerenciador();
+    IMolduraManager& g = moldura();
     selecionarMDFe();
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    const QVariant codigo = F_PesquisaGlobal5->Open(InclusaoCondutorMDFe::sqlPesquisaCondutorMDFe(), 1, 3, 3, pgWordSearch);
+    const QVariant codigo = pesquisaGlobal5().Open(InclusaoCondutorMDFe::sqlPesquisaCondutorMDFe(), 1, 3, 3, pgWordSearch);
     if (codigo.isNull())
         return;
     InclusaoCondutorMDFe(g.clienteManager(), Q_MDFe->database(), g).incluirCondutorMDFe(codigo, *selecionarMDFe());

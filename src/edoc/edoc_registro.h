@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edoc/edoc_servicos.h"
+#include "edoc_frame/edoc_servicos.h"
 
 namespace edoc {
 

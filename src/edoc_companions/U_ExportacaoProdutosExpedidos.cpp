@@ -427,8 +427,6 @@ void TF_ExportacaoProdutosExpedidos::atualizarBotoesTransferencia()
 void TF_ExportacaoProdutosExpedidos::pesquisarPedido(Lado lado)
 {
     focar(lado.pedido);
-    if (!F_PesquisaGlobal2)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
     QString sql = lado.origem ? QStringLiteral("SELECT P.SEQUENCIAL_PEDIDO \"Pedido\", P.NUMERO_PEDIDO \"Nr. Pedido\", "
                                                "P.DATA_EMISSAO \"Data Emissão\", C.RAZAO_SOCIAL \"Cliente\" ")
                               : QStringLiteral("SELECT P.SEQUENCIAL_PEDIDO \"Pedido\", P.DATA_EMISSAO \"Data Emissão\", "
@@ -436,7 +434,7 @@ void TF_ExportacaoProdutosExpedidos::pesquisarPedido(Lado lado)
     sql += QStringLiteral("FROM MERVA_VEN.PEDIDO P JOIN MERVA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = P.CODIGO_CLIENTE");
     if (!lado.origem || !executandoCancelamentoNFe)
         sql += QStringLiteral(" WHERE P.SITUACAO <> 'F'");
-    const QVariant escolhido = F_PesquisaGlobal2->Open(sql, 1, 1, 4, pgWordSearch);
+    const QVariant escolhido = pesquisaGlobal2().Open(sql, 1, 1, 4, pgWordSearch);
     if (escolhido.isNull())
         return;
     lado.pedido->SetValue(escolhido.toDouble());
@@ -446,13 +444,11 @@ void TF_ExportacaoProdutosExpedidos::pesquisarPedido(Lado lado)
 void TF_ExportacaoProdutosExpedidos::pesquisarProduto(Lado lado)
 {
     focar(lado.produto);
-    if (!F_PesquisaGlobal2)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
     const QString sql = QStringLiteral("SELECT PR.CODIGO_PRODUTO \"Produto\", PR.DESCRICAO \"Descrição\" "
                                        "FROM MERVA_VEN.ITEM_PEDIDO I JOIN MERVA_VEN.PRODUTO PR "
                                        "ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO WHERE I.SEQUENCIAL_PEDIDO = ") +
                         numeroInteiro(lado.pedido->GetValue());
-    const QVariant escolhido = F_PesquisaGlobal2->Open(sql, 1, 1, 4, pgWordSearch);
+    const QVariant escolhido = pesquisaGlobal2().Open(sql, 1, 1, 4, pgWordSearch);
     if (escolhido.isNull())
         return;
     lado.produto->SetValue(escolhido.toDouble());

@@ -149,9 +149,7 @@ QWidget* TF_ImprimeDocumento::controle(const QString& nome) const
 void TF_ImprimeDocumento::btnDocumentoClick()
 {
     edtDocumento->setFocus();
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    const QVariant escolhido = F_PesquisaGlobal5->Open(kSqlModelosDoUsuario, 1, 1, 2, pgWordSearch);
+    const QVariant escolhido = pesquisaGlobal5().Open(kSqlModelosDoUsuario, 1, 1, 2, pgWordSearch);
     if (escolhido.isNull())
         return;
     edtDocumento->setText(QString::number(escolhido.toLongLong()));
@@ -328,9 +326,7 @@ void TF_ImprimeDocumento::PesquisaParametroClick(QObject* Sender)
 {
     const QString nome = Sender->objectName().mid(3);
     QWidget* alvo = controle(nome);
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    const QVariant escolhido = F_PesquisaGlobal5->Open(BuscaSQLParametro(idDigitado(), nome), 1, 1, 2, pgWordSearch);
+    const QVariant escolhido = pesquisaGlobal5().Open(BuscaSQLParametro(idDigitado(), nome), 1, 1, 2, pgWordSearch);
     if (!escolhido.isNull()) {
         if (auto* edit = qobject_cast<QLineEdit*>(alvo)) {
             edit->setText(escolhido.toString());
@@ -346,11 +342,9 @@ void TF_ImprimeDocumento::PesquisaListaClick(QObject* Sender)
     const QString nome = Sender->objectName().mid(3);
     QWidget* alvo = controle(nome);
     const QString sql = BuscaSQLParametro(idDigitado(), nome);
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
     // The search may depend on the other parameters: their values are bound to it (the dialog's
     // query keeps the values of the parameters it is given again), and the lists fill their keys.
-    db::Query& consulta = *F_PesquisaGlobal5->Query;
+    db::Query& consulta = *pesquisaGlobal5().Query;
     consulta.close();
     consulta.setSqlText(sql);
     for (QWidget* w : gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -365,7 +359,7 @@ void TF_ImprimeDocumento::PesquisaListaClick(QObject* Sender)
             p->setValue(QDateTime(d->date(), QTime(0, 0)));
     }
     escreverListas();
-    const QVariant escolhido = F_PesquisaGlobal5->Open(sql, 1, 2, 3, pgWordSearch);
+    const QVariant escolhido = pesquisaGlobal5().Open(sql, 1, 2, 3, pgWordSearch);
     if (auto* memo = qobject_cast<QPlainTextEdit*>(alvo)) {
         if (!escolhido.isNull())
             memo->appendPlainText(escolhido.toString());

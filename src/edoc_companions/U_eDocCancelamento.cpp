@@ -778,9 +778,7 @@ QString sqlPedidosDestino(qint64 empresa)
 
 QVariant pesquisar(const QString& sql, int campoPadrao)
 {
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    return F_PesquisaGlobal5->Open(sql, 1, campoPadrao, 3, pgWordSearch);
+    return pesquisaGlobal5().Open(sql, 1, campoPadrao, 3, pgWordSearch);
 }
 
 } // namespace

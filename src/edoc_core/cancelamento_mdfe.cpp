@@ -12,7 +12,7 @@
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
 #include "platform/kit/mdfe_xml.h"
-#include "platform/ui/message_dialogs.h"
+#include "edoc_core/avisos_usuario.h"
 
 CancelamentoMDFe::CancelamentoMDFe(kit::IKitMDFe& spdMDFe, db::Database& banco, IExibirLog& log)
     : m_spdMDFe(spdMDFe), m_banco(banco), m_log(log)
@@ -32,7 +32,7 @@ void CancelamentoMDFe::processarCancelamentoMDFe(double id_mdfe, const QString& 
     const QString conexao = m_banco.databaseName();
     const auto mdfe = abrirCancelamentoMDFe(id_mdfe, conexao);
     if (mdfe->fieldByName(QStringLiteral("SITUACAO_MDFE")).asString() != QLatin1String("A")) {
-        ui::warning(QStringLiteral("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!"));
+        avisosUsuario().aviso(QStringLiteral("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!"));
         return;
     }
     // The manifest is not marked in process: a refused event changes nothing of what is stored.

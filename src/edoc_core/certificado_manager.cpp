@@ -6,7 +6,7 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
-#include "platform/ui/message_dialogs.h"
+#include "edoc_core/avisos_usuario.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void VerificaVencimentoCertificado(const QString& tipo, const ComponentesKit& co
             painel.destacarDataCertificado();
         }
     } catch (const std::exception& e) {
-        ui::error(QStringLiteral("Não foi possível localizar o certificado digital. Favor verifique o parâmetro "
+        avisosUsuario().erro(QStringLiteral("Não foi possível localizar o certificado digital. Favor verifique o parâmetro "
                                  "\"caminho do certificado\"!\n") +
                   platform::messageOf(e));
     }

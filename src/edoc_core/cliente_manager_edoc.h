@@ -2,6 +2,7 @@
 
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/retorno_manager.h"
+#include "edoc_core/tipo_pagina.h"
 #include "platform/core/error.h"
 #include "platform/net/form_encoding.h"
 
@@ -21,9 +22,6 @@ class HttpClient;
 enum class TTipoConexao { tcBDE = 0, tcDBE = 1 };
 // Who asked for a point-of-sale operation, for the point-of-sale log.
 enum class TOrigemEnvio_Log { oePDV, oeGerenciadoreDOC, oeThreadEnvio };
-
-// The manager page on display, as the reading of a consult line depends on it.
-enum class PaginaManager { NFe, CTe, Viagem, MDFe, NFSe, Outra };
 
 // The connection values of one parameter row.
 struct ParametrosManagerEdoc
@@ -109,14 +107,14 @@ public:
     // letter. A blank line gives an empty result; a line without the delimiter raises. Errors are
     // raised wrapped in the reading's message, with `resultado` filled as far as it got.
     void lerRetornoConsultaManager(const QString& linha, TRetornoManager& resultado, double id,
-                                   PaginaManager pagina) const;
-    void consultarNFePorChave(const QString& chave, TRetornoManager& resultado, double id, PaginaManager pagina);
+                                   edoc::TipoPagina pagina) const;
+    void consultarNFePorChave(const QString& chave, TRetornoManager& resultado, double id, edoc::TipoPagina pagina);
     // The result of one document: from `linha`, or from a consult by key when `consultarPorChave`
     // (NF-e here; the MDF-e and CT-e pages give their own consult), with the contingency marks
     // of the issue mode `modo`.
     using ConsultaPorChave = std::function<TRetornoManager(const QString& chave, double id)>;
     TRetornoManager montarRetornoManager(int id, const QString& chave, const QString& linha, const QString& modo,
-                                         bool consultarPorChave, PaginaManager pagina,
+                                         bool consultarPorChave, edoc::TipoPagina pagina,
                                          const ConsultaPorChave& consultaDaPagina = {});
     // SUBSTR(MERVA_NFE.DESCRICAO_SITUACAO(letter), 1, 100) on the manager's connection.
     static QString buscarDescricaoSituacao(const QString& letra);
@@ -145,7 +143,7 @@ QString maiusculasAscii(const QString& texto);
 // The text split at every occurrence of the whole delimiter; empty pieces kept.
 QStringList separarCampos(const QString& texto, const QString& delimitador);
 // The server's situation word as a status letter (the document pages' rule).
-QString mapearSituacaoManager(const TRetornoManager& retorno, PaginaManager pagina);
+QString mapearSituacaoManager(const TRetornoManager& retorno, edoc::TipoPagina pagina);
 // The point of sale's rule.
 QString mapearSituacaoPDV(const QString& situacao, const QString& motivo);
 // The XML after a 9-character marker, cut after `fechamento` (closing tag included); empty when

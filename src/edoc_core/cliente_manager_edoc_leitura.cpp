@@ -6,7 +6,7 @@
 
 #include "platform/db/field.h"
 #include "platform/db/query.h"
-#include "platform/ui/message_dialogs.h"
+#include "edoc_core/avisos_usuario.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ QString chaveMaiuscula(const QString& texto)
 
 } // namespace
 
-QString mapearSituacaoManager(const TRetornoManager& r, PaginaManager pagina)
+QString mapearSituacaoManager(const TRetornoManager& r, edoc::TipoPagina pagina)
 {
     const QString w = chaveMaiuscula(r.situacao);
     const QString m = maiusculasAscii(r.descricaoRetorno);
@@ -93,7 +93,7 @@ QString mapearSituacaoManager(const TRetornoManager& r, PaginaManager pagina)
 
     if (m.contains(QLatin1String("INDEVIDO")) || m.contains(QLatin1String("EXISTE CT-E JA AUTORIZADO")) ||
         m.contains(QLatin1String("LOTE EM PROCESSAMENTO")) || m.contains(QLatin1String("DUPLICIDADE")) ||
-        (m.contains(QLatin1String("POSTERIOR A DATA/HORA")) && pagina == PaginaManager::MDFe))
+        (m.contains(QLatin1String("POSTERIOR A DATA/HORA")) && pagina == edoc::TipoPagina::MDFe))
         letra = QStringLiteral("P");
     return letra;
 }
@@ -122,7 +122,7 @@ QString mapearSituacaoPDV(const QString& situacao, const QString& motivo)
 }
 
 void ClienteManagerEdoc::lerRetornoConsultaManager(const QString& linha, TRetornoManager& r, double id,
-                                                   PaginaManager pagina) const
+                                                   edoc::TipoPagina pagina) const
 {
     r = TRetornoManager();
     r.id_documento = id;
@@ -138,17 +138,17 @@ void ClienteManagerEdoc::lerRetornoConsultaManager(const QString& linha, TRetorn
         r.formaEmissao = r.chaveAcesso.mid(34, 1);
         r.modeloDocumento = r.chaveAcesso.mid(20, 2);
         r.EPEC = r.modeloDocumento == QLatin1String("55") && (marcaEpec || r.formaEmissao == QLatin1String("4"));
-        if (pagina == PaginaManager::MDFe) {
+        if (pagina == edoc::TipoPagina::MDFe) {
             r.dataEncerramento = campos.proximo();
             r.protocoloEncerramento = campos.proximo();
         } else if (!campos.resto().trimmed().isEmpty()) {
-            const bool cte = pagina == PaginaManager::CTe || pagina == PaginaManager::Viagem;
+            const bool cte = pagina == edoc::TipoPagina::CTe || pagina == edoc::TipoPagina::Viagem;
             r.xmlDestinatario =
                 extrairXmlProc(campos.resto(), cte ? QStringLiteral("</cteProc>") : QStringLiteral("</nfeProc>"));
         }
         r.situacao = mapearSituacaoManager(r, pagina);
         if (!r.situacao.isEmpty())
-            r.descricaoSituacao = pagina == PaginaManager::NFSe ? r.situacao : buscarDescricaoSituacao(r.situacao);
+            r.descricaoSituacao = pagina == edoc::TipoPagina::NFSe ? r.situacao : buscarDescricaoSituacao(r.situacao);
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! "
                                              "Verifique! \r") +
@@ -157,7 +157,7 @@ void ClienteManagerEdoc::lerRetornoConsultaManager(const QString& linha, TRetorn
 }
 
 void ClienteManagerEdoc::consultarNFePorChave(const QString& chave, TRetornoManager& resultado, double id,
-                                              PaginaManager pagina)
+                                              edoc::TipoPagina pagina)
 {
     const QString resposta =
         get(QStringLiteral("/ManagerAPIWeb/nfe/consulta"),
@@ -177,7 +177,7 @@ void ClienteManagerEdoc::consultarNFePorChave(const QString& chave, TRetornoMana
 
 TRetornoManager ClienteManagerEdoc::montarRetornoManager(int id, const QString& chave, const QString& linha,
                                                          const QString& modo, bool consultarPorChave,
-                                                         PaginaManager pagina,
+                                                         edoc::TipoPagina pagina,
                                                          const ConsultaPorChave& consultaDaPagina)
 {
     try {
@@ -185,7 +185,7 @@ TRetornoManager ClienteManagerEdoc::montarRetornoManager(int id, const QString& 
         TRetornoManager resultado;
         if (consultarPorChave) {
             const bool paginaPropria =
-                pagina == PaginaManager::MDFe || pagina == PaginaManager::CTe || pagina == PaginaManager::Viagem;
+                pagina == edoc::TipoPagina::MDFe || pagina == edoc::TipoPagina::CTe || pagina == edoc::TipoPagina::Viagem;
             if (paginaPropria && !consultaDaPagina)
                 throw platform::Error(QStringLiteral("Consulta por chave não disponível nesta página."));
             if (paginaPropria)
@@ -230,6 +230,6 @@ void ClienteManagerEdoc::interpretarRetornoPDV(const QString& retorno, TRetornoM
         r.descricaoSituacao = q.isEmpty() ? QString() : q.fields(0).asString();
     } catch (const std::exception& e) {
         r.descricaoSituacao.clear();
-        ui::warning(QStringLiteral("Ocorreu o seguinte erro ao buscar a situação da NFCe:") + platform::messageOf(e));
+        avisosUsuario().aviso(QStringLiteral("Ocorreu o seguinte erro ao buscar a situação da NFCe:") + platform::messageOf(e));
     }
 }

@@ -8,7 +8,7 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
-#include "platform/ui/message_dialogs.h"
+#include "edoc_core/avisos_usuario.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void InclusaoCondutorMDFe::incluirCondutorMDFe(const QVariant& codigo, db::DataS
     }
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         if (selecao.fieldByName(QStringLiteral("SITUACAO_MDFE")).asString() != QLatin1String("A")) {
-            ui::warning(QStringLiteral("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na "
+            avisosUsuario().aviso(QStringLiteral("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na "
                                        "situação \"Autorizada\"!"));
             m_log.limparLog();
             return;
@@ -134,7 +134,7 @@ void InclusaoCondutorMDFe::incluirNoMDFe(db::DataSet& condutor, double id_mdfe)
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
         m_log.exibirLog(mensagem, edoc::cor::falha());
-        ui::error(QStringLiteral("Ocorreu um erro durante a Inserção do Condutor da MDFe.\rVerifique a mensagem "
+        avisosUsuario().erro(QStringLiteral("Ocorreu um erro durante a Inserção do Condutor da MDFe.\rVerifique a mensagem "
                                  "destacada em vermelho no campo \"Progresso\" !"));
         if (iniciou && m_banco.inTransaction())
             m_banco.rollback();

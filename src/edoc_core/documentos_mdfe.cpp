@@ -8,7 +8,7 @@
 #include "platform/core/private_temp.h"
 #include "platform/db/dataset.h"
 #include "platform/kit/componentes.h"
-#include "platform/ui/message_dialogs.h"
+#include "edoc_core/avisos_usuario.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,7 +30,7 @@ QString naoImpressos(const QString& numeros)
 QString percorrerImprimiveis(db::DataSet& selecao, const std::function<void(db::DataSet&)>& imprimir)
 {
     if (selecao.isEmpty()) {
-        ui::warning(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+        avisosUsuario().aviso(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
         throw platform::Abort();
     }
     QStringList ignorados;
@@ -83,11 +83,11 @@ QString DocumentosMDFe::previewMDFe(db::DataSet& selecao)
         arquivos.append(pdf);
     });
     if (arquivos.isEmpty()) {
-        ui::warning(naoImpressos(ignorados));
+        avisosUsuario().aviso(naoImpressos(ignorados));
         return {};
     }
     if (!ignorados.isEmpty())
-        ui::warning(naoImpressos(ignorados) + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
+        avisosUsuario().aviso(naoImpressos(ignorados) + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
     const QString mesclado = MesclaPDF(
         arquivos, QStringLiteral("MDFe") + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")) +
                       QStringLiteral(".pdf"));
@@ -95,7 +95,7 @@ QString DocumentosMDFe::previewMDFe(db::DataSet& selecao)
         // No program on this desktop takes PDF files: the file is there all the same.
         const QString onde = QStringLiteral("DAMDFE gravado em ") + QDir::toNativeSeparators(mesclado);
         m_log.exibirLog(onde);
-        ui::information(onde + QStringLiteral("\rNenhum programa para abrir arquivos PDF foi encontrado neste "
+        avisosUsuario().informacao(onde + QStringLiteral("\rNenhum programa para abrir arquivos PDF foi encontrado neste "
                                               "computador: abra o arquivo por esse caminho."));
     }
     return mesclado;
@@ -109,11 +109,11 @@ void DocumentosMDFe::imprimirMDFe(db::DataSet& selecao, const QString& impressor
         ++impressos;
     });
     if (impressos == 0)
-        ui::warning(naoImpressos(ignorados));
+        avisosUsuario().aviso(naoImpressos(ignorados));
     else if (!ignorados.isEmpty())
-        ui::warning(naoImpressos(ignorados) + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
+        avisosUsuario().aviso(naoImpressos(ignorados) + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
     else
-        ui::information(QStringLiteral("Documentos impressos na impressora padrão!"));
+        avisosUsuario().informacao(QStringLiteral("Documentos impressos na impressora padrão!"));
 }
 
 void DocumentosMDFe::salvarXMLDocumento(const QString& nome, const QString& pasta, const QString& xml)
@@ -130,7 +130,7 @@ void DocumentosMDFe::salvarXMLDocumento(const QString& nome, const QString& past
                                   QStringLiteral(": ") + arquivo.errorString());
     } catch (const std::exception& e) {
         const QString mensagem = QStringLiteral("Problemas ao exportar XML!\r") + platform::messageOf(e);
-        ui::error(mensagem);
+        avisosUsuario().erro(mensagem);
         throw platform::Error(mensagem);
     }
 }

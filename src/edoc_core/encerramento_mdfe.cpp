@@ -12,7 +12,7 @@
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
 #include "platform/kit/mdfe_xml.h"
-#include "platform/ui/message_dialogs.h"
+#include "edoc_core/avisos_usuario.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void EncerramentoMDFe::processarEncerramentoMDFe(double id_mdfe)
     const QString conexao = m_banco.databaseName();
     const auto mdfe = abrirEncerramentoMDFe(id_mdfe, conexao);
     if (mdfe->fieldByName(QStringLiteral("SITUACAO_MDFE")).asString() != QLatin1String("A")) {
-        ui::warning(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"));
+        avisosUsuario().aviso(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"));
         return;
     }
     m_log.exibirLog(QStringLiteral("Configurando Encerramento..."));
@@ -77,7 +77,7 @@ void EncerramentoMDFe::processarEncerramentoMDFe(double id_mdfe)
             setarSituacaoMDFeEncerrado(resultado, conexao);
         exibirRetornoMDFe(m_log, resultado);
     } catch (const std::exception& e) {
-        ui::error(QStringLiteral("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
+        avisosUsuario().erro(QStringLiteral("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
                                  "vermelho no campo \"Progresso\" !"));
         throw platform::Error(platform::messageOf(e));
     }

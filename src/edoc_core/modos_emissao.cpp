@@ -6,7 +6,7 @@
 #include "edoc_core/paineis_manager.h"
 #include "frame/U_MERVA.h"
 #include "platform/kit/componentes.h"
-#include "platform/ui/message_dialogs.h"
+#include "edoc_core/avisos_usuario.h"
 
 namespace {
 
@@ -71,11 +71,11 @@ void carregarModosEmissaoCTe(IComboModo& comboModo, IPainelStatusServico& painel
     comboModo.addItem(QStringLiteral("FS-DA"));
     if (estados::contem(estados::CTeSvcSp, uf)) {
         comboModo.addItem(QStringLiteral("SVC-SP"));
-        painel.setLabel22(QStringLiteral("Situação SVC-SP"));
+        painel.setNomeServicoContingencia(QStringLiteral("Situação SVC-SP"));
     }
     if (estados::contem(estados::CTeSvcRs, uf)) {
         comboModo.addItem(QStringLiteral("SVC-RS"));
-        painel.setLabel22(QStringLiteral("Situação SVC-RS"));
+        painel.setNomeServicoContingencia(QStringLiteral("Situação SVC-RS"));
     }
     comboModo.addItem(QStringLiteral("EPEC"));
     comboModo.addItem(QStringLiteral("NFF"));
@@ -88,10 +88,10 @@ void carregarModosEmissaoNFe(IComboModo& comboModo, IPainelStatusServico& painel
     comboModo.addItem(QStringLiteral("Normal"));
     if (estados::contem(estados::NFeSvcAn, uf)) {
         comboModo.addItem(QStringLiteral("SVC-AN"));
-        painel.setLabel22(QStringLiteral("Situação SVC-AN"));
+        painel.setNomeServicoContingencia(QStringLiteral("Situação SVC-AN"));
     } else if (estados::contem(estados::NFeSvcRs, uf)) {
         comboModo.addItem(QStringLiteral("SVC-RS"));
-        painel.setLabel22(QStringLiteral("Situação SVC-RS"));
+        painel.setNomeServicoContingencia(QStringLiteral("Situação SVC-RS"));
     }
     comboModo.addItem(QStringLiteral("EPEC"));
 }
@@ -217,8 +217,8 @@ void atualizarStatusServico(IPainelStatusServico& painel, IExibirLog& log, const
                 aposConsulta();
             return;
         }
-        // The Part leaves the button disabled for good; it comes back once the certificate is
-        // replaced.
+        // A refresh cannot succeed before the certificate is replaced: the button waits for a valid
+        // one rather than coming back after the usual interval.
         painel.aguardarCertificadoValido(vencimento);
         log.exibirLog(QStringLiteral("O certificado digital venceu em %1: o status do serviço poderá ser consultado "
                                      "novamente quando o certificado for substituído.")
@@ -244,25 +244,25 @@ void atualizarStatusMDFe(kit::IKitMDFe& spdMDFe, IPainelStatusServico& painel, I
         [&spdMDFe] { return spdMDFe.GetVencimentoCertificado(); });
 }
 
-void atualizarStatusFacade(PaginaManager pagina, const AcoesStatusPagina& acoes, IExibirLog& log)
+void atualizarStatusFacade(edoc::TipoPagina pagina, const AcoesStatusPagina& acoes, IExibirLog& log)
 {
     if (BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA")).toInt() == 5860)
         return;
     try {
         std::function<void()> acao;
         switch (pagina) {
-        case PaginaManager::MDFe:
+        case edoc::TipoPagina::MDFe:
             acao = acoes.atualizarStatusMDFe;
             break;
-        case PaginaManager::CTe:
-        case PaginaManager::Viagem:
+        case edoc::TipoPagina::CTe:
+        case edoc::TipoPagina::Viagem:
             acao = acoes.atualizarStatusCTe;
             break;
-        case PaginaManager::NFSe:
+        case edoc::TipoPagina::NFSe:
             acao = acoes.exibirStatusNFSe;
             break;
         default:
-            acao = acoes.atualizarStatusServicoNFe;
+            acao = acoes.atualizarStatusNFe;
             break;
         }
         if (acao)
@@ -294,31 +294,31 @@ void alterarModoEmissaoCTe(const QString& modo, kit::IKitCTe& spdCTe, IContingen
         }
         const bool normal = spdCTe.ModoOperacao() == kit::ModoCTe::moNormal;
         contingencia.setGroupBoxMotivoContingenciaVisivel(!normal);
-        ui::information(normal ? QStringLiteral("Modo de Emissão alterado com sucesso para Normal")
+        avisosUsuario().informacao(normal ? QStringLiteral("Modo de Emissão alterado com sucesso para Normal")
                                : QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
                                      QStringLiteral("\nInforme o Motivo da Contingência."));
     } catch (const std::exception& e) {
-        ui::error(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo "
+        avisosUsuario().erro(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo "
                                  "Progresso!\r") +
                   platform::messageOf(e));
     }
 }
 
-void alterarModoEmissaoFacade(PaginaManager pagina, const IComboModo& comboModo, const AcoesModoPagina& acoes)
+void alterarModoEmissaoFacade(edoc::TipoPagina pagina, const IComboModo& comboModo, const AcoesModoPagina& acoes)
 {
     switch (pagina) {
-    case PaginaManager::CTe:
-    case PaginaManager::Viagem:
+    case edoc::TipoPagina::CTe:
+    case edoc::TipoPagina::Viagem:
         if (acoes.alterarModoEmissaoCTe)
             acoes.alterarModoEmissaoCTe(obterFormaEmissaoCTe(comboModo).descricao);
         return;
-    case PaginaManager::MDFe:
-        if (acoes.setarModoMDFe)
-            acoes.setarModoMDFe(acoes.formaEmissaoMDFe ? acoes.formaEmissaoMDFe() : QString());
+    case edoc::TipoPagina::MDFe:
+        if (acoes.trocarModoMDFe)
+            acoes.trocarModoMDFe(acoes.formaEmissaoMDFe ? acoes.formaEmissaoMDFe() : QString());
         return;
     default:
-        if (acoes.setarModoNFe)
-            acoes.setarModoNFe(acoes.obterFormaEmissao ? acoes.obterFormaEmissao() : QString());
+        if (acoes.trocarModoNFe)
+            acoes.trocarModoNFe(acoes.obterFormaEmissao ? acoes.obterFormaEmissao() : QString());
         if (acoes.HabilitarControleContingenciaEPEC)
             acoes.HabilitarControleContingenciaEPEC(true);
         return;

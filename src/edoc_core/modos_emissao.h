@@ -71,11 +71,11 @@ struct AcoesStatusPagina
     std::function<void()> atualizarStatusMDFe;
     std::function<void()> atualizarStatusCTe;
     std::function<void()> exibirStatusNFSe;
-    std::function<void()> atualizarStatusServicoNFe;
+    std::function<void()> atualizarStatusNFe;
 };
 // "Atualiza": nothing for CODIGO_PAIS_EMPRESA 5860; else the page's refresh; a failure is logged
 // in red (a silent abort goes on).
-void atualizarStatusFacade(PaginaManager pagina, const AcoesStatusPagina& acoes, IExibirLog& log);
+void atualizarStatusFacade(edoc::TipoPagina pagina, const AcoesStatusPagina& acoes, IExibirLog& log);
 
 // Switches the CT-e component to the mode named by `modo` (the entry's text) and says so.
 void alterarModoEmissaoCTe(const QString& modo, kit::IKitCTe& spdCTe, IContingenciaManager& contingencia);
@@ -83,11 +83,11 @@ void alterarModoEmissaoCTe(const QString& modo, kit::IKitCTe& spdCTe, IContingen
 struct AcoesModoPagina
 {
     std::function<void(const QString& modo)> alterarModoEmissaoCTe;
-    std::function<void(const QString& modo)> setarModoMDFe;
+    std::function<void(const QString& modo)> trocarModoMDFe;
     std::function<QString()> formaEmissaoMDFe; // the text of the MDF-e page's mode
-    std::function<void(const QString& modo)> setarModoNFe;
+    std::function<void(const QString& modo)> trocarModoNFe;
     std::function<QString()> obterFormaEmissao; // the NF-e mode's description
     std::function<void(bool)> HabilitarControleContingenciaEPEC;
 };
 // A confirmed change of `comboModo`, by page.
-void alterarModoEmissaoFacade(PaginaManager pagina, const IComboModo& comboModo, const AcoesModoPagina& acoes);
+void alterarModoEmissaoFacade(edoc::TipoPagina pagina, const IComboModo& comboModo, const AcoesModoPagina& acoes);

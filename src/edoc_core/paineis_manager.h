@@ -32,7 +32,9 @@ protected:
 class IPainelStatusServico
 {
 public:
-    virtual void setLabel22(const QString& texto) = 0; // names the contingency service ("Situação SVC-SP")
+    // `Label22`, the caption that names the contingency service whose situation `lblScan` shows
+    // ("Situação SVC-SP").
+    virtual void setNomeServicoContingencia(const QString& texto) = 0;
     virtual void setLblSefaz(const QString& texto) = 0;
     virtual void setLblScan(const QString& texto) = 0;
     virtual bool btnAtualizaStatusHabilitado() const = 0;

@@ -6,7 +6,7 @@
 #include "platform/report/band_writer.h"
 #include "platform/report/output.h"
 #include "platform/report/report.h"
-#include "platform/ui/message_dialogs.h"
+#include "edoc_core/avisos_usuario.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ void previewAbastecimentoViagem(bool p_imprimir, const FormularioAbastecimento& 
     Q_CTE_Viagem_Abastecimento.setSql(sqlViagemAbastecimento());
     Q_CTE_Viagem_Abastecimento.open();
     if (Q_CTE_Viagem_Abastecimento.isEmpty()) {
-        ui::warning(QStringLiteral("Não foi Encontrado Dados para a Impressão!"));
+        avisosUsuario().aviso(QStringLiteral("Não foi Encontrado Dados para a Impressão!"));
         return;
     }
     // The logo is read once per report; a failure leaves it out.

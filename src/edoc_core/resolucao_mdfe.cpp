@@ -10,7 +10,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/kit/componentes.h"
-#include "platform/ui/message_dialogs.h"
+#include "edoc_core/avisos_usuario.h"
 
 TRetornoManager consultarMDFe(kit::IKitMDFe& spdMDFe, const QString& chave_acesso, double id_mdfe,
                               const QString& delimitador)
@@ -36,12 +36,12 @@ bool ResolucaoMDFe::resolverMDFeSelecionados(db::DataSet& selecao, const OpcoesE
 {
     m_log.limparLog();
     if (opcoes.formaEmissao.codigo != 1) {
-        ui::warning(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
+        avisosUsuario().aviso(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
         return false;
     }
     const QString aviso = verificarOperacaoMDFe(QStringLiteral("R"), opcoes);
     if (!aviso.isEmpty()) {
-        ui::warning(aviso);
+        avisosUsuario().aviso(aviso);
         return false;
     }
     if (!opcoes.delimitador.isEmpty())

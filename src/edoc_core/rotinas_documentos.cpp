@@ -3,7 +3,6 @@
 #include "edoc_core/verificacoes_mdfe.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
-#include "platform/ui/message_dialogs.h"
 
 #include <exception>
 

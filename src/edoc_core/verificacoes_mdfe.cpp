@@ -2,7 +2,7 @@
 
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
-#include "platform/ui/message_dialogs.h"
+#include "edoc_core/avisos_usuario.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void verificar(db::DataSet& selecao, const QStringList& situacoes, const QString
 
 void recusarComAviso(const QString& aviso)
 {
-    ui::warning(aviso);
+    avisosUsuario().aviso(aviso);
     throw platform::Abort();
 }
 

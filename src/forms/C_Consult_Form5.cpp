@@ -4,6 +4,7 @@
 #include "forms/ordena_titulo.h"
 #include "platform/db/query.h"
 #include "platform/report/output.h"
+#include "platform/report/print_dialog.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"

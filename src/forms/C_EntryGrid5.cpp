@@ -40,7 +40,8 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
     resize(800, 500);
 
     Template_Panel1->setObjectName(QStringLiteral("Template_Panel1"));
-    layout()->replaceWidget(Panel_ToolBar, Template_Panel1);
+    // The layout hands back the item it held the tool bar in: ours to delete.
+    delete layout()->replaceWidget(Panel_ToolBar, Template_Panel1);
     auto* faixa = new QVBoxLayout(Template_Panel1);
     faixa->setContentsMargins(0, 0, 0, 0);
     faixa->addWidget(Panel_ToolBar);

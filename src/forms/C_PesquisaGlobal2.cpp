@@ -7,6 +7,13 @@
 
 QPointer<TF_PesquisaGlobal2> F_PesquisaGlobal2;
 
+TF_PesquisaGlobal2& pesquisaGlobal2()
+{
+    if (!F_PesquisaGlobal2)
+        forms::pesquisaIndisponivel();
+    return *F_PesquisaGlobal2;
+}
+
 namespace {
 forms::PesquisaPorColuna::Estilo estilo2()
 {

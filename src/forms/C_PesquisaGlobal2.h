@@ -27,3 +27,6 @@ protected:
 };
 
 extern QPointer<TF_PesquisaGlobal2> F_PesquisaGlobal2;
+
+// The module's dialog; without one, forms::pesquisaIndisponivel.
+TF_PesquisaGlobal2& pesquisaGlobal2();

@@ -8,6 +8,13 @@
 
 QPointer<TF_PesquisaGlobal5> F_PesquisaGlobal5;
 
+TF_PesquisaGlobal5& pesquisaGlobal5()
+{
+    if (!F_PesquisaGlobal5)
+        forms::pesquisaIndisponivel();
+    return *F_PesquisaGlobal5;
+}
+
 namespace {
 forms::PesquisaPorColuna::Estilo estilo5()
 {

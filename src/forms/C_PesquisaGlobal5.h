@@ -30,3 +30,6 @@ protected:
 };
 
 extern QPointer<TF_PesquisaGlobal5> F_PesquisaGlobal5;
+
+// The module's dialog; without one, forms::pesquisaIndisponivel.
+TF_PesquisaGlobal5& pesquisaGlobal5();

@@ -11,6 +11,7 @@
 #include "platform/desktop/xlsx_writer.h"
 #include "platform/i18n/form_translation.h"
 #include "platform/report/output.h"
+#include "platform/report/print_dialog.h"
 #include "platform/report/report.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"

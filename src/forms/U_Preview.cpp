@@ -4,6 +4,7 @@
 #include "forms/exit_handler.h"
 #include "forms/form_keys.h"
 #include "platform/report/output.h"
+#include "platform/report/print_dialog.h"
 #include "platform/report/preview.h"
 #include "platform/report/report.h"
 #include "platform/ui/guarded.h"

@@ -21,6 +21,12 @@
 
 namespace forms {
 
+void pesquisaIndisponivel()
+{
+    throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
+}
+
+
 namespace {
 
 bool isRowid(const QString& name)

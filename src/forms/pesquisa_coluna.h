@@ -62,4 +62,8 @@ private:
     Estilo m_estilo;
 };
 
+// The module's search dialogs are created at its start-up: a search asked for without one (the
+// module not loaded, or shutting down) raises "A pesquisa do módulo não está disponível.".
+[[noreturn]] void pesquisaIndisponivel();
+
 } // namespace forms

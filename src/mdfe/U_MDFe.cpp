@@ -116,13 +116,6 @@ QDateEdit* novaData(QWidget* pai, const char* nome)
     return data;
 }
 
-TF_PesquisaGlobal5& pesquisa()
-{
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    return *F_PesquisaGlobal5;
-}
-
 } // namespace
 
 TF_MDFe::TF_MDFe(QWidget* parent)
@@ -205,7 +198,22 @@ TF_MDFe::~TF_MDFe()
 void TF_MDFe::criaControles()
 {
     QWidget* area = clientArea();
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(8, 6, 8, 8);
+    layout->addLayout(criaFiltros(area));
+    layout->addLayout(criaFaixaSituacao(area));
+    layout->addWidget(criaGrade(area), 1);
+    layout->addWidget(criaDemonstrativoPeso(area));
 
+    setTabOrder(dblEmpresa, edtEmitente);
+    setTabOrder(edtEmitente, edtMotorista);
+    setTabOrder(edtMotorista, edtVeiculo);
+    setTabOrder(edtVeiculo, edtMDFe);
+    setTabOrder(edtMDFe, edtCTeEmbarcado);
+}
+
+QGridLayout* TF_MDFe::criaFiltros(QWidget* area)
+{
     lblEmpresa = novoRotulo(area, "lblEmpresa", QStringLiteral("Empresa"));
     dblEmpresa = new ui::DBLookupComboBox(area);
     dblEmpresa->setObjectName(QStringLiteral("dblEmpresa"));
@@ -257,7 +265,11 @@ void TF_MDFe::criaControles()
     filtros->addWidget(edtCTeEmbarcado, 2, 5);
     filtros->setColumnStretch(3, 1);
     filtros->setColumnStretch(7, 1);
+    return filtros;
+}
 
+QHBoxLayout* TF_MDFe::criaFaixaSituacao(QWidget* area)
+{
     grbSituacao = new QGroupBox(QStringLiteral(" Situação "), area);
     grbSituacao->setObjectName(QStringLiteral("grbSituacao"));
     ckbAbertos = novaCaixa(grbSituacao, "ckbAbertos", QStringLiteral("Abertos "));
@@ -306,7 +318,11 @@ void TF_MDFe::criaControles()
     faixa->addWidget(b_SelecionarTodos, 0, Qt::AlignBottom);
     faixa->addWidget(b_DesmarcarTodos, 0, Qt::AlignBottom);
     faixa->addWidget(b_InverterSelecao, 0, Qt::AlignBottom);
+    return faixa;
+}
 
+QWidget* TF_MDFe::criaGrade(QWidget* area)
+{
     grdMDFe = new ui::DBGrid(area);
     grdMDFe->setObjectName(QStringLiteral("grdMDFe"));
     grdMDFe->setDataSource(DS_MainTable);
@@ -341,7 +357,11 @@ void TF_MDFe::criaControles()
     grdMDFe->dataModel()->setForegroundRule(
         [this](int row, int column) { return grdMDFeDBTableView1CustomDrawCell(row, column); });
     Grid = grdMDFe;
+    return grdMDFe;
+}
 
+QWidget* TF_MDFe::criaDemonstrativoPeso(QWidget* area)
+{
     grbDemonstrativoPeso = new QGroupBox(QStringLiteral(" Demonstrativo de Peso "), area);
     grbDemonstrativoPeso->setObjectName(QStringLiteral("grbDemonstrativoPeso"));
     QWidget* painel = grbDemonstrativoPeso;
@@ -376,19 +396,7 @@ void TF_MDFe::criaControles()
     peso->addWidget(lblPesoExcedido);
     peso->addWidget(lblPesoExcedidoKG);
     peso->addStretch(1);
-
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(8, 6, 8, 8);
-    layout->addLayout(filtros);
-    layout->addLayout(faixa);
-    layout->addWidget(grdMDFe, 1);
-    layout->addWidget(grbDemonstrativoPeso);
-
-    setTabOrder(dblEmpresa, edtEmitente);
-    setTabOrder(edtEmitente, edtMotorista);
-    setTabOrder(edtMotorista, edtVeiculo);
-    setTabOrder(edtVeiculo, edtMDFe);
-    setTabOrder(edtMDFe, edtCTeEmbarcado);
+    return grbDemonstrativoPeso;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -441,7 +449,9 @@ void TF_MDFe::FormDestroy()
     MainTable->beforePost = nullptr;
     MainTable->afterScroll = nullptr;
     grdMDFe->dataModel()->setForegroundRule({});
-    F_MDFeDetalhe = nullptr;
+    // Another list opened later has its own editor, which the global then names.
+    if (F_MDFeDetalhe == m_detalhe.get())
+        F_MDFeDetalhe = nullptr;
     m_detalhe.reset();
 }
 
@@ -583,7 +593,7 @@ void TF_MDFe::dblEmpresaCloseUp()
 
 void TF_MDFe::b_emitenteClick()
 {
-    const QVariant codigo = pesquisa().Open(mdfe::sql::pesquisaEmitentes(), 1, 2, 1, pgWordSearch);
+    const QVariant codigo = pesquisaGlobal5().Open(mdfe::sql::pesquisaEmitentes(), 1, 2, 1, pgWordSearch);
     if (codigo.isNull())
         return;
     edtEmitente->SetValue(codigo.toDouble());
@@ -620,7 +630,7 @@ void TF_MDFe::btnMotoristaClick()
 {
     if (!btnMotorista->isEnabled())
         return;
-    const QVariant codigo = pesquisa().Open(mdfe::sql::pesquisaMotoristas(), 1, 3, 3, pgWordSearch);
+    const QVariant codigo = pesquisaGlobal5().Open(mdfe::sql::pesquisaMotoristas(), 1, 3, 3, pgWordSearch);
     if (codigo.isNull())
         return;
     edtMotorista->SetValue(codigo.toDouble());
@@ -658,7 +668,7 @@ void TF_MDFe::btnVeiculoClick()
     if (!btnVeiculo->isEnabled())
         return;
     edtVeiculo->setFocus();
-    const QVariant codigo = pesquisa().Open(mdfe::sql::pesquisaVeiculos(), 1, 2, 3, pgWordSearch);
+    const QVariant codigo = pesquisaGlobal5().Open(mdfe::sql::pesquisaVeiculos(), 1, 2, 3, pgWordSearch);
     if (codigo.isNull())
         return;
     edtVeiculo->SetValue(codigo.toDouble());
@@ -695,7 +705,7 @@ void TF_MDFe::btnMDFeClick()
         return;
     edtMDFe->setFocus();
     const qint64 empresa = empresaSelecionada().toLongLong();
-    const QVariant numero = pesquisa().Open(mdfe::sql::pesquisaManifestos(empresa), 1, 1, 3, pgWordSearch);
+    const QVariant numero = pesquisaGlobal5().Open(mdfe::sql::pesquisaManifestos(empresa), 1, 1, 3, pgWordSearch);
     if (numero.isNull())
         return;
     edtMDFe->SetValue(numero.toDouble());

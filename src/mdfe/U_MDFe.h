@@ -12,7 +12,9 @@
 class QAbstractButton;
 class QCheckBox;
 class QDateEdit;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class TF_MDFeDetalhe;
@@ -170,7 +172,13 @@ protected:
     void MainTableAfterScroll();
 
 private:
+    // The list's controls, by band: the filters, the situation and period with the selection
+    // buttons, the grid, the weight panel.
     void criaControles();
+    QGridLayout* criaFiltros(QWidget* area);
+    QHBoxLayout* criaFaixaSituacao(QWidget* area);
+    QWidget* criaGrade(QWidget* area);
+    QWidget* criaDemonstrativoPeso(QWidget* area);
     void reabreLista();
     // Refreshes the list as "&Localiza" does and puts the cursor back on the manifest it was on.
     void atualizaListaNoManifesto();

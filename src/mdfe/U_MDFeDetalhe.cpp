@@ -419,22 +419,26 @@ void TF_MDFeDetalhe::FormCreate()
 {
     // Saving the manifest row writes that row only.
     OnCommit = [](int) {};
-    F_MDFeDetalheDocCte = new TF_MDFeDetalheDocCte(DS_Documentos);
-    F_MDFeDetalheDocCt = new TF_MDFeDetalheDocCt(DS_Documentos);
-    F_MDFeDetalheDocNfe = new TF_MDFeDetalheDocNfe(DS_Documentos);
-    pnlDocumentos->setSubForms(F_MDFeDetalheDocCte, F_MDFeDetalheDocCt, F_MDFeDetalheDocNfe);
+    m_docCte = std::make_unique<TF_MDFeDetalheDocCte>(DS_Documentos);
+    m_docCt = std::make_unique<TF_MDFeDetalheDocCt>(DS_Documentos);
+    m_docNfe = std::make_unique<TF_MDFeDetalheDocNfe>(DS_Documentos);
+    F_MDFeDetalheDocCte = m_docCte.get();
+    F_MDFeDetalheDocCt = m_docCt.get();
+    F_MDFeDetalheDocNfe = m_docNfe.get();
+    pnlDocumentos->setSubForms(m_docCte.get(), m_docCt.get(), m_docNfe.get());
 }
 
 void TF_MDFeDetalhe::FormDestroy()
 {
-    const auto libera = [](auto& variavel) {
-        auto* form = variavel.data();
-        variavel = nullptr;
-        delete form;
+    // The globals are left alone when they point at another editor's sub-forms.
+    const auto libera = [](auto& global, auto& proprio) {
+        if (global == proprio.get())
+            global = nullptr;
+        proprio.reset();
     };
-    libera(F_MDFeDetalheDocCte);
-    libera(F_MDFeDetalheDocCt);
-    libera(F_MDFeDetalheDocNfe);
+    libera(F_MDFeDetalheDocCte, m_docCte);
+    libera(F_MDFeDetalheDocCt, m_docCt);
+    libera(F_MDFeDetalheDocNfe, m_docNfe);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -202,6 +202,12 @@ private:
     // The two columns of "Dados".
     QGridLayout* m_dadosGerais = nullptr;
     QGridLayout* m_dadosCarga = nullptr;
+
+    // This editor's document sub-forms; the module's globals point at those of the editor created
+    // last. Two lists open at once each have an editor: each frees its own.
+    std::unique_ptr<TF_MDFeDetalheDocCte> m_docCte;
+    std::unique_ptr<TF_MDFeDetalheDocCt> m_docCt;
+    std::unique_ptr<TF_MDFeDetalheDocNfe> m_docNfe;
 };
 
 extern QPointer<TF_MDFeDetalhe> F_MDFeDetalhe;

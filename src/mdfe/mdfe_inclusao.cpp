@@ -115,9 +115,7 @@ void InclusaoDocumentos::btnIncluirRomaneioViagemClick()
     if (manifesto().state() == db::DataSetState::Insert)
         m_editor.gravaManifestoAntesDoDetalhe();
     pagina.grdDocumentos->setFocus();
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    const QVariant escolhido = F_PesquisaGlobal5->Open(
+    const QVariant escolhido = pesquisaGlobal5().Open(
         abaNFe() ? sql::pesquisaRomaneios() : sql::pesquisaViagens(), 1, 2, 3, pgWordSearch);
     if (escolhido.isNull())
         return;

@@ -353,11 +353,9 @@ void PaginaDados::btnProdutoPredominanteClick()
 
 void PaginaDados::btnClassificacaoFiscalClick()
 {
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
     documento::focaSePuder(edtClassificacaoFiscal);
     const QVariant escolhido =
-        F_PesquisaGlobal5->Open(sql::pesquisaClassificacoesFiscais(), 1, 3, 1, pgWordSearch);
+        pesquisaGlobal5().Open(sql::pesquisaClassificacoesFiscais(), 1, 3, 1, pgWordSearch);
     if (escolhido.isNull())
         return;
     manifesto().fieldByName(QStringLiteral("CODIGO_CLASSIFICACAO")).setValue(escolhido.toLongLong());

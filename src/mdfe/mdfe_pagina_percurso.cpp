@@ -177,8 +177,6 @@ void PaginaPercurso::gravaManifestoNovo()
 void PaginaPercurso::btnIncluirPercursoClick()
 {
     gravaManifestoNovo();
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
     db::Query& percurso = *m_dados.percurso;
     const QVariant idMdfe = m_editor.manifesto().fieldByName(QStringLiteral("ID_MDFE")).value();
     grdPercurso->setFocus();
@@ -188,7 +186,7 @@ void PaginaPercurso::btnIncluirPercursoClick()
 
 void PaginaPercurso::incluiPercurso(db::Query& percurso)
 {
-    const QVariant uf = F_PesquisaGlobal5->Open(sql::pesquisaEstados(), 1, 2, 3, pgWordSearch);
+    const QVariant uf = pesquisaGlobal5().Open(sql::pesquisaEstados(), 1, 2, 3, pgWordSearch);
     if (uf.isNull())
         return;
     if (!percurso.active())

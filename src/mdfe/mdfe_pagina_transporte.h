@@ -78,8 +78,8 @@ public:
     QToolButton* btnExcluiMot;
     ui::DBGrid* cxGrid2Ciot;
     QWidget* Panel3;
-    QToolButton* SpeedButton6;
-    QToolButton* SpeedButton5;
+    QToolButton* SpeedButton6; // "Inclui CIOT": adds a CIOT row
+    QToolButton* SpeedButton5; // "Exclui CIOT": deletes the current CIOT row
     ui::DBGrid* grdValePedagio;
     QToolButton* btnInserirVale;
     QToolButton* btnAlteraVale;
@@ -104,6 +104,8 @@ public:
     void btnInserirMotClick();
     void btnAlterarMotoristaClick();
     void btnExcluiMotClick();
+    // CIOT: add a row (SpeedButton6), delete the current one (SpeedButton5); a new manifest is
+    // saved first.
     void SpeedButton6Click();
     void SpeedButton5Click();
     void btnInserirValeClick();

@@ -78,9 +78,7 @@ void btnPesquisa(const QString& SQL, ui::DBEdit* edit, bool executaOnExit, const
 void pesquisaParaEdit(const QString& sql, ui::DBEdit* edit, int operadorPadrao, bool executaSaida,
                       const db::Params& parametros)
 {
-    if (!F_PesquisaGlobal5)
-        throw platform::Error(QStringLiteral("A pesquisa do módulo não está disponível."));
-    const QVariant valor = F_PesquisaGlobal5->Open(sql, 1, 2, operadorPadrao, pgWordSearch, QString(), parametros);
+    const QVariant valor = pesquisaGlobal5().Open(sql, 1, 2, operadorPadrao, pgWordSearch, QString(), parametros);
     if (podeTerFoco(edit))
         edit->setFocus();
     if (valor.isNull() || !edit)

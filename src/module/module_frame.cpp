@@ -4,6 +4,7 @@
 #include "billing/registro_pagamentos.h"
 #include "billing/registro_plugboleto.h"
 #include "edoc/edoc_registro.h"
+#include "edoc_frame/avisos_janela.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
@@ -61,6 +62,8 @@ void LibraryLoad()
     billing::registrarPagamentosWebhooks();
     // The bank-slip web API the managers register and fetch slips through.
     billing::registrarPlugBoleto();
+    // What the managers' routines tell the user shows in the module's message dialogs.
+    edoc::instalarAvisosJanela();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
         return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -133,6 +136,7 @@ void LibExit()
     billing::retirarBoletos();
     billing::retirarPagamentosWebhooks();
     billing::retirarPlugBoleto();
+    edoc::retirarAvisosJanela();
     limparParametrosEmpresa();
     destroy(F_PesquisaGlobal5);
     destroy(F_PesquisaGlobal2);

@@ -4,6 +4,8 @@
 #include "bol_rotinas.h"
 #include "slip_error.h"
 
+#include "platform/core/decimal.h"
+
 #include <algorithm>
 
 namespace slip {
@@ -119,72 +121,16 @@ qint64 centavosConferidos(const Currency& valor)
     return centavos;
 }
 
-// Decimal numbers held exactly: mantissa and count of decimal places.
-struct Decimal
+// A value of the HSBC sum: up to 18 digits with a decimal comma, read exactly.
+platform::Decimal lerDecimal(const QString& texto)
 {
-    __int128 mantissa = 0;
-    int casas = 0;
-};
-
-Decimal lerDecimal(const QString& texto)
-{
-    const auto invalido = [&] {
-        return ConversionError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(texto));
-    };
     const QString t = Aparar(texto);
-    qsizetype i = 0;
-    bool negativo = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
-        negativo = t[i++] == u'-';
-    Decimal d;
-    int digitos = 0;
-    bool virgula = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == u',' && !virgula) {
-            virgula = true;
-            continue;
-        }
-        if (c < u'0' || c > u'9' || ++digitos > 18)
-            throw invalido();
-        d.mantissa = d.mantissa * 10 + (c.unicode() - u'0');
-        if (virgula)
-            ++d.casas;
-    }
-    if (digitos == 0)
-        throw invalido();
-    if (negativo)
-        d.mantissa = -d.mantissa;
-    return d;
-}
-
-__int128 escalar(const Decimal& d, int casas)
-{
-    __int128 m = d.mantissa;
-    for (int i = d.casas; i < casas; ++i)
-        m *= 10;
-    return m;
-}
-
-QString textoDecimal(__int128 mantissa, int casas)
-{
-    const bool negativo = mantissa < 0;
-    unsigned __int128 resto = negativo ? -static_cast<unsigned __int128>(mantissa) : mantissa;
-    QString digitos;
-    do {
-        digitos.prepend(QChar(u'0' + int(resto % 10)));
-        resto /= 10;
-    } while (resto != 0);
-    if (digitos.size() <= casas)
-        digitos = digitos.rightJustified(casas + 1, u'0');
-    QString inteira = digitos.left(digitos.size() - casas);
-    QString fracao = digitos.right(casas);
-    while (fracao.endsWith(u'0'))
-        fracao.chop(1);
-    QString resultado = negativo ? u'-' + inteira : inteira;
-    if (!fracao.isEmpty())
-        resultado += u',' + fracao;
-    return resultado == u"-0" ? QStringLiteral("0") : resultado;
+    const qsizetype digitos = std::count_if(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit(); });
+    const std::optional<platform::Decimal> valor =
+        digitos <= 18 ? platform::Decimal::parse(t, u',') : std::nullopt;
+    if (!valor)
+        throw ConversionError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(texto));
+    return *valor;
 }
 
 } // namespace
@@ -414,11 +360,7 @@ TBolCobCodBar TBolTitulo::CodigoBarra()
 
 QString TBolTitulo::ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3)
 {
-    const Decimal a = lerDecimal(Valor1);
-    const Decimal b = lerDecimal(Valor2);
-    const Decimal c = lerDecimal(Valor3);
-    const int casas = std::max({a.casas, b.casas, c.casas});
-    return textoDecimal(escalar(a, casas) + escalar(b, casas) + escalar(c, casas), casas);
+    return (lerDecimal(Valor1) + lerDecimal(Valor2) + lerDecimal(Valor3)).toText(u',');
 }
 
 } // namespace slip

@@ -2,14 +2,15 @@
 
 #include "standin/services/sefaz/configuracao_kit.h"
 
-#include "edoc/edoc_impressoras.h"
 #include "edoc/edoc_registro.h"
+#include "edoc_frame/avisos_janela.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/kit/certificado.h"
+#include "platform/report/output.h"
 #include "platform/ui/guarded.h"
 #include "standin/erp/erp_database.h"
 #include "support/fixture_helpers.h"
@@ -82,6 +83,7 @@ void EdocTest::geraCertificado(const QString& caminho, const QDateTime& ate)
 
 EdocTest::EdocTest()
 {
+    edoc::instalarAvisosJanela();
     erp::loadDemoData(database.connection());
     ui::setExceptionHandler([this](const std::exception& e) { erros << platform::messageOf(e); });
     frame::setHostFolder(m_pasta.path());
@@ -96,14 +98,15 @@ EdocTest::EdocTest()
     // The temporary folder of the manager ("eDOC.ini") is the test's.
     m_tmpdirAnterior = qgetenv("TMPDIR");
     qputenv("TMPDIR", caminho(QStringLiteral("tmp")).toLocal8Bit());
-    edoc::definirImpressorasInstaladas([this] { return impressoras; });
+    report::setPrinterListSource([this] { return impressoras; });
 }
 
 EdocTest::~EdocTest()
 {
+    edoc::retirarAvisosJanela();
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
-    edoc::definirImpressorasInstaladas({});
+    report::setPrinterListSource({});
     if (m_tmpdirAnterior.isNull())
         qunsetenv("TMPDIR");
     else

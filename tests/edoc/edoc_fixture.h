@@ -1,7 +1,7 @@
 #pragma once
 
 #include "edoc/U_eDoc_Nativo.h"
-#include "edoc/edoc_pagina.h"
+#include "edoc_frame/pagina_edoc.h"
 #include "edoc/edoc_pagina_mdfe.h"
 #include "platform/db/query.h"
 #include "platform/kit/diario_kit.h"

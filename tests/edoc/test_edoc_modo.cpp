@@ -1,7 +1,7 @@
 // Service status, issue modes and contingency of the kit-mode manager.
 #include "edoc_fixture.h"
 
-#include "edoc/edoc_modo_combo.h"
+#include "edoc_frame/edoc_modo_combo.h"
 #include "edoc_core/cores_log.h"
 #include "platform/core/error.h"
 

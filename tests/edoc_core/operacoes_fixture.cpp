@@ -1,5 +1,6 @@
 #include "operacoes_fixture.h"
 
+#include "edoc_frame/avisos_janela.h"
 #include "frame/U_MERVA.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 void OperacoesMDFeFixture::SetUp()
 {
     MDFeFixture::SetUp();
+    // The routines' notices show as the module's dialogs, which the test's script answers.
+    edoc::instalarAvisosJanela();
     // Each test has a temporary folder of its own: tests run side by side.
     m_tmpdirAnterior = qgetenv("TMPDIR");
     QDir(m_pasta.path()).mkpath(QStringLiteral("tmp"));
@@ -16,6 +19,7 @@ void OperacoesMDFeFixture::SetUp()
 void OperacoesMDFeFixture::TearDown()
 {
     m_pagina.reset();
+    edoc::retirarAvisosJanela();
     if (m_tmpdirAnterior.isNull())
         qunsetenv("TMPDIR");
     else

@@ -1,5 +1,6 @@
 #include "manager_fixture.h"
 
+#include "edoc_frame/avisos_janela.h"
 #include "frame/host_settings.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
@@ -13,6 +14,8 @@
 ManagerTest::ManagerTest()
 {
     frame::setHostFolder(pastaHost.path());
+    // The routines' notices show as the module's dialogs, which the test's script answers.
+    edoc::instalarAvisosJanela();
     frame::setUserConfigFolder(QDir(pastaHost.path()).filePath(QStringLiteral("usuario")));
     erp::loadDemoData(database.connection());
     servicos.semearDemo();
@@ -23,6 +26,7 @@ ManagerTest::ManagerTest()
 
 ManagerTest::~ManagerTest()
 {
+    edoc::retirarAvisosJanela();
     frame::setHostFolder(QString());
     frame::setUserConfigFolder({});
 }

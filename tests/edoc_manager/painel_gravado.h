@@ -13,7 +13,7 @@ class PainelGravado : public IPainelStatusServico,
                       public IExibirLog
 {
 public:
-    QString label22, lblSefaz, lblScan;
+    QString servicoContingencia, lblSefaz, lblScan;
     bool btnAtualizaStatus = true;
     int timerIniciado = 0;
     int certificadoAguardado = 0;
@@ -29,7 +29,7 @@ public:
     bool botoesHabilitados = true;
     QStringList log; // "cor: texto"
 
-    void setLabel22(const QString& t) override { label22 = t; }
+    void setNomeServicoContingencia(const QString& t) override { servicoContingencia = t; }
     void setLblSefaz(const QString& t) override { lblSefaz = t; }
     void setLblScan(const QString& t) override { lblScan = t; }
     bool btnAtualizaStatusHabilitado() const override { return btnAtualizaStatus; }

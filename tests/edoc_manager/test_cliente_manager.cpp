@@ -184,7 +184,7 @@ TEST_F(ClienteManagerTest, DocumentsFieldsAndBlocksAreEncodedOnceAndReadBack)
     EXPECT_EQ(ultima().valorCorpo(QStringLiteral("arquivo")), tx2(k).join(QStringLiteral("\r\n")));
 
     TRetornoManager r;
-    cliente.consultarNFePorChave(k, r, 601, PaginaManager::NFe);
+    cliente.consultarNFePorChave(k, r, 601, edoc::TipoPagina::NFe);
     EXPECT_EQ(ultima().alvo, "/ManagerAPIWeb/nfe/consulta?limite=1&Campos=nprotenvio%2Cchave%2Ccstat%2Cmotivo"
                              "%2Csituacao%2Cenvemail%2Cemail%2CdtCancelamento%2CdtAutorizacao%2Cnumero%2Cserie"
                              "%2Cnprotcanc&Filtro=chave%3D" +
@@ -364,7 +364,7 @@ TEST_F(ClienteManagerTest, AConsultLineOfTheDocumentPagesBecomesAResult)
 
     // The eleventh field as the last one: the series is the rest, no cancellation protocol.
     cliente.lerRetornoConsultaManager(linha(nfe, QStringLiteral("Autorizado o uso"), QStringLiteral("AUTORIZADA"), {}),
-                                      r, 5, PaginaManager::NFe);
+                                      r, 5, edoc::TipoPagina::NFe);
     EXPECT_EQ(r.serie_documento, QStringLiteral("1"));
     EXPECT_TRUE(r.protocoloCancelamento.isEmpty());
     EXPECT_EQ(r.modeloDocumento, QStringLiteral("55"));
@@ -376,13 +376,13 @@ TEST_F(ClienteManagerTest, AConsultLineOfTheDocumentPagesBecomesAResult)
     cliente.lerRetornoConsultaManager(
         linha(nfe, QStringLiteral("Autorizado"), QStringLiteral("AUTORIZADA"),
               QStringLiteral("|P2|<![CDATA[<nfeProc><NFe/></nfeProc>]]>")),
-        r, 5, PaginaManager::NFe);
+        r, 5, edoc::TipoPagina::NFe);
     EXPECT_EQ(r.protocoloCancelamento, QStringLiteral("P2"));
     EXPECT_EQ(r.xmlDestinatario, QStringLiteral("<nfeProc><NFe/></nfeProc>"));
     cliente.lerRetornoConsultaManager(
         linha(cte, QStringLiteral("Autorizado"), QStringLiteral("AUTORIZADA"),
               QStringLiteral("||<![CDATA[<cteProc><CTe/></cteProc>]]>")),
-        r, 5, PaginaManager::Viagem);
+        r, 5, edoc::TipoPagina::Viagem);
     EXPECT_EQ(r.xmlDestinatario, QStringLiteral("<cteProc><CTe/></cteProc>"));
     EXPECT_FALSE(r.EPEC) << "model 57 is never EPEC";
 
@@ -391,23 +391,23 @@ TEST_F(ClienteManagerTest, AConsultLineOfTheDocumentPagesBecomesAResult)
         QString chave;
         QString motivo;
         QString situacao;
-        PaginaManager pagina;
+        edoc::TipoPagina pagina;
         QString letra;
     } casos[] = {
-        {epec, QStringLiteral("Recebido"), QStringLiteral("RECEBIDA"), PaginaManager::NFe, QStringLiteral("P")},
-        {nfe, QStringLiteral("Recebido"), QStringLiteral("RECEBIDA"), PaginaManager::NFe, QStringLiteral("RECEBIDA")},
-        {nfe, QStringLiteral("Rejeicao: AUTORIZADO antes"), QStringLiteral("REJEITADA"), PaginaManager::NFe,
+        {epec, QStringLiteral("Recebido"), QStringLiteral("RECEBIDA"), edoc::TipoPagina::NFe, QStringLiteral("P")},
+        {nfe, QStringLiteral("Recebido"), QStringLiteral("RECEBIDA"), edoc::TipoPagina::NFe, QStringLiteral("RECEBIDA")},
+        {nfe, QStringLiteral("Rejeicao: AUTORIZADO antes"), QStringLiteral("REJEITADA"), edoc::TipoPagina::NFe,
          QStringLiteral("P")},
-        {nfe, QStringLiteral("Rejeicao: Duplicidade de NF-e"), QStringLiteral("REJEITADA"), PaginaManager::NFe,
+        {nfe, QStringLiteral("Rejeicao: Duplicidade de NF-e"), QStringLiteral("REJEITADA"), edoc::TipoPagina::NFe,
          QStringLiteral("P")},
-        {nfe, QStringLiteral("Rejeicao: dados"), QStringLiteral("REJEITADA"), PaginaManager::NFe, QStringLiteral("D")},
-        {nfe, QStringLiteral("DUPLICIDADE"), QStringLiteral("AUTORIZADA"), PaginaManager::NFe, QStringLiteral("P")},
-        {nfe, QStringLiteral("Emissao posterior a data/hora"), QStringLiteral("REJEITADA"), PaginaManager::MDFe,
+        {nfe, QStringLiteral("Rejeicao: dados"), QStringLiteral("REJEITADA"), edoc::TipoPagina::NFe, QStringLiteral("D")},
+        {nfe, QStringLiteral("DUPLICIDADE"), QStringLiteral("AUTORIZADA"), edoc::TipoPagina::NFe, QStringLiteral("P")},
+        {nfe, QStringLiteral("Emissao posterior a data/hora"), QStringLiteral("REJEITADA"), edoc::TipoPagina::MDFe,
          QStringLiteral("P")},
-        {nfe, QStringLiteral("Emissao posterior a data/hora"), QStringLiteral("REJEITADA"), PaginaManager::NFe,
+        {nfe, QStringLiteral("Emissao posterior a data/hora"), QStringLiteral("REJEITADA"), edoc::TipoPagina::NFe,
          QStringLiteral("D")},
-        {nfe, QStringLiteral("ok"), QStringLiteral("encerrada"), PaginaManager::MDFe, QStringLiteral("E")},
-        {nfe, QStringLiteral("ok"), QStringLiteral("INUTILIZADA"), PaginaManager::NFe, QStringLiteral("D")},
+        {nfe, QStringLiteral("ok"), QStringLiteral("encerrada"), edoc::TipoPagina::MDFe, QStringLiteral("E")},
+        {nfe, QStringLiteral("ok"), QStringLiteral("INUTILIZADA"), edoc::TipoPagina::NFe, QStringLiteral("D")},
     };
     for (const auto& caso : casos) {
         cliente.lerRetornoConsultaManager(linha(caso.chave, caso.motivo, caso.situacao, {}), r, 1, caso.pagina);
@@ -415,27 +415,27 @@ TEST_F(ClienteManagerTest, AConsultLineOfTheDocumentPagesBecomesAResult)
     }
     // The NFS-e page describes a letter by itself.
     cliente.lerRetornoConsultaManager(linha(nfe, QStringLiteral("ok"), QStringLiteral("CANCELADA"), {}), r, 1,
-                                      PaginaManager::NFSe);
+                                      edoc::TipoPagina::NFSe);
     EXPECT_EQ(r.descricaoSituacao, QStringLiteral("C"));
 
     // A line that cannot be split is an error of the document, never a crash; a blank line is
     // an empty result.
     try {
-        cliente.lerRetornoConsultaManager(QStringLiteral("Erro interno do servidor"), r, 9, PaginaManager::NFe);
+        cliente.lerRetornoConsultaManager(QStringLiteral("Erro interno do servidor"), r, 9, edoc::TipoPagina::NFe);
         ADD_FAILURE() << "sem erro";
     } catch (const platform::Error& e) {
         EXPECT_TRUE(e.message().startsWith(
             QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r")));
         EXPECT_EQ(r.id_documento, 9);
     }
-    cliente.lerRetornoConsultaManager(QStringLiteral("\r\n"), r, 3, PaginaManager::NFe);
+    cliente.lerRetornoConsultaManager(QStringLiteral("\r\n"), r, 3, edoc::TipoPagina::NFe);
     EXPECT_TRUE(r.situacao.isEmpty());
 
     // From the server, the error names the request.
     servidor().http().roteirizar({.caminho = QStringLiteral("/ManagerAPIWeb/nfe/consulta"),
                                   .resposta = standin::RespostaHttp::texto(QStringLiteral("Erro interno"))});
     try {
-        cliente.consultarNFePorChave(nfe, r, 4, PaginaManager::NFe);
+        cliente.consultarNFePorChave(nfe, r, 4, edoc::TipoPagina::NFe);
         ADD_FAILURE() << "sem erro";
     } catch (const platform::Error& e) {
         EXPECT_TRUE(e.message().endsWith(QStringLiteral("(/ManagerAPIWeb/nfe/consulta da chave %1)").arg(nfe)))
@@ -449,7 +449,7 @@ TEST_F(ClienteManagerTest, TheResultOfADocumentCarriesTheContingencyMarks)
     const QString epec = chave(QStringLiteral("55"), 20, 4);
     TRetornoManager r = cliente.montarRetornoManager(
         31, epec, QStringLiteral("P|%1|124|EPEC recebido pelo sistema nacional|ENVIADA|N||||20|1|").arg(epec),
-        QStringLiteral("EPEC"), false, PaginaManager::NFe);
+        QStringLiteral("EPEC"), false, edoc::TipoPagina::NFe);
     EXPECT_EQ(r.id_documento, 31);
     EXPECT_EQ(r.codigoRetorno, QStringLiteral("124"));
     EXPECT_EQ(r.situacao, QStringLiteral("P"));
@@ -459,7 +459,7 @@ TEST_F(ClienteManagerTest, TheResultOfADocumentCarriesTheContingencyMarks)
 
     r = cliente.montarRetornoManager(
         32, epec, QStringLiteral("P|%1|468|Rejeicao: aguardando|REJEITADA|N||||20|1|").arg(epec), QStringLiteral("Normal"),
-        false, PaginaManager::NFe);
+        false, edoc::TipoPagina::NFe);
     EXPECT_EQ(r.descricaoRetorno,
               QStringLiteral("Rejeicao: aguardando\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz "
                              "Nacional e Realize a Trasmissão da NFe Novamente."));
@@ -467,17 +467,17 @@ TEST_F(ClienteManagerTest, TheResultOfADocumentCarriesTheContingencyMarks)
     const QString nfe = chave(QStringLiteral("55"), 21);
     r = cliente.montarRetornoManager(
         33, nfe, QStringLiteral("|%1|999|Registrada|REGISTRADA|N||||21|1|").arg(nfe), QStringLiteral("FS-DA"), false,
-        PaginaManager::NFe);
+        edoc::TipoPagina::NFe);
     EXPECT_EQ(r.codigoRetorno, QStringLiteral("999"));
     EXPECT_EQ(r.descricaoRetorno, QStringLiteral("NFe emitida em Contingência FS-DA"));
 
     // By key, through the server; on the MDF-e page only with the page's own consult.
     cliente.postDocumento(QStringLiteral("/ManagerAPIWeb/nfe/envia"), tx2(nfe));
-    r = cliente.montarRetornoManager(34, nfe, QString(), QStringLiteral("Normal"), true, PaginaManager::NFe);
+    r = cliente.montarRetornoManager(34, nfe, QString(), QStringLiteral("Normal"), true, edoc::TipoPagina::NFe);
     EXPECT_EQ(r.situacao, QStringLiteral("A"));
     EXPECT_EQ(r.id_documento, 34);
     try {
-        cliente.montarRetornoManager(35, nfe, QString(), QStringLiteral("Normal"), true, PaginaManager::MDFe);
+        cliente.montarRetornoManager(35, nfe, QString(), QStringLiteral("Normal"), true, edoc::TipoPagina::MDFe);
         ADD_FAILURE() << "sem erro";
     } catch (const platform::Error& e) {
         EXPECT_TRUE(e.message().startsWith(

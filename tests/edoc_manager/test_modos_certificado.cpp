@@ -1,4 +1,4 @@
-#include "edoc/edoc_modo_combo.h"
+#include "edoc_frame/edoc_modo_combo.h"
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/modos_emissao.h"
 #include "frame/U_MERVA.h"
@@ -40,7 +40,7 @@ TEST_F(ModosTest, TheCTeListDependsOnTheStateAndAForbiddenFsdaIsMarkedOnce)
         QString uf;
         bool permiteFsda;
         QStringList lista;
-        QString label22;
+        QString servicoContingencia;
     } casos[] = {
         {QStringLiteral("SP"), true,
          {QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SVC-SP"), QStringLiteral("EPEC"),
@@ -58,12 +58,12 @@ TEST_F(ModosTest, TheCTeListDependsOnTheStateAndAForbiddenFsdaIsMarkedOnce)
          {QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("EPEC"), QStringLiteral("NFF")}, QString()},
     };
     for (const auto& caso : casos) {
-        painel.label22.clear();
+        painel.servicoContingencia.clear();
         // Built twice, as every opening of a page does.
         carregarModosEmissaoCTe(combo, painel, caso.uf, caso.permiteFsda);
         carregarModosEmissaoCTe(combo, painel, caso.uf, caso.permiteFsda);
         EXPECT_EQ(itens(comboModo), caso.lista) << caso.uf.toStdString();
-        EXPECT_EQ(painel.label22, caso.label22);
+        EXPECT_EQ(painel.servicoContingencia, caso.servicoContingencia);
         EXPECT_EQ(combo.itemData(1), caso.permiteFsda ? 0 : 1);
     }
 
@@ -95,10 +95,10 @@ TEST_F(ModosTest, TheNFeListOffersTheStatesContingencyService)
 {
     carregarModosEmissaoNFe(combo, painel, QStringLiteral("SP"));
     EXPECT_EQ(itens(comboModo), (QStringList{QStringLiteral("Normal"), QStringLiteral("SVC-AN"), QStringLiteral("EPEC")}));
-    EXPECT_EQ(painel.label22, QStringLiteral("Situação SVC-AN"));
+    EXPECT_EQ(painel.servicoContingencia, QStringLiteral("Situação SVC-AN"));
     carregarModosEmissaoNFe(combo, painel, QStringLiteral("PR"));
     EXPECT_EQ(itens(comboModo), (QStringList{QStringLiteral("Normal"), QStringLiteral("SVC-RS"), QStringLiteral("EPEC")}));
-    EXPECT_EQ(painel.label22, QStringLiteral("Situação SVC-RS"));
+    EXPECT_EQ(painel.servicoContingencia, QStringLiteral("Situação SVC-RS"));
     EXPECT_FALSE(estados::contem(estados::CTeComContingencia, QString()));
 }
 
@@ -189,15 +189,15 @@ TEST_F(ModosTest, TheFacadesHandOverByPage)
         [&] { chamadas << QStringLiteral("nfse"); },
         [&] { throw platform::Error(QStringLiteral("SEFAZ fora do ar")); },
     };
-    for (const PaginaManager p : {PaginaManager::MDFe, PaginaManager::CTe, PaginaManager::Viagem, PaginaManager::NFSe,
-                                  PaginaManager::NFe})
+    for (const edoc::TipoPagina p : {edoc::TipoPagina::MDFe, edoc::TipoPagina::CTe, edoc::TipoPagina::Viagem, edoc::TipoPagina::NFSe,
+                                  edoc::TipoPagina::NFe})
         atualizarStatusFacade(p, status, painel);
     EXPECT_EQ(chamadas, (QStringList{QStringLiteral("mdfe"), QStringLiteral("cte"), QStringLiteral("cte"),
                                      QStringLiteral("nfse")}));
     EXPECT_EQ(painel.log, QStringList{QStringLiteral("#ff0000: SEFAZ fora do ar")});
 
     exec(QStringLiteral("UPDATE MERVA.CONFIG_MERVA SET CODIGO_PAIS_EMPRESA = 5860"));
-    atualizarStatusFacade(PaginaManager::MDFe, status, painel);
+    atualizarStatusFacade(edoc::TipoPagina::MDFe, status, painel);
     EXPECT_EQ(chamadas.size(), 4);
 
     carregarModosEmissaoCTe(combo, painel, QStringLiteral("SP"), true);
@@ -211,9 +211,9 @@ TEST_F(ModosTest, TheFacadesHandOverByPage)
         [] { return QStringLiteral("SVC-AN"); },
         [&](bool h) { chamadas << QStringLiteral("epec %1").arg(h); },
     };
-    alterarModoEmissaoFacade(PaginaManager::Viagem, combo, modo);
-    alterarModoEmissaoFacade(PaginaManager::MDFe, combo, modo);
-    alterarModoEmissaoFacade(PaginaManager::NFe, combo, modo);
+    alterarModoEmissaoFacade(edoc::TipoPagina::Viagem, combo, modo);
+    alterarModoEmissaoFacade(edoc::TipoPagina::MDFe, combo, modo);
+    alterarModoEmissaoFacade(edoc::TipoPagina::NFe, combo, modo);
     EXPECT_EQ(chamadas, (QStringList{QStringLiteral("cte SVC-SP"), QStringLiteral("mdfe Contingência"),
                                      QStringLiteral("nfe SVC-AN"), QStringLiteral("epec 1")}));
 }

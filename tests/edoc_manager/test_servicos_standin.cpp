@@ -8,7 +8,7 @@ namespace {
 
 using standin::ContaManager;
 
-// The fiscal-document server stand-in as the later Parts rely on it, spoken to in plain HTTP.
+// The fiscal-document server stand-in as the server-mode manager relies on it, spoken to in plain HTTP.
 class ServicosStandinTest : public ::testing::Test
 {
 protected:

@@ -109,3 +109,12 @@ QStringList MDFeTest::mensagens() const
         result << tipoDialogo(r.kind) + QStringLiteral(": ") + r.text;
     return result;
 }
+
+void MDFeTest::saiSemGravar(TF_MDFeDetalhe& ed, std::initializer_list<db::DataSet*> emEdicao)
+{
+    const std::initializer_list<db::DataSet*> manifesto{&this->manifesto()};
+    for (db::DataSet* dados : emEdicao.size() > 0 ? emEdicao : manifesto)
+        if (dados->inEditOrInsert())
+            dados->cancel();
+    ed.B_Sair->click();
+}

@@ -30,6 +30,11 @@ protected:
     TF_MDFe& abreLista();
     TF_MDFe& lista() { return *m_lista; }
     TF_MDFeDetalhe& editor() { return *F_MDFeDetalhe; }
+    // The manifest the list and the editor share (the list's main table).
+    db::DataSet& manifesto() { return *lista().MainTable; }
+    // Leaves the editor discarding what was typed: the data sets given (the manifest when none
+    // is) are cancelled where in edit, in order, then "Sair".
+    void saiSemGravar(TF_MDFeDetalhe& ed, std::initializer_list<db::DataSet*> emEdicao = {});
 
     // Opens manifest `idMdfe` in the editor through "Altera" and runs `passo` while it is shown.
     void altera(int idMdfe, const std::function<void(TF_MDFeDetalhe&)>& passo)

@@ -19,8 +19,6 @@ class ManifestoCompletoTest : public MDFeTest
 protected:
     void SetUp() override { abreLista(); }
 
-    db::DataSet& manifesto() { return *lista().MainTable; }
-
     // Picks the item of a lookup combo box whose key is `chave`, as a click on it does.
     void escolhe(QWidget& form, const char* nome, const QVariant& chave)
     {

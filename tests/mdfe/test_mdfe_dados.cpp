@@ -22,15 +22,7 @@ class DadosTest : public MDFeTest
 protected:
     void SetUp() override { abreLista(); }
 
-    db::DataSet& manifesto() { return *lista().MainTable; }
     QString campo(const char* nome) { return manifesto().fieldByName(QLatin1String(nome)).asString(); }
-
-    void saiSemGravar(TF_MDFeDetalhe& ed)
-    {
-        if (manifesto().inEditOrInsert())
-            manifesto().cancel();
-        clica(ed, "B_Sair");
-    }
 
     // Replaces the documents of a manifest: model kind, own cargo value and weight, CT-e referred to.
     void documentos(int idMdfe, const std::vector<std::tuple<int, double, double, QVariant>>& linhas)

@@ -1,5 +1,6 @@
 #include "forms/exit_handler.h"
 #include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe/U_MDFeDetalheDocCte.h"
 #include "mdfe_controles.h"
 #include "mdfe_fixture.h"
 #include "platform/db/query.h"
@@ -25,7 +26,6 @@ protected:
     void SetUp() override { abreLista(); }
 
     TF_MDFeDetalhe& editor() { return *F_MDFeDetalhe; }
-    db::DataSet& manifesto() { return *lista().MainTable; }
 
     // Opens the editor on a new manifest; `passo` works it while it shows.
     void novo(const std::function<void(TF_MDFeDetalhe&)>& passo)
@@ -48,7 +48,8 @@ protected:
     }
 
     // Leaves the editor without saving what is still in the manifest row.
-    void saiSemGravar(TF_MDFeDetalhe& ed)
+    // Leaves the editor answering "No" to the question whether to save what was typed.
+    void saiRecusandoGravar(TF_MDFeDetalhe& ed)
     {
         dialogs.answer(ui::Button::No);
         clica(ed, "B_Sair");
@@ -183,6 +184,30 @@ TEST_F(EditorTest, CreatesAlterAndReleasesAManifestEndToEnd)
     EXPECT_EQ(contagem(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID"), novoId), 2);
 }
 
+TEST_F(MDFeTest, TwoListsOpenAtOnceEachKeepTheirEditorAndTheLaterOnesStayNamed)
+{
+    // The host may open the workspace twice without closing it: each list has its editor.
+    auto primeira = std::make_unique<TF_MDFe>();
+    TF_MDFeDetalhe* editorDaPrimeira = F_MDFeDetalhe;
+    TF_MDFeDetalheDocCte* cteDaPrimeira = F_MDFeDetalheDocCte;
+    TF_MDFe& segunda = abreLista();
+    ASSERT_NE(F_MDFeDetalhe, editorDaPrimeira);
+    TF_MDFeDetalhe* editorDaSegunda = F_MDFeDetalhe;
+    TF_MDFeDetalheDocCte* cteDaSegunda = F_MDFeDetalheDocCte;
+    ASSERT_NE(cteDaSegunda, cteDaPrimeira);
+
+    primeira.reset();
+    EXPECT_EQ(F_MDFeDetalhe, editorDaSegunda);
+    EXPECT_EQ(F_MDFeDetalheDocCte, cteDaSegunda);
+    // The later list still edits with its own editor and sub-forms.
+    altera(9, [&](TF_MDFeDetalhe& ed) {
+        EXPECT_EQ(&ed, editorDaSegunda);
+        saiSemGravar(ed);
+    });
+    EXPECT_EQ(&lista(), &segunda);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(EditorTest, SeriesFollowTheCategoryModelAndNumbersAreDrawnOnlyWithOne)
 {
     struct Caso
@@ -206,7 +231,7 @@ TEST_F(EditorTest, SeriesFollowTheCategoryModelAndNumbersAreDrawnOnlyWithOne)
         novo([&](TF_MDFeDetalhe& ed) {
             EXPECT_EQ(ed.dbeSerieNota->text(), c.serie) << c.nome;
             EXPECT_EQ(manifesto().fieldByName(QStringLiteral("NUMERO_MDFE")).isNull(), !c.numerado) << c.nome;
-            saiSemGravar(ed);
+            saiRecusandoGravar(ed);
         });
     }
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
@@ -226,7 +251,7 @@ TEST_F(EditorTest, NewFromTheEditorSavesTheManifestAndDrawsTheNextNumberAtOnce)
         EXPECT_EQ(ed.dbeNumeroMDFe->text(), QStringLiteral("112"));
         EXPECT_EQ(ed.txtRazaoSocial->text(), QStringLiteral("Transportes Demonstração Ltda"));
         EXPECT_EQ(ed.pgcPrincipal->currentWidget(), ed.tabDados);
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(valor(QStringLiteral("SELECT NUMERO_MDFE FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID"),
@@ -240,7 +265,7 @@ TEST_F(EditorTest, FailedNumberIsReportedAndTheNewManifestStillShowsItsOwnDetail
     // Manifest 8 has a contracting party; the editor shows it first.
     altera(8, [&](TF_MDFeDetalhe& ed) {
         EXPECT_FALSE(ed.Q_Contratante->isEmpty());
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
     exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_NUMERACAO (ID_ENTIDADE, SERIE, ESPECIE, ULTIMO_NUMERO) "
                         "VALUES (10, '1', 'MDF', 999999999)"));
@@ -252,7 +277,7 @@ TEST_F(EditorTest, FailedNumberIsReportedAndTheNewManifestStillShowsItsOwnDetail
         EXPECT_EQ(ed.dbeSerieNota->text(), QStringLiteral("001"));
         EXPECT_TRUE(ed.Q_Contratante->isEmpty()) << "not the rows of the manifest shown before";
         EXPECT_EQ(ed.b_Fechar->text(), QStringLiteral("Liberar Emissão"));
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
 }
 
@@ -275,7 +300,7 @@ TEST_F(EditorTest, CategoryExitTakesItsModelOrWarnsAndClearsIt)
         EXPECT_TRUE(manifesto().fieldByName(QStringLiteral("MODELO_CODIGO_DOCUMENTO")).isNull());
         // The edit kept the focus: leaving the editor leaves it again, and it warns again.
         dialogs.answer(ui::Button::Ok);
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
     EXPECT_EQ(mensagens().count(QStringLiteral("aviso: Atenção! Categoria não localizada!")), 2);
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
@@ -290,14 +315,14 @@ TEST_F(EditorTest, EmitterReloadKeepsANumberedManifestsCategoryUnlessItIsNoLonge
         escreve(ed, "edtPesoBruto", QStringLiteral("53000"));
         EXPECT_TRUE(ed.txtDescCategoria->text().isEmpty()) << "no category: the carrier is no longer found";
         EXPECT_TRUE(manifesto().fieldByName(QStringLiteral("SERIE")).isNull());
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
     exec(QStringLiteral("UPDATE MERVA_VEN.TRANSPORTADORA SET SEQUENCIAL_CATEGORIA_PEDIDO = 1"));
     altera(8, [&](TF_MDFeDetalhe& ed) {
         escreve(ed, "edtValorMerc", QStringLiteral("1"));
         EXPECT_EQ(ed.dbeSerieNota->text(), QStringLiteral("001")) << "a numbered manifest keeps its series";
         EXPECT_EQ(ed.dbeNumeroMDFe->text(), QStringLiteral("108"));
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
 }
 
@@ -315,7 +340,7 @@ TEST_F(EditorTest, InactiveEmitterFillsItsDataWarnsAndDrawsNoNumber)
         // Leaving the emitter edit checks it again.
         dialogs.answer(ui::Button::Ok);
         ui::runGuarded([&] { forms::leaveActiveControl(ed); });
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
     EXPECT_EQ(mensagens().count(inativo), 2);
 }
@@ -353,7 +378,7 @@ TEST_F(EditorTest, ManifestMadeOutsideTheListKeepsOnlyItsLoadAndPartiesEditable)
         EXPECT_FALSE(ed.edtValorMerc->isEnabled());
         EXPECT_TRUE(ed.lcbUfInicial->isEnabled());
         EXPECT_TRUE(ed.edtCodigoCategoria->isEnabled()) << "the top panel stays editable";
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
     // Released: everything is locked, the button offers the return to typing.
     altera(7, [&](TF_MDFeDetalhe& ed) {
@@ -383,7 +408,7 @@ TEST_F(EditorTest, FailedManifestSaveWritesNothingAndOpensNoDocument)
         EXPECT_EQ(erros.size(), 2);
         EXPECT_TRUE(ed.isVisible()) << "the editor stays open with what was typed";
         EXPECT_TRUE(manifesto().inEditOrInsert());
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
     EXPECT_EQ(contagem(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID"),
                        proximo),
@@ -406,7 +431,7 @@ TEST_F(EditorTest, DetailRowsStayWhenTheManifestIsLeftAndContractDataIsCheckedOn
             escreve(form, "edtValorTotal", QStringLiteral("10"));
         });
         escreve(ed, "edtProdutoPredominante", QStringLiteral("2002"));
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
     EXPECT_EQ(
         contagem(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID"), 9), 1);
@@ -425,7 +450,7 @@ TEST_F(EditorTest, DetailRowsStayWhenTheManifestIsLeftAndContractDataIsCheckedOn
         ed.Q_Contratante->edit();
         ed.Q_Contratante->fieldByName(QStringLiteral("NUMERO_CONTRATO")).clear();
         ed.Q_Contratante->post();
-        saiSemGravar(ed);
+        saiRecusandoGravar(ed);
     });
     EXPECT_TRUE(mensagens().contains(
         QStringLiteral("erro: Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando "

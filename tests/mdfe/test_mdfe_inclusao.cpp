@@ -25,16 +25,7 @@ class InclusaoTest : public MDFeTest
 protected:
     void SetUp() override { abreLista(); }
 
-    db::DataSet& manifesto() { return *lista().MainTable; }
-
     // Leaves the editor, dropping what is still unsaved in the manifest row.
-    void saiSemGravar(TF_MDFeDetalhe& ed)
-    {
-        if (manifesto().inEditOrInsert())
-            manifesto().cancel();
-        clica(ed, "B_Sair");
-    }
-
     void mostraDocumentos(TF_MDFeDetalhe& ed, int aba)
     {
         ed.pgcPrincipal->setCurrentWidget(ed.tabDocumentos);

@@ -74,19 +74,10 @@ protected:
         exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_PAGAMENTO_FRETE WHERE ID_MDFE = 9"));
     }
 
-    db::DataSet& manifesto() { return *lista().MainTable; }
-
     void mostraPagamentos(TF_MDFeDetalhe& ed)
     {
         ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
         ed.pgcTransporte->setCurrentWidget(ed.tabPagamentoFrete);
-    }
-
-    void saiSemGravar(TF_MDFeDetalhe& ed)
-    {
-        if (manifesto().inEditOrInsert())
-            manifesto().cancel();
-        clica(ed, "B_Sair");
     }
 
     // Opens the stored payment of manifest 9 in the payment editor and runs `passo` on it; what

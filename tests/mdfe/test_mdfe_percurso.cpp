@@ -24,16 +24,8 @@ class PercursoTest : public MDFeTest
 protected:
     void SetUp() override { abreLista(); }
 
-    db::DataSet& manifesto() { return *lista().MainTable; }
-
-    void saiSemGravar(TF_MDFeDetalhe& ed)
-    {
-        if (ed.Q_Contratante->inEditOrInsert())
-            ed.Q_Contratante->cancel();
-        if (manifesto().inEditOrInsert())
-            manifesto().cancel();
-        clica(ed, "B_Sair");
-    }
+    // The contracting party's row may be left in edit too.
+    void saiDescartando(TF_MDFeDetalhe& ed) { saiSemGravar(ed, {ed.Q_Contratante, &manifesto()}); }
 
     QString grava(const QString& sql) { return valor(sql).toString(); }
 };
@@ -77,7 +69,7 @@ TEST_F(PercursoTest, RouteKeepsTheStatesInTheOrderAddedOnceEachAndDeletesOnlyWhe
             clica(ed, "btnExcluirPercurso");
             EXPECT_EQ(grava(rota), c.depois);
         }
-        saiSemGravar(ed);
+        saiDescartando(ed);
     });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
@@ -170,7 +162,7 @@ TEST_F(PercursoTest, ContractingPartyIsCheckedWhenPostedAndWrittenAtOnce)
             if (c.mostraContratante) {
                 EXPECT_EQ(ed.pgcTransporte->currentWidget(), ed.tabContratante);
             }
-            saiSemGravar(ed);
+            saiDescartando(ed);
         });
         EXPECT_EQ(mensagens().mid(antes), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
         EXPECT_EQ(grava(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_CONTRATANTE WHERE ID_MDFE = 9")),
@@ -232,7 +224,7 @@ TEST_F(PercursoTest, InsurerAndResponsibleDocumentsAreRefusedWithoutTheirCheckDi
             clica(ed, "SpeedButton4");
             if (ed.Q_mdfe_seguro->inEditOrInsert())
                 ed.Q_mdfe_seguro->cancel();
-            saiSemGravar(ed);
+            saiDescartando(ed);
         });
         EXPECT_EQ(mensagens().mid(antes), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
         EXPECT_EQ(grava(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_SEGURO WHERE ID_MDFE = 9")),
@@ -275,7 +267,7 @@ TEST_F(PercursoTest, InsurancePolicyShowsItsResponsibleAndIsDeletedOnConfirmatio
             clica(ed, "SpeedButton3");
             EXPECT_EQ(grava(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_SEGURO WHERE ID_MDFE = 9")),
                       QStringLiteral("0"));
-            saiSemGravar(ed);
+            saiDescartando(ed);
         });
     }
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();

@@ -28,16 +28,7 @@ class TransporteTest : public MDFeTest
 protected:
     void SetUp() override { abreLista(); }
 
-    db::DataSet& manifesto() { return *lista().MainTable; }
-
     // Leaves the editor, dropping what is still unsaved in the manifest row.
-    void saiSemGravar(TF_MDFeDetalhe& ed)
-    {
-        if (manifesto().inEditOrInsert())
-            manifesto().cancel();
-        clica(ed, "B_Sair");
-    }
-
     void mostraTransporte(TF_MDFeDetalhe& ed)
     {
         ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);

@@ -34,7 +34,6 @@ class UsoTest : public MDFeTest
 protected:
     void SetUp() override { abreLista(); }
 
-    db::DataSet& manifesto() { return *lista().MainTable; }
     QVariant gravado(int idMdfe, const char* coluna)
     {
         return valor(QStringLiteral("SELECT %1 FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID").arg(QLatin1String(coluna)),
@@ -60,13 +59,6 @@ protected:
             return int(QDialog::Rejected);
         });
         clica(ed, "B_ModPagFrete");
-    }
-
-    static void saiSemGravar(TF_MDFeDetalhe& ed, db::DataSet& linha)
-    {
-        if (linha.inEditOrInsert())
-            linha.cancel();
-        clica(ed, "B_Sair");
     }
 };
 
@@ -135,7 +127,7 @@ TEST_F(UsoTest, MoneyAndWeightShowAndAreTypedInBrazilianFormatsAndCodesKeepTheir
             if (pag.MainTable->inEditOrInsert())
                 pag.MainTable->cancel();
         });
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
     EXPECT_TRUE(dialogs.records().empty());
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
@@ -152,7 +144,7 @@ TEST_F(UsoTest, APostalCodeTypedAsDigitsTakesItsMaskWhileTyped)
         // Emptied, the field holds nothing, not the mask's literal.
         escreve(ed, "edtCEPFinal", QString());
         EXPECT_TRUE(manifesto().fieldByName(QStringLiteral("CEP_FINAL")).isNull());
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
     EXPECT_TRUE(dialogs.records().empty()) << mensagens().join(QLatin1Char('\n')).toStdString();
 }
@@ -286,7 +278,7 @@ TEST_F(UsoTest, EveryScreenShowsItsValuesWholeAtItsDefaultSize)
             return int(QDialog::Rejected);
         });
         clica(ed, "btnAlterarDoc");
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
 }
 
@@ -296,7 +288,7 @@ TEST_F(UsoTest, NothingMovesWhileTheEditorIsUsed)
         const QSize tamanho = ed.size();
         mostra(ed, ed.tabTransporte, ed.tabVeiculo);
         EXPECT_EQ(ed.size(), tamanho) << "the first visit to Transporte";
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
     altera(9, [&](TF_MDFeDetalhe& ed) {
         const QSize tamanho = ed.size();
@@ -313,7 +305,7 @@ TEST_F(UsoTest, NothingMovesWhileTheEditorIsUsed)
             preenchidas << e->geometry();
         EXPECT_EQ(preenchidas, caixas) << "vehicle boxes once filled";
         EXPECT_EQ(ed.size(), tamanho);
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
 
     altera(8, [&](TF_MDFeDetalhe& ed) {
@@ -342,7 +334,7 @@ TEST_F(UsoTest, NothingMovesWhileTheEditorIsUsed)
             if (pag.MainTable->inEditOrInsert())
                 pag.MainTable->cancel();
         });
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
 }
 
@@ -361,7 +353,7 @@ TEST_F(UsoTest, AValueThatIsRefusedIsNamedByTheCaptionTheUserTypedItAt)
         ASSERT_GE(erros.size(), 2);
         EXPECT_TRUE(erros.back().contains(QStringLiteral("'Valor Global Contrato'"))) << erros.back().toStdString();
         ed.Q_Contratante->cancel();
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
 }
 
@@ -463,7 +455,7 @@ TEST_F(TeclasTest, TheGeneralPageIsTypedInReadingOrderAndAPostalCodeFillsFromIts
         QTest::keyClicks(inicial, QStringLiteral("80010000"));
         ui::runGuarded([&] { forms::leaveActiveControl(ed); });
         EXPECT_EQ(manifesto().fieldByName(QStringLiteral("CEP_INICIAL")).asString(), QStringLiteral("80010-000"));
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(dialogs.records().empty()) << mensagens().join(QLatin1Char('\n')).toStdString();
@@ -481,7 +473,7 @@ TEST_F(TeclasTest, AFocusedComboBoxShowsItHasTheFocus)
         QApplication::processEvents();
         ASSERT_TRUE(combo->hasFocus());
         EXPECT_NE(combo->grab().toImage(), semFoco);
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
 }
 
@@ -511,7 +503,7 @@ TEST_F(TeclasTest, AltDownOnADateOpensTheCalendarWithTodayAndClearing)
         Q_EMIT calendario->clicked(QDate(2027, 3, 1));
         EXPECT_EQ(saida.asDateTime(), QDateTime(QDate(2027, 3, 1), hora));
         EXPECT_EQ(ed.edtDataSaida->text().left(10), QStringLiteral("01/03/2027"));
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
@@ -621,12 +613,12 @@ TEST_F(UsoTest, TheEditorsHeaderShowsTheAuthorisationProtocolAndDate)
             << ed.txtDataAutorizacao->text().toStdString();
         QApplication::processEvents();
         EXPECT_EQ(textosCortados(ed), QStringList());
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
     altera(8, [&](TF_MDFeDetalhe& ed) {
         EXPECT_TRUE(ed.txtProtocolo->text().isEmpty());
         EXPECT_TRUE(ed.txtDataAutorizacao->text().isEmpty());
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
 }
 
@@ -662,7 +654,7 @@ TEST_F(UsoTest, LongNamesShowWholeInTheSubFormsAndGrids)
             return int(QDialog::Rejected);
         });
         clica(ed, "btnalteraseguro");
-        saiSemGravar(ed, manifesto());
+        saiSemGravar(ed);
     });
     EXPECT_EQ(modals.pending(), 0);
 }

@@ -242,7 +242,8 @@ TEST(PdfOutput, ItemsSitWhereThePageSaysFromThePapersCorner)
     report::writePdf(document, pdf);
     if (!PdfReader::available())
         GTEST_SKIP() << "poppler-utils not installed";
-    const PdfWord* canto = findWord(pdfWords(pdf), QStringLiteral("CANTO"));
+    const std::vector<PdfWord> palavras = pdfWords(pdf);
+    const PdfWord* canto = findWord(palavras, QStringLiteral("CANTO"));
     ASSERT_NE(canto, nullptr);
     EXPECT_NEAR(canto->xMin, 30 * kPt, 1.5);
     EXPECT_GT(canto->yMin, 40 * kPt - 1);

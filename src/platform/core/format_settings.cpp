@@ -1,5 +1,7 @@
 #include "platform/core/format_settings.h"
 
+#include "platform/core/decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -9,89 +11,23 @@ namespace platform {
 
 namespace {
 
-// A non-negative decimal held as digits: value = 0.d1d2d3... * 10^pointPos. Doubles enter at 15
-// significant digits, all that they hold reliably, so binary noise (1.005 stored as
-// 1.00499999999999989...) never decides a rounding.
-struct Decimal
+// The digits of the integer part, without leading zeros ("" below 1).
+QString integerPart(const Decimal& d)
 {
-    QString digits; // no leading zeros; empty for zero
-    int pointPos = 0;
+    QString part;
+    for (int power = d.integerDigits() - 1; power >= 0; --power)
+        part += QLatin1Char(d.digitAt(power));
+    return part;
+}
 
-    static Decimal fromDouble(double value)
-    {
-        Decimal d;
-        // "d.dddddddddddddde+XX": 15 significant digits.
-        const QString text = QString::number(std::fabs(value), 'e', 14);
-        const qsizetype e = text.indexOf(QLatin1Char('e'));
-        d.digits = text.left(e).remove(QLatin1Char('.'));
-        d.pointPos = text.mid(e + 1).toInt() + 1;
-        d.trim();
-        return d;
-    }
-
-    bool isZero() const { return digits.isEmpty(); }
-
-    // Rounds half away from zero to `places` digits after the decimal point.
-    void round(int places)
-    {
-        const int keep = pointPos + places;
-        if (keep >= digits.size())
-            return;
-        if (keep < 0) {
-            digits.clear();
-            return;
-        }
-        const bool up = digits.at(keep) >= QLatin1Char('5');
-        digits.truncate(keep);
-        if (up) {
-            int i = keep - 1;
-            while (i >= 0 && digits.at(i) == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
-                --i;
-            }
-            if (i < 0) {
-                digits.prepend(QLatin1Char('1'));
-                ++pointPos;
-            } else {
-                digits[i] = QChar(digits.at(i).unicode() + 1);
-            }
-        }
-        trim();
-    }
-
-    QString integerPart() const
-    {
-        if (pointPos <= 0)
-            return {};
-        QString part = digits.left(pointPos);
-        return part.leftJustified(pointPos, QLatin1Char('0'));
-    }
-
-    // Exactly `places` digits after the point.
-    QString fractionPart(int places) const
-    {
-        QString part;
-        for (int i = 0; i < places; ++i) {
-            const int index = pointPos + i;
-            part += (index >= 0 && index < digits.size()) ? digits.at(index) : QLatin1Char('0');
-        }
-        return part;
-    }
-
-private:
-    void trim()
-    {
-        while (digits.endsWith(QLatin1Char('0')))
-            digits.chop(1);
-        qsizetype lead = 0;
-        while (lead < digits.size() && digits.at(lead) == QLatin1Char('0'))
-            ++lead;
-        digits.remove(0, lead);
-        pointPos -= int(lead);
-        if (digits.isEmpty())
-            pointPos = 0;
-    }
-};
+// Exactly `places` digits after the point.
+QString fractionPart(const Decimal& d, int places)
+{
+    QString part;
+    for (int i = 1; i <= places; ++i)
+        part += QLatin1Char(d.digitAt(-i));
+    return part;
+}
 
 // One section of a display format, split into what the digits fill and the literal text around.
 struct Section
@@ -171,11 +107,11 @@ Section parseSection(const QString& text)
 
 QString applySection(const Section& section, const Decimal& value, const FormatSettings& settings)
 {
-    QString integer = value.integerPart();
+    QString integer = integerPart(value);
     if (integer.size() < section.minIntegerDigits)
         integer = integer.rightJustified(section.minIntegerDigits, QLatin1Char('0'));
 
-    QString fraction = value.fractionPart(section.maxFractionDigits);
+    QString fraction = fractionPart(value, section.maxFractionDigits);
     while (fraction.size() > section.minFractionDigits && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
 
@@ -275,22 +211,14 @@ QString FormatSettings::formatFloat(double value) const
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     const Decimal d = Decimal::fromDouble(value);
-    if (d.isZero())
-        return QStringLiteral("0");
-    const QString sign = value < 0 ? QStringLiteral("-") : QString();
-    const int exponent = d.pointPos - 1;
-    if (exponent >= 15 || exponent < -5) {
-        QString mantissa = d.digits.left(1);
-        if (d.digits.size() > 1)
-            mantissa += decimalSeparator + d.digits.mid(1);
-        return sign + mantissa + QLatin1Char('E') + QString::number(exponent);
+    const int exponent = d.integerDigits() - 1;
+    if (!d.isZero() && (exponent >= 15 || exponent < -5)) {
+        QString mantissa(QLatin1Char(d.digits[0]));
+        if (d.count > 1)
+            mantissa += decimalSeparator + QString::fromLatin1(d.digits.data() + 1, d.count - 1);
+        return (d.negative ? QStringLiteral("-") : QString()) + mantissa + QLatin1Char('E') + QString::number(exponent);
     }
-    QString integer = d.integerPart();
-    if (integer.isEmpty())
-        integer = QStringLiteral("0");
-    const int decimals = qMax(0, int(d.digits.size()) - d.pointPos);
-    const QString fraction = d.fractionPart(decimals);
-    return sign + integer + (fraction.isEmpty() ? QString() : decimalSeparator + fraction);
+    return d.toText(decimalSeparator);
 }
 
 bool FormatSettings::parseFloat(const QString& text, double& value) const

@@ -4,6 +4,8 @@
 // SQLite functions and the QString helpers of oracle_functions.h. Works on UTF-8 without Qt
 // containers because the SQL functions run once per row.
 
+#include "platform/core/decimal.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <array>
@@ -33,34 +35,9 @@ inline std::string_view utf8View(const QByteArray& bytes)
     return {bytes.constData(), std::size_t(bytes.size())};
 }
 
-// An exact decimal: (-1)^negative * digits * 10^exponent. Oracle NUMBER is decimal, so rounding,
-// truncation and formatting work on decimal digits, never on the binary double.
-struct Decimal
-{
-    static constexpr int kMaxDigits = 40;
-    bool negative = false;
-    int count = 0; // significant digits; 0 for zero
-    int exponent = 0;
-    std::array<char, kMaxDigits> digits{}; // '0'..'9', no leading or trailing zeros
-
-    // A double is taken at 15 significant digits (all that it holds reliably), so that binary
-    // noise from REAL arithmetic (4.35 * 100 = 434.99999999999994) does not surface as it never
-    // would on NUMBER.
-    static Decimal fromDouble(double value);
-    static Decimal fromInt(qint64 value);
-
-    bool isZero() const { return count == 0; }
-    int integerDigits() const { return count + exponent; } // may be <= 0
-    char digitAt(int power) const;                         // '0' outside the digits
-    void round(int places);                                // half away from zero
-    void truncate(int places);
-    std::optional<qint64> toInt() const; // when integral and within qint64
-    double toDouble() const;
-    void normalize(); // strips leading and trailing zeros; zero gets no sign
-};
-
-// MOD with Oracle's sign rule (that of x); y must not be zero.
-Decimal modulo(const Decimal& x, const Decimal& y);
+// Oracle NUMBER is decimal: rounding, truncation and formatting work on decimal digits.
+using platform::Decimal;
+using platform::modulo;
 
 // Text to number under the NLS decimal separator: blanks around, a sign, digits, one decimal
 // separator, an exponent. No group separators. nullopt when the text is not a number.

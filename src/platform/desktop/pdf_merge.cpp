@@ -39,7 +39,9 @@ void mergePdf(const QStringList& inputs, const QString& output)
             sources.push_back(std::move(source));
         }
         current.clear();
-        QPDFWriter writer(merged, QFile::encodeName(output).constData());
+        // The writer opens the file it is named when it writes: the name must outlive it.
+        const QByteArray saida = QFile::encodeName(output);
+        QPDFWriter writer(merged, saida.constData());
         writer.write();
     } catch (const std::exception& e) {
         QFile::remove(output);

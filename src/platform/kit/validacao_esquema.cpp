@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <libxml/parser.h>
@@ -71,14 +72,20 @@ struct LiberaContexto
 
 void ignorar(void*, xmlError*) {}
 
-// Each schema is compiled once and kept for the life of the process (read-only afterwards).
+struct LiberaEsquema
+{
+    void operator()(xmlSchema* esquema) const { xmlSchemaFree(esquema); }
+};
+
+// Each schema is compiled once and kept for the life of the process (read-only afterwards); the
+// process's end frees them.
 xmlSchema* esquemaCompilado(const QString& arquivo)
 {
     static QMutex mutex;
-    static QHash<QString, xmlSchema*> compilados;
+    static std::map<QString, std::unique_ptr<xmlSchema, LiberaEsquema>> compilados;
     const QMutexLocker bloqueio(&mutex);
-    if (xmlSchema* pronto = compilados.value(arquivo))
-        return pronto;
+    if (const auto pronto = compilados.find(arquivo); pronto != compilados.end())
+        return pronto->second.get();
     registrarRecursos();
     if (!QFile::exists(kPastaRecursos + arquivo))
         throw ErroKit(QStringLiteral("Schema XML não encontrado no kit: %1").arg(arquivo));
@@ -89,7 +96,7 @@ xmlSchema* esquemaCompilado(const QString& arquivo)
     xmlSchemaFreeParserCtxt(leitor);
     if (!esquema)
         throw ErroKit(QStringLiteral("Schema XML do kit ilegível: %1").arg(arquivo));
-    compilados.insert(arquivo, esquema);
+    compilados.emplace(arquivo, esquema);
     return esquema;
 }
 

@@ -1,13 +1,10 @@
 #include "platform/report/output.h"
 
 #include "platform/core/error.h"
-#include "platform/ui/modal_runner.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
@@ -111,29 +108,6 @@ Document pageRange(const Document& document, int from, int to)
     for (int i = first; i <= last && i <= document.pageCount(); ++i)
         chosen.addPage() = document.page(i - 1);
     return chosen;
-}
-
-bool printWithDialog(const Document& document, QWidget* parent, bool pageNumbers)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(document.title);
-    printer.setPageLayout(document.pageLayout());
-    QPrintDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("PrintDialog"));
-    dialog.setMinMax(1, std::max(document.pageCount(), 1));
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageNumbers);
-    if (ui::showModal(dialog) != QDialog::Accepted)
-        return false;
-    const bool range = printer.printRange() == QPrinter::PageRange;
-    print(range ? pageRange(document, printer.fromPage(), printer.toPage()) : document, printer);
-    return true;
-}
-
-bool PrintDialog::print(const Document& document)
-{
-    QWidget* owner = qobject_cast<QWidget*>(parent());
-    return printWithDialog(document, owner ? owner->window() : QApplication::activeWindow(),
-                           allowPageNumbers);
 }
 
 void setPrintHandler(PrintHandler handler)

@@ -2,14 +2,12 @@
 
 #include "platform/report/document.h"
 
-#include <QObject>
 #include <QStringList>
 #include <functional>
 #include <vector>
 
 class QPagedPaintDevice;
 class QPrinter;
-class QWidget;
 
 namespace report {
 
@@ -23,26 +21,8 @@ void writePdf(const Document& document, const QString& path);
 // Prints on the given printer, without a dialog.
 void print(const Document& document, QPrinter& printer);
 
-// Asks for the printer, the copies and, when `pageNumbers`, the pages through the system's print
-// dialog (shown through ui::showModal, so tests answer it) and prints there. False when the user
-// cancelled.
-bool printWithDialog(const Document& document, QWidget* parent = nullptr, bool pageNumbers = true);
-
 // The pages `from` to `to` (from 1, both included, kept inside the document); 0 and 0: all.
 Document pageRange(const Document& document, int from, int to);
-
-// A print dialog a form keeps among its components: its settings, and printing through it.
-class PrintDialog : public QObject
-{
-    Q_OBJECT
-public:
-    explicit PrintDialog(QObject* parent = nullptr) : QObject(parent) {}
-
-    bool allowPageNumbers = true;
-
-    // The dialog over the form that owns it (or the active window); false when cancelled.
-    bool print(const Document& document);
-};
 
 // Every "print to the printer" of the module goes through printDocument, which hands the document
 // to the installed handler: the document's printer (its printerName, else the system's default

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_core/moldura_manager.h"
 
 #include <QObject>
 #include <QString>
@@ -8,7 +9,6 @@
 class QAbstractButton;
 class QAbstractItemView;
 class QWidget;
-class TF_eDoc_Nativo;
 
 namespace db {
 class DataSet;
@@ -17,23 +17,21 @@ class Query;
 
 namespace edoc {
 
-// The pages of the kit-mode manager, in the order of its tabs.
-enum class TipoPagina { NFe, CTe, NFSe, Romaneio, OrdemCompra, Viagem, MDFe, DFe };
-
-// One room of the kit-mode manager: the page of one document kind, with its tab, its list and the
+// One room of a document manager: the page of one document kind, with its tab, its list and the
 // work of the common buttons for its documents. The manager's frame hands each button over to the
-// page on display. A page that does not do an operation says so, in one place (naoDisponivel);
-// the kinds' own pages derive from this class and do the operations of their kind.
+// page on display; the page reaches the frame through IMolduraManager only. A page that does not do
+// an operation says so, in one place (naoDisponivel); the kinds' own pages derive from this class
+// and do the operations of their kind.
 class PaginaEdoc : public QObject
 {
     Q_OBJECT
 public:
-    PaginaEdoc(TF_eDoc_Nativo& gerenciador, TipoPagina tipo, QWidget* aba);
+    PaginaEdoc(IMolduraManager& moldura, TipoPagina tipo, QWidget* aba);
     ~PaginaEdoc() override;
 
     TipoPagina tipo() const { return m_tipo; }
     QWidget* aba() const { return m_aba; }
-    TF_eDoc_Nativo& gerenciador() const { return m_gerenciador; }
+    IMolduraManager& moldura() const { return m_moldura; }
     // "MDF-e", "NF-e", ... for messages.
     QString nomeDocumento() const;
 
@@ -69,6 +67,8 @@ public:
     virtual void preview();
     virtual void encerrar();
     virtual void exibirStatusServico();
+    // "Inserir Condutor": a driver added to the selected documents.
+    virtual void incluirCondutor();
 
     // The selection buttons; pages without ticks leave them without effect.
     virtual void selecionarTodos();
@@ -86,7 +86,7 @@ protected:
     [[noreturn]] void naoDisponivel(const QString& operacao) const;
 
 private:
-    TF_eDoc_Nativo& m_gerenciador;
+    IMolduraManager& m_moldura;
     TipoPagina m_tipo;
     QWidget* m_aba;
 };

@@ -1,4 +1,4 @@
-#include "edoc/edoc_modo_combo.h"
+#include "edoc_frame/edoc_modo_combo.h"
 
 #include "edoc_core/forma_emissao.h"
 

@@ -1,11 +1,11 @@
-#include "edoc/edoc_pagina.h"
+#include "edoc_frame/pagina_edoc.h"
 
 #include "platform/core/error.h"
 
 namespace edoc {
 
-PaginaEdoc::PaginaEdoc(TF_eDoc_Nativo& gerenciador, TipoPagina tipo, QWidget* aba)
-    : m_gerenciador(gerenciador), m_tipo(tipo), m_aba(aba)
+PaginaEdoc::PaginaEdoc(IMolduraManager& moldura, TipoPagina tipo, QWidget* aba)
+    : m_moldura(moldura), m_tipo(tipo), m_aba(aba)
 {
 }
 
@@ -123,6 +123,11 @@ void PaginaEdoc::encerrar()
 void PaginaEdoc::exibirStatusServico()
 {
     naoDisponivel(QStringLiteral("Atualiza"));
+}
+
+void PaginaEdoc::incluirCondutor()
+{
+    naoDisponivel(QStringLiteral("Inserir Condutor"));
 }
 
 void PaginaEdoc::selecionarTodos() {}

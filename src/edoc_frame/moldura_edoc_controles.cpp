@@ -1,5 +1,5 @@
-// The controls of the kit-mode manager and their places.
-#include "edoc/U_eDoc_Nativo.h"
+// The controls of the managers' frame and their places.
+#include "edoc_frame/moldura_edoc.h"
 
 #include "platform/ui/guarded.h"
 
@@ -24,7 +24,7 @@ template <typename T> T* nomeado(T* controle, const char* nome)
     return controle;
 }
 
-QPushButton* botao(QWidget* dono, const char* nome, const QString& texto)
+QPushButton* novoBotao(QWidget* dono, const char* nome, const QString& texto)
 {
     auto* b = nomeado(new QPushButton(texto, dono), nome);
     b->setAutoDefault(false);
@@ -32,12 +32,12 @@ QPushButton* botao(QWidget* dono, const char* nome, const QString& texto)
     return b;
 }
 
-QLabel* rotulo(QWidget* dono, const char* nome, const QString& texto)
+QLabel* novoRotulo(QWidget* dono, const char* nome, const QString& texto)
 {
     return nomeado(new QLabel(texto, dono), nome);
 }
 
-QWidget* aba(QTabWidget* abas, const char* nome, const QString& titulo)
+QWidget* novaAba(QTabWidget* abas, const char* nome, const QString& titulo)
 {
     auto* pagina = nomeado(new QWidget(abas), nome);
     auto* layout = new QVBoxLayout(pagina);
@@ -48,7 +48,9 @@ QWidget* aba(QTabWidget* abas, const char* nome, const QString& titulo)
 
 } // namespace
 
-void TF_eDoc_Nativo::criaControles()
+namespace edoc {
+
+void MolduraEdoc::criaControles()
 {
     QWidget* area = clientArea();
     auto* raiz = new QVBoxLayout(area);
@@ -60,10 +62,10 @@ void TF_eDoc_Nativo::criaControles()
     Panel4 = nomeado(new QFrame(area), "Panel4");
     auto* selecao = new QHBoxLayout(Panel4);
     selecao->setContentsMargins(0, 0, 0, 0);
-    b_SelecionarTodos = botao(Panel4, "b_SelecionarTodos", QStringLiteral("Selecionar Todos"));
-    b_DesmarcarTodos = botao(Panel4, "b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"));
-    b_InverterSelecao = botao(Panel4, "b_InverterSelecao", QStringLiteral("Inverter Seleção"));
-    btnExportaRomaneioExcel = botao(Panel4, "btnExportaRomaneioExcel", QStringLiteral("Exportar para Excel"));
+    b_SelecionarTodos = novoBotao(Panel4, "b_SelecionarTodos", QStringLiteral("Selecionar Todos"));
+    b_DesmarcarTodos = novoBotao(Panel4, "b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"));
+    b_InverterSelecao = novoBotao(Panel4, "b_InverterSelecao", QStringLiteral("Inverter Seleção"));
+    btnExportaRomaneioExcel = novoBotao(Panel4, "btnExportaRomaneioExcel", QStringLiteral("Exportar para Excel"));
     btnExportaRomaneioExcel->hide();
     for (QPushButton* b : {b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaRomaneioExcel})
         selecao->addWidget(b);
@@ -74,14 +76,14 @@ void TF_eDoc_Nativo::criaControles()
     pnlVerificaCertificado->setFrameShape(QFrame::StyledPanel);
     auto* certificado = new QHBoxLayout(pnlVerificaCertificado);
     certificado->setContentsMargins(6, 2, 6, 2);
-    lblInfoCertificado = rotulo(pnlVerificaCertificado, "lblInfoCertificado", QString());
+    lblInfoCertificado = novoRotulo(pnlVerificaCertificado, "lblInfoCertificado", QString());
     QFont destaque = lblInfoCertificado->font();
     destaque.setBold(true);
     lblInfoCertificado->setFont(destaque);
-    lblInfoDataCertificado = rotulo(pnlVerificaCertificado, "lblInfoDataCertificado", QString());
+    lblInfoDataCertificado = novoRotulo(pnlVerificaCertificado, "lblInfoDataCertificado", QString());
     certificado->addWidget(lblInfoCertificado);
     certificado->addSpacing(12);
-    certificado->addWidget(rotulo(pnlVerificaCertificado, "lblDataCertificado", QStringLiteral("Data Certificado:")));
+    certificado->addWidget(novoRotulo(pnlVerificaCertificado, "lblDataCertificado", QStringLiteral("Data Certificado:")));
     certificado->addWidget(lblInfoDataCertificado);
     topo->addWidget(pnlVerificaCertificado);
     raiz->addLayout(topo);
@@ -90,7 +92,7 @@ void TF_eDoc_Nativo::criaControles()
     pnlAlerta = nomeado(new QFrame(area), "pnlAlerta");
     auto* alerta = new QHBoxLayout(pnlAlerta);
     alerta->setContentsMargins(0, 0, 0, 0);
-    btnContingencia = botao(pnlAlerta, "btnContingencia", QStringLiteral("EPEC"));
+    btnContingencia = novoBotao(pnlAlerta, "btnContingencia", QStringLiteral("EPEC"));
     btnContingencia->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     btnContingencia->setToolTip(QStringLiteral("Visualizar e Transmitir Documentos EPEC não Autorizados"));
     auto* painelVermelho = nomeado(new QFrame(pnlAlerta), "pnlTextoAlerta");
@@ -101,7 +103,7 @@ void TF_eDoc_Nativo::criaControles()
     painelVermelho->setPalette(vermelho);
     auto* textoAlerta = new QHBoxLayout(painelVermelho);
     textoAlerta->setContentsMargins(8, 2, 8, 2);
-    lblTextoDocumentosPendentes = rotulo(painelVermelho, "lblTextoDocumentosPendentes",
+    lblTextoDocumentosPendentes = novoRotulo(painelVermelho, "lblTextoDocumentosPendentes",
                                          QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)"));
     lblTextoDocumentosPendentes->setFont(destaque);
     textoAlerta->addWidget(lblTextoDocumentosPendentes, 1);
@@ -111,14 +113,14 @@ void TF_eDoc_Nativo::criaControles()
 
     // The pages.
     PageControl1 = nomeado(new QTabWidget(area), "PageControl1");
-    TabSheetNFe = aba(PageControl1, "TabSheetNFe", QStringLiteral("NFe"));
-    TabSheetCTe = aba(PageControl1, "TabSheetCTe", QStringLiteral("CTe"));
-    TabSheetNFSe = aba(PageControl1, "TabSheetNFSe", QStringLiteral("NFSe"));
-    TabSheetRomaneio = aba(PageControl1, "TabSheetRomaneio", QStringLiteral("Romaneio"));
-    TabSheetOrdemCompra = aba(PageControl1, "TabSheetOrdemCompra", QStringLiteral("Ordem de Compra"));
-    TabSheetViagem = aba(PageControl1, "TabSheetViagem", QStringLiteral("Viagem"));
-    TabSheetMDFe = aba(PageControl1, "TabSheetMDFe", QStringLiteral("MDFe"));
-    TabSheetDFe = aba(PageControl1, "TabSheetDFe", QStringLiteral(" DFe "));
+    TabSheetNFe = novaAba(PageControl1, "TabSheetNFe", QStringLiteral("NFe"));
+    TabSheetCTe = novaAba(PageControl1, "TabSheetCTe", QStringLiteral("CTe"));
+    TabSheetNFSe = novaAba(PageControl1, "TabSheetNFSe", QStringLiteral("NFSe"));
+    TabSheetRomaneio = novaAba(PageControl1, "TabSheetRomaneio", QStringLiteral("Romaneio"));
+    TabSheetOrdemCompra = novaAba(PageControl1, "TabSheetOrdemCompra", QStringLiteral("Ordem de Compra"));
+    TabSheetViagem = novaAba(PageControl1, "TabSheetViagem", QStringLiteral("Viagem"));
+    TabSheetMDFe = novaAba(PageControl1, "TabSheetMDFe", QStringLiteral("MDFe"));
+    TabSheetDFe = novaAba(PageControl1, "TabSheetDFe", QStringLiteral(" DFe "));
     PageControl1->setMinimumHeight(180);
     raiz->addWidget(PageControl1, 1);
 
@@ -127,15 +129,15 @@ void TF_eDoc_Nativo::criaControles()
     GroupBoxOperacoes = nomeado(new QGroupBox(QStringLiteral("Operações"), area), "GroupBoxOperacoes");
     auto* operacoes = new QGridLayout(GroupBoxOperacoes);
     operacoes->setContentsMargins(6, 4, 6, 6);
-    btnEnvia = botao(GroupBoxOperacoes, "btnEnvia", QStringLiteral("Envia"));
-    btnResolve = botao(GroupBoxOperacoes, "btnResolve", QStringLiteral("Resolve"));
-    btnCancela = botao(GroupBoxOperacoes, "btnCancela", QStringLiteral("Cancela"));
-    btnEncerra = botao(GroupBoxOperacoes, "btnEncerra", QStringLiteral("Encerra"));
-    btnReenvia = botao(GroupBoxOperacoes, "btnReenvia", QStringLiteral("Reenvia Email"));
-    btnExporta = botao(GroupBoxOperacoes, "btnExporta", QStringLiteral("Exporta XML"));
-    btnInutiliza = botao(GroupBoxOperacoes, "btnInutiliza", QStringLiteral("Inutiliza"));
+    btnEnvia = novoBotao(GroupBoxOperacoes, "btnEnvia", QStringLiteral("Envia"));
+    btnResolve = novoBotao(GroupBoxOperacoes, "btnResolve", QStringLiteral("Resolve"));
+    btnCancela = novoBotao(GroupBoxOperacoes, "btnCancela", QStringLiteral("Cancela"));
+    btnEncerra = novoBotao(GroupBoxOperacoes, "btnEncerra", QStringLiteral("Encerra"));
+    btnReenvia = novoBotao(GroupBoxOperacoes, "btnReenvia", QStringLiteral("Reenvia Email"));
+    btnExporta = novoBotao(GroupBoxOperacoes, "btnExporta", QStringLiteral("Exporta XML"));
+    btnInutiliza = novoBotao(GroupBoxOperacoes, "btnInutiliza", QStringLiteral("Inutiliza"));
     btnEncerra->hide();
-    btnInserirCondutor = botao(GroupBoxOperacoes, "btnInserirCondutor", QStringLiteral("Inserir Condutor"));
+    btnInserirCondutor = novoBotao(GroupBoxOperacoes, "btnInserirCondutor", QStringLiteral("Inserir Condutor"));
     btnInserirCondutor->hide();
     operacoes->addWidget(btnEnvia, 0, 0);
     operacoes->addWidget(btnResolve, 0, 1);
@@ -150,11 +152,11 @@ void TF_eDoc_Nativo::criaControles()
     GroupBoxDanfe = nomeado(new QGroupBox(QStringLiteral("DANFE"), area), "GroupBoxDanfe");
     auto* danfe = new QGridLayout(GroupBoxDanfe);
     danfe->setContentsMargins(6, 4, 6, 6);
-    LblDanfeDacte = rotulo(GroupBoxDanfe, "LblDanfeDacte", QStringLiteral("DANFE"));
+    LblDanfeDacte = novoRotulo(GroupBoxDanfe, "LblDanfeDacte", QStringLiteral("DANFE"));
     LblDanfeDacte->setAlignment(Qt::AlignCenter);
     LblDanfeDacte->setFont(destaque);
-    btnPreview = botao(GroupBoxDanfe, "btnPreview", QStringLiteral("Preview"));
-    btnImprime = botao(GroupBoxDanfe, "btnImprime", QStringLiteral("Imprime"));
+    btnPreview = novoBotao(GroupBoxDanfe, "btnPreview", QStringLiteral("Preview"));
+    btnImprime = novoBotao(GroupBoxDanfe, "btnImprime", QStringLiteral("Imprime"));
     danfe->addWidget(LblDanfeDacte, 0, 0, 1, 2);
     danfe->addWidget(btnPreview, 1, 0);
     danfe->addWidget(btnImprime, 1, 1);
@@ -163,11 +165,11 @@ void TF_eDoc_Nativo::criaControles()
     GroupBoxExtras = nomeado(new QGroupBox(QStringLiteral("Extras"), area), "GroupBoxExtras");
     auto* extras = new QGridLayout(GroupBoxExtras);
     extras->setContentsMargins(6, 4, 6, 6);
-    btnDocumentos = botao(GroupBoxExtras, "btnDocumentos", QStringLiteral("Documentos"));
-    BtnCertificados = botao(GroupBoxExtras, "BtnCertificados", QStringLiteral("Certificados"));
-    btnComprovante = botao(GroupBoxExtras, "btnComprovante", QStringLiteral("Comprovantes"));
-    BtnMonitoramento = botao(GroupBoxExtras, "BtnMonitoramento", QStringLiteral("Monitoramento"));
-    btnTermoCompromisso = botao(GroupBoxExtras, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"));
+    btnDocumentos = novoBotao(GroupBoxExtras, "btnDocumentos", QStringLiteral("Documentos"));
+    BtnCertificados = novoBotao(GroupBoxExtras, "BtnCertificados", QStringLiteral("Certificados"));
+    btnComprovante = novoBotao(GroupBoxExtras, "btnComprovante", QStringLiteral("Comprovantes"));
+    BtnMonitoramento = novoBotao(GroupBoxExtras, "BtnMonitoramento", QStringLiteral("Monitoramento"));
+    btnTermoCompromisso = novoBotao(GroupBoxExtras, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"));
     extras->addWidget(btnDocumentos, 0, 0);
     extras->addWidget(BtnCertificados, 0, 1);
     extras->addWidget(btnComprovante, 0, 2);
@@ -180,7 +182,7 @@ void TF_eDoc_Nativo::criaControles()
     criaPaineis();
 }
 
-void TF_eDoc_Nativo::criaPaineis()
+void MolduraEdoc::criaPaineis()
 {
     QWidget* area = clientArea();
     auto* raiz = static_cast<QVBoxLayout*>(area->layout());
@@ -199,17 +201,17 @@ void TF_eDoc_Nativo::criaPaineis()
     auto* edoc = new QGridLayout(GroupBoxEdoc);
     edoc->setContentsMargins(6, 4, 6, 6);
     edoc->setVerticalSpacing(3);
-    lblAmbiente = rotulo(GroupBoxEdoc, "lblAmbiente", QString());
+    lblAmbiente = novoRotulo(GroupBoxEdoc, "lblAmbiente", QString());
     comboModo = nomeado(new QComboBox(GroupBoxEdoc), "comboModo");
     comboModo->addItems({QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"),
                          QStringLiteral("EPEC")});
     comboModo->setCurrentIndex(0);
     comboModo->setProperty("tag", 0);
     comboModo->setMinimumContentsLength(22);
-    btnAtualizaStatus = botao(GroupBoxEdoc, "btnAtualizaStatus", QStringLiteral("Atualiza"));
-    lblSefaz = rotulo(GroupBoxEdoc, "lblSefaz", QString());
-    Label22 = rotulo(GroupBoxEdoc, "Label22", QStringLiteral("Situação SCAN"));
-    lblScan = rotulo(GroupBoxEdoc, "lblScan", QString());
+    btnAtualizaStatus = novoBotao(GroupBoxEdoc, "btnAtualizaStatus", QStringLiteral("Atualiza"));
+    lblSefaz = novoRotulo(GroupBoxEdoc, "lblSefaz", QString());
+    Label22 = novoRotulo(GroupBoxEdoc, "Label22", QStringLiteral("Situação SCAN"));
+    lblScan = novoRotulo(GroupBoxEdoc, "lblScan", QString());
     for (QLabel* situacao : {lblSefaz, lblScan}) {
         situacao->setWordWrap(true);
         situacao->setMinimumWidth(220);
@@ -227,17 +229,17 @@ void TF_eDoc_Nativo::criaPaineis()
     cmbImpressoras->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbImpressoras->setMinimumContentsLength(22);
 
-    edoc->addWidget(rotulo(GroupBoxEdoc, "lblTituloAmbiente", QStringLiteral("Ambiente:")), 0, 0);
+    edoc->addWidget(novoRotulo(GroupBoxEdoc, "lblTituloAmbiente", QStringLiteral("Ambiente:")), 0, 0);
     edoc->addWidget(lblAmbiente, 0, 1, 1, 2);
-    edoc->addWidget(rotulo(GroupBoxEdoc, "lblTituloModo", QStringLiteral("Modo:")), 1, 0);
+    edoc->addWidget(novoRotulo(GroupBoxEdoc, "lblTituloModo", QStringLiteral("Modo:")), 1, 0);
     edoc->addWidget(comboModo, 1, 1);
     edoc->addWidget(btnAtualizaStatus, 1, 2);
-    edoc->addWidget(rotulo(GroupBoxEdoc, "lblTituloSefaz", QStringLiteral("Situação SEFAZ")), 2, 0);
+    edoc->addWidget(novoRotulo(GroupBoxEdoc, "lblTituloSefaz", QStringLiteral("Situação SEFAZ")), 2, 0);
     edoc->addWidget(lblSefaz, 2, 1, 1, 2);
     edoc->addWidget(Label22, 3, 0);
     edoc->addWidget(lblScan, 3, 1, 1, 2);
     edoc->addWidget(GroupBoxMotivoContingencia, 4, 0, 1, 3);
-    edoc->addWidget(rotulo(GroupBoxEdoc, "lblImpressoras", QStringLiteral("Impressoras")), 5, 0);
+    edoc->addWidget(novoRotulo(GroupBoxEdoc, "lblImpressoras", QStringLiteral("Impressoras")), 5, 0);
     edoc->addWidget(cmbImpressoras, 5, 1, 1, 2);
     edoc->setRowStretch(6, 1);
     edoc->setColumnStretch(1, 1);
@@ -254,3 +256,5 @@ void TF_eDoc_Nativo::criaPaineis()
     linha->addWidget(pnlStatusComunicacaoManager, 1);
     raiz->addLayout(linha);
 }
+
+} // namespace edoc

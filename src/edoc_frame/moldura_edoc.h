@@ -1,0 +1,354 @@
+#pragma once
+
+#include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_core/cliente_manager_edoc.h"
+#include "edoc_core/dados_cancelamento.h"
+#include "edoc_core/forma_emissao.h"
+#include "edoc_core/moldura_manager.h"
+#include "edoc_core/paineis_manager.h"
+#include "edoc_frame/edoc_servicos.h"
+#include "forms/C_Form5.h"
+
+#include <QColor>
+#include <array>
+#include <functional>
+#include <memory>
+
+class ComboModoQt;
+class QAbstractItemView;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+
+namespace db {
+class DataSet;
+class Query;
+} // namespace db
+
+namespace edoc {
+
+class ComboModoDelegate;
+class PaginaEdoc;
+
+// The frame both document managers share, "Gerenciador e-Doc": one window with a tab per document
+// kind, the operation buttons that act on the ticked documents of the page on display, the progress
+// log, and the service-status and issue-mode panel. Each common button runs its facade, which hands
+// the work to the page on display (PaginaEdoc) while every operation button is locked.
+//
+// What differs between the kit-mode and the server-mode manager is a parameter of this class, not a
+// copy: the form's name, and the work that asks the authority — the status refresh and the switch
+// of the issue mode (the two facades below) and the set-up of a page's panel — which each manager
+// gives through the kit or through the fiscal-document server. The pages reach the frame through
+// IMolduraManager only; the routines without widgets (edoc_core) through the panel interfaces.
+class MolduraEdoc : public TF_Single_Form5,
+                    public IImplementsEdoc,
+                    public IMolduraManager,
+                    public IPainelCertificado,
+                    public IPainelFalhaComunicacao
+{
+    Q_OBJECT
+public:
+    MolduraEdoc(const QString& nome, ServicosVizinhos servicos, QWidget* parent);
+    ~MolduraEdoc() override;
+
+    // Pages.
+    QTabWidget* PageControl1;
+    QWidget* TabSheetNFe;
+    QWidget* TabSheetCTe;
+    QWidget* TabSheetNFSe;
+    QWidget* TabSheetRomaneio;
+    QWidget* TabSheetOrdemCompra;
+    QWidget* TabSheetViagem;
+    QWidget* TabSheetMDFe;
+    QWidget* TabSheetDFe;
+
+    // Selection buttons (top panel).
+    QFrame* Panel4;
+    QPushButton* b_SelecionarTodos;
+    QPushButton* b_DesmarcarTodos;
+    QPushButton* b_InverterSelecao;
+    QPushButton* btnExportaRomaneioExcel;
+
+    // Operation buttons (bottom panel).
+    QGroupBox* GroupBoxOperacoes;
+    QPushButton* btnEnvia;
+    QPushButton* btnResolve;
+    QPushButton* btnCancela;
+    QPushButton* btnReenvia;
+    QPushButton* btnExporta;
+    QPushButton* btnInutiliza;
+    QPushButton* btnEncerra;
+    QPushButton* btnInserirCondutor; // hidden; the MDF-e page's driver inclusion
+    QGroupBox* GroupBoxDanfe;
+    QLabel* LblDanfeDacte;
+    QPushButton* btnPreview;
+    QPushButton* btnImprime;
+    QGroupBox* GroupBoxExtras;
+    QPushButton* btnDocumentos;
+    QPushButton* BtnCertificados;
+    QPushButton* btnComprovante;
+    QPushButton* BtnMonitoramento;
+    QPushButton* btnTermoCompromisso;
+
+    // Certificate expiry (top) and the EPEC alert.
+    QFrame* pnlVerificaCertificado;
+    QLabel* lblInfoCertificado;
+    QLabel* lblInfoDataCertificado;
+    QFrame* pnlAlerta;
+    QPushButton* btnContingencia;
+    QLabel* lblTextoDocumentosPendentes;
+
+    // Progress log and manager panel.
+    QGroupBox* GroupBoxProgresso;
+    QTextEdit* RichProgresso;
+    QGroupBox* GroupBoxEdoc;
+    QLabel* lblAmbiente;
+    QLabel* lblSefaz;
+    QLabel* Label22; // names the contingency service whose situation lblScan shows
+    QLabel* lblScan;
+    QComboBox* comboModo;
+    QPushButton* btnAtualizaStatus;
+    QGroupBox* GroupBoxMotivoContingencia;
+    QComboBox* ComboBoxMotivoContingencia;
+    QComboBox* cmbImpressoras;
+    QFrame* pnlStatusComunicacaoManager;
+    QPlainTextEdit* MemoMensagemFalhaComunicacao;
+
+    QTimer* TimerAtualizaStatus;
+    QTimer* TimerStandBy;
+
+    // The company's fiscal-document parameters (for `codigo_empresa`).
+    db::Query* Q_Parametros;
+    // The company's sales parameters the cancellation dialog reads.
+    db::Query* Q_ParametrosVendas;
+
+    QString FNomeImpressora; // printer of the documents ("eDOC.ini")
+    QString Caminho_Logo;
+    QString Caminho_RTM;
+    int vParametroDataFaturamento = 0;
+    QString vDataFaturamento;
+    int vCodigoEmpresa = 0;
+    QString vIdentificador;
+    double FEmitente_CTe = 0;
+    bool utilizaSistemaMonitoramento = false;
+    bool vPermiteContigenciaFSDA = true;
+    // The database component of the point-of-sale connection that the host provides.
+    QString conexaoPontoVenda = QStringLiteral("Data_Base");
+
+    // Work of neighbouring parts, connected when they join the manager.
+    ServicosVizinhos servicos;
+
+    // The fiscal-document server's client (the HTTP client, its address and its reply delimiter),
+    // loaded by setarParametrosEDocNFCe.
+    ClienteManagerEdoc& clienteManager() override { return *m_clienteManager; }
+    void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                                 TOrigemEnvio_Log Origem_Envio_log);
+
+    // The pages.
+    PaginaEdoc& pagina(TipoPagina tipo) const;
+    // Puts a kind's own page in place of the one the frame holds (the frame owns it).
+    void definirPagina(TipoPagina tipo, PaginaEdoc* pagina);
+    // The page on display.
+    PaginaEdoc& paginaAtiva() const;
+    bool paginaAtiva(TipoPagina tipo) const override;
+    bool abaVisivel(TipoPagina tipo) const override;
+    void exibirAba(TipoPagina tipo) override;
+
+    // IImplementsEdoc: each opening shows its page.
+    void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
+                                          int pCodigoEmpresa) override;
+    void gerenciarRomaneio() override;
+    void gerenciarCTe() override;
+    void gerenciarMDFe() override;
+    void gerenciarViagem() override;
+    void gerenciarNFSe(int id_nota_fiscal) override;
+    void gerenciarOrdemCompra(int id_ordem_compra) override;
+    TNFe gerenciarNFe(int id_nota_fiscal) override;
+    void fncSetIdentificador(const QString& pIdentificador) override;
+    void fncSetEmitenteCTe(double pEmitente) override;
+    db::Query* selecionarNFe() override;
+    db::Query* selecionarCTe() override;
+    db::Query* selecionarMDFe() override;
+
+    // The progress log: one line (black progress, green success, red failure; coloured lines
+    // bold), the window kept alive. With CODIGO_PAIS_EMPRESA 5860 a red line also pops up.
+    void exibirLog(const QString& texto, const QColor& cor = QColor(Qt::black)) override;
+    void limparLog() override;
+    // Enables or locks the operation buttons; with manterExtras the observation, documents,
+    // commitment-term and receipt buttons stay enabled. While an operation runs, they stay locked
+    // until it ends.
+    void habilitarBotoesOperacao(bool habilitar, bool manterExtras);
+    void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
+    void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
+    // Shows the trip page when it has trip CT-e of the romaneio.
+    void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
+
+    // The cancellation data of the last "Cancela", filled by the dialog's notification.
+    TDadosCancelamento dadosCancelamento;
+    // The dialog's notification: copies its answers when `sender` is the cancellation dialog.
+    void InformacoesDoCancelamento(QObject* sender);
+    TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa) override;
+
+    // Shared page routines.
+    void obterFormaEmissao(TFormaEmissao& forma) const;
+    void obterMotivoContingencia(QString& motivo) const;
+    void aplicarFormaEmissaoNFe(TNFe& nota);
+    db::DataSet* retornaQueryPagina() const;
+    void recarregarParametros() override;
+    void remarcarSelecao(db::DataSet& selecao);
+
+    // Issue modes and contingency on the panel.
+    void carregarMotivosContingencia(const QString& motivos) override;
+    void setarFormaEmissaoNFe(int id_nota, int forma_emissao);
+    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
+    void HabilitarControleContingenciaEPEC(bool Habilitar);
+    QString validarStatus(const QString& retorno);
+    void validarModo(const QString& retorno);
+    // The page set-up of the company's issue modes: FS-DA offered as a plain entry or greyed.
+    void aplicarPermissaoFSDA(bool permite);
+    TFormaEmissao obterFormaEmissaoCTe() const;
+    void desabilitarItemModo(QComboBox* combo, int indice, bool desabilitar);
+    // Asks the server for its operation mode; the kit-mode manager has no server to ask.
+    virtual void consultarModoOperacaoServidor() {}
+
+    // The failure panel and the server's modes.
+    bool verificarCertificadoVencido(const QString& texto);
+    void exibirFalhaComunicacao(bool visivel, const QString& texto);
+    void retornaModoCTe(QString& result);
+    void buscarNumeracaoAutomatica(const QString& tipo, QString& valor);
+    void modeloDocumentoCupom(QString& codigo, double id_cupom);
+
+    // Printer choice.
+    void selecionarImpressoraConfigurada();
+    void gravarImpressoraEdoc();
+
+    // Facades of the common buttons: the page on display does the work. The status refresh and the
+    // mode switch ask the authority, each manager its own way.
+    void enviarFacade();
+    void resolverFacade();
+    void cancelarFacade();
+    void reenviarEmailFacade();
+    void inutilizarFacade();
+    void exportarXmlFacade();
+    void imprimeFacade();
+    void previewFacade();
+    void encerrarFacade();
+    virtual void atualizarStatusFacade() = 0;
+    virtual void alterarModoEmissaoFacade() = 0;
+    // What the service status query answered, or that it failed, as lines of the log.
+    void registrarStatusServico();
+    void controlarDataFaturamentoRomaneio();
+
+    // Event handlers.
+    void btnEnviaClick();
+    void btnResolveClick();
+    void btnCancelaClick();
+    void btnReenviaClick();
+    void btnInutilizaClick();
+    void btnExportaClick();
+    void btnImprimeClick();
+    void btnPreviewClick();
+    void btnEncerraClick();
+    void btnInserirCondutorClick();
+    void btnExportaRomaneioExcelClick();
+    void btnAtualizaStatusClick();
+    void b_SelecionarTodosClick();
+    void b_DesmarcarTodosClick();
+    void b_InverterSelecaoClick();
+    void PageControl1Change();
+    void comboModoChange();
+    void comboModoCloseUp();
+    void TimerAtualizaStatusTimer();
+    void TimerStandByTimer();
+    void btnContingenciaClick();
+    void cmbImpressorasCloseUp();
+    void Q_ParametrosAfterOpen();
+
+    // IMolduraManager.
+    IImplementsEdoc& gerenciador() override { return *this; }
+    db::Query& parametros() override { return *Q_Parametros; }
+    IComboModo& listaModos() override;
+    QString motivoContingencia() const override;
+    QString ambiente() const override;
+    QString impressora() const override { return FNomeImpressora; }
+    void exibirBotao(BotaoManager botao, bool visivel) override;
+    void definirDocumentoImpresso(const QString& nome) override;
+
+    // The panels the managers' routines fill (edoc_core/paineis_manager.h).
+    void setNomeServicoContingencia(const QString& texto) override;
+    void setLblSefaz(const QString& texto) override;
+    void setLblScan(const QString& texto) override;
+    bool btnAtualizaStatusHabilitado() const override { return !m_statusBloqueado; }
+    void setBtnAtualizaStatusHabilitado(bool habilitado) override { definirStatusBloqueado(!habilitado); }
+    void iniciarTimerAtualizaStatus() override;
+    void aguardarCertificadoValido(std::function<QDateTime()> vencimento) override;
+    void setGroupBoxMotivoContingenciaVisivel(bool visivel) override;
+    void limparMotivoContingencia() override;
+    void setLblAmbiente(const QString& texto) override;
+    void setLblInfoCertificado(const QString& texto) override;
+    void setLblInfoDataCertificado(const QString& data) override;
+    void destacarDataCertificado() override;
+    void setPainelFalhaComunicacao(bool visivel, const ApresentacaoFalha& apresentacao) override;
+    void setCaixasManagerVisiveis(bool visiveis) override;
+    void habilitarBotoesAcao(bool habilitar) override;
+
+    // Milliseconds of one minute of the EPEC watch interval (tests shorten it).
+    void setMilissegundosPorMinuto(int ms) { m_msPorMinuto = ms; }
+    // Whether an operation is running.
+    bool operacaoEmAndamento() const { return m_bloqueios > 0; }
+
+protected:
+    void FormCreate();
+    void FormShow() override;
+    void FormClose();
+    void closeEvent(QCloseEvent* event) override;
+
+    // The issue-mode list of the page's kind and the certificate's expiry warning, once the page
+    // has listed its documents and before the form shows.
+    virtual void prepararPainelPagina(TipoPagina tipo) = 0;
+    // The company of the listed documents; 0 when no page lists any.
+    double codigoEmpresaPagina() const;
+    int codigoPaisEmpresa() const;
+    QString arquivoEdocIni() const;
+    // Runs a button's work with every operation button locked, unlocking them afterwards, also after
+    // a failure; a click while another operation runs does nothing.
+    void executarOperacao(const std::function<void()>& acao);
+    // Locks (true) or unlocks the operation buttons around work that is not a button's, such as a
+    // preview on screen.
+    void travarOperacoes(bool travar);
+    // Opens Q_Parametros for the company of the listed documents when it is closed; false when no
+    // page lists any.
+    bool abrirParametrosSeFechado();
+    // Switches a component's issue mode and says so; a failed switch puts the previous mode back.
+    void trocarModo(const QString& modo, const std::function<bool()>& trocar, const std::function<void()>& voltar,
+                    const std::function<bool()>& emContingencia);
+
+private:
+    void criaControles();
+    void criaPaineis();
+    void conectaControles();
+    // Shows only the page's tab, lets the page list its documents, prepares the panel for the
+    // page's kind and shows the form modally.
+    bool abrirPagina(TipoPagina tipo, int id);
+    void aplicarBloqueio();
+    void definirStatusBloqueado(bool bloqueado);
+
+    std::array<std::unique_ptr<PaginaEdoc>, 8> m_paginas;
+    ClienteManagerEdoc* m_clienteManager;
+    ComboModoDelegate* m_delegateModo = nullptr;
+    std::unique_ptr<ComboModoQt> m_listaModos;
+    int m_bloqueios = 0;
+    bool m_statusBloqueado = false;
+    // With an expired certificate the status button waits for a valid one: its kind's expiry.
+    std::function<QDateTime()> m_vencimentoAguardado;
+    int m_msPorMinuto = 60000;
+    mutable int m_codigoPais = -1;
+};
+
+} // namespace edoc

@@ -1,0 +1,1 @@
+void vazio(void) {}
