@@ -92,7 +92,7 @@ ConfiguracaoApiIntegracao ConfiguracaoApiIntegracao::ler()
     ConfiguracaoApiIntegracao c;
     QString texto = QString::fromUtf8(qgetenv("MDFE_INTEGRACAO_API_TEMPO_LIMITE_MS"));
     if (texto.isEmpty()) {
-        const QSettings ini(QDir(frame::hostFolder()).filePath(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
+        const QSettings ini(frame::configFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
         texto = ini.value(QStringLiteral("IntegracaoApi/TempoLimiteMs")).toString();
     }
     bool ok = false;

@@ -19,7 +19,7 @@ int positivo(const QSettings& ini, const char* chave, int padrao)
 
 ConfiguracaoPlugBoleto configuracaoPlugBoleto()
 {
-    const QSettings ini(QDir(frame::hostFolder()).filePath(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
+    const QSettings ini(frame::configFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
     const auto texto = [&ini](const char* chave) {
         return ini.value(QStringLiteral("PlugBoleto/") + QLatin1String(chave)).toString().trimmed();
     };

@@ -18,7 +18,7 @@ using cobrebemx::Documento;
 
 ConfiguracaoCobreBemX ConfiguracaoCobreBemX::daInstalacao()
 {
-    const desktop::IniFile ini(QDir(frame::hostFolder()).filePath(QStringLiteral("mdfe.ini")));
+    const desktop::IniFile ini(frame::configFile(QStringLiteral("mdfe.ini")));
     const QString secao = QStringLiteral("CobreBemX");
     ConfiguracaoCobreBemX c;
     c.smtpUsuario = ini.readString(secao, QStringLiteral("SmtpUsuario"), c.smtpUsuario);

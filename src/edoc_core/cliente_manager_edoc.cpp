@@ -87,7 +87,7 @@ QByteArray escaparCookie(const QString& valor)
 
 int tempoLimiteMs()
 {
-    const QSettings ini(QDir(frame::hostFolder()).filePath(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
+    const QSettings ini(frame::configFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
     bool ok = false;
     const int segundos = ini.value(QStringLiteral("ManagerEdoc/TempoLimite")).toInt(&ok);
     return ok && segundos > 0 ? segundos * 1000 : 60000;

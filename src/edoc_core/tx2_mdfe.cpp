@@ -408,7 +408,7 @@ QString csrtResponsavelTecnico()
     const QByteArray ambiente = qgetenv("MDFE_CSRT");
     if (!ambiente.isEmpty())
         return QString::fromUtf8(ambiente);
-    const QString arquivo = QDir(frame::hostFolder()).filePath(QStringLiteral("mdfe.ini"));
+    const QString arquivo = frame::configFile(QStringLiteral("mdfe.ini"));
     QSettings ini(arquivo, QSettings::IniFormat);
     return ini.value(QStringLiteral("ResponsavelTecnico/CSRT")).toString();
 }

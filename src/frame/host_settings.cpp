@@ -79,7 +79,8 @@ namespace {
 
 // A secret of "mdfe.ini", from the environment first. The INI format reads an unquoted value with
 // a comma as a list, which would silently become an empty text: such a value is refused, naming
-// only the key, so that a configured secret is never dropped without a word.
+// only the key, so that a configured secret is never dropped without a word. Secrets are the
+// installation's: a user's own copy of the file does not change them.
 QString secretSetting(const char* environment, const QString& key)
 {
     const QString fromEnvironment = qEnvironmentVariable(environment);

@@ -4,8 +4,9 @@
 
 namespace frame {
 
-// The folder of the host's executable, where the module's configuration files lie
-// ("traducaodevexpress.ini", "mdfe.ini"). Tests point it at a folder of their own.
+// The folder of the host's executable, where the installation's configuration files lie
+// ("traducaodevexpress.ini", "mdfe.ini"; a user's own copy of "mdfe.ini" comes first, see
+// configFile). Tests point it at a folder of their own.
 QString hostFolder();
 void setHostFolder(const QString& folder); // empty: the executable's folder again
 

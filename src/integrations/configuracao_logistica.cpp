@@ -9,7 +9,7 @@ namespace integracoes {
 
 ConfiguracaoLogistica ConfiguracaoLogistica::ler()
 {
-    const QSettings ini(QDir(frame::hostFolder()).filePath(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
+    const QSettings ini(frame::configFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
     const auto valor = [&](const char* ambiente, const char* chave) {
         const QByteArray doAmbiente = qgetenv(ambiente);
         return (doAmbiente.isEmpty() ? ini.value(QLatin1String(chave)).toString() : QString::fromUtf8(doAmbiente))

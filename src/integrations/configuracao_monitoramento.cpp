@@ -9,7 +9,7 @@ namespace integracoes {
 
 ConfiguracaoMonitoramento ConfiguracaoMonitoramento::ler()
 {
-    const QSettings ini(QDir(frame::hostFolder()).filePath(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
+    const QSettings ini(frame::configFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
     const auto valor = [&](const char* ambiente, const char* chave) {
         const QByteArray doAmbiente = qgetenv(ambiente);
         if (!doAmbiente.isEmpty())

@@ -1,16 +1,15 @@
 #include "standin/host/monitoramento_demo.h"
 
+#include "frame/host_settings.h"
 #include "platform/core/error.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QSettings>
 
 namespace host {
 
 void prepararMonitoramentoDemonstracao()
 {
-    QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
+    QSettings ini(frame::userConfigFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
     const struct
     {
         const char* chave;

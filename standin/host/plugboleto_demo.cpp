@@ -11,7 +11,7 @@ namespace host {
 
 void prepararPlugBoletoDemonstracao()
 {
-    QSettings ini(QDir(frame::hostFolder()).filePath(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
+    QSettings ini(frame::userConfigFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
     const QString principal = QStringLiteral("http://127.0.0.1:%1").arg(standin::kPortaPlugBoletoDemo);
     const QString impressao =
         QStringLiteral("http://127.0.0.1:%1").arg(standin::kPortaPlugBoletoImpressaoDemo);

@@ -1,6 +1,7 @@
 #include "standin/host/rastreabilidade_demo.h"
 
-#include <QCoreApplication>
+#include "frame/host_settings.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -11,8 +12,7 @@ void prepararRastreabilidadeDemonstracao(const QString& databasePath)
 {
     if (!qgetenv("MDFE_SAFETRACE_PASTA").isEmpty())
         return;
-    const QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mdfe.ini")),
-                        QSettings::IniFormat);
+    const QSettings ini(frame::configFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
     if (!ini.value(QStringLiteral("SafeTrace/PastaExportacao")).toString().trimmed().isEmpty())
         return;
     qputenv("MDFE_SAFETRACE_PASTA",

@@ -147,7 +147,7 @@ TEST_F(Host, WritesTheDemoKitConfigurationIntoTheUsersOwnFolder)
     const HostRun result = run({QStringLiteral("--no-show")});
     ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
     const QDir executavel = QFileInfo(QStringLiteral(MDFE_HOST_FILE)).absoluteDir();
-    for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini"}) {
+    for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini", "mdfe.ini"}) {
         EXPECT_FALSE(executavel.exists(QLatin1String(nome))) << nome;
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("config/") + QLatin1String(nome)))) << nome;
     }
