@@ -418,6 +418,10 @@ TEST_F(Preenchimento, DocumentosDoPagadorEDoAvalista)
         titulo.Sacado.NumeroCPFCGC = QStringLiteral("12345678901");
         EXPECT_EQ(preenchido().item(QStringLiteral("txtSacadoCPFCGC3")).text, s(texto));
     }
+    // Invoiced titles pad a legal person's number to 15 digits: the padding is not printed.
+    titulo.Sacado.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+    titulo.Sacado.NumeroCPFCGC = QStringLiteral("006123456000111");
+    EXPECT_EQ(preenchido().item(QStringLiteral("txtSacadoCPFCGC3")).text, s("CNPJ: 06.123.456/0001-11"));
     titulo.SacadoAvalista.Nome = QStringLiteral("Avalista Ltda");
     titulo.SacadoAvalista.TipoInscricao = TTipoInscricao::tiPessoaFisica;
     titulo.SacadoAvalista.NumeroCPFCGC = QStringLiteral("11222333000181");

@@ -15,6 +15,8 @@
 
 #include "platform/core/format_settings.h"
 
+#include <algorithm>
+
 namespace slip {
 
 namespace {
@@ -424,13 +426,24 @@ void Preenchimento::entrega()
     definir(QStringLiteral("txtSacadoNomeEntrega"), t.Sacado.Nome.toUpper());
 }
 
+// Invoiced titles hand a legal person's number padded with zeros to 15 digits (the width of the
+// remittance files): the mask takes the number's own last digits, so a padding zero never shifts it.
+QString inscricaoMascarada(QStringView mascara, const QString& numero)
+{
+    const auto digitos = std::count(mascara.begin(), mascara.end(), u'0');
+    qsizetype inicio = 0;
+    while (numero.size() - inicio > digitos && numero.at(inicio) == u'0')
+        ++inicio;
+    return AplicarMascara(mascara, QStringView(numero).mid(inicio));
+}
+
 QString documentoPessoa(const TBolPessoa& p)
 {
     switch (p.TipoInscricao) {
     case TTipoInscricao::tiPessoaFisica:
-        return QStringLiteral("CPF: ") + AplicarMascara(u"000.000.000-00", p.NumeroCPFCGC);
+        return QStringLiteral("CPF: ") + inscricaoMascarada(u"000.000.000-00", p.NumeroCPFCGC);
     case TTipoInscricao::tiPessoaJuridica:
-        return QStringLiteral("CNPJ: ") + AplicarMascara(u"00.000.000/0000-00", p.NumeroCPFCGC);
+        return QStringLiteral("CNPJ: ") + inscricaoMascarada(u"00.000.000/0000-00", p.NumeroCPFCGC);
     case TTipoInscricao::tiOutro:
         break;
     }
@@ -539,7 +552,7 @@ void Preenchimento::ficha(Parte parte)
     if (!avalistaPessoa.Nome.isEmpty()) {
         definir(QStringLiteral("txtSacadoAvalistaNome") + s, avalistaPessoa.Nome.toUpper());
         definir(QStringLiteral("txtSacadoAvalistaCPFCGC") + s,
-                QStringLiteral("CNPJ: ") + AplicarMascara(u"00.000.000/0000-00", avalistaPessoa.NumeroCPFCGC));
+                QStringLiteral("CNPJ: ") + inscricaoMascarada(u"00.000.000/0000-00", avalistaPessoa.NumeroCPFCGC));
     } else {
         esvaziar(QStringLiteral("txtSacadoAvalistaNome") + s);
         esvaziar(QStringLiteral("txtSacadoAvalistaCPFCGC") + s);
