@@ -412,7 +412,13 @@ Connection::Connection(const QSqlDatabase& database)
     m_translator->setTableLookup([this](const QString& table) { return tableColumns(table); });
 }
 
-Connection::~Connection() = default;
+// The routines' statements are finalized here: SQLite keeps a handle with unfinalized statements
+// open after the driver closes it, and the cache itself is freed only when the handle closes.
+Connection::~Connection()
+{
+    if (m_session && m_session->routineStatements)
+        m_session->routineStatements->clear();
+}
 
 void Connection::forgetRoutineStatements()
 {

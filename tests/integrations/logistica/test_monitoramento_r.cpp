@@ -93,8 +93,9 @@ TEST_F(MonitoramentoR, AnAcceptedTripIsRecordedWithItsProtocol)
     EXPECT_FALSE(e.xmlEnvio.contains(QLatin1String("segredo-ravex")));
     EXPECT_EQ(operacao->child(u"Viagem")->childText(u"EstimativaFim"), QStringLiteral("2025-03-08 08:00:00"));
     EXPECT_EQ(operacao->child(u"Viagem")->childText(u"PossuiOrdemEspecial"), QStringLiteral("False"));
+    const net::XmlElement retorno = envelope(e.xmlRetorno.toUtf8());
     const net::XmlElement* resposta =
-        envelope(e.xmlRetorno.toUtf8()).child(u"Body")->child(u"ImportarViagemResponse")->child(u"ImportarViagemResponse");
+        retorno.child(u"Body")->child(u"ImportarViagemResponse")->child(u"ImportarViagemResponse");
     ASSERT_NE(resposta, nullptr);
     EXPECT_EQ(resposta->childText(u"Id"), QStringLiteral("4711"));
 }
