@@ -1,6 +1,8 @@
 -- MERVA_PDV, as the SAT coupons read it: the SAT installation of each point of sale, the coupon's
 -- client, items and receipts, the payment forms and the cash closings. Adds to merva_pdv.sql.
 
+ALTER TABLE MERVA_PDV.EMPRESA ADD INSCRICAO_ESTADUAL VARCHAR2(20);
+
 ALTER TABLE MERVA_PDV.PDV ADD SAT_IP VARCHAR2(60);
 ALTER TABLE MERVA_PDV.PDV ADD SAT_PORTA INTEGER;
 ALTER TABLE MERVA_PDV.PDV ADD SAT_SERIE VARCHAR2(10);
