@@ -6,6 +6,7 @@
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
 #include "standin/host/entrega_documentos.h"
+#include "standin/host/global_library.h"
 #include "standin/host/host_options.h"
 #include "standin/host/host_session.h"
 #include "standin/host/kit_demo.h"
@@ -63,6 +64,8 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));
     }
+    // The point of sale's connection of the host's data module, which the module finds by name.
+    host::GlobalLibrary globalLibrary(options.databasePath, options.company);
     // The kit's configuration is no database matter: its failure says so.
     host::prepararKitDemonstracao(options.databasePath, session->connection());
     host::prepararMonitoramentoDemonstracao();

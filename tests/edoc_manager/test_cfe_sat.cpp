@@ -203,3 +203,35 @@ TEST(ReplaceCaracteres, AccentsAndOrdinalsBecomePlainOthersStay)
 }
 
 } // namespace
+
+#include "standin/erp/erp_database.h"
+#include "standin/host/global_library.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(GlobalLibrary, ThePointOfSaleConnectionIsTheHostsSecondOneOnTheSameDatabase)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("erp.db"));
+    erp::createDatabaseFile(arquivo);
+    EXPECT_EQ(aliasConexaoPDV(), QStringLiteral("Data_Base"));
+    {
+        host::GlobalLibrary global(arquivo, 1);
+        EXPECT_EQ(aliasConexaoPDV(), QStringLiteral("DBXConnection"));
+        setarCupomNaoTransmitido(2);
+        // Read back through a connection of its own: the write went to the file, committed.
+        erp::SqlConnection outra(erp::SqlConnection::uniqueName(QStringLiteral("leitura")), arquivo);
+        QSqlQuery q(outra.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV__CUPOM WHERE ID_CUPOM = 2")))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("B"));
+    }
+    EXPECT_EQ(aliasConexaoPDV(), QStringLiteral("Data_Base"));
+}
+
+} // namespace
