@@ -139,8 +139,8 @@ QString ServicosStandin::descricaoPortas() const
                .arg(p.sefaz) +
            QStringLiteral("webhooks=%1\ncheckout=%2\n").arg(p.webhooks).arg(p.checkout) +
            QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n").arg(p.plugBoleto).arg(p.plugBoletoImpressao) +
-           QStringLiteral("seguradora=%1\nravex_soap=%2\n").arg(p.seguradora).arg(p.ravexSoap) +
-           QStringLiteral("sat=%1\n").arg(p.sat);
+           QStringLiteral("sat=%1\n").arg(p.sat) +
+           QStringLiteral("seguradora=%1\nravex_soap=%2\n").arg(p.seguradora).arg(p.ravexSoap);
 }
 
 } // namespace standin
