@@ -5,6 +5,7 @@
 #include "platform/db/session_context.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
+#include "standin/host/caixa_pdv.h"
 #include "standin/host/entrega_documentos.h"
 #include "standin/host/global_library.h"
 #include "standin/host/host_options.h"
@@ -104,6 +105,10 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
             host::executaCheckoutPedido(options.checkoutOperacao, options.checkoutPedido);
         } else if (options.reclassificacaoRomaneio) {
             host::postaReclassificacaoRomaneio(*options.reclassificacaoRomaneio);
+        } else if (options.cupomPDV) {
+            QTextStream saida(stdout);
+            if (!host::executarCupomPDV(*module, session->connection(), options.company, double(*options.cupomPDV), saida))
+                status = 1;
         } else if (options.handOffRomaneio || options.endorseCte) {
             QTextStream saida(stdout);
             if (options.handOffRomaneio)
