@@ -58,4 +58,20 @@ TEST_F(NFSePaginaTest, ThePageListsTheInvoicesAndSendsTheTickedOnesWithTheKeyDia
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(NFSePaginaTest, EmailResendRefusesASelectionWithAnInvoiceInTyping)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    modals.answer([&](QDialog&) {
+        g.b_SelecionarTodos->click();
+        dialogs.answer(ui::Button::Ok);
+        g.btnReenvia->click();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarNFSe(31);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral(
+                               "aviso: Para a(s) NFSe(s) 701 selecionada(s) não é permitido envio de email! Somente é "
+                               "permitido enviar e-mail de NFSes Autorizadas ou Canceladas! ")});
+    EXPECT_TRUE(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfse/email")).isEmpty());
+}
+
 } // namespace

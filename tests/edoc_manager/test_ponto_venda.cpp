@@ -111,6 +111,28 @@ TEST_F(PontoVendaTest, ARejectedCouponIsDiscardedAndBackInTypingAndAnOfflineKeyI
               QStringLiteral("ignorarmodo=true"));
 }
 
+TEST_F(PontoVendaTest, AContingencyIssueRegisteredAtTheServerIsPrintedAndBackInTyping)
+{
+    standin::ConfigManager config = servidor().config(QStringLiteral("nfce"));
+    config.modo = QStringLiteral("FSDA");
+    servidor().setConfig(QStringLiteral("nfce"), config);
+    exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = 'L'"));
+    desktop::RecordingShell shell;
+    TFormaEmissaoPDV fsda;
+    fsda.codigo = 5;
+    fsda.descricao = QStringLiteral("FS-DA");
+    // Without a reason the contingency is refused.
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(pdv.EnviarNFCe(3, &fita, fsda, TTipoEnvioNFCe::TeNFCE));
+    fsda.MotivoContingencia = QStringLiteral("Sem internet");
+    EXPECT_TRUE(pdv.EnviarNFCe(3, &fita, fsda, TTipoEnvioNFCe::TeNFCE));
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("D"));
+    EXPECT_EQ(coluna("TIPO_EMISSAO_NFCE", 3), QStringLiteral("5"));
+    EXPECT_TRUE(fita.log.contains(QStringLiteral("#008000:    NFCe emitida em Contingência FS-DA")));
+    ASSERT_EQ(shell.calls().size(), 1u);
+    EXPECT_TRUE(shell.calls().front().file.endsWith(kChave3 + QStringLiteral(".pdf")));
+}
+
 TEST_F(PontoVendaTest, ResolveAndResendBringTheCouponInLineWithTheServer)
 {
     exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM IN (3, 4)"));
