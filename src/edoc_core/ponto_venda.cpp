@@ -322,7 +322,7 @@ TRetornoManager PontoVendaEdoc::enviarLote(double idCupom, IExibirLog* fita, con
         TNFCe nfce;
         nfce.id_NFCe = idCupom;
         nfce.TipoEnvio = tipo;
-        gerarNFCe(nfce, opcoes);
+        gerarNFCe(nfce, opcoes, fita);
         lote << nfce.NFCe;
         const Cupom cupom = lerCupom(idCupom);
         if (!nfe && cupom.chave.mid(34, 1) == QLatin1String("9") && forma.codigo != 9)
@@ -362,6 +362,8 @@ TRetornoManager PontoVendaEdoc::enviarLote(double idCupom, IExibirLog* fita, con
         } else {
             linha(fita, QStringLiteral("   ") + r.descricaoRetorno, true, false);
         }
+    } catch (const platform::Abort&) {
+        throw;
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
         linha(fita, QStringLiteral("   ") + mensagem, true, false);

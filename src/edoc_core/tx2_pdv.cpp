@@ -4,6 +4,10 @@
 #include "edoc_core/tx2.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "edoc_core/exibir_log.h"
+#include "platform/core/error.h"
+
+#include <QDate>
 
 #include <utility>
 
@@ -71,7 +75,11 @@ QString sqlTagsNFCe()
                "DHEMI_B09, 1 TPNF_B11, 1 IDDEST_B11A, CE.CODIGO_MUNICIPIO_IBGE CMUNFG_B12, "
                "DECODE(:PTIPO_ENVIO, 'NFE', 1, 4) TPIMP_B21, C.TIPO_EMISSAO_NFCE TPEMIS_B22, "
                "SUBSTR(C.CHAVE_ACESSO, 44, 1) CDV_B23, NVL(PE.IDENTIFICACAO_AMBIENTE_NFCE, 2) TPAMB_B24, "
-               "'1' FINNFE_B25, '1' INDFINAL_B25A, '1' INDPRES_B25B, 0 PROCEMI_B26, 0 VERPROC_B27, "
+               "'1' FINNFE_B25, '1' INDFINAL_B25A, '1' INDPRES_B25B, "
+               // The intermediary indicator once the note's version 1.10 is in force (presence 1).
+               "CASE WHEN MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1.10, "
+               ":AMBIENTE) <= SYSDATE THEN NVL(CAT.UTILIZA_INTERMEDIADOR, 0) END INDINTERMED_B25C, "
+               "0 PROCEMI_B26, 0 VERPROC_B27, "
                "LPAD(MERVA_PDV.SO_NUMERO(E.CGC), 14, '0') CNPJ_C02, E.RAZAO_SOCIAL XNOME_C03, E.NOME_FANTASIA XFANT_C04, "
                "E.ENDERECO XLGR_C06, NVL(E.NUMERO, 'SN') NRO_C07, E.BAIRRO XBAIRRO_C09, "
                "CE.CODIGO_MUNICIPIO_IBGE CMUN_C10, E.CIDADE XMUN_C11, E.UF UF_C12, MERVA_PDV.SO_NUMERO(E.CEP) CEP_C13, "
@@ -102,6 +110,7 @@ QString sqlTagsNFCe()
                "LEFT JOIN MERVA_PDV.PARAMETROS_VENDA VE ON VE.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
                "LEFT JOIN MERVA_PDV.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = C.ID_MODELO_DOCUMENTO_EFD "
                "LEFT JOIN MERVA_PDV.CLIENTE CL ON CL.CODIGO_CLIENTE = C.CODIGO_CLIENTE "
+               "LEFT JOIN MERVA_PDV.CATEGORIA_PEDIDO CAT ON CAT.SEQUENCIAL_CATEGORIA_PEDIDO = C.SEQUENCIAL_CATEGORIA_PEDIDO "
                "WHERE C.ID_CUPOM = :P_ID_CUPOM");
 }
 
@@ -176,11 +185,12 @@ QString sqlParteNFCe()
     // Cash carries the change from layout 4 on; card payments made at the terminal are integrated.
     return QStringLiteral(
                "SELECT /*PRG#5163*/ F.CODIGO_FORMA_PGTO_SEFAZ TPAG_YA02, "
-               "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '99' THEN F.DESCRICAO END XPAG_YA02A, "
+               "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '99' AND :PV120 = 1 THEN F.DESCRICAO END XPAG_YA02A, "
                "TO_CHAR(R.VALOR + CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' "
                "THEN NVL(C.VALOR_TROCO, 0) ELSE 0 END, 'FM9999999990.00') VPAG_YA03, "
                "CASE WHEN R.ORIGEM = 'T' THEN 1 WHEN F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN 2 END TPINTEGRA_YA04A, "
-               "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN R.CNPJ_OPERADORA END CNPJ_YA05, "
+               "CASE WHEN :PV110 = 1 AND :ENVIOU_B25C = '1' AND :CNPJ_INTERMED IS NOT NULL THEN :CNPJ_INTERMED "
+               "WHEN :PV110 = 1 AND F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN R.CNPJ_OPERADORA END CNPJ_YA05, "
                "CASE WHEN R.ORIGEM = 'T' OR F.CODIGO_FORMA_PGTO_SEFAZ = '03' THEN %1 END TBAND_YA06, "
                "R.PROTOCOLO_AUTORIZACAO CAUT_YA07, "
                "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' "
@@ -193,7 +203,82 @@ QString sqlParteNFCe()
         .arg(casoBandeira(QStringLiteral("R.DESCRICAO_OPERADORA")));
 }
 
-void gerarNFCe(TNFCe& nfce, const OpcoesTx2PDV& o)
+void incluirPagamentosNFCe(QStringList& l, const TNFCe& nfce, const OpcoesTx2PDV& o, IExibirLog* mmFita)
+{
+    const QString conexao = aliasConexaoPDV();
+    db::Query cupom(nullptr, conexao);
+    cupom.setSqlText(QStringLiteral(
+        "SELECT /*PRG#5163*/ CAT.CNPJ_INTERMEDIADOR, CAT.IDENTIFICACAO_PERFIL, "
+        "TO_CHAR(MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1, :AMBIENTE), "
+        "'DD/MM/YYYY') V100, "
+        "CASE WHEN MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1, :AMBIENTE) "
+        "<= SYSDATE THEN 1 ELSE 0 END PV100, "
+        "CASE WHEN MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1.10, :AMBIENTE) "
+        "<= SYSDATE THEN 1 ELSE 0 END PV110, "
+        "CASE WHEN MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1.20, :AMBIENTE) "
+        "<= SYSDATE THEN 1 ELSE 0 END PV120 "
+        "FROM MERVA_PDV.CUPOM C "
+        "LEFT JOIN MERVA_PDV.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = C.ID_MODELO_DOCUMENTO_EFD "
+        "LEFT JOIN MERVA_PDV.CATEGORIA_PEDIDO CAT ON CAT.SEQUENCIAL_CATEGORIA_PEDIDO = C.SEQUENCIAL_CATEGORIA_PEDIDO "
+        "WHERE C.ID_CUPOM = :P_ID_CUPOM"));
+    cupom.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(nfce.id_NFCe);
+    cupom.paramByName(QStringLiteral("AMBIENTE")).setAsString(o.ambiente.isEmpty() ? QStringLiteral("P") : o.ambiente.left(1));
+    cupom.open();
+    const QDate vigencia = QDate::fromString(cupom.fieldByName(QStringLiteral("V100")).asString(), QStringLiteral("dd/MM/yyyy"));
+    const bool vigente = cupom.fieldByName(QStringLiteral("PV100")).asInteger() == 1;
+    const QString cnpjIntermediador = cupom.fieldByName(QStringLiteral("CNPJ_INTERMEDIADOR")).asString();
+
+    // The intermediary indicator the header wrote stays only once the note is in force.
+    qsizetype linhaIndicador = -1;
+    for (qsizetype i = 0; i < l.size() && linhaIndicador < 0; ++i)
+        if (l.at(i).startsWith(QLatin1String("INDINTERMED_B25C="), Qt::CaseInsensitive))
+            linhaIndicador = i;
+    QString enviou = linhaIndicador >= 0 && l.at(linhaIndicador).section(QLatin1Char('='), 1) == QLatin1String("1")
+                         ? QStringLiteral("1")
+                         : QStringLiteral("0");
+    const bool emVigor = vigente && vigencia > QDate(2021, 1, 1);
+    if (!emVigor) {
+        if (linhaIndicador >= 0)
+            l.removeAt(linhaIndicador);
+        enviou = QStringLiteral("0");
+    }
+
+    db::Query pagamentos(nullptr, conexao);
+    pagamentos.setSqlText(sqlParteNFCe());
+    pagamentos.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(nfce.id_NFCe);
+    pagamentos.paramByName(QStringLiteral("PVERSAO_XML")).setAsString(
+        o.tipoEnvio == TTipoEnvioNFCe::TeNFE ? o.versaoNFe : o.versaoNFCe);
+    pagamentos.paramByName(QStringLiteral("ENVIOU_B25C")).setAsString(enviou);
+    pagamentos.paramByName(QStringLiteral("CNPJ_INTERMED")).setAsString(cnpjIntermediador);
+    pagamentos.paramByName(QStringLiteral("PV110")).setAsInteger(cupom.fieldByName(QStringLiteral("PV110")).asInteger());
+    pagamentos.paramByName(QStringLiteral("PV120")).setAsInteger(cupom.fieldByName(QStringLiteral("PV120")).asInteger());
+    pagamentos.open();
+    static const QStringList novosMeios{QStringLiteral("16"), QStringLiteral("17"), QStringLiteral("18"),
+                                        QStringLiteral("19")};
+    if (!pagamentos.isEmpty() && novosMeios.contains(pagamentos.fieldByName(QStringLiteral("TPAG_YA02")).asString()) &&
+        !vigente) {
+        if (mmFita)
+            mmFita->exibirLog(QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão "
+                                             "válidos a partir do dia %1 para o ambiente de %2.")
+                                  .arg(vigencia.toString(QStringLiteral("dd/MM/yyyy")), o.ambiente),
+                              QColor(255, 0, 0));
+        throw platform::Abort();
+    }
+    for (; !pagamentos.eof(); pagamentos.next()) {
+        l << QStringLiteral("INCLUIRPARTE=YA");
+        incluirCamposTX2(l, pagamentos);
+        l << QStringLiteral("SALVARPARTE=YA");
+    }
+    if (enviou == QLatin1String("1") && !cnpjIntermediador.isEmpty()) {
+        l << QStringLiteral("INCLUIRPARTE=YB") << QStringLiteral("CNPJ_YB02=") + cnpjIntermediador;
+        const QString perfil = cupom.fieldByName(QStringLiteral("IDENTIFICACAO_PERFIL")).asString();
+        if (!perfil.isEmpty())
+            l << QStringLiteral("idCadIntTran_YB03=") + perfil;
+        l << QStringLiteral("SALVARPARTE=YB");
+    }
+}
+
+void gerarNFCe(TNFCe& nfce, const OpcoesTx2PDV& o, IExibirLog* mmFita)
 {
     const QString conexao = aliasConexaoPDV();
     const bool nfe = o.tipoEnvio == TTipoEnvioNFCe::TeNFE;
@@ -213,15 +298,8 @@ void gerarNFCe(TNFCe& nfce, const OpcoesTx2PDV& o)
         incluirCamposTX2(l, itens);
         l << QStringLiteral("SALVARITEM");
     }
-    if (!nfe || o.versaoNFe == QLatin1String("4.00")) {
-        db::Query pagamentos(nullptr, conexao);
-        abrir(pagamentos, sqlParteNFCe(), nfce, o);
-        for (; !pagamentos.eof(); pagamentos.next()) {
-            l << QStringLiteral("INCLUIRPARTE=YA");
-            incluirCamposTX2(l, pagamentos);
-            l << QStringLiteral("SALVARPARTE=YA");
-        }
-    }
+    if (!nfe || o.versaoNFe == QLatin1String("4.00"))
+        incluirPagamentosNFCe(l, nfce, o, mmFita);
     if (!nfe && o.formaImpressao == QLatin1String("E") && !o.impressora.trimmed().isEmpty())
         l << QStringLiteral("Impressora=") + o.impressora;
 

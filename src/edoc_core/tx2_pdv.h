@@ -20,8 +20,11 @@ struct OpcoesTx2PDV
 };
 
 // The document's lines into `nfce.NFCe`, from "INCLUIR" to "SALVAR" (and, for an NF-e of layout
-// 3.10, the change line after it).
-void gerarNFCe(TNFCe& nfce, const OpcoesTx2PDV& opcoes);
+// 3.10, the change line after it). Payment codes 16 to 19 before the technical note that brings
+// them is in force stop the build silently (platform::Abort) after a red line on the tape.
+void gerarNFCe(TNFCe& nfce, const OpcoesTx2PDV& opcoes, IExibirLog* mmFita = nullptr);
+// The payment groups (YA) and, for a sale through an intermediary, its group (YB).
+void incluirPagamentosNFCe(QStringList& linhas, const TNFCe& nfce, const OpcoesTx2PDV& opcoes, IExibirLog* mmFita);
 
 // The SQL expression of the card brand's code by the first brand name the operator's description
 // in `coluna` holds ("REDE VISA CREDITO" gives "01"); "99" for none.

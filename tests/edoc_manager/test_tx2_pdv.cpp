@@ -1,5 +1,6 @@
 #include "edoc_core/tx2_pdv.h"
 #include "manager_fixture.h"
+#include "painel_gravado.h"
 
 namespace {
 
@@ -58,6 +59,40 @@ TEST_F(Tx2PDVTest, ACardSaleToAClientAndTheNFeLayouts)
     EXPECT_TRUE(nfe.filter(QStringLiteral("INCLUIRPARTE")).isEmpty());
     EXPECT_TRUE(nfe.filter(QStringLiteral("Impressora=")).isEmpty());
     EXPECT_EQ(nfe.mid(nfe.size() - 2), (QStringList{"SALVAR", "ValorTroco=5.00"}));
+}
+
+TEST_F(Tx2PDVTest, ASaleThroughAnIntermediaryNamesItOnceTheNoteIsInForce)
+{
+    EXPECT_TRUE(gerar(3).contains(QStringLiteral("INDINTERMED_B25C=0")));
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                        "CNPJ_INTERMEDIADOR, IDENTIFICACAO_PERFIL, UTILIZA_INTERMEDIADOR) "
+                        "VALUES (9, 'Marketplace', '33444555000166', 'LOJA-123', 1)"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SEQUENCIAL_CATEGORIA_PEDIDO = 9 WHERE ID_CUPOM = 4"));
+    const QStringList l = gerar(4);
+    SCOPED_TRACE(l.join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(l.contains(QStringLiteral("INDINTERMED_B25C=1")));
+    EXPECT_TRUE(l.contains(QStringLiteral("CNPJ_YA05=33444555000166")));
+    EXPECT_EQ(l.mid(l.indexOf(QStringLiteral("INCLUIRPARTE=YB")), 4),
+              (QStringList{"INCLUIRPARTE=YB", "CNPJ_YB02=33444555000166", "idCadIntTran_YB03=LOJA-123", "SALVARPARTE=YB"}));
+
+    // Before the note is in force: no indicator, no intermediary, the operator's CNPJ; and the
+    // payment codes the note brings stop the build.
+    exec(QStringLiteral("UPDATE MERVA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = SYSDATE + 30 "
+                        "WHERE CODIGO_TECNICO = '2020.006'"));
+    const QStringList antes = gerar(4);
+    EXPECT_TRUE(antes.filter(QStringLiteral("INDINTERMED")).isEmpty());
+    EXPECT_TRUE(antes.filter(QStringLiteral("PARTE=YB")).isEmpty());
+    EXPECT_TRUE(antes.filter(QStringLiteral("CNPJ_YA05")).isEmpty());
+    exec(QStringLiteral("UPDATE MERVA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = '17' WHERE CODIGO_FORMA_PGTO = 2"));
+    PainelGravado fita;
+    TNFCe nfce;
+    nfce.id_NFCe = 4;
+    OpcoesTx2PDV o;
+    o.ambiente = QStringLiteral("H");
+    o.versaoNFCe = QStringLiteral("4.00");
+    EXPECT_THROW(gerarNFCe(nfce, o, &fita), platform::Abort);
+    ASSERT_EQ(fita.log.size(), 1);
+    EXPECT_TRUE(fita.log.first().startsWith(QStringLiteral("#ff0000: Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19)")));
 }
 
 TEST_F(Tx2PDVTest, TheCardBrandIsTheFirstBrandNamed)
