@@ -250,6 +250,37 @@ TEST_F(PontoVendaTest, DiscardDisableEmailPrintAndXmlRecovery)
                  platform::Error);
 }
 
+TEST_F(PontoVendaTest, ThePrintFormsAndTheManagersTapeKeptOnGravar)
+{
+    ASSERT_TRUE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+    // A first printing by the server's printer or print manager is the point of sale's own.
+    for (const char* forma : {"E", "P"}) {
+        exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = :f"), {{"f", QString::fromLatin1(forma)}});
+        EXPECT_TRUE(pdv.ImprimirNFe_NFCeManagerEdoc(QStringLiteral("3"), kChave3, TTipoEnvioNFCe::TeNFCE,
+                                                    QStringLiteral("I"))
+                        .isEmpty());
+    }
+    EXPECT_TRUE(requisicoes(QStringLiteral("/nfce/imprime")).isEmpty());
+    EXPECT_TRUE(requisicoes(QStringLiteral("/printmanager")).isEmpty());
+    // A reprint through the print manager names the document's view, the CNPJ and the group.
+    pdv.ImprimirNFCe(kChave3, &fita);
+    const QList<RequisicaoGravada> gerenciador = requisicoes(QStringLiteral("/ManagerAPIWeb/printmanager"));
+    ASSERT_EQ(gerenciador.size(), 1);
+    EXPECT_EQ(gerenciador.first().corpo,
+              "chave=" + kChave3.toUtf8() + "&Visao=TspdNFCe&sincronizadopm=0&cnpj=47382915000172&grupo=demo");
+
+    // From the manager, ordinary lines stay on the tape; "Gravar" adds the tape to the sale's log.
+    ClienteManagerEdoc doGerenciador;
+    doGerenciador.setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oeGerenciadoreDOC);
+    PontoVendaEdoc manager(doGerenciador);
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET LOG_OPERACAO_VENDA = 'venda;' WHERE ID_CUPOM = 4"));
+    manager.RegistrarLogNFCe(QStringLiteral("Linha do gerenciador"), &fita, 4);
+    EXPECT_EQ(coluna("LOG_OPERACAO_VENDA", 4), QStringLiteral("venda;"));
+    manager.RegistrarLogNFCe(QStringLiteral("Gravar"), &fita, 4);
+    EXPECT_EQ(coluna("LOG_OPERACAO_VENDA", 4), QStringLiteral("venda;   Linha do gerenciador\n"));
+    EXPECT_EQ(fita.log.last(), QStringLiteral("#000000:    Linha do gerenciador"));
+}
+
 TEST(StatusPDV, TheStatusReplyIsReadBetweenItsMarkers)
 {
     const QString resposta = QStringLiteral("AMBIENTE=Homologacao|\r\nMODOATUAL=%1|\r\nSCAN=107|Servico em Operacao\r\n"
