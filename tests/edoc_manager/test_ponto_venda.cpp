@@ -92,6 +92,26 @@ TEST_F(PontoVendaTest, ACouponSentIsAuthorisedWithItsBatchXmlAndLog)
     EXPECT_EQ(requisicoes(QStringLiteral("/nfce/envia")).size(), 1);
 }
 
+TEST_F(PontoVendaTest, APointOfSaleNFeGoesToTheNFePathsAndItsPdfIsOpened)
+{
+    desktop::RecordingShell shell;
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET NUMERO_DOCUMENTO = 7001 WHERE ID_CUPOM = 4"));
+    EXPECT_TRUE(pdv.EnviarNFCe(4, &fita, normal(), TTipoEnvioNFCe::TeNFE));
+    const QList<RequisicaoGravada> envios = requisicoes(QStringLiteral("/nfe/envia"));
+    ASSERT_EQ(envios.size(), 1);
+    const QStringList tx2 = envios.first().valorCorpo(QStringLiteral("arquivo")).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("ID_A03=NFE") + kChave4));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("NNF_B08=7001")));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("Assunto= Você recebeu uma NF-e!")));
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfe/consulta")).first().valorConsulta(QStringLiteral("Visao")),
+              QStringLiteral("TspdNFe"));
+    EXPECT_EQ(coluna("SITUACAO", 4), QStringLiteral("A"));
+    EXPECT_TRUE(fita.log.contains(QStringLiteral("#008000:    Autorizado o uso da NFe")));
+    ASSERT_EQ(shell.calls().size(), 1u);
+    EXPECT_EQ(shell.calls().front().kind, desktop::RecordingShell::Kind::Open);
+    EXPECT_TRUE(shell.calls().front().file.endsWith(kChave4 + QStringLiteral(".pdf")));
+}
+
 TEST_F(PontoVendaTest, ARejectedCouponIsDiscardedAndBackInTypingAndAnOfflineKeyIgnoresTheMode)
 {
     servidor().definirDesfecho(kChave4, {QStringLiteral("REJEITADA"), QStringLiteral("225"),
