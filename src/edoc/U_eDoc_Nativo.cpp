@@ -1,6 +1,7 @@
 #include "edoc/U_eDoc_Nativo.h"
 
 #include "edoc/edoc_pagina_mdfe.h"
+#include "edoc/edoc_pagina_nfse.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/relatorio_abastecimento.h"
@@ -61,6 +62,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     spdCTe = m_spdCTe.get();
     spdMDFe = m_spdMDFe.get();
     definirPagina(TipoPagina::MDFe, new edoc::PaginaMDFe(*this, *spdMDFe, TabSheetMDFe));
+    definirPagina(TipoPagina::NFSe, new edoc::PaginaNFSe(*this, TabSheetNFSe));
 
     Q_VerificaControle->setObjectName(QStringLiteral("Q_VerificaControle"));
     Q_VerificaControle->setSql(sqlVerificaControle());

@@ -150,6 +150,8 @@ void ClienteManagerEdoc::aplicarParametros(const ParametrosManagerEdoc& p)
     m_serverUrl = base;
     m_http->setHeader("Cookie", cookieLogin(p.cnpj, p.grupo, p.usuario, p.senha));
     m_delimitador = p.delimitador;
+    m_cnpj = p.cnpj;
+    m_grupo = p.grupo;
 }
 
 bool ClienteManagerEdoc::configurarConexaoManager(double codigoEmpresa, const QVariant& cnpj, QString* erro)

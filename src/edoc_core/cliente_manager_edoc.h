@@ -60,6 +60,10 @@ public:
     QString delimitador() const { return m_delimitador; }
     TTipoConexao tipoConexao() const { return m_tipoConexao; }
     TOrigemEnvio_Log origemEnvioNota() const { return m_origemEnvio; }
+    // The CNPJ and group of the settings in use (the point of sale's cancellation and printing
+    // name them in their fields).
+    QString cnpj() const { return m_cnpj; }
+    QString grupo() const { return m_grupo; }
     net::HttpClient& http() { return *m_http; }
 
     // Base address, login header and delimiter from one row's values, without checks.
@@ -133,6 +137,8 @@ private:
     net::HttpClient* m_http;
     QString m_serverUrl;
     QString m_delimitador;
+    QString m_cnpj;
+    QString m_grupo;
     TTipoConexao m_tipoConexao = TTipoConexao::tcBDE;
     TOrigemEnvio_Log m_origemEnvio = TOrigemEnvio_Log::oeGerenciadoreDOC;
 };

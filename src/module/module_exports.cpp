@@ -3,6 +3,7 @@
 #include "integrations/monitoramento_viagem_modulo.h"
 #include "mdfe/U_MDFe.h"
 #include "module/module_frame.h"
+#include "module/ponto_venda_exports.h"
 
 #include <QString>
 
@@ -36,6 +37,7 @@ Q_DECL_EXPORT void Ex_F_RoteirizacaoMonitoramentoViagens(void* /*reserved*/, int
 
 Q_DECL_EXPORT void LibExit()
 {
+    liberarPontoVenda();
     frame::LibExit();
 }
 }

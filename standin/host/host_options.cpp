@@ -122,6 +122,10 @@ HostOptions parseOptions(const QStringList& arguments)
                         "monitoramento do layout R e rastreabilidade), mostrando o log, em vez de abrir a lista de "
                         "manifestos."),
          QStringLiteral("romaneio")},
+        {QStringLiteral("pdv-cupom"),
+         QStringLiteral("Como o caixa do ponto de venda: envia o cupom (seu id) como NFC-e, imprime a segunda via e "
+                        "o cancela, mostrando a fita, em vez de abrir a lista de manifestos."),
+         QStringLiteral("id_cupom")},
         {QStringLiteral("endorse"),
          QStringLiteral("Averba o CT-e (seu id) na seguradora, ou o cancelamento quando cancelado, mostrando o "
                         "retorno, em vez de abrir a lista de manifestos."),
@@ -188,6 +192,8 @@ HostOptions parseOptions(const QStringList& arguments)
         options.titulosReceber = listOption(parser, QStringLiteral("titulos-receber"), QStringLiteral("títulos"));
     if (parser.isSet(QStringLiteral("hand-off")))
         options.handOffRomaneio = integerOption(parser, QStringLiteral("hand-off"));
+    if (parser.isSet(QStringLiteral("pdv-cupom")))
+        options.cupomPDV = integerOption(parser, QStringLiteral("pdv-cupom"));
     if (parser.isSet(QStringLiteral("endorse")))
         options.endorseCte = integerOption(parser, QStringLiteral("endorse"));
     return options;

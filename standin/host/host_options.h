@@ -38,6 +38,8 @@ struct HostOptions
     std::optional<qint64> handOffRomaneio;
     // A CT-e (its id) endorsed with its insurer, in place of opening the workspace.
     std::optional<qint64> endorseCte;
+    // Runs the coupon through send, reprint and cancel as the point of sale does.
+    std::optional<qint64> cupomPDV;
     // Set for -h or --help: the text to print; nothing else is to be done.
     QString helpText;
 };

@@ -5,7 +5,9 @@
 #include "platform/db/session_context.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
+#include "standin/host/caixa_pdv.h"
 #include "standin/host/entrega_documentos.h"
+#include "standin/host/global_library.h"
 #include "standin/host/host_options.h"
 #include "standin/host/host_session.h"
 #include "standin/host/kit_demo.h"
@@ -63,6 +65,8 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
         throw platform::Error(QStringLiteral("Não foi possível usar o banco de dados %1: %2")
                                   .arg(options.databasePath, platform::messageOf(e)));
     }
+    // The point of sale's connection of the host's data module, which the module finds by name.
+    host::GlobalLibrary globalLibrary(options.databasePath, options.company);
     // The kit's configuration is no database matter: its failure says so.
     host::prepararKitDemonstracao(options.databasePath, session->connection());
     host::prepararMonitoramentoDemonstracao();
@@ -101,6 +105,10 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
             host::executaCheckoutPedido(options.checkoutOperacao, options.checkoutPedido);
         } else if (options.reclassificacaoRomaneio) {
             host::postaReclassificacaoRomaneio(*options.reclassificacaoRomaneio);
+        } else if (options.cupomPDV) {
+            QTextStream saida(stdout);
+            if (!host::executarCupomPDV(*module, session->connection(), options.company, double(*options.cupomPDV), saida))
+                status = 1;
         } else if (options.handOffRomaneio || options.endorseCte) {
             QTextStream saida(stdout);
             if (options.handOffRomaneio)

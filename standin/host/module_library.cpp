@@ -26,6 +26,12 @@ ModuleLibrary::ModuleLibrary(const QString& path) : m_path(path)
             reinterpret_cast<ExFIntegracaoFunction>(dlsym(m_library, "Ex_F_IntegracaoMonitoramentoViagens"));
         Ex_F_RoteirizacaoMonitoramentoViagens =
             reinterpret_cast<ExFRoteirizacaoFunction>(dlsym(m_library, "Ex_F_RoteirizacaoMonitoramentoViagens"));
+        SetarParametrosEDocNFCe =
+            reinterpret_cast<SetarParametrosEDocNFCeFunction>(dlsym(m_library, "SetarParametrosEDocNFCe"));
+        EnviarNFCe = reinterpret_cast<EnviarNFCeFunction>(dlsym(m_library, "EnviarNFCe"));
+        ConsultarNFCe = reinterpret_cast<ConsultarNFCeFunction>(dlsym(m_library, "ConsultarNFCe"));
+        ImprimirNFCe = reinterpret_cast<ImprimirNFCeFunction>(dlsym(m_library, "ImprimirNFCe"));
+        CancelarNFCe = reinterpret_cast<CancelarNFCeFunction>(dlsym(m_library, "CancelarNFCe"));
     } catch (...) {
         dlclose(m_library);
         throw;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "module/ponto_venda_exports.h"
+
 #include <QString>
 
 namespace host {
@@ -27,6 +29,12 @@ public:
     ExFIntegracaoFunction Ex_F_IntegracaoMonitoramentoViagens = nullptr;
     // Optional: the same form as the route-planning screen opens it, with its Ravex operations.
     ExFRoteirizacaoFunction Ex_F_RoteirizacaoMonitoramentoViagens = nullptr;
+    // Optional: the point of sale's API (null when the module lacks it).
+    SetarParametrosEDocNFCeFunction SetarParametrosEDocNFCe = nullptr;
+    EnviarNFCeFunction EnviarNFCe = nullptr;
+    ConsultarNFCeFunction ConsultarNFCe = nullptr;
+    ImprimirNFCeFunction ImprimirNFCe = nullptr;
+    CancelarNFCeFunction CancelarNFCe = nullptr;
 
 private:
     void* resolve(const char* name) const;

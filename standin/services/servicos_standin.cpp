@@ -31,6 +31,7 @@ PortasServicos ServicosStandin::portasDemo()
     p.seguradora = kPortaSeguradoraDemo;
     p.ravexSoap = kPortaRavexSoapDemo;
     p.sefaz = kPortaSefazDemo;
+    p.sat = kPortaSatDemo;
     return p;
 }
 
@@ -49,6 +50,7 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
         m_seguradora.iniciar(portas.seguradora);
         m_ravexSoap.iniciar(portas.ravexSoap);
         m_sefaz.iniciar(portas.sefaz);
+        m_sat.iniciar(portas.sat);
     } catch (...) {
         parar();
         throw;
@@ -58,6 +60,7 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
 
 void ServicosStandin::parar()
 {
+    m_sat.parar();
     m_sefaz.parar();
     m_ravexSoap.parar();
     m_seguradora.parar();
@@ -83,6 +86,7 @@ PortasServicos ServicosStandin::portas() const
     p.seguradora = m_seguradora.porta();
     p.ravexSoap = m_ravexSoap.porta();
     p.sefaz = m_sefaz.porta();
+    p.sat = m_sat.porta();
     return p;
 }
 
@@ -98,6 +102,8 @@ void ServicosStandin::semearDemo(const QString& tokenPlugBoleto)
     m_plugBoleto.semearDemo(tokenPlugBoleto);
     m_seguradora.semearDemo();
     m_ravexSoap.semearDemo();
+    m_sat.definirConta(QStringLiteral("47382915000172"), QStringLiteral("demo"), QStringLiteral("mdfe"),
+                       QStringLiteral("demo-edoc"));
 }
 
 void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
@@ -133,6 +139,7 @@ QString ServicosStandin::descricaoPortas() const
                .arg(p.sefaz) +
            QStringLiteral("webhooks=%1\ncheckout=%2\n").arg(p.webhooks).arg(p.checkout) +
            QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n").arg(p.plugBoleto).arg(p.plugBoletoImpressao) +
+           QStringLiteral("sat=%1\n").arg(p.sat) +
            QStringLiteral("seguradora=%1\nravex_soap=%2\n").arg(p.seguradora).arg(p.ravexSoap);
 }
 

@@ -10,6 +10,7 @@
 #include "standin/services/monitoramento/smp.h"
 #include "standin/services/monitoramento/trafegus.h"
 #include "standin/services/plugboleto/plugboleto.h"
+#include "standin/services/sat/sat_standin.h"
 #include "standin/services/sefaz/sefaz_simulada.h"
 #include "standin/services/sefaz/servidor_sefaz.h"
 #include "standin/services/smtp/smtp_sink.h"
@@ -17,6 +18,9 @@
 #include <QString>
 
 namespace standin {
+
+// The port the demo's point of sale names for its SAT installation (MERVA_PDV.PDV.SAT_PORTA).
+inline constexpr quint16 kPortaSatDemo = 8130;
 
 // The loopback port of each service; 0 asks for a free one.
 struct PortasServicos
@@ -34,6 +38,7 @@ struct PortasServicos
     quint16 seguradora = 0;
     quint16 ravexSoap = 0;
     quint16 sefaz = 0;
+    quint16 sat = 0; // the demo point of sale's SAT installation
 };
 
 // Hosts every outside service the module talks to, each on 127.0.0.1 and a thread of its own.
@@ -82,6 +87,7 @@ public:
     // The tax authority (its state and scripts) and its HTTPS server.
     sefaz::SefazSimulada& autoridade() { return m_autoridade; }
     ServidorSefaz& sefaz() { return m_sefaz; }
+    SatStandin& sat() { return m_sat; }
 
     // "manager_edoc=<port>", "smtp=<port>", "sefaz=<port>" ... lines, one a service, as the executable writes them.
     QString descricaoPortas() const;
@@ -100,6 +106,7 @@ private:
     RavexSoapStandin m_ravexSoap;
     sefaz::SefazSimulada m_autoridade;
     ServidorSefaz m_sefaz{m_autoridade};
+    SatStandin m_sat;
 };
 
 } // namespace standin

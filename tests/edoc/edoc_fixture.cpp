@@ -168,6 +168,9 @@ void EdocTest::comFormularioAberto(edoc::TipoPagina tipo, const std::function<vo
         g.gerenciarCTe();
         break;
     case edoc::TipoPagina::NFSe:
+        // The invoices handed over under the key given.
+        LimpaClausulaIn(606);
+        InsereClausulaIn(606, 601);
         g.gerenciarNFSe(606);
         break;
     case edoc::TipoPagina::Romaneio:

@@ -3,6 +3,7 @@
 #include "standin/erp/sql_connection.h"
 #include "standin/services/checkout/checkout.h"
 #include "standin/services/checkout/webhooks.h"
+#include "standin/services/manager_edoc/manager_edoc.h"
 #include "test_helpers.h"
 
 #include <QFile>
@@ -289,6 +290,30 @@ TEST_F(Host, WithTheRealModuleRunsTheCardCheckoutAndPostsTheReclassification)
     EXPECT_NE(cancelada.exitCode, 0);
     EXPECT_TRUE(cancelada.errorOutput.contains(QStringLiteral("Espécie de Cobrança não configurada")))
         << cancelada.errorOutput.toStdString();
+}
+
+TEST_F(Host, WithTheRealModuleTheTillSendsReprintsAndCancelsACoupon)
+{
+    const QString module = QStringLiteral(MDFE_MODULE_FILE);
+    ASSERT_EQ(run({QStringLiteral("--no-show")}, module).exitCode, 0);
+    standin::ManagerEdocStandin servidor;
+    servidor.semearDemo();
+    {
+        erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_pdv")), databasePath);
+        db::Connection connection(sql.database());
+        db::Params p;
+        p.add(QStringLiteral("P")).setValue(servidor.iniciar());
+        connection.execute(QStringLiteral("UPDATE MERVA_PDV.PARAMETROS SET EDOC_PORTA = :P"), p);
+        connection.execute(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = 'E'"), {});
+    }
+    const HostRun caixa = run({QStringLiteral("--pdv-cupom"), QStringLiteral("3")}, module);
+    EXPECT_EQ(caixa.exitCode, 0) << caixa.errorOutput.toStdString() << caixa.output.toStdString();
+    EXPECT_TRUE(caixa.output.contains(QStringLiteral("   Autorizado o uso da NFCe"))) << caixa.output.toStdString();
+    EXPECT_TRUE(caixa.output.contains(QStringLiteral("   Evento Registrado e Vinculado a NFCe!"))) << caixa.output.toStdString();
+    EXPECT_EQ(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfce/imprime")).size(), 1);
+    const auto documento = servidor.documento(QStringLiteral("41261247382915000172650010000003011000003013"));
+    ASSERT_TRUE(documento.has_value());
+    EXPECT_EQ(documento->situacao, QStringLiteral("CANCELADA"));
 }
 
 } // namespace

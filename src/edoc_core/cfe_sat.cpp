@@ -1,0 +1,165 @@
+#include "edoc_core/cfe_sat.h"
+
+#include "edoc_core/U_SAT.h"
+#include "edoc_core/avisos_usuario.h"
+#include "edoc_core/cores_log.h"
+#include "edoc_core/exibir_log.h"
+#include "platform/core/error.h"
+#include "platform/db/database.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+
+namespace {
+
+const QString kSeparador = QString(40, QLatin1Char('-'));
+
+void linha(IExibirLog* fita, const QString& texto, const QColor& cor = edoc::cor::progresso())
+{
+    if (fita)
+        fita->exibirLog(texto, cor);
+}
+
+void executarCupom(const QString& sql, double id_cupom, const QString& prefixo)
+{
+    try {
+        db::Query q(nullptr, aliasConexaoPDV());
+        q.setSqlText(sql);
+        q.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_cupom);
+        q.execSql();
+    } catch (const std::exception& e) {
+        throw platform::Error(prefixo + platform::messageOf(e));
+    }
+}
+
+// The coupon's SITUACAO and CHAVE_ACESSO (Q_NFCe / Q_Cancelamento_NFCe).
+QString situacaoCupom(double id_cupom)
+{
+    db::Query q(nullptr, aliasConexaoPDV());
+    q.setSqlText(QStringLiteral("SELECT /*PRG#5184*/ SITUACAO, CHAVE_ACESSO, NUMERO_CUPOM, CRIACAO_USER, "
+                                "TIPO_EMISSAO_NFCE FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM"));
+    q.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(id_cupom);
+    q.open();
+    return q.isEmpty() ? QString() : q.fieldByName(QStringLiteral("SITUACAO")).asString();
+}
+
+bool caixaFechado(double id_cupom)
+{
+    db::Query q(nullptr, aliasConexaoPDV());
+    q.setSqlText(QStringLiteral("SELECT /*PRG#5184*/ COUNT(*) FROM MERVA_PDV.FECHAMENTO F "
+                                "JOIN MERVA_PDV.CUPOM C ON C.SEQUENCIAL_PDV = F.SEQUENCIAL_PDV "
+                                "WHERE C.ID_CUPOM = :ID_CUPOM AND F.DATA_FECHAMENTO >= C.CRIACAO_DATA"));
+    q.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_cupom);
+    q.open();
+    return q.fields(0).asInteger() > 0;
+}
+
+} // namespace
+
+void RegistrarLogNFCe(const QString& Ocorrencia, IExibirLog* mmFita, double /*idCupom*/)
+{
+    linha(mmFita, QStringLiteral("   ") + Ocorrencia);
+}
+
+void setarCupomNaoTransmitido(double id_cupom)
+{
+    executarCupom(QStringLiteral("BEGIN UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'B' WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;"),
+                  id_cupom, QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\n"));
+}
+
+void setarSituacaoCupomDigitacao(double id_cupom)
+{
+    executarCupom(QStringLiteral("BEGIN UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;"),
+                  id_cupom, QStringLiteral("Problemas ao setar a situação da NFCe para Digitação\r"));
+}
+
+void EnviarCFeSAT(double id_Cupom, IExibirLog* mmFita, const TFormaEmissao& /*FormaEmissaoSelecionada*/,
+                  TTipoEnvioNFCe /*TipoEnvio*/, TRetornoManager& retorno, TTipoConexao tipoConexao)
+{
+    TSAT sat(id_Cupom, tipoConexao);
+    // The point of sale's print settings decide the printer line of the TX2.
+    db::Query parametros(nullptr, aliasConexaoPDV());
+    parametros.setSqlText(QStringLiteral("SELECT /*PRG#5184*/ PDV.FORMA_IMPRESSAO, PDV.NFCE_IMPRESSORA "
+                                         "FROM MERVA_PDV.CUPOM C JOIN MERVA_PDV.PDV PDV "
+                                         "ON PDV.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV WHERE C.ID_CUPOM = :ID_CUPOM"));
+    parametros.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
+    parametros.open();
+    TNFCe cfe;
+    cfe.id_NFCe = id_Cupom;
+    retorno = sat.enviarCFESat(0, cfe, parametros, mmFita);
+}
+
+bool ReenviarCFe(double idCupom, IExibirLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                 const QString& /*UserName*/, TTipoEnvioNFCe /*TipoEnvio*/, TTipoConexao tipoConexao)
+{
+    const QString armazenada = situacaoCupom(idCupom);
+    TRetornoManager consulta;
+    {
+        TSAT sat(idCupom, tipoConexao);
+        try {
+            consulta = sat.ConsultarCFeSAT();
+        } catch (const TRegistroNaoEncontrado&) {
+            // Unknown at the SAT: sent again below.
+        }
+    }
+    if (consulta.situacao == QLatin1String("A") || consulta.situacao == QLatin1String("C")) {
+        RegistrarLogNFCe(QStringLiteral("Atualização realizada!"), mmFita, idCupom);
+        RegistrarLogNFCe(consulta.descricaoRetorno, mmFita, idCupom);
+        return true;
+    }
+    if (armazenada == QLatin1String("P"))
+        setarSituacaoCupomDigitacao(idCupom);
+    TRetornoManager envio;
+    EnviarCFeSAT(idCupom, mmFita, FormaEmissaoSelecionada, TTipoEnvioNFCe::TeCFE, envio, tipoConexao);
+    return envio.situacao == QLatin1String("A");
+}
+
+void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& /*Justificativa*/, IExibirLog* mmFita,
+                 const QString& UserName, TTipoEnvioNFCe /*TipoEnvio*/, TTipoConexao tipoConexao)
+{
+    TSAT sat(id_Cupom, tipoConexao);
+    linha(mmFita, kSeparador);
+    linha(mmFita, QStringLiteral("Cancelando CFe..."));
+    struct Fim
+    {
+        IExibirLog* fita;
+        ~Fim() { linha(fita, kSeparador); }
+    } fim{mmFita};
+    if (situacaoCupom(id_Cupom) != QLatin1String("A")) {
+        avisosUsuario().aviso(
+            QStringLiteral("Atenção! Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!"));
+        return;
+    }
+    db::Database* conexao = db::Database::find(aliasConexaoPDV());
+    const bool propria = conexao && !conexao->inTransaction();
+    try {
+        if (propria)
+            conexao->startTransaction();
+        if (caixaFechado(id_Cupom))
+            throw platform::Error(QStringLiteral("Fechamento de caixa já realizado."));
+        db::Query registro(nullptr, aliasConexaoPDV());
+        registro.setSqlText(QStringLiteral(
+            "UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'C', CANCELAMENTO_MOTIVO = :MOTIVO, CANCELAMENTO_DATA = SYSDATE, "
+            "CANCELAMENTO_USER = :USUARIO WHERE ID_CUPOM = :ID_CUPOM"));
+        registro.paramByName(QStringLiteral("MOTIVO")).setAsString(QStringLiteral("Cancelamento da CFe."));
+        registro.paramByName(QStringLiteral("USUARIO")).setAsString(UserName);
+        registro.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
+        registro.execSql();
+        const TRetornoManager r = sat.CancelarCFESAT(chave_Acesso, QStringLiteral("Cancelamento da CFe."));
+        if (r.situacao != QLatin1String("C")) {
+            linha(mmFita, QStringLiteral("   ") + r.descricaoRetorno, edoc::cor::falha());
+            if (propria)
+                conexao->rollback();
+            return;
+        }
+        linha(mmFita, QStringLiteral("   Evento Registrado e Vinculado a CFe!"), edoc::cor::sucesso());
+        if (propria)
+            conexao->commit();
+    } catch (const std::exception& e) {
+        const QString mensagem = platform::messageOf(e);
+        avisosUsuario().erro(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + mensagem);
+        if (conexao && conexao->inTransaction())
+            conexao->rollback();
+        linha(mmFita, QStringLiteral("   ") + mensagem, edoc::cor::falha());
+        throw platform::Abort();
+    }
+}

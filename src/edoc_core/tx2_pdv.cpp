@@ -1,0 +1,322 @@
+#include "edoc_core/tx2_pdv.h"
+
+#include "edoc_core/cliente_manager_edoc.h"
+#include "edoc_core/tx2.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "edoc_core/exibir_log.h"
+#include "platform/core/error.h"
+
+#include <QDate>
+
+#include <utility>
+
+namespace {
+
+// Brand names in the order they are looked for: a longer name before the one it contains.
+const std::pair<const char*, const char*> kBandeiras[] = {
+    {"VISA", "01"},       {"MASTERCARD", "02"}, {"AMERICAN%EXPRESS", "03"}, {"SOROCRED", "04"},
+    {"DINERS%CLUB", "05"}, {"ELO", "06"},        {"HIPERCARD", "07"},        {"AURA", "08"},
+    {"CABAL", "09"},      {"ALELO", "10"},      {"BANES CARD", "11"},       {"CALCARD", "12"},
+    {"CREDZ", "13"},      {"DISCOVER", "14"},   {"GOODCARD", "15"},         {"GREENCARD", "16"},
+    {"HIPER", "17"},      {"JCB", "18"},        {"MAIS", "19"},             {"MAXVAN", "20"},
+    {"POLICARD", "21"},   {"REDECOMPRAS", "22"}, {"SODEXO", "23"},          {"VALECARD", "24"},
+    {"VEROCHEQUE", "25"}, {"VR", "26"},         {"TICKET", "27"},
+};
+
+QString casoBandeira(const QString& coluna)
+{
+    QString sql = QStringLiteral("CASE");
+    for (const auto& [nome, codigo] : kBandeiras)
+        sql += QStringLiteral(" WHEN UPPER(%1) LIKE '%%2%' THEN '%3'").arg(coluna, QLatin1String(nome), QLatin1String(codigo));
+    return sql + QStringLiteral(" ELSE '99' END");
+}
+
+const char* kValor = "'FM9999999990.00'";
+
+QString valor(const QString& expressao)
+{
+    return QStringLiteral("TO_CHAR(%1, %2)").arg(expressao, QLatin1String(kValor));
+}
+
+void abrir(db::Query& q, const QString& sql, const TNFCe& nfce, const OpcoesTx2PDV& o)
+{
+    q.setSqlText(sql);
+    q.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(nfce.id_NFCe);
+    const bool nfe = o.tipoEnvio == TTipoEnvioNFCe::TeNFE;
+    if (db::Param* p = q.params().findParam(QStringLiteral("PTIPO_ENVIO")))
+        p->setAsString(nfe ? QStringLiteral("NFE") : QStringLiteral("NFCE"));
+    if (db::Param* p = q.params().findParam(QStringLiteral("PVERSAO_XML")))
+        p->setAsString(nfe ? o.versaoNFe : o.versaoNFCe);
+    if (db::Param* p = q.params().findParam(QStringLiteral("AMBIENTE")))
+        p->setAsString(o.ambiente.isEmpty() ? QStringLiteral("P") : o.ambiente.left(1));
+    q.open();
+}
+
+} // namespace
+
+QString sqlBandeiraCartao(const QString& coluna)
+{
+    return casoBandeira(coluna);
+}
+
+QString sqlTagsNFCe()
+{
+    // Homologation: the recipient's name says the document has no fiscal value.
+    return QStringLiteral(
+               "SELECT /*PRG#5163*/ :PTIPO_ENVIO || C.CHAVE_ACESSO ID_A03, :PVERSAO_XML VERSAO_A02, "
+               "SUBSTR(CE.CODIGO_MUNICIPIO_IBGE, 1, 2) CUF_B02, NVL(C.SENHA_CHAVE_ACESSO, C.ID_CUPOM) CNF_B03, "
+               "(SELECT MAX(I.CODIGO_NATUREZA_OPERACAO) || ' - VENDA' FROM MERVA_PDV.CUPOM_ITEM I "
+               "WHERE I.ID_CUPOM = C.ID_CUPOM) NATOP_B04, "
+               "DECODE(:PTIPO_ENVIO, 'NFE', '55', NVL(M.CODIGO, '65')) MOD_B06, "
+               "DECODE(:PTIPO_ENVIO, 'NFE', VE.SERIE, PDV.SERIE_NOTA) SERIE_B07, "
+               "DECODE(:PTIPO_ENVIO, 'NFE', C.NUMERO_DOCUMENTO, C.NUMERO_CUPOM) NNF_B08, "
+               "TO_CHAR(C.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(C.DATA_EMISSAO, 'HH24:MI:SS') || '-03:00' "
+               "DHEMI_B09, 1 TPNF_B11, 1 IDDEST_B11A, CE.CODIGO_MUNICIPIO_IBGE CMUNFG_B12, "
+               "DECODE(:PTIPO_ENVIO, 'NFE', 1, 4) TPIMP_B21, C.TIPO_EMISSAO_NFCE TPEMIS_B22, "
+               "SUBSTR(C.CHAVE_ACESSO, 44, 1) CDV_B23, NVL(PE.IDENTIFICACAO_AMBIENTE_NFCE, 2) TPAMB_B24, "
+               "'1' FINNFE_B25, '1' INDFINAL_B25A, '1' INDPRES_B25B, "
+               // The intermediary indicator once the note's version 1.10 is in force (presence 1).
+               "CASE WHEN MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1.10, "
+               ":AMBIENTE) <= SYSDATE THEN NVL(CAT.UTILIZA_INTERMEDIADOR, 0) END INDINTERMED_B25C, "
+               "0 PROCEMI_B26, 0 VERPROC_B27, "
+               "LPAD(MERVA_PDV.SO_NUMERO(E.CGC), 14, '0') CNPJ_C02, E.RAZAO_SOCIAL XNOME_C03, E.NOME_FANTASIA XFANT_C04, "
+               "E.ENDERECO XLGR_C06, NVL(E.NUMERO, 'SN') NRO_C07, E.BAIRRO XBAIRRO_C09, "
+               "CE.CODIGO_MUNICIPIO_IBGE CMUN_C10, E.CIDADE XMUN_C11, E.UF UF_C12, MERVA_PDV.SO_NUMERO(E.CEP) CEP_C13, "
+               "'1058' CPAIS_C14, 'BRASIL' XPAIS_C15, MERVA_PDV.SO_NUMERO(E.INSCRICAO_ESTADUAL) IE_C17, 3 CRT_C21, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' AND NVL(CL.UF, ' ') <> 'EX' "
+               "AND LENGTH(C.CPF) = 14 THEN C.CPF END CNPJ_E02, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' AND NVL(CL.UF, ' ') <> 'EX' "
+               "AND LENGTH(C.CPF) < 14 THEN C.CPF END CPF_E03, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
+               "DECODE(NVL(PE.IDENTIFICACAO_AMBIENTE_NFCE, 2), 2, "
+               "'NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL', CL.RAZAO_SOCIAL) END XNOME_E04, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.ENDERECO END XLGR_E06, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN NVL(CL.NUMERO, 'S/N') END NRO_E07, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.BAIRRO END XBAIRRO_E09, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN INITCAP(CL.CIDADE) END XMUN_E11, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.UF END UF_E12, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
+               "CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN '9' WHEN NVL(CL.UF, ' ') = 'EX' OR LENGTH(C.CPF) < 14 THEN '9' "
+               "WHEN TRIM(CL.INSCRICAO_ESTADUAL) IS NULL THEN '2' ELSE '1' END END INDIEDEST_E16A, "
+               "CASE WHEN :PTIPO_ENVIO = 'NFE' AND UPPER(TRIM(CL.INSCRICAO_ESTADUAL)) NOT IN ('ISENTO', 'ISENTA') "
+               "THEN MERVA_PDV.SO_NUMERO(CL.INSCRICAO_ESTADUAL) END IE_E17, "
+               "C.OBSERVACOES INFCPL_Z03, C.ID_CUPOM "
+               "FROM MERVA_PDV.CUPOM C "
+               "JOIN MERVA_PDV.PDV PDV ON PDV.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV "
+               "JOIN MERVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
+               "LEFT JOIN MERVA_FIN.CIDADE CE ON UPPER(CE.DESCRICAO) = UPPER(E.CIDADE) AND CE.UF = E.UF "
+               "LEFT JOIN MERVA_PDV.PARAMETRO_EMPRESA PE ON PE.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
+               "LEFT JOIN MERVA_PDV.PARAMETROS_VENDA VE ON VE.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
+               "LEFT JOIN MERVA_PDV.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = C.ID_MODELO_DOCUMENTO_EFD "
+               "LEFT JOIN MERVA_PDV.CLIENTE CL ON CL.CODIGO_CLIENTE = C.CODIGO_CLIENTE "
+               "LEFT JOIN MERVA_PDV.CATEGORIA_PEDIDO CAT ON CAT.SEQUENCIAL_CATEGORIA_PEDIDO = C.SEQUENCIAL_CATEGORIA_PEDIDO "
+               "WHERE C.ID_CUPOM = :P_ID_CUPOM");
+}
+
+QString sqlTagsNFCeSomaTotais()
+{
+    const QString bruto = QStringLiteral("I.QUANTIDADE * I.VALOR_UNITARIO");
+    const QString icms = QStringLiteral("I.ICMS_CST IN ('000', '020', '090', '900')");
+    return QStringLiteral(
+               "SELECT /*PRG#5163*/ %1 VBC_W03, %2 VICMS_W04, '0.00' VBCST_W05, '0.00' VST_W06, %3 VPROD_W07, "
+               "'0.00' VII_W11, '0.00' VIPI_W12, %4 VPIS_W13, %5 VCOFINS_W14, %6 VOUTRO_W15, %7 VDESC_W10, "
+               "%8 VNF_W16, %9 VTOTTRIB_W16A, '0.00' VFRETE_W08, '0.00' VSEG_W09, 9 MODFRETE_X02, I.ID_CUPOM "
+               "FROM MERVA_PDV.CUPOM_ITEM I WHERE I.ID_CUPOM = :P_ID_CUPOM GROUP BY I.ID_CUPOM")
+        .arg(valor(QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(icms, bruto)),
+             valor(QStringLiteral("SUM(CASE WHEN %1 THEN ROUND(%2 * NVL(I.ICMS_ALIQUOTA, 0) / 100, 2) ELSE 0 END)")
+                       .arg(icms, bruto)),
+             valor(QStringLiteral("SUM(%1)").arg(bruto)),
+             valor(QStringLiteral("SUM(CASE WHEN I.PIS_CST IN ('01', '02') THEN ROUND(%1 * NVL(I.PIS_ALIQUOTA, 0) / 100, 2) "
+                                  "ELSE 0 END)")
+                       .arg(bruto)),
+             valor(QStringLiteral("SUM(CASE WHEN I.COFINS_CST IN ('01', '02') THEN ROUND(%1 * NVL(I.COFINS_ALIQUOTA, 0) "
+                                  "/ 100, 2) ELSE 0 END)")
+                       .arg(bruto)),
+             valor(QStringLiteral("SUM(NVL(I.VALOR_ACRESCIMO, 0))")), valor(QStringLiteral("SUM(NVL(I.VALOR_DESCONTO, 0))")),
+             valor(QStringLiteral("SUM(%1 - NVL(I.VALOR_DESCONTO, 0) + NVL(I.VALOR_ACRESCIMO, 0))").arg(bruto)),
+             valor(QStringLiteral("SUM(NVL(I.VALOR_APROXIMADO_TRIBUTOS, 0))")));
+}
+
+QString sqlTagsNFCeItem()
+{
+    const QString bruto = QStringLiteral("I.QUANTIDADE * I.VALOR_UNITARIO");
+    return QStringLiteral(
+               "SELECT /*PRG#5163*/ (SELECT COUNT(*) FROM MERVA_PDV.CUPOM_ITEM I2 WHERE I2.ID_CUPOM = I.ID_CUPOM "
+               "AND I2.SEQUENCIAL_INS <= I.SEQUENCIAL_INS) NITEM_H02, 'SEM GTIN' CEAN_I03, I.CODIGO_PRODUTO CPROD_I02, "
+               "CASE WHEN NVL(PE.IDENTIFICACAO_AMBIENTE_NFCE, 2) = 2 AND NOT EXISTS (SELECT 1 FROM MERVA_PDV.CUPOM_ITEM I3 "
+               "WHERE I3.ID_CUPOM = I.ID_CUPOM AND I3.SEQUENCIAL_INS < I.SEQUENCIAL_INS) "
+               "THEN 'NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL' ELSE I.DESCRICAO END XPROD_I04, "
+               "DECODE(I.NCM, '99', '99', LPAD(REPLACE(I.NCM, '.', ''), 8, '0')) NCM_I05, "
+               "I.CODIGO_NATUREZA_OPERACAO CFOP_I08, I.UNIDADE UCOM_I09, TO_CHAR(I.QUANTIDADE, 'FM9999999990.0000') "
+               "QCOM_I10, %1 VUNCOM_I10A, %2 VPROD_I11, 'SEM GTIN' CEANTRIB_I12, I.UNIDADE UTRIB_I13, "
+               "TO_CHAR(I.QUANTIDADE, 'FM9999999990.0000') QTRIB_I14, %1 VUNTRIB_I14A, "
+               "DECODE(I.ORIGEM, 9, '0', TO_CHAR(I.ORIGEM)) ORIG_N11, "
+               "CASE WHEN I.ICMS_CST NOT IN ('101', '102', '201', '202', '500', '900') THEN SUBSTR(I.ICMS_CST, 2, 2) END "
+               "CST_N12, "
+               "CASE WHEN I.ICMS_CST IN ('000', '020', '090') THEN 3 END MODBC_N13, "
+               "CASE WHEN I.ICMS_CST IN ('000', '020', '090') THEN %2 END VBC_N15, "
+               "CASE WHEN I.ICMS_CST IN ('000', '020', '090') THEN TO_CHAR(I.ICMS_ALIQUOTA, 'FM990.00') END PICMS_N16, "
+               "CASE WHEN I.ICMS_CST IN ('000', '020', '090') THEN %3 END VICMS_N17, "
+               "CASE WHEN I.ICMS_CST IN ('101', '102', '201', '202', '500', '900') THEN I.ICMS_CST END CSOSN_N12A, "
+               "I.PIS_CST CST_Q06, CASE WHEN I.PIS_CST IN ('01', '02') THEN %2 END VBC_Q07, "
+               "CASE WHEN I.PIS_CST IN ('01', '02') THEN TO_CHAR(I.PIS_ALIQUOTA, 'FM990.00') END PPIS_Q08, "
+               "CASE WHEN I.PIS_CST IN ('01', '02') THEN %4 END VPIS_Q09, "
+               "I.COFINS_CST CST_S06, CASE WHEN I.COFINS_CST IN ('01', '02') THEN %2 END VBC_S07, "
+               "CASE WHEN I.COFINS_CST IN ('01', '02') THEN TO_CHAR(I.COFINS_ALIQUOTA, 'FM990.00') END PCOFINS_S08, "
+               "CASE WHEN I.COFINS_CST IN ('01', '02') THEN %5 END VCOFINS_S11, "
+               "CASE WHEN NVL(I.VALOR_DESCONTO, 0) <> 0 OR NVL(I.VALOR_ACRESCIMO, 0) <> 0 THEN %6 END VDESC_I17, "
+               "CASE WHEN NVL(I.VALOR_DESCONTO, 0) <> 0 OR NVL(I.VALOR_ACRESCIMO, 0) <> 0 THEN %7 END VOUTRO_I17A, "
+               "1 INDTOT_I17B, %8 VTOTTRIB_M02, I.ID_CUPOM "
+               "FROM MERVA_PDV.CUPOM_ITEM I "
+               "JOIN MERVA_PDV.CUPOM C ON C.ID_CUPOM = I.ID_CUPOM "
+               "LEFT JOIN MERVA_PDV.PARAMETRO_EMPRESA PE ON PE.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
+               "WHERE I.ID_CUPOM = :P_ID_CUPOM ORDER BY I.SEQUENCIAL_INS")
+        .arg(valor(QStringLiteral("I.VALOR_UNITARIO")), valor(bruto),
+             valor(QStringLiteral("ROUND(%1 * NVL(I.ICMS_ALIQUOTA, 0) / 100, 2)").arg(bruto)),
+             valor(QStringLiteral("ROUND(%1 * NVL(I.PIS_ALIQUOTA, 0) / 100, 2)").arg(bruto)),
+             valor(QStringLiteral("ROUND(%1 * NVL(I.COFINS_ALIQUOTA, 0) / 100, 2)").arg(bruto)),
+             valor(QStringLiteral("NVL(I.VALOR_DESCONTO, 0)")), valor(QStringLiteral("NVL(I.VALOR_ACRESCIMO, 0)")),
+             valor(QStringLiteral("NVL(I.VALOR_APROXIMADO_TRIBUTOS, 0)")));
+}
+
+QString sqlParteNFCe()
+{
+    // Cash carries the change from layout 4 on; card payments made at the terminal are integrated.
+    return QStringLiteral(
+               "SELECT /*PRG#5163*/ F.CODIGO_FORMA_PGTO_SEFAZ TPAG_YA02, "
+               "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '99' AND :PV120 = 1 THEN F.DESCRICAO END XPAG_YA02A, "
+               "TO_CHAR(R.VALOR + CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' "
+               "THEN NVL(C.VALOR_TROCO, 0) ELSE 0 END, 'FM9999999990.00') VPAG_YA03, "
+               "CASE WHEN R.ORIGEM = 'T' THEN 1 WHEN F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN 2 END TPINTEGRA_YA04A, "
+               "CASE WHEN :PV110 = 1 AND :ENVIOU_B25C = '1' AND :CNPJ_INTERMED IS NOT NULL THEN :CNPJ_INTERMED "
+               "WHEN :PV110 = 1 AND F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN R.CNPJ_OPERADORA END CNPJ_YA05, "
+               "CASE WHEN R.ORIGEM = 'T' OR F.CODIGO_FORMA_PGTO_SEFAZ = '03' THEN %1 END TBAND_YA06, "
+               "R.PROTOCOLO_AUTORIZACAO CAUT_YA07, "
+               "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' "
+               "AND NVL(C.VALOR_TROCO, 0) > 0 THEN TO_CHAR(C.VALOR_TROCO, 'FM9999999990.00') END VTROCO_YA09, "
+               "C.ID_CUPOM "
+               "FROM MERVA_PDV.CUPOM_RECEBIMENTO R "
+               "JOIN MERVA_PDV.CUPOM C ON C.ID_CUPOM = R.ID_CUPOM "
+               "JOIN MERVA_PDV.FORMA_PAGAMENTO F ON F.CODIGO_FORMA_PGTO = R.CODIGO_FORMA_PGTO "
+               "WHERE R.ID_CUPOM = :P_ID_CUPOM ORDER BY R.ID_CUPOM_RECEBIMENTO")
+        .arg(casoBandeira(QStringLiteral("R.DESCRICAO_OPERADORA")));
+}
+
+void incluirPagamentosNFCe(QStringList& l, const TNFCe& nfce, const OpcoesTx2PDV& o, IExibirLog* mmFita)
+{
+    const QString conexao = aliasConexaoPDV();
+    db::Query cupom(nullptr, conexao);
+    cupom.setSqlText(QStringLiteral(
+        "SELECT /*PRG#5163*/ CAT.CNPJ_INTERMEDIADOR, CAT.IDENTIFICACAO_PERFIL, "
+        "TO_CHAR(MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1, :AMBIENTE), "
+        "'DD/MM/YYYY') V100, "
+        "CASE WHEN MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1, :AMBIENTE) "
+        "<= SYSDATE THEN 1 ELSE 0 END PV100, "
+        "CASE WHEN MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1.10, :AMBIENTE) "
+        "<= SYSDATE THEN 1 ELSE 0 END PV110, "
+        "CASE WHEN MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1.20, :AMBIENTE) "
+        "<= SYSDATE THEN 1 ELSE 0 END PV120 "
+        "FROM MERVA_PDV.CUPOM C "
+        "LEFT JOIN MERVA_PDV.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = C.ID_MODELO_DOCUMENTO_EFD "
+        "LEFT JOIN MERVA_PDV.CATEGORIA_PEDIDO CAT ON CAT.SEQUENCIAL_CATEGORIA_PEDIDO = C.SEQUENCIAL_CATEGORIA_PEDIDO "
+        "WHERE C.ID_CUPOM = :P_ID_CUPOM"));
+    cupom.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(nfce.id_NFCe);
+    cupom.paramByName(QStringLiteral("AMBIENTE")).setAsString(o.ambiente.isEmpty() ? QStringLiteral("P") : o.ambiente.left(1));
+    cupom.open();
+    const QDate vigencia = QDate::fromString(cupom.fieldByName(QStringLiteral("V100")).asString(), QStringLiteral("dd/MM/yyyy"));
+    const bool vigente = cupom.fieldByName(QStringLiteral("PV100")).asInteger() == 1;
+    const QString cnpjIntermediador = cupom.fieldByName(QStringLiteral("CNPJ_INTERMEDIADOR")).asString();
+
+    // The intermediary indicator the header wrote stays only once the note is in force.
+    qsizetype linhaIndicador = -1;
+    for (qsizetype i = 0; i < l.size() && linhaIndicador < 0; ++i)
+        if (l.at(i).startsWith(QLatin1String("INDINTERMED_B25C="), Qt::CaseInsensitive))
+            linhaIndicador = i;
+    QString enviou = linhaIndicador >= 0 && l.at(linhaIndicador).section(QLatin1Char('='), 1) == QLatin1String("1")
+                         ? QStringLiteral("1")
+                         : QStringLiteral("0");
+    const bool emVigor = vigente && vigencia > QDate(2021, 1, 1);
+    if (!emVigor) {
+        if (linhaIndicador >= 0)
+            l.removeAt(linhaIndicador);
+        enviou = QStringLiteral("0");
+    }
+
+    db::Query pagamentos(nullptr, conexao);
+    pagamentos.setSqlText(sqlParteNFCe());
+    pagamentos.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(nfce.id_NFCe);
+    pagamentos.paramByName(QStringLiteral("PVERSAO_XML")).setAsString(
+        o.tipoEnvio == TTipoEnvioNFCe::TeNFE ? o.versaoNFe : o.versaoNFCe);
+    pagamentos.paramByName(QStringLiteral("ENVIOU_B25C")).setAsString(enviou);
+    pagamentos.paramByName(QStringLiteral("CNPJ_INTERMED")).setAsString(cnpjIntermediador);
+    pagamentos.paramByName(QStringLiteral("PV110")).setAsInteger(cupom.fieldByName(QStringLiteral("PV110")).asInteger());
+    pagamentos.paramByName(QStringLiteral("PV120")).setAsInteger(cupom.fieldByName(QStringLiteral("PV120")).asInteger());
+    pagamentos.open();
+    static const QStringList novosMeios{QStringLiteral("16"), QStringLiteral("17"), QStringLiteral("18"),
+                                        QStringLiteral("19")};
+    if (!pagamentos.isEmpty() && novosMeios.contains(pagamentos.fieldByName(QStringLiteral("TPAG_YA02")).asString()) &&
+        !vigente) {
+        if (mmFita)
+            mmFita->exibirLog(QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão "
+                                             "válidos a partir do dia %1 para o ambiente de %2.")
+                                  .arg(vigencia.toString(QStringLiteral("dd/MM/yyyy")), o.ambiente),
+                              QColor(255, 0, 0));
+        throw platform::Abort();
+    }
+    for (; !pagamentos.eof(); pagamentos.next()) {
+        l << QStringLiteral("INCLUIRPARTE=YA");
+        incluirCamposTX2(l, pagamentos);
+        l << QStringLiteral("SALVARPARTE=YA");
+    }
+    if (enviou == QLatin1String("1") && !cnpjIntermediador.isEmpty()) {
+        l << QStringLiteral("INCLUIRPARTE=YB") << QStringLiteral("CNPJ_YB02=") + cnpjIntermediador;
+        const QString perfil = cupom.fieldByName(QStringLiteral("IDENTIFICACAO_PERFIL")).asString();
+        if (!perfil.isEmpty())
+            l << QStringLiteral("idCadIntTran_YB03=") + perfil;
+        l << QStringLiteral("SALVARPARTE=YB");
+    }
+}
+
+void gerarNFCe(TNFCe& nfce, const OpcoesTx2PDV& o, IExibirLog* mmFita)
+{
+    const QString conexao = aliasConexaoPDV();
+    const bool nfe = o.tipoEnvio == TTipoEnvioNFCe::TeNFE;
+    QStringList l{QStringLiteral("INCLUIR")};
+    db::Query cabecalho(nullptr, conexao);
+    abrir(cabecalho, sqlTagsNFCe(), nfce, o);
+    if (!cabecalho.isEmpty())
+        incluirCamposTX2(l, cabecalho);
+    db::Query totais(nullptr, conexao);
+    abrir(totais, sqlTagsNFCeSomaTotais(), nfce, o);
+    if (!totais.isEmpty())
+        incluirCamposTX2(l, totais);
+    db::Query itens(nullptr, conexao);
+    abrir(itens, sqlTagsNFCeItem(), nfce, o);
+    for (; !itens.eof(); itens.next()) {
+        l << QStringLiteral("INCLUIRITEM");
+        incluirCamposTX2(l, itens);
+        l << QStringLiteral("SALVARITEM");
+    }
+    if (!nfe || o.versaoNFe == QLatin1String("4.00"))
+        incluirPagamentosNFCe(l, nfce, o, mmFita);
+    if (!nfe && o.formaImpressao == QLatin1String("E") && !o.impressora.trimmed().isEmpty())
+        l << QStringLiteral("Impressora=") + o.impressora;
+
+    db::Query cupom(nullptr, conexao);
+    cupom.setSqlText(QStringLiteral("SELECT /*PRG#5163*/ EMAIL, VALOR_TROCO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM"));
+    cupom.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(nfce.id_NFCe);
+    cupom.open();
+    const QString email = cupom.isEmpty() ? QString() : cupom.fieldByName(QStringLiteral("EMAIL")).asString().trimmed();
+    if (!email.isEmpty()) {
+        l << QStringLiteral("EmailDestinatario=") + email
+          << (nfe ? QStringLiteral("Assunto= Você recebeu uma NF-e!") : QStringLiteral("Assunto= Você recebeu uma NFC-e!"))
+          << (nfe ? QStringLiteral("Texto=Segue em anexo o XML e o PDF da NF-e")
+                  : QStringLiteral("Texto=Segue em anexo o XML e o PDF da NFC-e"))
+          << QStringLiteral("AnexaPDF=1");
+    }
+    l << QStringLiteral("SALVAR");
+    if (nfe && o.versaoNFe == QLatin1String("3.10") && !cupom.isEmpty())
+        l << QStringLiteral("ValorTroco=") + QString::number(cupom.fieldByName(QStringLiteral("VALOR_TROCO")).asFloat(), 'f', 2);
+    nfce.NFCe = l;
+}

@@ -1,0 +1,51 @@
+#include "standin/host/caixa_pdv.h"
+
+#include "platform/core/error.h"
+#include "platform/db/connection.h"
+#include "platform/db/params.h"
+#include "standin/host/module_library.h"
+
+#include <QString>
+
+namespace host {
+
+namespace {
+
+void linhaFita(void* contexto, const char* texto, unsigned /*cor*/)
+{
+    *static_cast<QTextStream*>(contexto) << QString::fromUtf8(texto) << '\n';
+}
+
+// SITUACAO and CHAVE_ACESSO of the coupon.
+QPair<QString, QString> cupom(db::Connection& conexao, double idCupom)
+{
+    db::Params params;
+    params.add(QStringLiteral("ID")).setAsFloat(idCupom);
+    const db::RowSet linhas =
+        conexao.select(QStringLiteral("SELECT SITUACAO, CHAVE_ACESSO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = :ID"), params);
+    if (linhas.rows.empty())
+        throw platform::Error(QStringLiteral("Cupom %1 não encontrado.").arg(qint64(idCupom)));
+    return {linhas.rows.front().at(0).toString(), linhas.rows.front().at(1).toString()};
+}
+
+} // namespace
+
+bool executarCupomPDV(ModuleLibrary& modulo, db::Connection& conexao, int empresa, double idCupom, QTextStream& saida)
+{
+    if (!modulo.SetarParametrosEDocNFCe || !modulo.EnviarNFCe || !modulo.ImprimirNFCe || !modulo.CancelarNFCe)
+        throw platform::Error(QStringLiteral("O módulo não oferece a API do ponto de venda."));
+    const FitaPDV fita{&linhaFita, &saida};
+    // The till's own settings, read on the host's point-of-sale connection.
+    modulo.SetarParametrosEDocNFCe(empresa, 1, 0, 0);
+    const bool autorizado = modulo.EnviarNFCe(idCupom, &fita, 1, "Normal", "", 0);
+    saida.flush();
+    if (!autorizado || cupom(conexao, idCupom).first != QLatin1String("A"))
+        return false;
+    const QByteArray chave = cupom(conexao, idCupom).second.toUtf8();
+    modulo.ImprimirNFCe(chave.constData(), &fita);
+    modulo.CancelarNFCe(idCupom, chave.constData(), "Cancelamento de demonstração no caixa", &fita, "MERVA", 0);
+    saida.flush();
+    return cupom(conexao, idCupom).first == QLatin1String("C");
+}
+
+} // namespace host

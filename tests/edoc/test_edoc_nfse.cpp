@@ -1,0 +1,77 @@
+#include "edoc/edoc_pagina_nfse.h"
+#include "edoc_companions/U_eDocSetaChaveNFSe.h"
+#include "edoc_fixture.h"
+#include "frame/U_MERVA.h"
+#include "standin/services/manager_edoc/manager_edoc.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class NFSePaginaTest : public EdocTest
+{
+protected:
+    NFSePaginaTest()
+    {
+        servidor.semearDemo();
+        exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = :p"), {{"p", servidor.iniciar()}});
+        for (const auto& [id, numero, situacao] : {std::tuple{9101, 701, "D"}, std::tuple{9102, 702, "A"}})
+            exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, TIPO_DOCUMENTO, SITUACAO, SERIE, "
+                                "NUMERO_DOCUMENTO, DATA_EMISSAO, CODIGO_EMPRESA, ID_ENTIDADE_DEST) "
+                                "VALUES (:id, 1, :s, 1, :n, SYSDATE, 1, 1)"),
+                 {{"id", id}, {"n", numero}, {"s", QString::fromLatin1(situacao)}});
+        LimpaClausulaIn(31);
+        InsereClausulaIn(31, 9101);
+        InsereClausulaIn(31, 9102);
+    }
+    standin::ManagerEdocStandin servidor;
+};
+
+TEST_F(NFSePaginaTest, ThePageListsTheInvoicesAndSendsTheTickedOnesWithTheKeyDialog)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    QStringList chavesPedidas;
+    modals.answer([&](QDialog&) {
+        auto* pagina = qobject_cast<edoc::PaginaNFSe*>(&g.pagina(edoc::TipoPagina::NFSe));
+        EXPECT_NE(pagina, nullptr);
+        if (!pagina)
+            return int(QDialog::Rejected);
+        // Only the invoice in typing comes ticked.
+        EXPECT_EQ(pagina->Q_NFSe->recordCount(), 2);
+        modals.answer([&](QDialog& chave) {
+            chavesPedidas << chave.findChild<QLineEdit*>(QStringLiteral("edNFSe"))->text();
+            return int(QDialog::Rejected);
+        });
+        g.btnEnvia->click();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarNFSe(31);
+
+    EXPECT_EQ(chavesPedidas, QStringList{QStringLiteral("701")});
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9101")).toString(),
+              QStringLiteral("A"));
+    ASSERT_TRUE(servidor.documento(QStringLiteral("9101")).has_value());
+    EXPECT_FALSE(servidor.documento(QStringLiteral("9102")).has_value());
+    EXPECT_TRUE(linhasLog().filter(QStringLiteral("NFSe 701 adicionada ao lote.")).size() == 1)
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(NFSePaginaTest, EmailResendRefusesASelectionWithAnInvoiceInTyping)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    modals.answer([&](QDialog&) {
+        g.b_SelecionarTodos->click();
+        dialogs.answer(ui::Button::Ok);
+        g.btnReenvia->click();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarNFSe(31);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral(
+                               "aviso: Para a(s) NFSe(s) 701 selecionada(s) não é permitido envio de email! Somente é "
+                               "permitido enviar e-mail de NFSes Autorizadas ou Canceladas! ")});
+    EXPECT_TRUE(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfse/email")).isEmpty());
+}
+
+} // namespace

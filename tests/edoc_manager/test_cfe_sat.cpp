@@ -1,0 +1,237 @@
+#include "edoc_core/U_SAT.h"
+#include "edoc_core/cfe_sat.h"
+#include "manager_fixture.h"
+#include "painel_gravado.h"
+#include "platform/net/form_encoding.h"
+
+namespace {
+
+using standin::RequisicaoGravada;
+
+class CFeSatTest : public ManagerTest
+{
+protected:
+    CFeSatTest()
+    {
+        exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET SAT_PORTA = :p, FORMA_IMPRESSAO = 'E'"),
+             {{"p", servicos.portas().sat}});
+    }
+    standin::SatStandin& sat() { return servicos.sat(); }
+    QString situacao(int id)
+    {
+        return valor(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = :i"), {{"i", id}}).toString();
+    }
+    QList<RequisicaoGravada> requisicoes(const QString& operacao)
+    {
+        QList<RequisicaoGravada> lista;
+        for (const RequisicaoGravada& r : sat().http().requisicoes())
+            if (r.caminho().endsWith(QStringLiteral("/nfce/") + operacao))
+                lista << r;
+        return lista;
+    }
+    // The coupon issued at the SAT (and authorised in the row).
+    QString emitir(int id)
+    {
+        TRetornoManager r;
+        EnviarCFeSAT(id, &painel, {}, TTipoEnvioNFCe::TeCFE, r);
+        return r.chaveAcesso;
+    }
+
+    PainelGravado painel;
+};
+
+TEST_F(CFeSatTest, ACouponIsSentAsOneEncodedTx2ConsultedAuthorisedAndPrinted)
+{
+    TRetornoManager r;
+    EnviarCFeSAT(1, &painel, {}, TTipoEnvioNFCe::TeCFE, r);
+
+    EXPECT_EQ(r.situacao, QStringLiteral("A"));
+    EXPECT_EQ(r.codigoRetorno, QStringLiteral("100"));
+    EXPECT_EQ(r.descricaoRetorno, QStringLiteral("Autorizado o uso da CFe pelo SAT."));
+    EXPECT_EQ(r.chaveAcesso.size(), 44);
+
+    const QList<RequisicaoGravada> envios = requisicoes(QStringLiteral("envia"));
+    ASSERT_EQ(envios.size(), 1);
+    EXPECT_FALSE(envios.first().corpo.contains('=')) << "one encoded text, no field name";
+    const QStringList tx2 = net::formDecode(envios.first().corpo).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(tx2.mid(0, 4), (QStringList{"Formato=tx2", "IdIntegracao=1", "INCLUIR", "VERSAODADOSENT_A03=0.08"}));
+    // Homologation identities; an unidentified consumer has no address.
+    for (const char* linha : {"CNPJ_B11=22222222222222", "CNPJ_C02=11111111111111", "IE_C12=111111111111",
+                              "NUMEROCAIXA_B14=001", "CNPJ_E02=", "INDRATISSQN_C16=N", "XPROD_I04=Linguica toscana",
+                              "QCOM_I08=1.2000", "CST_N07=00", "PPIS_Q09=0.0165", "CMP_WA03=01", "VMP_WA04=40.00",
+                              "Impressora=Bematech Caixa 1"})
+        EXPECT_TRUE(tx2.contains(QString::fromUtf8(linha))) << linha;
+    EXPECT_TRUE(tx2.filter(QStringLiteral("XLGR_G02")).isEmpty());
+    EXPECT_EQ(tx2.last(), QStringLiteral("SALVAR"));
+
+    EXPECT_EQ(situacao(1), QStringLiteral("A"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 1")).toString(),
+              r.chaveAcesso);
+    EXPECT_TRUE(valor(QStringLiteral("SELECT TXT2 FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 1"))
+                    .toString()
+                    .startsWith(QLatin1String("Formato=tx2\r\nIdIntegracao=1")));
+    EXPECT_FALSE(valor(QStringLiteral("SELECT DATA_AUTORIZACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 1")).isNull());
+    const QList<RequisicaoGravada> impressoes = requisicoes(QStringLiteral("imprime"));
+    ASSERT_EQ(impressoes.size(), 1);
+    EXPECT_EQ(impressoes.first().valorConsulta(QStringLiteral("Impressora")), QStringLiteral("Bematech Caixa 1"));
+    EXPECT_EQ(impressoes.first().valorConsulta(QStringLiteral("ModoImpressao")), QStringLiteral("impressora"));
+}
+
+TEST_F(CFeSatTest, ARefusedSendRaisesInsideTheSendsOwnTextAndLeavesTheCoupon)
+{
+    sat().recusarProximoEnvio(QStringLiteral("06010"), QStringLiteral("Erro de validacao"));
+    TRetornoManager r;
+    try {
+        EnviarCFeSAT(1, &painel, {}, TTipoEnvioNFCe::TeCFE, r);
+        FAIL() << "sem exceção";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("Ocorreu um erro ao enviar o CF-e ao SAT. Segue abaixo o erro retornado.\rProblema ao "
+                           "Enviar CFe ao SAT: 000001||06010|Erro de validacao")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(situacao(1), QStringLiteral("D"));
+}
+
+TEST_F(CFeSatTest, ResendFollowsTheSatOrSendsTheCouponAgain)
+{
+    // Cancelled at the SAT, authorised in the row: the row follows and the answer is true.
+    const QString chave = emitir(1);
+    standin::CupomSat cancelado = *sat().cupom(QStringLiteral("1"));
+    cancelado.status = QStringLiteral("07000");
+    sat().limpar();
+    sat().adicionarCupom(cancelado);
+    EXPECT_TRUE(ReenviarCFe(1, &painel, {}, QStringLiteral("MERVA"), TTipoEnvioNFCe::TeCFE));
+    EXPECT_EQ(situacao(1), QStringLiteral("C"));
+    EXPECT_TRUE(painel.log.contains(QStringLiteral("#000000:    Atualização realizada!")));
+
+    // Unknown at the SAT and in process here: back to typing, then really sent again.
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 2"));
+    EXPECT_TRUE(ReenviarCFe(2, &painel, {}, QStringLiteral("MERVA"), TTipoEnvioNFCe::TeCFE));
+    EXPECT_EQ(requisicoes(QStringLiteral("envia")).size(), 1);
+    EXPECT_EQ(situacao(2), QStringLiteral("A"));
+    const QStringList tx2 = net::formDecode(requisicoes(QStringLiteral("envia")).first().corpo).split("\r\n");
+    for (const char* linha : {"CNPJ_E02=12345678000195", "XLGR_G02=Rua Comendador Araujo", "XMUN_G06=Curitiba",
+                              "CSOSN_N10=02", "CMP_WA03=03", "VMP_WA04=120.00"})
+        EXPECT_TRUE(tx2.contains(QString::fromUtf8(linha))) << linha;
+}
+
+TEST_F(CFeSatTest, CancellingCommitsOnlyWhatTheSatConfirms)
+{
+    const QString chave = emitir(1);
+    dialogs.answer(ui::Button::Ok);
+
+    // A refusal leaves the coupon authorised.
+    sat().recusarProximoCancelamento(QStringLiteral("07007"), QStringLiteral("Prazo expirado"));
+    CancelarCFe(1, chave, QStringLiteral("Cliente desistiu"), &painel, QStringLiteral("MERVA"), TTipoEnvioNFCe::TeCFE);
+    EXPECT_EQ(situacao(1), QStringLiteral("A"));
+    EXPECT_TRUE(painel.log.contains(
+        QStringLiteral("#ff0000:    \r Problema ao Cancelar CFe pelo SAT. \r07007: Prazo expirado")));
+
+    // The SAT only ever gets the key.
+    CancelarCFe(1, chave, QStringLiteral("Cliente desistiu"), &painel, QStringLiteral("MERVA"), TTipoEnvioNFCe::TeCFE);
+    EXPECT_EQ(situacao(1), QStringLiteral("C"));
+    EXPECT_EQ(net::formDecode(requisicoes(QStringLiteral("cancela")).last().corpo), QStringLiteral("chavenota=") + chave);
+    EXPECT_EQ(sat().cupom(QStringLiteral("1"))->status, QStringLiteral("07000"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT CANCELAMENTO_USER FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 1")).toString(),
+              QStringLiteral("MERVA"));
+
+    // A coupon not authorised is refused before anything is asked.
+    const qsizetype antes = sat().http().requisicoes().size();
+    CancelarCFe(1, chave, QStringLiteral("x"), &painel, QStringLiteral("MERVA"), TTipoEnvioNFCe::TeCFE);
+    EXPECT_EQ(sat().http().requisicoes().size(), antes);
+    EXPECT_TRUE(mensagens().contains(
+        QStringLiteral("aviso: Atenção! Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!")));
+}
+
+TEST_F(CFeSatTest, AfterTheCashClosingTheCancellationIsRefusedAndNothingChanges)
+{
+    const QString chave = emitir(1);
+    dialogs.answer(ui::Button::Ok);
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.FECHAMENTO (SEQUENCIAL_PDV, DATA_FECHAMENTO) VALUES (1, SYSDATE + 1)"));
+    EXPECT_THROW(CancelarCFe(1, chave, QStringLiteral("x"), &painel, QStringLiteral("MERVA"), TTipoEnvioNFCe::TeCFE),
+                 platform::Abort);
+    EXPECT_EQ(situacao(1), QStringLiteral("A"));
+    EXPECT_TRUE(requisicoes(QStringLiteral("cancela")).isEmpty());
+    EXPECT_TRUE(mensagens().contains(
+        QStringLiteral("erro: Ocorreu um erro durante o cancelamento do Cupom! Fechamento de caixa já realizado.")));
+}
+
+TEST_F(CFeSatTest, EachCallerHasItsOwnSatObjectAndTheSettingsAreChecked)
+{
+    emitir(1);
+    auto primeiro = std::make_unique<TSAT>(1, TTipoConexao::tcDBE);
+    TSAT segundo(1, TTipoConexao::tcBDE);
+    primeiro.reset();
+    EXPECT_EQ(segundo.ConsultarCFeSAT().situacao, QStringLiteral("A"));
+    EXPECT_EQ(segundo.dataEmissao(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+
+    const struct
+    {
+        const char* ajuste;
+        const char* desfaz;
+        const char* mensagem;
+    } casos[] = {
+        {"UPDATE MERVA_PDV.PARAMETROS SET SAT_DELIMITADOR = NULL", "UPDATE MERVA_PDV.PARAMETROS SET SAT_DELIMITADOR = '|'",
+         "O delimitador de campo utilizado na leitura do arquivo de retorno não está configurado na "
+         "merva_pdv.parametros campo sat_delimitador."},
+        {"UPDATE MERVA_PDV.PDV SET SAT_SIGN_AC = NULL", "UPDATE MERVA_PDV.PDV SET SAT_SIGN_AC = 'AC'",
+         "A assinatura do SAT não está parametrizada."},
+        {"UPDATE MERVA_PDV.CLIENTE SET BAIRRO = NULL", "UPDATE MERVA_PDV.CLIENTE SET BAIRRO = 'Centro'",
+         "O bairro do cliente não foi informado. Por favor verifique se o bairro está informado no cadastro do "
+         "cliente."},
+    };
+    for (const auto& caso : casos) {
+        exec(QString::fromLatin1(caso.ajuste));
+        try {
+            TSAT recusado(2, TTipoConexao::tcDBE);
+            ADD_FAILURE() << caso.ajuste;
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(caso.mensagem));
+        }
+        exec(QString::fromLatin1(caso.desfaz));
+    }
+    // The consumer "00000000000" needs no address.
+    exec(QStringLiteral("UPDATE MERVA_PDV.CLIENTE SET BAIRRO = NULL"));
+    EXPECT_NO_THROW(TSAT(1, TTipoConexao::tcDBE));
+}
+
+TEST(ReplaceCaracteres, AccentsAndOrdinalsBecomePlainOthersStay)
+{
+    EXPECT_EQ(TF_SAT::ReplaceCaracteres(QStringLiteral("Açúcar ãÓÜ nº 1ª ñ Ê")),
+              QStringLiteral("Acucar aOU n. 1. ñ E"));
+}
+
+} // namespace
+
+#include "standin/erp/erp_database.h"
+#include "standin/host/global_library.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(GlobalLibrary, ThePointOfSaleConnectionIsTheHostsSecondOneOnTheSameDatabase)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("erp.db"));
+    erp::createDatabaseFile(arquivo);
+    EXPECT_EQ(aliasConexaoPDV(), QStringLiteral("Data_Base"));
+    {
+        host::GlobalLibrary global(arquivo, 1);
+        EXPECT_EQ(aliasConexaoPDV(), QStringLiteral("DBXConnection"));
+        setarCupomNaoTransmitido(2);
+        // Read back through a connection of its own: the write went to the file, committed.
+        erp::SqlConnection outra(erp::SqlConnection::uniqueName(QStringLiteral("leitura")), arquivo);
+        QSqlQuery q(outra.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV__CUPOM WHERE ID_CUPOM = 2")))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("B"));
+    }
+    EXPECT_EQ(aliasConexaoPDV(), QStringLiteral("Data_Base"));
+}
+
+} // namespace

@@ -1,0 +1,348 @@
+#include "edoc_core/cliente_manager_edoc.h"
+#include "edoc_core/ponto_venda.h"
+#include "edoc_core/status_pdv.h"
+#include "manager_fixture.h"
+#include "painel_gravado.h"
+#include "platform/desktop/shell.h"
+#include "platform/net/form_encoding.h"
+
+#include <QFile>
+
+namespace {
+
+using standin::RequisicaoGravada;
+
+const QString kChave3 = QStringLiteral("41261247382915000172650010000003011000003013");
+const QString kChave4 = QStringLiteral("41261247382915000172650010000003021000003025");
+
+class PontoVendaTest : public ManagerTest
+{
+protected:
+    PontoVendaTest()
+    {
+        exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = 'E'"));
+        cliente.setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oePDV);
+    }
+    QString coluna(const char* nome, int cupom)
+    {
+        return valor(QStringLiteral("SELECT %1 FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = :i").arg(QLatin1String(nome)),
+                     {{"i", cupom}})
+            .toString();
+    }
+    QList<RequisicaoGravada> requisicoes(const QString& caminho)
+    {
+        QList<RequisicaoGravada> lista;
+        for (const RequisicaoGravada& r : servidor().http().requisicoes())
+            if (r.caminho().endsWith(caminho, Qt::CaseInsensitive))
+                lista << r;
+        return lista;
+    }
+    void noServidor(const QString& chave, const QString& situacao)
+    {
+        standin::DocumentoManager d;
+        d.tipo = QStringLiteral("nfce");
+        d.chave = chave;
+        d.cnpj = QStringLiteral("47382915000172");
+        d.situacao = situacao;
+        d.protocolo = QStringLiteral("141260000000077");
+        d.dtAutorizacao = QStringLiteral("10/12/2026 10:00:00");
+        d.dtCancelamento = QStringLiteral("11/12/2026 11:00:00");
+        d.motivo = QStringLiteral("Situacao de teste");
+        servidor().adicionarDocumento(d);
+    }
+    static TFormaEmissaoPDV normal()
+    {
+        TFormaEmissaoPDV f;
+        f.codigo = 1;
+        f.descricao = QStringLiteral("Normal");
+        return f;
+    }
+
+    ClienteManagerEdoc cliente;
+    PontoVendaEdoc pdv{cliente};
+    PainelGravado fita;
+};
+
+TEST_F(PontoVendaTest, ACouponSentIsAuthorisedWithItsBatchXmlAndLog)
+{
+    EXPECT_TRUE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+
+    const QList<RequisicaoGravada> envios = requisicoes(QStringLiteral("/nfce/envia"));
+    ASSERT_EQ(envios.size(), 1);
+    const QStringList tx2 = envios.first().valorCorpo(QStringLiteral("arquivo")).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(tx2.mid(0, 3), (QStringList{"Formato=tx2", "NumLote=1", "INCLUIR"}));
+    EXPECT_FALSE(tx2.contains(QStringLiteral("ignorarmodo=true")));
+    const QList<RequisicaoGravada> consultas = requisicoes(QStringLiteral("/nfce/consulta"));
+    ASSERT_EQ(consultas.size(), 1);
+    EXPECT_EQ(consultas.first().valorConsulta(QStringLiteral("Ordem")), QStringLiteral("handle desc"));
+    EXPECT_EQ(consultas.first().valorConsulta(QStringLiteral("Filtro")), QStringLiteral("chave=") + kChave3);
+
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("A"));
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", 3), servidor().documento(kChave3)->protocolo);
+    EXPECT_TRUE(coluna("XML_SEFAZ", 3).startsWith(QLatin1String("<nfeProc"))) << coluna("XML_SEFAZ", 3).left(40).toStdString();
+    EXPECT_TRUE(coluna("TXT2", 3).startsWith(QLatin1String("Formato=tx2\r\nNumLote=1")));
+    EXPECT_TRUE(fita.log.contains(QStringLiteral("#008000:    Autorizado o uso da NFCe")));
+
+    // The next batch has a number of its own; a coupon no longer in typing is refused.
+    EXPECT_EQ(pdv.GerarNFCeNumeroLote(TTipoEnvioNFCe::TeNFCE), 2);
+    EXPECT_EQ(pdv.GerarNFCeNumeroLote(TTipoEnvioNFCe::TeNFE), 1);
+    EXPECT_EQ(pdv.GerarNFCeNumeroLote(TTipoEnvioNFCe::TeNFE), 2);
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfce/envia")).size(), 1);
+}
+
+TEST_F(PontoVendaTest, APointOfSaleNFeGoesToTheNFePathsAndItsPdfIsOpened)
+{
+    desktop::RecordingShell shell;
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET NUMERO_DOCUMENTO = 7001 WHERE ID_CUPOM = 4"));
+    EXPECT_TRUE(pdv.EnviarNFCe(4, &fita, normal(), TTipoEnvioNFCe::TeNFE));
+    const QList<RequisicaoGravada> envios = requisicoes(QStringLiteral("/nfe/envia"));
+    ASSERT_EQ(envios.size(), 1);
+    const QStringList tx2 = envios.first().valorCorpo(QStringLiteral("arquivo")).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("ID_A03=NFE") + kChave4));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("NNF_B08=7001")));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("Assunto= Você recebeu uma NF-e!")));
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfe/consulta")).first().valorConsulta(QStringLiteral("Visao")),
+              QStringLiteral("TspdNFe"));
+    EXPECT_EQ(coluna("SITUACAO", 4), QStringLiteral("A"));
+    EXPECT_TRUE(fita.log.contains(QStringLiteral("#008000:    Autorizado o uso da NFe")));
+    ASSERT_EQ(shell.calls().size(), 1u);
+    EXPECT_EQ(shell.calls().front().kind, desktop::RecordingShell::Kind::Open);
+    EXPECT_TRUE(shell.calls().front().file.endsWith(kChave4 + QStringLiteral(".pdf")));
+}
+
+TEST_F(PontoVendaTest, ARejectedCouponIsDiscardedAndBackInTypingAndAnOfflineKeyIgnoresTheMode)
+{
+    servidor().definirDesfecho(kChave4, {QStringLiteral("REJEITADA"), QStringLiteral("225"),
+                                         QStringLiteral("Rejeicao: Falha no Schema XML")});
+    EXPECT_FALSE(pdv.EnviarNFCe(4, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+    EXPECT_EQ(coluna("SITUACAO", 4), QStringLiteral("D"));
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfce/descarta")).size(), 1);
+    EXPECT_FALSE(servidor().documento(kChave4).has_value());
+    EXPECT_TRUE(fita.log.contains(QStringLiteral("#ff0000:    Rejeicao: Falha no Schema XML")));
+
+    // A key issued offline (issue type 9) sent again in normal mode carries "ignorarmodo=true".
+    QString offline = kChave4;
+    offline[34] = QLatin1Char('9');
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET CHAVE_ACESSO = :c WHERE ID_CUPOM = 4"), {{"c", offline}});
+    EXPECT_TRUE(pdv.EnviarNFCe(4, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfce/envia")).last().valorCorpo(QStringLiteral("arquivo")).split("\r\n").last(),
+              QStringLiteral("ignorarmodo=true"));
+}
+
+TEST_F(PontoVendaTest, AContingencyIssueRegisteredAtTheServerIsPrintedAndBackInTyping)
+{
+    standin::ConfigManager config = servidor().config(QStringLiteral("nfce"));
+    config.modo = QStringLiteral("FSDA");
+    servidor().setConfig(QStringLiteral("nfce"), config);
+    exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = 'L'"));
+    desktop::RecordingShell shell;
+    TFormaEmissaoPDV fsda;
+    fsda.codigo = 5;
+    fsda.descricao = QStringLiteral("FS-DA");
+    // Without a reason the contingency is refused.
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(pdv.EnviarNFCe(3, &fita, fsda, TTipoEnvioNFCe::TeNFCE));
+    fsda.MotivoContingencia = QStringLiteral("Sem internet");
+    EXPECT_TRUE(pdv.EnviarNFCe(3, &fita, fsda, TTipoEnvioNFCe::TeNFCE));
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("D"));
+    EXPECT_EQ(coluna("TIPO_EMISSAO_NFCE", 3), QStringLiteral("5"));
+    EXPECT_TRUE(fita.log.contains(QStringLiteral("#008000:    NFCe emitida em Contingência FS-DA")));
+    ASSERT_EQ(shell.calls().size(), 1u);
+    EXPECT_TRUE(shell.calls().front().file.endsWith(kChave3 + QStringLiteral(".pdf")));
+}
+
+TEST_F(PontoVendaTest, ResolveAndResendBringTheCouponInLineWithTheServer)
+{
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM IN (3, 4)"));
+    noServidor(kChave3, QStringLiteral("RECEBIDA"));
+    pdv.ResolverNFCe(3, kChave3, &fita, TTipoEnvioNFCe::TeNFCE);
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfce/resolve")).first().corpo, "chaveNota=" + kChave3.toUtf8());
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("A"));
+
+    // A resolve that does not get through leaves the coupon as it was.
+    standin::Roteiro queda;
+    queda.caminho = QStringLiteral("/ManagerAPIWeb/nfce/resolve");
+    queda.resposta = standin::RespostaHttp::texto(QStringLiteral("falha"), 500);
+    servidor().http().roteirizar(queda);
+    noServidor(kChave4, QStringLiteral("RECEBIDA"));
+    pdv.ResolverNFCe(4, kChave4, &fita, TTipoEnvioNFCe::TeNFCE);
+    EXPECT_EQ(coluna("SITUACAO", 4), QStringLiteral("P"));
+    EXPECT_TRUE(servidor().documento(kChave4).has_value());
+
+    // Cancelled at the server, authorised here: the cancellation is recorded and the answer is false.
+    servidor().limpar();
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'A' WHERE ID_CUPOM = 3"));
+    noServidor(kChave3, QStringLiteral("CANCELADA"));
+    EXPECT_FALSE(pdv.ReenviarNFCe(3, &fita, normal(), QStringLiteral("CAIXA1"), TTipoEnvioNFCe::TeNFCE, 0));
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("C"));
+    EXPECT_EQ(coluna("CANCELAMENTO_USER", 3), QStringLiteral("CAIXA1"));
+    // Unknown at the server and in process here: back to typing and sent again.
+    EXPECT_TRUE(pdv.ReenviarNFCe(4, &fita, normal(), QStringLiteral("CAIXA1"), TTipoEnvioNFCe::TeNFCE, 0));
+    EXPECT_EQ(coluna("SITUACAO", 4), QStringLiteral("A"));
+    // The point of sale's origin keeps the tape on the coupon.
+    EXPECT_TRUE(coluna("LOG_OPERACAO_VENDA", 3).contains(QStringLiteral("O Cupom está CANCELADO na SEFAZ")))
+        << coluna("LOG_OPERACAO_VENDA", 3).toStdString();
+}
+
+TEST_F(PontoVendaTest, CancellingIsCommittedOnlyWhenTheConsultShowsItCancelled)
+{
+    ASSERT_TRUE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+
+    // The server takes the cancellation, but its consult still shows the coupon authorised.
+    standin::Roteiro autorizada;
+    autorizada.metodo = "GET";
+    autorizada.caminho = QStringLiteral("/ManagerAPIWeb/nfce/consulta");
+    autorizada.resposta = standin::RespostaHttp::texto(
+        QStringLiteral("141|%1|100|Autorizado|AUTORIZADA|N||||301|1||").arg(kChave3));
+    servidor().http().roteirizar(autorizada);
+    pdv.CancelarNFCe(3, kChave3, QStringLiteral("Cliente desistiu & pediu outro"), &fita, QStringLiteral("CAIXA1"),
+                     TTipoEnvioNFCe::TeNFCE);
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("A"));
+    const RequisicaoGravada cancela = requisicoes(QStringLiteral("/nfce/cancela")).first();
+    EXPECT_EQ(cancela.valorCorpo(QStringLiteral("Justificativa")), QStringLiteral("Cliente desistiu & pediu outro"));
+    EXPECT_EQ(cancela.valorCorpo(QStringLiteral("CNPJ")), QStringLiteral("47382915000172"));
+    EXPECT_TRUE(fita.log.last().startsWith(QLatin1String("#000000: ---")));
+
+    servidor().limpar();
+    noServidor(kChave3, QStringLiteral("AUTORIZADA"));
+    pdv.CancelarNFCe(3, kChave3, QStringLiteral("Cliente desistiu"), &fita, QStringLiteral("CAIXA1"),
+                     TTipoEnvioNFCe::TeNFCE);
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("C"));
+    EXPECT_EQ(coluna("CANCELAMENTO_PROTOCOLO", 3), servidor().documento(kChave3)->protocoloCancelamento);
+    EXPECT_TRUE(fita.log.contains(QStringLiteral("#008000:    Evento Registrado e Vinculado a NFCe!")));
+}
+
+TEST_F(PontoVendaTest, DiscardDisableEmailPrintAndXmlRecovery)
+{
+    ASSERT_TRUE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+
+    pdv.EnviarEmailNFCe(3, QStringLiteral("a@b.com;c@d.com"), kChave3, &fita, TTipoEnvioNFCe::TeNFCE);
+    pdv.EnviarEmailNFCe(3, QString(), kChave3, &fita, TTipoEnvioNFCe::TeNFCE);
+    const QList<RequisicaoGravada> emails = requisicoes(QStringLiteral("/nfce/email"));
+    ASSERT_EQ(emails.size(), 1);
+    EXPECT_EQ(net::formDecode(emails.first().corpo),
+              QStringLiteral("EmailDestinatario=a@b.com;c@d.com\r\nChaveNota=") + kChave3);
+
+    // A reprint at the point of sale's printer, second copy; none configured: no printer named.
+    pdv.ImprimirNFCe(kChave3, &fita);
+    exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET NFCE_IMPRESSORA = NULL"));
+    pdv.ImprimirNFCe(kChave3, &fita);
+    const QList<RequisicaoGravada> impressoes = requisicoes(QStringLiteral("/nfce/imprime"));
+    ASSERT_EQ(impressoes.size(), 2);
+    EXPECT_EQ(impressoes.first().valorConsulta(QStringLiteral("Impressora")), QStringLiteral("Bematech Caixa 1"));
+    EXPECT_EQ(impressoes.first().valorConsulta(QStringLiteral("TextoLivre")), QStringLiteral("SEGUNDA VIA"));
+    EXPECT_TRUE(impressoes.last().valorConsulta(QStringLiteral("Impressora")).isNull());
+
+    desktop::RecordingShell shell;
+    dialogs.answer(ui::Button::Yes);
+    pdv.RecuperarXMLNFCe(kChave3, &fita, 3, TTipoEnvioNFCe::TeNFCE);
+    const QString arquivo = QDir(QDir::tempPath()).filePath(kChave3 + QStringLiteral(".xml"));
+    QFile xml(arquivo);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xml.readAll().startsWith("<nfeProc"));
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfce/consulta")).last().valorConsulta(QStringLiteral("Filtro")),
+              QStringLiteral("chave=%1 and situacao=AUTORIZADA").arg(kChave3));
+    ASSERT_EQ(shell.calls().size(), 1u);
+    EXPECT_EQ(shell.calls().front().file, arquivo);
+    QFile::remove(arquivo);
+
+    pdv.DescartarNFCe(3, kChave3, &fita, TTipoEnvioNFCe::TeNFCE);
+    EXPECT_FALSE(servidor().documento(kChave3).has_value());
+    try {
+        pdv.DescartarNFCe(3, kChave3, &fita, TTipoEnvioNFCe::TeNFCE);
+        FAIL() << "sem exceção";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("Problemas ao descartar no Manager e-Doc! ")));
+    }
+
+    const TRetornoManager inutilizacao = pdv.InutilizarNFCe(QStringLiteral("1"), QStringLiteral("310"),
+                                                            QStringLiteral("315"), QStringLiteral("Falha de sistema"),
+                                                            true, TTipoEnvioNFCe::TeNFCE);
+    EXPECT_EQ(inutilizacao.codigoRetorno, QStringLiteral("102"));
+    const RequisicaoGravada inutiliza = requisicoes(QStringLiteral("/nfce/inutiliza")).first();
+    EXPECT_EQ(inutiliza.valorCorpo(QStringLiteral("Ano")), QDate::currentDate().toString(QStringLiteral("yy")));
+    EXPECT_EQ(inutiliza.valorCorpo(QStringLiteral("NFIni")), QStringLiteral("310"));
+    // The same range again is a rejection, raised when asked to.
+    EXPECT_THROW(pdv.InutilizarNFCe(QStringLiteral("1"), QStringLiteral("312"), QStringLiteral("312"),
+                                    QStringLiteral("Falha de sistema"), true, TTipoEnvioNFCe::TeNFCE),
+                 platform::Error);
+}
+
+TEST_F(PontoVendaTest, ThePrintFormsAndTheManagersTapeKeptOnGravar)
+{
+    ASSERT_TRUE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+    // A first printing by the server's printer or print manager is the point of sale's own.
+    for (const char* forma : {"E", "P"}) {
+        exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = :f"), {{"f", QString::fromLatin1(forma)}});
+        EXPECT_TRUE(pdv.ImprimirNFe_NFCeManagerEdoc(QStringLiteral("3"), kChave3, TTipoEnvioNFCe::TeNFCE,
+                                                    QStringLiteral("I"))
+                        .isEmpty());
+    }
+    EXPECT_TRUE(requisicoes(QStringLiteral("/nfce/imprime")).isEmpty());
+    EXPECT_TRUE(requisicoes(QStringLiteral("/printmanager")).isEmpty());
+    // A reprint through the print manager names the document's view, the CNPJ and the group.
+    pdv.ImprimirNFCe(kChave3, &fita);
+    const QList<RequisicaoGravada> gerenciador = requisicoes(QStringLiteral("/ManagerAPIWeb/printmanager"));
+    ASSERT_EQ(gerenciador.size(), 1);
+    EXPECT_EQ(gerenciador.first().corpo,
+              "chave=" + kChave3.toUtf8() + "&Visao=TspdNFCe&sincronizadopm=0&cnpj=47382915000172&grupo=demo");
+
+    // From the manager, ordinary lines stay on the tape; "Gravar" adds the tape to the sale's log.
+    ClienteManagerEdoc doGerenciador;
+    doGerenciador.setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oeGerenciadoreDOC);
+    PontoVendaEdoc manager(doGerenciador);
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET LOG_OPERACAO_VENDA = 'venda;' WHERE ID_CUPOM = 4"));
+    manager.RegistrarLogNFCe(QStringLiteral("Linha do gerenciador"), &fita, 4);
+    EXPECT_EQ(coluna("LOG_OPERACAO_VENDA", 4), QStringLiteral("venda;"));
+    manager.RegistrarLogNFCe(QStringLiteral("Gravar"), &fita, 4);
+    EXPECT_EQ(coluna("LOG_OPERACAO_VENDA", 4), QStringLiteral("venda;   Linha do gerenciador\n"));
+    EXPECT_EQ(fita.log.last(), QStringLiteral("#000000:    Linha do gerenciador"));
+}
+
+TEST(StatusPDV, TheStatusReplyIsReadBetweenItsMarkers)
+{
+    const QString resposta = QStringLiteral("AMBIENTE=Homologacao|\r\nMODOATUAL=%1|\r\nSCAN=107|Servico em Operacao\r\n"
+                                            "NORMAL=107|Servico em Operacao\r\n[Estatística]\r\nTempo medio=1");
+    TStatusNFCe anterior;
+    anterior.Modo = 7;
+    const struct
+    {
+        const char* modo;
+        int nfce;
+        int nfe;
+    } casos[] = {{"Normal", 0, 0}, {"FS", 1, 1}, {"DPEC", 2, 2}, {"SCAN", 3, 3}, {"EPEC", 7, 4}, {"SVCAN", 7, 4}, {"SVCRS", 7, 5}};
+    for (const auto& c : casos) {
+        const QString texto = resposta.arg(QLatin1String(c.modo));
+        EXPECT_EQ(ValidarStatusNFCe(texto, anterior).Modo, c.nfce) << c.modo;
+        EXPECT_EQ(ValidarStatusNFeParametros(texto, anterior).Modo, c.nfe) << c.modo;
+    }
+    const TStatusNFCe s = ValidarStatusNFCe(resposta.arg(QStringLiteral("Normal")));
+    EXPECT_EQ(s.Ambiente, QStringLiteral("Homologacao"));
+    EXPECT_EQ(s.SitScan, QStringLiteral("Servico em Operacao"));
+    EXPECT_EQ(s.SitSefaz, QStringLiteral("Servico em Operacao"));
+    EXPECT_TRUE(ValidarStatusNFCe(QStringLiteral("AMBIENTE=Producao|MODOATUAL=Normal|SCAN=107|x NORMAL=107|y")).SitSefaz.isEmpty());
+}
+
+TEST_F(PontoVendaTest, ModesAndTheEmissionTypeOfThePointsOfSale)
+{
+    dialogs.answer(ui::Button::Ok);
+    AlterarModoNFeParametros(cliente, QStringLiteral("FS-DA"));
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfe/modo")).last().valorConsulta(QStringLiteral("Modo")), QStringLiteral("FSDA"));
+    dialogs.answer(ui::Button::Ok);
+    AlterarModoNFeParametros(cliente, QStringLiteral("XPTO"));
+    EXPECT_EQ(mensagens(), (QStringList{"informação: Modo de Emissão alterado com sucesso para Contingência FS-DA\r",
+                                        "erro: Problemas ao alterar Modo!\rEspdManModoException Modo inválido: XPTO"}));
+
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, ATIVO, MODO_INTEGRACAO) "
+                        "VALUES (2, 1, 1, 'OFFLINE')"));
+    AtualizarTipoEmissaoPDVs(QStringLiteral("9"), true, 1, QStringLiteral("Sem internet"),
+                             QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+    InserirLogTipoEmissao(1, 9, 7, 1, QStringLiteral("Sem internet"), QStringLiteral("CAIXA1"), QStringLiteral("A"), true);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_PDV.PDV WHERE TIPO_EMISSAO = 9")).toInt(), 2);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_PDV.PDV_LOG_TIPO_EMISSAO")).toInt(), 1);
+    EXPECT_EQ(CarregarMotivosContingenciaNFCe(1), (QStringList{"Sem internet", "Servidor da SEFAZ fora do ar"}));
+}
+
+} // namespace
