@@ -45,10 +45,11 @@ TF_eDocSetaChaveNFSe::~TF_eDocSetaChaveNFSe() = default;
 
 QString TF_eDocSetaChaveNFSe::arquivoBaseLocal()
 {
-    const QDir pasta(frame::hostFolder());
-    const QSettings ini(pasta.filePath(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
+    // The installation's folder may be read-only: without a file of its own the table lives in the
+    // user's configuration folder.
+    const QSettings ini(frame::configFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
     const QString arquivo = ini.value(QStringLiteral("EdocNFSe/Arquivo")).toString();
-    return arquivo.isEmpty() ? pasta.filePath(QStringLiteral("EdocNFSe.db")) : arquivo;
+    return arquivo.isEmpty() ? QDir(frame::userConfigFolder()).filePath(QStringLiteral("EdocNFSe.db")) : arquivo;
 }
 
 void TF_eDocSetaChaveNFSe::B_OKClick()

@@ -22,7 +22,7 @@ public:
 
     void B_OKClick() override;
 
-    // The kit's database file: [EdocNFSe] Arquivo of "mdfe.ini" beside the host, else
-    // "EdocNFSe.db" in the host's folder.
+    // The kit's database file: [EdocNFSe] Arquivo of "mdfe.ini", else "EdocNFSe.db" in the user's
+    // configuration folder.
     static QString arquivoBaseLocal();
 };
