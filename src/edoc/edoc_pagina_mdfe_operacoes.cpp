@@ -70,21 +70,6 @@ void registrarFalha(IExibirLog& g, const std::function<void()>& acao, const QStr
 
 } // namespace
 
-void PaginaMDFe::executarNaSelecao(const std::function<bool(db::Query& selecao)>& operacao, bool linhaVazia)
-{
-    db::Query* selecao = selecionarMDFe();
-    bool remarcar = true;
-    try {
-        registrarFalha(moldura(), [&] { remarcar = operacao(*selecao); },
-                       linhaVazia ? QStringLiteral("") : QString());
-    } catch (const platform::Abort&) {
-        remarcarMDFeSelecionados(*selecao);
-        throw;
-    }
-    if (remarcar)
-        remarcarMDFeSelecionados(*selecao);
-}
-
 void PaginaMDFe::resolver()
 {
     IMolduraManager& g = moldura();
