@@ -1,9 +1,12 @@
 #include "edoc_server/U_eDoc.h"
 
+#include "edoc_core/certificado_manager.h"
+#include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/modos_emissao.h"
 #include "edoc_core/status_servidor.h"
+#include "edoc_core/tx2_grupos_nfe.h"
 #include "edoc_frame/pagina_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_mdfe.h"
 #include "platform/core/error.h"
@@ -290,4 +293,42 @@ void TF_eDoc::alterarModoEmissaoFacade()
                                     return forma.descricao;
                                 },
                                 [this](bool habilitar) { HabilitarControleContingenciaEPEC(habilitar); }});
+}
+
+// --- shared checks and lookups ------------------------------------------------------------------
+
+QString TF_eDoc::retornaNumeracaoAutomatica(const QString& tipo)
+{
+    return ::buscarNumeracaoAutomatica(clienteManager(), tipo);
+}
+
+void TF_eDoc::validarSeriePessoaFisica(int serie, bool emitentePessoaFisica)
+{
+    validarSerieEmitentePessoaFisica(serie, emitentePessoaFisica);
+}
+
+double TF_eDoc::buscarDocumentoEmitidoForaSistema(double id_cte)
+{
+    return verificarDocumentoForaSistema(id_cte);
+}
+
+QString TF_eDoc::retornaImpressoraEdoc() const
+{
+    return impressora();
+}
+
+QString TF_eDoc::extrairXmlProc(const QString& texto) const
+{
+    const bool cte = paginaAtiva(TipoPagina::CTe) || paginaAtiva(TipoPagina::Viagem);
+    return ::extrairXmlProc(texto, cte ? QStringLiteral("</cteProc>") : QStringLiteral("</nfeProc>"));
+}
+
+void TF_eDoc::atualizarControleICMSSTRetido(const QString& sequencial_nota_saida)
+{
+    restaurarControleICMSSTRetido(sequencial_nota_saida);
+}
+
+void TF_eDoc::excluirControleICMSSTRetido(double sequencial_nota_saida)
+{
+    ::excluirControleICMSSTRetido(sequencial_nota_saida);
 }

@@ -59,6 +59,20 @@ public:
     void atualizarStatusFacade() override;
     void alterarModoEmissaoFacade() override;
 
+    // The manager's shared checks and lookups, handed over to the routines both managers use.
+    // The server's "NumeroAutomatico" for "NFE", "CTE", "MDFE" or "NFCE" (an error reply raises).
+    QString retornaNumeracaoAutomatica(const QString& tipo);
+    // Series 920 to 969 only, for an issuer who is a natural person.
+    void validarSeriePessoaFisica(int serie, bool emitentePessoaFisica);
+    double buscarDocumentoEmitidoForaSistema(double id_cte);
+    // The printer chosen on the manager; empty: the server's default.
+    QString retornaImpressoraEdoc() const;
+    // The authorised XML of a consult reply, cut after "</cteProc>" on the CT-e and trip pages and
+    // after "</nfeProc>" on the others.
+    QString extrairXmlProc(const QString& texto) const;
+    void atualizarControleICMSSTRetido(const QString& sequencial_nota_saida);
+    void excluirControleICMSSTRetido(double sequencial_nota_saida);
+
 protected:
     void prepararPainelPagina(edoc::TipoPagina tipo) override;
     void verificarControleProcesso(edoc::BotaoManager botao) override;

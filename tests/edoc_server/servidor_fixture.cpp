@@ -32,8 +32,7 @@ ServidorTest::ServidorTest()
     edoc::registrarGerenciadorServidorEdoc();
     IImplementsEdoc* interface = nullptr;
     criarGerenciadorEdoc(2, interface, 2);
-    m_gerenciador = dynamic_cast<TF_eDoc*>(interface);
-    EXPECT_NE(m_gerenciador, nullptr);
+    EXPECT_EQ(dynamic_cast<TF_eDoc*>(interface), F_eDoc.data());
     // The status button is not locked by an earlier refresh of the test's own.
     gerenciador().TimerAtualizaStatus->setInterval(3600000);
 }
@@ -99,7 +98,7 @@ QStringList ServidorTest::mensagens() const
 QStringList ServidorTest::linhasLog() const
 {
     QStringList linhas;
-    const QTextDocument* documento = m_gerenciador->RichProgresso->document();
+    const QTextDocument* documento = F_eDoc->RichProgresso->document();
     if (documento->isEmpty())
         return linhas;
     for (QTextBlock bloco = documento->begin(); bloco.isValid(); bloco = bloco.next()) {

@@ -28,7 +28,8 @@ protected:
     ~ServidorTest() override;
 
     standin::ManagerEdocStandin& servidor() { return servicos.managerEdoc(); }
-    TF_eDoc& gerenciador() { return *m_gerenciador; }
+    // The manager the factory made last (the manifest list asks it for a new one).
+    TF_eDoc& gerenciador() { return *F_eDoc; }
     edoc::PaginaMDFeServidor& pagina() { return *gerenciador().paginaMDFe(); }
 
     // Hands `ids` over in key list 16, as the manifest list does, and opens the MDF-e page; `passo`
@@ -53,7 +54,4 @@ protected:
     ui::ScriptedDialogs dialogs;
     ui::ScriptedModals modals;
     QStringList erros;
-
-private:
-    TF_eDoc* m_gerenciador = nullptr;
 };
