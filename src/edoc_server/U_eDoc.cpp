@@ -9,12 +9,15 @@
 #include "edoc_core/tx2_grupos_nfe.h"
 #include "edoc_frame/pagina_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_mdfe.h"
+#include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QTimer>
 
 QPointer<TF_eDoc> F_eDoc;
@@ -25,6 +28,8 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     : edoc::MolduraEdoc(QStringLiteral("F_eDoc"), std::move(servicos_), parent)
 {
     definirPagina(TipoPagina::MDFe, new edoc::PaginaMDFeServidor(*this, *this, TabSheetMDFe));
+    definirPagina(TipoPagina::NFe, new edoc::PaginaNotasServidor(*this, TipoPagina::NFe, TabSheetNFe));
+    definirPagina(TipoPagina::Romaneio, new edoc::PaginaNotasServidor(*this, TipoPagina::Romaneio, TabSheetRomaneio));
     registrarGerenciadorServidor(this);
 }
 
@@ -73,6 +78,17 @@ bool TF_eDoc::paginaNFeVisivel() const
 bool TF_eDoc::paginaNFSeVisivel() const
 {
     return abaVisivel(TipoPagina::NFSe);
+}
+
+void TF_eDoc::gerenciarRomaneio()
+{
+    const auto fim = qScopeGuard([this] {
+        LimpaClausulaIn(14);
+        for (TipoPagina tipo : {TipoPagina::Romaneio, TipoPagina::MDFe, TipoPagina::Viagem})
+            if (db::DataSet* lista = pagina(tipo).queryPrincipal())
+                lista->close();
+    });
+    MolduraEdoc::gerenciarRomaneio();
 }
 
 // --- the cancellation dialog's data -------------------------------------------------------------

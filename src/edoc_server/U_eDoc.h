@@ -46,6 +46,9 @@ public:
     void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
                            int sequencial_pedido_destino, bool cancelamento_nota) override;
 
+    // The romaneio's entry point: key list 14 is emptied and the lists closed whatever happened.
+    void gerenciarRomaneio() override;
+
     // The server's login for the company of the listed documents: its own CNPJ (a null `cnpj`) or
     // the given one. A missing setting is shown in a message box; the form still opens.
     void configurarConexaoManager(const QVariant& cnpj);

@@ -1,0 +1,216 @@
+#include "edoc_server/edoc_servidor_pagina_notas.h"
+
+#include "frame/U_MERVA.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/message_dialogs.h"
+
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace edoc {
+
+namespace {
+
+const QString kIdNota = QStringLiteral("ID_NOTA_FISCAL");
+
+// The columns both lists show; `selecao` is the tick a row starts with.
+QString colunasNotas(const char* tag, const char* selecao)
+{
+    return QStringLiteral("SELECT /*PRG#%1*/ %2 SEL,\n"
+                          "       N.ID_NOTA_FISCAL, N.SERIE, 'NFE' ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO,\n"
+                          "       SUBSTR(MERVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
+                          "       N.NOME_DEST, N.VALOR_TOTAL, N.PESO_BRUTO, N.CHAVE_ACESSO, N.CODIGO_EMPRESA,\n"
+                          "       N.FORMA_EMISSAO, N.ID_ENTIDADE_DEST, N.SEQUENCIAL_NOTA")
+        .arg(QLatin1String(tag), QLatin1String(selecao));
+}
+
+QString sqlNota()
+{
+    return colunasNotas("5300", "1") + QStringLiteral(", 'Não' REENTREGA\n"
+                                                      "  FROM MERVA_NFE.NOTA_FISCAL N\n"
+                                                      " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+}
+
+QString sqlRomaneio()
+{
+    return colunasNotas("5301", "DECODE(N.SITUACAO, 'P', 1, 'D', 1, 0)") +
+           QStringLiteral(",\n"
+                          "       S.SEQUENCIAL_ROMANEIO,\n"
+                          "       DECODE(NVL(P.REENTREGA, 0), 1, 'Sim', 'Não') REENTREGA\n"
+                          "  FROM MERVA_MAT.NOTA_SAIDA S\n"
+                          "  JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL\n"
+                          "  LEFT JOIN MERVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO\n"
+                          " WHERE S.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = 14)\n"
+                          " ORDER BY S.SEQUENCIAL_ROMANEIO, N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
+}
+
+QString sqlSelecionadas()
+{
+    return colunasNotas("5302", "1") + QStringLiteral("\n"
+                                                      "  FROM MERVA_NFE.NOTA_FISCAL N\n"
+                                                      " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM "
+                                                      "MERVA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+                                                      " ORDER BY N.DATA_EMISSAO, N.SERIE, N.NUMERO_DOCUMENTO");
+}
+
+} // namespace
+
+PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina tipo, QWidget* aba)
+    : PaginaEdoc(moldura, tipo, aba), Q_Lista(new db::Query(this)), DS_Lista(new ui::DataSource(this)),
+      grid(new ui::DBGrid(aba)), Q_NFeSelecionada(new db::Query(this))
+{
+    const bool lista = tipo == TipoPagina::Romaneio;
+    Q_Lista->setObjectName(lista ? QStringLiteral("Q_Romaneio") : QStringLiteral("Q_NFe"));
+    Q_Lista->setSqlText(lista ? sqlRomaneio() : sqlNota());
+    Q_Lista->setCachedUpdates(true);
+    Q_Lista->afterOpen = [](db::DataSet& d) {
+        d.fieldByName(QStringLiteral("VALOR_TOTAL")).setDisplayFormat(QStringLiteral("#,0.00"));
+        d.fieldByName(QStringLiteral("PESO_BRUTO")).setDisplayFormat(QStringLiteral("#,0.000"));
+    };
+    Q_NFeSelecionada->setObjectName(QStringLiteral("Q_NFeSelecionada"));
+    Q_NFeSelecionada->setSqlText(sqlSelecionadas());
+    DS_Lista->setDataSet(Q_Lista);
+    grid->setObjectName(lista ? QStringLiteral("DBTVRomaneio") : QStringLiteral("cxGridNFe"));
+    grid->setDataSource(DS_Lista);
+    using Coluna = ui::DataSetModel::ColumnDef;
+    QList<Coluna> colunas;
+    const std::pair<const char*, const char*> campos[] = {
+        {"SEL", "✓"},          {"SERIE", "Série"},        {"ESPECIE", "Esp"},     {"NUMERO_DOCUMENTO", "Documento"},
+        {"ID_NOTA_FISCAL", "ID"}, {"SITUACAO_NOTA", "Situação"}, {"NOME_DEST", "Destinatário"},
+        {"VALOR_TOTAL", "Valor Total"}, {"PESO_BRUTO", "Peso Bruto"}, {"REENTREGA", "Reentrega"},
+        {"CHAVE_ACESSO", "Chave Acesso"},
+    };
+    for (const auto& [campo, titulo] : campos) {
+        Coluna c;
+        c.name = grid->objectName() + QLatin1String(campo);
+        c.fieldName = QLatin1String(campo);
+        c.title = QString::fromUtf8(titulo);
+        c.tick = c.fieldName == QLatin1String("SEL");
+        colunas << c;
+    }
+    grid->setColumns(colunas);
+    static_cast<QVBoxLayout*>(aba->layout())->addWidget(grid, 1);
+}
+
+PaginaNotasServidor::~PaginaNotasServidor() = default;
+
+bool PaginaNotasServidor::abrir(int id)
+{
+    moldura().exibirBotao(BotaoManager::Selecao, romaneio());
+    Q_Lista->close();
+    if (!romaneio())
+        Q_Lista->paramByName(kIdNota).setAsInteger(id);
+    Q_Lista->open();
+    if (!Q_Lista->isEmpty())
+        return true;
+    ui::warning(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
+    return false;
+}
+
+TNFe PaginaNotasServidor::resultadoNFe() const
+{
+    TNFe nota;
+    if (romaneio() || !Q_Lista->active() || Q_Lista->isEmpty())
+        return nota;
+    // The note as it stands after the form closed.
+    db::Query agora;
+    agora.setSqlText(sqlNota());
+    agora.paramByName(kIdNota).setAsInteger(int(Q_Lista->fieldByName(kIdNota).asInteger()));
+    agora.open();
+    nota.id_nota = int(agora.fieldByName(kIdNota).asInteger());
+    nota.situacao = agora.fieldByName(QStringLiteral("SITUACAO")).asString();
+    nota.descricao_situacao = agora.fieldByName(QStringLiteral("SITUACAO_NOTA")).asString();
+    return nota;
+}
+
+db::DataSet* PaginaNotasServidor::queryPrincipal() const
+{
+    return Q_Lista;
+}
+
+QAbstractItemView* PaginaNotasServidor::grade() const
+{
+    return grid;
+}
+
+db::Query* PaginaNotasServidor::selecionarNFe()
+{
+    LimpaClausulaIn(1);
+    LimpaClausulaIn(10);
+    V_QtdeReentradaSelecionado = 0;
+    if (Q_Lista->active() && !Q_Lista->isEmpty()) {
+        Q_Lista->checkBrowseMode();
+        if (!romaneio()) {
+            InsereClausulaIn(1, Q_Lista->fieldByName(kIdNota).asFloat());
+        } else {
+            const int id = Q_Lista->fieldByName(kIdNota).index();
+            const int sel = Q_Lista->fieldByName(QStringLiteral("SEL")).index();
+            const int reentrega = Q_Lista->fieldByName(QStringLiteral("REENTREGA")).index();
+            for (int linha = 0; linha < grid->dataModel()->rowCount(); ++linha) {
+                if (Q_Lista->rowValueAt(linha, sel).toInt() != 1)
+                    continue;
+                InsereClausulaIn(1, Q_Lista->rowValueAt(linha, id).toDouble());
+                if (Q_Lista->rowValueAt(linha, reentrega).toString() == QLatin1String("Sim"))
+                    ++V_QtdeReentradaSelecionado;
+            }
+        }
+    }
+    Q_NFeSelecionada->close();
+    Q_NFeSelecionada->open();
+    return Q_NFeSelecionada;
+}
+
+void PaginaNotasServidor::marcar(const std::function<int(int atual)>& valor, bool reabrir)
+{
+    if (!romaneio() || !Q_Lista->active())
+        return;
+    if (reabrir) {
+        Q_Lista->close();
+        Q_Lista->open();
+    }
+    QList<int> ids;
+    const int coluna = Q_Lista->fieldByName(kIdNota).index();
+    for (int linha = 0; linha < grid->dataModel()->rowCount(); ++linha)
+        ids << Q_Lista->rowValueAt(linha, coluna).toInt();
+    Q_Lista->disableControls();
+    const auto libera = qScopeGuard([this] { Q_Lista->enableControls(); });
+    db::Field& sel = Q_Lista->fieldByName(QStringLiteral("SEL"));
+    for (const int id : ids) {
+        // Rows are told apart by the note's id.
+        if (!Q_Lista->locate(kIdNota, id))
+            continue;
+        Q_Lista->edit();
+        sel.setAsInteger(valor(int(sel.asInteger())));
+        Q_Lista->post();
+    }
+}
+
+void PaginaNotasServidor::selecionarTodos()
+{
+    if (!romaneio() || !Q_Lista->active())
+        return;
+    if (grid->dataModel()->rowCount() > 50 &&
+        ui::confirmation(QStringLiteral("Deseja selecionar apenas as 50 primeiras NFe´s ?"),
+                         ui::Buttons(ui::Button::Yes) | ui::Button::No, QStringLiteral("Atenção")) == ui::Button::Yes) {
+        marcar([](int) { return 0; }, true);
+        int marcadas = 0;
+        marcar([&marcadas](int) { return marcadas++ < 50 ? 1 : 0; }, false);
+        return;
+    }
+    marcar([](int) { return 1; }, true);
+}
+
+void PaginaNotasServidor::desmarcarTodos()
+{
+    marcar([](int) { return 0; }, true);
+}
+
+void PaginaNotasServidor::inverterSelecao()
+{
+    marcar([](int atual) { return atual == 1 ? 0 : 1; }, false);
+}
+
+} // namespace edoc

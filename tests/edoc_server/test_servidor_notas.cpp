@@ -1,0 +1,66 @@
+// The server-mode manager's note pages: the romaneio's notes handed over in key list 14 and the
+// single note of gerenciarNFe, their ticks and the selection they make.
+#include "servidor_fixture.h"
+
+#include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "frame/U_MERVA.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+
+#include <QPushButton>
+
+namespace {
+
+QList<int> ids(db::DataSet& dados, const char* campo = "ID_NOTA_FISCAL")
+{
+    QList<int> lista;
+    for (dados.first(); !dados.eof(); dados.next())
+        lista << int(dados.fieldByName(QLatin1String(campo)).asInteger());
+    return lista;
+}
+
+} // namespace
+
+TEST_F(ServidorTest, ORomaneioListaSuasNotasEMarcaAsQueAindaVaoSerEnviadas)
+{
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    modals.answer([&](QDialog&) {
+        auto& romaneio = dynamic_cast<edoc::PaginaNotasServidor&>(gerenciador().pagina(edoc::TipoPagina::Romaneio));
+        EXPECT_EQ(ids(*romaneio.Q_Lista), (QList<int>{821, 822, 823}));
+        db::Query* selecao = romaneio.selecionarNFe();
+        EXPECT_EQ(ids(*selecao), (QList<int>{822, 823}));
+        EXPECT_EQ(romaneio.V_QtdeReentradaSelecionado, 1);
+        gerenciador().b_InverterSelecao->click();
+        EXPECT_EQ(ids(*romaneio.selecionarNFe()), QList<int>{821});
+        EXPECT_EQ(romaneio.V_QtdeReentradaSelecionado, 0);
+        // The notes' send is another page's work: said, nothing sent.
+        gerenciador().btnEnvia->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_EQ(erros, QStringList{QStringLiteral("A operação \"Envia\" ainda não está disponível na página Romaneio do "
+                                                "Gerenciador e-Doc.")});
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE = 14")).toInt(), 0);
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/envia")).isEmpty());
+}
+
+TEST_F(ServidorTest, ANotaDeGerenciarNFeVoltaComoEstaAoFecharOGerenciador)
+{
+    modals.answer([&](QDialog&) {
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 822"));
+        return int(QDialog::Accepted);
+    });
+    const TNFe nota = gerenciador().gerenciarNFe(822);
+    EXPECT_EQ(nota.id_nota, 822);
+    EXPECT_EQ(nota.situacao, QStringLiteral("P"));
+    EXPECT_FALSE(nota.descricao_situacao.isEmpty());
+
+    // A note that is not there: the warning only, and an empty result.
+    dialogs.answer(ui::Button::Ok);
+    const TNFe nenhuma = gerenciador().gerenciarNFe(99999);
+    EXPECT_EQ(nenhuma.id_nota, 0);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum documento eletrônico (Próprio) a ser gerenciado")});
+    EXPECT_EQ(modals.pending(), 0);
+}
