@@ -122,6 +122,14 @@ HostOptions parseOptions(const QStringList& arguments)
                         "monitoramento do layout R e rastreabilidade), mostrando o log, em vez de abrir a lista de "
                         "manifestos."),
          QStringLiteral("romaneio")},
+        {QStringLiteral("edoc"),
+         QStringLiteral("Abre o Gerenciador e-Doc da empresa na página romaneio, nfe ou ordem-compra, com os "
+                        "documentos de --edoc-ids, como as telas de faturamento do ERP, em vez de abrir a lista "
+                        "de manifestos."),
+         QStringLiteral("página")},
+        {QStringLiteral("edoc-ids"),
+         QStringLiteral("Com --edoc: os romaneios, a nota ou a ordem de compra, separados por vírgula."),
+         QStringLiteral("ids")},
         {QStringLiteral("endorse"),
          QStringLiteral("Averba o CT-e (seu id) na seguradora, ou o cancelamento quando cancelado, mostrando o "
                         "retorno, em vez de abrir a lista de manifestos."),
@@ -188,6 +196,10 @@ HostOptions parseOptions(const QStringList& arguments)
         options.titulosReceber = listOption(parser, QStringLiteral("titulos-receber"), QStringLiteral("títulos"));
     if (parser.isSet(QStringLiteral("hand-off")))
         options.handOffRomaneio = integerOption(parser, QStringLiteral("hand-off"));
+    if (parser.isSet(QStringLiteral("edoc"))) {
+        options.edocPagina = parser.value(QStringLiteral("edoc")).trimmed();
+        options.edocIds = listOption(parser, QStringLiteral("edoc-ids"), QStringLiteral("documentos"));
+    }
     if (parser.isSet(QStringLiteral("endorse")))
         options.endorseCte = integerOption(parser, QStringLiteral("endorse"));
     return options;

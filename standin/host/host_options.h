@@ -38,6 +38,10 @@ struct HostOptions
     std::optional<qint64> handOffRomaneio;
     // A CT-e (its id) endorsed with its insurer, in place of opening the workspace.
     std::optional<qint64> endorseCte;
+    // The invoicing screens' hand-over: the manager's page ("romaneio", "nfe", "ordem-compra") and
+    // the documents' ids.
+    QString edocPagina;
+    QList<qint64> edocIds;
     // Set for -h or --help: the text to print; nothing else is to be done.
     QString helpText;
 };
