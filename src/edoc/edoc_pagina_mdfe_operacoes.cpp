@@ -54,20 +54,6 @@ QString escolherPasta(QWidget* dono)
     return dialogo.selectedFiles().first();
 }
 
-// A failure of `acao` is logged in red (after `linhaAntes`, when given); a silent abort goes on.
-void registrarFalha(IExibirLog& g, const std::function<void()>& acao, const QString& linhaAntes = QString())
-{
-    try {
-        acao();
-    } catch (const platform::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (!linhaAntes.isNull())
-            g.exibirLog(linhaAntes, cor::falha());
-        g.exibirLog(platform::messageOf(e), cor::falha());
-    }
-}
-
 } // namespace
 
 void PaginaMDFe::resolver()

@@ -91,17 +91,12 @@ TRetornoManager CicloMDFeServidor::enviarLoteMDFe(db::DataSet& selecao, const QL
     m_log.exibirLog(QStringLiteral("Montando lote de envio MDFe..."));
     const qint64 lote = GeraSequencial(QStringLiteral("merva_fis.sq_mdfe_numero_lote"));
 
-    QList<int> ordem = ordemExibicao;
-    if (ordem.isEmpty())
-        for (selecao.first(); !selecao.eof(); selecao.next())
-            ordem.append(int(selecao.fieldByName(QStringLiteral("ID_MDFE")).asInteger()));
-
     QStringList texto{QStringLiteral("Formato=tx2")};
     QHash<QString, QPair<int, QString>> porChave; // the key each manifest is sent under
     QList<int> reservados;
     QString ultimoNumero;
     try {
-        for (const int id : ordem) {
+        for (const int id : ordemEnvioMDFe(selecao, ordemExibicao)) {
             if (!selecao.locate(QStringLiteral("ID_MDFE"), id))
                 continue;
             const QString numero = selecao.fieldByName(QStringLiteral("NUMERO_MDFE")).asString();

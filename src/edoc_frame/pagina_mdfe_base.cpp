@@ -97,10 +97,7 @@ void PaginaMDFeBase::carregarModosMDFe()
     modo.setTag(0);
 }
 
-namespace {
-
-// A failure of `acao` is logged in red (after `linhaAntes`, when given); a silent abort goes on.
-void registrarFalhaSelecao(IExibirLog& g, const std::function<void()>& acao, const QString& linhaAntes)
+void PaginaMDFeBase::registrarFalha(IExibirLog& g, const std::function<void()>& acao, const QString& linhaAntes)
 {
     try {
         acao();
@@ -113,14 +110,12 @@ void registrarFalhaSelecao(IExibirLog& g, const std::function<void()>& acao, con
     }
 }
 
-} // namespace
-
 void PaginaMDFeBase::executarNaSelecao(const std::function<bool(db::Query& selecao)>& operacao, bool linhaVazia)
 {
     db::Query* selecao = selecionarMDFe();
     bool remarcar = true;
     try {
-        registrarFalhaSelecao(moldura(), [&] { remarcar = operacao(*selecao); },
+        registrarFalha(moldura(), [&] { remarcar = operacao(*selecao); },
                               linhaVazia ? QStringLiteral("") : QString());
     } catch (const platform::Abort&) {
         remarcarMDFeSelecionados(*selecao);

@@ -93,6 +93,9 @@ protected:
     // (it answers true) or failed; a failure is logged in red, after an empty red line with
     // `linhaVazia`. A silent abort goes on after the re-tick.
     void executarNaSelecao(const std::function<bool(db::Query& selecao)>& operacao, bool linhaVazia);
+    // Runs `acao`; a failure is logged in red (after `linhaAntes`, when given), a silent abort goes on.
+    static void registrarFalha(IExibirLog& log, const std::function<void()>& acao,
+                               const QString& linhaAntes = QString());
 
 private:
     void criaControles(QWidget* aba);

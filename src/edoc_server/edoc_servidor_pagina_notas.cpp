@@ -1,6 +1,8 @@
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 
+#include "edoc_core/email_documento_servidor.h"
 #include "frame/U_MERVA.h"
+#include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -161,6 +163,45 @@ db::Query* PaginaNotasServidor::selecionarNFe()
     Q_NFeSelecionada->close();
     Q_NFeSelecionada->open();
     return Q_NFeSelecionada;
+}
+
+void PaginaNotasServidor::reenviarEmail()
+{
+    IMolduraManager& m = moldura();
+    db::Query& selecao = *selecionarNFe();
+    QStringList fora;
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        const QString situacao = selecao.fieldByName(QStringLiteral("SITUACAO")).asString();
+        if (!situacao.startsWith(QLatin1Char('A')) && !situacao.startsWith(QLatin1Char('C')))
+            fora << selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
+    }
+    if (!fora.isEmpty()) {
+        ui::warning(QStringLiteral("Para a(s) nota(s) ") + fora.join(QLatin1Char(',')) +
+                    QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail "
+                                   "de notas fiscais Autorizadas ou Canceladas! "));
+        throw platform::Abort();
+    }
+    if (selecao.isEmpty()) {
+        ui::warning(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
+        throw platform::Abort();
+    }
+    if (ui::confirmation(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?")) == ui::Button::Yes) {
+        m.limparLog();
+        for (selecao.first(); !selecao.eof(); selecao.next()) {
+            DocumentoEmail documento;
+            documento.chave = selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString();
+            documento.numero = selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
+            documento.nome = selecao.fieldByName(QStringLiteral("NOME_DEST")).asString();
+            documento.entidade = selecao.fieldByName(QStringLiteral("ID_ENTIDADE_DEST")).asFloat();
+            enviarEmailDocumento(TipoEmailDocumento::NFe, m.clienteManager(), m, documento);
+        }
+    }
+    // The slips' e-mail is asked whatever the first answer was.
+    if (m.parametros().active() &&
+        m.parametros().fieldByName(QStringLiteral("ENVIAR_EMAIL_BOLETO")).asInteger() == 1 &&
+        ui::confirmation(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?")) ==
+            ui::Button::Yes)
+        naoDisponivel(QStringLiteral("E-mail dos boletos"));
 }
 
 void PaginaNotasServidor::marcar(const std::function<int(int atual)>& valor, bool reabrir)

@@ -41,6 +41,10 @@ public:
     // page, in the grid's order) and returns the selection, open.
     db::Query* selecionarNFe();
 
+    // "Reenvia Email": the notes of the selection, authorised or cancelled, mailed again through the
+    // server, each to its recipient's 'FA' addresses.
+    void reenviarEmail() override;
+
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;

@@ -64,3 +64,49 @@ TEST_F(ServidorTest, ANotaDeGerenciarNFeVoltaComoEstaAoFecharOGerenciador)
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum documento eletrônico (Próprio) a ser gerenciado")});
     EXPECT_EQ(modals.pending(), 0);
 }
+
+TEST_F(ServidorTest, OReenvioDeEmailDaNotaVaiUmaVezParaCadaEnderecoDoDestinatario)
+{
+    // Note 821 (authorised) to a recipient with two 'FA' addresses (and one of another kind left out).
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = 533 WHERE ID_NOTA_FISCAL = 821"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, EMAIL, TIPO_MAIL) "
+                        "VALUES (9901, 533, 'fiscal@graospaulista.com.br', 'FA')"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, EMAIL, TIPO_MAIL) "
+                        "VALUES (9902, 533, 'compras@graospaulista.com.br', 'CO')"));
+    const QString chave = valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 821"))
+                              .toString();
+    standin::DocumentoManager d;
+    d.tipo = QStringLiteral("nfe");
+    d.chave = chave;
+    d.handle = QStringLiteral("81");
+    d.cnpj = kCnpj;
+    d.situacao = QStringLiteral("AUTORIZADA");
+    servidor().adicionarDocumento(d);
+    modals.answer([&](QDialog&) {
+        dialogs.answer(ui::Button::Yes);
+        gerenciador().btnReenvia->click();
+        EXPECT_EQ(linhasLog().filter(QStringLiteral("#008000|")).size(), 2)
+            << linhasLog().join(QLatin1Char('\n')).toStdString();
+        // A note in typing is not mailed.
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 821"));
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().btnReenvia->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarNFe(821);
+    QStringList destinos;
+    for (const standin::EventoManager& e : servidor().eventos())
+        if (e.operacao == QLatin1String("email")) {
+            EXPECT_EQ(e.chave, chave);
+            for (const auto& campo : e.campos)
+                if (campo.first == QLatin1String("EmailDestinatario"))
+                    destinos << campo.second;
+        }
+    EXPECT_EQ(destinos, (QStringList{QStringLiteral("nfe@graospaulista.com.br"),
+                                     QStringLiteral("fiscal@graospaulista.com.br")}));
+    EXPECT_EQ(mensagens(),
+              (QStringList{QStringLiteral("confirmação: Deseja reenviar o email da nota Fiscal eletrônica?"),
+                           QStringLiteral("aviso: Para a(s) nota(s) 2101 selecionada(s) não é permitido envio de "
+                                          "email! Somente é permitido enviar e-mail de notas fiscais Autorizadas ou "
+                                          "Canceladas! ")}));
+}
