@@ -141,3 +141,31 @@ TEST_F(ServidorTest, OVencimentoDoCertificadoAvisaDentroDaJanela)
     }
     EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(ServidorTest, AContingenciaEscolhidaNoMDFeMudaOModoDoServidorEPedeOMotivo)
+{
+    const auto escolheContingencia = [&] {
+        TF_eDoc& g = gerenciador();
+        ASSERT_EQ(g.comboModo->count(), 2);
+        g.comboModo->setCurrentIndex(1);
+        ui::runGuarded([&] { g.comboModoCloseUp(); });
+    };
+    // Company 2 does not allow the contingency: refused, nothing asked of the server.
+    dialogs.answer(ui::Button::Ok);
+    abreMDFe({kManifesto}, escolheContingencia);
+    EXPECT_EQ(servidor().config(QStringLiteral("mdfe")).modo, QStringLiteral("Normal"));
+
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET PERMITE_CONTIGENCIA_FSDA = 1 WHERE CODIGO_EMPRESA = 2"));
+    dialogs.answer(ui::Button::Yes);
+    dialogs.answer(ui::Button::Ok);
+    abreMDFe({kManifesto}, [&] {
+        escolheContingencia();
+        EXPECT_FALSE(gerenciador().GroupBoxMotivoContingencia->isHidden());
+    });
+    EXPECT_EQ(servidor().config(QStringLiteral("mdfe")).modo, QStringLiteral("CONTINGENCIA"));
+    EXPECT_EQ(mensagens(),
+              (QStringList{QStringLiteral("aviso: O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."),
+                           QStringLiteral("confirmação: Deseja realmente mudar o Modo de Transmissão?"),
+                           QStringLiteral("informação: Modo de Emissão alterado com sucesso para Contingência \rInforme "
+                                          "o Motivo da Contingência.")}));
+}
