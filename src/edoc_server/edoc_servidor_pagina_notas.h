@@ -45,6 +45,14 @@ public:
     // server, each to its recipient's 'FA' addresses.
     void reenviarEmail() override;
 
+    // "Cancela": the selection's checks and the question; the cancellation at the server is the
+    // NF-e cycle's and says it is not available yet.
+    void cancelar() override;
+    // The notes of the selection that may be cancelled: a note with a return occurrence is
+    // announced and left out; a note not authorised, an empty selection or a SCAN note outside the
+    // SCAN mode end the action after their warning.
+    QList<int> verificaSelecaoCancelamento(db::Query& selecao);
+
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;

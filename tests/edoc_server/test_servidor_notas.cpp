@@ -110,3 +110,56 @@ TEST_F(ServidorTest, OReenvioDeEmailDaNotaVaiUmaVezParaCadaEnderecoDoDestinatari
                                           "email! Somente é permitido enviar e-mail de notas fiscais Autorizadas ou "
                                           "Canceladas! ")}));
 }
+
+TEST_F(ServidorTest, OCancelamentoDoRomaneioVerificaASelecaoAntesDePerguntar)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, "
+                        "SEQUENCIAL_PEDIDO, QUANTIDADE) VALUES (9901, 8822, 1)"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 822"));
+    struct Caso
+    {
+        QList<int> marcadas;
+        QStringList mensagens;
+        QList<ui::Button> respostas;
+    };
+    const QList<Caso> casos{
+        {{821, 823},
+         {QStringLiteral("aviso: Não é permitido o cancelamento da(s) nota(s) 2103 pois somente é permitido o "
+                         "cancelamento de notas fiscais Autorizadas! ")},
+         {ui::Button::Ok}},
+        // A note with a return occurrence is announced and left out: nothing is left to cancel.
+        {{822},
+         {QStringLiteral("informação: Nota fiscal [00002102] \rcontem Ocorrencia de Devolução não podendo ser "
+                         "cancelada!"),
+          QStringLiteral("aviso: Atenção! Selecione uma nota para prosseguir! ")},
+         {ui::Button::Ok, ui::Button::Ok}},
+        {{821, 822},
+         {QStringLiteral("informação: Nota fiscal [00002102] \rcontem Ocorrencia de Devolução não podendo ser "
+                         "cancelada!"),
+          QStringLiteral("confirmação: Deseja realmente Cancelar esta(s) NFe(s)?")},
+         {ui::Button::Ok, ui::Button::No}},
+    };
+    for (const Caso& caso : casos) {
+        const qsizetype antes = mensagens().size();
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 821);
+        modals.answer([&](QDialog&) {
+            auto& romaneio = dynamic_cast<edoc::PaginaNotasServidor&>(gerenciador().pagina(edoc::TipoPagina::Romaneio));
+            db::Query& lista = *romaneio.Q_Lista;
+            for (lista.first(); !lista.eof(); lista.next()) {
+                lista.edit();
+                lista.fieldByName(QStringLiteral("SEL"))
+                    .setAsInteger(caso.marcadas.contains(int(lista.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asInteger())));
+                lista.post();
+            }
+            for (const ui::Button resposta : caso.respostas)
+                dialogs.answer(resposta);
+            gerenciador().btnCancela->click();
+            return int(QDialog::Accepted);
+        });
+        gerenciador().gerenciarRomaneio();
+        EXPECT_EQ(mensagens().mid(antes), caso.mensagens);
+    }
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/cancela")).isEmpty());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
