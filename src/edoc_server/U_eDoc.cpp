@@ -95,7 +95,9 @@ void TF_eDoc::gerenciarRomaneio()
 
 db::Query* TF_eDoc::Q_NFeSelecionada() const
 {
-    return m_selecaoNFe;
+    // The notes' selection of the page on display (none on the pages of other documents).
+    const auto* notas = qobject_cast<const edoc::PaginaNotasServidor*>(&paginaAtiva());
+    return notas ? notas->Q_NFeSelecionada : nullptr;
 }
 
 db::DataSet* TF_eDoc::Q_ParametrosVendas() const

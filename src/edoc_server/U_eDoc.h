@@ -80,9 +80,6 @@ protected:
     void prepararPainelPagina(edoc::TipoPagina tipo) override;
     void verificarControleProcesso(edoc::BotaoManager botao) override;
     void consultarModoOperacaoServidor() override { carregarModoAtual(); }
-
-private:
-    db::Query* m_selecaoNFe = nullptr;
 };
 
 // The server-mode manager on screen or about to be; null when none exists.

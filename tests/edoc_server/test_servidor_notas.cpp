@@ -31,6 +31,10 @@ TEST_F(ServidorTest, ORomaneioListaSuasNotasEMarcaAsQueAindaVaoSerEnviadas)
         db::Query* selecao = romaneio.selecionarNFe();
         EXPECT_EQ(ids(*selecao), (QList<int>{822, 823}));
         EXPECT_EQ(romaneio.V_QtdeReentradaSelecionado, 1);
+        // What the cancellation dialog reads of the manager.
+        const IGerenciadorCancelamento& dialogo = gerenciador();
+        EXPECT_EQ(dialogo.Q_NFeSelecionada(), romaneio.Q_NFeSelecionada);
+        EXPECT_TRUE(dialogo.TabSheetRomaneioVisivel());
         gerenciador().b_InverterSelecao->click();
         EXPECT_EQ(ids(*romaneio.selecionarNFe()), QList<int>{821});
         EXPECT_EQ(romaneio.V_QtdeReentradaSelecionado, 0);
