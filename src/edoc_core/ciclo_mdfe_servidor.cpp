@@ -69,7 +69,7 @@ void CicloMDFeServidor::gravarTX2MDFe(const TMDFe& mdfe)
     ::gravarTX2MDFe(mdfe);
 }
 
-void CicloMDFeServidor::reenviarDigitacao(const QList<int>& reservados)
+void CicloMDFeServidor::devolverReservados(const QList<int>& reservados)
 {
     for (const int id : reservados) {
         try {
@@ -121,7 +121,7 @@ TRetornoManager CicloMDFeServidor::enviarLoteMDFe(db::DataSet& selecao, const QL
         }
     } catch (...) {
         // Nothing was sent: the manifests claimed for this lot are in typing again.
-        reenviarDigitacao(reservados);
+        devolverReservados(reservados);
         throw;
     }
     if (reservados.isEmpty())

@@ -67,7 +67,7 @@ public:
     TRetornoManager resolverMDFe(int id, const QString& chave, const QString& numero);
 
 private:
-    void reenviarDigitacao(const QList<int>& reservados);
+    void devolverReservados(const QList<int>& reservados);
 
     ClienteManagerEdoc& m_cliente;
     IExibirLog& m_log;

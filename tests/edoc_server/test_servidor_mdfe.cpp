@@ -171,3 +171,16 @@ TEST_F(ServidorTest, OResolveAplicaOQueOServidorDizDeCadaManifesto)
         << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(ServidorTest, UmLoteQueNaoSeMontaDevolveSeusManifestosADigitacaoSemNadaEnviar)
+{
+    // Manifest 11 builds; manifest 12 has lost its key.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 11"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET CHAVE_ACESSO = NULL WHERE ID_MDFE = 12"));
+    abreMDFe({11, kManifesto}, [&] { gerenciador().btnEnvia->click(); });
+    EXPECT_TRUE(linhasLog().contains(QStringLiteral("#ff0000|Atenção! A Chave de acesso não foi gerada corretamente!")))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pedidos(QStringLiteral("mdfe/envia")).isEmpty());
+    EXPECT_EQ(coluna("SITUACAO_MDFE", 11).toString(), QStringLiteral("D"));
+    EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("D"));
+}
