@@ -54,36 +54,7 @@ QString escolherPasta(QWidget* dono)
     return dialogo.selectedFiles().first();
 }
 
-// A failure of `acao` is logged in red (after `linhaAntes`, when given); a silent abort goes on.
-void registrarFalha(IExibirLog& g, const std::function<void()>& acao, const QString& linhaAntes = QString())
-{
-    try {
-        acao();
-    } catch (const platform::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (!linhaAntes.isNull())
-            g.exibirLog(linhaAntes, cor::falha());
-        g.exibirLog(platform::messageOf(e), cor::falha());
-    }
-}
-
 } // namespace
-
-void PaginaMDFe::executarNaSelecao(const std::function<bool(db::Query& selecao)>& operacao, bool linhaVazia)
-{
-    db::Query* selecao = selecionarMDFe();
-    bool remarcar = true;
-    try {
-        registrarFalha(moldura(), [&] { remarcar = operacao(*selecao); },
-                       linhaVazia ? QStringLiteral("") : QString());
-    } catch (const platform::Abort&) {
-        remarcarMDFeSelecionados(*selecao);
-        throw;
-    }
-    if (remarcar)
-        remarcarMDFeSelecionados(*selecao);
-}
 
 void PaginaMDFe::resolver()
 {

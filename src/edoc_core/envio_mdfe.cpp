@@ -75,6 +75,16 @@ QString verificarNotasRomaneioMDFe()
            QStringLiteral("Possui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência.");
 }
 
+QList<int> ordemEnvioMDFe(db::DataSet& selecao, const QList<int>& ordemExibicao)
+{
+    // Rows are told apart by their id: two series may share a number.
+    QList<int> ordem = ordemExibicao;
+    if (ordem.isEmpty())
+        for (selecao.first(); !selecao.eof(); selecao.next())
+            ordem.append(int(selecao.fieldByName(QStringLiteral("ID_MDFE")).asInteger()));
+    return ordem;
+}
+
 LinhaRetornoMDFe linhaRetornoMDFe(const TRetornoManager& retorno)
 {
     const QString inicio = QStringLiteral("MDFe: ") + retorno.numero_documento + QStringLiteral(" : Resultado: ");
@@ -124,14 +134,8 @@ TRetornoManager EnvioMDFe::enviarLoteMDFe(db::DataSet& selecao, const QList<int>
     m_log.exibirLog(QStringLiteral("Montando lote de envio MDFe..."));
     const qint64 lote = GeraSequencial(QStringLiteral("merva_fis.sq_mdfe_numero_lote"));
 
-    // Rows are told apart by their id: two series may share a number.
-    QList<int> ordem = ordemExibicao;
-    if (ordem.isEmpty())
-        for (selecao.first(); !selecao.eof(); selecao.next())
-            ordem.append(int(selecao.fieldByName(QStringLiteral("ID_MDFE")).asInteger()));
-
     TRetornoManager resultado;
-    for (const int id : ordem) {
+    for (const int id : ordemEnvioMDFe(selecao, ordemExibicao)) {
         if (!selecao.locate(QStringLiteral("ID_MDFE"), id))
             continue;
         TMDFe mdfe;

@@ -43,6 +43,10 @@ QString verificarOperacaoMDFe(const QString& operacao, const OpcoesEnvioMDFe& op
 // authorised, cancelled nor in contingency.
 QString verificarNotasRomaneioMDFe();
 
+// The order a lot is sent in: the ids of `ordemExibicao` (the grid's rows), or, when it is empty, the
+// ids of `selecao` (ID_MDFE) in its own order.
+QList<int> ordemEnvioMDFe(db::DataSet& selecao, const QList<int>& ordemExibicao);
+
 // One manifest's result as a log line: green for an authorisation, a cancellation, a closing or a
 // contingency issue; red for a manifest left in process, in typing or denied; black otherwise.
 struct LinhaRetornoMDFe

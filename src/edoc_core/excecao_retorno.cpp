@@ -50,7 +50,7 @@ void validaException(const QString& retorno, const QString& delimitador)
     throw ErroManagerEdoc(primeira, segunda);
 }
 
-StatusServidor lerStatusServidor(const QString& retorno)
+StatusServidor lerStatusServidor(const QString& retorno, int saltoCodigo)
 {
     StatusServidor status;
     QString texto = retorno;
@@ -67,9 +67,9 @@ StatusServidor lerStatusServidor(const QString& retorno)
         status.indiceModo = 2;
     else if (status.modo == QLatin1String("EPEC"))
         status.indiceModo = 3;
-    texto = aposMarca(texto, QStringLiteral("SCAN="), 4);
+    texto = aposMarca(texto, QStringLiteral("SCAN="), saltoCodigo);
     status.situacaoScan = limpo(antesDaMarca(texto, QStringLiteral("NORMAL=")));
-    texto = aposMarca(texto, QStringLiteral("NORMAL="), 4);
+    texto = aposMarca(texto, QStringLiteral("NORMAL="), saltoCodigo);
     status.situacaoSefaz = limpo(antesDaMarca(texto, QStringLiteral("[Estatística]")));
     return status;
 }

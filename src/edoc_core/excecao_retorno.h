@@ -33,7 +33,9 @@ bool validaExceptionSemRetornarExcecao(const QString& retorno);
 // the message the whole rest, so the text is one blank and the reply.
 void validaException(const QString& retorno, const QString& delimitador);
 
-// The fiscal-document server's status text, read as validarStatus reads it.
+// The fiscal-document server's status text, read as validarStatus reads it. `saltoCodigo` characters
+// after "SCAN=" and "NORMAL=" are skipped (the kit-mode manager drops the code and its separator,
+// the server-mode manager shows them: 0).
 struct StatusServidor
 {
     QString ambiente;
@@ -44,7 +46,7 @@ struct StatusServidor
     QString situacaoScan;
     QString situacaoSefaz;
 };
-StatusServidor lerStatusServidor(const QString& retorno);
+StatusServidor lerStatusServidor(const QString& retorno, int saltoCodigo = 4);
 
 // The text after the first delimiter, trimmed (validarModo's line).
 QString textoAposDelimitador(const QString& retorno, const QString& delimitador);

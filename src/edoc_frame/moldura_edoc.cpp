@@ -498,6 +498,7 @@ void MolduraEdoc::definirDocumentoImpresso(const QString& nome)
 void MolduraEdoc::btnEnviaClick()
 {
     controlarDataFaturamentoRomaneio();
+    verificarControleProcesso(BotaoManager::Envia);
     executarOperacao([this] {
         enviarFacade();
         if (abaVisivel(TipoPagina::Romaneio)) {
@@ -510,12 +511,14 @@ void MolduraEdoc::btnEnviaClick()
 void MolduraEdoc::btnResolveClick()
 {
     controlarDataFaturamentoRomaneio();
+    verificarControleProcesso(BotaoManager::Resolve);
     executarOperacao([this] { resolverFacade(); });
 }
 
 void MolduraEdoc::btnCancelaClick()
 {
     controlarDataFaturamentoRomaneio();
+    verificarControleProcesso(BotaoManager::Cancela);
     executarOperacao([this] { cancelarFacade(); });
 }
 

@@ -208,7 +208,9 @@ public:
     void setarFormaEmissaoNFe(int id_nota, int forma_emissao);
     void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
     void HabilitarControleContingenciaEPEC(bool Habilitar);
-    QString validarStatus(const QString& retorno);
+    // The status reply's labels and mode; `saltoCodigo` characters after "SCAN=" and "NORMAL=" are
+    // skipped (lerStatusServidor).
+    QString validarStatus(const QString& retorno, int saltoCodigo = 4);
     void validarModo(const QString& retorno);
     // The page set-up of the company's issue modes: FS-DA offered as a plain entry or greyed.
     void aplicarPermissaoFSDA(bool permite);
@@ -312,6 +314,9 @@ protected:
     // The issue-mode list of the page's kind and the certificate's expiry warning, once the page
     // has listed its documents and before the form shows.
     virtual void prepararPainelPagina(TipoPagina tipo) = 0;
+    // Before the work of "Envia", "Resolve" or "Cancela" (`botao`): a manager that cannot follow
+    // the documents it would send refuses here, with its warning and a silent abort.
+    virtual void verificarControleProcesso(BotaoManager /*botao*/) {}
     // The company of the listed documents; 0 when no page lists any.
     double codigoEmpresaPagina() const;
     int codigoPaisEmpresa() const;

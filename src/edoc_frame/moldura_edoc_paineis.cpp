@@ -138,9 +138,9 @@ void MolduraEdoc::buscarNumeracaoAutomatica(const QString& tipo, QString& valor)
     valor = ::buscarNumeracaoAutomatica(*m_clienteManager, tipo);
 }
 
-QString MolduraEdoc::validarStatus(const QString& retorno)
+QString MolduraEdoc::validarStatus(const QString& retorno, int saltoCodigo)
 {
-    const StatusServidor status = lerStatusServidor(retorno);
+    const StatusServidor status = lerStatusServidor(retorno, saltoCodigo);
     lblAmbiente->setText(status.ambiente);
     if (status.indiceModo >= 0 && status.indiceModo < comboModo->count())
         comboModo->setCurrentIndex(status.indiceModo);

@@ -4,6 +4,7 @@
 #include "billing/registro_pagamentos.h"
 #include "billing/registro_plugboleto.h"
 #include "edoc/edoc_registro.h"
+#include "edoc_server/edoc_servidor_registro.h"
 #include "edoc_frame/avisos_janela.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
@@ -47,15 +48,17 @@ template <typename T> void destroy(QPointer<T>& global)
 
 void LibraryLoad()
 {
-    // The kit-mode document manager is the one this module brings.
-    if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit)) {
-        edoc::ServicosVizinhos vizinhos;
-        vizinhos.monitoramentoViagem = &integracoes::monitoramentoViagemDoModulo();
-        vizinhos.averbacaoSeguro = &integracoes::averbacaoSeguroDoModulo();
-        vizinhos.integracaoMonitoramento = &integracoes::integracaoMonitoramentoDoModulo();
-        vizinhos.integracaoSafeTrace = &integracoes::integracaoSafeTraceDoModulo();
+    // The module brings both document managers: the kit-mode one and, for the companies whose
+    // MENSAGEIRO is "M", the server-mode one.
+    edoc::ServicosVizinhos vizinhos;
+    vizinhos.monitoramentoViagem = &integracoes::monitoramentoViagemDoModulo();
+    vizinhos.averbacaoSeguro = &integracoes::averbacaoSeguroDoModulo();
+    vizinhos.integracaoMonitoramento = &integracoes::integracaoMonitoramentoDoModulo();
+    vizinhos.integracaoSafeTrace = &integracoes::integracaoSafeTraceDoModulo();
+    if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit))
         edoc::registrarGerenciadorNativo(vizinhos);
-    }
+    if (!criadorGerenciadorRegistrado(ModoGerenciador::Servidor))
+        edoc::registrarGerenciadorServidorEdoc(vizinhos);
     // The slip form, the card-checkout client and the reclassification webhook the managers create
     // through edoc_core's interfaces.
     billing::registrarBoletos();
@@ -133,6 +136,8 @@ void LibExit()
     // The manager's form and creator are the module's code: neither may outlive it.
     edoc::liberarGerenciadorNativo();
     registrarCriadorGerenciador(ModoGerenciador::Kit, {});
+    edoc::liberarGerenciadorServidorEdoc();
+    registrarCriadorGerenciador(ModoGerenciador::Servidor, {});
     billing::retirarBoletos();
     billing::retirarPagamentosWebhooks();
     billing::retirarPlugBoleto();

@@ -126,6 +126,14 @@ HostOptions parseOptions(const QStringList& arguments)
          QStringLiteral("Como o caixa do ponto de venda: envia o cupom (seu id) como NFC-e, imprime a segunda via e "
                         "o cancela, mostrando a fita, em vez de abrir a lista de manifestos."),
          QStringLiteral("id_cupom")},
+        {QStringLiteral("edoc"),
+         QStringLiteral("Abre o Gerenciador e-Doc da empresa na página romaneio, nfe ou ordem-compra, com os "
+                        "documentos de --edoc-ids, como as telas de faturamento do ERP, em vez de abrir a lista "
+                        "de manifestos."),
+         QStringLiteral("página")},
+        {QStringLiteral("edoc-ids"),
+         QStringLiteral("Com --edoc: os romaneios, a nota ou a ordem de compra, separados por vírgula."),
+         QStringLiteral("ids")},
         {QStringLiteral("endorse"),
          QStringLiteral("Averba o CT-e (seu id) na seguradora, ou o cancelamento quando cancelado, mostrando o "
                         "retorno, em vez de abrir a lista de manifestos."),
@@ -194,6 +202,10 @@ HostOptions parseOptions(const QStringList& arguments)
         options.handOffRomaneio = integerOption(parser, QStringLiteral("hand-off"));
     if (parser.isSet(QStringLiteral("pdv-cupom")))
         options.cupomPDV = integerOption(parser, QStringLiteral("pdv-cupom"));
+    if (parser.isSet(QStringLiteral("edoc"))) {
+        options.edocPagina = parser.value(QStringLiteral("edoc")).trimmed();
+        options.edocIds = listOption(parser, QStringLiteral("edoc-ids"), QStringLiteral("documentos"));
+    }
     if (parser.isSet(QStringLiteral("endorse")))
         options.endorseCte = integerOption(parser, QStringLiteral("endorse"));
     return options;

@@ -40,6 +40,10 @@ struct HostOptions
     std::optional<qint64> endorseCte;
     // Runs the coupon through send, reprint and cancel as the point of sale does.
     std::optional<qint64> cupomPDV;
+    // The invoicing screens' hand-over: the manager's page ("romaneio", "nfe", "ordem-compra") and
+    // the documents' ids.
+    QString edocPagina;
+    QList<qint64> edocIds;
     // Set for -h or --help: the text to print; nothing else is to be done.
     QString helpText;
 };

@@ -14,6 +14,7 @@
 #include "standin/host/monitoramento_demo.h"
 #include "standin/host/module_library.h"
 #include "standin/host/plugboleto_demo.h"
+#include "standin/host/tela_faturamento.h"
 #include "standin/host/tela_pedido_cartao.h"
 #include "standin/host/tela_roteirizacao.h"
 #include "standin/host/rastreabilidade_demo.h"
@@ -115,6 +116,8 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
                 host::entregarRomaneio(options.company, double(*options.handOffRomaneio), saida);
             if (options.endorseCte && !host::averbarCte(double(*options.endorseCte), saida))
                 status = 1;
+        } else if (!options.edocPagina.isEmpty()) {
+            host::abrirGerenciadorFaturamento(options.company, options.edocPagina, options.edocIds);
         } else if (!options.titulosReceber.isEmpty()) {
             host::geraBoletosTitulosReceber(options.titulosReceber);
         } else if (options.show) {

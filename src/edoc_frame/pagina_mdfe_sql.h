@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The statements of the kit-mode manager's MDF-e page.
+// The statements of the managers' MDF-e page (both managers list and select alike).
 namespace edoc::sql_mdfe {
 
 // Q_MDFe: the manifests of key list 16 released for issue (SITUACAO_FECHAMENTO 'F'), every one

@@ -1,5 +1,5 @@
-// The statements of the kit-mode manager's MDF-e page.
-#include "edoc/edoc_pagina_mdfe_sql.h"
+// The statements of the managers' MDF-e page.
+#include "edoc_frame/pagina_mdfe_sql.h"
 
 namespace edoc::sql_mdfe {
 
@@ -38,7 +38,8 @@ QString colunas(const char* tag, const char* selecao)
                "       M.FORMA_EMISSAO,\n"
                "       M.TIPO_EMITENTE,\n"
                "       M.CODIGO_EMPRESA,\n"
-               "       M.SEQUENCIAL_ROMANEIO")
+               "       M.SEQUENCIAL_ROMANEIO,\n"
+               "       MERVA.SO_NUMERO(M.EMITENTE_CNPJ) EMITENTE_CNPJ")
         .arg(QLatin1String(tag), QLatin1String(selecao));
 }
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "edoc_companions/U_eDocCancelamento.h"
+#include "edoc_core/gerenciador_servidor.h"
+#include "edoc_frame/moldura_edoc.h"
+
+#include <QPointer>
+
+namespace edoc {
+class PaginaMDFeServidor;
+} // namespace edoc
+
+// The server-mode document manager, "Gerenciador e-Doc" for a company whose MENSAGEIRO is "M": the
+// shared frame (edoc::MolduraEdoc) whose pages work through the fiscal-document server's client.
+// Through the server it reads the current issue mode when it shows, refreshes the service status,
+// switches the issue mode and shows the certificate's expiry. When the server does not answer as
+// the form shows, the form works without control for that showing: "Envia", "Resolve" and
+// "Cancela" are refused.
+class TF_eDoc : public edoc::MolduraEdoc, public IGerenciadorServidor, public IGerenciadorCancelamento
+{
+    Q_OBJECT
+public:
+    explicit TF_eDoc(edoc::ServicosVizinhos servicos = {}, QWidget* parent = nullptr);
+    ~TF_eDoc() override;
+
+    // The server did not answer when the form was shown.
+    bool FSemControle = false;
+
+    // The MDF-e page (its work that other pages and dialogs call).
+    edoc::PaginaMDFeServidor* paginaMDFe() const;
+    bool paginaMDFeAtiva() const;
+    db::Query* selecionarMDFe() override;
+
+    void exibirLog(const QString& texto, const QColor& cor = QColor(Qt::black)) override;
+    void limparLog() override;
+
+    // IGerenciadorServidor: what the follow-up work below sees of F_eDoc.
+    bool isShowing() const override;
+    bool paginaNFeVisivel() const override;
+    bool paginaNFSeVisivel() const override;
+
+    // IGerenciadorCancelamento: the cancellation dialog's data.
+    db::Query* Q_NFeSelecionada() const override;
+    db::DataSet* Q_ParametrosVendas() const override;
+    bool TabSheetRomaneioVisivel() const override;
+    void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
+                           int sequencial_pedido_destino, bool cancelamento_nota) override;
+
+    // The romaneio's entry point: key list 14 is emptied and the lists closed whatever happened.
+    void gerenciarRomaneio() override;
+
+    // The server's login for the company of the listed documents: its own CNPJ (a null `cnpj`) or
+    // the given one. A missing setting is shown in a message box; the form still opens.
+    void configurarConexaoManager(const QVariant& cnpj);
+    // The server's issue mode when the form shows; without an answer the form works without control.
+    void carregarModoAtual();
+    // The NF-e side's mode list: "Normal", "FS-DA", the company's SVC, "EPEC".
+    void carregarModosNFe();
+    void atualizarStatusNFe();
+    void alterarModoNFe(const QString& modo);
+    void VerificaVencimentoCertificado(const QString& tipo);
+    void atualizarStatusFacade() override;
+    void alterarModoEmissaoFacade() override;
+
+    // The manager's shared checks and lookups, handed over to the routines both managers use.
+    // The server's "NumeroAutomatico" for "NFE", "CTE", "MDFE" or "NFCE" (an error reply raises).
+    QString retornaNumeracaoAutomatica(const QString& tipo);
+    // Series 920 to 969 only, for an issuer who is a natural person.
+    void validarSeriePessoaFisica(int serie, bool emitentePessoaFisica);
+    double buscarDocumentoEmitidoForaSistema(double id_cte);
+    // The printer chosen on the manager; empty: the server's default.
+    QString retornaImpressoraEdoc() const;
+    // The authorised XML of a consult reply, cut after "</cteProc>" on the CT-e and trip pages and
+    // after "</nfeProc>" on the others.
+    QString extrairXmlProc(const QString& texto) const;
+    void atualizarControleICMSSTRetido(const QString& sequencial_nota_saida);
+    void excluirControleICMSSTRetido(double sequencial_nota_saida);
+
+protected:
+    void prepararPainelPagina(edoc::TipoPagina tipo) override;
+    void verificarControleProcesso(edoc::BotaoManager botao) override;
+    void consultarModoOperacaoServidor() override { carregarModoAtual(); }
+};
+
+// The server-mode manager on screen or about to be; null when none exists.
+extern QPointer<TF_eDoc> F_eDoc;

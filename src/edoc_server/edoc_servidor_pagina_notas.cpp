@@ -1,0 +1,299 @@
+#include "edoc_server/edoc_servidor_pagina_notas.h"
+
+#include "edoc_core/consultas_manager_nativo.h"
+#include "edoc_core/email_documento_servidor.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/message_dialogs.h"
+
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace edoc {
+
+namespace {
+
+const QString kIdNota = QStringLiteral("ID_NOTA_FISCAL");
+
+// The columns both lists show; `selecao` is the tick a row starts with.
+QString colunasNotas(const char* tag, const char* selecao)
+{
+    return QStringLiteral("SELECT /*PRG#%1*/ %2 SEL,\n"
+                          "       N.ID_NOTA_FISCAL, N.SERIE, 'NFE' ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO,\n"
+                          "       SUBSTR(MERVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
+                          "       N.NOME_DEST, N.VALOR_TOTAL, N.PESO_BRUTO, N.CHAVE_ACESSO, N.CODIGO_EMPRESA,\n"
+                          "       N.FORMA_EMISSAO, N.ID_ENTIDADE_DEST, N.SEQUENCIAL_NOTA")
+        .arg(QLatin1String(tag), QLatin1String(selecao));
+}
+
+QString sqlNota()
+{
+    return colunasNotas("5300", "1") + QStringLiteral(", 'Não' REENTREGA\n"
+                                                      "  FROM MERVA_NFE.NOTA_FISCAL N\n"
+                                                      " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+}
+
+QString sqlRomaneio()
+{
+    return colunasNotas("5301", "DECODE(N.SITUACAO, 'P', 1, 'D', 1, 0)") +
+           QStringLiteral(",\n"
+                          "       S.SEQUENCIAL_ROMANEIO,\n"
+                          "       DECODE(NVL(P.REENTREGA, 0), 1, 'Sim', 'Não') REENTREGA\n"
+                          "  FROM MERVA_MAT.NOTA_SAIDA S\n"
+                          "  JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL\n"
+                          "  LEFT JOIN MERVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO\n"
+                          " WHERE S.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = 14)\n"
+                          " ORDER BY S.SEQUENCIAL_ROMANEIO, N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
+}
+
+QString sqlSelecionadas()
+{
+    return colunasNotas("5302", "1") + QStringLiteral("\n"
+                                                      "  FROM MERVA_NFE.NOTA_FISCAL N\n"
+                                                      " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM "
+                                                      "MERVA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+                                                      " ORDER BY N.DATA_EMISSAO, N.SERIE, N.NUMERO_DOCUMENTO");
+}
+
+} // namespace
+
+PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina tipo, QWidget* aba)
+    : PaginaEdoc(moldura, tipo, aba), Q_Lista(new db::Query(this)), DS_Lista(new ui::DataSource(this)),
+      grid(new ui::DBGrid(aba)), Q_NFeSelecionada(new db::Query(this))
+{
+    const bool lista = tipo == TipoPagina::Romaneio;
+    Q_Lista->setObjectName(lista ? QStringLiteral("Q_Romaneio") : QStringLiteral("Q_NFe"));
+    Q_Lista->setSqlText(lista ? sqlRomaneio() : sqlNota());
+    Q_Lista->setCachedUpdates(true);
+    Q_Lista->afterOpen = [](db::DataSet& d) {
+        d.fieldByName(QStringLiteral("VALOR_TOTAL")).setDisplayFormat(QStringLiteral("#,0.00"));
+        d.fieldByName(QStringLiteral("PESO_BRUTO")).setDisplayFormat(QStringLiteral("#,0.000"));
+    };
+    Q_NFeSelecionada->setObjectName(QStringLiteral("Q_NFeSelecionada"));
+    Q_NFeSelecionada->setSqlText(sqlSelecionadas());
+    DS_Lista->setDataSet(Q_Lista);
+    grid->setObjectName(lista ? QStringLiteral("DBTVRomaneio") : QStringLiteral("cxGridNFe"));
+    grid->setDataSource(DS_Lista);
+    using Coluna = ui::DataSetModel::ColumnDef;
+    QList<Coluna> colunas;
+    const std::pair<const char*, const char*> campos[] = {
+        {"SEL", "✓"},          {"SERIE", "Série"},        {"ESPECIE", "Esp"},     {"NUMERO_DOCUMENTO", "Documento"},
+        {"ID_NOTA_FISCAL", "ID"}, {"SITUACAO_NOTA", "Situação"}, {"NOME_DEST", "Destinatário"},
+        {"VALOR_TOTAL", "Valor Total"}, {"PESO_BRUTO", "Peso Bruto"}, {"REENTREGA", "Reentrega"},
+        {"CHAVE_ACESSO", "Chave Acesso"},
+    };
+    for (const auto& [campo, titulo] : campos) {
+        Coluna c;
+        c.name = grid->objectName() + QLatin1String(campo);
+        c.fieldName = QLatin1String(campo);
+        c.title = QString::fromUtf8(titulo);
+        c.tick = c.fieldName == QLatin1String("SEL");
+        colunas << c;
+    }
+    grid->setColumns(colunas);
+    static_cast<QVBoxLayout*>(aba->layout())->addWidget(grid, 1);
+}
+
+PaginaNotasServidor::~PaginaNotasServidor() = default;
+
+bool PaginaNotasServidor::abrir(int id)
+{
+    moldura().exibirBotao(BotaoManager::Selecao, romaneio());
+    Q_Lista->close();
+    if (!romaneio())
+        Q_Lista->paramByName(kIdNota).setAsInteger(id);
+    Q_Lista->open();
+    if (!Q_Lista->isEmpty())
+        return true;
+    ui::warning(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
+    return false;
+}
+
+TNFe PaginaNotasServidor::resultadoNFe() const
+{
+    TNFe nota;
+    if (romaneio() || !Q_Lista->active() || Q_Lista->isEmpty())
+        return nota;
+    // The note as it stands after the form closed.
+    db::Query agora;
+    agora.setSqlText(sqlNota());
+    agora.paramByName(kIdNota).setAsInteger(int(Q_Lista->fieldByName(kIdNota).asInteger()));
+    agora.open();
+    nota.id_nota = int(agora.fieldByName(kIdNota).asInteger());
+    nota.situacao = agora.fieldByName(QStringLiteral("SITUACAO")).asString();
+    nota.descricao_situacao = agora.fieldByName(QStringLiteral("SITUACAO_NOTA")).asString();
+    return nota;
+}
+
+db::DataSet* PaginaNotasServidor::queryPrincipal() const
+{
+    return Q_Lista;
+}
+
+QAbstractItemView* PaginaNotasServidor::grade() const
+{
+    return grid;
+}
+
+db::Query* PaginaNotasServidor::selecionarNFe()
+{
+    LimpaClausulaIn(1);
+    LimpaClausulaIn(10);
+    V_QtdeReentradaSelecionado = 0;
+    if (Q_Lista->active() && !Q_Lista->isEmpty()) {
+        Q_Lista->checkBrowseMode();
+        if (!romaneio()) {
+            InsereClausulaIn(1, Q_Lista->fieldByName(kIdNota).asFloat());
+        } else {
+            const int id = Q_Lista->fieldByName(kIdNota).index();
+            const int sel = Q_Lista->fieldByName(QStringLiteral("SEL")).index();
+            const int reentrega = Q_Lista->fieldByName(QStringLiteral("REENTREGA")).index();
+            for (int linha = 0; linha < grid->dataModel()->rowCount(); ++linha) {
+                if (Q_Lista->rowValueAt(linha, sel).toInt() != 1)
+                    continue;
+                InsereClausulaIn(1, Q_Lista->rowValueAt(linha, id).toDouble());
+                if (Q_Lista->rowValueAt(linha, reentrega).toString() == QLatin1String("Sim"))
+                    ++V_QtdeReentradaSelecionado;
+            }
+        }
+    }
+    Q_NFeSelecionada->close();
+    Q_NFeSelecionada->open();
+    return Q_NFeSelecionada;
+}
+
+void PaginaNotasServidor::reenviarEmail()
+{
+    IMolduraManager& m = moldura();
+    db::Query& selecao = *selecionarNFe();
+    QStringList fora;
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        const QString situacao = selecao.fieldByName(QStringLiteral("SITUACAO")).asString();
+        if (!situacao.startsWith(QLatin1Char('A')) && !situacao.startsWith(QLatin1Char('C')))
+            fora << selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
+    }
+    if (!fora.isEmpty()) {
+        ui::warning(QStringLiteral("Para a(s) nota(s) ") + fora.join(QLatin1Char(',')) +
+                    QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail "
+                                   "de notas fiscais Autorizadas ou Canceladas! "));
+        throw platform::Abort();
+    }
+    if (selecao.isEmpty()) {
+        ui::warning(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
+        throw platform::Abort();
+    }
+    if (ui::confirmation(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?")) == ui::Button::Yes) {
+        m.limparLog();
+        for (selecao.first(); !selecao.eof(); selecao.next()) {
+            DocumentoEmail documento;
+            documento.chave = selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString();
+            documento.numero = selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
+            documento.nome = selecao.fieldByName(QStringLiteral("NOME_DEST")).asString();
+            documento.entidade = selecao.fieldByName(QStringLiteral("ID_ENTIDADE_DEST")).asFloat();
+            enviarEmailDocumento(TipoEmailDocumento::NFe, m.clienteManager(), m, documento);
+        }
+    }
+    // The slips' e-mail is asked whatever the first answer was.
+    if (m.parametros().active() &&
+        m.parametros().fieldByName(QStringLiteral("ENVIAR_EMAIL_BOLETO")).asInteger() == 1 &&
+        ui::confirmation(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?")) ==
+            ui::Button::Yes)
+        naoDisponivel(QStringLiteral("E-mail dos boletos"));
+}
+
+QList<int> PaginaNotasServidor::verificaSelecaoCancelamento(db::Query& selecao)
+{
+    QStringList fora;
+    QList<int> cancelaveis;
+    bool scan = false;
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        const int id = int(selecao.fieldByName(kIdNota).asInteger());
+        const qint64 numero = selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asInteger();
+        if (VerificaBO(id)) {
+            ui::information(QStringLiteral("Nota fiscal [%1] \rcontem Ocorrencia de Devolução não podendo ser cancelada!")
+                                .arg(numero, 8, 10, QLatin1Char('0')));
+            continue;
+        }
+        if (selecao.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A"))
+            fora << QString::number(numero);
+        scan = scan || selecao.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger() == 3;
+        cancelaveis << id;
+    }
+    const auto recusar = [](const QString& aviso) {
+        ui::warning(aviso);
+        throw platform::Abort();
+    };
+    if (!fora.isEmpty())
+        recusar(QStringLiteral("Não é permitido o cancelamento da(s) nota(s) ") + fora.join(QLatin1Char(',')) +
+                QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "));
+    if (cancelaveis.isEmpty())
+        recusar(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
+    // The NF-e mode list offers no SCAN entry.
+    if (scan)
+        recusar(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe "
+                               "selecionada transmitida em Contigência SCAN "));
+    return cancelaveis;
+}
+
+void PaginaNotasServidor::cancelar()
+{
+    verificaSelecaoCancelamento(*selecionarNFe());
+    if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")) == ui::Button::Yes)
+        naoDisponivel(QStringLiteral("Cancela"));
+}
+
+void PaginaNotasServidor::marcar(const std::function<int(int atual)>& valor, bool reabrir)
+{
+    if (!romaneio() || !Q_Lista->active())
+        return;
+    if (reabrir) {
+        Q_Lista->close();
+        Q_Lista->open();
+    }
+    QList<int> ids;
+    const int coluna = Q_Lista->fieldByName(kIdNota).index();
+    for (int linha = 0; linha < grid->dataModel()->rowCount(); ++linha)
+        ids << Q_Lista->rowValueAt(linha, coluna).toInt();
+    Q_Lista->disableControls();
+    const auto libera = qScopeGuard([this] { Q_Lista->enableControls(); });
+    db::Field& sel = Q_Lista->fieldByName(QStringLiteral("SEL"));
+    for (const int id : ids) {
+        // Rows are told apart by the note's id.
+        if (!Q_Lista->locate(kIdNota, id))
+            continue;
+        Q_Lista->edit();
+        sel.setAsInteger(valor(int(sel.asInteger())));
+        Q_Lista->post();
+    }
+}
+
+void PaginaNotasServidor::selecionarTodos()
+{
+    if (!romaneio() || !Q_Lista->active())
+        return;
+    if (grid->dataModel()->rowCount() > 50 &&
+        ui::confirmation(QStringLiteral("Deseja selecionar apenas as 50 primeiras NFe´s ?"),
+                         ui::Buttons(ui::Button::Yes) | ui::Button::No, QStringLiteral("Atenção")) == ui::Button::Yes) {
+        marcar([](int) { return 0; }, true);
+        int marcadas = 0;
+        marcar([&marcadas](int) { return marcadas++ < 50 ? 1 : 0; }, false);
+        return;
+    }
+    marcar([](int) { return 1; }, true);
+}
+
+void PaginaNotasServidor::desmarcarTodos()
+{
+    marcar([](int) { return 0; }, true);
+}
+
+void PaginaNotasServidor::inverterSelecao()
+{
+    marcar([](int atual) { return atual == 1 ? 0 : 1; }, false);
+}
+
+} // namespace edoc

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "edoc_frame/pagina_edoc.h"
+
+namespace ui {
+class DataSource;
+class DBGrid;
+} // namespace ui
+
+namespace edoc {
+
+// The pages of outbound notes of the server-mode manager: the NF-e page (the one note of
+// gerenciarNFe, always ticked) and the romaneio page (the notes of the romaneios of key list 14,
+// those in typing or in process ticked). Each lists its notes in a grid with a tick column, turns
+// the ticks into key list 1 (selecionarNFe) and reopens the notes' working selection
+// (Q_NFeSelecionada). The notes' cycles are other pages' work: their buttons say they are not
+// available here.
+class PaginaNotasServidor : public PaginaEdoc
+{
+    Q_OBJECT
+public:
+    PaginaNotasServidor(IMolduraManager& moldura, TipoPagina tipo, QWidget* aba);
+    ~PaginaNotasServidor() override;
+
+    // The page's list: Q_NFe or Q_Romaneio (cached updates: ticks never reach the database).
+    db::Query* Q_Lista;
+    ui::DataSource* DS_Lista;
+    ui::DBGrid* grid;
+    // The selected notes (key list 1).
+    db::Query* Q_NFeSelecionada;
+    // Romaneio page: the ticked rows whose order is a redelivery.
+    int V_QtdeReentradaSelecionado = 0;
+
+    bool abrir(int id) override;
+    TNFe resultadoNFe() const override;
+    db::DataSet* queryPrincipal() const override;
+    QAbstractItemView* grade() const override;
+    db::Query* selecionar() override { return selecionarNFe(); }
+
+    // Rebuilds key list 1 (the current note on the NF-e page, the ticked notes on the romaneio
+    // page, in the grid's order) and returns the selection, open.
+    db::Query* selecionarNFe();
+
+    // "Reenvia Email": the notes of the selection, authorised or cancelled, mailed again through the
+    // server, each to its recipient's 'FA' addresses.
+    void reenviarEmail() override;
+
+    // "Cancela": the selection's checks and the question; the cancellation at the server is the
+    // NF-e cycle's and says it is not available yet.
+    void cancelar() override;
+    // The notes of the selection that may be cancelled: a note with a return occurrence is
+    // announced and left out; a note not authorised, an empty selection or a SCAN note outside the
+    // SCAN mode end the action after their warning.
+    QList<int> verificaSelecaoCancelamento(db::Query& selecao);
+
+    void selecionarTodos() override;
+    void desmarcarTodos() override;
+    void inverterSelecao() override;
+
+private:
+    bool romaneio() const { return tipo() == TipoPagina::Romaneio; }
+    void marcar(const std::function<int(int atual)>& valor, bool reabrir);
+};
+
+} // namespace edoc

@@ -1,0 +1,116 @@
+#include "servidor_fixture.h"
+
+#include "edoc_frame/avisos_janela.h"
+#include "edoc_server/edoc_servidor_registro.h"
+#include "frame/U_MERVA.h"
+#include "frame/host_settings.h"
+#include "platform/core/error.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/guarded.h"
+#include "standin/erp/erp_database.h"
+#include "support/fixture_helpers.h"
+
+#include "platform/db/connection.h"
+
+#include <QDir>
+#include <QTimer>
+#include <QTextBlock>
+#include <QTextEdit>
+
+ServidorTest::ServidorTest()
+{
+    frame::setHostFolder(pastaHost.path());
+    frame::setUserConfigFolder(QDir(pastaHost.path()).filePath(QStringLiteral("usuario")));
+    edoc::instalarAvisosJanela();
+    ui::setExceptionHandler([this](const std::exception& e) { erros << platform::messageOf(e); });
+    erp::loadDemoData(database.connection());
+    servicos.semearDemo();
+    const standin::PortasServicos portas = servicos.iniciar();
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = :porta"), {{"porta", portas.managerEdoc}});
+    edoc::registrarGerenciadorServidorEdoc();
+    IImplementsEdoc* interface = nullptr;
+    criarGerenciadorEdoc(2, interface, 2);
+    EXPECT_EQ(dynamic_cast<TF_eDoc*>(interface), F_eDoc.data());
+    // The status button is not locked by an earlier refresh of the test's own.
+    gerenciador().TimerAtualizaStatus->setInterval(3600000);
+}
+
+ServidorTest::~ServidorTest()
+{
+    edoc::liberarGerenciadorServidorEdoc();
+    registrarCriadorGerenciador(ModoGerenciador::Servidor, {});
+    edoc::retirarAvisosJanela();
+    ui::setExceptionHandler({});
+    frame::setHostFolder({});
+    frame::setUserConfigFolder({});
+}
+
+void ServidorTest::abreMDFe(const QList<int>& ids, const std::function<void()>& passo)
+{
+    LimpaClausulaIn(16);
+    for (const int id : ids)
+        InsereClausulaIn(16, id);
+    modals.answer([passo](QDialog&) {
+        passo();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarMDFe();
+}
+
+void ServidorTest::marcaSomente(const QList<int>& ids)
+{
+    db::Query& lista = *pagina().Q_MDFe;
+    for (lista.first(); !lista.eof(); lista.next()) {
+        lista.edit();
+        lista.fieldByName(QStringLiteral("SEL"))
+            .setAsInteger(ids.contains(int(lista.fieldByName(QStringLiteral("ID_MDFE")).asInteger())) ? 1 : 0);
+        lista.post();
+    }
+}
+
+void ServidorTest::exec(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores)
+{
+    database.exec(oracleSql, parametrosSql(valores));
+}
+
+QVariant ServidorTest::valor(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores)
+{
+    const auto linhas = database.connection().select(oracleSql, parametrosSql(valores));
+    return linhas.rows.empty() ? QVariant() : linhas.rows.front().front();
+}
+
+QVariant ServidorTest::coluna(const char* nome, int id)
+{
+    return valor(QStringLiteral("SELECT %1 FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID").arg(QLatin1String(nome)),
+                 {{"ID", id}});
+}
+
+QStringList ServidorTest::mensagens() const
+{
+    QStringList lista;
+    for (const auto& r : dialogs.records())
+        lista << tipoDialogo(r.kind) + QStringLiteral(": ") + r.text;
+    return lista;
+}
+
+QStringList ServidorTest::linhasLog() const
+{
+    QStringList linhas;
+    const QTextDocument* documento = F_eDoc->RichProgresso->document();
+    if (documento->isEmpty())
+        return linhas;
+    for (QTextBlock bloco = documento->begin(); bloco.isValid(); bloco = bloco.next()) {
+        QTextCharFormat formato = bloco.charFormat();
+        if (bloco.begin() != bloco.end())
+            formato = bloco.begin().fragment().charFormat();
+        linhas << formato.foreground().color().name() + QLatin1Char('|') + bloco.text();
+    }
+    return linhas;
+}
+
+QList<standin::RequisicaoGravada> ServidorTest::pedidos(const QString& final) const
+{
+    return const_cast<ServidorTest*>(this)->servidor().http().requisicoes(final);
+}

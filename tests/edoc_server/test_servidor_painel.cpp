@@ -1,0 +1,171 @@
+// The server-mode manager's frame over the fiscal-document server's stand-in: its login, its
+// refusals without the server, the status and the certificate's expiry as the server reports them.
+#include "servidor_fixture.h"
+
+#include "edoc_core/status_servidor.h"
+#include "platform/ui/guarded.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+
+TEST_F(ServidorTest, OLoginDoServidorLevaOCnpjEOsParametrosDaEmpresa)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_GRUPO = 'G1', "
+                        "EDOC_USUARIO = 'adm', EDOC_SENHA = 's3' WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET CGC = '12.345.678/0001-90' WHERE CODIGO_EMPRESA = 2"));
+    servidor().adicionarConta({QStringLiteral("12345678000190"), QStringLiteral("G1"), QStringLiteral("adm"),
+                               QStringLiteral("s3")});
+    servidor().adicionarConta({kCnpj, QStringLiteral("G1"), QStringLiteral("adm"), QStringLiteral("s3")});
+    abreMDFe({kManifesto}, [&] {
+        // The MDF-e page logs in as the manifests' emitter.
+        EXPECT_EQ(pedidos(QStringLiteral("mdfe/modo")).last().cabecalho("Cookie"),
+                  QByteArray("ManagerAPIWeb=cnpj=47382915000253&grupo=G1&usuario=adm&senha=s3;"));
+        // The other pages with the company's own CNPJ.
+        gerenciador().configurarConexaoManager(QVariant());
+        gerenciador().carregarModoAtual();
+        EXPECT_EQ("Cookie: " + pedidos(QStringLiteral("mdfe/modo")).last().cabecalho("Cookie"),
+                  QByteArray("Cookie: ManagerAPIWeb=cnpj=12345678000190&grupo=G1&usuario=adm&senha=s3;"));
+        EXPECT_FALSE(gerenciador().FSemControle);
+    });
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorTest, SemAPortaOGerenciadorAbreDepoisDeDizerOQueFalta)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = NULL WHERE CODIGO_EMPRESA = 2"));
+    // The missing port, then the certificate that cannot be asked for.
+    dialogs.answer(ui::Button::Ok);
+    dialogs.answer(ui::Button::Ok);
+    bool aberto = false;
+    abreMDFe({kManifesto}, [&] { aberto = true; });
+    EXPECT_TRUE(aberto);
+    ASSERT_FALSE(mensagens().isEmpty());
+    EXPECT_EQ(mensagens().first(), QStringLiteral("erro: Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue "
+                                                  "abaixo o erro retornado.\rAtenção! Porta não configurada!"));
+    EXPECT_TRUE(servidor().http().requisicoes().isEmpty());
+}
+
+TEST_F(ServidorTest, ComOServidorForaEnviaResolveECancelaSaoRecusados)
+{
+    servidor().parar();
+    dialogs.answer(ui::Button::Ok); // the certificate's expiry could not be asked for
+    abreMDFe({kManifesto}, [&] {
+        TF_eDoc& g = gerenciador();
+        EXPECT_TRUE(g.FSemControle);
+        EXPECT_FALSE(g.pnlStatusComunicacaoManager->isHidden());
+        for (int i = 0; i < 3; ++i)
+            dialogs.answer(ui::Button::Ok);
+        ui::runGuarded([&] { g.btnEnviaClick(); });
+        ui::runGuarded([&] { g.btnResolveClick(); });
+        ui::runGuarded([&] { g.btnCancelaClick(); });
+    });
+    EXPECT_EQ(mensagens().mid(1),
+              (QStringList{
+                  QStringLiteral("aviso: Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem "
+                                 "Controle."),
+                  QStringLiteral("aviso: Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem "
+                                 "Controle."),
+                  QStringLiteral("aviso: Atenção! \"Não poder ser efetuado o Cancelamento do Documento Fiscal\"! "
+                                 "Processo sem Controle."),
+              }));
+    EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("D"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorTest, OStatusDoServidorEnchePainelDaNFeEDoMDFe)
+{
+    for (const char* tipo : {"nfe", "mdfe"}) {
+        standin::ConfigManager c = servidor().config(QLatin1String(tipo));
+        c.situacaoScan = QStringLiteral("Inativo|");
+        servidor().setConfig(QLatin1String(tipo), c);
+    }
+    abreMDFe({kManifesto}, [&] {
+        TF_eDoc& g = gerenciador();
+        g.atualizarStatusNFe();
+        EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologacao"));
+        EXPECT_EQ(g.lblScan->text(), QStringLiteral("Inativo"));
+        EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("107 Servico em Operacao"));
+        EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
+        g.TimerAtualizaStatusTimer();
+        g.btnAtualizaStatus->click();
+        EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Servico em Operacao"));
+        EXPECT_EQ(g.comboModo->currentIndex(), 0);
+    });
+    EXPECT_EQ(pedidos(QStringLiteral("nfe/status")).size(), 1);
+    EXPECT_EQ(pedidos(QStringLiteral("mdfe/status")).size(), 1);
+}
+
+TEST(StatusServidor, LeituraDoMDFe)
+{
+    struct Caso
+    {
+        const char* resposta;
+        const char* ambiente;
+        const char* modo;
+        const char* sefaz;
+    };
+    const Caso casos[] = {
+        {"AMBIENTE=Homologacao|\r\nMODOATUAL=Normal|\r\nSCAN=Inativo|\r\nNORMAL=107|Servico em Operacao\r\n"
+         "[Estatística]\r\nTempo medio=1",
+         "Homologacao", "Normal", "Servico em Operacao"},
+        {"AMBIENTE=Producao|\r\nMODOATUAL=CONTINGENCIA|\r\nSCAN=Inativo|\r\nNORMAL=108|Servico Paralisado\r\n"
+         "[Estatística]",
+         "Producao", "CONTINGENCIA", "Servico Paralisado"},
+        // Without the statistics section the authority's text is not read.
+        {"AMBIENTE=Producao|\r\nMODOATUAL=Normal|\r\nNORMAL=107|Servico em Operacao", "Producao", "Normal", ""},
+    };
+    for (const Caso& caso : casos) {
+        const StatusServidor s = lerStatusMDFe(QString::fromUtf8(caso.resposta));
+        EXPECT_EQ(s.ambiente, QString::fromUtf8(caso.ambiente));
+        EXPECT_EQ(s.modo, QString::fromUtf8(caso.modo));
+        EXPECT_EQ(s.situacaoSefaz, QString::fromUtf8(caso.sefaz));
+    }
+}
+
+TEST_F(ServidorTest, OVencimentoDoCertificadoAvisaDentroDaJanela)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET QTD_DIAS_NOTIFICACAO = 50 WHERE CODIGO_EMPRESA = 2"));
+    for (const int dias : {49, 50}) {
+        standin::ConfigManager c = servidor().config(QStringLiteral("mdfe"));
+        c.vencimentoCertificado = QDateTime::currentDateTime().addDays(dias);
+        servidor().setConfig(QStringLiteral("mdfe"), c);
+        abreMDFe({kManifesto}, [&] {
+            EXPECT_EQ(gerenciador().lblInfoCertificado->text(),
+                      dias == 49 ? QStringLiteral("Faltam 49 Dia(s) para vencer o Certificado Digital!") : QString())
+                << dias;
+            EXPECT_EQ(gerenciador().lblInfoDataCertificado->text(),
+                      c.vencimentoCertificado.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        });
+    }
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorTest, AContingenciaEscolhidaNoMDFeMudaOModoDoServidorEPedeOMotivo)
+{
+    const auto escolheContingencia = [&] {
+        TF_eDoc& g = gerenciador();
+        ASSERT_EQ(g.comboModo->count(), 2);
+        g.comboModo->setCurrentIndex(1);
+        ui::runGuarded([&] { g.comboModoCloseUp(); });
+    };
+    // Company 2 does not allow the contingency: refused, nothing asked of the server.
+    dialogs.answer(ui::Button::Ok);
+    abreMDFe({kManifesto}, escolheContingencia);
+    EXPECT_EQ(servidor().config(QStringLiteral("mdfe")).modo, QStringLiteral("Normal"));
+
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET PERMITE_CONTIGENCIA_FSDA = 1 WHERE CODIGO_EMPRESA = 2"));
+    dialogs.answer(ui::Button::Yes);
+    dialogs.answer(ui::Button::Ok);
+    abreMDFe({kManifesto}, [&] {
+        escolheContingencia();
+        EXPECT_FALSE(gerenciador().GroupBoxMotivoContingencia->isHidden());
+    });
+    EXPECT_EQ(servidor().config(QStringLiteral("mdfe")).modo, QStringLiteral("CONTINGENCIA"));
+    EXPECT_EQ(mensagens(),
+              (QStringList{QStringLiteral("aviso: O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."),
+                           QStringLiteral("confirmação: Deseja realmente mudar o Modo de Transmissão?"),
+                           QStringLiteral("informação: Modo de Emissão alterado com sucesso para Contingência \rInforme "
+                                          "o Motivo da Contingência.")}));
+}
