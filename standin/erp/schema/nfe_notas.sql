@@ -10,6 +10,9 @@
 ALTER TABLE MERVA_NFE.PARAMETROS ADD VERSAO_XML VARCHAR2(10);        -- NF-e layout: "3.10" or "4.00"
 
 
+-- An order that delivers again what a previous load list did not ('S').
+ALTER TABLE MERVA_VEN.PEDIDO ADD REENTREGA VARCHAR2(1);
+
 -- The item's ICMS situation: the origin digit and the two-digit CST, or a CSOSN.
 ALTER TABLE MERVA_NFE.ITEM_NOTA ADD CST_ICMS VARCHAR2(3);
 
