@@ -7,9 +7,13 @@
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
+#include "platform/ui/dataset_model.h"
 #include "platform/ui/db_grid.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using edoc::TipoPagina;
 
@@ -237,4 +241,40 @@ TEST_F(NFePaginasTest, DocumentsPrintOnlyForAuthorisedOrContingencyNotes)
     }
     EXPECT_TRUE(mensagens().last().startsWith(QStringLiteral("aviso: Não é permitido a impressão dos Documentos "
                                                              "da(s) nota(s) 3501 pois")));
+}
+
+TEST_F(NFePaginasTest, TheCarriersEmailAndTheExportWorkOnTheRomaneioGrid)
+{
+    // Load list 502 carries notes 601 and 602, both authorised; only 601 is ticked.
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 502);
+    criaGerenciador();
+    QTemporaryDir pasta;
+    const QString planilha = pasta.filePath(QStringLiteral("romaneio.xlsx"));
+    modals.answer([&](QDialog&) {
+        ui::DataSetModel& modelo = *romaneio().grade_()->dataModel();
+        const int linha = int(romaneio().idsExibidos().indexOf(601));
+        EXPECT_TRUE(modelo.setData(modelo.index(linha, 0), Qt::Checked, Qt::CheckStateRole));
+        EXPECT_EQ(marcados(), QList<double>{601});
+        gerenciador().pagina(TipoPagina::Romaneio).EnviarEmailTransportadora();
+
+        modals.answer([&](QDialog& dialogo) {
+            auto& arquivos = dynamic_cast<QFileDialog&>(dialogo);
+            arquivos.selectFile(planilha);
+            return int(QDialog::Accepted);
+        });
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().btnExportaRomaneioExcel->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    const QString mensagem =
+        valor(QStringLiteral("SELECT MENSAGEM FROM MERVA.NOTIFICACAO WHERE DESTINATARIO = 'documentos@transportesdemo.com.br'"))
+            .toString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("     Nota: 1234\r\n"))) << mensagem.toStdString();
+    EXPECT_FALSE(mensagem.contains(QStringLiteral("Nota: 1235")));
+    QFile arquivo(planilha);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arquivo.read(4), QByteArray("PK\x03\x04", 4));
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("informação: Exportação do grid concluída.")));
 }
