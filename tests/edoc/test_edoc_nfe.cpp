@@ -278,3 +278,38 @@ TEST_F(NFePaginasTest, TheCarriersEmailAndTheExportWorkOnTheRomaneioGrid)
     EXPECT_EQ(arquivo.read(4), QByteArray("PK\x03\x04", 4));
     EXPECT_TRUE(mensagens().contains(QStringLiteral("informação: Exportação do grid concluída.")));
 }
+
+TEST_F(NFePaginasTest, ASendInContingencyNeedsItsReasonAndAResolveNotesInProcess)
+{
+    edoc::SelecaoNFe selecao(nullptr);
+    selecao.selecionar({3501, 3502});
+    TFormaEmissao fsda;
+    fsda.codigo = 5;
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(selecao.verificaSelecaoEnvio(QStringLiteral("E"), fsda, QStringLiteral("  ")));
+    EXPECT_TRUE(selecao.verificaSelecaoEnvio(QStringLiteral("E"), fsda, QStringLiteral("Falha de comunicação")));
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Atenção! Informe o motivo da Contingência para prosseguir! ")});
+
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL IN (3501, 3502)"));
+    selecao.selecionar({3501, 3502});
+    TFormaEmissao normal;
+    normal.codigo = 1;
+    EXPECT_TRUE(selecao.verificaSelecaoEnvio(QStringLiteral("R"), normal, QString()));
+}
+
+TEST_F(NFePaginasTest, TickedRedeliveriesAreCounted)
+{
+    notasNoRomaneio(3);
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, REENTREGA) VALUES (77, 1, 'S')"));
+    exec(QStringLiteral("UPDATE MERVA_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO = 77 WHERE ID_NOTA_FISCAL IN (9001, 9002)"));
+    criaGerenciador();
+    modals.answer([this](QDialog&) {
+        ui::DataSetModel& modelo = *romaneio().grade_()->dataModel();
+        EXPECT_TRUE(modelo.setData(modelo.index(int(romaneio().idsExibidos().indexOf(9001)), 0), Qt::Unchecked,
+                                   Qt::CheckStateRole));
+        EXPECT_EQ(gerenciador().selecionarNFe()->recordCount(), 2);
+        EXPECT_EQ(romaneio().V_QtdeReentradaSelecionado, 1);
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+}
