@@ -16,8 +16,8 @@ namespace edoc {
 
 namespace {
 
-const QString kId = QStringLiteral("ID_NOTA_FISCAL");
-const QString kSel = QStringLiteral("SEL");
+const QString kIdNota = QStringLiteral("ID_NOTA_FISCAL");
+const QString kSelNota = QStringLiteral("SEL");
 
 } // namespace
 
@@ -88,7 +88,7 @@ QList<double> PaginaListaNotas::idsExibidos() const
     QList<double> ids;
     if (!m_lista->active())
         return ids;
-    const int coluna = m_lista->fieldByName(kId).index();
+    const int coluna = m_lista->fieldByName(kIdNota).index();
     const int linhas = m_grade->dataModel()->rowCount();
     for (int linha = 0; linha < linhas; ++linha)
         ids.append(m_lista->rowValueAt(linha, coluna).toDouble());
@@ -101,8 +101,8 @@ QList<double> PaginaListaNotas::idsMarcados() const
     if (!m_lista->active())
         return ids;
     m_lista->checkBrowseMode();
-    const int id = m_lista->fieldByName(kId).index();
-    const int sel = m_lista->fieldByName(kSel).index();
+    const int id = m_lista->fieldByName(kIdNota).index();
+    const int sel = m_lista->fieldByName(kSelNota).index();
     const int linhas = m_grade->dataModel()->rowCount();
     for (int linha = 0; linha < linhas; ++linha)
         if (m_lista->rowValueAt(linha, sel).toString() == QLatin1String("1"))
@@ -137,9 +137,9 @@ void PaginaListaNotas::marcarLinhas(const std::function<int(int posicao, int atu
     const QList<double> ids = idsExibidos();
     m_lista->disableControls();
     const auto libera = qScopeGuard([this] { m_lista->enableControls(); });
-    db::Field& selecao = m_lista->fieldByName(kSel);
+    db::Field& selecao = m_lista->fieldByName(kSelNota);
     for (int posicao = 0; posicao < ids.size(); ++posicao) {
-        if (!m_lista->locate(kId, ids[posicao]))
+        if (!m_lista->locate(kIdNota, ids[posicao]))
             continue;
         const int novo = valor(posicao, int(selecao.asInteger()));
         if (selecao.asInteger() == novo)

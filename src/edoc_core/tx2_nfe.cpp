@@ -37,7 +37,7 @@ int inteiro(const QVariant& v)
     return nulo(v) ? 0 : int(std::lround(v.toDouble()));
 }
 
-QString texto(const QVariant& v)
+QString textoCampo(const QVariant& v)
 {
     return nulo(v) ? QString() : v.toString().trimmed();
 }
@@ -126,7 +126,7 @@ struct SituacaoICMS
 SituacaoICMS situacaoICMS(const LinhaNFe& item)
 {
     SituacaoICMS s;
-    s.tag = texto(campoNFe(item, QStringLiteral("TAG_ICMS"))).rightJustified(3, QLatin1Char('0'));
+    s.tag = textoCampo(campoNFe(item, QStringLiteral("TAG_ICMS"))).rightJustified(3, QLatin1Char('0'));
     // The simplified regime's codes overlap CST codes of some origins ("300" is also origin 3,
     // CST 00): they are read as CSOSN only for an emitter in the simplified regime.
     s.csosn = inteiro(campoNFe(item, QStringLiteral("REGIME_TRIBUTARIO"))) == 1 && kCSOSN.contains(s.tag);
@@ -169,21 +169,21 @@ QStringList linhasCabecalhoNFe(const LinhaNFe& nota, const ContextoTX2NFe& c)
     const int finalidade = inteiro(col("FINALIDADE"));
     const int tpNF = inteiro(col("TIPO_DOCUMENTO"));
     const int indIEDest = inteiro(col("IND_IE_DEST"));
-    const QString ufDest = texto(col("UF_DEST"));
+    const QString ufDest = textoCampo(col("UF_DEST"));
     const bool estrangeiro = ufDest == QLatin1String("EX");
-    const QString docDest = SomenteNumeros(texto(col("DOC_DEST")));
-    const QString chave = texto(col("CHAVE_ACESSO"));
+    const QString docDest = SomenteNumeros(textoCampo(col("DOC_DEST")));
+    const QString chave = textoCampo(col("CHAVE_ACESSO"));
     const int regime = inteiro(col("REGIME_TRIBUTARIO"));
-    const int idDest = l3 ? (estrangeiro ? 3 : (ufDest == texto(col("UF_EMIT")) ? 1 : 2)) : inteiro(col("IDDEST"));
+    const int idDest = l3 ? (estrangeiro ? 3 : (ufDest == textoCampo(col("UF_EMIT")) ? 1 : 2)) : inteiro(col("IDDEST"));
     const bool semIE = nulo(col("IE_DEST")) || indIEDest == 9 || indIEDest == 2;
     const bool consumidorSemIEOutroEstado = inteiro(col("CONSUMIDOR_FINAL")) == 1 && indIEDest == 9 && idDest == 2;
     const int indPres = finalidade == 2 || finalidade == 3 ? 0 : 9;
 
     Campos f;
-    f(QStringLiteral("versao_A02"), texto(c.versaoXml));
+    f(QStringLiteral("versao_A02"), textoCampo(c.versaoXml));
     f(QStringLiteral("ID_A03"), QStringLiteral("NFe") + chave);
     f(QStringLiteral("cUF_B02"), col("CODIGO_UF"));
-    const QString senha = texto(col("SENHA_CHAVE_ACESSO"));
+    const QString senha = textoCampo(col("SENHA_CHAVE_ACESSO"));
     f(QStringLiteral("cNF_B03"), senha.isEmpty() ? col("ID_NOTA_FISCAL") : QVariant(senha));
     f(QStringLiteral("natOp_B04"), col("NATUREZA_OPERACAO"));
     f(QStringLiteral("indPag_B05"), l3 ? col("FORMA_PAGAMENTO") : QVariant());
@@ -223,7 +223,7 @@ QStringList linhasCabecalhoNFe(const LinhaNFe& nota, const ContextoTX2NFe& c)
     f(QStringLiteral("verProc_B27"), col("VERPROC_B27"));
     f(QStringLiteral("dhCont_B28"), col("DHCONT_B28"));
     f(QStringLiteral("xJust_B29"), col("XJUST_B29"));
-    const bool emitentePF = texto(col("TIPO_PESSOA")) == QLatin1String("F");
+    const bool emitentePF = textoCampo(col("TIPO_PESSOA")) == QLatin1String("F");
     f(QStringLiteral("CNPJ_C02"), emitentePF ? QVariant() : col("DOC_EMIT"));
     f(QStringLiteral("CPF_C02a"), emitentePF ? col("DOC_EMIT") : QVariant());
     for (const char* chaveEmit : {"xNome_C03", "xFant_C04", "xLgr_C06", "nro_C07", "xCpl_C08", "xBairro_C09",
@@ -235,7 +235,7 @@ QStringList linhasCabecalhoNFe(const LinhaNFe& nota, const ContextoTX2NFe& c)
                                                                   : QVariant());
     f(QStringLiteral("CPF_E03"), !estrangeiro && !docDest.isEmpty() && docDest.size() < 14 ? QVariant(docDest)
                                                                                            : QVariant());
-    f(QStringLiteral("idEstrangeiro_E03a"), estrangeiro ? QVariant(texto(col("DOC_DEST"))) : QVariant());
+    f(QStringLiteral("idEstrangeiro_E03a"), estrangeiro ? QVariant(textoCampo(col("DOC_DEST"))) : QVariant());
     f(QStringLiteral("xNome_E04"),
       ambiente == 2 ? QVariant(QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"))
                     : col("NOME_DEST"));
@@ -248,7 +248,7 @@ QStringList linhasCabecalhoNFe(const LinhaNFe& nota, const ContextoTX2NFe& c)
         f(QLatin1String(chaveDest), col(chaveDest));
     f(QStringLiteral("IE_E17"), semIE ? QVariant() : col("IE_DEST"));
     f(QStringLiteral("ISUF_E18"), col("ISUF_E18"));
-    const QString email = texto(l3 ? col("EMAIL_CLIENTE") : col("EMAIL_DEST")).left(60);
+    const QString email = textoCampo(l3 ? col("EMAIL_CLIENTE") : col("EMAIL_DEST")).left(60);
     f(QStringLiteral("email_E19"), email.isEmpty() ? QVariant() : QVariant(email));
 
     // Totals.
@@ -288,12 +288,12 @@ QStringList linhasCabecalhoNFe(const LinhaNFe& nota, const ContextoTX2NFe& c)
                                "xMun_X09", "UF_X10"})
         f(QLatin1String(transp), col(transp));
     bool veiculo;
-    const bool mesmoEstado = ufDest == texto(col("UF_EMIT"));
+    const bool mesmoEstado = ufDest == textoCampo(col("UF_EMIT"));
     if (c.naoEnviaTransp == 1)
         veiculo = mesmoEstado && inteiro(col("CODIGO_MUNICIPIO_DEST")) == inteiro(col("CODIGO_MUNICIPIO_EMIT"));
     else
         veiculo = l3 || estrangeiro || mesmoEstado;
-    const QString reboque = texto(col("PLACA_REBOQUE")).toUpper().remove(QLatin1Char('-')).remove(QLatin1Char(' '))
+    const QString reboque = textoCampo(col("PLACA_REBOQUE")).toUpper().remove(QLatin1Char('-')).remove(QLatin1Char(' '))
                                 .remove(QLatin1Char('.'));
     f(QStringLiteral("placa_X19"), veiculo ? col("PLACA") : QVariant());
     f(QStringLiteral("UF_X20"), veiculo ? col("UF_PLACA") : QVariant());
@@ -453,10 +453,10 @@ QStringList linhasItemNFe(const LinhaNFe& item, int nItem, const ContextoTX2NFe&
         gtin = !nulo(col("DUN14")) ? col("DUN14") : !nulo(col("EAN")) ? col("EAN") : QVariant(QStringLiteral("SEM GTIN"));
     f(QStringLiteral("cEAN_I03"), gtin);
     f(QStringLiteral("cBarra_I03a"), c.nt2020005_100 ? col("CODIGO_BARRA_PROPRIO") : QVariant());
-    const QString clienteProduto = texto(col("CODIGO_PRODUTO_CLIENTE"));
+    const QString clienteProduto = textoCampo(col("CODIGO_PRODUTO_CLIENTE"));
     f(QStringLiteral("xProd_I04"), clienteProduto.isEmpty() ? col("DESCRICAO")
                                                             : QVariant(clienteProduto + QStringLiteral(" - ") +
-                                                                       texto(col("DESCRICAO"))));
+                                                                       textoCampo(col("DESCRICAO"))));
     f(QStringLiteral("NCM_I05"), col("NCM_I05"));
     f(QStringLiteral("CEST_I05c"), col("CEST"));
     f(QStringLiteral("indEscala_I05d"), !l3 && !nulo(col("CEST")) ? QVariant(QStringLiteral("S")) : QVariant());
@@ -465,11 +465,11 @@ QStringList linhasItemNFe(const LinhaNFe& item, int nItem, const ContextoTX2NFe&
     f(QStringLiteral("EXTIPI_I06"), col("EXTIPI_I06"));
     f(QStringLiteral("CFOP_I08"), col("CFOP_I08"));
     f(QStringLiteral("uCom_I09"), col("UCOM_I09"));
-    const bool soValor = texto(col("TIPO_DEVOLUCAO")) == QLatin1String("V");
+    const bool soValor = textoCampo(col("TIPO_DEVOLUCAO")) == QLatin1String("V");
     const QVariant quantidade = soValor ? QVariant(QStringLiteral("0")) : valor4(col("QUANTIDADE"));
     f(QStringLiteral("qCom_I10"), quantidade);
     f(QStringLiteral("vUnCom_I10a"), col("VUNCOM_I10A"));
-    const bool descontoPedido = texto(col("ORIGEM")) == QLatin1String("A") && num(col("VDESC")) > 0;
+    const bool descontoPedido = textoCampo(col("ORIGEM")) == QLatin1String("A") && num(col("VDESC")) > 0;
     f(QStringLiteral("vProd_I11"), descontoPedido
                                        ? QVariant(dec(num(col("QUANTIDADE")) * num(col("VALOR_UNITARIO")), 2))
                                        : valor2(col("VALOR_TOTAL")));
@@ -504,7 +504,7 @@ QStringList linhasItemNFe(const LinhaNFe& item, int nItem, const ContextoTX2NFe&
         g(QLatin1String(chave), col(chave));
     g(QStringLiteral("xPED_I30"), QVariant());
     g(QStringLiteral("nItemPed_I31"), QVariant());
-    const QString pedido = texto(col("PEDIDO_CLIENTE")).left(15);
+    const QString pedido = textoCampo(col("PEDIDO_CLIENTE")).left(15);
     g(QStringLiteral("xPED_I60"), pedido.isEmpty() ? QVariant() : QVariant(pedido));
     const int itemPedido = nulo(col("ITEM_PEDIDO_CLIENTE")) ? nItem : inteiro(col("ITEM_PEDIDO_CLIENTE"));
     g(QStringLiteral("nItemPed_I61"),
@@ -534,8 +534,8 @@ QStringList linhasDeclaracaoImportacaoNFe(const LinhaNFe& di, const QList<LinhaN
         return nulo(v) ? QVariant() : QVariant(v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
     };
     const bool contaPropria = inteiro(col("IMPORT_TIPO_INTERMEDIADOR")) == 1;
-    const QString documento = SomenteNumeros(texto(col("DOC_TERCEIRO")));
-    const QString ufTerceiro = texto(col("UF_TERCEIRO"));
+    const QString documento = SomenteNumeros(textoCampo(col("DOC_TERCEIRO")));
+    const QString ufTerceiro = textoCampo(col("UF_TERCEIRO"));
     Campos f;
     f(QStringLiteral("nDI_I19"), col("NUMERO_DI"));
     f(QStringLiteral("dDI_I20"), data(col("DATA_DI")));
@@ -619,8 +619,8 @@ QStringList linhasExportacaoNFe(const LinhaNFe& nota, const LinhaNFe* comercio)
     } else {
         const int finalidade = inteiro(campoNFe(nota, QStringLiteral("FINALIDADE")));
         const bool exportacao = finalidade == 2 || (finalidade == 1 && !nulo(campoNFe(nota, QStringLiteral("LOCAL_EMBARQUE"))));
-        if (!exportacao || !texto(campoNFe(nota, QStringLiteral("CFOP_NOTA"))).startsWith(QLatin1Char('7')) ||
-            texto(campoNFe(nota, QStringLiteral("ORIGEM"))) != QLatin1String("A"))
+        if (!exportacao || !textoCampo(campoNFe(nota, QStringLiteral("CFOP_NOTA"))).startsWith(QLatin1Char('7')) ||
+            textoCampo(campoNFe(nota, QStringLiteral("ORIGEM"))) != QLatin1String("A"))
             return {};
         uf = campoNFe(nota, QStringLiteral("UF_EMBARQUE"));
         local = campoNFe(nota, QStringLiteral("LOCAL_EMBARQUE"));
@@ -635,8 +635,8 @@ QStringList linhasExportacaoNFe(const LinhaNFe& nota, const LinhaNFe* comercio)
 
 QStringList linhasObservacaoContribuinteNFe(const LinhaNFe& nota)
 {
-    const QString observacao = texto(campoNFe(nota, QStringLiteral("OBS_CONT")));
-    if (texto(campoNFe(nota, QStringLiteral("ORIGEM"))) != QLatin1String("F") || observacao.isEmpty())
+    const QString observacao = textoCampo(campoNFe(nota, QStringLiteral("OBS_CONT")));
+    if (textoCampo(campoNFe(nota, QStringLiteral("ORIGEM"))) != QLatin1String("F") || observacao.isEmpty())
         return {};
     return {QStringLiteral("xCampo_Z05=Filial"), QStringLiteral("xTexto_Z06=") + observacao};
 }

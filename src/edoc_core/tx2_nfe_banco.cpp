@@ -20,10 +20,10 @@
 
 namespace {
 
-using Parametros = std::vector<std::pair<QString, QVariant>>;
+using ParametrosNFe = std::vector<std::pair<QString, QVariant>>;
 
 // The rows of a statement, each as column (upper case) → value; the query is closed again.
-QList<LinhaNFe> lerLinhas(const QString& sql, const Parametros& parametros)
+QList<LinhaNFe> lerLinhas(const QString& sql, const ParametrosNFe& parametros)
 {
     db::Query query;
     query.setSqlText(sql);
@@ -40,7 +40,7 @@ QList<LinhaNFe> lerLinhas(const QString& sql, const Parametros& parametros)
     return linhas;
 }
 
-QVariant primeiro(const QString& sql, const Parametros& parametros)
+QVariant primeiro(const QString& sql, const ParametrosNFe& parametros)
 {
     const QList<LinhaNFe> linhas = lerLinhas(sql, parametros);
     return linhas.isEmpty() || linhas.first().isEmpty() ? QVariant() : linhas.first().first();
