@@ -1,7 +1,11 @@
 #include "edoc/U_eDoc_Nativo.h"
 
+#include "edoc/edoc_pagina_dfe.h"
 #include "edoc/edoc_pagina_mdfe.h"
 #include "edoc/edoc_pagina_nfse.h"
+#include "edoc/edoc_pagina_nfe.h"
+#include "edoc/edoc_pagina_ordem_compra.h"
+#include "edoc/edoc_pagina_romaneio.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/relatorio_abastecimento.h"
@@ -63,6 +67,10 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     spdMDFe = m_spdMDFe.get();
     definirPagina(TipoPagina::MDFe, new edoc::PaginaMDFe(*this, *spdMDFe, TabSheetMDFe));
     definirPagina(TipoPagina::NFSe, new edoc::PaginaNFSe(*this, TabSheetNFSe));
+    definirPagina(TipoPagina::NFe, new edoc::PaginaNFe(*this, *spdNFe, TabSheetNFe));
+    definirPagina(TipoPagina::DFe, new edoc::PaginaDFe(*this, TabSheetDFe));
+    definirPagina(TipoPagina::OrdemCompra, new edoc::PaginaOrdemCompra(*this, *spdNFe, TabSheetOrdemCompra));
+    definirPagina(TipoPagina::Romaneio, new edoc::PaginaRomaneio(*this, *spdNFe, TabSheetRomaneio));
 
     Q_VerificaControle->setObjectName(QStringLiteral("Q_VerificaControle"));
     Q_VerificaControle->setSql(sqlVerificaControle());

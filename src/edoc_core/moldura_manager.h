@@ -34,6 +34,7 @@ enum class BotaoManager {
     Certificados,
     Comprovante,
     TermoCompromisso,
+    ExportaRomaneio,
 };
 
 // A document manager's frame as its pages see it: the log, the status and mode panel, the company's

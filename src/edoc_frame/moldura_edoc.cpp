@@ -245,6 +245,8 @@ bool MolduraEdoc::abrirPagina(TipoPagina tipo, int id)
             PageControl1->setTabVisible(PageControl1->indexOf(pagina(t).aba()), t == tipo);
         PageControl1->setCurrentWidget(pagina(tipo).aba());
     }
+    // The page's own end of the showing (its key lists, its flags), whatever happened.
+    const auto fim = qScopeGuard([this, tipo] { pagina(tipo).aoFechar(); });
     if (!pagina(tipo).abrir(id))
         return false;
     prepararPainelPagina(tipo);
@@ -311,7 +313,12 @@ void MolduraEdoc::gerenciarOrdemCompra(int id_ordem_compra)
 
 TNFe MolduraEdoc::gerenciarNFe(int id_nota_fiscal)
 {
-    abrirPagina(TipoPagina::NFe, id_nota_fiscal);
+    // The entry-note screen hands over notes imported from a supplier's document: those open on the
+    // received-document page.
+    if (vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && abrirPagina(TipoPagina::DFe, id_nota_fiscal))
+        return pagina(TipoPagina::DFe).resultadoNFe();
+    if (!abrirPagina(TipoPagina::NFe, id_nota_fiscal))
+        return {};
     return pagina(TipoPagina::NFe).resultadoNFe();
 }
 
@@ -327,6 +334,10 @@ void MolduraEdoc::fncSetEmitenteCTe(double pEmitente)
 
 db::Query* MolduraEdoc::selecionarNFe()
 {
+    // The notes of the page on display: the romaneio's or the purchase order's ticks, else the note.
+    for (const TipoPagina tipo : {TipoPagina::Romaneio, TipoPagina::OrdemCompra})
+        if (paginaAtiva(tipo))
+            return pagina(tipo).selecionar();
     return pagina(TipoPagina::NFe).selecionar();
 }
 
@@ -439,6 +450,9 @@ void MolduraEdoc::exibirBotao(BotaoManager botao, bool visivel)
     switch (botao) {
     case BotaoManager::Selecao:
         controle = Panel4;
+        break;
+    case BotaoManager::ExportaRomaneio:
+        controle = btnExportaRomaneioExcel;
         break;
     case BotaoManager::Envia:
         controle = btnEnvia;

@@ -46,6 +46,8 @@ bool PaginaEdoc::abrir(int)
     return true;
 }
 
+void PaginaEdoc::aoFechar() {}
+
 TNFe PaginaEdoc::resultadoNFe() const
 {
     return {};

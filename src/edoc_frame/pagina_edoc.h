@@ -39,6 +39,8 @@ public:
     // over (`id` is the document of gerenciarNFe, gerenciarNFSe and gerenciarOrdemCompra); false
     // when there is nothing to manage, and the form is then not shown.
     virtual bool abrir(int id);
+    // The end of the page's showing (also when abrir answered false or failed).
+    virtual void aoFechar();
     // What gerenciarNFe hands back once the form is closed.
     virtual TNFe resultadoNFe() const;
     // The page became the one on display (the tab's change).

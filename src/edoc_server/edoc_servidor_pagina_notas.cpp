@@ -42,7 +42,7 @@ QString sqlRomaneio()
     return colunasNotas("5301", "DECODE(N.SITUACAO, 'P', 1, 'D', 1, 0)") +
            QStringLiteral(",\n"
                           "       S.SEQUENCIAL_ROMANEIO,\n"
-                          "       DECODE(NVL(P.REENTREGA, 0), 1, 'Sim', 'Não') REENTREGA\n"
+                          "       DECODE(P.REENTREGA, 'S', 'Sim', 'Não') REENTREGA\n"
                           "  FROM MERVA_MAT.NOTA_SAIDA S\n"
                           "  JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL\n"
                           "  LEFT JOIN MERVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO\n"

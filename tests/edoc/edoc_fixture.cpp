@@ -174,9 +174,19 @@ void EdocTest::comFormularioAberto(edoc::TipoPagina tipo, const std::function<vo
         g.gerenciarNFSe(606);
         break;
     case edoc::TipoPagina::Romaneio:
+        // The host's hand-over: load list 502 with its invoices.
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 502);
         g.gerenciarRomaneio();
         break;
     case edoc::TipoPagina::OrdemCompra:
+        // Purchase order 1 with a closed settlement holding note 606.
+        exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, SITUACAO) "
+                            "SELECT 9901, 1, 'F' FROM DUAL WHERE NOT EXISTS "
+                            "(SELECT 1 FROM MERVA_PEC.ACERTO WHERE ID_ACERTO = 9901)"));
+        exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, ID_NOTA_FISCAL, TIPO) "
+                            "SELECT 9901, 606, 'P' FROM DUAL WHERE NOT EXISTS "
+                            "(SELECT 1 FROM MERVA_PEC.ACERTO_NOTA_FISCAL WHERE ID_ACERTO = 9901)"));
         g.gerenciarOrdemCompra(1);
         break;
     case edoc::TipoPagina::Viagem:

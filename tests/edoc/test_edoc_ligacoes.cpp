@@ -91,6 +91,8 @@ TEST_F(EdocTest, AtualizaPerguntaAoSimuladorEDevolveOModoDoComponente)
     sefaz.roteiro().status(Componente::CTe, QStringLiteral("PR"), QStringLiteral("SVC-SP"), QStringLiteral("108"),
                            QStringLiteral("Serviço Paralisado Momentaneamente"));
     TF_eDoc_Nativo& g = criaGerenciador();
+    // A page that asks nothing when it opens: the queries counted are those of "Atualiza".
+    instalaPagina(TipoPagina::NFe);
     comFormularioAberto(TipoPagina::CTe, [&] {
         g.spdCTe->setModoOperacao(kit::ModoCTe::moEPEC);
         g.btnAtualizaStatus->click();

@@ -285,6 +285,8 @@ TEST_F(EdocTest, CertificadoVencidoSegueOBotaoAteSerSubstituido)
 TEST_F(EdocTest, AtualizaStatusDaNFe)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
+    // A page that asks nothing when it opens: the queries counted are those of "Atualiza".
+    instalaPagina(TipoPagina::NFe);
     // In FS-DA nothing is asked (the opening gave the NF-e list, which has no FS-DA entry).
     comFormularioAberto(TipoPagina::NFe, [&] {
         g.comboModo->clear();

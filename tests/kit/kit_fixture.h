@@ -20,7 +20,8 @@ QString chave(int modelo, int numero, int tpEmis = 1);
 inline const QString kCnpj = QStringLiteral("12.345.678/0001-90");
 inline const QString kChaveMDFe = chave(58, 123);
 inline const QString kChaveCTe = QStringLiteral("35240312345678000190570010000007891000007890");
-inline const QString kChaveNFe = QStringLiteral("35240312345678000190550010000004561000004560");
+// A note whose random code is not its number, as the authority requires.
+inline const QString kChaveNFe = chave(55, 456);
 inline const QString kSenha = QStringLiteral("s3nh@-do-teste");
 // One manifest's TX2 with the groups the kit places in its layout; `extras` are appended to the
 // main group.

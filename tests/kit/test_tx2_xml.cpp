@@ -172,6 +172,7 @@ TEST(LayoutXml, NoteBatchPlacesItemsPartsAndTotalsByFieldCode)
               QStringLiteral("SOJA EM GRAOS"));
     EXPECT_EQ(det.firstChildElement(QStringLiteral("imposto"))
                   .firstChildElement(QStringLiteral("ICMS"))
+                  .firstChildElement(QStringLiteral("ICMS00"))
                   .firstChildElement(QStringLiteral("vICMS"))
                   .text(),
               QStringLiteral("300.00"));

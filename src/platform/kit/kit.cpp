@@ -6,6 +6,7 @@
 #include "platform/kit/identificacao.h"
 #include "platform/kit/layout_xml.h"
 #include "platform/kit/mdfe_xml.h"
+#include "platform/kit/nfe_xml.h"
 #include "platform/kit/mensagens_sefaz.h"
 #include "platform/kit/tx2_texto.h"
 
@@ -322,12 +323,23 @@ public:
                             m_ignorarModo = documento.valor(QStringLiteral("ignorarmodo")).compare(
                                                 QLatin1String("true"), Qt::CaseInsensitive) == 0;
                             const QString lote = documento.valor(QStringLiteral("NumLote"));
-                            return converterLoteNFe(documento, lote.isEmpty() ? QStringLiteral("1") : lote);
+                            const QString xml = converterLoteNFe(documento, lote.isEmpty() ? QStringLiteral("1") : lote);
+                            // A note the schema refuses never leaves: the failure names its element.
+                            const QList<FalhaEsquema> falhas = nfe::validarLoteNFe(xml, false);
+                            if (!falhas.isEmpty())
+                                throw ErroKit(descreverFalhas(falhas));
+                            return xml;
                         });
     }
     QString AssinarNota(const QString& xml) override
     {
-        return executar(QStringLiteral("AssinarNota"), {xml}, [&] { return assinar(xml, QStringLiteral("infNFe")); });
+        return executar(QStringLiteral("AssinarNota"), {xml}, [&] {
+            const QString assinado = assinar(xml, QStringLiteral("infNFe"));
+            const QList<FalhaEsquema> falhas = nfe::validarLoteNFe(assinado);
+            if (!falhas.isEmpty())
+                throw ErroKit(descreverFalhas(falhas));
+            return assinado;
+        });
     }
     QString EnviarNF(const QString& lote, const QString& xmlAssinado, bool compactado) override
     {

@@ -1,6 +1,7 @@
 #include "platform/kit/layout_xml.h"
 
 #include "platform/kit/erro_kit.h"
+#include "platform/kit/nfe_xml.h"
 
 #include <QDomDocument>
 #include <QHash>
@@ -430,7 +431,7 @@ const std::vector<ParteNFe>& partesNFe()
     static const std::vector<ParteNFe> partes = {
         {"NREF", "ide", "NFref"},       {"DI", "prod", "DI"},           {"ADI", "prod/DI", "adi"},
         {"YA", "pag", "detPag"},        {"YB", "", "infIntermed"},      {"AUTXML", "", "autXML"},
-        {"LA18", "prod/comb", "encerrante"}, {"DETEXPORT", "prod", "detExport"},
+        {"LA18", "prod/comb", "origComb"}, {"DETEXPORT", "prod", "detExport"},
         {"EXPORTIND", "prod/detExport", "exportInd"}, {"I05G", "prod", "gCred"}, {"RASTRO", "prod", "rastro"},
     };
     return partes;
@@ -572,6 +573,7 @@ QString converterLoteNFe(const DocumentoTx2& tx2, const QString& idLote)
         preencherNFe(construtor, info, QDomElement(), QDomElement(), *nota);
         for (const GrupoTx2& filho : nota->filhos)
             converterGrupoNFe(construtor, info, QDomElement(), info, filho);
+        nfe::ajustarLayoutNFe(info);
         if (info.attribute(QStringLiteral("Id")).isEmpty())
             throw ErroKit(QStringLiteral("TX2 inválido: a chave de acesso (ID_A03) da nota da linha %1 não foi "
                                          "informada")

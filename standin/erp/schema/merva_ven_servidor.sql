@@ -1,3 +1,3 @@
--- What the server-mode document manager reads of the orders: REENTREGA 1 marks an order delivered
--- again (the romaneio page counts the ticked ones).
-ALTER TABLE MERVA_VEN.PEDIDO ADD REENTREGA INTEGER;
+-- An order that delivers again what a previous load list did not ('S'); both managers' romaneio
+-- pages show it and count the ticked ones.
+ALTER TABLE MERVA_VEN.PEDIDO ADD REENTREGA VARCHAR2(1);

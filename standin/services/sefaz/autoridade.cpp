@@ -624,6 +624,12 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
     bool todasLidas = !notas.isEmpty() && notas.size() <= 50;
     for (const Identidade& nota : notas)
         todasLidas = todasLidas && nota.ok;
+    if (const auto recusa = todasLidas ? verificarLoteNFe(xmlAssinado) : std::nullopt)
+        return grupo(s(n.retEnvio),
+                     cabecalho + el(QStringLiteral("cStat"), recusa->cStat) + el(QStringLiteral("xMotivo"), recusa->xMotivo) +
+                         el(QStringLiteral("cUF"), QString::number(cUF)) +
+                         el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
+                     versao(n));
     if (!todasLidas)
         return grupo(s(n.retEnvio),
                      cabecalho + el(QStringLiteral("cStat"), QStringLiteral("225")) +
@@ -644,7 +650,10 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
             Resultado resultado = roteiro.value_or(Resultado());
             if (roteiro)
                 avancar(sefaz, resultado);
-            if (const auto recusa = verificar(contexto, nota, estado)) {
+            std::optional<Recusa> recusa = verificarNFe(sefaz, contexto, nota);
+            if (!recusa)
+                recusa = verificar(contexto, nota, estado);
+            if (recusa) {
                 recibo.recusas.insert(nota.documento.chave, recusa->cStat + QLatin1Char('|') + recusa->xMotivo);
                 continue;
             }

@@ -104,6 +104,11 @@ std::optional<Recusa> verificarRegistro(const Contexto& contexto, const Identida
 // key against its fields, environment, emitter, issue mode and dates against the clock.
 std::optional<Recusa> verificarMDFe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
 
+// An NF-e batch against its schema (225 naming the failing element), and a note's own checks: its
+// key against its fields (227) and its issue date against the clock (703, 228).
+std::optional<Recusa> verificarLoteNFe(const QString& lote);
+std::optional<Recusa> verificarNFe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
+
 QString infEventoRetorno(const Nomes& n, int tpAmb, int cUF, const QString& chave, const QString& cStat,
                          const QString& xMotivo, const QString& tpEvento, int sequencia, const QString& dhRegEvento,
                          const QString& nProt);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "edoc/edoc_selecao_nfe.h"
+#include "edoc_frame/pagina_edoc.h"
+
+namespace kit {
+class IKitNFe;
+} // namespace kit
+
+namespace ui {
+class DataSource;
+class DBGrid;
+} // namespace ui
+
+namespace edoc {
+
+// The NF-e page of the kit-mode manager: the one note the host hands over (gerenciarNFe), its
+// working selection and the checks before its operations, and the note's final state for the host.
+class PaginaNFe : public PaginaEdoc
+{
+    Q_OBJECT
+public:
+    PaginaNFe(IMolduraManager& moldura, kit::IKitNFe& spdNFe, QWidget* aba);
+
+    db::Query* Q_NFe;
+    ui::DataSource* DS_NFe;
+    ui::DBGrid* cxGridDBTVNFe;
+    SelecaoNFe* selecao;
+    int V_ExistGuiaRecolhimento = 0;
+
+    // gerenciarNFe before the form shows: warns and answers false when the note is not listed.
+    bool abrir(int id_nota_fiscal) override;
+    void aoFechar() override;
+    TNFe resultadoNFe() const override;
+
+    db::DataSet* queryPrincipal() const override;
+    QAbstractItemView* grade() const override;
+    // selecionarNFe: the page's note into key list 1, the selection open.
+    db::Query* selecionar() override;
+    db::Query* selecionarNFe() { return selecionar(); }
+    bool verificaSelecaoEnvio(const QString& operacao);
+
+private:
+    kit::IKitNFe& m_spdNFe;
+};
+
+} // namespace edoc

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "edoc/edoc_selecao_nfe.h"
+#include "edoc_frame/pagina_edoc.h"
+
+#include <QList>
+#include <functional>
+
+namespace kit {
+class IKitNFe;
+} // namespace kit
+
+namespace ui {
+class DataSource;
+class DBGrid;
+} // namespace ui
+
+namespace edoc {
+
+// A page listing notes with a tick column (`sel`): the purchase-order and romaneio pages. The ticks
+// live in the list's cache only; the selection buttons tick, untick and invert the rows the grid
+// shows, each row found again by its note's id (numbers repeat across series); the ticked rows are
+// the notes' working selection (key list 1).
+class PaginaListaNotas : public PaginaEdoc
+{
+    Q_OBJECT
+public:
+    PaginaListaNotas(IMolduraManager& moldura, TipoPagina tipo, kit::IKitNFe& spdNFe, QWidget* aba,
+                     const char* nomeLista, const char* nomeGrade, const QString& sql);
+
+    db::Query* lista() const { return m_lista; }
+    ui::DBGrid* grade_() const { return m_grade; }
+    SelecaoNFe* selecao() const { return m_selecao; }
+
+    db::DataSet* queryPrincipal() const override;
+    QAbstractItemView* grade() const override;
+    db::Query* selecionar() override;
+
+    // The notes' ids in the order the grid shows them; those ticked.
+    QList<double> idsExibidos() const;
+    QList<double> idsMarcados() const;
+
+    // The checks before a send or a resolve, with the page's issue mode and reason.
+    bool verificaSelecaoEnvio(const QString& operacao);
+
+protected:
+    // Reopens the list (fresh default ticks) and sets each shown row's tick by `valor`.
+    void marcar(int valor);
+    void inverter();
+    void reabrirLista();
+    // Sets the tick of each shown row (by id) to what `valor` answers for its position and tick.
+    void marcarLinhas(const std::function<int(int posicao, int atual)>& valor);
+    // The NF-e issue mode the page's list names.
+    TFormaEmissao formaEmissao() const;
+    void prepararNFe();
+
+    kit::IKitNFe& m_spdNFe;
+
+private:
+    db::Query* m_lista;
+    ui::DataSource* m_fonte;
+    ui::DBGrid* m_grade;
+    SelecaoNFe* m_selecao;
+};
+
+} // namespace edoc

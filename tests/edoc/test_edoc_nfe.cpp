@@ -1,0 +1,315 @@
+#include "edoc/edoc_pagina_dfe.h"
+#include "edoc/edoc_pagina_nfe.h"
+#include "edoc/edoc_pagina_ordem_compra.h"
+#include "edoc/edoc_pagina_romaneio.h"
+#include "edoc/edoc_selecao_nfe.h"
+#include "edoc_fixture.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/db/field.h"
+#include "platform/ui/dataset_model.h"
+#include "platform/ui/db_grid.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using edoc::TipoPagina;
+
+namespace {
+
+template <typename T>
+T& paginaDe(TF_eDoc_Nativo& g, TipoPagina tipo)
+{
+    return *qobject_cast<T*>(&g.pagina(tipo));
+}
+
+} // namespace
+
+// The NF-e rooms of the kit-mode manager on the demo database (notes 3501 to 3508 of its NF-e
+// builder, company 1's in typing).
+class NFePaginasTest : public EdocTest
+{
+protected:
+    // `quantidade` notes in typing of company 1 on load list 900 (ids from 9001, numbers from 1),
+    // the load list in key list 14.
+    void notasNoRomaneio(int quantidade, int serieDuplicada = 0)
+    {
+        exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA) VALUES (900, SYSDATE)"));
+        for (int i = 1; i <= quantidade; ++i) {
+            const int id = 9000 + i;
+            exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, TIPO_DOCUMENTO, SITUACAO, SERIE, "
+                                "NUMERO_DOCUMENTO, CODIGO_EMPRESA, FORMA_EMISSAO, VALOR_TOTAL) "
+                                "VALUES (:ID, 1, 'D', :SERIE, :NUMERO, 1, 1, 100)"),
+                 {{"ID", id}, {"SERIE", i <= serieDuplicada ? 2 : 1}, {"NUMERO", i <= serieDuplicada ? i : i}});
+            exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, "
+                                "ID_NOTA_FISCAL) VALUES (:ID, 900, :ID)"),
+                 {{"ID", id}});
+        }
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 900);
+    }
+
+    edoc::PaginaRomaneio& romaneio() { return paginaDe<edoc::PaginaRomaneio>(gerenciador(), TipoPagina::Romaneio); }
+
+    QList<double> marcados() { return romaneio().idsMarcados(); }
+};
+
+TEST_F(NFePaginasTest, AnOwnNoteIsManagedAndItsStateGoesBackToTheHost)
+{
+    criaGerenciador();
+    modals.answer([this](QDialog&) {
+        EXPECT_TRUE(gerenciador().paginaAtiva(TipoPagina::NFe));
+        EXPECT_FALSE(mostrado(gerenciador().Panel4));
+        EXPECT_TRUE(mostrado(gerenciador().btnComprovante));
+        EXPECT_EQ(gerenciador().LblDanfeDacte->text(), QStringLiteral("DANFE"));
+        db::Query* selecao = gerenciador().selecionarNFe();
+        EXPECT_EQ(selecao->recordCount(), 1);
+        EXPECT_EQ(selecao->fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asInteger(), 3501);
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 3501"));
+        return int(QDialog::Accepted);
+    });
+    const TNFe nota = gerenciador().gerenciarNFe(3501);
+    EXPECT_EQ(nota.id_nota, 3501);
+    EXPECT_EQ(nota.situacao, QStringLiteral("A"));
+    EXPECT_EQ(nota.descricao_situacao, QStringLiteral("Autorizada"));
+    EXPECT_TRUE(nota.NFe.isEmpty());
+}
+
+TEST_F(NFePaginasTest, AHiddenNoteIsShownOnlyToCompaniesInParaguay)
+{
+    criaGerenciador();
+    int mostras = 0;
+    modals.answer([&mostras](QDialog&) {
+        ++mostras;
+        return int(QDialog::Accepted);
+    });
+    dialogs.answer(ui::Button::Ok);
+    const TNFe nenhuma = gerenciador().gerenciarNFe(3507);
+    EXPECT_EQ(nenhuma.id_nota, 0);
+    EXPECT_EQ(mostras, 0);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum documento eletrônico (Próprio) a ser gerenciado")});
+    exec(QStringLiteral("UPDATE MERVA.CONFIG_MERVA SET CODIGO_PAIS_EMPRESA = 5860"));
+    EXPECT_EQ(gerenciador().gerenciarNFe(3507).id_nota, 3507);
+    EXPECT_EQ(mostras, 1);
+}
+
+TEST_F(NFePaginasTest, AnImportedNoteOpensOnTheReceivedDocumentsPage)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, ID_NOTA_FISCAL, IMPORTADA, "
+                        "ESPECIE, SITUACAO_IMPORTACAO) VALUES (77, 3504, 1, 'nfe', 'O')"));
+    criaGerenciador();
+    gerenciador().fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+    modals.answer([this](QDialog&) {
+        EXPECT_TRUE(gerenciador().paginaAtiva(TipoPagina::DFe));
+        EXPECT_FALSE(mostrado(gerenciador().btnEnvia));
+        EXPECT_TRUE(mostrado(gerenciador().btnImprime));
+        EXPECT_TRUE(mostrado(gerenciador().btnExporta));
+        return int(QDialog::Accepted);
+    });
+    const TNFe nota = gerenciador().gerenciarNFe(3504);
+    EXPECT_EQ(nota.id_nota, 3504);
+    EXPECT_EQ(nota.descricao_situacao, QStringLiteral("Ag. Análise"));
+}
+
+TEST_F(NFePaginasTest, FiftyNotesMaySendFiftyOneMayNotAndNothingReachesTheKit)
+{
+    notasNoRomaneio(51);
+    criaGerenciador();
+    modals.answer([this](QDialog&) {
+        // More than 50 rows: the user may take the first 50 only; here he takes them all.
+        dialogs.answer(ui::Button::No);
+        dialogs.answer(ui::Button::Ok);
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().b_SelecionarTodosClick();
+        EXPECT_EQ(marcados().size(), 51);
+        const int chamadas = int(diarioKit.diario().size());
+        gerenciador().selecionarNFe();
+        EXPECT_FALSE(romaneio().verificaSelecaoEnvio(QStringLiteral("E")));
+        EXPECT_EQ(int(diarioKit.diario().size()), chamadas);
+        // Resolve has no limit: it only wants notes in process.
+        EXPECT_FALSE(romaneio().verificaSelecaoEnvio(QStringLiteral("R")));
+
+        dialogs.answer(ui::Button::Yes);
+        gerenciador().b_SelecionarTodosClick();
+        QList<double> primeiras;
+        for (int i = 1; i <= 50; ++i)
+            primeiras.append(9000 + i);
+        EXPECT_EQ(marcados(), primeiras);
+        gerenciador().selecionarNFe();
+        EXPECT_TRUE(romaneio().verificaSelecaoEnvio(QStringLiteral("E")));
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    const QStringList avisos = mensagens();
+    EXPECT_EQ(avisos.count(QStringLiteral("confirmação: Deseja selecionar apenas as 50 primeiras NFe´s ?")), 2);
+    EXPECT_TRUE(avisos.contains(QStringLiteral("aviso: Atenção! Envio não permitido, selecione no máximo 50 NFe´s")));
+    EXPECT_TRUE(avisos.contains(QStringLiteral("aviso: Atenção! Somente é permitido resolver NFe em Processamento!\n"
+                                               "Utilize o botão enviar caso tenha NFe em Digitação.")));
+    // The load lists handed over are forgotten once the page closes.
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(1) FROM MERVA.CLAUSULA_IN WHERE CHAVE = 14")).toInt(), 0);
+}
+
+TEST_F(NFePaginasTest, TicksFollowTheNotesIdsWhereNumbersRepeatAcrossSeries)
+{
+    // Notes 9001-9002 (series 2) and 9003-9004 (series 1) hold numbers 1, 2, 3, 4; 9001 and 9003 share
+    // nothing but 9001/9002 repeat the numbers of other series' notes.
+    notasNoRomaneio(4, 2);
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = NUMERO_DOCUMENTO - 2 "
+                        "WHERE ID_NOTA_FISCAL IN (9003, 9004)"));
+    criaGerenciador();
+    modals.answer([this](QDialog&) {
+        gerenciador().b_DesmarcarTodosClick();
+        EXPECT_TRUE(marcados().isEmpty());
+        gerenciador().b_InverterSelecaoClick();
+        EXPECT_EQ(marcados().size(), 4);
+        gerenciador().b_InverterSelecaoClick();
+        EXPECT_TRUE(marcados().isEmpty());
+        gerenciador().b_SelecionarTodosClick();
+        EXPECT_EQ(marcados().size(), 4);
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+}
+
+TEST_F(NFePaginasTest, AnEmptySelectionWarnsOnceAndStops)
+{
+    notasNoRomaneio(2);
+    criaGerenciador();
+    modals.answer([this](QDialog&) {
+        gerenciador().b_DesmarcarTodosClick();
+        gerenciador().selecionarNFe();
+        dialogs.answer(ui::Button::Ok);
+        EXPECT_FALSE(romaneio().verificaSelecaoEnvio(QStringLiteral("E")));
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Atenção! Selecione uma nota para prosseguir! ")});
+}
+
+TEST_F(NFePaginasTest, APurchaseOrderListsTheNotesOfItsClosedSettlements)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, SITUACAO) VALUES (1, 70, 'A')"));
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, ID_NOTA_FISCAL, TIPO) VALUES (1, 3502, 'P')"));
+    criaGerenciador();
+    int mostras = 0;
+    modals.answer([&](QDialog&) {
+        ++mostras;
+        auto& ordem = paginaDe<edoc::PaginaOrdemCompra>(gerenciador(), TipoPagina::OrdemCompra);
+        EXPECT_EQ(ordem.idsMarcados(), QList<double>{3502});
+        EXPECT_EQ(gerenciador().selecionarNFe()->recordCount(), 1);
+        return int(QDialog::Accepted);
+    });
+    // An open settlement whose notes are all in typing has nothing to manage.
+    dialogs.answer(ui::Button::Ok);
+    gerenciador().gerenciarOrdemCompra(70);
+    EXPECT_EQ(mostras, 0);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum documento eletrônico (Próprio) a ser gerenciado")});
+    exec(QStringLiteral("UPDATE MERVA_PEC.ACERTO SET SITUACAO = 'F'"));
+    gerenciador().gerenciarOrdemCompra(70);
+    EXPECT_EQ(mostras, 1);
+}
+
+struct CasoImpressao
+{
+    const char* situacao;
+    int forma;
+    bool permitido;
+};
+
+TEST_F(NFePaginasTest, DocumentsPrintOnlyForAuthorisedOrContingencyNotes)
+{
+    const CasoImpressao casos[] = {{"A", 1, true}, {"D", 5, true}, {"P", 4, true}, {"D", 1, false},
+                                   {"C", 1, false}, {"G", 5, false}};
+    for (const CasoImpressao& caso : casos) {
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = :S, FORMA_EMISSAO = :F "
+                            "WHERE ID_NOTA_FISCAL = 3501"),
+             {{"S", QString::fromLatin1(caso.situacao)}, {"F", caso.forma}});
+        edoc::SelecaoNFe selecao(nullptr);
+        db::Query* notas = selecao.selecionar({3501});
+        notas->first();
+        bool abortou = false;
+        if (!caso.permitido)
+            dialogs.answer(ui::Button::Ok);
+        try {
+            edoc::verificaSelecaoAutorizada(*notas);
+        } catch (const platform::Abort&) {
+            abortou = true;
+        }
+        EXPECT_EQ(abortou, !caso.permitido) << caso.situacao << caso.forma;
+    }
+    EXPECT_TRUE(mensagens().last().startsWith(QStringLiteral("aviso: Não é permitido a impressão dos Documentos "
+                                                             "da(s) nota(s) 3501 pois")));
+}
+
+TEST_F(NFePaginasTest, TheCarriersEmailAndTheExportWorkOnTheRomaneioGrid)
+{
+    // Load list 502 carries notes 601 and 602, both authorised; only 601 is ticked.
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 502);
+    criaGerenciador();
+    QTemporaryDir pasta;
+    const QString planilha = pasta.filePath(QStringLiteral("romaneio.xlsx"));
+    modals.answer([&](QDialog&) {
+        ui::DataSetModel& modelo = *romaneio().grade_()->dataModel();
+        const int linha = int(romaneio().idsExibidos().indexOf(601));
+        EXPECT_TRUE(modelo.setData(modelo.index(linha, 0), Qt::Checked, Qt::CheckStateRole));
+        EXPECT_EQ(marcados(), QList<double>{601});
+        gerenciador().pagina(TipoPagina::Romaneio).EnviarEmailTransportadora();
+
+        modals.answer([&](QDialog& dialogo) {
+            auto& arquivos = dynamic_cast<QFileDialog&>(dialogo);
+            arquivos.selectFile(planilha);
+            return int(QDialog::Accepted);
+        });
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().btnExportaRomaneioExcel->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    const QString mensagem =
+        valor(QStringLiteral("SELECT MENSAGEM FROM MERVA.NOTIFICACAO WHERE DESTINATARIO = 'documentos@transportesdemo.com.br'"))
+            .toString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("     Nota: 1234\r\n"))) << mensagem.toStdString();
+    EXPECT_FALSE(mensagem.contains(QStringLiteral("Nota: 1235")));
+    QFile arquivo(planilha);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arquivo.read(4), QByteArray("PK\x03\x04", 4));
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("informação: Exportação do grid concluída.")));
+}
+
+TEST_F(NFePaginasTest, ASendInContingencyNeedsItsReasonAndAResolveNotesInProcess)
+{
+    edoc::SelecaoNFe selecao(nullptr);
+    selecao.selecionar({3501, 3502});
+    TFormaEmissao fsda;
+    fsda.codigo = 5;
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(selecao.verificaSelecaoEnvio(QStringLiteral("E"), fsda, QStringLiteral("  ")));
+    EXPECT_TRUE(selecao.verificaSelecaoEnvio(QStringLiteral("E"), fsda, QStringLiteral("Falha de comunicação")));
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Atenção! Informe o motivo da Contingência para prosseguir! ")});
+
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL IN (3501, 3502)"));
+    selecao.selecionar({3501, 3502});
+    TFormaEmissao normal;
+    normal.codigo = 1;
+    EXPECT_TRUE(selecao.verificaSelecaoEnvio(QStringLiteral("R"), normal, QString()));
+}
+
+TEST_F(NFePaginasTest, TickedRedeliveriesAreCounted)
+{
+    notasNoRomaneio(3);
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, REENTREGA) VALUES (77, 1, 'S')"));
+    exec(QStringLiteral("UPDATE MERVA_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO = 77 WHERE ID_NOTA_FISCAL IN (9001, 9002)"));
+    criaGerenciador();
+    modals.answer([this](QDialog&) {
+        ui::DataSetModel& modelo = *romaneio().grade_()->dataModel();
+        EXPECT_TRUE(modelo.setData(modelo.index(int(romaneio().idsExibidos().indexOf(9001)), 0), Qt::Unchecked,
+                                   Qt::CheckStateRole));
+        EXPECT_EQ(gerenciador().selecionarNFe()->recordCount(), 2);
+        EXPECT_EQ(romaneio().V_QtdeReentradaSelecionado, 1);
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+}
