@@ -138,6 +138,42 @@ TRetornoManager EnvioCTe::enviarLoteCTe(db::DataSet& selecao, const QList<int>& 
     return resultado;
 }
 
+std::optional<TRetornoManager> EnvioCTe::enviarSelecao(db::DataSet& selecao, const QList<int>& ordemExibicao,
+                                                       const OpcoesEnvioCTe& opcoes,
+                                                       const std::function<void(const QString&)>& avisar,
+                                                       const std::function<void()>& aoIniciar)
+{
+    const QStringList avisos = verificaSelecaoEnvioCTe(QStringLiteral("E"), selecao, opcoes);
+    for (const QString& aviso : avisos)
+        avisar(aviso);
+    if (!avisos.isEmpty())
+        return std::nullopt;
+    if (aoIniciar)
+        aoIniciar();
+    return enviarLoteCTe(selecao, ordemExibicao, opcoes);
+}
+
+bool EnvioCTe::resolverSelecao(db::DataSet& selecao, const OpcoesEnvioCTe& opcoes,
+                               const std::function<void(const QString&)>& avisar)
+{
+    if (opcoes.formaEmissao.codigo != 1) {
+        avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
+        return false;
+    }
+    const QStringList avisos = verificaSelecaoEnvioCTe(QStringLiteral("R"), selecao, opcoes);
+    for (const QString& aviso : avisos)
+        avisar(aviso);
+    if (!avisos.isEmpty())
+        return false;
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        TRetornoManager resultado;
+        resolverCTe(int(selecao.fieldByName(QStringLiteral("ID_CTE")).asInteger()),
+                    selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(), resultado);
+        m_log.exibirLog(QString());
+    }
+    return true;
+}
+
 void EnvioCTe::consultarCTe(const QString& chave, TRetornoManager& resultado, double id_cte)
 {
     const QString resposta = m_spdCTe.ConsultarCT(chave);

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace db {
 class DataSet;
@@ -45,6 +47,19 @@ public:
     // ends the send and propagates (CT-e sent before keep their results); a failure while storing
     // one answer is logged in red and the send goes on. Returns the last CT-e's result.
     TRetornoManager enviarLoteCTe(db::DataSet& selecao, const QList<int>& ordemExibicao, const OpcoesEnvioCTe& opcoes);
+
+    // "Envia" as the page runs it: the checks of verificaSelecaoEnvioCTe("E"), each warning through
+    // `avisar` and nothing sent nor written (no value); then `aoIniciar` (the page clears its log)
+    // and the send.
+    std::optional<TRetornoManager> enviarSelecao(db::DataSet& selecao, const QList<int>& ordemExibicao,
+                                                 const OpcoesEnvioCTe& opcoes,
+                                                 const std::function<void(const QString&)>& avisar,
+                                                 const std::function<void()>& aoIniciar = {});
+    // "Resolve": refused outside the normal issue mode and by verificaSelecaoEnvioCTe("R"), with
+    // their warnings (false); otherwise every CT-e of the selection is resolved, one empty line
+    // after each.
+    bool resolverSelecao(db::DataSet& selecao, const OpcoesEnvioCTe& opcoes,
+                         const std::function<void(const QString&)>& avisar);
 
     // Asks the authority for the CT-e by its key and stores a final answer; a failure is logged in
     // red.
