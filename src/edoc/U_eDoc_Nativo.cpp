@@ -1,6 +1,8 @@
 #include "edoc/U_eDoc_Nativo.h"
 
+#include "edoc/edoc_pagina_cte.h"
 #include "edoc/edoc_pagina_mdfe.h"
+#include "edoc/edoc_pagina_viagem.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/relatorio_abastecimento.h"
@@ -61,6 +63,14 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     spdCTe = m_spdCTe.get();
     spdMDFe = m_spdMDFe.get();
     definirPagina(TipoPagina::MDFe, new edoc::PaginaMDFe(*this, *spdMDFe, TabSheetMDFe));
+    definirPagina(TipoPagina::CTe, new edoc::PaginaCTe(*this, *spdCTe, TabSheetCTe));
+    auto* viagem = new edoc::PaginaViagem(*this, *spdCTe, TabSheetViagem);
+    definirPagina(TipoPagina::Viagem, viagem);
+    // The trip in view shows its manifests on the MDF-e page.
+    viagem->Q_Lista->afterScroll = [this](db::DataSet& lista) {
+        if (edoc::PaginaMDFe* mdfe = paginaMDFe())
+            mdfe->Q_ViagemAfterScroll(lista);
+    };
 
     Q_VerificaControle->setObjectName(QStringLiteral("Q_VerificaControle"));
     Q_VerificaControle->setSql(sqlVerificaControle());

@@ -183,7 +183,7 @@ public:
     // Enables or locks the operation buttons; with manterExtras the observation, documents,
     // commitment-term and receipt buttons stay enabled. While an operation runs, they stay locked
     // until it ends.
-    void habilitarBotoesOperacao(bool habilitar, bool manterExtras);
+    void habilitarBotoesOperacao(bool habilitar, bool manterExtras) override;
     void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
     void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
     // Shows the trip page when it has trip CT-e of the romaneio.
@@ -278,6 +278,7 @@ public:
     QString ambiente() const override;
     QString impressora() const override { return FNomeImpressora; }
     void exibirBotao(BotaoManager botao, bool visivel) override;
+    void habilitarBotao(BotaoManager botao, bool habilitado) override;
     void definirDocumentoImpresso(const QString& nome) override;
 
     // The panels the managers' routines fill (edoc_core/paineis_manager.h).
@@ -330,6 +331,7 @@ protected:
                     const std::function<bool()>& emContingencia);
 
 private:
+    QWidget* controleDoBotao(BotaoManager botao) const;
     void criaControles();
     void criaPaineis();
     void conectaControles();
