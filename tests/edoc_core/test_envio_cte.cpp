@@ -4,6 +4,9 @@
 #include "edoc_core/situacao_cte.h"
 #include "edoc_core/validacao_tags_cte.h"
 #include "platform/core/error.h"
+#include "platform/kit/cte_xml.h"
+#include "platform/kit/validacao_esquema.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -258,6 +261,44 @@ TEST_F(ValidacaoTagsCTeTest, EachFaultIsARedLineAfterOneEmptyOne)
     ASSERT_EQ(m_log.linhas.size(), 1);
     EXPECT_EQ(m_log.linhas[0].texto, QStringLiteral("ERRO CTE: K. É necessário informar um veículo."));
     EXPECT_EQ(m_log.linhas[0].cor, QColor(Qt::black));
+}
+
+} // namespace
+
+namespace {
+
+class EsquemaCTeTest : public CTeFixture
+{
+};
+
+// What reaches the authority and what it answers, all by the CT-e 4.00 schemas: the CT-e with its
+// QR code (its road modal on its own), the reply, and a cancellation event with its reply.
+TEST_F(EsquemaCTeTest, EveryCTeMessageIsValidByTheOfficialSchemas)
+{
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET ICMS_CST = '20', ICMS_ALIQUOTA_REDUCAO = 10, TOMADOR_PAPEL = 3 "
+                        "WHERE ID_CTE = 502"));
+    enviarCTe({501, 502});
+    ASSERT_EQ(colunaCTe("SITUACAO", 501).toString(), QStringLiteral("A")) << m_log.textos().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(colunaCTe("SITUACAO", 502).toString(), QStringLiteral("A"));
+    const QList<standin::sefaz::Atendimento> envios = m_sefaz.inspecao().atendimentos(QStringLiteral("CTeRecepcaoSincV4"));
+    ASSERT_EQ(envios.size(), 2);
+    for (const auto& envio : envios) {
+        EXPECT_TRUE(kit::cte::validarCTe(envio.mensagem).isEmpty()) << kit::descreverFalhas(kit::cte::validarCTe(envio.mensagem)).toStdString();
+        EXPECT_TRUE(envio.mensagem.contains(QStringLiteral("<qrCodCTe>") + kit::cte::kUrlConsulta + QStringLiteral("?chCTe=")));
+        EXPECT_TRUE(kit::validarEsquema(envio.resposta, kit::esquema::kRetCTe).isEmpty()) << envio.resposta.toStdString();
+    }
+
+    const QString resposta = m_kitCTe->CancelarCTEvento(kChave501, colunaCTe("NUMERO_PROTOCOLO", 501).toString(),
+                                                        QStringLiteral("Erro de digitação no valor do frete"),
+                                                        QStringLiteral("2024-03-05T14:07:30-03:00"), QStringLiteral("1"));
+    EXPECT_TRUE(resposta.contains(QStringLiteral("<cStat>135</cStat>"))) << resposta.toStdString();
+    const QList<standin::sefaz::Atendimento> eventos = m_sefaz.inspecao().atendimentos(QStringLiteral("CTeRecepcaoEventoV4"));
+    ASSERT_EQ(eventos.size(), 1);
+    EXPECT_TRUE(kit::validarEsquema(eventos[0].mensagem, kit::esquema::kEventoCTe).isEmpty())
+        << kit::descreverFalhas(kit::validarEsquema(eventos[0].mensagem, kit::esquema::kEventoCTe)).toStdString();
+    EXPECT_TRUE(kit::validarParte(eventos[0].mensagem, QStringLiteral("evCancCTe"), kit::esquema::kEvCancCTe).isEmpty());
+    EXPECT_TRUE(kit::validarEsquema(eventos[0].resposta, kit::esquema::kRetEventoCTe).isEmpty())
+        << eventos[0].resposta.toStdString();
 }
 
 } // namespace
