@@ -301,4 +301,16 @@ TEST_F(EsquemaCTeTest, EveryCTeMessageIsValidByTheOfficialSchemas)
         << eventos[0].resposta.toStdString();
 }
 
+TEST_F(EsquemaCTeTest, TheAuthorityRefusesACTeOutsideItsSchemasWith215)
+{
+    QStringList texto{QStringLiteral("Formato=tx2")};
+    texto += tx2(503);
+    QString assinado = m_kitCTe->AssinarCT(m_kitCTe->GerarXMLporTX2(texto.join(QStringLiteral("\r\n"))));
+    assinado.remove(QStringLiteral("<CRT>3</CRT>"));
+    const QString resposta = m_kitCTe->EnviarCTSincrono(assinado);
+    EXPECT_TRUE(resposta.contains(QStringLiteral("<cStat>215</cStat>"))) << resposta.toStdString();
+    EXPECT_TRUE(resposta.contains(QStringLiteral("Falha no schema XML do CT-e")));
+    EXPECT_FALSE(m_sefaz.inspecao().estado(kChave503).existe);
+}
+
 } // namespace

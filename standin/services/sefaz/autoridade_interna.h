@@ -104,6 +104,12 @@ std::optional<Recusa> verificarRegistro(const Contexto& contexto, const Identida
 // key against its fields, environment, emitter, issue mode and dates against the clock.
 std::optional<Recusa> verificarMDFe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
 
+// The CT-e's own checks before the common ones: schema (main and road modal separately),
+// signature, and the issue date against the clock.
+std::optional<Recusa> verificarCTe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
+// A CT-e event against eventoCTe_v4.00.xsd and its own group's schema: 215 with the first failure.
+std::optional<Recusa> verificarEventoCTe(const QString& evento);
+
 QString infEventoRetorno(const Nomes& n, int tpAmb, int cUF, const QString& chave, const QString& cStat,
                          const QString& xMotivo, const QString& tpEvento, int sequencia, const QString& dhRegEvento,
                          const QString& nProt);
