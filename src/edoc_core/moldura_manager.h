@@ -62,6 +62,8 @@ public:
     virtual QString impressora() const = 0;
 
     virtual void exibirBotao(BotaoManager botao, bool visivel) = 0;
+    // The pop-up of a page's access-key text ("Copiar Chave Acesso"), at the mouse pointer.
+    virtual void exibirMenuChaveAcesso() = 0;
     // Enables one operation button for what the page's selection allows; an operation's lock wins.
     virtual void habilitarBotao(BotaoManager botao, bool habilitado) = 0;
     // Enables or locks every operation button; with manterExtras the observation, documents,

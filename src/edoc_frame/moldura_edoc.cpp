@@ -85,6 +85,7 @@ MolduraEdoc::MolduraEdoc(const QString& nome, ServicosVizinhos servicos_, QWidge
     TimerStandBy->setInterval(60000);
 
     conectaControles();
+    criaMenuChaveAcesso();
     setMinimumSize(1000, 680);
     resize(1024, 720);
     FormCreate();

@@ -19,7 +19,9 @@ class QAbstractItemView;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -119,6 +121,10 @@ public:
     QComboBox* cmbImpressoras;
     QFrame* pnlStatusComunicacaoManager;
     QPlainTextEdit* MemoMensagemFalhaComunicacao;
+
+    // The pop-up of the access-key texts: copies the key of the document the page shows.
+    QMenu* ppChaveAcesso;
+    QAction* CopiarChaveAcesso1;
 
     QTimer* TimerAtualizaStatus;
     QTimer* TimerStandBy;
@@ -269,6 +275,10 @@ public:
     void btnContingenciaClick();
     void cmbImpressorasCloseUp();
     void Q_ParametrosAfterOpen();
+    // The access-key texts' click: the pop-up at the mouse pointer; its item copies the key.
+    void DBText4Click();
+    void CopiarChaveAcesso1Click();
+    void exibirMenuChaveAcesso() override { DBText4Click(); }
 
     // IMolduraManager.
     IImplementsEdoc& gerenciador() override { return *this; }
@@ -332,6 +342,7 @@ protected:
 
 private:
     QWidget* controleDoBotao(BotaoManager botao) const;
+    void criaMenuChaveAcesso();
     void criaControles();
     void criaPaineis();
     void conectaControles();

@@ -5,6 +5,9 @@
 #include "platform/db/field.h"
 #include "platform/ui/db_grid.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -230,6 +233,23 @@ TEST_F(CTePaginaTest, UndoingTheInvoicingReportsEachCTeAndStopsAtTheFirstFailure
         EXPECT_EQ(mensagens().last(),
                   QStringLiteral("aviso: Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!"));
         EXPECT_EQ(faturado(503), 1);
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CTePaginaTest, CopyingTheAccessKeyCopiesTheKeyOfTheDocumentShown)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abre(TipoPagina::CTe, {501, 502, 503}, [&] {
+        db::Query& lista = *pagina(TipoPagina::CTe).Q_Lista;
+        ASSERT_TRUE(lista.locate(QStringLiteral("ID_CTE"), 502));
+        g.CopiarChaveAcesso1->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), lista.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString());
+        EXPECT_EQ(QGuiApplication::clipboard()->text().mid(25, 9), QStringLiteral("000002002"));
+        EXPECT_EQ(g.CopiarChaveAcesso1->text(), QStringLiteral("Copiar Chave Acesso"));
     });
 }
 
