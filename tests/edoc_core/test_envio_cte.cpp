@@ -72,6 +72,23 @@ TEST_F(EnvioCTeTest, TheSendOrderIsTheGridsAndOnlySelectedRowsGo)
     EXPECT_EQ(situacao(503), QStringLiteral("D"));
 }
 
+TEST_F(EnvioCTeTest, AnFsdaCTeKeepsItsReasonAndStaysInProcessRegistered)
+{
+    m_kitCTe->setModoOperacao(kit::ModoCTe::moFSDA);
+    OpcoesEnvioCTe fsda;
+    fsda.formaEmissao = {5, QStringLiteral("FS-DA")};
+    fsda.motivoContingencia = QStringLiteral("Sefaz fora do ar desde as 13h");
+    const TRetornoManager retorno = enviarCTe({501}, fsda);
+    EXPECT_EQ(situacao(501), QStringLiteral("P")) << m_log.textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(colunaCTe("FORMA_EMISSAO", 501).toInt(), 5);
+    EXPECT_EQ(colunaCTe("CONTINGENCIA_JUSTIFICATIVA", 501).toString(), fsda.motivoContingencia);
+    EXPECT_FALSE(colunaCTe("CONTINGENCIA_DATA", 501).isNull());
+    EXPECT_TRUE(colunaCTe("ARQUIVO_TX2", 501).toString().contains(QStringLiteral("XJUST_603=Sefaz fora do ar desde as 13h")));
+    // Registered, not authorised: the line is green without the code.
+    EXPECT_EQ(m_log.linhas[2].texto, QStringLiteral("CTe: 000002001 : Resultado: ") + retorno.descricaoRetorno);
+    EXPECT_EQ(m_log.linhas[2].cor, kVerde);
+}
+
 TEST_F(EnvioCTeTest, TheSendIsRefusedWithTheChecksWarningsAndNothingWritten)
 {
     struct Caso
