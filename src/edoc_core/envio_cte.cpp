@@ -97,11 +97,12 @@ TRetornoManager EnvioCTe::enviarLoteCTe(db::DataSet& selecao, const QList<int>& 
         TCTe cte;
         cte.id_cte = id;
         cte.chave_acesso = selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString();
-        const QString chaveSelecao = cte.chave_acesso;
-
         if (!validarTagsCTe(cte.chave_acesso, id, m_log))
             continue;
         setarFormaEmissaoCTe(cte, opcoes.formaEmissao, opcoes.motivoContingencia);
+        // A CT-e issued in contingency carries its issue mode in its key as well.
+        ajustarChaveFormaEmissaoCTe(cte, opcoes.formaEmissao);
+        const QString chaveSelecao = cte.chave_acesso;
         setarSituacaoCTeProcessamento(id);
         montarTX2CTe(cte);
         QStringList texto{QStringLiteral("Formato=tx2")};

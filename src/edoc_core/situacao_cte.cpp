@@ -5,6 +5,7 @@
 #include "edoc_core/rotinas_documentos.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
+#include "platform/kit/identificacao.h"
 
 namespace {
 
@@ -34,6 +35,26 @@ void setarFormaEmissaoCTe(TCTe& cte, const TFormaEmissao& forma, const QString& 
             vincularIdCTe(q, cte.id_cte);
         },
         QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "));
+}
+
+void ajustarChaveFormaEmissaoCTe(TCTe& cte, const TFormaEmissao& forma)
+{
+    const QString& chave = cte.chave_acesso;
+    if (!kit::chaveBemFormada(chave) || forma.codigo < 1 || forma.codigo > 9 ||
+        chave.mid(34, 1) == QString::number(forma.codigo))
+        return;
+    const QString base = chave.left(34) + QString::number(forma.codigo) + chave.mid(35, 8);
+    const QString nova = base + QString::number(kit::digitoChave(base));
+    executarBloco(
+        kConexaoCTe,
+        QStringLiteral("BEGIN UPDATE /*PRG#5127*/ MERVA_FIS.CTE SET CHAVE_ACESSO = :CHAVE WHERE ID_CTE = :ID_CTE; "
+                       "COMMIT; END;"),
+        [&](db::Query& q) {
+            q.paramByName(QStringLiteral("CHAVE")).setAsString(nova);
+            vincularIdCTe(q, cte.id_cte);
+        },
+        QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "));
+    cte.chave_acesso = nova;
 }
 
 void gravarXMLCTe(const QStringList& xml, double id_cte)

@@ -16,6 +16,10 @@
 // The issue mode the CT-e is sent under: its code, and for FS-DA (5) the server's date and the
 // contingency reason; other modes clear both. Sets `cte.descricaoFormaEmissao`.
 void setarFormaEmissaoCTe(TCTe& cte, const TFormaEmissao& forma, const QString& motivoContingencia);
+// The access key under the issue mode the CT-e is sent in: the key's issue-mode digit (the 35th)
+// becomes `forma.codigo` and the check digit is recomputed; stored on the CT-e and in
+// `cte.chave_acesso` when it changed. A text that is not a key stays as it is.
+void ajustarChaveFormaEmissaoCTe(TCTe& cte, const TFormaEmissao& forma);
 // The authorised XML in ARQUIVO_CTE; nothing for an empty text.
 void gravarXMLCTe(const QStringList& xml, double id_cte);
 

@@ -5,6 +5,7 @@
 #include "edoc_core/validacao_tags_cte.h"
 #include "platform/core/error.h"
 #include "platform/kit/cte_xml.h"
+#include "platform/kit/identificacao.h"
 #include "platform/kit/validacao_esquema.h"
 #include "standin/services/sefaz/sefaz_simulada.h"
 
@@ -81,6 +82,12 @@ TEST_F(EnvioCTeTest, AnFsdaCTeKeepsItsReasonAndStaysInProcessRegistered)
     const TRetornoManager retorno = enviarCTe({501}, fsda);
     EXPECT_EQ(situacao(501), QStringLiteral("P")) << m_log.textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(colunaCTe("FORMA_EMISSAO", 501).toInt(), 5);
+    // The key carries the issue mode: digit 35 is 5, and the check digit follows.
+    const QString chave = colunaCTe("CHAVE_ACESSO", 501).toString();
+    EXPECT_EQ(chave.left(34) + chave.mid(35, 8), kChave501.left(34) + kChave501.mid(35, 8));
+    EXPECT_EQ(chave.mid(34, 1), QStringLiteral("5"));
+    EXPECT_EQ(chave.right(1).toInt(), kit::digitoChave(chave.left(43)));
+    EXPECT_TRUE(m_sefaz.inspecao().estado(chave).existe);
     EXPECT_EQ(colunaCTe("CONTINGENCIA_JUSTIFICATIVA", 501).toString(), fsda.motivoContingencia);
     EXPECT_FALSE(colunaCTe("CONTINGENCIA_DATA", 501).isNull());
     EXPECT_TRUE(colunaCTe("ARQUIVO_TX2", 501).toString().contains(QStringLiteral("XJUST_603=Sefaz fora do ar desde as 13h")));

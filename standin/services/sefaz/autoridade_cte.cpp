@@ -27,6 +27,10 @@ std::optional<Recusa> verificarCTe(SefazSimulada& sefaz, const Contexto& context
                       motivo(QStringLiteral("Rejeicao: Falha no schema XML do CT-e [%1]").arg(falhas.first().texto()))};
     if (contexto.configuracao.validarAssinatura && !verificarAssinaturas(d.xml, QStringLiteral("infCte")).isEmpty())
         return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+    if (contexto.configuracao.validarChave && chaveBemFormada(d.chave) && d.chave.mid(34, 1) != QString::number(d.tpEmis))
+        return Recusa{QStringLiteral("227"), QStringLiteral("Rejeicao: Erro na composicao do Campo ID [chCTe:%1] "
+                                                            "(tpEmis difere da chave)")
+                                                 .arg(d.chave)};
     const QDateTime emissao = QDateTime::fromString(d.dhEmi, Qt::ISODate);
     if (emissao.isValid() && emissao.secsTo(sefaz.agora()) < -kToleranciaFuturoCTeSegundos)
         return Recusa{QStringLiteral("212"),
