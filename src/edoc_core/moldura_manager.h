@@ -63,6 +63,13 @@ public:
     virtual QString impressora() const = 0;
 
     virtual void exibirBotao(BotaoManager botao, bool visivel) = 0;
+    // The pop-up of a page's access-key text ("Copiar Chave Acesso"), at the mouse pointer.
+    virtual void exibirMenuChaveAcesso() = 0;
+    // Enables one operation button for what the page's selection allows; an operation's lock wins.
+    virtual void habilitarBotao(BotaoManager botao, bool habilitado) = 0;
+    // Enables or locks every operation button; with manterExtras the observation, documents,
+    // commitment-term and receipt buttons stay enabled.
+    virtual void habilitarBotoesOperacao(bool habilitar, bool manterExtras) = 0;
     // Names the printed document ("DANFE", "DACTE", "DAMDFE") on its label and its buttons' box.
     virtual void definirDocumentoImpresso(const QString& nome) = 0;
     // Whether the page of `tipo` is the one on display (and its tab shown); whether its tab shows.

@@ -1,5 +1,7 @@
 #include "edoc_core/situacao_mdfe.h"
 
+#include "edoc_core/bloco_documento.h"
+
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -10,45 +12,6 @@
 namespace {
 
 const QString kFormatoData = QStringLiteral("'DD/MM/YYYY HH24:MI:SS'");
-
-// Runs one block on the manifest's row; `vincular` binds its values. A failure becomes an error
-// whose message is `prefixo` followed by the database's.
-void executar(const QString& conexao, const QString& bloco, const std::function<void(db::Query&)>& vincular,
-              const QString& prefixo)
-{
-    try {
-        db::Query query(nullptr, conexao);
-        query.setSqlText(bloco);
-        vincular(query);
-        query.execSql();
-    } catch (const std::exception& e) {
-        throw platform::Error(prefixo + platform::messageOf(e));
-    }
-}
-
-// The same with the database's replication mode on around the update; the mode goes off again
-// before a failure is raised.
-void executarReplicando(const QString& conexao, const QString& atualizacao,
-                        const std::function<void(db::Query&)>& vincular, const QString& prefixo)
-{
-    try {
-        db::Query query(nullptr, conexao);
-        query.setSqlText(QStringLiteral("BEGIN MERVA.PKG_RPL.ENABLE_REPLICATION_MODE; ") + atualizacao +
-                         QStringLiteral(" COMMIT; MERVA.PKG_RPL.DISABLE_REPLICATION_MODE; END;"));
-        vincular(query);
-        query.execSql();
-    } catch (const std::exception& e) {
-        const QString mensagem = prefixo + platform::messageOf(e);
-        try {
-            db::Query desliga(nullptr, conexao);
-            desliga.setSqlText(QStringLiteral("BEGIN MERVA.PKG_RPL.DISABLE_REPLICATION_MODE; END;"));
-            desliga.execSql();
-        } catch (const std::exception&) {
-            // The first failure is the one to report.
-        }
-        throw platform::Error(mensagem);
-    }
-}
 
 void vincularId(db::Query& query, double id_mdfe)
 {
@@ -61,7 +24,7 @@ void gravarFormaEmissaoMDFe(const TMDFe& mdfe, int forma_emissao, const QString&
                             const QString& conexao)
 {
     // A manifest issued in contingency keeps when and why; the normal mode clears both.
-    executar(
+    executarBloco(
         conexao,
         QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET FORMA_EMISSAO = :FORMA_EMISSAO, "
                        "CONTINGENCIA_DATA = DECODE(:CONTINGENCIA, 1, SYSDATE, NULL), "
@@ -78,7 +41,7 @@ void gravarFormaEmissaoMDFe(const TMDFe& mdfe, int forma_emissao, const QString&
 
 void gravarChaveAcessoMDFe(double id_mdfe, const QString& chave, const QString& conexao)
 {
-    executar(conexao,
+    executarBloco(conexao,
              QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET CHAVE_ACESSO = :CHAVE_ACESSO, "
                             "CHAVE_ACESSO_DIGITO = :CHAVE_ACESSO_DIGITO WHERE ID_MDFE = :ID_MDFE; COMMIT; END;"),
              [&](db::Query& q) {
@@ -109,7 +72,7 @@ void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool aplicarDigitacao, 
 
 void setarSituacaoMDFeProcessamento(double id_mdfe, const QString& conexao)
 {
-    executar(conexao,
+    executarBloco(conexao,
              QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
                             "WHERE ID_MDFE = :ID_MDFE AND NVL(SITUACAO_MDFE, 'D') IN ('D', 'P'); COMMIT; END;"),
              [&](db::Query& q) { vincularId(q, id_mdfe); },
@@ -136,7 +99,7 @@ bool reservarMDFeParaEnvio(double id_mdfe, const QString& conexao)
 
 void devolverMDFeParaDigitacao(double id_mdfe, const QString& conexao)
 {
-    executar(conexao,
+    executarBloco(conexao,
              QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D' "
                             "WHERE ID_MDFE = :ID_MDFE AND SITUACAO_MDFE = 'P'; COMMIT; END;"),
              [&](db::Query& q) { vincularId(q, id_mdfe); }, QStringLiteral("Problemas ao setar a MDFe em digitação\r"));
@@ -155,7 +118,7 @@ void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno, const QString& 
 {
     if (retorno.situacao != QLatin1String("A"))
         return;
-    executar(conexao,
+    executarBloco(conexao,
              QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'A', "
                             "DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, %1), NUMERO_PROTOCOLO = :NUMERO_PROTOCOLO "
                             "WHERE ID_MDFE = :ID_MDFE; COMMIT; END;")
@@ -170,14 +133,14 @@ void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno, const QString& 
 
 void setarSituacaoMDFeDenegado(double id_mdfe, const QString& conexao)
 {
-    executarReplicando(conexao, QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'G' WHERE ID_MDFE = :ID_MDFE;"),
+    executarBlocoReplicando(conexao, QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'G' WHERE ID_MDFE = :ID_MDFE;"),
                        [&](db::Query& q) { vincularId(q, id_mdfe); }, QString());
 }
 
 void setarSituacaoMDFeCancelado(double id_mdfe, const QString& /*chave_acesso*/, const QStringList& pXmlCancelamento,
                                 const QString& pDataCancelamento, const QString& conexao)
 {
-    executarReplicando(
+    executarBlocoReplicando(
         conexao,
         QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'C', USUARIO_CANCELAMENTO = USER, "
                        "XML_CANCELAMENTO = NVL(:XML_CANCELAMENTO, XML_CANCELAMENTO), "
@@ -193,7 +156,7 @@ void setarSituacaoMDFeCancelado(double id_mdfe, const QString& /*chave_acesso*/,
 
 void setarSituacaoMDFeDigitacao(double id_mdfe, const QString& conexao)
 {
-    executar(conexao,
+    executarBloco(conexao,
              QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D', FORMA_EMISSAO = 1 "
                             "WHERE ID_MDFE = :ID_MDFE; COMMIT; END;"),
              [&](db::Query& q) { vincularId(q, id_mdfe); }, QStringLiteral("Problemas ao setar a MDFe em digitação\r"));
@@ -203,7 +166,7 @@ void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno, const QString& c
 {
     if (retorno.situacao != QLatin1String("E"))
         return;
-    executar(conexao,
+    executarBloco(conexao,
              QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'E', "
                             "DATA_ENCERRAMENTO = TO_DATE(:DATA_ENCERRAMENTO, %1), "
                             "NUMERO_PROTOCOLO_ENCERRAMENTO = :NUMERO_PROTOCOLO_ENCERRAMENTO, "
@@ -222,7 +185,7 @@ void gravarXMLMDFe(int id_mdfe, const QStringList& xml, const QString& conexao)
     const QString texto = xml.join(QStringLiteral("\r\n"));
     if (texto.isEmpty())
         return;
-    executar(conexao,
+    executarBloco(conexao,
              QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET ARQUIVO_MDFE = :ARQUIVO_MDFE WHERE ID_MDFE = :ID_MDFE; "
                             "COMMIT; END;"),
              [&](db::Query& q) {
@@ -236,7 +199,7 @@ void gravarXMLEncerramentoMDFe(double id_mdfe, const QString& xml, const QString
 {
     if (xml.isEmpty())
         return;
-    executar(conexao,
+    executarBloco(conexao,
              QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET XML_ENCERRAMENTO = :XML_ENCERRAMENTO "
                             "WHERE ID_MDFE = :ID_MDFE; COMMIT; END;"),
              [&](db::Query& q) {

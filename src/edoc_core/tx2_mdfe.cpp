@@ -281,54 +281,6 @@ const QString kSqlInfPrazo = QStringLiteral(
 #undef DATA_TEXTO
 #undef PESO_DOCUMENTOS
 
-// One tag query: its text, opened with the parameters it names among those given, and closed
-// again when the caller's work on it ends, also after an error.
-class ConsultaTags
-{
-public:
-    ConsultaTags(const char* nome, const QString& sql)
-    {
-        m_query.setObjectName(QLatin1String(nome));
-        m_query.setSqlText(sql);
-    }
-    ~ConsultaTags() { m_query.close(); }
-
-    db::Query& abrir(std::initializer_list<std::pair<const char*, QVariant>> valores)
-    {
-        m_query.close();
-        for (const auto& [nome, valor] : valores)
-            if (db::Param* param = m_query.params().findParam(QLatin1String(nome)))
-                param->setValue(valor);
-        m_query.open();
-        return m_query;
-    }
-
-private:
-    db::Query m_query;
-};
-
-// Every row of the query as the opening line, the row's fields, what `dentro` adds, and the
-// closing line.
-void escreverGrupo(QStringList& linhas, db::Query& query, const char* abertura, const char* fechamento,
-                   const std::function<void(db::Query&)>& dentro = {})
-{
-    for (query.first(); !query.eof(); query.next()) {
-        linhas.append(QLatin1String(abertura));
-        incluirCamposTX2(linhas, query);
-        if (dentro)
-            dentro(query);
-        linhas.append(QLatin1String(fechamento));
-    }
-}
-
-void escreverGrupo(QStringList& linhas, const char* nome, const QString& sql,
-                   std::initializer_list<std::pair<const char*, QVariant>> valores, const char* abertura,
-                   const char* fechamento)
-{
-    ConsultaTags consulta(nome, sql);
-    escreverGrupo(linhas, consulta.abrir(valores), abertura, fechamento);
-}
-
 // Reads the company's CSRT switch and gives the hash of the key the manifest is sent under, to
 // bind (empty when the switch is off).
 QString hashCSRTMDFe(int id_mdfe, const QString& chave)

@@ -85,6 +85,7 @@ MolduraEdoc::MolduraEdoc(const QString& nome, ServicosVizinhos servicos_, QWidge
     TimerStandBy->setInterval(60000);
 
     conectaControles();
+    criaMenuChaveAcesso();
     setMinimumSize(1000, 680);
     resize(1024, 720);
     FormCreate();
@@ -343,7 +344,8 @@ db::Query* MolduraEdoc::selecionarNFe()
 
 db::Query* MolduraEdoc::selecionarCTe()
 {
-    return pagina(TipoPagina::CTe).selecionar();
+    // The CT-e page's ticks while it is on display, the trip page's otherwise.
+    return pagina(paginaAtiva(TipoPagina::CTe) ? TipoPagina::CTe : TipoPagina::Viagem).selecionar();
 }
 
 db::Query* MolduraEdoc::selecionarMDFe()
@@ -446,6 +448,19 @@ int MolduraEdoc::codigoPaisEmpresa() const
 
 void MolduraEdoc::exibirBotao(BotaoManager botao, bool visivel)
 {
+    controleDoBotao(botao)->setVisible(visivel);
+}
+
+void MolduraEdoc::habilitarBotao(BotaoManager botao, bool habilitado)
+{
+    // While an operation runs, its lock decides; the page's choice waits for the next tick.
+    if (m_bloqueios > 0)
+        return;
+    controleDoBotao(botao)->setEnabled(habilitado);
+}
+
+QWidget* MolduraEdoc::controleDoBotao(BotaoManager botao) const
+{
     QWidget* controle = nullptr;
     switch (botao) {
     case BotaoManager::Selecao:
@@ -497,7 +512,7 @@ void MolduraEdoc::exibirBotao(BotaoManager botao, bool visivel)
         controle = btnTermoCompromisso;
         break;
     }
-    controle->setVisible(visivel);
+    return controle;
 }
 
 void MolduraEdoc::definirDocumentoImpresso(const QString& nome)

@@ -19,7 +19,9 @@ class QAbstractItemView;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -120,6 +122,10 @@ public:
     QFrame* pnlStatusComunicacaoManager;
     QPlainTextEdit* MemoMensagemFalhaComunicacao;
 
+    // The pop-up of the access-key texts: copies the key of the document the page shows.
+    QMenu* ppChaveAcesso;
+    QAction* CopiarChaveAcesso1;
+
     QTimer* TimerAtualizaStatus;
     QTimer* TimerStandBy;
 
@@ -183,7 +189,7 @@ public:
     // Enables or locks the operation buttons; with manterExtras the observation, documents,
     // commitment-term and receipt buttons stay enabled. While an operation runs, they stay locked
     // until it ends.
-    void habilitarBotoesOperacao(bool habilitar, bool manterExtras);
+    void habilitarBotoesOperacao(bool habilitar, bool manterExtras) override;
     void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
     void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
     // Shows the trip page when it has trip CT-e of the romaneio.
@@ -271,6 +277,10 @@ public:
     void btnContingenciaClick();
     void cmbImpressorasCloseUp();
     void Q_ParametrosAfterOpen();
+    // The access-key texts' click: the pop-up at the mouse pointer; its item copies the key.
+    void DBText4Click();
+    void CopiarChaveAcesso1Click();
+    void exibirMenuChaveAcesso() override { DBText4Click(); }
 
     // IMolduraManager.
     IImplementsEdoc& gerenciador() override { return *this; }
@@ -280,6 +290,7 @@ public:
     QString ambiente() const override;
     QString impressora() const override { return FNomeImpressora; }
     void exibirBotao(BotaoManager botao, bool visivel) override;
+    void habilitarBotao(BotaoManager botao, bool habilitado) override;
     void definirDocumentoImpresso(const QString& nome) override;
 
     // The panels the managers' routines fill (edoc_core/paineis_manager.h).
@@ -335,6 +346,8 @@ protected:
                     const std::function<bool()>& emContingencia);
 
 private:
+    QWidget* controleDoBotao(BotaoManager botao) const;
+    void criaMenuChaveAcesso();
     void criaControles();
     void criaPaineis();
     void conectaControles();

@@ -134,6 +134,14 @@ HostOptions parseOptions(const QStringList& arguments)
         {QStringLiteral("edoc-ids"),
          QStringLiteral("Com --edoc: os romaneios, a nota ou a ordem de compra, separados por vírgula."),
          QStringLiteral("ids")},
+        {QStringLiteral("cte"),
+         QStringLiteral("Abre o Gerenciador e-Doc sobre estes CT-e (ids separados por vírgula), como a tela de CT-e "
+                        "do ERP, em vez da lista de manifestos."),
+         QStringLiteral("ids")},
+        {QStringLiteral("viagem"),
+         QStringLiteral("Abre o Gerenciador e-Doc sobre os CT-e destas viagens (ids separados por vírgula), como a "
+                        "tela de viagens do ERP, em vez da lista de manifestos."),
+         QStringLiteral("ids")},
         {QStringLiteral("endorse"),
          QStringLiteral("Averba o CT-e (seu id) na seguradora, ou o cancelamento quando cancelado, mostrando o "
                         "retorno, em vez de abrir a lista de manifestos."),
@@ -198,6 +206,10 @@ HostOptions parseOptions(const QStringList& arguments)
         options.roteirizacaoPedidos = listOption(parser, QStringLiteral("roteirizacao-pedidos"), QStringLiteral("pedidos"));
     if (parser.isSet(QStringLiteral("titulos-receber")))
         options.titulosReceber = listOption(parser, QStringLiteral("titulos-receber"), QStringLiteral("títulos"));
+    if (parser.isSet(QStringLiteral("cte")))
+        options.conhecimentos = listOption(parser, QStringLiteral("cte"), QStringLiteral("CT-e"));
+    if (parser.isSet(QStringLiteral("viagem")))
+        options.viagens = listOption(parser, QStringLiteral("viagem"), QStringLiteral("viagens"));
     if (parser.isSet(QStringLiteral("hand-off")))
         options.handOffRomaneio = integerOption(parser, QStringLiteral("hand-off"));
     if (parser.isSet(QStringLiteral("pdv-cupom")))

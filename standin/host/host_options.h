@@ -36,6 +36,10 @@ struct HostOptions
     // A romaneio handed over after its invoices' authorisation (layout-R trip, traceability), as a
     // document manager would, in place of opening the workspace.
     std::optional<qint64> handOffRomaneio;
+    // CT-e (ids) or trips (ids) handed to the document manager as the ERP's CT-e and trip screens
+    // do, in place of opening the workspace.
+    QList<qint64> conhecimentos;
+    QList<qint64> viagens;
     // A CT-e (its id) endorsed with its insurer, in place of opening the workspace.
     std::optional<qint64> endorseCte;
     // Runs the coupon through send, reprint and cancel as the point of sale does.

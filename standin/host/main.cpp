@@ -18,6 +18,7 @@
 #include "standin/host/tela_pedido_cartao.h"
 #include "standin/host/tela_roteirizacao.h"
 #include "standin/host/rastreabilidade_demo.h"
+#include "standin/host/tela_conhecimentos.h"
 #include "standin/host/tela_titulos_receber.h"
 
 #include <QApplication>
@@ -118,6 +119,8 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
                 status = 1;
         } else if (!options.edocPagina.isEmpty()) {
             host::abrirGerenciadorFaturamento(options.company, options.edocPagina, options.edocIds);
+        } else if (!options.conhecimentos.isEmpty() || !options.viagens.isEmpty()) {
+            host::gerenciarConhecimentos(options.company, options.conhecimentos, options.viagens);
         } else if (!options.titulosReceber.isEmpty()) {
             host::geraBoletosTitulosReceber(options.titulosReceber);
         } else if (options.show) {

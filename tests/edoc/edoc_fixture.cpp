@@ -165,6 +165,9 @@ void EdocTest::comFormularioAberto(edoc::TipoPagina tipo, const std::function<vo
         g.gerenciarNFe(606);
         break;
     case edoc::TipoPagina::CTe:
+        // The CT-e screen's hand-over: the demo's CT-e 501, in typing.
+        LimpaClausulaIn(15);
+        InsereClausulaIn(15, 501);
         g.gerenciarCTe();
         break;
     case edoc::TipoPagina::NFSe:
@@ -190,6 +193,9 @@ void EdocTest::comFormularioAberto(edoc::TipoPagina tipo, const std::function<vo
         g.gerenciarOrdemCompra(1);
         break;
     case edoc::TipoPagina::Viagem:
+        // The trip screen's hand-over: the demo's trip 520.
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 520);
         g.gerenciarViagem();
         break;
     case edoc::TipoPagina::MDFe:

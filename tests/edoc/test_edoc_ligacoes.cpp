@@ -26,7 +26,7 @@ class PaginaCTeMarcada : public PaginaTeste
 {
 public:
     PaginaCTeMarcada(TF_eDoc_Nativo& g, const QString& sqlMarcados)
-        : PaginaTeste(g, TipoPagina::CTe, QStringLiteral("SELECT 0 SEL, 1 CODIGO_EMPRESA FROM DUAL")),
+        : PaginaTeste(g, TipoPagina::Viagem, QStringLiteral("SELECT 0 SEL, 1 CODIGO_EMPRESA FROM DUAL")),
           m_marcados(new db::Query(this))
     {
         m_marcados->setSqlText(sqlMarcados);
@@ -99,7 +99,8 @@ TEST_F(EdocTest, AtualizaPerguntaAoSimuladorEDevolveOModoDoComponente)
     });
     EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em operação"));
     EXPECT_EQ(g.lblScan->text(), QStringLiteral("Serviço Paralisado Momentaneamente"));
-    EXPECT_EQ(consultasStatus(), 2);
+    // The CT-e page's opening asks both services too.
+    EXPECT_EQ(consultasStatus(), 4);
     EXPECT_EQ(g.spdCTe->ModoOperacao(), kit::ModoCTe::moEPEC);
     EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
     EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
@@ -120,7 +121,7 @@ TEST_F(EdocTest, AtualizaPerguntaAoSimuladorEDevolveOModoDoComponente)
     comFormularioAberto(TipoPagina::NFe, [&] { g.btnAtualizaStatus->click(); });
     EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço Paralisado Momentaneamente"));
     EXPECT_EQ(g.lblScan->text(), QStringLiteral("Serviço em operação"));
-    EXPECT_EQ(consultasStatus(), 4);
+    EXPECT_EQ(consultasStatus(), 6);
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moNormal);
 
     // An authority out of reach is a label, never an error.
@@ -270,13 +271,14 @@ TEST_F(EdocServidorTest, CertificadoVencidoNoServidorMostraOPainelDeFalha)
 TEST_F(EdocTest, OrdensDeAbastecimentoDosCTeMarcados)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
-    // Nothing ticked (the page cannot select yet): the warning.
+    // Nothing ticked: the warning.
     dialogs.answer(ui::Button::Ok);
     g.previewAbastecimentoViagem(false);
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Não foi Encontrado Dados para a Impressão!")});
 
-    // CT-e 305 belongs to trip 401, which has two open fuel-supply orders.
-    g.definirPagina(TipoPagina::CTe, new PaginaCTeMarcada(g, QStringLiteral("SELECT 305 ID_CTE FROM DUAL")));
+    // CT-e 305 belongs to trip 401, which has two open fuel-supply orders; with the CT-e page not on
+    // display the trip page's ticks are the selection.
+    g.definirPagina(TipoPagina::Viagem, new PaginaCTeMarcada(g, QStringLiteral("SELECT 305 ID_CTE FROM DUAL")));
     QList<bool> travados;
     modals.answer([&](QDialog&) {
         travados << g.btnEnvia->isEnabled() << g.b_SelecionarTodos->isEnabled();

@@ -338,9 +338,12 @@ TEST_F(EdocTest, AtualizaStatusQueFalhaOuNoParaguai)
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 
     exec(QStringLiteral("UPDATE MERVA.CONFIG_MERVA SET CODIGO_PAIS_EMPRESA = 5860"));
-    const int antes = consultasStatus();
     TF_eDoc_Nativo& paraguai = criaGerenciador();
-    comFormularioAberto(TipoPagina::CTe, [&] { paraguai.btnAtualizaStatus->click(); });
+    int antes = 0;
+    comFormularioAberto(TipoPagina::CTe, [&] {
+        antes = consultasStatus();
+        paraguai.btnAtualizaStatus->click();
+    });
     EXPECT_EQ(consultasStatus(), antes);
     EXPECT_TRUE(paraguai.RichProgresso->document()->isEmpty());
 }

@@ -330,6 +330,15 @@ TEST_F(EmailPdf, DanfeAndDacteAreDrawnFromTheirXml)
     for (const QString& esperado : {QStringLiteral("DACTE"), QStringLiteral("FRETE PESO"), QStringLiteral("1.500,00"),
                                     QStringLiteral("Terminal Portuário S.A."), QStringLiteral("sem protocolo")})
         EXPECT_TRUE(textoConhecimento.contains(esperado)) << qPrintable(esperado);
+    // The DACTE prints the CT-e's QR code, which reads back as its qrCodCTe.
+    const QString qrCode = assinado.section(QStringLiteral("<qrCodCTe>"), 1).section(QStringLiteral("</qrCodCTe>"), 0, 0);
+    EXPECT_TRUE(qrCode.contains(QStringLiteral("chCTe=") + amostra::kChaveCTe));
+    const QString png = caminho(QStringLiteral("dacte-qr"));
+    ASSERT_EQ(executar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                                    QStringLiteral("-singlefile"), dacte, png}),
+              0);
+    EXPECT_EQ(lerCodigos(png + QStringLiteral(".png"), QStringLiteral("qrcode")),
+              QString(qrCode).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
 }
 
 TEST_F(EmailPdf, PrintingGoesThroughTheReportLayer)

@@ -2,6 +2,7 @@
 
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
+#include "platform/kit/cte_xml.h"
 #include "platform/kit/diario_kit.h"
 #include "platform/kit/documento_auxiliar.h"
 #include "platform/kit/erro_kit.h"
@@ -221,6 +222,11 @@ QString ComponenteBase::assinar(const QString& xml, const QString& elemento)
 QString ComponenteBase::incluirQrCodeMDFe(const QString& mdfeAssinado) const
 {
     return mdfe::incluirQrCode(mdfeAssinado, m_certificado, m_senhaCertificado);
+}
+
+QString ComponenteBase::incluirQrCodeCTe(const QString& cteAssinado) const
+{
+    return cte::incluirQrCode(cteAssinado, m_certificado, m_senhaCertificado);
 }
 
 void ComponenteBase::trocarModo(int modo, const std::function<void()>& aplicar)

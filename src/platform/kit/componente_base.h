@@ -81,6 +81,7 @@ protected:
     // The QR code group of a signed manifest, signed with the component's certificate in
     // contingency.
     QString incluirQrCodeMDFe(const QString& mdfeAssinado) const;
+    QString incluirQrCodeCTe(const QString& cteAssinado) const;
     void trocarModo(int modo, const std::function<void()>& aplicar);
 
     // Sends the e-mail settings' message with the attachments, to `endereco` when given, else to

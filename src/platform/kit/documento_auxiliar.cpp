@@ -180,7 +180,8 @@ report::Document documentoAuxiliar(TipoDocumento tipo, const QString& xml, const
         resultado.title = QStringLiteral("DACTE ") + chave;
         folha.cabecalho(QStringLiteral("DACTE"),
                         QStringLiteral("Documento Auxiliar do Conhecimento de Transporte Eletrônico"), emitente,
-                        QStringLiteral("enderEmit"), logotipo, chave);
+                        QStringLiteral("enderEmit"), logotipo, chave,
+                        codigoQr(documento.elementsByTagName(QStringLiteral("qrCodCTe")).item(0).toElement().text()));
         desenharCTe(folha, info, documento, estado);
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/kit/assinatura.h"
 #include "platform/kit/componente_base.h"
+#include "platform/kit/cte_xml.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/identificacao.h"
 #include "platform/kit/layout_xml.h"
@@ -470,12 +471,20 @@ public:
     {
         return executar(QStringLiteral("GerarXMLporTX2"), {tx2}, [&] {
             exigirConfigurado();
-            return converterCTe(lerTx2(tx2));
+            const QString xml = converterCTe(lerTx2(tx2));
+            exigirValidoCTe(cte::validarCTe(xml, false));
+            return xml;
         });
     }
+    // The QR code goes in after the signature, outside the signed part; a CT-e the authority would
+    // refuse by its schemas is never handed back.
     QString AssinarCT(const QString& xml) override
     {
-        return executar(QStringLiteral("AssinarCT"), {xml}, [&] { return assinar(xml, QStringLiteral("infCte")); });
+        return executar(QStringLiteral("AssinarCT"), {xml}, [&] {
+            const QString assinado = incluirQrCodeCTe(assinar(xml, QStringLiteral("infCte")));
+            exigirValidoCTe(cte::validarCTe(assinado));
+            return assinado;
+        });
     }
     QString EnviarCTSincrono(const QString& xmlAssinado) override
     {
@@ -568,6 +577,12 @@ protected:
     }
 
 private:
+    static void exigirValidoCTe(const QList<FalhaEsquema>& falhas)
+    {
+        if (!falhas.isEmpty())
+            throw ErroKit(descreverFalhas(falhas));
+    }
+
     ModoCTe m_modo = ModoCTe::moNormal;
 };
 

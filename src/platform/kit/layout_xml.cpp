@@ -293,6 +293,7 @@ const std::vector<RegraGrupo>& regrasCTe()
          {{2, 2, "@versao"},
           {3, 3, "@Id"},
           {5, 35, "ide"},
+          {672, 674, "ide"},
           {36, 36, "ide/toma3"},
           {38, 45, "ide/toma4"},
           {46, 55, "ide/toma4/enderToma"},

@@ -68,7 +68,7 @@ const QHash<QString, QString>& nomesDoLayout()
     QStringLiteral("qCom"), QStringLiteral("qCT"), QStringLiteral("qCTe"), QStringLiteral("qExport"),
     QStringLiteral("qNF"), QStringLiteral("qNFe"), QStringLiteral("qTrib"), QStringLiteral("qVol"),
     QStringLiteral("refCTe"), QStringLiteral("refCTeAnu"), QStringLiteral("refECF"), QStringLiteral("refNFe"),
-    QStringLiteral("renavam"), QStringLiteral("respSeg"), QStringLiteral("RNTC"), QStringLiteral("RNTRC"),
+    QStringLiteral("renavam"), QStringLiteral("respSeg"), QStringLiteral("retira"), QStringLiteral("RNTC"), QStringLiteral("RNTRC"),
     QStringLiteral("SegCodBarra"), QStringLiteral("serie"), QStringLiteral("tara"), QStringLiteral("toma"),
     QStringLiteral("tPag"), QStringLiteral("tpAmb"), QStringLiteral("tpAntecip"), QStringLiteral("tpCar"),
     QStringLiteral("tpCarga"), QStringLiteral("tpComp"), QStringLiteral("tpCTe"), QStringLiteral("tpDoc"),

@@ -36,6 +36,16 @@ inline const QString kConsSitMDFe = QStringLiteral("mdfe-3.00/consSitMDFe_v3.00.
 inline const QString kConsStatServMDFe = QStringLiteral("mdfe-3.00/consStatServMDFe_v3.00.xsd");
 inline const QString kConsMDFeNaoEnc = QStringLiteral("mdfe-3.00/consMDFeNaoEnc_v3.00.xsd");
 inline const QString kRetConsMDFeNaoEnc = QStringLiteral("mdfe-3.00/retConsMDFeNaoEnc_v3.00.xsd");
+inline const QString kCTe = QStringLiteral("cte-4.00/cte_v4.00.xsd");
+inline const QString kCTeModalRodoviario = QStringLiteral("cte-4.00/cteModalRodoviario_v4.00.xsd");
+inline const QString kProcCTe = QStringLiteral("cte-4.00/procCTe_v4.00.xsd");
+inline const QString kRetCTe = QStringLiteral("cte-4.00/retCTe_v4.00.xsd");
+inline const QString kEventoCTe = QStringLiteral("cte-4.00/eventoCTe_v4.00.xsd");
+inline const QString kEvCancCTe = QStringLiteral("cte-4.00/evCancCTe_v4.00.xsd");
+inline const QString kProcEventoCTe = QStringLiteral("cte-4.00/procEventoCTe_v4.00.xsd");
+inline const QString kRetEventoCTe = QStringLiteral("cte-4.00/retEventoCTe_v4.00.xsd");
+inline const QString kConsSitCTe = QStringLiteral("cte-4.00/consSitCTe_v4.00.xsd");
+inline const QString kRetConsSitCTe = QStringLiteral("cte-4.00/retConsSitCTe_v4.00.xsd");
 } // namespace esquema
 
 // Validates a whole document against a schema of the kit, as the tax authority does (libxml2).

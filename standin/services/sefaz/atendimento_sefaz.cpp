@@ -165,7 +165,8 @@ QString despachar(SefazSimulada& sefaz, Contexto& contexto, const kit::ServicoSe
             return receberEventoMDFe(sefaz, contexto, mensagem);
         return cancelar(sefaz, contexto, campo(mensagem, servico.tipo == kit::TipoDocumento::CTe ? "chCTe" : "chNFe"),
                         campo(mensagem, "nProt"), campo(mensagem, "xJust"), campo(mensagem, "dhEvento"),
-                        qMax(1, campo(mensagem, "nSeqEvento").toInt()), campo(mensagem, "idLote"));
+                        qMax(1, campo(mensagem, "nSeqEvento").toInt()), campo(mensagem, "idLote"),
+                        servico.tipo == kit::TipoDocumento::CTe ? mensagem : QString());
     case OperacaoSefaz::Inutilizacao:
         return inutilizar(sefaz, contexto, campo(mensagem, "ano"), campo(mensagem, "CNPJ"), campo(mensagem, "mod"),
                           campo(mensagem, "serie"), campo(mensagem, "nNFIni"), campo(mensagem, "nNFFin"),

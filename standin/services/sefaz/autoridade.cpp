@@ -546,6 +546,9 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
     } else if (!id.ok) {
         return respostaEnvio(n, cUF, tpAmb, QStringLiteral("215"),
                              QStringLiteral("Rejeicao: Falha no schema XML (%1)").arg(id.erro), QString());
+    } else if (contexto.componente == Componente::CTe) {
+        if (const auto recusa = verificarCTe(sefaz, contexto, id))
+            return rejeicao(*recusa);
     }
     // A CT-e issued in FS-DA is registered by the authority's normal service, an EPEC CT-e by the
     // EPEC service; an MDF-e in contingency never reaches it (the kit registers it itself).
@@ -916,7 +919,8 @@ QString processarEvento(SefazSimulada& sefaz, const Contexto& contexto, const Pe
 } // namespace
 
 QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
-                 const QString& justificativa, const QString& dhEvento, int sequencia, const QString& idLote)
+                 const QString& justificativa, const QString& dhEvento, int sequencia, const QString& idLote,
+                 const QString& evento)
 {
     PedidoEvento pedido;
     pedido.operacao = contexto.componente == Componente::MDFe ? QStringLiteral("CancelarMDFe")
@@ -930,7 +934,10 @@ QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& 
     pedido.idLote = idLote;
     pedido.detalhe = justificativa;
     pedido.situacaoFinal = kCancelado;
-    pedido.verificarDados = [&justificativa]() -> std::optional<Recusa> {
+    pedido.verificarDados = [&justificativa, &contexto, &evento]() -> std::optional<Recusa> {
+        if (contexto.componente == Componente::CTe && !evento.isEmpty())
+            if (auto recusa = verificarEventoCTe(evento))
+                return recusa;
         if (justificativa.trimmed().size() < 15)
             return Recusa{QStringLiteral("215"),
                           QStringLiteral("Rejeicao: Falha no schema XML (justificativa com menos de 15 caracteres)")};

@@ -34,9 +34,11 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
 QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString& xmlAssinado);
 QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QString& recibo);
 QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave);
-// NF-e and CT-e cancellation, by the event's fields; idLote for the NF-e's reply.
+// NF-e and CT-e cancellation, by the event's fields; idLote for the NF-e's reply; a CT-e event as received
+// (`evento`) is first judged by its schemas.
 QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
-                 const QString& justificativa, const QString& dhEvento, int sequencia, const QString& idLote = {});
+                 const QString& justificativa, const QString& dhEvento, int sequencia, const QString& idLote = {},
+                 const QString& evento = {});
 // MDF-e events (cancellation, closing, driver inclusion) as the emitter sends them: a signed
 // eventoMDFe. Judged in the authority's order (schema of the event and of its own group,
 // signature, Id and key, environment, author, date against the clock, then the manifest's state

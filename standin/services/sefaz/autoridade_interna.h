@@ -108,6 +108,11 @@ std::optional<Recusa> verificarMDFe(SefazSimulada& sefaz, const Contexto& contex
 // key against its fields (227) and its issue date against the clock (703, 228).
 std::optional<Recusa> verificarLoteNFe(const QString& lote);
 std::optional<Recusa> verificarNFe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
+// The CT-e's own checks before the common ones: schema (main and road modal separately),
+// signature, and the issue date against the clock.
+std::optional<Recusa> verificarCTe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
+// A CT-e event against eventoCTe_v4.00.xsd and its own group's schema: 215 with the first failure.
+std::optional<Recusa> verificarEventoCTe(const QString& evento);
 
 QString infEventoRetorno(const Nomes& n, int tpAmb, int cUF, const QString& chave, const QString& cStat,
                          const QString& xMotivo, const QString& tpEvento, int sequencia, const QString& dhRegEvento,

@@ -1,0 +1,42 @@
+#include "edoc/edoc_pagina_cte.h"
+
+#include "edoc/edoc_pagina_cte_sql.h"
+#include "edoc_core/modos_emissao.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/kit/componentes.h"
+#include "platform/ui/message_dialogs.h"
+
+namespace edoc {
+
+PaginaCTe::PaginaCTe(IMolduraManager& moldura, kit::IKitCTe& spdCTe, QWidget* aba)
+    : PaginaCTeComum(moldura, TipoPagina::CTe, spdCTe, aba, QStringLiteral("Q_Cte"),
+                     QStringLiteral("cxGridDBTCTeAvulso"))
+{
+    Q_Lista->setSqlText(sql_cte::conhecimentosEntregues());
+}
+
+bool PaginaCTe::abrir(int)
+{
+    IMolduraManager& m = moldura();
+    configurarBotoes();
+    reabrirLista();
+    if (Q_Lista->isEmpty()) {
+        ui::warning(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
+        return false;
+    }
+    m.recarregarParametros();
+    m.carregarMotivosContingencia(m.parametros().fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
+    ::consultarStatusServicoCTe(spdCTe(), m);
+    m.setGroupBoxMotivoContingenciaVisivel(spdCTe().ModoOperacao() != kit::ModoCTe::moNormal);
+    m.setLblAmbiente(spdCTe().ambiente() == kit::Ambiente::Producao ? QStringLiteral("Produção")
+                                                                     : QStringLiteral("Homologação"));
+    return true;
+}
+
+void PaginaCTe::aoAtivar()
+{
+    configurarBotoes();
+}
+
+} // namespace edoc

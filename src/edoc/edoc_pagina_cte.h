@@ -1,0 +1,20 @@
+#pragma once
+
+#include "edoc/edoc_pagina_cte_comum.h"
+
+namespace edoc {
+
+// The CT-e page of the kit-mode manager: the CT-e handed over one by one (key list 15).
+class PaginaCTe : public PaginaCTeComum
+{
+    Q_OBJECT
+public:
+    PaginaCTe(IMolduraManager& moldura, kit::IKitCTe& spdCTe, QWidget* aba);
+
+    // gerenciarCTe before the form shows: the page's buttons, the closed CT-e of key list 15, the
+    // company's parameters, the contingency reasons and the service status.
+    bool abrir(int id) override;
+    void aoAtivar() override;
+};
+
+} // namespace edoc

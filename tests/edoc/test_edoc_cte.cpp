@@ -1,0 +1,256 @@
+#include "edoc/edoc_pagina_cte.h"
+#include "edoc/edoc_pagina_viagem.h"
+#include "edoc_fixture.h"
+#include "frame/U_MERVA.h"
+#include "platform/db/field.h"
+#include "platform/ui/db_grid.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+using edoc::TipoPagina;
+
+// The demo's CT-e handed to the manager: 501 to 503 electronic in typing (trip 520), 504 a manual
+// paper CT, 505 not closed.
+class CTePaginaTest : public EdocTest
+{
+protected:
+    edoc::PaginaCTeComum& pagina(TipoPagina tipo)
+    {
+        return static_cast<edoc::PaginaCTeComum&>(gerenciador().pagina(tipo));
+    }
+
+    void abre(TipoPagina tipo, const QList<int>& ids, const std::function<void()>& passo)
+    {
+        const int chave = tipo == TipoPagina::CTe ? 15 : 14;
+        LimpaClausulaIn(chave);
+        for (const int id : ids)
+            InsereClausulaIn(chave, id);
+        modals.answer([passo](QDialog&) {
+            passo();
+            return int(QDialog::Accepted);
+        });
+        if (tipo == TipoPagina::CTe)
+            gerenciador().gerenciarCTe();
+        else
+            gerenciador().gerenciarViagem();
+    }
+
+    QList<int> marcados(TipoPagina tipo)
+    {
+        QList<int> ids;
+        db::Query& lista = *pagina(tipo).Q_Lista;
+        const int sel = lista.fieldByName(QStringLiteral("SEL")).index();
+        const QList<int> ordem = pagina(tipo).ordemExibicao();
+        for (int linha = 0; linha < ordem.size(); ++linha)
+            if (lista.rowValueAt(linha, sel).toInt() == 1)
+                ids << ordem[linha];
+        return ids;
+    }
+
+    void marca(TipoPagina tipo, int id, bool marcado)
+    {
+        ui::DataSetModel& modelo = *pagina(tipo).grdLista->dataModel();
+        const int linha = int(pagina(tipo).ordemExibicao().indexOf(id));
+        ASSERT_GE(linha, 0) << id;
+        ASSERT_TRUE(modelo.setData(modelo.index(linha, 0), marcado ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+    }
+
+    QList<int> chaveLista1()
+    {
+        QList<int> ids;
+        db::Query q;
+        q.setSqlText(QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 1 ORDER BY ROWID"));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            ids << int(q.fields(0).asInteger());
+        return ids;
+    }
+
+    QString situacao(int id)
+    {
+        return valor(QStringLiteral("SELECT SITUACAO FROM MERVA_FIS.CTE WHERE ID_CTE = :ID"), {{"ID", id}}).toString();
+    }
+};
+
+TEST_F(CTePaginaTest, TheCTePageListsTheClosedCTeAndTicksThoseToIssue)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abre(TipoPagina::CTe, {501, 502, 503, 504, 505}, [&] {
+        EXPECT_EQ(pagina(TipoPagina::CTe).ordemExibicao(), (QList<int>{501, 502, 503, 504}));
+        // The manual CT is never ticked.
+        EXPECT_EQ(marcados(TipoPagina::CTe), (QList<int>{501, 502, 503}));
+        EXPECT_EQ(g.LblDanfeDacte->text(), QStringLiteral("DACTE"));
+        EXPECT_TRUE(g.PageControl1->isTabVisible(g.PageControl1->indexOf(g.TabSheetCTe)));
+        EXPECT_FALSE(g.PageControl1->isTabVisible(g.PageControl1->indexOf(g.TabSheetViagem)));
+        EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologação"));
+    });
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(CTePaginaTest, NothingClosedToManageWarnsAndTheWindowStaysClosed)
+{
+    criaGerenciador();
+    bool aberto = false;
+    dialogs.answer(ui::Button::Ok);
+    abre(TipoPagina::CTe, {505}, [&] { aberto = true; });
+    EXPECT_FALSE(aberto);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum documento eletrônico (Próprio) a ser gerenciado")});
+}
+
+TEST_F(CTePaginaTest, TheSelectionFollowsTheGridsOrderAndFilter)
+{
+    criaGerenciador();
+    abre(TipoPagina::CTe, {501, 502, 503}, [&] {
+        db::Query& lista = *pagina(TipoPagina::CTe).Q_Lista;
+        lista.setFilter(QStringLiteral("ID_CTE <> 502"));
+        lista.setFiltered(true);
+        gerenciador().selecionarCTe();
+        EXPECT_EQ(chaveLista1(), (QList<int>{501, 503}));
+    });
+}
+
+TEST_F(CTePaginaTest, TheTripPageListsEachCTeOfItsTripsOnce)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abre(TipoPagina::Viagem, {520}, [&] {
+        EXPECT_EQ(pagina(TipoPagina::Viagem).ordemExibicao(), (QList<int>{501, 502, 503}));
+        EXPECT_TRUE(g.PageControl1->isTabVisible(g.PageControl1->indexOf(g.TabSheetViagem)));
+        EXPECT_FALSE(g.PageControl1->isTabVisible(g.PageControl1->indexOf(g.TabSheetCTe)));
+        g.selecionarCTe();
+        EXPECT_EQ(chaveLista1(), (QList<int>{501, 502, 503}));
+    });
+    LimpaClausulaIn(14);
+    bool aberto = false;
+    dialogs.answer(ui::Button::Ok);
+    modals.answer([&](QDialog&) {
+        aberto = true;
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarViagem();
+    EXPECT_FALSE(aberto);
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("aviso: Nenhum documento eletrônico a ser gerenciado")));
+}
+
+TEST_F(CTePaginaTest, TheLastTickedDocumentsKindDecidesTheButtons)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abre(TipoPagina::CTe, {501, 502, 504}, [&] {
+        marca(TipoPagina::CTe, 501, true);
+        EXPECT_TRUE(g.btnEnvia->isEnabled());
+        EXPECT_TRUE(g.btnCancela->isEnabled());
+        // The paper CT ticked last: printing only.
+        marca(TipoPagina::CTe, 504, true);
+        for (QPushButton* b : {g.btnEnvia, g.btnResolve, g.btnCancela, g.btnReenvia, g.btnExporta, g.btnInutiliza,
+                               g.btnDocumentos})
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(g.btnImprime->isEnabled());
+        EXPECT_TRUE(g.btnPreview->isEnabled());
+        // Issued outside the system: it may be cancelled here.
+        exec(QStringLiteral("UPDATE MERVA_FIS.CATEGORIA_CTE SET DOCUMENTO_EMITIDO_FORA_SISTEMA = 1 WHERE ID_CATEGORIA_CTE = 52"));
+        marca(TipoPagina::CTe, 504, false);
+        marca(TipoPagina::CTe, 504, true);
+        EXPECT_TRUE(g.btnCancela->isEnabled());
+        EXPECT_FALSE(g.btnEnvia->isEnabled());
+        // Nothing ticked: nothing to do.
+        g.b_DesmarcarTodos->click();
+        EXPECT_FALSE(g.btnImprime->isEnabled());
+        EXPECT_FALSE(g.btnCancela->isEnabled());
+    });
+}
+
+TEST_F(CTePaginaTest, EnviaSendsTheTickedCTeInTheGridsOrderAndTicksThemAgain)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abre(TipoPagina::CTe, {501, 502, 503}, [&] {
+        marca(TipoPagina::CTe, 503, false);
+        g.btnEnvia->click();
+        EXPECT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(situacao(502), QStringLiteral("A"));
+        EXPECT_EQ(situacao(503), QStringLiteral("D"));
+        EXPECT_EQ(marcados(TipoPagina::CTe), (QList<int>{501, 502}));
+        EXPECT_EQ(pagina(TipoPagina::CTe).Q_Lista->fieldByName(QStringLiteral("SITUACAO")).asString().isEmpty(), false);
+
+        // Sending them again is refused before anything is written; so is an empty selection.
+        dialogs.answer(ui::Button::Ok);
+        g.btnEnvia->click();
+        EXPECT_EQ(mensagens().last(),
+                  QStringLiteral("aviso: Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o "
+                                 "botão resolver caso tenha CTe em Processamento."));
+        // Nothing ticked leaves the buttons disabled; the facade itself warns and stops.
+        g.b_DesmarcarTodos->click();
+        EXPECT_FALSE(g.btnResolve->isEnabled());
+        dialogs.answer(ui::Button::Ok);
+        g.resolverFacade();
+        EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Atenção! Selecione um CTe para prosseguir! "));
+    });
+}
+
+TEST_F(CTePaginaTest, UndoingTheInvoicingReportsEachCTeAndStopsAtTheFirstFailure)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET FATURADO = 1"));
+    // 502 was imported from a third party (the check lets it through) but is authorised: the
+    // ERP refuses its undo.
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'A', CTE_IMPORTADO_TERCEIRO = 1 WHERE ID_CTE = 502"));
+    const auto faturado = [this](int id) {
+        return valor(QStringLiteral("SELECT FATURADO FROM MERVA_FIS.CTE WHERE ID_CTE = :ID"), {{"ID", id}}).toInt();
+    };
+    abre(TipoPagina::Viagem, {520}, [&] {
+        auto& viagem = static_cast<edoc::PaginaViagem&>(pagina(TipoPagina::Viagem));
+        g.b_SelecionarTodos->click();
+        dialogs.answer(ui::Button::Yes);
+        viagem.btnDesfazerFaturamentoCTe->click();
+        ASSERT_EQ(erros.size(), 1);
+        EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Não foi possível desfazer o faturamento do CTe 2002: ")))
+            << erros[0].toStdString();
+        EXPECT_TRUE(erros[0].endsWith(QStringLiteral("\rCTe(s) com o faturamento já desfeito: 2001.")));
+        EXPECT_EQ(faturado(501), 0);
+        EXPECT_EQ(faturado(502), 1);
+        EXPECT_EQ(faturado(503), 1);
+        EXPECT_TRUE(linhasLog().last().endsWith(QStringLiteral("CTe 2001: faturamento desfeito.")));
+        EXPECT_EQ(marcados(TipoPagina::Viagem), (QList<int>{501, 502, 503}));
+
+        // Without 502 the others go, and nothing stays ticked.
+        marca(TipoPagina::Viagem, 502, false);
+        dialogs.answer(ui::Button::Yes);
+        dialogs.answer(ui::Button::Ok);
+        viagem.btnDesfazerFaturamentoCTe->click();
+        EXPECT_EQ(mensagens().last(), QStringLiteral("informação: Processamento Concluído!"));
+        EXPECT_EQ(faturado(503), 0);
+        EXPECT_TRUE(marcados(TipoPagina::Viagem).isEmpty());
+
+        // A CT-e neither in typing, invoiced nor imported is refused before anything is undone.
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'A', FATURADO = 1 WHERE ID_CTE = 503"));
+        marca(TipoPagina::Viagem, 503, true);
+        dialogs.answer(ui::Button::Ok);
+        viagem.btnDesfazerFaturamentoCTe->click();
+        EXPECT_EQ(mensagens().last(),
+                  QStringLiteral("aviso: Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!"));
+        EXPECT_EQ(faturado(503), 1);
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CTePaginaTest, CopyingTheAccessKeyCopiesTheKeyOfTheDocumentShown)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abre(TipoPagina::CTe, {501, 502, 503}, [&] {
+        db::Query& lista = *pagina(TipoPagina::CTe).Q_Lista;
+        ASSERT_TRUE(lista.locate(QStringLiteral("ID_CTE"), 502));
+        g.CopiarChaveAcesso1->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), lista.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString());
+        EXPECT_EQ(QGuiApplication::clipboard()->text().mid(25, 9), QStringLiteral("000002002"));
+        EXPECT_EQ(g.CopiarChaveAcesso1->text(), QStringLiteral("Copiar Chave Acesso"));
+    });
+}
+
+} // namespace
