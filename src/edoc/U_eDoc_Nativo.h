@@ -15,9 +15,8 @@ class PaginaMDFe;
 // status, switches the issue mode and sets up each page's mode list and certificate warning; its
 // pages get the component of their kind.
 //
-// Until the NF-e, romaneio, CT-e and trip pages have classes of their own, the few routines of
-// theirs that exist live here (the slip titles, the retained ICMS-ST control, the fuel orders);
-// docs/edoc.md says which page takes each.
+// A few routines the pages will share still live here (the slip titles, the retained ICMS-ST
+// control, the fuel orders); docs/edoc.md says which page takes each.
 class TF_eDoc_Nativo : public edoc::MolduraEdoc
 {
     Q_OBJECT

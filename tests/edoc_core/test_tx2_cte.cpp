@@ -2,6 +2,7 @@
 
 #include "cte_fixture.h"
 #include "edoc_core/tx2_armazenamento.h"
+#include "edoc_core/tx2_mdfe.h"
 #include "platform/core/error.h"
 
 #include <gtest/gtest.h>
