@@ -92,6 +92,19 @@ struct Recusa
     QString xMotivo;
 };
 
+// The names a document gives the parts of its access key: its number's and random code's tags
+// ("nNF", "cNF"; "nMDF", "cMDF") and the document with its article ("da NF-e", "do MDF-e").
+struct NomesChave
+{
+    QLatin1StringView numero;
+    QLatin1StringView codigo;
+    QLatin1StringView documento;
+};
+
+// The first field of a document that its access key does not repeat, in the key's order (the
+// random code `codigo` among them); empty when key and fields agree.
+QString campoDivergenteChave(const Identidade& id, const QString& codigo, const NomesChave& nomes);
+
 // The environment (252), the emitter against the certificate and the authority's state (213, 226)
 // and the issue mode against the component's (570), in that order.
 std::optional<Recusa> verificarAmbienteEmitenteEModo(const Contexto& contexto, const DocumentoSim& d);

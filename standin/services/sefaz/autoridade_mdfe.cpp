@@ -19,45 +19,6 @@ constexpr qint64 kAtrasoMaximoSegundos = 24 * 3600;
 // A manifest is cancelled within a day of its authorisation.
 constexpr qint64 kPrazoCancelamentoSegundos = 24 * 3600;
 
-QString numero(int valor, int digitos)
-{
-    return QStringLiteral("%1").arg(valor, digitos, 10, QLatin1Char('0'));
-}
-
-// The first field of the manifest that its access key does not repeat, in the key's order; empty
-// when key and fields agree.
-QString campoDivergente(const Identidade& id)
-{
-    const DocumentoSim& d = id.documento;
-    const QString& chave = d.chave;
-    if (!chaveBemFormada(chave))
-        return QStringLiteral("chave de acesso com formato inválido");
-    if (digitoChave(chave.left(43)) != chave.right(1).toInt())
-        return QStringLiteral("dígito verificador da chave");
-    if (chave.left(2) != numero(d.cUF, 2))
-        return QStringLiteral("cUF difere da chave");
-    const QDateTime emissao = QDateTime::fromString(d.dhEmi, Qt::ISODate);
-    if (!emissao.isValid() || chave.mid(2, 4) != d.dhEmi.mid(2, 2) + d.dhEmi.mid(5, 2))
-        return QStringLiteral("ano e mês de dhEmi diferem da chave");
-    if (chave.mid(6, 14) != d.cnpj.rightJustified(14, QLatin1Char('0')))
-        return QStringLiteral("CNPJ do emitente difere da chave");
-    if (chave.mid(20, 2) != numero(d.modelo, 2))
-        return QStringLiteral("modelo difere da chave");
-    if (chave.mid(22, 3) != numero(d.serie, 3))
-        return QStringLiteral("série difere da chave");
-    if (chave.mid(25, 9) != numero(d.numero, 9))
-        return QStringLiteral("nMDF difere da chave");
-    if (chave.mid(34, 1) != QString::number(d.tpEmis))
-        return QStringLiteral("tpEmis difere da chave");
-    if (chave.mid(35, 8) != id.cMDF)
-        return QStringLiteral("cMDF difere da chave");
-    if (id.cMDF == numero(d.numero, 8))
-        return QStringLiteral("cMDF igual ao número do MDF-e");
-    if (chave.right(1) != id.cDV)
-        return QStringLiteral("cDV difere da chave");
-    return {};
-}
-
 // What an event names, read before its schema is judged (a scripted outcome is chosen by key).
 struct EventoLido
 {
@@ -190,7 +151,7 @@ std::optional<Recusa> verificarMDFe(SefazSimulada& sefaz, const Contexto& contex
     if (contexto.configuracao.validarAssinatura && !verificarAssinaturas(d.xml, QStringLiteral("infMDFe")).isEmpty())
         return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
     if (contexto.configuracao.validarChave) {
-        const QString campo = campoDivergente(id);
+        const QString campo = campoDivergenteChave(id, id.cMDF, {QLatin1StringView("nMDF"), QLatin1StringView("cMDF"), QLatin1StringView("do MDF-e")});
         if (!campo.isEmpty())
             return Recusa{QStringLiteral("227"), QStringLiteral("Rejeicao: Erro na composicao do Campo ID "
                                                                 "[chMDFe:%1] (%2)")
