@@ -151,7 +151,8 @@ std::optional<Recusa> verificarMDFe(SefazSimulada& sefaz, const Contexto& contex
     if (contexto.configuracao.validarAssinatura && !verificarAssinaturas(d.xml, QStringLiteral("infMDFe")).isEmpty())
         return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
     if (contexto.configuracao.validarChave) {
-        const QString campo = campoDivergenteChave(id, id.cMDF, {QLatin1StringView("nMDF"), QLatin1StringView("cMDF"), QLatin1StringView("do MDF-e")});
+        const QString campo = campoDivergenteChave(
+            id, id.cMDF, {QLatin1StringView("nMDF"), QLatin1StringView("cMDF"), QLatin1StringView("do MDF-e")});
         if (!campo.isEmpty())
             return Recusa{QStringLiteral("227"), QStringLiteral("Rejeicao: Erro na composicao do Campo ID "
                                                                 "[chMDFe:%1] (%2)")

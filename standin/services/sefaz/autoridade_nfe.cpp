@@ -45,7 +45,8 @@ std::optional<Recusa> verificarNFe(SefazSimulada& sefaz, const Contexto& context
 {
     const DocumentoSim& d = id.documento;
     if (contexto.configuracao.validarChave) {
-        const QString campo = campoDivergenteChave(id, codigoNumerico(d.xml), {QLatin1StringView("nNF"), QLatin1StringView("cNF"), QLatin1StringView("da NF-e")});
+        const QString campo = campoDivergenteChave(
+            id, codigoNumerico(d.xml), {QLatin1StringView("nNF"), QLatin1StringView("cNF"), QLatin1StringView("da NF-e")});
         if (!campo.isEmpty())
             return Recusa{QStringLiteral("227"),
                           QStringLiteral("Rejeicao: Erro na composicao do Campo ID [chNFe:%1] (%2)").arg(d.chave, campo)};
