@@ -1,10 +1,12 @@
 #include "edoc_server/U_eDoc.h"
 
+#include "edoc_core/acompanhamento_romaneios.h"
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/modos_emissao.h"
+#include "edoc_core/monitoramento_viagem.h"
 #include "edoc_core/status_servidor.h"
 #include "edoc_core/tx2_grupos_nfe.h"
 #include "edoc_frame/pagina_edoc.h"
@@ -14,9 +16,11 @@
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -31,6 +35,7 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     definirPagina(TipoPagina::NFe, new edoc::PaginaNotasServidor(*this, TipoPagina::NFe, TabSheetNFe));
     definirPagina(TipoPagina::Romaneio, new edoc::PaginaNotasServidor(*this, TipoPagina::Romaneio, TabSheetRomaneio));
     registrarGerenciadorServidor(this);
+    ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);
 }
 
 TF_eDoc::~TF_eDoc()
@@ -58,6 +63,37 @@ db::Query* TF_eDoc::selecionarMDFe()
 void TF_eDoc::exibirLog(const QString& texto, const QColor& cor)
 {
     MolduraEdoc::exibirLog(texto, cor);
+}
+
+void TF_eDoc::integrarMonitoramentoViagem()
+{
+    ::integrarMonitoramentoViagem(servicos.monitoramentoViagem, int(codigoEmpresaPagina()), static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::enviarXmlMonitoramentoViagem()
+{
+    ::enviarXmlMonitoramentoViagem(servicos.integracaoMonitoramento, codigoEmpresaPagina(), static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::cancelarIntegracaoMonitoramento()
+{
+    ::cancelarIntegracaoMonitoramento(servicos.integracaoMonitoramento, codigoEmpresaPagina(), static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::enviarXmlSafeTrace()
+{
+    ::enviarXmlSafeTrace(servicos.integracaoSafeTrace, codigoEmpresaPagina(), static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::BtnMonitoramentoClick()
+{
+    if (!BtnMonitoramento->isEnabled() ||
+        ui::confirmation(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?")) != ui::Button::Yes)
+        return;
+    executarOperacao([this] {
+        paginaAtiva().selecionar();
+        enviarXmlMonitoramentoViagem();
+    });
 }
 
 void TF_eDoc::limparLog()

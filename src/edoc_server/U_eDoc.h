@@ -46,6 +46,18 @@ public:
     void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
                            int sequencial_pedido_destino, bool cancelamento_nota) override;
 
+    // The follow-ups of the romaneios of the handled notes, through the logistics subsystem's
+    // services (ServicosVizinhos): the trip monitoring of key list 14's romaneios, and, for the
+    // notes of the working selection (key list 1), the trip sent to the carrier's monitoring
+    // system, the monitored trips cancelled after a cancellation and the traceability export.
+    // Each failure is a log line; none raises.
+    void integrarMonitoramentoViagem();
+    void enviarXmlMonitoramentoViagem();
+    void cancelarIntegracaoMonitoramento();
+    void enviarXmlSafeTrace();
+    // "Monitoramento": the trip sent after the user confirms.
+    void BtnMonitoramentoClick();
+
     // The romaneio's entry point: key list 14 is emptied and the lists closed whatever happened.
     void gerenciarRomaneio() override;
 
