@@ -167,3 +167,22 @@ TEST_F(ServidorTest, OCancelamentoDoRomaneioVerificaASelecaoAntesDePerguntar)
     EXPECT_TRUE(pedidos(QStringLiteral("nfe/cancela")).isEmpty());
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(ServidorTest, ATransportadoraDoRomaneioRecebeAsNotasAutorizadas)
+{
+    // Load list 502 carries notes 601 and 602, both authorised, for a carrier that wants e-mails.
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 502);
+    modals.answer([&](QDialog&) {
+        gerenciador().b_SelecionarTodos->click();
+        gerenciador().pagina(edoc::TipoPagina::Romaneio).EnviarEmailTransportadora();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    const QString mensagem =
+        valor(QStringLiteral("SELECT MENSAGEM FROM MERVA.NOTIFICACAO WHERE DESTINATARIO = 'documentos@transportesdemo.com.br'"))
+            .toString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("     Nota: 1234\r\n"))) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("     Nota: 1235\r\n"))) << mensagem.toStdString();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
