@@ -4,6 +4,9 @@
 #include "platform/desktop/shell.h"
 #include "platform/net/form_encoding.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -84,5 +87,31 @@ TEST_F(ServidorTest, ReenvioDeEmailFazUmPostDeSeteCamposPorEndereco)
                                                       "Documentos Fiscais"),
                                        QStringLiteral("AnexaPDF=1")}));
     }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorTest, ExportaOXmlDoServidorSoDeManifestoAutorizadoOuCancelado)
+{
+    const QString pasta = QDir(pastaHost.path()).filePath(QStringLiteral("exportados"));
+    QDir().mkpath(pasta);
+    abreMDFe({kManifesto}, [&] {
+        // In typing: refused with its number, nothing asked of the server.
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().btnExporta->click();
+        gerenciador().btnEnvia->click();
+        modals.answer([&](QDialog& d) {
+            dynamic_cast<QFileDialog&>(d).selectFile(pasta);
+            return int(QDialog::Accepted);
+        });
+        gerenciador().btnExporta->click();
+    });
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("aviso: O(s) MDFe(s) 2 selecionado(s) não podem ser exportados! "
+                                                    "Somente é permitido exportar XML de MDFes Autorizados ou "
+                                                    "Cancelados! ")))
+        << mensagens().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(pedidos(QStringLiteral("mdfe/xml")).size(), 1);
+    QFile arquivo(QDir(pasta).filePath(coluna("CHAVE_ACESSO", kManifesto).toString() + QStringLiteral(".xml")));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(arquivo.readAll().contains("<mdfeProc"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
