@@ -1,6 +1,7 @@
 #include "edoc_server/U_eDoc.h"
 
 #include "edoc_core/acompanhamento_romaneios.h"
+#include "edoc_core/cartao_notas.h"
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
@@ -83,6 +84,16 @@ void TF_eDoc::cancelarIntegracaoMonitoramento()
 void TF_eDoc::enviarXmlSafeTrace()
 {
     ::enviarXmlSafeTrace(servicos.integracaoSafeTrace, codigoEmpresaPagina(), static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::consultarPreAutorizacoesCartao()
+{
+    ::consultarPreAutorizacoesCartao(static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::capturarTransacoesCartao()
+{
+    ::capturarTransacoesCartao(static_cast<IMolduraManager&>(*this));
 }
 
 void TF_eDoc::BtnMonitoramentoClick()

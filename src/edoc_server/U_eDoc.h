@@ -55,6 +55,10 @@ public:
     void enviarXmlMonitoramentoViagem();
     void cancelarIntegracaoMonitoramento();
     void enviarXmlSafeTrace();
+    // The card payments of the selected notes: the pre-authorisations judged before the send, the
+    // transactions captured after the authorisation (cartao_notas.h).
+    void consultarPreAutorizacoesCartao();
+    void capturarTransacoesCartao();
     // "Monitoramento": the trip sent after the user confirms.
     void BtnMonitoramentoClick();
 
