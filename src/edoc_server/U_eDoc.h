@@ -59,6 +59,12 @@ public:
     // transactions captured after the authorisation (cartao_notas.h).
     void consultarPreAutorizacoesCartao();
     void capturarTransacoesCartao();
+    // "Copiar Chave Acesso" of the NF-e list's pop-up menu: the current note's access key on the
+    // clipboard as text.
+    void CopiarChaveAcesso1Click();
+    // The company of a coupon (read on the point-of-sale connection) or of an NF-e; 0 without a row.
+    double buscarEmpresaCupom(double id_cupom);
+    double buscarEmpresaNota(double id_nota_fiscal);
     // "Monitoramento": the trip sent after the user confirms.
     void BtnMonitoramentoClick();
 
