@@ -34,9 +34,6 @@ public:
     void exportarXml() override;
     void imprimir() override;
     void preview() override;
-    // "Inserir Condutor": the driver chosen in the search added to the selected manifests.
-    void incluirCondutorMDFe();
-    void incluirCondutor() override { incluirCondutorMDFe(); }
 
 protected:
     // After a send: the e-mail of the authorised manifests of the selection (its work joins the

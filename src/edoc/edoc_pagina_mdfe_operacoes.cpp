@@ -1,28 +1,22 @@
 // The MDF-e page's operations after the send: resolve, cancellation, closing, e-mail, XML export,
-// DAMDFE print and preview, and driver inclusion. The cycles themselves live in edoc_core; here
-// they meet the page's selection, its re-ticking and the manager's log, dialogs and buttons.
+// DAMDFE print and preview (the driver inclusion is the shared page's). The cycles themselves live
+// in edoc_core; here they meet the page's selection, its re-ticking and the manager's log, dialogs
+// and buttons.
 
 #include "edoc/edoc_pagina_mdfe.h"
 
 #include "edoc_core/cancelamento_mdfe.h"
 #include "edoc_core/cliente_manager_edoc.h"
-#include "edoc_core/condutor_mdfe.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/documentos_mdfe.h"
 #include "edoc_core/email_mdfe.h"
 #include "edoc_core/encerramento_mdfe.h"
 #include "edoc_core/resolucao_mdfe.h"
 #include "edoc_core/verificacoes_mdfe.h"
-#include "forms/C_PesquisaGlobal5.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_dialogs.h"
-#include "platform/ui/modal_runner.h"
-
-#include <QDir>
-#include <QFileDialog>
-#include <QUrl>
 
 namespace edoc {
 
@@ -31,27 +25,6 @@ namespace {
 bool confirmar(const QString& pergunta)
 {
     return ui::confirmation(pergunta) == ui::Button::Yes;
-}
-
-// The folder the XML files go to; empty when the user gives up.
-QString escolherPasta(QWidget* dono)
-{
-    QFileDialog dialogo(dono, QStringLiteral("Selecione a pasta"));
-    dialogo.setFileMode(QFileDialog::Directory);
-    dialogo.setOption(QFileDialog::ShowDirsOnly);
-    // Qt's own dialog names its parts in English where the system has no translation for them, and
-    // offers a "Computer" that is no folder: the user's folder and the root instead.
-    dialogo.setOption(QFileDialog::DontUseNativeDialog);
-    dialogo.setLabelText(QFileDialog::LookIn, QStringLiteral("Procurar em:"));
-    dialogo.setLabelText(QFileDialog::FileName, QStringLiteral("Pasta:"));
-    dialogo.setLabelText(QFileDialog::FileType, QStringLiteral("Mostrar:"));
-    dialogo.setLabelText(QFileDialog::Accept, QStringLiteral("Escolher"));
-    dialogo.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
-    dialogo.setSidebarUrls({QUrl::fromLocalFile(QDir::homePath()), QUrl::fromLocalFile(QDir::rootPath())});
-    dialogo.resize(820, 480);
-    if (ui::showModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
-        return {};
-    return dialogo.selectedFiles().first();
 }
 
 } // namespace
@@ -70,15 +43,7 @@ void PaginaMDFe::cancelar()
 {
     IMolduraManager& g = moldura();
     db::Query& selecionados = *selecionarMDFe();
-    validarCancelamentoMDFe(selecionados);
-    // A closed manifest passes that check but is refused one by one after the justification was
-    // typed: refused here, before anything is asked.
-    const QString encerrados = numerosMDFeForaDaSituacao(selecionados, {QStringLiteral("A")}, QStringLiteral(","));
-    if (!encerrados.isEmpty()) {
-        ui::warning(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) ") + encerrados +
-                    QStringLiteral(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
-        throw platform::Abort();
-    }
+    verificaSelecaoCancelamentoMDFe(selecionados);
     if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?")))
         return;
     Q_MDFe->first();
@@ -136,7 +101,7 @@ void PaginaMDFe::exportarXml()
     verificaSelecaoExportaXMLMDFe(*selecionarMDFe());
     if (!confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
         return;
-    const QString pasta = escolherPasta(aba()->window());
+    const QString pasta = escolherPastaXml(aba()->window());
     if (pasta.isEmpty())
         return;
     g.limparLog();
@@ -154,16 +119,6 @@ void PaginaMDFe::preview()
 {
     IMolduraManager& g = moldura();
     registrarFalha(g, [&] { DocumentosMDFe(m_spdMDFe, g).previewMDFe(*selecionarMDFe()); });
-}
-
-void PaginaMDFe::incluirCondutorMDFe()
-{
-    IMolduraManager& g = moldura();
-    selecionarMDFe();
-    const QVariant codigo = pesquisaGlobal5().Open(InclusaoCondutorMDFe::sqlPesquisaCondutorMDFe(), 1, 3, 3, pgWordSearch);
-    if (codigo.isNull())
-        return;
-    InclusaoCondutorMDFe(g.clienteManager(), Q_MDFe->database(), g).incluirCondutorMDFe(codigo, *selecionarMDFe());
 }
 
 } // namespace edoc

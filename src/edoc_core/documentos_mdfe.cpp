@@ -72,33 +72,43 @@ QString arquivoTemporarioMDFe(const QString& chave_acesso, const QString& extens
 
 DocumentosMDFe::DocumentosMDFe(kit::IKitMDFe& spdMDFe, IExibirLog& log) : m_spdMDFe(spdMDFe), m_log(log) {}
 
-QString DocumentosMDFe::previewMDFe(db::DataSet& selecao)
+QString previewArquivosMDFe(db::DataSet& selecao, IExibirLog& log,
+                            const std::function<QString(db::DataSet& mdfe)>& gerarPdf)
 {
     QStringList arquivos;
     const QString ignorados = percorrerImprimiveis(selecao, [&](db::DataSet& mdfe) {
-        const QString pdf = arquivoTemporarioMDFe(mdfe.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(),
-                                                  QStringLiteral(".pdf"));
-        m_spdMDFe.ExportarMDFe(mdfe.fieldByName(QStringLiteral("ARQUIVO_MDFE")).asString(), QString(), pdf, 1);
-        QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner);
-        arquivos.append(pdf);
+        const QString pdf = gerarPdf(mdfe);
+        if (!pdf.isEmpty())
+            arquivos.append(pdf);
     });
-    if (arquivos.isEmpty()) {
-        avisosUsuario().aviso(naoImpressos(ignorados));
-        return {};
-    }
     if (!ignorados.isEmpty())
-        avisosUsuario().aviso(naoImpressos(ignorados) + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
+        avisosUsuario().aviso(arquivos.isEmpty() ? naoImpressos(ignorados)
+                                                 : naoImpressos(ignorados) +
+                                                       QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
+    if (arquivos.isEmpty())
+        return {};
     const QString mesclado = MesclaPDF(
         arquivos, QStringLiteral("MDFe") + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")) +
                       QStringLiteral(".pdf"));
     if (!AbreArquivo(mesclado)) {
         // No program on this desktop takes PDF files: the file is there all the same.
         const QString onde = QStringLiteral("DAMDFE gravado em ") + QDir::toNativeSeparators(mesclado);
-        m_log.exibirLog(onde);
+        log.exibirLog(onde);
         avisosUsuario().informacao(onde + QStringLiteral("\rNenhum programa para abrir arquivos PDF foi encontrado neste "
                                               "computador: abra o arquivo por esse caminho."));
     }
     return mesclado;
+}
+
+QString DocumentosMDFe::previewMDFe(db::DataSet& selecao)
+{
+    return previewArquivosMDFe(selecao, m_log, [&](db::DataSet& mdfe) {
+        const QString pdf = arquivoTemporarioMDFe(mdfe.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(),
+                                                  QStringLiteral(".pdf"));
+        m_spdMDFe.ExportarMDFe(mdfe.fieldByName(QStringLiteral("ARQUIVO_MDFE")).asString(), QString(), pdf, 1);
+        QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner);
+        return pdf;
+    });
 }
 
 void DocumentosMDFe::imprimirMDFe(db::DataSet& selecao, const QString& impressora)
@@ -118,7 +128,12 @@ void DocumentosMDFe::imprimirMDFe(db::DataSet& selecao, const QString& impressor
 
 void DocumentosMDFe::salvarXMLDocumento(const QString& nome, const QString& pasta, const QString& xml)
 {
-    m_log.exibirLog(QStringLiteral("Recuperando XML"));
+    salvarXMLMDFe(m_log, nome, pasta, xml);
+}
+
+void salvarXMLMDFe(IExibirLog& log, const QString& nome, const QString& pasta, const QString& xml)
+{
+    log.exibirLog(QStringLiteral("Recuperando XML"));
     try {
         validaException(xml, QStringLiteral("|"));
         // The name comes from the database: it may only name a file inside the chosen folder.

@@ -3,6 +3,7 @@
 #include "edoc_core/exibir_log.h"
 
 #include <QString>
+#include <functional>
 
 namespace db {
 class DataSet;
@@ -22,6 +23,17 @@ bool mdfeImprimivel(const QString& situacao, int forma_emissao);
 // The temporary file of a manifest: the access key followed by `extensao` (".pdf", ".xml") in the
 // process's own folder of the temporary folder (platform::privateTempFolder). Only a key of 44 digits names a file.
 QString arquivoTemporarioMDFe(const QString& chave_acesso, const QString& extensao);
+
+// The preview's walk: `gerarPdf` gives the PDF of each printable manifest of the selection (empty:
+// left out, its failure already told); the manifests not printable are named in a warning first,
+// then what was made is merged into "MDFe<ddmmyyyyhhmmss>.pdf" and opened with the desktop's
+// program (when none takes it, the log and a message say where the file is). An empty selection
+// warns and aborts silently. Returns the merged file, empty when there is none.
+QString previewArquivosMDFe(db::DataSet& selecao, IExibirLog& log,
+                            const std::function<QString(db::DataSet& mdfe)>& gerarPdf);
+
+// Writes one document's XML as `pasta` + "/" + `nome` + ".xml" (see DocumentosMDFe).
+void salvarXMLMDFe(IExibirLog& log, const QString& nome, const QString& pasta, const QString& xml);
 
 class DocumentosMDFe
 {

@@ -75,6 +75,11 @@ QStringList gravarEventos(const QString& chave_acesso, int id_mdfe)
 
 } // namespace
 
+QString sqlEnderecosEmailMDFe()
+{
+    return kSqlEmail;
+}
+
 EmailMDFe::EmailMDFe(kit::IKitMDFe& spdMDFe, IExibirLog& log) : m_spdMDFe(spdMDFe), m_log(log) {}
 
 void EmailMDFe::gerenciaReenvioEmailsMDFe(db::DataSet& query, bool pEnviandoAposAutorizacao)

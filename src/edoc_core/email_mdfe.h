@@ -17,6 +17,10 @@ class IKitMDFe;
 // component's mail, to every billing ('FA') address of the manifest's parties (the recipients of
 // its CT-e, invoices and other documents, and its emitter). Right after a send and on demand
 // ("Reenvia Email").
+// The billing ('FA') addresses of a manifest's parties (parameters ID_MDFE and CODIGO_EMPRESA;
+// column EMAIL), one row per address, as both managers mail them.
+QString sqlEnderecosEmailMDFe();
+
 class EmailMDFe
 {
 public:

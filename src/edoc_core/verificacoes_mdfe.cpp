@@ -53,6 +53,13 @@ void verificaSelecaoReenviarEmailMDFe(db::DataSet& query, bool pEnviandoAposAuto
                              "MDFes Autorizadas! "));
 }
 
+void verificaSelecaoReenviarEmailMDFeServidor(db::DataSet& query)
+{
+    verificar(query, {QStringLiteral("A"), QStringLiteral("C")}, QStringLiteral("Para a(s) mdfe(s) "),
+              QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
+                             "MDFes Autorizadas ou Canceladas! "));
+}
+
 void verificaSelecaoExportaXMLMDFe(db::DataSet& query)
 {
     verificar(query, {QStringLiteral("A"), QStringLiteral("C")}, QStringLiteral("O(s) MDFe(s) "),

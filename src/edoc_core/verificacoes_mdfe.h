@@ -22,5 +22,8 @@ QString numerosMDFeForaDaSituacao(db::DataSet& selecao, const QStringList& situa
 void validarCancelamentoMDFe(db::DataSet& selecao);
 // E-mail: every manifest authorised; nothing is checked right after an authorisation.
 void verificaSelecaoReenviarEmailMDFe(db::DataSet& query, bool pEnviandoAposAutorizacao);
+// E-mail through the fiscal-document server: every manifest authorised or cancelled (the server
+// mails the cancelled manifest's event with it).
+void verificaSelecaoReenviarEmailMDFeServidor(db::DataSet& query);
 // XML export: every manifest authorised or cancelled.
 void verificaSelecaoExportaXMLMDFe(db::DataSet& query);

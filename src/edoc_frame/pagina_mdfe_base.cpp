@@ -2,6 +2,9 @@
 
 #include "edoc_companions/U_eDocObservacao.h"
 #include "edoc_core/cliente_manager_edoc.h"
+#include "edoc_core/condutor_mdfe.h"
+#include "edoc_core/verificacoes_mdfe.h"
+#include "forms/C_PesquisaGlobal5.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/nota_tecnica.h"
@@ -17,11 +20,14 @@
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace edoc {
@@ -411,6 +417,45 @@ void PaginaMDFeBase::Q_ViagemAfterScroll(db::DataSet& viagem)
         return;
     v_sequencial_viagem_selecionada = id;
     exibirMDFeRomaneioViagem(0, id);
+}
+
+void PaginaMDFeBase::incluirCondutorMDFe()
+{
+    IMolduraManager& g = moldura();
+    selecionarMDFe();
+    const QVariant codigo = pesquisaGlobal5().Open(InclusaoCondutorMDFe::sqlPesquisaCondutorMDFe(), 1, 3, 3, pgWordSearch);
+    if (codigo.isNull())
+        return;
+    InclusaoCondutorMDFe(g.clienteManager(), Q_MDFe->database(), g).incluirCondutorMDFe(codigo, *selecionarMDFe());
+}
+
+void PaginaMDFeBase::verificaSelecaoCancelamentoMDFe(db::DataSet& selecao)
+{
+    validarCancelamentoMDFe(selecao);
+    const QString encerrados = numerosMDFeForaDaSituacao(selecao, {QStringLiteral("A")}, QStringLiteral(","));
+    if (!encerrados.isEmpty())
+        recusarComAviso(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) ") + encerrados +
+                        QStringLiteral(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
+}
+
+QString PaginaMDFeBase::escolherPastaXml(QWidget* dono)
+{
+    QFileDialog dialogo(dono, QStringLiteral("Selecione a pasta"));
+    dialogo.setFileMode(QFileDialog::Directory);
+    dialogo.setOption(QFileDialog::ShowDirsOnly);
+    // Qt's own dialog names its parts in English where the system has no translation for them, and
+    // offers a "Computer" that is no folder: the user's folder and the root instead.
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setLabelText(QFileDialog::LookIn, QStringLiteral("Procurar em:"));
+    dialogo.setLabelText(QFileDialog::FileName, QStringLiteral("Pasta:"));
+    dialogo.setLabelText(QFileDialog::FileType, QStringLiteral("Mostrar:"));
+    dialogo.setLabelText(QFileDialog::Accept, QStringLiteral("Escolher"));
+    dialogo.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+    dialogo.setSidebarUrls({QUrl::fromLocalFile(QDir::homePath()), QUrl::fromLocalFile(QDir::rootPath())});
+    dialogo.resize(820, 480);
+    if (ui::showModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return {};
+    return dialogo.selectedFiles().first();
 }
 
 } // namespace edoc

@@ -74,6 +74,11 @@ public:
     void desmarcarTodos() override;
     void inverterSelecao() override;
 
+    // "Inserir Condutor": the driver chosen in the search added to the selected manifests through
+    // the fiscal-document server (both managers register it there).
+    void incluirCondutorMDFe();
+    void incluirCondutor() override { incluirCondutorMDFe(); }
+
     // Handlers.
     void btnObservacaoMDFeClick();
     void Q_MDFeAfterOpen();
@@ -96,6 +101,13 @@ protected:
     // Runs `acao`; a failure is logged in red (after `linhaAntes`, when given), a silent abort goes on.
     static void registrarFalha(IExibirLog& log, const std::function<void()>& acao,
                                const QString& linhaAntes = QString());
+
+    // The cancellation check: every manifest authorised; a closed one, which would pass the
+    // authority's rule for the selection but is refused one by one, is refused here before the
+    // justification is typed. Warns and aborts silently.
+    void verificaSelecaoCancelamentoMDFe(db::DataSet& selecao);
+    // The folder the XML files go to; empty when the user gives up.
+    static QString escolherPastaXml(QWidget* dono);
 
 private:
     void criaControles(QWidget* aba);

@@ -1,10 +1,15 @@
 #include "edoc_server/U_eDoc.h"
 
+#include "edoc_core/acompanhamento_romaneios.h"
+#include "edoc_core/cartao_notas.h"
 #include "edoc_core/certificado_manager.h"
+#include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/modos_emissao.h"
+#include "edoc_core/monitoramento_viagem.h"
+#include "edoc_core/rotinas_documentos.h"
 #include "edoc_core/status_servidor.h"
 #include "edoc_core/tx2_grupos_nfe.h"
 #include "edoc_frame/pagina_edoc.h"
@@ -14,9 +19,14 @@
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -31,6 +41,14 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     definirPagina(TipoPagina::NFe, new edoc::PaginaNotasServidor(*this, TipoPagina::NFe, TabSheetNFe));
     definirPagina(TipoPagina::Romaneio, new edoc::PaginaNotasServidor(*this, TipoPagina::Romaneio, TabSheetRomaneio));
     registrarGerenciadorServidor(this);
+    ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);
+    if (QWidget* notas = pagina(TipoPagina::NFe).grade()) {
+        auto* copiar = new QAction(QStringLiteral("Copiar Chave Acesso"), notas);
+        copiar->setObjectName(QStringLiteral("CopiarChaveAcesso1"));
+        notas->addAction(copiar);
+        notas->setContextMenuPolicy(Qt::ActionsContextMenu);
+        ui::connectGuarded(copiar, &QAction::triggered, this, &TF_eDoc::CopiarChaveAcesso1Click);
+    }
 }
 
 TF_eDoc::~TF_eDoc()
@@ -58,6 +76,65 @@ db::Query* TF_eDoc::selecionarMDFe()
 void TF_eDoc::exibirLog(const QString& texto, const QColor& cor)
 {
     MolduraEdoc::exibirLog(texto, cor);
+}
+
+void TF_eDoc::integrarMonitoramentoViagem()
+{
+    ::integrarMonitoramentoViagem(servicos.monitoramentoViagem, int(codigoEmpresaPagina()), static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::enviarXmlMonitoramentoViagem()
+{
+    ::enviarXmlMonitoramentoViagem(servicos.integracaoMonitoramento, codigoEmpresaPagina(), static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::cancelarIntegracaoMonitoramento()
+{
+    ::cancelarIntegracaoMonitoramento(servicos.integracaoMonitoramento, codigoEmpresaPagina(), static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::enviarXmlSafeTrace()
+{
+    ::enviarXmlSafeTrace(servicos.integracaoSafeTrace, codigoEmpresaPagina(), static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::consultarPreAutorizacoesCartao()
+{
+    ::consultarPreAutorizacoesCartao(static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::capturarTransacoesCartao()
+{
+    ::capturarTransacoesCartao(static_cast<IMolduraManager&>(*this));
+}
+
+void TF_eDoc::CopiarChaveAcesso1Click()
+{
+    const db::DataSet* notas = pagina(TipoPagina::NFe).queryPrincipal();
+    if (!notas || !notas->active() || notas->isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(notas->fieldByName(QStringLiteral("CHAVE_ACESSO")).asString());
+}
+
+double TF_eDoc::buscarEmpresaCupom(double id_cupom)
+{
+    return ::buscarEmpresaCupom(id_cupom, aliasConexaoPDV());
+}
+
+double TF_eDoc::buscarEmpresaNota(double id_nota_fiscal)
+{
+    return ::buscarEmpresaNota(id_nota_fiscal);
+}
+
+void TF_eDoc::BtnMonitoramentoClick()
+{
+    if (!BtnMonitoramento->isEnabled() ||
+        ui::confirmation(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?")) != ui::Button::Yes)
+        return;
+    executarOperacao([this] {
+        paginaAtiva().selecionar();
+        enviarXmlMonitoramentoViagem();
+    });
 }
 
 void TF_eDoc::limparLog()

@@ -46,6 +46,28 @@ public:
     void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
                            int sequencial_pedido_destino, bool cancelamento_nota) override;
 
+    // The follow-ups of the romaneios of the handled notes, through the logistics subsystem's
+    // services (ServicosVizinhos): the trip monitoring of key list 14's romaneios, and, for the
+    // notes of the working selection (key list 1), the trip sent to the carrier's monitoring
+    // system, the monitored trips cancelled after a cancellation and the traceability export.
+    // Each failure is a log line; none raises.
+    void integrarMonitoramentoViagem();
+    void enviarXmlMonitoramentoViagem();
+    void cancelarIntegracaoMonitoramento();
+    void enviarXmlSafeTrace();
+    // The card payments of the selected notes: the pre-authorisations judged before the send, the
+    // transactions captured after the authorisation (cartao_notas.h).
+    void consultarPreAutorizacoesCartao();
+    void capturarTransacoesCartao();
+    // "Copiar Chave Acesso" of the NF-e list's pop-up menu: the current note's access key on the
+    // clipboard as text.
+    void CopiarChaveAcesso1Click();
+    // The company of a coupon (read on the point-of-sale connection) or of an NF-e; 0 without a row.
+    double buscarEmpresaCupom(double id_cupom);
+    double buscarEmpresaNota(double id_nota_fiscal);
+    // "Monitoramento": the trip sent after the user confirms.
+    void BtnMonitoramentoClick();
+
     // The romaneio's entry point: key list 14 is emptied and the lists closed whatever happened.
     void gerenciarRomaneio() override;
 

@@ -3,6 +3,9 @@
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
+#include "edoc_core/documentos_mdfe_servidor.h"
+#include "edoc_core/eventos_mdfe_servidor.h"
+#include "edoc_core/verificacoes_mdfe.h"
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/status_servidor.h"
 #include "platform/core/error.h"
@@ -136,6 +139,84 @@ void PaginaMDFeServidor::alterarModoMDFe(const QString& modo)
                   platform::messageOf(e));
         atualizarStatusMDFe();
     }
+}
+
+namespace {
+
+bool confirmarMDFe(const QString& pergunta)
+{
+    return ui::confirmation(pergunta) == ui::Button::Yes;
+}
+
+} // namespace
+
+void PaginaMDFeServidor::cancelar()
+{
+    IMolduraManager& m = moldura();
+    verificaSelecaoCancelamentoMDFe(*selecionarMDFe());
+    if (!confirmarMDFe(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?")))
+        return;
+    Q_MDFe->first();
+    const double empresa = Q_MDFe->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    executarNaSelecao(
+        [&](db::Query& selecao) {
+            m.limparLog();
+            // The page has no invoice selection: the dialog asks the justification only.
+            const TDadosCancelamento dados = m.solicitarCancelamento(nullptr, empresa);
+            if (!dados.cancelar)
+                return true;
+            atualizarStatusMDFe();
+            EventosMDFeServidor(m.clienteManager(), Q_MDFe->database(), m).cancelarMDFeSelecionados(selecao, dados);
+            return true;
+        },
+        true);
+}
+
+void PaginaMDFeServidor::encerrar()
+{
+    IMolduraManager& m = moldura();
+    if (!paginaMDFeAtiva() || !confirmarMDFe(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
+        return;
+    m.limparLog();
+    executarNaSelecao(
+        [&](db::Query& selecao) {
+            atualizarStatusMDFe();
+            EventosMDFeServidor(m.clienteManager(), Q_MDFe->database(), m).encerrarMDFeSelecionados(selecao);
+            return true;
+        },
+        true);
+}
+
+void PaginaMDFeServidor::preview()
+{
+    IMolduraManager& m = moldura();
+    DocumentosMDFeServidor(m.clienteManager(), m).previewMDFe(*selecionarMDFe());
+}
+
+void PaginaMDFeServidor::exportarXml()
+{
+    IMolduraManager& m = moldura();
+    db::Query& selecao = *selecionarMDFe();
+    verificaSelecaoExportaXMLMDFe(selecao);
+    const QString pasta = escolherPastaXml(aba()->window());
+    if (pasta.isEmpty())
+        return;
+    m.limparLog();
+    DocumentosMDFeServidor documentos(m.clienteManager(), m);
+    for (selecao.first(); !selecao.eof(); selecao.next())
+        documentos.exportarXmlMDFe(selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(), pasta);
+    m.exibirLog(QString(), cor::sucesso());
+    m.exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, cor::sucesso());
+}
+
+void PaginaMDFeServidor::reenviarEmail()
+{
+    IMolduraManager& m = moldura();
+    verificaSelecaoReenviarEmailMDFeServidor(*selecionarMDFe());
+    if (!confirmarMDFe(QStringLiteral("Deseja reenviar o email da MDFe?")))
+        return;
+    m.limparLog();
+    DocumentosMDFeServidor(m.clienteManager(), m).gerenciaReenvioEmailsMDFe(*selecionarMDFe());
 }
 
 } // namespace edoc

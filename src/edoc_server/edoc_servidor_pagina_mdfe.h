@@ -26,6 +26,15 @@ public:
     // "Envia": the romaneio guard and the state check, the service status, then the lot.
     void enviar() override;
     void resolver() override;
+    // "Cancela": the check, the question, the cancellation dialog, then each manifest's event.
+    void cancelar() override;
+    // "Encerra": the question, the service status, then each manifest's closing event.
+    void encerrar() override;
+    // "Preview", "Exporta XML" and "Reenvia Email" through the server.
+    void preview() override;
+    void exportarXml() override;
+    void reenviarEmail() override;
+
     // "Atualiza" on this page: the MDF-e service status into the manager's panel (only while the
     // button is free); an expired certificate shows the failure panel instead.
     void atualizarStatusMDFe();

@@ -2,6 +2,7 @@
 
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/email_documento_servidor.h"
+#include "edoc_core/email_transportadora.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -294,6 +295,13 @@ void PaginaNotasServidor::desmarcarTodos()
 void PaginaNotasServidor::inverterSelecao()
 {
     marcar([](int atual) { return atual == 1 ? 0 : 1; }, false);
+}
+
+void PaginaNotasServidor::EnviarEmailTransportadora()
+{
+    if (!romaneio())
+        return PaginaEdoc::EnviarEmailTransportadora();
+    ::EnviarEmailTransportadora(*selecionar(), moldura());
 }
 
 } // namespace edoc

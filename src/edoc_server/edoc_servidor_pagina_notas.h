@@ -53,6 +53,10 @@ public:
     // SCAN mode end the action after their warning.
     QList<int> verificaSelecaoCancelamento(db::Query& selecao);
 
+    // After "Envia" and "Reenvia Email" on the romaneio page: the carriers that ask for it are told
+    // by e-mail which authorised notes of the selection they carry (queued notifications).
+    void EnviarEmailTransportadora() override;
+
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;

@@ -7,6 +7,9 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 
 namespace {
@@ -166,4 +169,40 @@ TEST_F(ServidorTest, OCancelamentoDoRomaneioVerificaASelecaoAntesDePerguntar)
     }
     EXPECT_TRUE(pedidos(QStringLiteral("nfe/cancela")).isEmpty());
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorTest, ATransportadoraDoRomaneioRecebeAsNotasAutorizadas)
+{
+    // Load list 502 carries notes 601 and 602, both authorised, for a carrier that wants e-mails.
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 502);
+    modals.answer([&](QDialog&) {
+        gerenciador().b_SelecionarTodos->click();
+        gerenciador().pagina(edoc::TipoPagina::Romaneio).EnviarEmailTransportadora();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    const QString mensagem =
+        valor(QStringLiteral("SELECT MENSAGEM FROM MERVA.NOTIFICACAO WHERE DESTINATARIO = 'documentos@transportesdemo.com.br'"))
+            .toString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("     Nota: 1234\r\n"))) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("     Nota: 1235\r\n"))) << mensagem.toStdString();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorTest, ACopiaDaChaveDeAcessoEAEmpresaDaNota)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '41261247382915000253550010000008221000008220' "
+                        "WHERE ID_NOTA_FISCAL = 822"));
+    QString chave;
+    modals.answer([&](QDialog&) {
+        gerenciador().findChild<QAction*>(QStringLiteral("CopiarChaveAcesso1"))->trigger();
+        chave = QGuiApplication::clipboard()->text();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarNFe(822);
+    EXPECT_EQ(chave, QStringLiteral("41261247382915000253550010000008221000008220"));
+    EXPECT_EQ(gerenciador().buscarEmpresaNota(822),
+              valor(QStringLiteral("SELECT CODIGO_EMPRESA FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 822")).toDouble());
+    EXPECT_EQ(gerenciador().buscarEmpresaNota(99999), 0.0);
 }
