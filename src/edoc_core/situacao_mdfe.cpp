@@ -1,5 +1,7 @@
 #include "edoc_core/situacao_mdfe.h"
 
+#include "edoc_core/bloco_banco.h"
+
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -11,43 +13,17 @@ namespace {
 
 const QString kFormatoData = QStringLiteral("'DD/MM/YYYY HH24:MI:SS'");
 
-// Runs one block on the manifest's row; `vincular` binds its values. A failure becomes an error
-// whose message is `prefixo` followed by the database's.
+// The shared status blocks under the names this file has always used.
 void executar(const QString& conexao, const QString& bloco, const std::function<void(db::Query&)>& vincular,
               const QString& prefixo)
 {
-    try {
-        db::Query query(nullptr, conexao);
-        query.setSqlText(bloco);
-        vincular(query);
-        query.execSql();
-    } catch (const std::exception& e) {
-        throw platform::Error(prefixo + platform::messageOf(e));
-    }
+    executarBloco(conexao, bloco, vincular, prefixo);
 }
 
-// The same with the database's replication mode on around the update; the mode goes off again
-// before a failure is raised.
 void executarReplicando(const QString& conexao, const QString& atualizacao,
                         const std::function<void(db::Query&)>& vincular, const QString& prefixo)
 {
-    try {
-        db::Query query(nullptr, conexao);
-        query.setSqlText(QStringLiteral("BEGIN MERVA.PKG_RPL.ENABLE_REPLICATION_MODE; ") + atualizacao +
-                         QStringLiteral(" COMMIT; MERVA.PKG_RPL.DISABLE_REPLICATION_MODE; END;"));
-        vincular(query);
-        query.execSql();
-    } catch (const std::exception& e) {
-        const QString mensagem = prefixo + platform::messageOf(e);
-        try {
-            db::Query desliga(nullptr, conexao);
-            desliga.setSqlText(QStringLiteral("BEGIN MERVA.PKG_RPL.DISABLE_REPLICATION_MODE; END;"));
-            desliga.execSql();
-        } catch (const std::exception&) {
-            // The first failure is the one to report.
-        }
-        throw platform::Error(mensagem);
-    }
+    executarBlocoReplicando(conexao, atualizacao, vincular, prefixo);
 }
 
 void vincularId(db::Query& query, double id_mdfe)
