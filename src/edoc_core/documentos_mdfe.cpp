@@ -118,7 +118,12 @@ void DocumentosMDFe::imprimirMDFe(db::DataSet& selecao, const QString& impressor
 
 void DocumentosMDFe::salvarXMLDocumento(const QString& nome, const QString& pasta, const QString& xml)
 {
-    m_log.exibirLog(QStringLiteral("Recuperando XML"));
+    ::salvarXMLDocumento(m_log, nome, pasta, xml);
+}
+
+void salvarXMLDocumento(IExibirLog& log, const QString& nome, const QString& pasta, const QString& xml)
+{
+    log.exibirLog(QStringLiteral("Recuperando XML"));
     try {
         validaException(xml, QStringLiteral("|"));
         // The name comes from the database: it may only name a file inside the chosen folder.

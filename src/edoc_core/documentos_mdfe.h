@@ -23,6 +23,11 @@ bool mdfeImprimivel(const QString& situacao, int forma_emissao);
 // process's own folder of the temporary folder (platform::privateTempFolder). Only a key of 44 digits names a file.
 QString arquivoTemporarioMDFe(const QString& chave_acesso, const QString& extensao);
 
+// Writes one document's XML as `pasta` + "/" + `nome` + ".xml" after the log line "Recuperando
+// XML". A text that reports a kit exception, or a name that is not a plain file name, is refused; a
+// failure shows the error box "Problemas ao exportar XML!" and raises with the same text.
+void salvarXMLDocumento(IExibirLog& log, const QString& nome, const QString& pasta, const QString& xml);
+
 class DocumentosMDFe
 {
 public:
