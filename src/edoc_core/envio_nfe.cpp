@@ -230,6 +230,50 @@ TRetornoManager EnvioNFe::enviarNFeUnitaria(double id_nota)
     return resultado;
 }
 
+void EnvioNFe::enviar_nfeEpec_completo(db::DataSet& q_notas)
+{
+    try {
+        QString lote;
+        QList<NotaDoLote> notas;
+        QStringList arquivos;
+        for (; !q_notas.eof(); q_notas.next()) {
+            const QString arquivo = q_notas.fieldByName(QStringLiteral("ARQUIVO_NFE")).asString();
+            lote += arquivo + QStringLiteral("\r\n");
+            notas.append({q_notas.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat(), QString(),
+                          q_notas.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed()});
+            arquivos.append(arquivo);
+        }
+        const QString resposta = m_spdNFe.EnviarNF(QStringLiteral("1"), lote, false);
+        validaException(resposta, QStringLiteral("|"));
+        const TRetornoManager envio = lerRetornoEnvio(resposta);
+        m_log.exibirLog(QStringLiteral("Processando retorno..."));
+        if (envio.situacao != QLatin1String("103"))
+            return;
+        const TRetornoRecibo recibo =
+            lerRetornoConsultaRecibo(m_spdNFe.ConsultarRecibo(envio.recibo), int(notas.size()));
+        for (TRetornoManager protocolo : recibo.protNFe) {
+            const qsizetype indice = std::distance(
+                notas.cbegin(), std::find_if(notas.cbegin(), notas.cend(), [&](const NotaDoLote& n) {
+                    return !n.chave.isEmpty() && n.chave == protocolo.chaveAcesso;
+                }));
+            if (indice >= notas.size())
+                continue;
+            const NotaDoLote& nota = notas.at(indice);
+            if (!envio.recibo.isEmpty())
+                gravarReciboNFe(nota.id, envio.recibo);
+            // The authorised nfeProc replaces the signed note once the kit has it, as after a send.
+            gravarXmlNFe(nota.id, arquivoAutorizado(nota.chave));
+            protocolo.XML = arquivos.at(indice).split(QStringLiteral("\r\n"));
+            TRetornoManager interpretado;
+            interpretarRetornoManager(int(nota.id), protocolo, interpretado, m_configuracao.descricaoFormaEmissao);
+            aplicarSituacaoNFe(interpretado, true);
+            exibirRetornoDocumento(m_log, interpretado, QStringLiteral("NFe"));
+        }
+    } catch (const std::exception& e) {
+        relancarSimples(e);
+    }
+}
+
 void EnvioNFe::aplicarSituacaoNFe(const TRetornoManager& resultado, bool reenviarEPEC)
 {
     AcoesSituacaoNFe acoes;

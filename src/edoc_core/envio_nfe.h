@@ -80,6 +80,12 @@ public:
     TRetornoManager enviarLoteNFe(db::DataSet& selecao, const EtapasEnvioNFe& etapas = {});
     // One note alone, its issue mode ignored (an EPEC note after its event was registered).
     TRetornoManager enviarNFeUnitaria(double id_nota);
+    // The complete send of notes issued in EPEC contingency: the stored signed XML (ARQUIVO_NFE) of
+    // every row of `q_notas` from its current one goes as one batch; when the authority takes the
+    // batch (103), each protocol of its receipt is applied to the note of its key (the receipt
+    // number and the kit's authorised file stored as by a send). Any error is raised again as a
+    // plain error; notes already applied keep what they got.
+    void enviar_nfeEpec_completo(db::DataSet& q_notas);
     // Writes one interpreted result; an EPEC note left in process is sent again alone.
     void aplicarSituacaoNFe(const TRetornoManager& resultado, bool reenviarEPEC);
     // The authorised note's file the kit keeps (<key>-nfe.xml in its recipient folder) as lines;
