@@ -3,6 +3,7 @@
 // they meet the page's selection, its re-ticking and the manager's log, dialogs and buttons.
 
 #include "edoc/edoc_pagina_mdfe.h"
+#include "edoc/edoc_pasta_exportacao.h"
 
 #include "edoc_core/cancelamento_mdfe.h"
 #include "edoc_core/cliente_manager_edoc.h"
@@ -33,26 +34,6 @@ bool confirmar(const QString& pergunta)
     return ui::confirmation(pergunta) == ui::Button::Yes;
 }
 
-// The folder the XML files go to; empty when the user gives up.
-QString escolherPasta(QWidget* dono)
-{
-    QFileDialog dialogo(dono, QStringLiteral("Selecione a pasta"));
-    dialogo.setFileMode(QFileDialog::Directory);
-    dialogo.setOption(QFileDialog::ShowDirsOnly);
-    // Qt's own dialog names its parts in English where the system has no translation for them, and
-    // offers a "Computer" that is no folder: the user's folder and the root instead.
-    dialogo.setOption(QFileDialog::DontUseNativeDialog);
-    dialogo.setLabelText(QFileDialog::LookIn, QStringLiteral("Procurar em:"));
-    dialogo.setLabelText(QFileDialog::FileName, QStringLiteral("Pasta:"));
-    dialogo.setLabelText(QFileDialog::FileType, QStringLiteral("Mostrar:"));
-    dialogo.setLabelText(QFileDialog::Accept, QStringLiteral("Escolher"));
-    dialogo.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
-    dialogo.setSidebarUrls({QUrl::fromLocalFile(QDir::homePath()), QUrl::fromLocalFile(QDir::rootPath())});
-    dialogo.resize(820, 480);
-    if (ui::showModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
-        return {};
-    return dialogo.selectedFiles().first();
-}
 
 } // namespace
 
