@@ -10,6 +10,7 @@
 #include "edoc/edoc_pagina_viagem.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
+#include "edoc_core/envio_nfe.h"
 #include "edoc_core/relatorio_abastecimento.h"
 #include "edoc_frame/pagina_edoc.h"
 #include "forms/print_or_preview.h"
@@ -182,4 +183,16 @@ void TF_eDoc_Nativo::previewAbastecimentoViagem(bool p_imprimir)
     formulario.travarBotoes = [this](bool travar) { travarOperacoes(travar); };
     formulario.preview = [this](report::Report& relatorio) { forms::printOrPreview(relatorio, false, this); };
     ::previewAbastecimentoViagem(p_imprimir, formulario);
+}
+
+void TF_eDoc_Nativo::enviar_nfeEpec_completo(db::DataSet& q_notas)
+{
+    TFormaEmissao forma;
+    obterFormaEmissao(forma);
+    ConfiguracaoEnvioNFe configuracao;
+    configuracao.descricaoFormaEmissao = forma.descricao;
+    configuracao.opcoesTX2.rotuloAmbiente = ambiente();
+    configuracao.opcoesTX2.log = this;
+    configuracao.voltarModoNormal = [this](double id) { setarFormaEmissaoNFe(int(id), 1); };
+    EnvioNFe(*spdNFe, *this, configuracao).enviar_nfeEpec_completo(q_notas);
 }

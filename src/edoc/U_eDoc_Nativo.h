@@ -6,6 +6,10 @@
 #include <QPointer>
 #include <memory>
 
+namespace db {
+class DataSet;
+} // namespace db
+
 namespace edoc {
 class PaginaMDFe;
 } // namespace edoc
@@ -31,6 +35,11 @@ public:
 
     int FIntervaloConsultaSefaz = 5000; // ms between receipt queries of an NF-e batch
     int FNumeroTentativas = 2;          // receipt queries of an NF-e batch
+    int intervaloConsultaSefaz() const override { return FIntervaloConsultaSefaz; }
+    int numeroTentativasSefaz() const override { return FNumeroTentativas; }
+    // The complete send of notes issued in EPEC (ID_NOTA_FISCAL, CHAVE_ACESSO, ARQUIVO_NFE; from
+    // the query's current row), offered to the host.
+    void enviar_nfeEpec_completo(db::DataSet& q_notas);
 
     // The retained ICMS-ST control rows of the load list's current outbound note.
     db::Query* Q_VerificaControle;

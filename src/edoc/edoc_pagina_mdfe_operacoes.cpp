@@ -4,6 +4,7 @@
 // and buttons.
 
 #include "edoc/edoc_pagina_mdfe.h"
+#include "edoc/edoc_pasta_exportacao.h"
 
 #include "edoc_core/cancelamento_mdfe.h"
 #include "edoc_core/cliente_manager_edoc.h"

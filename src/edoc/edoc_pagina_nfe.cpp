@@ -121,4 +121,39 @@ bool PaginaNFe::verificaSelecaoEnvio(const QString& operacao)
                                          moldura().motivoContingencia());
 }
 
+OperacoesNFe PaginaNFe::operacoes()
+{
+    OperacoesNFe::Pagina pagina;
+    pagina.selecionar = [this] { return selecionar(); };
+    pagina.verificaSelecaoEnvio = [this](const QString& operacao) { return verificaSelecaoEnvio(operacao); };
+    pagina.formaEmissao = [this] { return formaEmissaoNFe(moldura().listaModos().currentIndex(), moldura().listaModos().itemText(moldura().listaModos().currentIndex())); };
+    pagina.dono = aba() ? aba()->window() : nullptr;
+    return OperacoesNFe(moldura(), m_spdNFe, pagina);
+}
+
+void PaginaNFe::enviar()
+{
+    operacoes().enviar();
+}
+
+void PaginaNFe::resolver()
+{
+    operacoes().resolver();
+}
+
+void PaginaNFe::cancelar()
+{
+    operacoes().cancelar();
+}
+
+void PaginaNFe::reenviarEmail()
+{
+    operacoes().reenviarEmail();
+}
+
+void PaginaNFe::exportarXml()
+{
+    operacoes().exportarXml();
+}
+
 } // namespace edoc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edoc/edoc_operacoes_nfe.h"
 #include "edoc/edoc_selecao_nfe.h"
 #include "edoc_frame/pagina_edoc.h"
 
@@ -40,7 +41,16 @@ public:
     db::Query* selecionarNFe() { return selecionar(); }
     bool verificaSelecaoEnvio(const QString& operacao);
 
+    // The common buttons over the notes' selection.
+    void enviar() override;
+    void resolver() override;
+    void cancelar() override;
+    void reenviarEmail() override;
+    void exportarXml() override;
+
 private:
+    OperacoesNFe operacoes();
+
     kit::IKitNFe& m_spdNFe;
 };
 

@@ -175,4 +175,39 @@ void PaginaListaNotas::prepararNFe()
     m.definirDocumentoImpresso(QStringLiteral("DANFE"));
 }
 
+OperacoesNFe PaginaListaNotas::operacoes()
+{
+    OperacoesNFe::Pagina pagina;
+    pagina.selecionar = [this] { return selecionar(); };
+    pagina.verificaSelecaoEnvio = [this](const QString& operacao) { return verificaSelecaoEnvio(operacao); };
+    pagina.formaEmissao = [this] { return formaEmissao(); };
+    pagina.dono = aba() ? aba()->window() : nullptr;
+    return OperacoesNFe(moldura(), m_spdNFe, pagina);
+}
+
+void PaginaListaNotas::enviar()
+{
+    operacoes().enviar();
+}
+
+void PaginaListaNotas::resolver()
+{
+    operacoes().resolver();
+}
+
+void PaginaListaNotas::cancelar()
+{
+    operacoes().cancelar();
+}
+
+void PaginaListaNotas::reenviarEmail()
+{
+    operacoes().reenviarEmail();
+}
+
+void PaginaListaNotas::exportarXml()
+{
+    operacoes().exportarXml();
+}
+
 } // namespace edoc

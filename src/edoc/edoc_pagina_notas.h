@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edoc/edoc_operacoes_nfe.h"
 #include "edoc/edoc_selecao_nfe.h"
 #include "edoc_frame/pagina_edoc.h"
 
@@ -43,7 +44,15 @@ public:
     // The checks before a send or a resolve, with the page's issue mode and reason.
     bool verificaSelecaoEnvio(const QString& operacao);
 
+    // The common buttons over the notes' selection.
+    void enviar() override;
+    void resolver() override;
+    void cancelar() override;
+    void reenviarEmail() override;
+    void exportarXml() override;
+
 protected:
+    OperacoesNFe operacoes();
     // Reopens the list (fresh default ticks) and sets each shown row's tick by `valor`.
     void marcar(int valor);
     void inverter();

@@ -128,10 +128,10 @@ void DocumentosMDFe::imprimirMDFe(db::DataSet& selecao, const QString& impressor
 
 void DocumentosMDFe::salvarXMLDocumento(const QString& nome, const QString& pasta, const QString& xml)
 {
-    salvarXMLMDFe(m_log, nome, pasta, xml);
+    ::salvarXMLDocumento(m_log, nome, pasta, xml);
 }
 
-void salvarXMLMDFe(IExibirLog& log, const QString& nome, const QString& pasta, const QString& xml)
+void salvarXMLDocumento(IExibirLog& log, const QString& nome, const QString& pasta, const QString& xml)
 {
     log.exibirLog(QStringLiteral("Recuperando XML"));
     try {

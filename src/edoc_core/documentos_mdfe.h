@@ -32,8 +32,10 @@ QString arquivoTemporarioMDFe(const QString& chave_acesso, const QString& extens
 QString previewArquivosMDFe(db::DataSet& selecao, IExibirLog& log,
                             const std::function<QString(db::DataSet& mdfe)>& gerarPdf);
 
-// Writes one document's XML as `pasta` + "/" + `nome` + ".xml" (see DocumentosMDFe).
-void salvarXMLMDFe(IExibirLog& log, const QString& nome, const QString& pasta, const QString& xml);
+// Writes one document's XML as `pasta` + "/" + `nome` + ".xml" after the log line "Recuperando
+// XML". A text that reports a kit exception, or a name that is not a plain file name, is refused; a
+// failure shows the error box "Problemas ao exportar XML!" and raises with the same text.
+void salvarXMLDocumento(IExibirLog& log, const QString& nome, const QString& pasta, const QString& xml);
 
 class DocumentosMDFe
 {

@@ -59,7 +59,7 @@ void DocumentosMDFeServidor::exportarXmlMDFe(const QString& chave, const QString
         avisosUsuario().erro(mensagem);
         throw platform::Error(mensagem);
     }
-    salvarXMLMDFe(m_log, chave, pasta, xml);
+    salvarXMLDocumento(m_log, chave, pasta, xml);
 }
 
 void DocumentosMDFeServidor::gerenciaReenvioEmailsMDFe(db::DataSet& selecao)

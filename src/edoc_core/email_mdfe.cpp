@@ -37,17 +37,6 @@ const QString kSqlEventos = QStringLiteral(
     "UNION ALL SELECT M.XML_ENCERRAMENTO FROM MERVA_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE "
     "UNION ALL SELECT C.XML_INCLUSAO FROM MERVA_FIS.MDFE_MOTORISTA C WHERE C.ID_MDFE = :ID_MDFE");
 
-// The XML file of the mail, readable by its owner only: it holds the parties' fiscal data.
-void gravarXml(const QString& caminho, const QStringList& xml)
-{
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(xml.join(QStringLiteral("\r\n")).toUtf8()) < 0 ||
-        !arquivo.commit())
-        throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") +
-                              arquivo.errorString());
-    QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
-}
-
 // Each stored event (procEventoMDFe) as a file beside the manifest's, named by its event type and
 // sequence.
 QStringList gravarEventos(const QString& chave_acesso, int id_mdfe)
@@ -67,7 +56,7 @@ QStringList gravarEventos(const QString& chave_acesso, int id_mdfe)
         const QString arquivo = arquivoTemporarioMDFe(
             chave_acesso, QStringLiteral("-") + tpEvento + QStringLiteral("-") + sequencia.match(xml).captured(1) +
                               QStringLiteral("-procEventoMDFe.xml"));
-        gravarXml(arquivo, {xml});
+        gravarXmlTemporario(arquivo, {xml});
         arquivos.append(arquivo);
     }
     return arquivos;
@@ -78,6 +67,16 @@ QStringList gravarEventos(const QString& chave_acesso, int id_mdfe)
 QString sqlEnderecosEmailMDFe()
 {
     return kSqlEmail;
+}
+
+void gravarXmlTemporario(const QString& caminho, const QStringList& xml)
+{
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(xml.join(QStringLiteral("\r\n")).toUtf8()) < 0 ||
+        !arquivo.commit())
+        throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") +
+                              arquivo.errorString());
+    QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 EmailMDFe::EmailMDFe(kit::IKitMDFe& spdMDFe, IExibirLog& log) : m_spdMDFe(spdMDFe), m_log(log) {}
@@ -100,7 +99,7 @@ void EmailMDFe::enviarEmailMDFe(const QString& chave_acesso, int id_mdfe, bool e
 {
     const QString arquivoXml = arquivoTemporarioMDFe(chave_acesso, QStringLiteral(".xml"));
     const QString arquivoPdf = arquivoTemporarioMDFe(chave_acesso, QStringLiteral(".pdf"));
-    gravarXml(arquivoXml, xml);
+    gravarXmlTemporario(arquivoXml, xml);
     const QStringList eventos = gravarEventos(chave_acesso, id_mdfe);
     m_spdMDFe.ExportarMDFe(xml.join(QStringLiteral("\r\n")), QString(), arquivoPdf, 1);
     QFile::setPermissions(arquivoPdf, QFile::ReadOwner | QFile::WriteOwner);

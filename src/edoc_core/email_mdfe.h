@@ -13,6 +13,10 @@ namespace kit {
 class IKitMDFe;
 } // namespace kit
 
+// A mail attachment in the temporary folder, readable by its owner only (it holds the parties'
+// fiscal data). A failure raises naming the file.
+void gravarXmlTemporario(const QString& caminho, const QStringList& xml);
+
 // The e-mail of authorised manifests: the XML with the DAMDFE in PDF, through the MDF-e kit
 // component's mail, to every billing ('FA') address of the manifest's parties (the recipients of
 // its CT-e, invoices and other documents, and its emitter). Right after a send and on demand

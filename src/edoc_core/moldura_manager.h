@@ -80,6 +80,10 @@ public:
     // The cancellation dialog the pages share: the sales parameters of `codigoEmpresa`, the dialog
     // over `selecaoNFe` (none: only the justification is asked), and what it answered.
     virtual TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa) = 0;
+    // The NF-e batch receipt's polling: the pause between queries (ms) and the queries after the
+    // first ("nfeConfig.ini").
+    virtual int intervaloConsultaSefaz() const { return 5000; }
+    virtual int numeroTentativasSefaz() const { return 2; }
 
 protected:
     ~IMolduraManager() = default;

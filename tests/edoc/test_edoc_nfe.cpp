@@ -7,12 +7,15 @@
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
+#include "platform/db/session_context.h"
+#include "platform/kit/identificacao.h"
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/db_grid.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 
 using edoc::TipoPagina;
@@ -312,4 +315,32 @@ TEST_F(NFePaginasTest, TickedRedeliveriesAreCounted)
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();
+}
+
+TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
+{
+    // The demo note's key and dates as the authority's stand-in judges them (issued in Paraná on
+    // 2024-03-05, a few minutes before its clock).
+    const QString base = QStringLiteral("41240347382915000172550010000035011") + QStringLiteral("10003501");
+    const QString chave = base + QString::number(kit::digitoChave(base));
+    const QDateTime emissao = QDateTime::fromString(QStringLiteral("2024-03-05T14:00:00-03:00"), Qt::ISODate);
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :CHAVE, DATA_EMISSAO = :DATA "
+                        "WHERE ID_NOTA_FISCAL = 3501"),
+         {{"CHAVE", chave}, {"DATA", emissao.toLocalTime()}});
+    sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
+    db::ServerClock::setOffsetSeconds(
+        QDateTime::currentDateTimeUtc().secsTo(QDateTime::fromString(QStringLiteral("2024-03-05T14:08:00-03:00"), Qt::ISODate)));
+    QSettings(caminho(QStringLiteral("nfeConfig.ini")), QSettings::IniFormat).setValue(QStringLiteral("NFe/IntervaloConsulta"), 0);
+    criaGerenciador();
+    modals.answer([this](QDialog&) {
+        gerenciador().btnEnviaClick();
+        return int(QDialog::Accepted);
+    });
+    const TNFe nota = gerenciador().gerenciarNFe(3501);
+    db::ServerClock::setOffsetSeconds(0);
+    EXPECT_EQ(nota.situacao, QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sefaz.inspecao().atendimentos(QStringLiteral("NFeRetAutorizacao4")).size(), 1);
+    EXPECT_TRUE(valor(QStringLiteral("SELECT ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501"))
+                    .toString()
+                    .contains(QStringLiteral("<nfeProc")));
 }

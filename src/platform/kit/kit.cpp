@@ -391,8 +391,13 @@ public:
                             pedido.nProt = protocolo.trimmed();
                             pedido.xJust = justificativa.simplified();
                             const QString evento = assinar(mensagemCancelamento(pedido), QStringLiteral("infEvento"));
-                            const QString resposta =
-                                chamarSefaz(OperacaoSefaz::Evento, mensagemLoteEventoNFe(idLote, evento));
+                            const QString lote = mensagemLoteEventoNFe(idLote, evento);
+                            // The authority would refuse it with 215: nothing leaves that its schema refuses.
+                            const QList<FalhaEsquema> falhas =
+                                validarEsquema(lote, QStringLiteral("nfe-4.00/envEventoCancNFe_v1.00.xsd"));
+                            if (!falhas.isEmpty())
+                                throw ErroKit(descreverFalhas(falhas));
+                            const QString resposta = chamarSefaz(OperacaoSefaz::Evento, lote);
                             registrarCancelamento(arquivos(), pedido, evento, resposta);
                             return resposta;
                         });

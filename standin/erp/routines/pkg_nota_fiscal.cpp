@@ -24,11 +24,50 @@ QVariant setarFormaEmissao(db::RoutineContext& context, QVariantList& args)
     return {};
 }
 
+QVariant notaExistente(db::RoutineContext& context, const QVariant& argumento)
+{
+    const QVariant nota = toNumber(argumento, context.session().nls);
+    if (nota.isNull() ||
+        context.queryValue(QStringLiteral("SELECT COUNT(*) FROM MERVA_NFE__NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?1"), {nota})
+                .toInt() == 0)
+        throw db::OracleError(QStringLiteral("ORA-20001: Nota fiscal %1 não encontrada.").arg(argumento.toString()));
+    return nota;
+}
+
+// The authority denied the note: it is kept as denied ('G').
+QVariant denegarNFe(db::RoutineContext& context, QVariantList& args)
+{
+    const QVariant nota = notaExistente(context, args.value(0));
+    context.exec(QStringLiteral("UPDATE MERVA_NFE__NOTA_FISCAL SET SITUACAO = 'G' WHERE ID_NOTA_FISCAL = ?1"), {nota});
+    return {};
+}
+
+// The carrier rules of the note; the demo's notes all satisfy them.
+QVariant validarRegraTransportadora(db::RoutineContext& context, QVariantList& args)
+{
+    notaExistente(context, args.value(0));
+    return {};
+}
+
+// The ERP's side of a cancellation (stock, receivables): counted, so that running it twice shows.
+QVariant cancelarNFe(db::RoutineContext& context, QVariantList& args)
+{
+    const QVariant nota = notaExistente(context, args.value(0));
+    context.exec(QStringLiteral("UPDATE MERVA_NFE__NOTA_FISCAL SET CANCELAMENTOS_ERP = COALESCE(CANCELAMENTOS_ERP, 0) + 1, "
+                                "JUSTIFICATIVA_CANCELAMENTO = ?2 WHERE ID_NOTA_FISCAL = ?1"),
+                 {nota, args.value(2)});
+    return {};
+}
+
 } // namespace
 
 void registerPkgNotaFiscal(db::RoutineRegistry& registry)
 {
     registry.addProcedure(QStringLiteral("MERVA_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO"), 3, setarFormaEmissao);
+    registry.addProcedure(QStringLiteral("MERVA_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE"), 1, denegarNFe);
+    registry.addProcedure(QStringLiteral("MERVA_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA"), 1,
+                          validarRegraTransportadora);
+    registry.addProcedure(QStringLiteral("MERVA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE"), 7, cancelarNFe);
 }
 
 } // namespace erp::routines

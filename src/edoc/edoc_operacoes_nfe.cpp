@@ -1,0 +1,154 @@
+#include "edoc/edoc_operacoes_nfe.h"
+
+#include "edoc/edoc_pasta_exportacao.h"
+#include "edoc_core/cancelamento_nfe.h"
+#include "edoc_core/contingencia_nfe.h"
+#include "edoc_core/cores_log.h"
+#include "edoc_core/email_nfe.h"
+#include "edoc_core/envio_nfe.h"
+#include "edoc_core/moldura_manager.h"
+#include "edoc_core/resolucao_nfe.h"
+#include "edoc_core/vale_pallet.h"
+#include "forms/print_or_preview.h"
+#include "platform/report/report.h"
+#include "platform/core/error.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/kit/componentes.h"
+#include "platform/ui/message_dialogs.h"
+
+namespace edoc {
+
+namespace {
+
+bool perguntar(const QString& pergunta)
+{
+    return ui::confirmation(pergunta) == ui::Button::Yes;
+}
+
+// A check's warning ends the operation silently.
+void exigir(const QString& aviso)
+{
+    if (aviso.isEmpty())
+        return;
+    ui::warning(aviso);
+    throw platform::Abort();
+}
+
+} // namespace
+
+OperacoesNFe::OperacoesNFe(IMolduraManager& moldura, kit::IKitNFe& spdNFe, Pagina pagina)
+    : m_moldura(moldura), m_spdNFe(spdNFe), m_pagina(std::move(pagina))
+{
+}
+
+void OperacoesNFe::enviar()
+{
+    IMolduraManager& m = m_moldura;
+    db::Query& selecao = *m_pagina.selecionar();
+    if (!m_pagina.verificaSelecaoEnvio(QStringLiteral("E")))
+        return;
+    const TFormaEmissao forma = m_pagina.formaEmissao();
+    ConfiguracaoEnvioNFe configuracao;
+    configuracao.intervaloConsulta = m.intervaloConsultaSefaz();
+    configuracao.numeroTentativas = m.numeroTentativasSefaz();
+    configuracao.descricaoFormaEmissao = forma.descricao;
+    configuracao.opcoesTX2.rotuloAmbiente = m.ambiente();
+    configuracao.opcoesTX2.log = &m;
+    configuracao.paginaOrdemCompra = m.paginaAtiva(TipoPagina::OrdemCompra);
+    const QString motivo = m.motivoContingencia();
+    configuracao.aplicarFormaEmissao = [forma, motivo](TNFe& nota) {
+        nota.descricaoFormaEmissao = forma.descricao;
+        setarFormaEmissaoNFe(nota.id_nota, forma.codigo, motivo);
+    };
+    configuracao.voltarModoNormal = [motivo](double id) { setarFormaEmissaoNFe(int(id), 1, motivo); };
+    configuracao.mostrarErro = [](const QString& texto) { ui::error(texto); };
+
+    EtapasEnvioNFe etapas;
+    etapas.paginaRomaneio = m.paginaAtiva(TipoPagina::Romaneio);
+    etapas.emailAposAutorizacao = [this](db::DataSet&) {
+        EmailNFe email(m_spdNFe, m_moldura);
+        email.gerenciaReenvioemails(*m_pagina.selecionar(), true);
+    };
+    etapas.valePallet = [this](db::DataSet& notas) {
+        db::Query Q_ValePallet;
+        Q_ValePallet.setSqlText(sqlValePallet());
+        Q_ValePallet.paramByName(QStringLiteral("P_ID_NOTA_FISCAL"))
+            .setAsFloat(notas.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat());
+        Q_ValePallet.open();
+        if (Q_ValePallet.isEmpty())
+            return;
+        report::Report ValePallet([&Q_ValePallet] { return relatorioValePallet(Q_ValePallet); });
+        forms::printOrPreview(ValePallet, false, m_pagina.dono);
+    };
+    EnvioNFe(m_spdNFe, m, configuracao).enviarNFeFacade(selecao, etapas);
+}
+
+void OperacoesNFe::resolver()
+{
+    IMolduraManager& m = m_moldura;
+    db::Query& selecao = *m_pagina.selecionar();
+    ConfiguracaoEnvioNFe configuracao;
+    configuracao.opcoesTX2.rotuloAmbiente = m.ambiente();
+    configuracao.opcoesTX2.log = &m;
+    const QString motivo = m.motivoContingencia();
+    configuracao.voltarModoNormal = [motivo](double id) { setarFormaEmissaoNFe(int(id), 1, motivo); };
+    EnvioNFe envio(m_spdNFe, m, configuracao);
+    DialogosResolucaoNFe dialogos;
+    dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
+    dialogos.confirmar = perguntar;
+    dialogos.verificaSelecao = [this] { return m_pagina.verificaSelecaoEnvio(QStringLiteral("R")); };
+    selecao.first();
+    ResolucaoNFe(envio, m_spdNFe, m, dialogos).resolverNFeFacade(selecao, m_pagina.formaEmissao());
+}
+
+void OperacoesNFe::cancelar()
+{
+    IMolduraManager& m = m_moldura;
+    db::Query& selecao = *m_pagina.selecionar();
+    if (selecao.isEmpty())
+        exigir(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
+    QStringList fora;
+    for (selecao.first(); !selecao.eof(); selecao.next())
+        if (selecao.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A"))
+            fora << selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
+    if (!fora.isEmpty())
+        exigir(QStringLiteral("Não é permitido o cancelamento da(s) nota(s) ") + fora.join(QLatin1Char(',')) +
+               QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "));
+    if (!perguntar(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")))
+        return;
+    selecao.first();
+    const double empresa = selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    m.limparLog();
+    const TDadosCancelamento dados = m.solicitarCancelamento(&selecao, empresa);
+    DialogosCancelamentoNFe dialogos;
+    dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
+    dialogos.mostrarErro = [](const QString& texto) { ui::error(texto); };
+    CancelamentoNFe(m_spdNFe, selecao.database(), m, dialogos).gerenciaCancelamento(selecao, dados);
+}
+
+void OperacoesNFe::reenviarEmail()
+{
+    db::Query& selecao = *m_pagina.selecionar();
+    selecao.first();
+    exigir(verificaSelecaoReenviarEmail(selecao));
+    m_moldura.limparLog();
+    EmailNFe(m_spdNFe, m_moldura).gerenciaReenvioemails(selecao, false);
+}
+
+void OperacoesNFe::exportarXml()
+{
+    db::Query& selecao = *m_pagina.selecionar();
+    selecao.first();
+    exigir(verificaSelecaoExportaXml(selecao));
+    if (!perguntar(QStringLiteral("Deseja realmente Exportar o XML?")))
+        return;
+    const QString pasta = escolherPasta(m_pagina.dono);
+    if (pasta.isEmpty())
+        return;
+    m_moldura.limparLog();
+    EmailNFe(m_spdNFe, m_moldura).gerenciaExportacao(selecao, pasta);
+    m_moldura.exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, edoc::cor::sucesso());
+}
+
+} // namespace edoc
