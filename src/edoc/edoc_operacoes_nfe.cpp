@@ -1,6 +1,6 @@
 #include "edoc/edoc_operacoes_nfe.h"
 
-#include "edoc/edoc_pasta_exportacao.h"
+#include "edoc_frame/pasta_exportacao.h"
 #include "edoc_core/cancelamento_nfe.h"
 #include "edoc_core/contingencia_nfe.h"
 #include "edoc_core/cores_log.h"

@@ -4,7 +4,7 @@
 // and buttons.
 
 #include "edoc/edoc_pagina_mdfe.h"
-#include "edoc/edoc_pasta_exportacao.h"
+#include "edoc_frame/pasta_exportacao.h"
 
 #include "edoc_core/cancelamento_mdfe.h"
 #include "edoc_core/cliente_manager_edoc.h"
@@ -102,7 +102,7 @@ void PaginaMDFe::exportarXml()
     verificaSelecaoExportaXMLMDFe(*selecionarMDFe());
     if (!confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
         return;
-    const QString pasta = escolherPastaXml(aba()->window());
+    const QString pasta = escolherPasta(aba()->window());
     if (pasta.isEmpty())
         return;
     g.limparLog();

@@ -21,13 +21,11 @@
 #include "platform/ui/modal_runner.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace edoc {
@@ -436,26 +434,6 @@ void PaginaMDFeBase::verificaSelecaoCancelamentoMDFe(db::DataSet& selecao)
     if (!encerrados.isEmpty())
         recusarComAviso(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) ") + encerrados +
                         QStringLiteral(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
-}
-
-QString PaginaMDFeBase::escolherPastaXml(QWidget* dono)
-{
-    QFileDialog dialogo(dono, QStringLiteral("Selecione a pasta"));
-    dialogo.setFileMode(QFileDialog::Directory);
-    dialogo.setOption(QFileDialog::ShowDirsOnly);
-    // Qt's own dialog names its parts in English where the system has no translation for them, and
-    // offers a "Computer" that is no folder: the user's folder and the root instead.
-    dialogo.setOption(QFileDialog::DontUseNativeDialog);
-    dialogo.setLabelText(QFileDialog::LookIn, QStringLiteral("Procurar em:"));
-    dialogo.setLabelText(QFileDialog::FileName, QStringLiteral("Pasta:"));
-    dialogo.setLabelText(QFileDialog::FileType, QStringLiteral("Mostrar:"));
-    dialogo.setLabelText(QFileDialog::Accept, QStringLiteral("Escolher"));
-    dialogo.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
-    dialogo.setSidebarUrls({QUrl::fromLocalFile(QDir::homePath()), QUrl::fromLocalFile(QDir::rootPath())});
-    dialogo.resize(820, 480);
-    if (ui::showModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
-        return {};
-    return dialogo.selectedFiles().first();
 }
 
 } // namespace edoc

@@ -106,8 +106,6 @@ protected:
     // authority's rule for the selection but is refused one by one, is refused here before the
     // justification is typed. Warns and aborts silently.
     void verificaSelecaoCancelamentoMDFe(db::DataSet& selecao);
-    // The folder the XML files go to; empty when the user gives up.
-    static QString escolherPastaXml(QWidget* dono);
 
 private:
     void criaControles(QWidget* aba);

@@ -8,6 +8,7 @@
 #include "edoc_core/verificacoes_mdfe.h"
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/status_servidor.h"
+#include "edoc_frame/pasta_exportacao.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -198,7 +199,7 @@ void PaginaMDFeServidor::exportarXml()
     IMolduraManager& m = moldura();
     db::Query& selecao = *selecionarMDFe();
     verificaSelecaoExportaXMLMDFe(selecao);
-    const QString pasta = escolherPastaXml(aba()->window());
+    const QString pasta = escolherPasta(aba()->window());
     if (pasta.isEmpty())
         return;
     m.limparLog();

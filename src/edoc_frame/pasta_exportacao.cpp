@@ -1,4 +1,4 @@
-#include "edoc/edoc_pasta_exportacao.h"
+#include "edoc_frame/pasta_exportacao.h"
 
 #include "platform/ui/modal_runner.h"
 
