@@ -18,19 +18,13 @@ PaginaCTe::PaginaCTe(IMolduraManager& moldura, kit::IKitCTe& spdCTe, QWidget* ab
 
 bool PaginaCTe::abrir(int)
 {
-    IMolduraManager& m = moldura();
     configurarBotoes();
     reabrirLista();
     if (Q_Lista->isEmpty()) {
         ui::warning(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
         return false;
     }
-    m.recarregarParametros();
-    m.carregarMotivosContingencia(m.parametros().fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
-    ::consultarStatusServicoCTe(spdCTe(), m);
-    m.setGroupBoxMotivoContingenciaVisivel(spdCTe().ModoOperacao() != kit::ModoCTe::moNormal);
-    m.setLblAmbiente(spdCTe().ambiente() == kit::Ambiente::Producao ? QStringLiteral("Produção")
-                                                                     : QStringLiteral("Homologação"));
+    prepararPainelCTe();
     return true;
 }
 

@@ -114,6 +114,17 @@ void PaginaCTeComum::reabrirLista()
 
 // --- set-up ---------------------------------------------------------------------------------------
 
+void PaginaCTeComum::prepararPainelCTe()
+{
+    IMolduraManager& m = moldura();
+    m.recarregarParametros();
+    m.carregarMotivosContingencia(m.parametros().fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
+    ::consultarStatusServicoCTe(spdCTe(), m);
+    m.setGroupBoxMotivoContingenciaVisivel(spdCTe().ModoOperacao() != kit::ModoCTe::moNormal);
+    m.setLblAmbiente(spdCTe().ambiente() == kit::Ambiente::Producao ? QStringLiteral("Produção")
+                                                                     : QStringLiteral("Homologação"));
+}
+
 void PaginaCTeComum::configurarBotoes()
 {
     IMolduraManager& m = moldura();

@@ -71,6 +71,9 @@ protected:
     // The page's buttons, the printed document and the issue-mode list.
     void configurarBotoes();
     void prepararModoEmissao();
+    // On opening: the company's parameters and contingency reasons again, the CT-e service's status
+    // and mode, and the environment the kit works in.
+    void prepararPainelCTe();
     // Runs an operation over the working selection (rebuilt first) and ticks it again at its end
     // or after a failure, logged in red. A silent abort ticks again and goes on quietly.
     void executarNaSelecao(const std::function<void(db::Query& selecao)>& operacao);

@@ -75,7 +75,6 @@ bool PaginaViagem::romaneioComViagem() const
 
 bool PaginaViagem::abrir(int)
 {
-    IMolduraManager& m = moldura();
     configurarBotoes();
     Q_Lista->close();
     Q_Lista->setSqlText(sql_cte::conhecimentosViagens());
@@ -84,12 +83,7 @@ bool PaginaViagem::abrir(int)
         ui::warning(QStringLiteral("Nenhum documento eletrônico a ser gerenciado"));
         return false;
     }
-    m.recarregarParametros();
-    m.carregarMotivosContingencia(m.parametros().fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
-    ::consultarStatusServicoCTe(spdCTe(), m);
-    m.setGroupBoxMotivoContingenciaVisivel(spdCTe().ModoOperacao() != kit::ModoCTe::moNormal);
-    m.setLblAmbiente(spdCTe().ambiente() == kit::Ambiente::Producao ? QStringLiteral("Produção")
-                                                                     : QStringLiteral("Homologação"));
+    prepararPainelCTe();
     return true;
 }
 
