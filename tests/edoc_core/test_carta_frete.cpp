@@ -1,4 +1,8 @@
 #include "edoc_core/carta_frete.h"
+#include "edoc_core/carta_frete_banco.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "support/test_database.h"
 #include "platform/report/document.h"
 #include "platform/report/output.h"
 
@@ -96,6 +100,91 @@ TEST(CartaFrete, ReimpressaoConformeUsuarioEModoRascunho)
         EXPECT_EQ(decisao.semValor, caso.semValor);
         EXPECT_EQ(decisao.registrar, caso.registrar);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Letters 41 (CT-e 305, new) and 42 (CT-e 306, printed before) as the print reads them.
+class CartaFreteBancoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 2; ++i)
+            m_banco.exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_CARTA_FRETE (ID_CTE_CARTA_FRETE, ID_CTE) VALUES (%1, %2)")
+                             .arg(41 + i)
+                             .arg(305 + i));
+        CartaFreteImpressao nova = carta("10305", "");
+        nova.linha.insert(QStringLiteral("SEQUENCIAL_CARTA_FRETE"), 41);
+        nova.linha.insert(QStringLiteral("ID_CTE"), 305);
+        CartaFreteImpressao impressa = carta("10306", "");
+        impressa.linha.insert(QStringLiteral("SEQUENCIAL_CARTA_FRETE"), 42);
+        impressa.linha.insert(QStringLiteral("ID_CTE"), 306);
+        m_cartas.novas = {nova};
+        m_cartas.impressas = {impressa};
+    }
+
+    int contar(const QString& sql)
+    {
+        db::Query q;
+        q.setSqlText(sql);
+        q.open();
+        return q.fields(0).asInteger();
+    }
+    int emissoes(int carta)
+    {
+        return contar(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.CTE_CARTA_FRETE_EMISSAO WHERE ID_CTE_CARTA_FRETE = %1"
+                                     " AND USUARIO IS NOT NULL AND DATA IS NOT NULL")
+                          .arg(carta));
+    }
+
+    TestDatabase m_banco;
+    CartasFreteSelecionadas m_cartas;
+};
+
+TEST_F(CartaFreteBancoTest, NovaRegistradaEReimpressaConformeUsuarioListado)
+{
+    const struct
+    {
+        bool listado;
+        RespostaReimpressao resposta;
+        int documentos, emissoesReimpressa;
+        bool semValor;
+    } casos[] = {
+        {false, {}, 2, 0, true},
+        {true, {true, true}, 2, 0, true},
+        {true, {false, false}, 1, 0, true},
+        {true, {true, false}, 2, 1, false},
+    };
+    int novas = 0;
+    for (const auto& caso : casos) {
+        m_banco.exec(QStringLiteral("DELETE FROM MERVA_FIS.CTE_CARTA_FRETE_EMISSAO WHERE ID_CTE_CARTA_FRETE = 42"));
+        m_banco.exec(QStringLiteral("DELETE FROM MERVA_FIS.PARAMETROS_USUARIO_2VIA"));
+        if (caso.listado)
+            m_banco.exec(QStringLiteral("INSERT INTO MERVA_FIS.PARAMETROS_USUARIO_2VIA (USUARIO) VALUES (USER)"));
+        std::vector<report::Document> documentos;
+        imprimirCartasFrete(m_cartas, [&](const report::Document& d) { documentos.push_back(d); },
+                            [&](const QString&) { return caso.resposta; });
+        ++novas;
+        EXPECT_EQ(emissoes(41), novas);
+        EXPECT_EQ(emissoes(42), caso.emissoesReimpressa);
+        ASSERT_EQ(int(documentos.size()), caso.documentos);
+        EXPECT_FALSE(documentos[0].page(0).texts().contains(QStringLiteral("Sem Valor")));
+        if (caso.documentos == 2) {
+            EXPECT_EQ(documentos[1].page(0).texts().count(QStringLiteral("Sem Valor")), caso.semValor ? 3 : 0);
+            EXPECT_EQ(documentos[1].pageCount(), 1);
+        }
+    }
+}
+
+TEST_F(CartaFreteBancoTest, NotaDeEntradaGeradaUmaVezPorCarta)
+{
+    geraNotaEntradaCartaFrete(m_cartas);
+    geraNotaEntradaCartaFrete(m_cartas);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MERVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = 41")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MERVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = 42")), 1);
 }
 
 } // namespace
