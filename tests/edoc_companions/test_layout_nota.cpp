@@ -1,3 +1,4 @@
+#include "edoc_companions/U_LayoutNotaFiscal.h"
 #include "edoc_companions/U_LayoutNotaFiscalDetalhe.h"
 #include "edoc_companions/U_eDocValidaNumeroNota.h"
 #include "platform/core/error.h"
@@ -115,6 +116,47 @@ TEST_F(DesignerLayoutTest, AlteracaoDeOutroUsuarioNaoESobrescrita)
     EXPECT_FALSE(designer.modificado());
     EXPECT_EQ(dialogos.records().back().text, "Deseja salvar as alterações?");
     EXPECT_EQ(layoutGravado(), "{\"versao\": 1}");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DesignerLayoutTest, ListaCriaAbreNoDesignerEExclui)
+{
+    TF_LayoutNotaFiscal lista;
+    ASSERT_EQ(lista.grdLayouts->rowCount(), 1);
+
+    ui::ScriptedDialogs dialogos;
+    dialogos.answer(ui::Button::Ok);
+    lista.B_NovoClick();
+    ASSERT_EQ(dialogos.records().size(), 1u);
+    EXPECT_EQ(dialogos.records()[0].text, "É necessário preencher o campo Descrição! Por favor, verifique!");
+
+    QTest::keyClicks(lista.edDescricao, QStringLiteral("nota b"));
+    lista.B_NovoClick();
+    ASSERT_EQ(lista.grdLayouts->rowCount(), 2);
+    EXPECT_EQ(lista.grdLayouts->item(1, 1)->text(), "NOTA B");
+    const double novo = lista.idAtual();
+    EXPECT_GE(novo, 100);
+
+    ui::ScriptedModals modais;
+    modais.answer([](QDialog& designer) {
+        auto& d = static_cast<TF_LayoutNotaFiscalDetalhe&>(designer);
+        EXPECT_EQ(d.DBEditDescricao->text(), "NOTA B");
+        EXPECT_EQ(d.grdCampos->rowCount(), 0);
+        return int(QDialog::Rejected);
+    });
+    lista.B_AlteraClick();
+    EXPECT_EQ(modais.pending(), 0);
+
+    dialogos.answer(ui::Button::No);
+    lista.B_ExcluiClick();
+    EXPECT_EQ(lista.grdLayouts->rowCount(), 2);
+    dialogos.answer(ui::Button::Yes);
+    lista.B_ExcluiClick();
+    ASSERT_EQ(lista.grdLayouts->rowCount(), 1);
+    EXPECT_EQ(lista.grdLayouts->item(0, 1)->text(), "FORM A");
 }
 
 } // namespace
