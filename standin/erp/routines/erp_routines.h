@@ -20,6 +20,8 @@ void registerPermissoes(db::RoutineRegistry& registry);
 void registerSoNumero(db::RoutineRegistry& registry);
 void registerPkgMdfe(db::RoutineRegistry& registry);
 void registerPkgCte(db::RoutineRegistry& registry);
+// The inbound note that books a freight letter.
+void registerPkgCteCartaFrete(db::RoutineRegistry& registry);
 void registerMervaFro(db::RoutineRegistry& registry);
 void registerPkgNotaFiscal(db::RoutineRegistry& registry);
 void registerEdocNativo(db::RoutineRegistry& registry);

@@ -21,6 +21,7 @@ void registerRoutines()
         routines::registerSoNumero(registry);
         routines::registerPkgMdfe(registry);
         routines::registerPkgCte(registry);
+        routines::registerPkgCteCartaFrete(registry);
         routines::registerMervaFro(registry);
         routines::registerPkgNotaFiscal(registry);
         routines::registerEdocNativo(registry);

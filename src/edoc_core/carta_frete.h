@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <vector>
+
+namespace report {
+class Document;
+}
+
+// The freight letters of subcontracted CT-e: one A4 sheet per letter with three copies, each with
+// its notice; a CT-e whose trip has a CIOT registration prints as a road transport contract.
+
+// One letter as the sheet reads it: the letter's row (columns as `Q_CartaFrete` names them,
+// upper case) and whether its emitter prints the header only on letters with a CIOT.
+struct CartaFreteImpressao
+{
+    QVariantMap linha;
+    bool retirarCabecalho = false; // `retirar_cabecalho_carta_frete` = 1 for the letter's emitter
+};
+
+// The notice of each copy, top to bottom (`ppMemo3`, `ppMemo1`, `ppMemo2`), decided by the letter's
+// own CIOT registration.
+std::vector<QStringList> avisosCartaFrete(const QString& registroCiot);
+
+// The sheets, one per letter, each decided by its own row (notice, title, header); `semValor`
+// stripes every copy with "Sem Valor".
+report::Document documentoCartasFrete(const std::vector<CartaFreteImpressao>& cartas, bool semValor);
+
+// What the reprint of letters printed before comes to.
+struct DecisaoReimpressao
+{
+    bool imprimir = false;
+    bool semValor = true;
+    bool registrar = false; // a print row per letter
+};
+
+// A user not listed for valid reprints gets the striped copies without a question; a listed user
+// is asked (`perguntar` answers Yes or No and leaves "Modo Rascunho." as the user left it, ticked
+// when it opens): No prints nothing, Yes prints striped in draft mode, else valid and recorded.
+struct RespostaReimpressao
+{
+    bool sim = false;
+    bool rascunho = true;
+};
+DecisaoReimpressao decidirReimpressao(bool usuarioListado, const QStringList& numerosCartas,
+                                      const std::function<RespostaReimpressao(const QString& texto)>& perguntar);
