@@ -1,8 +1,10 @@
 #include "edoc/edoc_pagina_cte_comum.h"
 
 #include "edoc/edoc_pagina_cte_sql.h"
+#include "edoc_core/cancelamento_cte.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/modos_emissao.h"
+#include "edoc_core/rotinas_documentos.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/database.h"
@@ -294,6 +296,26 @@ void PaginaCTeComum::resolver()
         m.limparLog();
         EnvioCTe envio(m_spdCTe, m);
         envio.resolverSelecao(selecao, opcoesEnvioCTe(), [](const QString& aviso) { ui::warning(aviso); });
+    });
+}
+
+void PaginaCTeComum::cancelar()
+{
+    IMolduraManager& m = moldura();
+    executarNaSelecao([&](db::Query& selecao) {
+        selecao.first();
+        validarCancelamentoCTe(selecao, opcoesEnvioCTe().formaEmissao);
+        if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?")) != ui::Button::Yes)
+            return;
+        selecao.first();
+        const double empresa = selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+        m.limparLog();
+        // The dialog's reception and destination order belong to notes: no selection for it here.
+        const TDadosCancelamento dados = m.solicitarCancelamento(nullptr, empresa);
+        DialogosCancelamentoCTe dialogos;
+        dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
+        dialogos.mostrarErro = [](const QString& texto) { ui::error(texto); };
+        CancelamentoCTe(m_spdCTe, selecao.database(), m, dialogos).gerenciaCancelamentoCTe(selecao, dados);
     });
 }
 

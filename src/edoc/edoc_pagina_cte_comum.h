@@ -54,6 +54,9 @@ public:
 
     void enviar() override;
     void resolver() override;
+    // "Cancela": the selection's check, the question, the cancellation dialog once for all, then
+    // each CT-e through the kit.
+    void cancelar() override;
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;

@@ -4,6 +4,9 @@
 #include "edoc_core/ciclo_nfse.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
+#include "edoc_core/email_nfe.h"
+#include "edoc_core/exportacao_nfse.h"
+#include "edoc_frame/pasta_exportacao.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -226,6 +229,38 @@ void PaginaNFSe::reenviarEmail()
     db::Query* selecao = selecionarNFSe();
     selecao->first();
     gerenciaReenvioemailsNFSe(*selecao);
+}
+
+void PaginaNFSe::exportarXml()
+{
+    db::Query* selecao = selecionarNFSe();
+    selecao->first();
+    if (const QString aviso = verificaSelecaoExportaXml(*selecao); !aviso.isEmpty()) {
+        ui::warning(aviso);
+        return;
+    }
+    if (ui::messageDlg(ui::DialogKind::Confirmation, QString(), QStringLiteral("Deseja realmente Exportar o XML?"),
+                       ui::Button::Yes | ui::Button::No) != ui::Button::Yes)
+        return;
+    const QString pasta = escolherPasta(aba()->window());
+    if (pasta.isEmpty())
+        return;
+    moldura().limparLog();
+    db::Query& p = moldura().parametros();
+    const CicloNFSe::Empresa empresa{p.fieldByName(QStringLiteral("CIDADE")).asString(),
+                                     p.fieldByName(QStringLiteral("CNPJ")).asString()};
+    try {
+        for (selecao->first(); !selecao->eof(); selecao->next())
+            exportarXmlNFSe(moldura().clienteManager(), moldura(), empresa, selecao->fieldByName(kIdNFSe).asFloat(),
+                            pasta);
+    } catch (const platform::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ui::error(platform::messageOf(e));
+        moldura().habilitarBotoesOperacao(true, true);
+        throw;
+    }
+    moldura().exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, cor::sucesso());
 }
 
 void PaginaNFSe::verificaSelecaoReenviarEmailNFSe(db::DataSet& query)

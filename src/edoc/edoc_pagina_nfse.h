@@ -41,6 +41,8 @@ public:
     void enviar() override;
     void resolver() override;
     void reenviarEmail() override;
+    // "Exporta": each authorised or cancelled invoice's XML through the server into a folder.
+    void exportarXml() override;
     void exibirStatusServico() override;
     void selecionarTodos() override;
     void desmarcarTodos() override;

@@ -1,5 +1,6 @@
 #include "edoc/edoc_pagina_cte.h"
 #include "edoc/edoc_pagina_viagem.h"
+#include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_fixture.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
@@ -8,6 +9,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -188,6 +190,33 @@ TEST_F(CTePaginaTest, EnviaSendsTheTickedCTeInTheGridsOrderAndTicksThemAgain)
         dialogs.answer(ui::Button::Ok);
         g.resolverFacade();
         EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Atenção! Selecione um CTe para prosseguir! "));
+    });
+}
+
+TEST_F(CTePaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTheAuthority)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abre(TipoPagina::CTe, {501}, [&] {
+        g.btnEnvia->click();
+        ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        dialogs.answer(ui::Button::Yes);
+        modals.answer([](QDialog& d) {
+            auto& dialogo = dynamic_cast<TF_eDocNFeCancelamento&>(d);
+            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Erro de digitação no valor do frete"));
+            dialogo.B_Sair->click();
+            return int(QDialog::Accepted);
+        });
+        g.btnCancela->click();
+        EXPECT_EQ(situacao(501), QStringLiteral("C")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(valor(QStringLiteral("SELECT JUSTIFICATIVA_CANCELAMENTO FROM MERVA_FIS.CTE WHERE ID_CTE = 501")).toString(),
+                  QStringLiteral("Erro de digitação no valor do frete"));
+        EXPECT_EQ(marcados(TipoPagina::CTe), (QList<int>{501}));
+
+        // A cancelled CT-e is not cancelled again.
+        dialogs.answer(ui::Button::Ok);
+        g.btnCancela->click();
+        EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Não é permitido o cancelamento da(s) CTe(s) 2001 pois "
+                                                     "somente é permitido o cancelamento de CTe Autorizadas! "));
     });
 }
 

@@ -190,10 +190,10 @@ TEST_F(EdocTest, BotoesBloqueadosDuranteAOperacaoELiberadosAposFalha)
 TEST_F(EdocTest, PaginaSemAOperacaoDizQueNaoEstaDisponivel)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
-    comFormularioAberto(TipoPagina::CTe, [&] { g.btnCancela->click(); });
-    EXPECT_EQ(erros, QStringList{QStringLiteral("A operação \"Cancela\" ainda não está disponível na página CT-e do "
+    comFormularioAberto(TipoPagina::CTe, [&] { g.btnInutiliza->click(); });
+    EXPECT_EQ(erros, QStringList{QStringLiteral("A operação \"Inutiliza\" ainda não está disponível na página CT-e do "
                                                 "Gerenciador e-Doc.")});
-    EXPECT_TRUE(g.btnCancela->isEnabled());
+    EXPECT_TRUE(g.btnInutiliza->isEnabled());
     // The selection buttons of a page without ticks change nothing.
     comFormularioAberto(TipoPagina::NFe, [&] { g.b_SelecionarTodos->click(); });
     EXPECT_EQ(erros.size(), 1);

@@ -4,7 +4,11 @@
 #include "frame/U_MERVA.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 
 namespace {
@@ -72,6 +76,29 @@ TEST_F(NFSePaginaTest, EmailResendRefusesASelectionWithAnInvoiceInTyping)
                                "aviso: Para a(s) NFSe(s) 701 selecionada(s) não é permitido envio de email! Somente é "
                                "permitido enviar e-mail de NFSes Autorizadas ou Canceladas! ")});
     EXPECT_TRUE(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfse/email")).isEmpty());
+}
+
+TEST_F(NFSePaginaTest, ExportaDownloadsEachInvoicesXmlFromTheServerIntoTheChosenFolder)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 9101"));
+    QTemporaryDir pasta;
+    TF_eDoc_Nativo& g = criaGerenciador();
+    modals.answer([&](QDialog&) {
+        g.b_SelecionarTodos->click();
+        dialogs.answer(ui::Button::Yes);
+        modals.answer([&](QDialog& d) {
+            dynamic_cast<QFileDialog&>(d).selectFile(pasta.path());
+            return int(QDialog::Accepted);
+        });
+        g.btnExporta->click();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarNFSe(31);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), (QStringList{QStringLiteral("701.xml"), QStringLiteral("702.xml")}))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfse/exportaxml")).size(), 2);
+    EXPECT_EQ(linhasLog().last(), QStringLiteral("#008000|negrito|Xml gerado com Sucesso no caminho: ") + pasta.path());
 }
 
 } // namespace

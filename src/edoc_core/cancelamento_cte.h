@@ -1,0 +1,48 @@
+#pragma once
+
+#include "edoc_core/dados_cancelamento.h"
+#include "edoc_core/exibir_log.h"
+
+#include <QString>
+#include <functional>
+
+namespace db {
+class DataSet;
+class Database;
+} // namespace db
+
+namespace kit {
+class IKitCTe;
+} // namespace kit
+
+// What the cancellation of CT-e asks of the manager's frame.
+struct DialogosCancelamentoCTe
+{
+    std::function<void(const QString&)> avisar;
+    std::function<void(const QString&)> mostrarErro;
+    // The status description of an active manifest that carries the CT-e; empty when none does.
+    std::function<QString(double id_cte)> manifestoAtivo;
+};
+
+// The cancellation of authorised CT-e through the kit, as the NF-e's: the ERP's cancellation runs
+// once per CT-e inside a transaction, the cancellation event goes to the authority, and the
+// transaction is committed only when it answers 101 or 135; a refusal or a failure rolls the ERP
+// back and leaves the CT-e in process for a resolve. A CT-e issued outside the system is cancelled
+// in the ERP only.
+class CancelamentoCTe
+{
+public:
+    CancelamentoCTe(kit::IKitCTe& spdCTe, db::Database& banco, IExibirLog& log, DialogosCancelamentoCTe dialogos);
+
+    // Every row of `query` (ID_CTE) from the first; nothing when the dialog was not confirmed.
+    void gerenciaCancelamentoCTe(db::DataSet& query, const TDadosCancelamento& dados);
+    // One CT-e. Refusals warn and return false; an error shows the error dialog, rolls back and is
+    // raised again as a plain error. True when the CT-e was cancelled.
+    bool cancelarCTe(double id_cte, const TDadosCancelamento& dados);
+
+private:
+    kit::IKitCTe& m_spdCTe;
+    db::Database& m_banco;
+    IExibirLog& m_log;
+    DialogosCancelamentoCTe m_dialogos;
+};

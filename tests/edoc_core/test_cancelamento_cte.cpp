@@ -1,0 +1,101 @@
+#include "edoc_core/cancelamento_cte.h"
+
+#include "cte_fixture.h"
+#include "platform/core/error.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
+
+#include <gtest/gtest.h>
+
+// Authorised CT-e cancelled through the kit: the event at the authority's stand-in, the ERP's
+// routine in the same transaction, committed or rolled back by the authority's answer.
+class CancelamentoCTeTeste : public CTeFixture
+{
+protected:
+    void SetUp() override
+    {
+        CTeFixture::SetUp();
+        enviarCTe({501});
+        ASSERT_EQ(colunaCTe("SITUACAO", 501).toString(), QStringLiteral("A"));
+        m_dados.cancelar = true;
+        m_dados.justificativa = QStringLiteral("Erro de digitação no valor do frete");
+        m_dialogos.avisar = [this](const QString& t) { avisos << t; };
+        m_dialogos.mostrarErro = [this](const QString& t) { erros << t; };
+        m_log.linhas.clear();
+    }
+
+    bool cancelar(int id)
+    {
+        return CancelamentoCTe(*m_kitCTe, m_banco.database(), m_log, m_dialogos).cancelarCTe(id, m_dados);
+    }
+
+    TDadosCancelamento m_dados;
+    DialogosCancelamentoCTe m_dialogos;
+    QStringList avisos;
+    QStringList erros;
+};
+
+TEST_F(CancelamentoCTeTeste, AnAcceptedEventCommitsTheErpRoutineOnceAndStoresTheCancellation)
+{
+    CancelamentoCTe(*m_kitCTe, m_banco.database(), m_log, m_dialogos)
+        .gerenciaCancelamentoCTe(selecionarCTe({501}), m_dados);
+
+    const auto autoridade = m_sefaz.inspecao().estado(kChave501);
+    EXPECT_EQ(autoridade.situacao, QStringLiteral("CANCELADO"));
+    EXPECT_EQ(colunaCTe("SITUACAO", 501).toString(), QStringLiteral("C")) << m_log.textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(colunaCTe("CANCELAMENTOS_ERP", 501).toInt(), 1);
+    EXPECT_FALSE(colunaCTe("NUMERO_PROTOCOLO_CANCELAMENTO", 501).toString().isEmpty());
+    EXPECT_EQ(colunaCTe("JUSTIFICATIVA_CANCELAMENTO", 501).toString(), m_dados.justificativa);
+    EXPECT_FALSE(colunaCTe("DATA_CANCELAMENTO", 501).isNull());
+    EXPECT_TRUE(colunaCTe("XML_CANCELAMENTO", 501).toString().contains(QStringLiteral("<cStat>135</cStat>")));
+    EXPECT_FALSE(m_banco.database().inTransaction());
+    EXPECT_TRUE(avisos.isEmpty());
+    EXPECT_TRUE(erros.isEmpty());
+}
+
+TEST_F(CancelamentoCTeTeste, ARefusedEventRollsTheErpBackAndLeavesTheCTeInProcess)
+{
+    standin::sefaz::Resultado recusa;
+    recusa.tipo = standin::sefaz::Resultado::Rejeitar;
+    recusa.cStat = QStringLiteral("220");
+    recusa.xMotivo = QStringLiteral("Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao");
+    m_sefaz.roteiro().proxima(standin::sefaz::Componente::CTe, QStringLiteral("CancelarCTEvento"), QStringLiteral("*"),
+                              recusa);
+    EXPECT_FALSE(cancelar(501));
+
+    EXPECT_EQ(colunaCTe("SITUACAO", 501).toString(), QStringLiteral("P"));
+    EXPECT_TRUE(colunaCTe("CANCELAMENTOS_ERP", 501).isNull());
+    EXPECT_TRUE(colunaCTe("NUMERO_PROTOCOLO_CANCELAMENTO", 501).isNull());
+    EXPECT_EQ(m_sefaz.inspecao().estado(kChave501).situacao, QStringLiteral("AUTORIZADO"));
+    EXPECT_FALSE(m_banco.database().inTransaction());
+    ASSERT_FALSE(m_log.linhas.isEmpty());
+    EXPECT_EQ(m_log.linhas.last().texto, recusa.xMotivo);
+    EXPECT_EQ(m_log.linhas.last().cor, kVermelho);
+}
+
+TEST_F(CancelamentoCTeTeste, ATransportFailureRollsBackShowsTheErrorAndRaises)
+{
+    standin::sefaz::Resultado falha;
+    falha.tipo = standin::sefaz::Resultado::Http500;
+    m_sefaz.roteiro().proxima(standin::sefaz::Componente::CTe, QStringLiteral("CancelarCTEvento"), QStringLiteral("*"),
+                              falha);
+    EXPECT_THROW(cancelar(501), platform::Error);
+    EXPECT_EQ(colunaCTe("SITUACAO", 501).toString(), QStringLiteral("P"));
+    EXPECT_TRUE(colunaCTe("CANCELAMENTOS_ERP", 501).isNull());
+    EXPECT_FALSE(m_banco.database().inTransaction());
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.")));
+}
+
+TEST_F(CancelamentoCTeTeste, OnlyAnAuthorisedCTeIsCancelledAndAnUnconfirmedDialogTouchesNothing)
+{
+    m_dados.cancelar = false;
+    CancelamentoCTe(*m_kitCTe, m_banco.database(), m_log, m_dialogos)
+        .gerenciaCancelamentoCTe(selecionarCTe({501}), m_dados);
+    EXPECT_EQ(colunaCTe("SITUACAO", 501).toString(), QStringLiteral("A"));
+
+    m_dados.cancelar = true;
+    EXPECT_FALSE(cancelar(502));
+    EXPECT_EQ(avisos, QStringList{QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!")});
+    EXPECT_EQ(colunaCTe("SITUACAO", 502).toString(), QStringLiteral("D"));
+    EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("CTeRecepcaoEventoV4")).isEmpty());
+}
