@@ -112,4 +112,80 @@ TEST_F(Tx2PDVTest, TheCardBrandIsTheFirstBrandNamed)
             << c.descricao;
 }
 
+// The tax groups, the regime and the older layouts, from rows in to lines out.
+TEST_F(Tx2PDVTest, TaxGroupsRegimeAndLayoutsFollowTheData)
+{
+    // Coupon 3's item (0.5 x 40.00): reduced base 20%, substitution, IPI taxed at 10%.
+    const QString tributado = QStringLiteral(
+        "UPDATE MERVA_PDV.CUPOM_ITEM SET ICMS_CST = '070', ICMS_REDUCAO_BC = 20, ICMS_ST_MVA = 40, ICMS_ST_BASE = 30, "
+        "ICMS_ST_ALIQUOTA = 18, ICMS_ST_VALOR = 1.8, IPI_CST = '50', IPI_ALIQUOTA = 10 WHERE ID_CUPOM = 3");
+    const struct
+    {
+        const char* nome;
+        QStringList preparo;
+        TTipoEnvioNFCe tipo;
+        const char* versao;
+        QStringList presentes;
+        QStringList ausentes; // keys
+    } casos[] = {
+        {"NF-e 4.00 with every group", {tributado}, TTipoEnvioNFCe::TeNFE, "4.00",
+         {"CST_N12=70", "VBC_N15=16.00", "VICMS_N17=1.92", "PREDBC_N14=20.00", "MODBCST_N18=4", "PMVAST_N19=40.00",
+          "VBCST_N21=30.00", "PICMSST_N22=18.00", "VICMSST_N23=1.80", "CENQ_O06=999", "CST_O09=50", "VBC_O10=20.00",
+          "PIPI_O13=10.00", "VIPI_O14=2.00", "VBC_W03=16.00", "VICMS_W04=1.92", "VBCST_W05=30.00", "VST_W06=1.80",
+          "VIPI_W12=2.00", "VNF_W16=23.80", "CRT_C21=3", "CEAN_I03=SEM GTIN", "IDDEST_B11A=1"},
+         {"INDPAG_B05", "DEMI_B09"}},
+        {"NFC-e carries no IPI", {tributado}, TTipoEnvioNFCe::TeNFCE, "4.00",
+         {"VICMSST_N23=1.80", "VIPI_W12=0.00", "VNF_W16=21.80"}, {"CENQ_O06", "CST_O09", "VIPI_O14"}},
+        {"no reduction, no substitution for CST 00", {}, TTipoEnvioNFCe::TeNFE, "4.00",
+         {"VBC_N15=20.00", "VBC_W03=20.00", "VBCST_W05=0.00", "VNF_W16=20.00"},
+         {"PREDBC_N14", "MODBCST_N18", "VBCST_N21", "CENQ_O06"}},
+        {"simplified regime without CST 900 declares no base",
+         {"UPDATE MERVA_PDV.PARAMETRO_EMPRESA SET REGIME_TRIBUTARIO = 1 WHERE CODIGO_EMPRESA = 1"},
+         TTipoEnvioNFCe::TeNFCE, "4.00", {"CRT_C21=1", "VBC_W03=0.00"}, {}},
+        {"layout 3.10 paid at once", {}, TTipoEnvioNFCe::TeNFE, "3.10",
+         {"INDPAG_B05=0", "IDDEST_B11A=1"}, {"CEAN_I03", "CEANTRIB_I12", "DEMI_B09"}},
+        {"layout 3.10 with a bank slip",
+         {"UPDATE MERVA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = '15' WHERE CODIGO_FORMA_PGTO IN "
+          "(SELECT CODIGO_FORMA_PGTO FROM MERVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM = 3)"},
+         TTipoEnvioNFCe::TeNFE, "3.10", {"INDPAG_B05=1"}, {}},
+        {"layout 3.00 NF-e", {}, TTipoEnvioNFCe::TeNFE, "3.00", {}, {"DHEMI_B09", "IDDEST_B11A", "INDPAG_B05", "CEAN_I03"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const QString& sql : c.preparo)
+            exec(sql);
+        TNFCe nfce;
+        nfce.id_NFCe = 3;
+        OpcoesTx2PDV o;
+        o.tipoEnvio = c.tipo;
+        o.ambiente = QStringLiteral("H");
+        o.versaoNFCe = QString::fromLatin1(c.versao);
+        o.versaoNFe = QString::fromLatin1(c.versao);
+        gerarNFCe(nfce, o);
+        const QStringList& l = nfce.NFCe;
+        SCOPED_TRACE(l.join(QLatin1Char('\n')).toStdString());
+        for (const QString& linha : c.presentes)
+            EXPECT_TRUE(l.contains(linha)) << linha.toStdString();
+        for (const QString& chave : c.ausentes)
+            EXPECT_TRUE(l.filter(QRegularExpression(QStringLiteral("^%1=").arg(chave))).isEmpty()) << chave.toStdString();
+        exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_ITEM SET ICMS_CST = '000', ICMS_REDUCAO_BC = NULL, ICMS_ST_MVA = NULL, "
+                            "ICMS_ST_BASE = NULL, ICMS_ST_ALIQUOTA = NULL, ICMS_ST_VALOR = NULL, IPI_CST = NULL, "
+                            "IPI_ALIQUOTA = NULL WHERE ID_CUPOM = 3"));
+        exec(QStringLiteral("UPDATE MERVA_PDV.PARAMETRO_EMPRESA SET REGIME_TRIBUTARIO = NULL"));
+        exec(QStringLiteral("UPDATE MERVA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = '01' WHERE CODIGO_FORMA_PGTO = 1"));
+    }
+    // The 3.00 issue date is the plain date and time.
+    TNFCe nfce;
+    nfce.id_NFCe = 4;
+    OpcoesTx2PDV o;
+    o.tipoEnvio = TTipoEnvioNFCe::TeNFE;
+    o.versaoNFe = QStringLiteral("3.00");
+    gerarNFCe(nfce, o);
+    const QStringList demi = nfce.NFCe.filter(QStringLiteral("DEMI_B09="));
+    ASSERT_EQ(demi.size(), 1);
+    EXPECT_TRUE(QDateTime::fromString(demi.first().mid(9), Qt::ISODate).isValid()) << demi.first().toStdString();
+    EXPECT_TRUE(nfce.NFCe.filter(QStringLiteral("INDIEDEST_E16A")).isEmpty());
+    EXPECT_TRUE(nfce.NFCe.contains(QStringLiteral("CNPJ_E02=12345678000195")));
+}
+
 } // namespace
