@@ -188,4 +188,24 @@ TEST_F(Tx2PDVTest, TaxGroupsRegimeAndLayoutsFollowTheData)
     EXPECT_TRUE(nfce.NFCe.contains(QStringLiteral("CNPJ_E02=12345678000195")));
 }
 
+TEST_F(Tx2PDVTest, TheErpFormatsValuesAndDatesAsTheLayoutWrites)
+{
+    const struct
+    {
+        QVariant numero;
+        int casas;
+        QVariant esperado;
+    } valores[] = {{2.675, 2, "2.68"}, {-1.005, 2, "-1.01"}, {0.5, 4, "0.5000"}, {1234567.1, 2, "1234567.10"},
+                   {-0.001, 2, "0.00"}, {QVariant(), 2, QVariant()}};
+    for (const auto& c : valores)
+        EXPECT_EQ(valor(QStringLiteral("SELECT MERVA_PDV.FORMAT_VALOR_NFCE(:v, :d) FROM DUAL"),
+                        {{"v", c.numero}, {"d", c.casas}}),
+                  c.esperado)
+            << c.numero.toString().toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT MERVA_PDV.FORMAT_DATE_NFCE(TO_DATE('05/03/2026 07:08:09', "
+                                   "'DD/MM/YYYY HH24:MI:SS')) FROM DUAL")),
+              QVariant(QStringLiteral("2026-03-05T07:08:09-03:00")));
+    EXPECT_TRUE(valor(QStringLiteral("SELECT MERVA_PDV.FORMAT_DATE_NFCE(NULL) FROM DUAL")).isNull());
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace erp::routines {
 namespace {
 
@@ -16,7 +18,11 @@ QVariant formatValorNfce(db::RoutineContext& context, QVariantList& args)
     if (valor.isNull())
         return {};
     const int decimais = casas.isNull() ? 2 : qBound(0, casas.toInt(), 10);
-    return QString::number(valor.toDouble(), 'f', decimais);
+    // Half away from zero, as the database rounds; the nudge keeps 2.675 (stored as 2.67499...) up.
+    const double escala = std::pow(10.0, decimais);
+    const double v = valor.toDouble();
+    const double arredondado = std::round(v * escala + (v < 0 ? -1e-7 : 1e-7)) / escala;
+    return QString::number(arredondado == 0 ? 0.0 : arredondado, 'f', decimais);
 }
 
 // The issue moment in the layout's form, at the ERP's fixed offset (Brasília time).
