@@ -208,4 +208,27 @@ TEST_F(Tx2PDVTest, TheErpFormatsValuesAndDatesAsTheLayoutWrites)
     EXPECT_TRUE(valor(QStringLiteral("SELECT MERVA_PDV.FORMAT_DATE_NFCE(NULL) FROM DUAL")).isNull());
 }
 
+TEST_F(Tx2PDVTest, ARuralPropertyIsTheRecipientsAddress)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO, CNPJ, ENDERECO, NUMERO, "
+                        "BAIRRO, CIDADE, UF) VALUES (7, 'Fazenda Boa Vista', '98.765.432/0001-10', 'Estrada do Cerne', "
+                        "NULL, 'Zona Rural', 'CAMPO LARGO', 'PR')"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET ID_PROPRIEDADE_RURAL = 7 WHERE ID_CUPOM = 4"));
+    const struct
+    {
+        const char* cnpjPropriedade;
+        const char* cnpjDestinatario;
+    } casos[] = {{"98.765.432/0001-10", "CNPJ_E02=98765432000110"}, {nullptr, "CNPJ_E02=12345678000195"}};
+    for (const auto& c : casos) {
+        exec(QStringLiteral("UPDATE MERVA_PDV.PROPRIEDADE_RURAL SET CNPJ = :c WHERE ID_PROPRIEDADE_RURAL = 7"),
+             {{"c", c.cnpjPropriedade ? QVariant(QString::fromLatin1(c.cnpjPropriedade)) : QVariant()}});
+        const QStringList l = gerar(4);
+        SCOPED_TRACE(l.join(QLatin1Char('\n')).toStdString());
+        for (const char* linha : {c.cnpjDestinatario, "XLGR_E06=Estrada do Cerne", "NRO_E07=S/N", "XBAIRRO_E09=Zona Rural",
+                                  "XMUN_E11=Campo Largo", "UF_E12=PR"})
+            EXPECT_TRUE(l.contains(QString::fromLatin1(linha))) << linha;
+        EXPECT_EQ(l.filter(QRegularExpression(QStringLiteral("^(CNPJ_E02|CPF_E03)="))).size(), 1);
+    }
+}
+
 } // namespace
