@@ -32,11 +32,33 @@ QString casoBandeira(const QString& coluna)
     return sql + QStringLiteral(" ELSE '99' END");
 }
 
-const char* kValor = "'FM9999999990.00'";
+
+// The ICMS groups by the stored code (origin digit first): own ICMS, a reduced base, substitution.
+const char* kCstIcmsProprio = "I.ICMS_CST IN ('000', '010', '020', '070', '090')";
+const char* kCstReducao = "I.ICMS_CST IN ('020', '051', '070', '090', '900')";
+const char* kCstSubstituicao = "I.ICMS_CST IN ('010', '030', '070', '090', '201', '202', '900')";
+// IPI groups that carry base, rate and value (the others give only their code).
+const char* kCstIpiTributado = "I.IPI_CST IN ('00', '49', '50', '99')";
+
+// The item's ICMS base: the gross amount less the reduction where the code allows one.
+QString baseIcms()
+{
+    return QStringLiteral("ROUND(I.QUANTIDADE * I.VALOR_UNITARIO * CASE WHEN %1 THEN 1 - NVL(I.ICMS_REDUCAO_BC, 0) / 100 "
+                          "ELSE 1 END, 2)")
+        .arg(QLatin1String(kCstReducao));
+}
+
+// IPI is an NF-e tax: the point-of-sale NFC-e never carries it.
+QString valorIpi()
+{
+    return QStringLiteral("CASE WHEN :PTIPO_ENVIO = 'NFE' AND %1 THEN ROUND(I.QUANTIDADE * I.VALOR_UNITARIO * "
+                          "NVL(I.IPI_ALIQUOTA, 0) / 100, 2) ELSE 0 END")
+        .arg(QLatin1String(kCstIpiTributado));
+}
 
 QString valor(const QString& expressao)
 {
-    return QStringLiteral("TO_CHAR(%1, %2)").arg(expressao, QLatin1String(kValor));
+    return QStringLiteral("MERVA_PDV.FORMAT_VALOR_NFCE(%1, 2)").arg(expressao);
 }
 
 void abrir(db::Query& q, const QString& sql, const TNFCe& nfce, const OpcoesTx2PDV& o)
@@ -68,11 +90,15 @@ QString sqlTagsNFCe()
                "SUBSTR(CE.CODIGO_MUNICIPIO_IBGE, 1, 2) CUF_B02, NVL(C.SENHA_CHAVE_ACESSO, C.ID_CUPOM) CNF_B03, "
                "(SELECT MAX(I.CODIGO_NATUREZA_OPERACAO) || ' - VENDA' FROM MERVA_PDV.CUPOM_ITEM I "
                "WHERE I.ID_CUPOM = C.ID_CUPOM) NATOP_B04, "
+               // Layout 3.10 still says whether the sale is paid at once (0) or in instalments (1).
+               "CASE WHEN :PVERSAO_XML = '3.10' THEN MERVA_PDV.RETORNA_FORMA_PGTO_NFCE(C.ID_CUPOM) END INDPAG_B05, "
                "DECODE(:PTIPO_ENVIO, 'NFE', '55', NVL(M.CODIGO, '65')) MOD_B06, "
                "DECODE(:PTIPO_ENVIO, 'NFE', VE.SERIE, PDV.SERIE_NOTA) SERIE_B07, "
                "DECODE(:PTIPO_ENVIO, 'NFE', C.NUMERO_DOCUMENTO, C.NUMERO_CUPOM) NNF_B08, "
-               "TO_CHAR(C.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(C.DATA_EMISSAO, 'HH24:MI:SS') || '-03:00' "
-               "DHEMI_B09, 1 TPNF_B11, 1 IDDEST_B11A, CE.CODIGO_MUNICIPIO_IBGE CMUNFG_B12, "
+               "CASE WHEN %1 THEN MERVA_PDV.FORMAT_DATE_NFCE(C.DATA_EMISSAO) END DHEMI_B09, "
+               "CASE WHEN NOT (%1) THEN TO_CHAR(C.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || "
+               "TO_CHAR(C.DATA_EMISSAO, 'HH24:MI:SS') END DEMI_B09, "
+               "1 TPNF_B11, CASE WHEN %1 THEN 1 END IDDEST_B11A, CE.CODIGO_MUNICIPIO_IBGE CMUNFG_B12, "
                "DECODE(:PTIPO_ENVIO, 'NFE', 1, 4) TPIMP_B21, C.TIPO_EMISSAO_NFCE TPEMIS_B22, "
                "SUBSTR(C.CHAVE_ACESSO, 44, 1) CDV_B23, NVL(PE.IDENTIFICACAO_AMBIENTE_NFCE, 2) TPAMB_B24, "
                "'1' FINNFE_B25, '1' INDFINAL_B25A, '1' INDPRES_B25B, "
@@ -83,21 +109,30 @@ QString sqlTagsNFCe()
                "LPAD(MERVA_PDV.SO_NUMERO(E.CGC), 14, '0') CNPJ_C02, E.RAZAO_SOCIAL XNOME_C03, E.NOME_FANTASIA XFANT_C04, "
                "E.ENDERECO XLGR_C06, NVL(E.NUMERO, 'SN') NRO_C07, E.BAIRRO XBAIRRO_C09, "
                "CE.CODIGO_MUNICIPIO_IBGE CMUN_C10, E.CIDADE XMUN_C11, E.UF UF_C12, MERVA_PDV.SO_NUMERO(E.CEP) CEP_C13, "
-               "'1058' CPAIS_C14, 'BRASIL' XPAIS_C15, MERVA_PDV.SO_NUMERO(E.INSCRICAO_ESTADUAL) IE_C17, 3 CRT_C21, "
+               "'1058' CPAIS_C14, 'BRASIL' XPAIS_C15, MERVA_PDV.SO_NUMERO(E.INSCRICAO_ESTADUAL) IE_C17, NVL(PE.REGIME_TRIBUTARIO, 3) CRT_C21, "
+               // A rural property with a CNPJ of its own is identified by it.
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' AND NVL(CL.UF, ' ') <> 'EX' THEN "
+               "CASE WHEN MERVA_PDV.SO_NUMERO(PR.CNPJ) IS NOT NULL THEN LPAD(MERVA_PDV.SO_NUMERO(PR.CNPJ), 14, '0') "
+               "WHEN LENGTH(C.CPF) = 14 THEN C.CPF END END CNPJ_E02, "
                "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' AND NVL(CL.UF, ' ') <> 'EX' "
-               "AND LENGTH(C.CPF) = 14 THEN C.CPF END CNPJ_E02, "
-               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' AND NVL(CL.UF, ' ') <> 'EX' "
-               "AND LENGTH(C.CPF) < 14 THEN C.CPF END CPF_E03, "
+               "AND MERVA_PDV.SO_NUMERO(PR.CNPJ) IS NULL AND LENGTH(C.CPF) < 14 THEN C.CPF END CPF_E03, "
                "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
                "DECODE(NVL(PE.IDENTIFICACAO_AMBIENTE_NFCE, 2), 2, "
                "'NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL', CL.RAZAO_SOCIAL) END XNOME_E04, "
-               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.ENDERECO END XLGR_E06, "
-               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN NVL(CL.NUMERO, 'S/N') END NRO_E07, "
-               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.BAIRRO END XBAIRRO_E09, "
-               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN INITCAP(CL.CIDADE) END XMUN_E11, "
-               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.UF END UF_E12, "
                "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
-               "CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN '9' WHEN NVL(CL.UF, ' ') = 'EX' OR LENGTH(C.CPF) < 14 THEN '9' "
+               "CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL THEN PR.ENDERECO ELSE CL.ENDERECO END END XLGR_E06, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
+               "NVL(CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL THEN PR.NUMERO ELSE CL.NUMERO END, 'S/N') END NRO_E07, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
+               "CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL THEN PR.BAIRRO ELSE CL.BAIRRO END END XBAIRRO_E09, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
+               "INITCAP(CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL THEN PR.CIDADE ELSE CL.CIDADE END) END XMUN_E11, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
+               "CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL THEN PR.UF ELSE CL.UF END END UF_E12, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
+               "CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN DECODE(:PVERSAO_XML, '3.00', NULL, '9') "
+               "WHEN :PVERSAO_XML NOT IN ('3.10', '4.00') THEN NULL "
+               "WHEN NVL(CL.UF, ' ') = 'EX' OR LENGTH(C.CPF) < 14 THEN '9' "
                "WHEN TRIM(CL.INSCRICAO_ESTADUAL) IS NULL THEN '2' ELSE '1' END END INDIEDEST_E16A, "
                "CASE WHEN :PTIPO_ENVIO = 'NFE' AND UPPER(TRIM(CL.INSCRICAO_ESTADUAL)) NOT IN ('ISENTO', 'ISENTA') "
                "THEN MERVA_PDV.SO_NUMERO(CL.INSCRICAO_ESTADUAL) END IE_E17, "
@@ -110,22 +145,33 @@ QString sqlTagsNFCe()
                "LEFT JOIN MERVA_PDV.PARAMETROS_VENDA VE ON VE.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
                "LEFT JOIN MERVA_PDV.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = C.ID_MODELO_DOCUMENTO_EFD "
                "LEFT JOIN MERVA_PDV.CLIENTE CL ON CL.CODIGO_CLIENTE = C.CODIGO_CLIENTE "
+               "LEFT JOIN MERVA_PDV.PROPRIEDADE_RURAL PR ON PR.ID_PROPRIEDADE_RURAL = C.ID_PROPRIEDADE_RURAL "
                "LEFT JOIN MERVA_PDV.CATEGORIA_PEDIDO CAT ON CAT.SEQUENCIAL_CATEGORIA_PEDIDO = C.SEQUENCIAL_CATEGORIA_PEDIDO "
-               "WHERE C.ID_CUPOM = :P_ID_CUPOM");
+               "WHERE C.ID_CUPOM = :P_ID_CUPOM")
+        .arg(QStringLiteral("(:PTIPO_ENVIO = 'NFCE' OR :PVERSAO_XML IN ('3.10', '4.00'))"));
 }
 
 QString sqlTagsNFCeSomaTotais()
 {
     const QString bruto = QStringLiteral("I.QUANTIDADE * I.VALOR_UNITARIO");
-    const QString icms = QStringLiteral("I.ICMS_CST IN ('000', '020', '090', '900')");
+    const QString icms = QStringLiteral("(%1 OR I.ICMS_CST = '900')").arg(QLatin1String(kCstIcmsProprio));
+    const QString st = QLatin1String(kCstSubstituicao);
+    const QString somaBase = QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(icms, baseIcms());
+    // A simplified-regime company declares no ICMS base unless an item is taxed under code 900.
+    const QString vbc = QStringLiteral("CASE WHEN %1 = 0 OR (MAX(NVL(PE.REGIME_TRIBUTARIO, 3)) = 1 AND "
+                                       "MAX(CASE WHEN I.ICMS_CST = '900' THEN 1 ELSE 0 END) = 0) THEN '0.00' ELSE %2 END")
+                            .arg(somaBase, valor(somaBase));
+    const QString somaSt = QStringLiteral("SUM(CASE WHEN %1 THEN NVL(I.ICMS_ST_VALOR, 0) ELSE 0 END)").arg(st);
     return QStringLiteral(
-               "SELECT /*PRG#5163*/ %1 VBC_W03, %2 VICMS_W04, '0.00' VBCST_W05, '0.00' VST_W06, %3 VPROD_W07, "
-               "'0.00' VII_W11, '0.00' VIPI_W12, %4 VPIS_W13, %5 VCOFINS_W14, %6 VOUTRO_W15, %7 VDESC_W10, "
+               "SELECT /*PRG#5163*/ %1 VBC_W03, %2 VICMS_W04, %10 VBCST_W05, %11 VST_W06, %3 VPROD_W07, "
+               "'0.00' VII_W11, %12 VIPI_W12, %4 VPIS_W13, %5 VCOFINS_W14, %6 VOUTRO_W15, %7 VDESC_W10, "
                "%8 VNF_W16, %9 VTOTTRIB_W16A, '0.00' VFRETE_W08, '0.00' VSEG_W09, 9 MODFRETE_X02, I.ID_CUPOM "
-               "FROM MERVA_PDV.CUPOM_ITEM I WHERE I.ID_CUPOM = :P_ID_CUPOM GROUP BY I.ID_CUPOM")
-        .arg(valor(QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(icms, bruto)),
+               "FROM MERVA_PDV.CUPOM_ITEM I JOIN MERVA_PDV.CUPOM C ON C.ID_CUPOM = I.ID_CUPOM "
+               "LEFT JOIN MERVA_PDV.PARAMETRO_EMPRESA PE ON PE.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
+               "WHERE I.ID_CUPOM = :P_ID_CUPOM GROUP BY I.ID_CUPOM")
+        .arg(vbc,
              valor(QStringLiteral("SUM(CASE WHEN %1 THEN ROUND(%2 * NVL(I.ICMS_ALIQUOTA, 0) / 100, 2) ELSE 0 END)")
-                       .arg(icms, bruto)),
+                       .arg(icms, baseIcms())),
              valor(QStringLiteral("SUM(%1)").arg(bruto)),
              valor(QStringLiteral("SUM(CASE WHEN I.PIS_CST IN ('01', '02') THEN ROUND(%1 * NVL(I.PIS_ALIQUOTA, 0) / 100, 2) "
                                   "ELSE 0 END)")
@@ -134,8 +180,11 @@ QString sqlTagsNFCeSomaTotais()
                                   "/ 100, 2) ELSE 0 END)")
                        .arg(bruto)),
              valor(QStringLiteral("SUM(NVL(I.VALOR_ACRESCIMO, 0))")), valor(QStringLiteral("SUM(NVL(I.VALOR_DESCONTO, 0))")),
-             valor(QStringLiteral("SUM(%1 - NVL(I.VALOR_DESCONTO, 0) + NVL(I.VALOR_ACRESCIMO, 0))").arg(bruto)),
-             valor(QStringLiteral("SUM(NVL(I.VALOR_APROXIMADO_TRIBUTOS, 0))")));
+             valor(QStringLiteral("SUM(%1 - NVL(I.VALOR_DESCONTO, 0) + NVL(I.VALOR_ACRESCIMO, 0)) + %2 + SUM(%3)")
+                       .arg(bruto, somaSt, valorIpi())),
+             valor(QStringLiteral("SUM(NVL(I.VALOR_APROXIMADO_TRIBUTOS, 0))")),
+             valor(QStringLiteral("SUM(CASE WHEN %1 THEN NVL(I.ICMS_ST_BASE, 0) ELSE 0 END)").arg(st)), valor(somaSt),
+             valor(QStringLiteral("SUM(%1)").arg(valorIpi())));
 }
 
 QString sqlTagsNFCeItem()
@@ -143,27 +192,41 @@ QString sqlTagsNFCeItem()
     const QString bruto = QStringLiteral("I.QUANTIDADE * I.VALOR_UNITARIO");
     return QStringLiteral(
                "SELECT /*PRG#5163*/ (SELECT COUNT(*) FROM MERVA_PDV.CUPOM_ITEM I2 WHERE I2.ID_CUPOM = I.ID_CUPOM "
-               "AND I2.SEQUENCIAL_INS <= I.SEQUENCIAL_INS) NITEM_H02, 'SEM GTIN' CEAN_I03, I.CODIGO_PRODUTO CPROD_I02, "
+               "AND I2.SEQUENCIAL_INS <= I.SEQUENCIAL_INS) NITEM_H02, "
+               // Layouts 3.xx leave the bar code blank.
+               "CASE WHEN SUBSTR(:PVERSAO_XML, 1, 1) <> '3' THEN 'SEM GTIN' END CEAN_I03, "
+               "I.CODIGO_PRODUTO CPROD_I02, "
                "CASE WHEN NVL(PE.IDENTIFICACAO_AMBIENTE_NFCE, 2) = 2 AND NOT EXISTS (SELECT 1 FROM MERVA_PDV.CUPOM_ITEM I3 "
                "WHERE I3.ID_CUPOM = I.ID_CUPOM AND I3.SEQUENCIAL_INS < I.SEQUENCIAL_INS) "
                "THEN 'NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL' ELSE I.DESCRICAO END XPROD_I04, "
                "DECODE(I.NCM, '99', '99', LPAD(REPLACE(I.NCM, '.', ''), 8, '0')) NCM_I05, "
-               "I.CODIGO_NATUREZA_OPERACAO CFOP_I08, I.UNIDADE UCOM_I09, TO_CHAR(I.QUANTIDADE, 'FM9999999990.0000') "
-               "QCOM_I10, %1 VUNCOM_I10A, %2 VPROD_I11, 'SEM GTIN' CEANTRIB_I12, I.UNIDADE UTRIB_I13, "
-               "TO_CHAR(I.QUANTIDADE, 'FM9999999990.0000') QTRIB_I14, %1 VUNTRIB_I14A, "
+               "I.CODIGO_NATUREZA_OPERACAO CFOP_I08, I.UNIDADE UCOM_I09, MERVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) "
+               "QCOM_I10, %1 VUNCOM_I10A, %2 VPROD_I11, "
+               "CASE WHEN SUBSTR(:PVERSAO_XML, 1, 1) <> '3' THEN 'SEM GTIN' END CEANTRIB_I12, I.UNIDADE UTRIB_I13, "
+               "MERVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) QTRIB_I14, %1 VUNTRIB_I14A, "
                "DECODE(I.ORIGEM, 9, '0', TO_CHAR(I.ORIGEM)) ORIG_N11, "
                "CASE WHEN I.ICMS_CST NOT IN ('101', '102', '201', '202', '500', '900') THEN SUBSTR(I.ICMS_CST, 2, 2) END "
                "CST_N12, "
-               "CASE WHEN I.ICMS_CST IN ('000', '020', '090') THEN 3 END MODBC_N13, "
-               "CASE WHEN I.ICMS_CST IN ('000', '020', '090') THEN %2 END VBC_N15, "
-               "CASE WHEN I.ICMS_CST IN ('000', '020', '090') THEN TO_CHAR(I.ICMS_ALIQUOTA, 'FM990.00') END PICMS_N16, "
-               "CASE WHEN I.ICMS_CST IN ('000', '020', '090') THEN %3 END VICMS_N17, "
+               "CASE WHEN %9 THEN 3 END MODBC_N13, CASE WHEN %9 THEN %12 END VBC_N15, "
+               "CASE WHEN %9 THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_ALIQUOTA, 2) END PICMS_N16, CASE WHEN %9 THEN %3 END VICMS_N17, "
+               // Substitution: base and value as the ERP worked them out, by added value (4) when a margin is given.
+               "CASE WHEN %10 THEN DECODE(I.ICMS_ST_MVA, NULL, 6, 4) END MODBCST_N18, "
+               "CASE WHEN %10 THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_ST_MVA, 2) END PMVAST_N19, "
+               "CASE WHEN %10 THEN %13 END VBCST_N21, "
+               "CASE WHEN %10 THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.ICMS_ST_ALIQUOTA, 0), 2) END PICMSST_N22, "
+               "CASE WHEN %10 THEN %14 END VICMSST_N23, "
+               "CASE WHEN %11 THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.ICMS_REDUCAO_BC, 0), 2) END PREDBC_N14, "
                "CASE WHEN I.ICMS_CST IN ('101', '102', '201', '202', '500', '900') THEN I.ICMS_CST END CSOSN_N12A, "
+               "CASE WHEN :PTIPO_ENVIO = 'NFE' AND I.IPI_CST IS NOT NULL THEN '999' END CENQ_O06, "
+               "CASE WHEN :PTIPO_ENVIO = 'NFE' THEN I.IPI_CST END CST_O09, "
+               "CASE WHEN :PTIPO_ENVIO = 'NFE' AND %15 THEN %2 END VBC_O10, "
+               "CASE WHEN :PTIPO_ENVIO = 'NFE' AND %15 THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.IPI_ALIQUOTA, 0), 2) END PIPI_O13, "
+               "CASE WHEN :PTIPO_ENVIO = 'NFE' AND %15 THEN %16 END VIPI_O14, "
                "I.PIS_CST CST_Q06, CASE WHEN I.PIS_CST IN ('01', '02') THEN %2 END VBC_Q07, "
-               "CASE WHEN I.PIS_CST IN ('01', '02') THEN TO_CHAR(I.PIS_ALIQUOTA, 'FM990.00') END PPIS_Q08, "
+               "CASE WHEN I.PIS_CST IN ('01', '02') THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.PIS_ALIQUOTA, 2) END PPIS_Q08, "
                "CASE WHEN I.PIS_CST IN ('01', '02') THEN %4 END VPIS_Q09, "
                "I.COFINS_CST CST_S06, CASE WHEN I.COFINS_CST IN ('01', '02') THEN %2 END VBC_S07, "
-               "CASE WHEN I.COFINS_CST IN ('01', '02') THEN TO_CHAR(I.COFINS_ALIQUOTA, 'FM990.00') END PCOFINS_S08, "
+               "CASE WHEN I.COFINS_CST IN ('01', '02') THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.COFINS_ALIQUOTA, 2) END PCOFINS_S08, "
                "CASE WHEN I.COFINS_CST IN ('01', '02') THEN %5 END VCOFINS_S11, "
                "CASE WHEN NVL(I.VALOR_DESCONTO, 0) <> 0 OR NVL(I.VALOR_ACRESCIMO, 0) <> 0 THEN %6 END VDESC_I17, "
                "CASE WHEN NVL(I.VALOR_DESCONTO, 0) <> 0 OR NVL(I.VALOR_ACRESCIMO, 0) <> 0 THEN %7 END VOUTRO_I17A, "
@@ -173,11 +236,14 @@ QString sqlTagsNFCeItem()
                "LEFT JOIN MERVA_PDV.PARAMETRO_EMPRESA PE ON PE.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
                "WHERE I.ID_CUPOM = :P_ID_CUPOM ORDER BY I.SEQUENCIAL_INS")
         .arg(valor(QStringLiteral("I.VALOR_UNITARIO")), valor(bruto),
-             valor(QStringLiteral("ROUND(%1 * NVL(I.ICMS_ALIQUOTA, 0) / 100, 2)").arg(bruto)),
+             valor(QStringLiteral("ROUND(%1 * NVL(I.ICMS_ALIQUOTA, 0) / 100, 2)").arg(baseIcms())),
              valor(QStringLiteral("ROUND(%1 * NVL(I.PIS_ALIQUOTA, 0) / 100, 2)").arg(bruto)),
              valor(QStringLiteral("ROUND(%1 * NVL(I.COFINS_ALIQUOTA, 0) / 100, 2)").arg(bruto)),
              valor(QStringLiteral("NVL(I.VALOR_DESCONTO, 0)")), valor(QStringLiteral("NVL(I.VALOR_ACRESCIMO, 0)")),
-             valor(QStringLiteral("NVL(I.VALOR_APROXIMADO_TRIBUTOS, 0)")));
+             valor(QStringLiteral("NVL(I.VALOR_APROXIMADO_TRIBUTOS, 0)")))
+        .arg(QLatin1String(kCstIcmsProprio), QLatin1String(kCstSubstituicao), QLatin1String(kCstReducao), valor(baseIcms()),
+             valor(QStringLiteral("NVL(I.ICMS_ST_BASE, 0)")), valor(QStringLiteral("NVL(I.ICMS_ST_VALOR, 0)")),
+             QLatin1String(kCstIpiTributado), valor(valorIpi()));
 }
 
 QString sqlParteNFCe()
@@ -186,15 +252,15 @@ QString sqlParteNFCe()
     return QStringLiteral(
                "SELECT /*PRG#5163*/ F.CODIGO_FORMA_PGTO_SEFAZ TPAG_YA02, "
                "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '99' AND :PV120 = 1 THEN F.DESCRICAO END XPAG_YA02A, "
-               "TO_CHAR(R.VALOR + CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' "
-               "THEN NVL(C.VALOR_TROCO, 0) ELSE 0 END, 'FM9999999990.00') VPAG_YA03, "
+               "MERVA_PDV.FORMAT_VALOR_NFCE(R.VALOR + CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' "
+               "AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' THEN NVL(C.VALOR_TROCO, 0) ELSE 0 END, 2) VPAG_YA03, "
                "CASE WHEN R.ORIGEM = 'T' THEN 1 WHEN F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN 2 END TPINTEGRA_YA04A, "
                "CASE WHEN :PV110 = 1 AND :ENVIOU_B25C = '1' AND :CNPJ_INTERMED IS NOT NULL THEN :CNPJ_INTERMED "
                "WHEN :PV110 = 1 AND F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN R.CNPJ_OPERADORA END CNPJ_YA05, "
                "CASE WHEN R.ORIGEM = 'T' OR F.CODIGO_FORMA_PGTO_SEFAZ = '03' THEN %1 END TBAND_YA06, "
                "R.PROTOCOLO_AUTORIZACAO CAUT_YA07, "
                "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' "
-               "AND NVL(C.VALOR_TROCO, 0) > 0 THEN TO_CHAR(C.VALOR_TROCO, 'FM9999999990.00') END VTROCO_YA09, "
+               "AND NVL(C.VALOR_TROCO, 0) > 0 THEN MERVA_PDV.FORMAT_VALOR_NFCE(C.VALOR_TROCO, 2) END VTROCO_YA09, "
                "C.ID_CUPOM "
                "FROM MERVA_PDV.CUPOM_RECEBIMENTO R "
                "JOIN MERVA_PDV.CUPOM C ON C.ID_CUPOM = R.ID_CUPOM "

@@ -112,4 +112,123 @@ TEST_F(Tx2PDVTest, TheCardBrandIsTheFirstBrandNamed)
             << c.descricao;
 }
 
+// The tax groups, the regime and the older layouts, from rows in to lines out.
+TEST_F(Tx2PDVTest, TaxGroupsRegimeAndLayoutsFollowTheData)
+{
+    // Coupon 3's item (0.5 x 40.00): reduced base 20%, substitution, IPI taxed at 10%.
+    const QString tributado = QStringLiteral(
+        "UPDATE MERVA_PDV.CUPOM_ITEM SET ICMS_CST = '070', ICMS_REDUCAO_BC = 20, ICMS_ST_MVA = 40, ICMS_ST_BASE = 30, "
+        "ICMS_ST_ALIQUOTA = 18, ICMS_ST_VALOR = 1.8, IPI_CST = '50', IPI_ALIQUOTA = 10 WHERE ID_CUPOM = 3");
+    const struct
+    {
+        const char* nome;
+        QStringList preparo;
+        TTipoEnvioNFCe tipo;
+        const char* versao;
+        QStringList presentes;
+        QStringList ausentes; // keys
+    } casos[] = {
+        {"NF-e 4.00 with every group", {tributado}, TTipoEnvioNFCe::TeNFE, "4.00",
+         {"CST_N12=70", "VBC_N15=16.00", "VICMS_N17=1.92", "PREDBC_N14=20.00", "MODBCST_N18=4", "PMVAST_N19=40.00",
+          "VBCST_N21=30.00", "PICMSST_N22=18.00", "VICMSST_N23=1.80", "CENQ_O06=999", "CST_O09=50", "VBC_O10=20.00",
+          "PIPI_O13=10.00", "VIPI_O14=2.00", "VBC_W03=16.00", "VICMS_W04=1.92", "VBCST_W05=30.00", "VST_W06=1.80",
+          "VIPI_W12=2.00", "VNF_W16=23.80", "CRT_C21=3", "CEAN_I03=SEM GTIN", "IDDEST_B11A=1"},
+         {"INDPAG_B05", "DEMI_B09"}},
+        {"NFC-e carries no IPI", {tributado}, TTipoEnvioNFCe::TeNFCE, "4.00",
+         {"VICMSST_N23=1.80", "VIPI_W12=0.00", "VNF_W16=21.80"}, {"CENQ_O06", "CST_O09", "VIPI_O14"}},
+        {"no reduction, no substitution for CST 00", {}, TTipoEnvioNFCe::TeNFE, "4.00",
+         {"VBC_N15=20.00", "VBC_W03=20.00", "VBCST_W05=0.00", "VNF_W16=20.00"},
+         {"PREDBC_N14", "MODBCST_N18", "VBCST_N21", "CENQ_O06"}},
+        {"simplified regime without CST 900 declares no base",
+         {"UPDATE MERVA_PDV.PARAMETRO_EMPRESA SET REGIME_TRIBUTARIO = 1 WHERE CODIGO_EMPRESA = 1"},
+         TTipoEnvioNFCe::TeNFCE, "4.00", {"CRT_C21=1", "VBC_W03=0.00"}, {}},
+        {"layout 3.10 paid at once", {}, TTipoEnvioNFCe::TeNFE, "3.10",
+         {"INDPAG_B05=0", "IDDEST_B11A=1"}, {"CEAN_I03", "CEANTRIB_I12", "DEMI_B09"}},
+        {"layout 3.10 with a bank slip",
+         {"UPDATE MERVA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = '15' WHERE CODIGO_FORMA_PGTO IN "
+          "(SELECT CODIGO_FORMA_PGTO FROM MERVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM = 3)"},
+         TTipoEnvioNFCe::TeNFE, "3.10", {"INDPAG_B05=1"}, {}},
+        {"layout 3.00 NF-e", {}, TTipoEnvioNFCe::TeNFE, "3.00", {}, {"DHEMI_B09", "IDDEST_B11A", "INDPAG_B05", "CEAN_I03"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const QString& sql : c.preparo)
+            exec(sql);
+        TNFCe nfce;
+        nfce.id_NFCe = 3;
+        OpcoesTx2PDV o;
+        o.tipoEnvio = c.tipo;
+        o.ambiente = QStringLiteral("H");
+        o.versaoNFCe = QString::fromLatin1(c.versao);
+        o.versaoNFe = QString::fromLatin1(c.versao);
+        gerarNFCe(nfce, o);
+        const QStringList& l = nfce.NFCe;
+        SCOPED_TRACE(l.join(QLatin1Char('\n')).toStdString());
+        for (const QString& linha : c.presentes)
+            EXPECT_TRUE(l.contains(linha)) << linha.toStdString();
+        for (const QString& chave : c.ausentes)
+            EXPECT_TRUE(l.filter(QRegularExpression(QStringLiteral("^%1=").arg(chave))).isEmpty()) << chave.toStdString();
+        exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_ITEM SET ICMS_CST = '000', ICMS_REDUCAO_BC = NULL, ICMS_ST_MVA = NULL, "
+                            "ICMS_ST_BASE = NULL, ICMS_ST_ALIQUOTA = NULL, ICMS_ST_VALOR = NULL, IPI_CST = NULL, "
+                            "IPI_ALIQUOTA = NULL WHERE ID_CUPOM = 3"));
+        exec(QStringLiteral("UPDATE MERVA_PDV.PARAMETRO_EMPRESA SET REGIME_TRIBUTARIO = NULL"));
+        exec(QStringLiteral("UPDATE MERVA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = '01' WHERE CODIGO_FORMA_PGTO = 1"));
+    }
+    // The 3.00 issue date is the plain date and time.
+    TNFCe nfce;
+    nfce.id_NFCe = 4;
+    OpcoesTx2PDV o;
+    o.tipoEnvio = TTipoEnvioNFCe::TeNFE;
+    o.versaoNFe = QStringLiteral("3.00");
+    gerarNFCe(nfce, o);
+    const QStringList demi = nfce.NFCe.filter(QStringLiteral("DEMI_B09="));
+    ASSERT_EQ(demi.size(), 1);
+    EXPECT_TRUE(QDateTime::fromString(demi.first().mid(9), Qt::ISODate).isValid()) << demi.first().toStdString();
+    EXPECT_TRUE(nfce.NFCe.filter(QStringLiteral("INDIEDEST_E16A")).isEmpty());
+    EXPECT_TRUE(nfce.NFCe.contains(QStringLiteral("CNPJ_E02=12345678000195")));
+}
+
+TEST_F(Tx2PDVTest, TheErpFormatsValuesAndDatesAsTheLayoutWrites)
+{
+    const struct
+    {
+        QVariant numero;
+        int casas;
+        QVariant esperado;
+    } valores[] = {{2.675, 2, "2.68"}, {-1.005, 2, "-1.01"}, {0.5, 4, "0.5000"}, {1234567.1, 2, "1234567.10"},
+                   {-0.001, 2, "0.00"}, {QVariant(), 2, QVariant()}};
+    for (const auto& c : valores)
+        EXPECT_EQ(valor(QStringLiteral("SELECT MERVA_PDV.FORMAT_VALOR_NFCE(:v, :d) FROM DUAL"),
+                        {{"v", c.numero}, {"d", c.casas}}),
+                  c.esperado)
+            << c.numero.toString().toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT MERVA_PDV.FORMAT_DATE_NFCE(TO_DATE('05/03/2026 07:08:09', "
+                                   "'DD/MM/YYYY HH24:MI:SS')) FROM DUAL")),
+              QVariant(QStringLiteral("2026-03-05T07:08:09-03:00")));
+    EXPECT_TRUE(valor(QStringLiteral("SELECT MERVA_PDV.FORMAT_DATE_NFCE(NULL) FROM DUAL")).isNull());
+}
+
+TEST_F(Tx2PDVTest, ARuralPropertyIsTheRecipientsAddress)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO, CNPJ, ENDERECO, NUMERO, "
+                        "BAIRRO, CIDADE, UF) VALUES (7, 'Fazenda Boa Vista', '98.765.432/0001-10', 'Estrada do Cerne', "
+                        "NULL, 'Zona Rural', 'CAMPO LARGO', 'PR')"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET ID_PROPRIEDADE_RURAL = 7 WHERE ID_CUPOM = 4"));
+    const struct
+    {
+        const char* cnpjPropriedade;
+        const char* cnpjDestinatario;
+    } casos[] = {{"98.765.432/0001-10", "CNPJ_E02=98765432000110"}, {nullptr, "CNPJ_E02=12345678000195"}};
+    for (const auto& c : casos) {
+        exec(QStringLiteral("UPDATE MERVA_PDV.PROPRIEDADE_RURAL SET CNPJ = :c WHERE ID_PROPRIEDADE_RURAL = 7"),
+             {{"c", c.cnpjPropriedade ? QVariant(QString::fromLatin1(c.cnpjPropriedade)) : QVariant()}});
+        const QStringList l = gerar(4);
+        SCOPED_TRACE(l.join(QLatin1Char('\n')).toStdString());
+        for (const char* linha : {c.cnpjDestinatario, "XLGR_E06=Estrada do Cerne", "NRO_E07=S/N", "XBAIRRO_E09=Zona Rural",
+                                  "XMUN_E11=Campo Largo", "UF_E12=PR"})
+            EXPECT_TRUE(l.contains(QString::fromLatin1(linha))) << linha;
+        EXPECT_EQ(l.filter(QRegularExpression(QStringLiteral("^(CNPJ_E02|CPF_E03)="))).size(), 1);
+    }
+}
+
 } // namespace

@@ -26,6 +26,7 @@ void registerMervaFro(db::RoutineRegistry& registry);
 void registerPkgNotaFiscal(db::RoutineRegistry& registry);
 void registerEdocNativo(db::RoutineRegistry& registry);
 void registerEdocMdfe(db::RoutineRegistry& registry);
+void registerPdvNfce(db::RoutineRegistry& registry);
 void registerComposicaoVirtual(db::RoutineRegistry& registry);
 // The receivables' slips: nosso número, open and updated values, instalment, beneficiary code,
 // amounts in words.

@@ -26,6 +26,7 @@ void registerRoutines()
         routines::registerPkgNotaFiscal(registry);
         routines::registerEdocNativo(registry);
         routines::registerEdocMdfe(registry);
+        routines::registerPdvNfce(registry);
         routines::registerComposicaoVirtual(registry);
         routines::registerPkgTituloReceber(registry);
         routines::registerPkgRemessa(registry);

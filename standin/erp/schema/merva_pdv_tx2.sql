@@ -1,0 +1,24 @@
+-- Point-of-sale coupon items: the reduction, substitution and IPI data the coupon's TX2 carries,
+-- and the company's tax regime (CRT: 1 simplified, 3 normal; null read as normal).
+ALTER TABLE MERVA_PDV.CUPOM_ITEM ADD ICMS_REDUCAO_BC REAL;
+ALTER TABLE MERVA_PDV.CUPOM_ITEM ADD ICMS_ST_MVA REAL;
+ALTER TABLE MERVA_PDV.CUPOM_ITEM ADD ICMS_ST_BASE REAL;
+ALTER TABLE MERVA_PDV.CUPOM_ITEM ADD ICMS_ST_ALIQUOTA REAL;
+ALTER TABLE MERVA_PDV.CUPOM_ITEM ADD ICMS_ST_VALOR REAL;
+ALTER TABLE MERVA_PDV.CUPOM_ITEM ADD IPI_CST VARCHAR2(2);
+ALTER TABLE MERVA_PDV.CUPOM_ITEM ADD IPI_ALIQUOTA REAL;
+ALTER TABLE MERVA_PDV.PARAMETRO_EMPRESA ADD REGIME_TRIBUTARIO INTEGER;
+
+-- A sale delivered to a rural property: the document's recipient address is the property's, and
+-- its CNPJ (a property may have its own) identifies the recipient.
+CREATE TABLE MERVA_PDV.PROPRIEDADE_RURAL (
+  ID_PROPRIEDADE_RURAL INTEGER PRIMARY KEY,
+  DESCRICAO            VARCHAR2(100),
+  CNPJ                 VARCHAR2(18),
+  ENDERECO             VARCHAR2(100),
+  NUMERO               VARCHAR2(10),
+  BAIRRO               VARCHAR2(60),
+  CIDADE               VARCHAR2(60),
+  UF                   VARCHAR2(2)
+);
+ALTER TABLE MERVA_PDV.CUPOM ADD ID_PROPRIEDADE_RURAL INTEGER;
