@@ -3,6 +3,7 @@
 #include "edoc_frame/pasta_exportacao.h"
 #include "edoc_core/cancelamento_nfe.h"
 #include "edoc_core/contingencia_nfe.h"
+#include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/email_nfe.h"
 #include "edoc_core/envio_nfe.h"
@@ -102,19 +103,49 @@ void OperacoesNFe::resolver()
     ResolucaoNFe(envio, m_spdNFe, m, dialogos).resolverNFeFacade(selecao, m_pagina.formaEmissao());
 }
 
+QList<double> OperacoesNFe::verificaSelecaoCancelamento(db::DataSet& query)
+{
+    QStringList fora;
+    QList<double> comOcorrencia;
+    int contadas = 0;
+    bool scan = false;
+    for (query.first(); !query.eof(); query.next()) {
+        const double id = query.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat();
+        const qint64 numero = query.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asInteger();
+        if (VerificaBO(int(id))) {
+            ui::information(QStringLiteral("Nota fiscal [%1] \ncontem Ocorrencia de Devolução não podendo ser cancelada!")
+                                .arg(numero, 8, 10, QLatin1Char('0')));
+            comOcorrencia << id;
+            continue;
+        }
+        if (query.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A"))
+            fora << query.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
+        ++contadas;
+        scan = scan || query.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger() == 3;
+    }
+    if (!fora.isEmpty())
+        exigir(QStringLiteral("Não é permitido o cancelamento da(s) nota(s) ") + fora.join(QLatin1Char(',')) +
+               QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "));
+    if (contadas == 0)
+        exigir(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
+    if (scan && m_pagina.formaEmissao().codigo != 3)
+        exigir(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe "
+                              "selecionada transmitida em Contigência SCAN "));
+    if (m_pagina.abateFechado && m_pagina.abateFechado())
+        exigir(QStringLiteral("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de "
+                              "Abate SIGSIF. Caso seja necessário reabra a apuração.!"));
+    if (m_pagina.guiaRecolhimento && m_pagina.guiaRecolhimento())
+        exigir(QStringLiteral("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) "
+                              "possui(em) Guia(s) de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia "
+                              "Recolhimento ICMS Antes de prosseguir com o cancelamento."));
+    return comOcorrencia;
+}
+
 void OperacoesNFe::cancelar()
 {
     IMolduraManager& m = m_moldura;
     db::Query& selecao = *m_pagina.selecionar();
-    if (selecao.isEmpty())
-        exigir(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
-    QStringList fora;
-    for (selecao.first(); !selecao.eof(); selecao.next())
-        if (selecao.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A"))
-            fora << selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
-    if (!fora.isEmpty())
-        exigir(QStringLiteral("Não é permitido o cancelamento da(s) nota(s) ") + fora.join(QLatin1Char(',')) +
-               QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "));
+    const QList<double> comOcorrencia = verificaSelecaoCancelamento(selecao);
     if (!perguntar(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")))
         return;
     selecao.first();
@@ -124,7 +155,7 @@ void OperacoesNFe::cancelar()
     DialogosCancelamentoNFe dialogos;
     dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
     dialogos.mostrarErro = [](const QString& texto) { ui::error(texto); };
-    CancelamentoNFe(m_spdNFe, selecao.database(), m, dialogos).gerenciaCancelamento(selecao, dados);
+    CancelamentoNFe(m_spdNFe, selecao.database(), m, dialogos).gerenciaCancelamento(selecao, dados, comOcorrencia);
 }
 
 void OperacoesNFe::reenviarEmail()

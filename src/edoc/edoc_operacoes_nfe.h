@@ -2,12 +2,14 @@
 
 #include "edoc_core/U_ControleTipoDocumento.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
 class QWidget;
 
 namespace db {
+class DataSet;
 class Query;
 } // namespace db
 
@@ -30,6 +32,10 @@ public:
         std::function<db::Query*()> selecionar;
         std::function<bool(const QString& operacao)> verificaSelecaoEnvio;
         std::function<TFormaEmissao()> formaEmissao;
+        // What keeps a purchase order's notes from being cancelled: its slaughter tally closed,
+        // ICMS collection guides linked to it. Unset on pages without a purchase order.
+        std::function<bool()> abateFechado;
+        std::function<bool()> guiaRecolhimento;
         QWidget* dono = nullptr;
     };
 
@@ -38,6 +44,9 @@ public:
     void enviar();
     void resolver();
     void cancelar();
+    // The checks before a cancellation over the selection: each refusal warns and aborts silently.
+    // Answers the notes announced as having a return occurrence, which the run leaves alone.
+    QList<double> verificaSelecaoCancelamento(db::DataSet& query);
     void reenviarEmail();
     void exportarXml();
 

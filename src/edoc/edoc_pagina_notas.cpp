@@ -1,5 +1,13 @@
 #include "edoc/edoc_pagina_notas.h"
 
+#include "edoc_companions/U_eDocObservacao.h"
+#include "edoc_core/email_nfe.h"
+#include "edoc_core/moldura_manager.h"
+#include "platform/core/error.h"
+#include "platform/ui/guarded.h"
+#include "platform/ui/message_dialogs.h"
+#include "platform/ui/modal_runner.h"
+
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/modos_emissao.h"
 #include "platform/kit/componentes.h"
@@ -8,7 +16,9 @@
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_grid.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -23,9 +33,17 @@ const QString kSelNota = QStringLiteral("SEL");
 
 PaginaListaNotas::PaginaListaNotas(IMolduraManager& moldura, TipoPagina tipo, kit::IKitNFe& spdNFe, QWidget* aba,
                                    const char* nomeLista, const char* nomeGrade, const QString& sql)
-    : PaginaEdoc(moldura, tipo, aba), m_spdNFe(spdNFe), m_lista(new db::Query(this)),
-      m_fonte(new ui::DataSource(this)), m_selecao(new SelecaoNFe(this))
+    : PaginaEdoc(moldura, tipo, aba), Q_Observacoes(new db::Query(this)), DS_Observacoes(new ui::DataSource(this)),
+      m_spdNFe(spdNFe), m_lista(new db::Query(this)), m_fonte(new ui::DataSource(this)),
+      m_selecao(new SelecaoNFe(this))
 {
+    Q_Observacoes->setObjectName(QStringLiteral("Q_Observacoes"));
+    Q_Observacoes->setSqlText(sql_nfe::observacoes());
+    // The dialog edits the text in the cache and writes it itself to every selected note.
+    Q_Observacoes->setCachedUpdates(true);
+    DS_Observacoes->setObjectName(QStringLiteral("DS_Observacoes"));
+    DS_Observacoes->setDataSet(Q_Observacoes);
+
     m_lista->setObjectName(QLatin1String(nomeLista));
     m_lista->setSqlText(sql);
     // Ticks never reach the database.
@@ -70,7 +88,46 @@ PaginaListaNotas::PaginaListaNotas(IMolduraManager& moldura, TipoPagina tipo, ki
                 << coluna("REENTREGA", QStringLiteral("Reentrega"));
     m_grade->setColumns(colunas);
     m_grade->horizontalHeader()->resizeSection(0, 28);
-    static_cast<QVBoxLayout*>(aba->layout())->addWidget(m_grade, 1);
+    m_observacoes = new QPushButton(QStringLiteral("Observações"), aba);
+    m_observacoes->setObjectName(tipo == TipoPagina::Romaneio ? QStringLiteral("btnObservacoesRomaneio")
+                                                              : QStringLiteral("btnObservacoesCompraGado"));
+    m_observacoes->setAutoDefault(false);
+    ui::connectGuarded(m_observacoes, &QPushButton::clicked, this, &PaginaListaNotas::observacoes);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(m_observacoes);
+    botoes->addStretch(1);
+    auto* layout = static_cast<QVBoxLayout*>(aba->layout());
+    layout->addLayout(botoes);
+    layout->addWidget(m_grade, 1);
+}
+
+QAbstractButton* PaginaListaNotas::botaoObservacao() const
+{
+    return m_observacoes;
+}
+
+void PaginaListaNotas::observacoes()
+{
+    db::Query* selecao = moldura().gerenciador().selecionarNFe();
+    selecao->first();
+    const QString aviso = verificaSelecaoObservacoes(*selecao);
+    if (!aviso.isEmpty()) {
+        ui::warning(aviso);
+        throw platform::Abort();
+    }
+    selecao->first();
+    Q_Observacoes->close();
+    Q_Observacoes->paramByName(QStringLiteral("ID_NOTA_FISCAL"))
+        .setAsFloat(selecao->fieldByName(kIdNota).asFloat());
+    Q_Observacoes->open();
+
+    TF_eDocObservacao dialogo(aba()->window());
+    dialogo.prc_set_situacaoDocumento(selecao->fieldByName(QStringLiteral("SITUACAO")).asString());
+    dialogo.prc_set_tipoObservacao(Q_Observacoes->fieldByName(QStringLiteral("TIPO")).asString());
+    dialogo.prc_set_database(&Q_Observacoes->database());
+    dialogo.prc_set_dsObservacoes(DS_Observacoes);
+    dialogo.prc_set_telaEdoc(&moldura().gerenciador());
+    ui::showModal(dialogo);
 }
 
 db::DataSet* PaginaListaNotas::queryPrincipal() const
@@ -181,6 +238,8 @@ OperacoesNFe PaginaListaNotas::operacoes()
     pagina.selecionar = [this] { return selecionar(); };
     pagina.verificaSelecaoEnvio = [this](const QString& operacao) { return verificaSelecaoEnvio(operacao); };
     pagina.formaEmissao = [this] { return formaEmissao(); };
+    pagina.abateFechado = [this] { return abateFechado(); };
+    pagina.guiaRecolhimento = [this] { return guiaRecolhimento(); };
     pagina.dono = aba() ? aba()->window() : nullptr;
     return OperacoesNFe(moldura(), m_spdNFe, pagina);
 }

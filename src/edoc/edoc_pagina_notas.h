@@ -16,6 +16,8 @@ class DataSource;
 class DBGrid;
 } // namespace ui
 
+class QPushButton;
+
 namespace edoc {
 
 // A page listing notes with a tick column (`sel`): the purchase-order and romaneio pages. The ticks
@@ -51,6 +53,15 @@ public:
     void reenviarEmail() override;
     void exportarXml() override;
 
+    // The observation dialog on the first selected note, over the notes in typing (a cancelled
+    // one is only looked at).
+    void observacoes();
+    QAbstractButton* botaoObservacao() const override;
+
+    // One row per note kind of the current note ("ne" inbound, "ns" outbound) with its observation.
+    db::Query* Q_Observacoes;
+    ui::DataSource* DS_Observacoes;
+
 protected:
     OperacoesNFe operacoes();
     // Reopens the list (fresh default ticks) and sets each shown row's tick by `valor`.
@@ -62,6 +73,9 @@ protected:
     // The NF-e issue mode the page's list names.
     TFormaEmissao formaEmissao() const;
     void prepararNFe();
+    // Whether the page's purchase order keeps its notes from being cancelled.
+    virtual bool abateFechado() const { return false; }
+    virtual bool guiaRecolhimento() const { return false; }
 
     kit::IKitNFe& m_spdNFe;
 
@@ -70,6 +84,7 @@ private:
     ui::DataSource* m_fonte;
     ui::DBGrid* m_grade;
     SelecaoNFe* m_selecao;
+    QPushButton* m_observacoes;
 };
 
 } // namespace edoc

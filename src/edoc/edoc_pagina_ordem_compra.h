@@ -26,6 +26,10 @@ public:
     void selecionarTodos() override { marcarOrdemCompra(1); }
     void desmarcarTodos() override { marcarOrdemCompra(0); }
     void inverterSelecao() override { inverterOrdemCompra(); }
+
+protected:
+    bool abateFechado() const override { return V_ValidaSigSifApuracaoFechamentoAbate == 1; }
+    bool guiaRecolhimento() const override { return V_ExistGuiaRecolhimento == 1; }
 };
 
 } // namespace edoc

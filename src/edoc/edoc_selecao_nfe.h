@@ -45,6 +45,7 @@ QString notasDestinadas();  // Q_NotasDestinadas, parameter id_nota_fiscal
 QString nfeSelecionada();   // Q_NFeSelecionada, the notes of key list 1
 QString ordemCompra();      // Q_OrdemCompra, parameter id_ordem_compra_gado
 QString romaneio();         // Q_Romaneio, the notes of the load lists of key list 14
+QString observacoes();      // Q_Observacoes of the notes' pages, parameter ID_NOTA_FISCAL
 } // namespace sql_nfe
 
 } // namespace edoc

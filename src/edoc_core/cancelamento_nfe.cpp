@@ -22,13 +22,16 @@ CancelamentoNFe::CancelamentoNFe(kit::IKitNFe& spdNFe, db::Database& banco, IExi
 {
 }
 
-void CancelamentoNFe::gerenciaCancelamento(db::DataSet& query, const TDadosCancelamento& dados)
+void CancelamentoNFe::gerenciaCancelamento(db::DataSet& query, const TDadosCancelamento& dados,
+                                           const QList<double>& ignoradas)
 {
     if (!dados.cancelar)
         return;
     const bool nfe = !m_dialogos.utilizaNFe || m_dialogos.utilizaNFe();
     for (query.first(); !query.eof(); query.next()) {
         const double id = query.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat();
+        if (ignoradas.contains(id))
+            continue;
         if (nfe)
             cancelarNFe(id, dados);
         else if (m_dialogos.cancelarNotaImpressa)

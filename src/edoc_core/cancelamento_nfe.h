@@ -4,6 +4,7 @@
 #include "edoc_core/exibir_log.h"
 #include "edoc_core/retorno_manager.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -42,8 +43,10 @@ public:
     CancelamentoNFe(kit::IKitNFe& spdNFe, db::Database& banco, IExibirLog& log, DialogosCancelamentoNFe dialogos);
 
     // Every row of `query` (ID_NOTA_FISCAL) from the first, with the dialog's data; nothing when the
-    // user did not confirm it.
-    void gerenciaCancelamento(db::DataSet& query, const TDadosCancelamento& dados);
+    // user did not confirm it. The notes of `ignoradas` (those the checks refused to cancel) are
+    // passed over.
+    void gerenciaCancelamento(db::DataSet& query, const TDadosCancelamento& dados,
+                              const QList<double>& ignoradas = {});
     // One note. Refusals warn and return false; an error shows the error dialog, rolls back and
     // is raised again as a plain error. True when the note was cancelled.
     bool cancelarNFe(double id_nota, const TDadosCancelamento& dados);

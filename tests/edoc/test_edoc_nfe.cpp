@@ -3,6 +3,7 @@
 #include "edoc/edoc_pagina_ordem_compra.h"
 #include "edoc/edoc_pagina_romaneio.h"
 #include "edoc/edoc_selecao_nfe.h"
+#include "edoc_companions/U_eDocObservacao.h"
 #include "edoc_fixture.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -343,4 +344,104 @@ TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
     EXPECT_TRUE(valor(QStringLiteral("SELECT ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501"))
                     .toString()
                     .contains(QStringLiteral("<nfeProc")));
+}
+
+TEST_F(NFePaginasTest, ObservationsOfTheRomaneioReachEveryTickedNoteAndACancelledOneRefuses)
+{
+    notasNoRomaneio(2);
+    criaGerenciador();
+    modals.answer([&](QDialog&) {
+        auto* botao = gerenciador().findChild<QPushButton*>(QStringLiteral("btnObservacoesRomaneio"));
+        EXPECT_EQ(gerenciador().pagina(TipoPagina::Romaneio).botaoObservacao(), botao);
+        modals.answer([&](QDialog& form) {
+            auto& dialogo = dynamic_cast<TF_eDocObservacao&>(form);
+            EXPECT_FALSE(dialogo.DBMemo1->isReadOnly());
+            dialogo.DBMemo1->setPlainText(QStringLiteral("Entregar pela doca 3"));
+            dialogs.answer(ui::Button::Yes);
+            dialogo.B_Grava->click();
+            return int(QDialog::Accepted);
+        });
+        botao->click();
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 9002"));
+        dialogs.answer(ui::Button::Ok);
+        botao->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL IN (9001, 9002) "
+                                   "AND OBSERVACOES_CORPO = 'Entregar pela doca 3'"))
+                  .toInt(),
+              2);
+    // The manager and one dialog: the cancelled note kept the second one closed.
+    EXPECT_EQ(modals.records().size(), 2u);
+    ASSERT_FALSE(mensagens().isEmpty());
+    EXPECT_EQ(mensagens().last(),
+              QStringLiteral("aviso: Somente é permitido alterar observações de notas fiscais em digitaçao!"));
+}
+
+struct CasoRecusaCancelamento
+{
+    const char* preparo;
+    bool abateFechado;
+    bool guia;
+    QStringList mensagens;
+};
+
+TEST_F(NFePaginasTest, ACancellationRefusedByItsChecksSendsNothing)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, SITUACAO) VALUES (1, 70, 'F')"));
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, ID_NOTA_FISCAL, TIPO) VALUES (1, 3502, 'P')"));
+    const QString selecione = QStringLiteral("aviso: Atenção! Selecione uma nota para prosseguir! ");
+    const CasoRecusaCancelamento casos[] = {
+        {"UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'D'", false, false,
+         {QStringLiteral("aviso: Não é permitido o cancelamento da(s) nota(s) 3502 pois somente é permitido o "
+                         "cancelamento de notas fiscais Autorizadas! ")}},
+        {"INSERT INTO MERVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, SEQUENCIAL_PEDIDO) "
+         "VALUES (1, 88)",
+         false, false,
+         {QStringLiteral("informação: Nota fiscal [00003502] \ncontem Ocorrencia de Devolução não podendo ser "
+                         "cancelada!"),
+          selecione}},
+        {"UPDATE MERVA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 3", false, false,
+         {QStringLiteral("aviso: Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe "
+                         "selecionada transmitida em Contigência SCAN ")}},
+        {nullptr, true, false,
+         {QStringLiteral("aviso: Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de "
+                         "Abate SIGSIF. Caso seja necessário reabra a apuração.!")}},
+        {nullptr, false, true,
+         {QStringLiteral("aviso: Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) "
+                         "possui(em) Guia(s) de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia "
+                         "Recolhimento ICMS Antes de prosseguir com o cancelamento.")}},
+    };
+    criaGerenciador();
+    for (const CasoRecusaCancelamento& caso : casos) {
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A', FORMA_EMISSAO = 1 "
+                            "WHERE ID_NOTA_FISCAL = 3502"));
+        exec(QStringLiteral("DELETE FROM MERVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM"));
+        exec(QStringLiteral("DELETE FROM MERVA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = 3502"));
+        exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, ID_NOTA_FISCAL, "
+                            "SEQUENCIAL_PEDIDO) VALUES (3502, 3502, 88)"));
+        if (caso.preparo)
+            exec(QString::fromUtf8(caso.preparo) + (QByteArray(caso.preparo).startsWith("UPDATE")
+                                                        ? QStringLiteral(" WHERE ID_NOTA_FISCAL = 3502")
+                                                        : QString()));
+        const qsizetype antes = mensagens().size();
+        modals.answer([&](QDialog&) {
+            auto& ordem = paginaDe<edoc::PaginaOrdemCompra>(gerenciador(), TipoPagina::OrdemCompra);
+            ordem.V_ValidaSigSifApuracaoFechamentoAbate = caso.abateFechado ? 1 : 0;
+            ordem.V_ExistGuiaRecolhimento = caso.guia ? 1 : 0;
+            ordem.selecionarTodos();
+            for (qsizetype i = 0; i < caso.mensagens.size(); ++i)
+                dialogs.answer(ui::Button::Ok);
+            EXPECT_THROW(ordem.cancelar(), platform::Abort);
+            return int(QDialog::Accepted);
+        });
+        gerenciador().gerenciarOrdemCompra(70);
+        EXPECT_EQ(mensagens().mid(antes), caso.mensagens);
+        for (const kit::Chamada& chamada : diarioKit.diario())
+            EXPECT_NE(chamada.operacao, QStringLiteral("CancelarNFeEvento"));
+        EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3502")),
+                  caso.preparo && QByteArray(caso.preparo).contains("'D'") ? QVariant(QStringLiteral("D"))
+                                                                           : QVariant(QStringLiteral("A")));
+    }
 }

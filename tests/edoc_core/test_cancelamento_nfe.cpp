@@ -112,3 +112,15 @@ TEST_F(CancelamentoNFeTeste, OnlyAuthorisedNotesFreeOfActiveManifestsAreCancelle
     EXPECT_EQ(coluna("SITUACAO", 3501), QStringLiteral("A"));
     EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeRecepcaoEvento4")).isEmpty());
 }
+
+TEST_F(CancelamentoNFeTeste, ANoteTheChecksRefusedIsPassedOverWhileTheOthersAreCancelled)
+{
+    db::Query selecao;
+    selecao.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL IN (3501, 3502)"));
+    selecao.open();
+    CancelamentoNFe(*m_nfe, m_banco.database(), m_log, m_dialogos).gerenciaCancelamento(selecao, m_dados, {3502});
+    EXPECT_EQ(coluna("SITUACAO", 3501), QStringLiteral("C"));
+    EXPECT_EQ(coluna("SITUACAO", 3502), QStringLiteral("A"));
+    EXPECT_TRUE(coluna("CANCELAMENTOS_ERP", 3502).isEmpty());
+    EXPECT_TRUE(m_sefaz.inspecao().estado(chaveDaNota(3502)).eventos.isEmpty());
+}
