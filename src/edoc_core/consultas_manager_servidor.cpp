@@ -24,3 +24,19 @@ bool verificarReclassificacaoRomaneio(double sequencial_romaneio)
     q.open();
     return q.fields(0).asInteger() > 0;
 }
+
+int buscarGeraDocSemValidadeFiscal(int id_nota_fiscal)
+{
+    db::Query q;
+    q.setSql({
+        QStringLiteral("SELECT /*PRG#5196*/ NVL(MAX(C.GERA_DOC_SEM_VALIDADE_FISCAL), 0) GERA"),
+        QStringLiteral("  FROM MERVA_MAT.NOTA_SAIDA S"),
+        QStringLiteral("  JOIN MERVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO"),
+        QStringLiteral("  JOIN MERVA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = "
+                       "P.SEQUENCIAL_CATEGORIA_PEDIDO"),
+        QStringLiteral(" WHERE S.ID_NOTA_FISCAL = :id_nota_fiscal"),
+    });
+    q.paramByName(QStringLiteral("id_nota_fiscal")).setAsInteger(id_nota_fiscal);
+    q.open();
+    return int(q.fields(0).asInteger());
+}

@@ -7,3 +7,7 @@
 // product account, whose product's material has an EFD item type, and which has lots read with
 // their products.
 bool verificarReclassificacaoRomaneio(double sequencial_romaneio);
+
+// GERA_DOC_SEM_VALIDADE_FISCAL of the order category of the note's outbound order (1 a document
+// without fiscal value); 0 when null or when the note has no such order.
+int buscarGeraDocSemValidadeFiscal(int id_nota_fiscal);

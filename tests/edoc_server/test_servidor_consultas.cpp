@@ -46,3 +46,18 @@ TEST_F(ServidorTest, UmRomaneioTemReclassificacaoQuandoUmItemDeContaDeEntradaCom
         EXPECT_EQ(verificarReclassificacaoRomaneio(98), caso.esperado);
     }
 }
+
+TEST_F(ServidorTest, ANotaSemValidadeFiscalVemDaCategoriaDoSeuPedido)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                        "GERA_DOC_SEM_VALIDADE_FISCAL) VALUES (9801, 'Remessa sem valor fiscal', 1)"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SITUACAO, "
+                        "SEQUENCIAL_CATEGORIA_PEDIDO) VALUES (9801, 1, 'A', 9801)"));
+    exec(QStringLiteral("UPDATE MERVA_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO = 9801 WHERE ID_NOTA_FISCAL = 822"));
+    EXPECT_EQ(buscarGeraDocSemValidadeFiscal(822), 1);
+    // No order, or a category that does not say: 0.
+    EXPECT_EQ(buscarGeraDocSemValidadeFiscal(99999), 0);
+    exec(QStringLiteral("UPDATE MERVA_VEN.CATEGORIA_PEDIDO SET GERA_DOC_SEM_VALIDADE_FISCAL = NULL "
+                        "WHERE SEQUENCIAL_CATEGORIA_PEDIDO = 9801"));
+    EXPECT_EQ(buscarGeraDocSemValidadeFiscal(822), 0);
+}
