@@ -1,7 +1,7 @@
 #include "edoc/U_eDoc_Nativo.h"
 
 #include "edoc/edoc_pagina_cte.h"
-#include "edoc/edoc_pagina_dfe.h"
+#include "edoc_frame/pagina_dfe.h"
 #include "edoc/edoc_pagina_mdfe.h"
 #include "edoc/edoc_pagina_nfe.h"
 #include "edoc/edoc_pagina_nfse.h"

@@ -1,5 +1,6 @@
 #include "edoc/edoc_selecao_nfe.h"
 
+#include "edoc_frame/pagina_notas_sql.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -8,70 +9,37 @@
 
 namespace edoc {
 
-namespace {
-
-const QString kSituacaoNota = QStringLiteral(
-    "DECODE(N.SITUACAO, 'D', 'Em Digitação', 'P', 'Em Processamento', 'A', 'Autorizada', 'G', 'Denegada', "
-    "'C', 'Cancelada', 'Desconhecida')");
-const QString kModo = QStringLiteral(
-    "DECODE(NVL(N.FORMA_EMISSAO, 1), 1, 'Normal', 2, 'Contingência FS', 3, 'Contingência SCAN', "
-    "4, 'Contingência EPEC', 5, 'Contingência FS-DA', 6, 'Contingência SVC-AN', 7, 'Contingência SVC-RS', "
-    "'Normal')");
-
-// The columns the notes' lists share.
-QString colunasLista()
-{
-    return QStringLiteral("DECODE(N.TIPO_DOCUMENTO, 1, 'S', 'E') TIPO, NVL(X.MODELO, '55') MODELO, X.ESPECIE, "
-                          "N.SERIE, N.NUMERO_DOCUMENTO, ") +
-           kSituacaoNota + QStringLiteral(" SITUACAO_NOTA, ") + kModo +
-           QStringLiteral(" MODO, N.CATEGORIA, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.DATA_EMISSAO, "
-                          "X.DATA_HORA_SAIDA DATA_SAIDA_ENTRADA, N.VALOR_TOTAL, "
-                          "X.USUARIO_CRIACAO || ' ' || TO_CHAR(X.DATA_CRIACAO, 'DD/MM/YYYY HH24:MI:SS') CRIACAO, "
-                          "N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO, "
-                          "N.FORMA_EMISSAO");
-}
-
-} // namespace
-
 namespace sql_nfe {
 
 QString nfe()
 {
     return QStringLiteral("SELECT /*PRG#5001*/ N.*, 1 SEL, V.DOC_EMIT CNPJ_EMIT, "
                           "DECODE(N.TIPO_DOCUMENTO, 1, 'Saída', 'Entrada') TIPO_NOTA, ") +
-           kSituacaoNota + QStringLiteral(" SITUACAO_NOTA, ") + kModo +
+           situacaoNota() + QStringLiteral(" SITUACAO_NOTA, ") + modo() +
            QStringLiteral(
-               " MODO, V.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(V.DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') PROTOCOLO, "
+               " MODO, V.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(V.DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') "
+               "PROTOCOLO, "
                "V.PROTOCOLO_CANCELAMENTO || ' - ' || TO_CHAR(V.DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS') "
                "PROTOCOLO_CANCELAMENTO, NULL LINHA_DIGITAVEL "
-               "FROM MERVA_NFE.NOTA_FISCAL N LEFT JOIN MERVA_NFE.VW_NFE2 V ON V.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL "
+               "FROM MERVA_NFE.NOTA_FISCAL N LEFT JOIN MERVA_NFE.VW_NFE2 V ON V.ID_NOTA_FISCAL = "
+               "N.ID_NOTA_FISCAL "
                "WHERE N.ID_NOTA_FISCAL = :id_nota_fiscal "
-               "AND (NVL(V.VISUALIZAR, 1) = 1 OR (SELECT MAX(C.CODIGO_PAIS_EMPRESA) FROM MERVA.CONFIG_MERVA C) = 5860)");
-}
-
-QString notasDestinadas()
-{
-    return QStringLiteral(
-        "SELECT /*PRG#5001*/ N.ID_NOTA_FISCAL, E.IMPORTADA, E.ESPECIE, D.CODIGO_ENTIDADE CODIGO, D.NOME, "
-        "N.DATA_EMISSAO, N.VALOR_TOTAL, N.NUMERO_DOCUMENTO, N.SERIE, N.CHAVE_ACESSO, E.SITUACAO_IMPORTACAO SITUACAO, "
-        "DECODE(E.SITUACAO_IMPORTACAO, 'A', 'Aberta', 'F', 'Fechada', 'C', 'Cancelada', 'R', 'Denegada', "
-        "'D', 'Divergencias', 'V', 'Advertencias', 'O', 'Ag. Análise', 'L', 'Análisado', 'Desconhecida') SITUACAO_NOTA, "
-        "'Importação DFe' MODO, '-' PROTOCOLO, N.CODIGO_EMPRESA "
-        "FROM MERVA_MAT.NOTA_ENTRADA E JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = E.ID_NOTA_FISCAL "
-        "LEFT JOIN MERVA_VEN.ENTIDADE D ON D.ID_ENTIDADE = E.ID_ENTIDADE_EMITENTE "
-        "WHERE E.ID_NOTA_FISCAL = :id_nota_fiscal "
-        "AND N.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM MERVA.EMPRESAS_PERMITIDAS P)");
+               "AND (NVL(V.VISUALIZAR, 1) = 1 OR (SELECT MAX(C.CODIGO_PAIS_EMPRESA) FROM MERVA.CONFIG_MERVA "
+               "C) = 5860)");
 }
 
 QString nfeSelecionada()
 {
-    return QStringLiteral("SELECT /*PRG#5001*/ N.ID_NOTA_FISCAL, N.SERIE, X.ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO, "
-                          "N.CHAVE_ACESSO, ") +
-           kSituacaoNota + QStringLiteral(" SITUACAO_NOTA, ") + kModo +
+    return QStringLiteral(
+               "SELECT /*PRG#5001*/ N.ID_NOTA_FISCAL, N.SERIE, X.ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO, "
+               "N.CHAVE_ACESSO, ") +
+           situacaoNota() + QStringLiteral(" SITUACAO_NOTA, ") + modo() +
            QStringLiteral(
-               " MODO, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.SEQUENCIAL_NOTA, N.TIPO_DOCUMENTO, N.FORMA_EMISSAO, "
+               " MODO, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.SEQUENCIAL_NOTA, N.TIPO_DOCUMENTO, "
+               "N.FORMA_EMISSAO, "
                "E.RAZAO_SOCIAL NOME_EMPRESA, E.CIDADE || ' - ' || E.UF CIDADE, N.CODIGO_EMPRESA, "
-               "0 NFE_TARJA_CANCELADA, 0 IMPRIME_DOCUMENTO_PDF, NULL LINHA_DIGITAVEL, 0 CTE_IMPORTADO_TERCEIRO, "
+               "0 NFE_TARJA_CANCELADA, 0 IMPRIME_DOCUMENTO_PDF, NULL LINHA_DIGITAVEL, 0 "
+               "CTE_IMPORTADO_TERCEIRO, "
                "0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, "
                "0 BOTAO_TRANFERENCIA_PEDIDO, "
                "(SELECT COUNT(DISTINCT I.SEQUENCIAL_PEDIDO) FROM MERVA_MAT.NOTA_SAIDA S "
@@ -90,27 +58,17 @@ QString nfeSelecionada()
                "ORDER BY X.DATA_CRIACAO, N.SERIE, N.TIPO_DOCUMENTO, N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
 }
 
-QString ordemCompra()
-{
-    return QStringLiteral("SELECT /*PRG#5002*/ DECODE(N.SITUACAO, 'P', 1, 'D', 1, 0) SEL, ") + colunasLista() +
-           QStringLiteral(" FROM MERVA_PEC.ACERTO A "
-                          "JOIN MERVA_PEC.ACERTO_NOTA_FISCAL AN ON AN.ID_ACERTO = A.ID_ACERTO "
-                          "JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = AN.ID_NOTA_FISCAL "
-                          "LEFT JOIN MERVA_NFE.NOTA_FISCAL_NFE X ON X.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL "
-                          "WHERE A.ID_ORDEM_COMPRA_GADO = :id_ordem_compra_gado "
-                          "AND (A.SITUACAO = 'F' OR N.SITUACAO IN ('A', 'C', 'G') "
-                          "OR (A.SITUACAO = 'C' AND AN.TIPO IN ('F', 'P', 'D'))) "
-                          "ORDER BY N.TIPO_DOCUMENTO, N.ID_NOTA_FISCAL");
-}
-
 QString romaneio()
 {
-    return QStringLiteral("SELECT /*PRG#5003*/ DECODE(N.SITUACAO, 'P', 1, 'D', 1, 0) SEL, ") + colunasLista() +
+    return QStringLiteral("SELECT /*PRG#5003*/ DECODE(N.SITUACAO, 'P', 1, 'D', 1, 0) SEL, ") +
+           colunasLista() +
            QStringLiteral(
                ", N.PESO_BRUTO, S.SEQUENCIAL_ROMANEIO, S.SEQUENCIAL_NOTA_SAIDA, S.SEQUENCIAL_PEDIDO, "
-               "P.NUMERO_PEDIDO, T.NOME NOME_TRANSPORTADORA, DECODE(P.REENTREGA, 'S', 'Sim', 'Não') REENTREGA, "
+               "P.NUMERO_PEDIDO, T.NOME NOME_TRANSPORTADORA, DECODE(P.REENTREGA, 'S', 'Sim', 'Não') "
+               "REENTREGA, "
                "(SELECT COUNT(1) FROM MERVA_MAT.NOTA_SAIDA S2 JOIN MERVA_VEN.PEDIDO P2 "
-               "ON P2.SEQUENCIAL_PEDIDO = S2.SEQUENCIAL_PEDIDO WHERE P2.REENTREGA = 'S' AND S2.SEQUENCIAL_ROMANEIO IN "
+               "ON P2.SEQUENCIAL_PEDIDO = S2.SEQUENCIAL_PEDIDO WHERE P2.REENTREGA = 'S' AND "
+               "S2.SEQUENCIAL_ROMANEIO IN "
                "(SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = 14)) QTDE_REENTREGA "
                "FROM MERVA_MAT.NOTA_SAIDA S "
                "JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL "
@@ -153,7 +111,8 @@ db::Query* SelecaoNFe::selecionar(const QList<double>& ids, const QList<double>&
     return Q_NFeSelecionada;
 }
 
-bool SelecaoNFe::verificaSelecaoEnvio(const QString& operacao, const TFormaEmissao& forma, const QString& motivo)
+bool SelecaoNFe::verificaSelecaoEnvio(const QString& operacao, const TFormaEmissao& forma,
+                                      const QString& motivo)
 {
     bool resultado = true;
     db::Query& selecao = *Q_NFeSelecionada;
@@ -171,10 +130,11 @@ bool SelecaoNFe::verificaSelecaoEnvio(const QString& operacao, const TFormaEmiss
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         if (selecao.fieldByName(QStringLiteral("SITUACAO")).asString() == esperada)
             continue;
-        ui::warning(envio ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\nUtilize o botão "
-                                           "resolver caso tenha NFe em Processamento.")
-                          : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\nUtilize o "
-                                           "botão enviar caso tenha NFe em Digitação."));
+        ui::warning(
+            envio ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\nUtilize o botão "
+                                   "resolver caso tenha NFe em Processamento.")
+                  : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\nUtilize o "
+                                   "botão enviar caso tenha NFe em Digitação."));
         resultado = false;
         break;
     }
@@ -198,10 +158,11 @@ void verificaSelecaoAutorizada(db::DataSet& query)
             recusadas.append(query.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString());
     }
     if (!recusadas.isEmpty()) {
-        ui::warning(QStringLiteral("Não é permitido a impressão dos Documentos da(s) nota(s) ") +
-                    recusadas.join(QLatin1Char(',')) +
-                    QStringLiteral(" pois somente é permitido a impressão de Documentos de notas fiscais Autorizadas "
-                                   "ou Emitidas em Contingência! "));
+        ui::warning(
+            QStringLiteral("Não é permitido a impressão dos Documentos da(s) nota(s) ") +
+            recusadas.join(QLatin1Char(',')) +
+            QStringLiteral(" pois somente é permitido a impressão de Documentos de notas fiscais Autorizadas "
+                           "ou Emitidas em Contingência! "));
         throw platform::Abort();
     }
     if (linhas == 0) {

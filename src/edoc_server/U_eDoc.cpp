@@ -14,6 +14,7 @@
 #include "edoc_core/tx2_grupos_nfe.h"
 #include "edoc_frame/pagina_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_mdfe.h"
+#include "edoc_frame/pagina_dfe.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -40,6 +41,9 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     definirPagina(TipoPagina::MDFe, new edoc::PaginaMDFeServidor(*this, *this, TabSheetMDFe));
     definirPagina(TipoPagina::NFe, new edoc::PaginaNotasServidor(*this, TipoPagina::NFe, TabSheetNFe));
     definirPagina(TipoPagina::Romaneio, new edoc::PaginaNotasServidor(*this, TipoPagina::Romaneio, TabSheetRomaneio));
+    definirPagina(TipoPagina::OrdemCompra,
+                  new edoc::PaginaNotasServidor(*this, TipoPagina::OrdemCompra, TabSheetOrdemCompra));
+    definirPagina(TipoPagina::DFe, new edoc::PaginaDFe(*this, TabSheetDFe));
     registrarGerenciadorServidor(this);
     ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);
     if (QWidget* notas = pagina(TipoPagina::NFe).grade()) {

@@ -3,6 +3,8 @@
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/email_documento_servidor.h"
 #include "edoc_core/email_transportadora.h"
+#include "edoc_core/rotinas_documentos.h"
+#include "edoc_frame/pagina_notas_sql.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -66,35 +68,54 @@ PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina ti
     : PaginaEdoc(moldura, tipo, aba), Q_Lista(new db::Query(this)), DS_Lista(new ui::DataSource(this)),
       grid(new ui::DBGrid(aba)), Q_NFeSelecionada(new db::Query(this))
 {
-    const bool lista = tipo == TipoPagina::Romaneio;
-    Q_Lista->setObjectName(lista ? QStringLiteral("Q_Romaneio") : QStringLiteral("Q_NFe"));
-    Q_Lista->setSqlText(lista ? sqlRomaneio() : sqlNota());
+    const bool compra = tipo == TipoPagina::OrdemCompra;
+    Q_Lista->setObjectName(compra ? QStringLiteral("Q_OrdemCompra")
+                           : romaneio() ? QStringLiteral("Q_Romaneio")
+                                        : QStringLiteral("Q_NFe"));
+    Q_Lista->setSqlText(compra ? sql_nfe::ordemCompra() : romaneio() ? sqlRomaneio() : sqlNota());
     Q_Lista->setCachedUpdates(true);
     Q_Lista->afterOpen = [](db::DataSet& d) {
         d.fieldByName(QStringLiteral("VALOR_TOTAL")).setDisplayFormat(QStringLiteral("#,0.00"));
-        d.fieldByName(QStringLiteral("PESO_BRUTO")).setDisplayFormat(QStringLiteral("#,0.000"));
+        if (db::Field* peso = d.findField(QStringLiteral("PESO_BRUTO")))
+            peso->setDisplayFormat(QStringLiteral("#,0.000"));
     };
     Q_NFeSelecionada->setObjectName(QStringLiteral("Q_NFeSelecionada"));
     Q_NFeSelecionada->setSqlText(sqlSelecionadas());
     DS_Lista->setDataSet(Q_Lista);
-    grid->setObjectName(lista ? QStringLiteral("DBTVRomaneio") : QStringLiteral("cxGridNFe"));
+    grid->setObjectName(compra ? QStringLiteral("DBTVOrdemCompra")
+                        : romaneio() ? QStringLiteral("DBTVRomaneio")
+                                     : QStringLiteral("cxGridNFe"));
     grid->setDataSource(DS_Lista);
     using Coluna = ui::DataSetModel::ColumnDef;
     QList<Coluna> colunas;
-    const std::pair<const char*, const char*> campos[] = {
+    const std::pair<const char*, const char*> camposNotas[] = {
         {"SEL", "✓"},          {"SERIE", "Série"},        {"ESPECIE", "Esp"},     {"NUMERO_DOCUMENTO", "Documento"},
         {"ID_NOTA_FISCAL", "ID"}, {"SITUACAO_NOTA", "Situação"}, {"NOME_DEST", "Destinatário"},
         {"VALOR_TOTAL", "Valor Total"}, {"PESO_BRUTO", "Peso Bruto"}, {"REENTREGA", "Reentrega"},
         {"CHAVE_ACESSO", "Chave Acesso"},
     };
-    for (const auto& [campo, titulo] : campos) {
-        Coluna c;
-        c.name = grid->objectName() + QLatin1String(campo);
-        c.fieldName = QLatin1String(campo);
-        c.title = QString::fromUtf8(titulo);
-        c.tick = c.fieldName == QLatin1String("SEL");
-        colunas << c;
-    }
+    // The purchase order's notes: entries, returns and complements of its settlements; the note's
+    // id stays out of sight.
+    const std::pair<const char*, const char*> camposOrdemCompra[] = {
+        {"SEL", "✓"},           {"TIPO", "Tipo"},           {"SERIE", "Série"},     {"ESPECIE", "Esp"},
+        {"NUMERO_DOCUMENTO", "Documento"}, {"SITUACAO_NOTA", "Situação"}, {"MODO", "Modo"},
+        {"NOME_DEST", "Destinatário"}, {"DATA_EMISSAO", "Emissão"}, {"VALOR_TOTAL", "Valor Total"},
+        {"CHAVE_ACESSO", "Chave Acesso"},
+    };
+    const auto adicionar = [&](const auto& campos) {
+        for (const auto& [campo, titulo] : campos) {
+            Coluna c;
+            c.name = grid->objectName() + QLatin1String(campo);
+            c.fieldName = QLatin1String(campo);
+            c.title = QString::fromUtf8(titulo);
+            c.tick = c.fieldName == QLatin1String("SEL");
+            colunas << c;
+        }
+    };
+    if (compra)
+        adicionar(camposOrdemCompra);
+    else
+        adicionar(camposNotas);
     grid->setColumns(colunas);
     static_cast<QVBoxLayout*>(aba->layout())->addWidget(grid, 1);
 }
@@ -103,21 +124,39 @@ PaginaNotasServidor::~PaginaNotasServidor() = default;
 
 bool PaginaNotasServidor::abrir(int id)
 {
-    moldura().exibirBotao(BotaoManager::Selecao, romaneio());
+    moldura().exibirBotao(BotaoManager::Selecao, lista());
+    if (ordemCompra())
+        moldura().exibirBotao(BotaoManager::Comprovante, false);
+    V_ValidaSigSifApuracaoFechamentoAbate = false;
+    V_ExistGuiaRecolhimento = false;
     Q_Lista->close();
-    if (!romaneio())
+    if (ordemCompra())
+        Q_Lista->paramByName(QStringLiteral("id_ordem_compra_gado")).setAsInteger(id);
+    else if (!romaneio())
         Q_Lista->paramByName(kIdNota).setAsInteger(id);
     Q_Lista->open();
-    if (!Q_Lista->isEmpty())
-        return true;
-    ui::warning(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
-    return false;
+    if (Q_Lista->isEmpty()) {
+        ui::warning(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
+        return false;
+    }
+    if (ordemCompra()) {
+        V_ValidaSigSifApuracaoFechamentoAbate = verificarApuracaoSigSifFechada(id);
+        V_ExistGuiaRecolhimento =
+            verificarGuiaRecolhimento(id, Q_Lista->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
+    }
+    return true;
+}
+
+void PaginaNotasServidor::aoFechar()
+{
+    V_ValidaSigSifApuracaoFechamentoAbate = false;
+    V_ExistGuiaRecolhimento = false;
 }
 
 TNFe PaginaNotasServidor::resultadoNFe() const
 {
     TNFe nota;
-    if (romaneio() || !Q_Lista->active() || Q_Lista->isEmpty())
+    if (lista() || !Q_Lista->active() || Q_Lista->isEmpty())
         return nota;
     // The note as it stands after the form closed.
     db::Query agora;
@@ -147,17 +186,17 @@ db::Query* PaginaNotasServidor::selecionarNFe()
     V_QtdeReentradaSelecionado = 0;
     if (Q_Lista->active() && !Q_Lista->isEmpty()) {
         Q_Lista->checkBrowseMode();
-        if (!romaneio()) {
+        if (!lista()) {
             InsereClausulaIn(1, Q_Lista->fieldByName(kIdNota).asFloat());
         } else {
             const int id = Q_Lista->fieldByName(kIdNota).index();
             const int sel = Q_Lista->fieldByName(QStringLiteral("SEL")).index();
-            const int reentrega = Q_Lista->fieldByName(QStringLiteral("REENTREGA")).index();
+            const db::Field* reentrega = Q_Lista->findField(QStringLiteral("REENTREGA"));
             for (int linha = 0; linha < grid->dataModel()->rowCount(); ++linha) {
                 if (Q_Lista->rowValueAt(linha, sel).toInt() != 1)
                     continue;
                 InsereClausulaIn(1, Q_Lista->rowValueAt(linha, id).toDouble());
-                if (Q_Lista->rowValueAt(linha, reentrega).toString() == QLatin1String("Sim"))
+                if (reentrega && Q_Lista->rowValueAt(linha, reentrega->index()).toString() == QLatin1String("Sim"))
                     ++V_QtdeReentradaSelecionado;
             }
         }
@@ -249,7 +288,7 @@ void PaginaNotasServidor::cancelar()
 
 void PaginaNotasServidor::marcar(const std::function<int(int atual)>& valor, bool reabrir)
 {
-    if (!romaneio() || !Q_Lista->active())
+    if (!lista() || !Q_Lista->active())
         return;
     if (reabrir) {
         Q_Lista->close();
@@ -274,9 +313,10 @@ void PaginaNotasServidor::marcar(const std::function<int(int atual)>& valor, boo
 
 void PaginaNotasServidor::selecionarTodos()
 {
-    if (!romaneio() || !Q_Lista->active())
+    if (!lista() || !Q_Lista->active())
         return;
-    if (grid->dataModel()->rowCount() > 50 &&
+    // Only the romaneio offers to stop at the first 50 notes.
+    if (romaneio() && grid->dataModel()->rowCount() > 50 &&
         ui::confirmation(QStringLiteral("Deseja selecionar apenas as 50 primeiras NFe´s ?"),
                          ui::Buttons(ui::Button::Yes) | ui::Button::No, QStringLiteral("Atenção")) == ui::Button::Yes) {
         marcar([](int) { return 0; }, true);

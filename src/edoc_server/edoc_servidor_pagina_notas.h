@@ -10,8 +10,9 @@ class DBGrid;
 namespace edoc {
 
 // The pages of outbound notes of the server-mode manager: the NF-e page (the one note of
-// gerenciarNFe, always ticked) and the romaneio page (the notes of the romaneios of key list 14,
-// those in typing or in process ticked). Each lists its notes in a grid with a tick column, turns
+// gerenciarNFe, always ticked), the romaneio page (the notes of the romaneios of key list 14) and
+// the purchase-order page (the notes of one cattle purchase order's settlements); on the two lists
+// the notes in typing or in process start ticked. Each lists its notes in a grid with a tick column, turns
 // the ticks into key list 1 (selecionarNFe) and reopens the notes' working selection
 // (Q_NFeSelecionada). The notes' cycles are other pages' work: their buttons say they are not
 // available here.
@@ -22,7 +23,7 @@ public:
     PaginaNotasServidor(IMolduraManager& moldura, TipoPagina tipo, QWidget* aba);
     ~PaginaNotasServidor() override;
 
-    // The page's list: Q_NFe or Q_Romaneio (cached updates: ticks never reach the database).
+    // The page's list: Q_NFe, Q_Romaneio or Q_OrdemCompra (cached updates: ticks never reach the database).
     db::Query* Q_Lista;
     ui::DataSource* DS_Lista;
     ui::DBGrid* grid;
@@ -30,15 +31,20 @@ public:
     db::Query* Q_NFeSelecionada;
     // Romaneio page: the ticked rows whose order is a redelivery.
     int V_QtdeReentradaSelecionado = 0;
+    // Purchase-order page, while the form is open: the order's slaughter tally is closed, and it
+    // carries an ICMS collection guide that the company requires.
+    bool V_ValidaSigSifApuracaoFechamentoAbate = false;
+    bool V_ExistGuiaRecolhimento = false;
 
     bool abrir(int id) override;
+    void aoFechar() override;
     TNFe resultadoNFe() const override;
     db::DataSet* queryPrincipal() const override;
     QAbstractItemView* grade() const override;
     db::Query* selecionar() override { return selecionarNFe(); }
 
-    // Rebuilds key list 1 (the current note on the NF-e page, the ticked notes on the romaneio
-    // page, in the grid's order) and returns the selection, open.
+    // Rebuilds key list 1 (the current note on the NF-e page, the ticked notes on the list pages,
+    // in the grid's order) and returns the selection, open.
     db::Query* selecionarNFe();
 
     // "Reenvia Email": the notes of the selection, authorised or cancelled, mailed again through the
@@ -63,6 +69,8 @@ public:
 
 private:
     bool romaneio() const { return tipo() == TipoPagina::Romaneio; }
+    bool ordemCompra() const { return tipo() == TipoPagina::OrdemCompra; }
+    bool lista() const { return romaneio() || ordemCompra(); }
     void marcar(const std::function<int(int atual)>& valor, bool reabrir);
 };
 

@@ -1,4 +1,4 @@
-#include "edoc/edoc_pagina_dfe.h"
+#include "edoc_frame/pagina_dfe.h"
 #include "edoc/edoc_pagina_nfe.h"
 #include "edoc/edoc_pagina_ordem_compra.h"
 #include "edoc/edoc_pagina_romaneio.h"

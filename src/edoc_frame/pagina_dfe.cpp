@@ -1,6 +1,6 @@
-#include "edoc/edoc_pagina_dfe.h"
+#include "edoc_frame/pagina_dfe.h"
 
-#include "edoc/edoc_selecao_nfe.h"
+#include "edoc_frame/pagina_notas_sql.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 

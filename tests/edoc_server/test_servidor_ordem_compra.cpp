@@ -1,0 +1,98 @@
+// The server-mode manager's purchase-order page (the notes of one cattle purchase order's
+// settlements, their ticks and the selection they make) and the received-document page.
+#include "servidor_fixture.h"
+
+#include "edoc_frame/pagina_dfe.h"
+#include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "frame/U_MERVA.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/ui/dataset_model.h"
+#include "platform/ui/db_grid.h"
+
+#include <QPushButton>
+
+namespace {
+
+QList<int> idsNotas(db::DataSet& dados)
+{
+    QList<int> lista;
+    for (dados.first(); !dados.eof(); dados.next())
+        lista << int(dados.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asInteger());
+    return lista;
+}
+
+} // namespace
+
+TEST_F(ServidorTest, AOrdemDeCompraListaAsNotasDosAcertosEMarcaAsQueAindaVaoSerEnviadas)
+{
+    // Order 70: a closed settlement with an authorised note and two still to send; the company
+    // requires the collection guides and the order carries one.
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, SITUACAO) VALUES (1, 70, 'F')"));
+    for (const int nota : {821, 822, 823})
+        exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, ID_NOTA_FISCAL, TIPO) "
+                            "VALUES (1, :nota, 'P')"),
+             {{"nota", nota}});
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.PARAMETRO_ORDEM_COMPRA_GADO (CODIGO_EMPRESA, INFORMAR_GUIA_RECOLHIMENTO) "
+                        "SELECT CODIGO_EMPRESA, 1 FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 821"));
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS (ID_ORDEM_COMPRA_GUIA_REC_ICMS, "
+                        "ID_ORDEM_COMPRA_GADO, NUMERO_GUIA) VALUES (1, 70, '000123')"));
+    edoc::PaginaNotasServidor* ordem = nullptr;
+    modals.answer([&](QDialog&) {
+        ordem = dynamic_cast<edoc::PaginaNotasServidor*>(&gerenciador().pagina(edoc::TipoPagina::OrdemCompra));
+        EXPECT_TRUE(gerenciador().paginaAtiva(edoc::TipoPagina::OrdemCompra));
+        EXPECT_EQ(ordem->Q_Lista->objectName(), QStringLiteral("Q_OrdemCompra"));
+        EXPECT_EQ(idsNotas(*ordem->Q_Lista), (QList<int>{821, 822, 823}));
+        EXPECT_TRUE(ordem->V_ExistGuiaRecolhimento);
+        EXPECT_FALSE(ordem->V_ValidaSigSifApuracaoFechamentoAbate);
+        // The note's id stays out of the grid.
+        for (int coluna = 0; coluna < ordem->grid->dataModel()->columnCount(); ++coluna)
+            EXPECT_NE(ordem->grid->dataModel()->fieldNameAt(coluna), QStringLiteral("ID_NOTA_FISCAL"));
+        EXPECT_EQ(idsNotas(*gerenciador().selecionarNFe()), (QList<int>{822, 823}));
+        EXPECT_EQ(gerenciador().Q_NFeSelecionada(), ordem->Q_NFeSelecionada);
+        gerenciador().b_InverterSelecao->click();
+        EXPECT_EQ(idsNotas(*gerenciador().selecionarNFe()), QList<int>{821});
+        gerenciador().b_SelecionarTodos->click();
+        EXPECT_EQ(idsNotas(*gerenciador().selecionarNFe()), (QList<int>{821, 822, 823}));
+        gerenciador().b_DesmarcarTodos->click();
+        EXPECT_TRUE(gerenciador().selecionarNFe()->isEmpty());
+        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE = 1")).toInt(), 0);
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarOrdemCompra(70);
+    EXPECT_EQ(modals.pending(), 0);
+    ASSERT_NE(ordem, nullptr);
+    EXPECT_FALSE(ordem->V_ExistGuiaRecolhimento);
+    EXPECT_TRUE(mensagens().isEmpty());
+
+    // An order without notes: the warning only, no form.
+    dialogs.answer(ui::Button::Ok);
+    gerenciador().gerenciarOrdemCompra(71);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum documento eletrônico (Próprio) a ser gerenciado")});
+}
+
+TEST_F(ServidorTest, UmaNotaImportadaAbreNaPaginaDeDocumentosRecebidos)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, ID_NOTA_FISCAL, IMPORTADA, "
+                        "ESPECIE, SITUACAO_IMPORTACAO) VALUES (77, 822, 1, 'cte', 'O')"));
+    gerenciador().fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+    modals.answer([&](QDialog&) {
+        EXPECT_TRUE(gerenciador().paginaAtiva(edoc::TipoPagina::DFe));
+        auto& dfe = dynamic_cast<edoc::PaginaDFe&>(gerenciador().pagina(edoc::TipoPagina::DFe));
+        EXPECT_EQ(idsNotas(*dfe.Q_NotasDestinadas), QList<int>{822});
+        EXPECT_FALSE(gerenciador().btnEnvia->isVisibleTo(&gerenciador()));
+        EXPECT_TRUE(gerenciador().btnImprime->isVisibleTo(&gerenciador()));
+        return int(QDialog::Accepted);
+    });
+    const TNFe nota = gerenciador().gerenciarNFe(822);
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_EQ(nota.id_nota, 822);
+    EXPECT_EQ(nota.descricao_situacao, QStringLiteral("Ag. Análise"));
+
+    // A note of the company's own is not a received document: it opens on the NF-e page.
+    modals.answer([&](QDialog&) {
+        EXPECT_TRUE(gerenciador().paginaAtiva(edoc::TipoPagina::NFe));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(gerenciador().gerenciarNFe(821).id_nota, 821);
+}
