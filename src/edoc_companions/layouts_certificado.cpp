@@ -1,6 +1,6 @@
 #include "edoc_companions/layouts_certificado.h"
 
-#include "edoc_companions/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "edoc_companions/relatorio_certificado_sanitario.h"
 #include "frame/U_Utilitarios.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/query.h"

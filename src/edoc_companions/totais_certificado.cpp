@@ -2,7 +2,7 @@
 // totals, the shipment's parties and the form's own values at fixed places of its pre-printed
 // form, one set of places for the billing method "METODO_C" and one for any other.
 
-#include "edoc_companions/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "edoc_companions/relatorio_certificado_sanitario.h"
 
 #include "forms/U_NumEdit.h"
 #include "frame/U_MERVA.h"

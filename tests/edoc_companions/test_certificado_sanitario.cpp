@@ -1,4 +1,4 @@
-#include "edoc_companions/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "edoc_companions/relatorio_certificado_sanitario.h"
 
 #include "frame/U_MERVA.h"
 #include "platform/db/query.h"
