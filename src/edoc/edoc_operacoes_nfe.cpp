@@ -1,5 +1,6 @@
 #include "edoc/edoc_operacoes_nfe.h"
 
+#include "edoc_frame/cancelamento_selecao_nfe.h"
 #include "edoc_frame/pasta_exportacao.h"
 #include "edoc_core/cancelamento_nfe.h"
 #include "edoc_core/contingencia_nfe.h"
@@ -105,40 +106,11 @@ void OperacoesNFe::resolver()
 
 QList<double> OperacoesNFe::verificaSelecaoCancelamento(db::DataSet& query)
 {
-    QStringList fora;
-    QList<double> comOcorrencia;
-    int contadas = 0;
-    bool scan = false;
-    for (query.first(); !query.eof(); query.next()) {
-        const double id = query.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat();
-        const qint64 numero = query.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asInteger();
-        if (VerificaBO(int(id))) {
-            ui::information(QStringLiteral("Nota fiscal [%1] \ncontem Ocorrencia de Devolução não podendo ser cancelada!")
-                                .arg(numero, 8, 10, QLatin1Char('0')));
-            comOcorrencia << id;
-            continue;
-        }
-        if (query.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A"))
-            fora << query.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
-        ++contadas;
-        scan = scan || query.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger() == 3;
-    }
-    if (!fora.isEmpty())
-        exigir(QStringLiteral("Não é permitido o cancelamento da(s) nota(s) ") + fora.join(QLatin1Char(',')) +
-               QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "));
-    if (contadas == 0)
-        exigir(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
-    if (scan && m_pagina.formaEmissao().codigo != 3)
-        exigir(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe "
-                              "selecionada transmitida em Contigência SCAN "));
-    if (m_pagina.abateFechado && m_pagina.abateFechado())
-        exigir(QStringLiteral("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de "
-                              "Abate SIGSIF. Caso seja necessário reabra a apuração.!"));
-    if (m_pagina.guiaRecolhimento && m_pagina.guiaRecolhimento())
-        exigir(QStringLiteral("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) "
-                              "possui(em) Guia(s) de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia "
-                              "Recolhimento ICMS Antes de prosseguir com o cancelamento."));
-    return comOcorrencia;
+    RegrasCancelamentoNFe regras;
+    regras.modoScan = m_pagina.formaEmissao().codigo == 3;
+    regras.abateFechado = m_pagina.abateFechado;
+    regras.guiaRecolhimento = m_pagina.guiaRecolhimento;
+    return verificarSelecaoCancelamentoNFe(query, regras).comOcorrencia;
 }
 
 void OperacoesNFe::cancelar()

@@ -1,5 +1,7 @@
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 
+#include "edoc_frame/cancelamento_selecao_nfe.h"
+
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/email_documento_servidor.h"
 #include "edoc_core/email_transportadora.h"
@@ -247,35 +249,12 @@ void PaginaNotasServidor::reenviarEmail()
 
 QList<int> PaginaNotasServidor::verificaSelecaoCancelamento(db::Query& selecao)
 {
-    QStringList fora;
+    // The NF-e mode list of the server mode offers no SCAN entry.
+    RegrasCancelamentoNFe regras;
+    regras.quebraLinha = QStringLiteral("\r");
     QList<int> cancelaveis;
-    bool scan = false;
-    for (selecao.first(); !selecao.eof(); selecao.next()) {
-        const int id = int(selecao.fieldByName(kIdNota).asInteger());
-        const qint64 numero = selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asInteger();
-        if (VerificaBO(id)) {
-            ui::information(QStringLiteral("Nota fiscal [%1] \rcontem Ocorrencia de Devolução não podendo ser cancelada!")
-                                .arg(numero, 8, 10, QLatin1Char('0')));
-            continue;
-        }
-        if (selecao.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A"))
-            fora << QString::number(numero);
-        scan = scan || selecao.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger() == 3;
-        cancelaveis << id;
-    }
-    const auto recusar = [](const QString& aviso) {
-        ui::warning(aviso);
-        throw platform::Abort();
-    };
-    if (!fora.isEmpty())
-        recusar(QStringLiteral("Não é permitido o cancelamento da(s) nota(s) ") + fora.join(QLatin1Char(',')) +
-                QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "));
-    if (cancelaveis.isEmpty())
-        recusar(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
-    // The NF-e mode list offers no SCAN entry.
-    if (scan)
-        recusar(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe "
-                               "selecionada transmitida em Contigência SCAN "));
+    for (const double id : verificarSelecaoCancelamentoNFe(selecao, regras).cancelaveis)
+        cancelaveis << int(id);
     return cancelaveis;
 }
 
