@@ -1,0 +1,284 @@
+#include "servidor_fixture.h"
+
+#include "edoc_core/carta_frete_banco.h"
+#include "edoc_core/cliente_manager_edoc.h"
+#include "edoc_core/preferencias_impressao.h"
+#include "edoc_frame/pergunta_reimpressao.h"
+#include "edoc_core/exibir_log.h"
+#include "edoc_core/impressao_documentos_servidor.h"
+#include "edoc_core/relatorios_conferencia.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/desktop/shell.h"
+#include "platform/report/document.h"
+#include "platform/report/output.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+struct LogGravado : IExibirLog
+{
+    QStringList linhas;
+    void exibirLog(const QString& texto, const QColor& cor) override { linhas << cor.name() + QLatin1Char('|') + texto; }
+};
+
+const QString kChave821 = QStringLiteral("35261247382915000253550020000021011382915009");
+const QString kChave824 = QStringLiteral("35261247382915000253550020000021041382915004");
+
+QString textoPdf(const report::Document& documento, int* paginas = nullptr)
+{
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("r.pdf"));
+    report::writePdf(documento, pdf);
+    QProcess processo;
+    processo.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    processo.waitForFinished(60000);
+    const QString texto = QString::fromUtf8(processo.readAllStandardOutput());
+    if (paginas) {
+        QStringList partes = texto.split(QLatin1Char('\f'));
+        partes.removeAll(QString());
+        *paginas = int(partes.size());
+    }
+    return texto;
+}
+
+} // namespace
+
+// Company 2's romaneio notes: 821 and 824 authorised (both known to the server), 822 in typing.
+class ImpressaoServidorTest : public ServidorTest
+{
+protected:
+    ImpressaoServidorTest()
+    {
+        exec(QStringLiteral(
+            "INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, SEQUENCIAL_NOTA, TIPO_DOCUMENTO, SITUACAO, SERIE, "
+            "NUMERO_DOCUMENTO, DATA_EMISSAO, CHAVE_ACESSO, NOME_DEST, MUNICIPIO_DEST, VALOR_TOTAL, CODIGO_EMPRESA, "
+            "FORMA_EMISSAO) VALUES (824, 9824, 1, 'A', 2, 2104, SYSDATE, :CHAVE, 'Cliente Quatro', 'Santos', 100, 2, 1)"),
+             {{"CHAVE", kChave824}});
+        for (const QString& chave : {kChave821, kChave824}) {
+            standin::DocumentoManager d;
+            d.tipo = QStringLiteral("nfe");
+            d.chave = chave;
+            d.handle = chave.right(6);
+            d.cnpj = kCnpj;
+            d.situacao = QStringLiteral("AUTORIZADA");
+            servidor().adicionarDocumento(d);
+        }
+        QString erro;
+        EXPECT_TRUE(cliente.configurarConexaoManager(2, QVariant(), &erro)) << erro.toStdString();
+        impressao.impressora = QStringLiteral("Expedição 2º andar");
+        impressao.visualizar = [this](const report::Document& d) { vistos.push_back(d); };
+        impressao.habilitarBotoes = [this](bool h) { botoes << h; };
+    }
+
+    void seleciona(std::initializer_list<int> ids)
+    {
+        LimpaClausulaIn(1);
+        for (int id : ids)
+            InsereClausulaIn(1, id);
+    }
+
+    ClienteManagerEdoc cliente;
+    LogGravado log;
+    ImpressaoDocumentosServidor impressao{cliente, log};
+    std::vector<report::Document> vistos;
+    QList<bool> botoes;
+    desktop::RecordingShell shell;
+};
+
+TEST_F(ImpressaoServidorTest, ModoImpressoraPedeAoServidorCadaNotaEmitidaNaImpressoraEscolhida)
+{
+    seleciona({821, 822, 824});
+    dialogs.answer(ui::Button::Ok);
+    impressao.imprimirNotas(lerNotasImpressao(), false);
+
+    const auto pedidosImpressao = pedidos(QStringLiteral("nfe/imprime"));
+    ASSERT_EQ(pedidosImpressao.size(), 2);
+    for (const auto& p : pedidosImpressao) {
+        EXPECT_TRUE(p.alvo.contains("Impressora=Expedi%C3%A7%C3%A3o+2%C2%BA+andar")) << p.alvo.toStdString();
+        EXPECT_TRUE(p.alvo.contains("ModoImpressao=Impressora&quantidade=1&Url=0")) << p.alvo.toStdString();
+    }
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_EQ(dialogs.records()[0].text,
+              QStringLiteral("Os Documentos 2102 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                             "Denegados!\rOS outros Documentos Selecionados foram impressos!"));
+    EXPECT_EQ(botoes, (QList<bool>{false, true}));
+}
+
+TEST_F(ImpressaoServidorTest, ModoPdfJuntaOsDanfesEmUmArquivoImpressoEDeixaANotaEmDigitacaoNaLista5)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 2"));
+    seleciona({821, 822, 824});
+    dialogs.answer(ui::Button::Ok);
+    impressao.imprimirNotas(lerNotasImpressao(), false);
+
+    EXPECT_EQ(pedidos(QStringLiteral("nfe/imprime")).size(), 2);
+    ASSERT_EQ(shell.calls().size(), 1u);
+    EXPECT_EQ(shell.calls()[0].kind, desktop::RecordingShell::Kind::Print);
+    EXPECT_TRUE(QFileInfo(shell.calls()[0].file).fileName().startsWith(QLatin1String("Danfe")));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE = 5")).toInt(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 5")).toInt(), 822);
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_EQ(dialogs.records()[0].text, QStringLiteral("Documentos impressos na impressora padrão!"));
+}
+
+TEST_F(ImpressaoServidorTest, FalhaDeUmDownloadFicaNoLogEOsOutrosSeguem)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '35261247382915000253550020000021099999999999' "
+                        "WHERE ID_NOTA_FISCAL = 824"));
+    seleciona({821, 824});
+    dialogs.answer(ui::Button::Ok);
+    impressao.imprimirNotas(lerNotasImpressao(), false);
+    ASSERT_EQ(shell.calls().size(), 1u);
+    EXPECT_EQ(log.linhas.filter(QStringLiteral("#ff0000|Não foi possível obter o PDF do documento 2104")).size(), 1);
+}
+
+TEST_F(ImpressaoServidorTest, PreviewDeNotaCanceladaSemTarjaRecusaAConferencia)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 822"));
+    seleciona({822});
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_THROW(impressao.previewNotas(lerNotasImpressao(), false), platform::Abort);
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_EQ(dialogs.records()[0].text,
+              QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"));
+    EXPECT_TRUE(vistos.empty());
+
+    // With the stamp the same note shows as a cancelled copy; a typing note beside it as a
+    // conference copy, each with its own words.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext ausente";
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET NFE_TARJA_CANCELADA = 1 WHERE CODIGO_EMPRESA = 2"));
+    seleciona({822, 823});
+    impressao.previewNotas(lerNotasImpressao(), false);
+    ASSERT_EQ(vistos.size(), 1u);
+    EXPECT_EQ(vistos[0].title, QStringLiteral("Relatorio"));
+    int paginas = 0;
+    const QString texto = textoPdf(vistos[0], &paginas);
+    EXPECT_EQ(paginas, 2);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Cancelado")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Conferência")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("2103")));
+}
+
+TEST_F(ImpressaoServidorTest, PreviewDeCTeDigitadoAMaoMostraSoOppRCT)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.CATEGORIA_CTE (ID_CATEGORIA_CTE, DESCRICAO, DOCUMENTO_MANUAL) "
+                        "VALUES (9901, 'MANUAL', 1)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE (ID_CTE, SERIE, NUMERO_DOCUMENTO, DATA_EMISSAO, SITUACAO, "
+                        "EMITENTE_RAZAO_SOCIAL, ID_CATEGORIA_CTE, FORMA_EMISSAO) "
+                        "VALUES (99001, 1, 777, SYSDATE, 'D', 'Transportes Demo', 9901, 1)"));
+    LimpaClausulaIn(1);
+    InsereClausulaIn(1, 99001);
+    impressao.previewCTe(lerCTesImpressao());
+
+    EXPECT_TRUE(pedidos(QStringLiteral("cte/imprime")).isEmpty());
+    ASSERT_EQ(vistos.size(), 1u);
+    EXPECT_EQ(vistos[0].title, QStringLiteral("ppRCT"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE = 25 AND NUMERO = 99001")).toInt(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE = 5")).toInt(), 0);
+    EXPECT_EQ(botoes.last(), true);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext ausente";
+    const QString texto = textoPdf(vistos[0]);
+    EXPECT_TRUE(texto.contains(QStringLiteral("1/1")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("777")));
+}
+
+TEST_F(ImpressaoServidorTest, MDFeECTeVaoAImpressoraDoServidor)
+{
+    const QString chave = valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_FIS.MDFE WHERE ID_MDFE = 12")).toString();
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'A', CHAVE_ACESSO = :C WHERE ID_MDFE = 12"),
+         {{"C", chave.isEmpty() ? QStringLiteral("41261247382915000253580020000000021000000125") : chave}});
+    standin::DocumentoManager d;
+    d.tipo = QStringLiteral("mdfe");
+    d.chave = valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_FIS.MDFE WHERE ID_MDFE = 12")).toString();
+    d.handle = QStringLiteral("12");
+    d.cnpj = kCnpj;
+    servidor().adicionarDocumento(d);
+    LimpaClausulaIn(1);
+    InsereClausulaIn(1, 12);
+    dialogs.answer(ui::Button::Ok);
+    impressao.imprimirMDFe(lerMDFesImpressao());
+    const auto p = pedidos(QStringLiteral("mdfe/imprime"));
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_TRUE(p[0].alvo.contains("Impressora=Expedi")) << p[0].alvo.toStdString();
+    EXPECT_EQ(dialogs.records().back().text, QStringLiteral("Documentos impressos na impressora padrão!"));
+}
+
+// Letters 12 and 345 printed before, reprinted by a user with the right and by one without.
+TEST_F(ImpressaoServidorTest, ReimpressaoDeCartasPerguntaComModoRascunhoMarcado)
+{
+    CartasFreteSelecionadas cartas;
+    for (int numero : {12, 345}) {
+        CartaFreteImpressao c;
+        c.linha = {{QStringLiteral("SEQUENCIAL_CARTA_FRETE"), 900 + numero},
+                   {QStringLiteral("NUMERO_CARTA_FRETE"), QStringLiteral("%1").arg(numero, 13, 10, QLatin1Char('0'))},
+                   {QStringLiteral("REGISTRO_CIOT"), QString()}};
+        cartas.impressas.push_back(c);
+    }
+    const auto emissoes = [this] {
+        return valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.CTE_CARTA_FRETE_EMISSAO "
+                                    "WHERE ID_CTE_CARTA_FRETE IN (912, 1245)"))
+            .toInt();
+    };
+    std::vector<report::Document> impressos;
+    const auto saida = [&](const report::Document& d) { impressos.push_back(d); };
+
+    // Without the right: no question, the copies say "Sem Valor", nothing is recorded.
+    imprimirCartasFrete(cartas, saida, edoc::perguntarReimpressaoCartaFrete);
+    EXPECT_TRUE(modals.records().empty());
+    ASSERT_EQ(impressos.size(), 1u);
+    EXPECT_EQ(impressos[0].page(0).texts().count(QStringLiteral("Sem Valor")), 3);
+    EXPECT_EQ(emissoes(), 0);
+
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.PARAMETROS_USUARIO_2VIA (USUARIO) VALUES (TRIM(USER))"));
+    QString texto;
+    bool rascunhoAoAbrir = false;
+    modals.answer([&](QDialog& d) {
+        texto = d.findChild<QLabel*>(QStringLiteral("lblMensagem"))->text();
+        auto* rascunho = d.findChild<QCheckBox*>(QStringLiteral("cbxModoRascunho"));
+        rascunhoAoAbrir = rascunho->isChecked();
+        rascunho->setChecked(false);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Reimpressão de Carta frete"));
+        return int(QDialog::Accepted);
+    });
+    impressos.clear();
+    imprimirCartasFrete(cartas, saida, edoc::perguntarReimpressaoCartaFrete);
+    EXPECT_EQ(texto, QStringLiteral("Carta Frete  Nº [12, 345] já impressa.\nDeseja reimprimir?"));
+    EXPECT_TRUE(rascunhoAoAbrir);
+    ASSERT_EQ(impressos.size(), 1u);
+    EXPECT_EQ(impressos[0].pageCount(), 2);
+    EXPECT_FALSE(impressos[0].page(0).texts().contains(QStringLiteral("Sem Valor")));
+    EXPECT_EQ(emissoes(), 2);
+}
+
+TEST(PreferenciaImpressao, ListaDeImpressorasIgnoraEntradasEmBrancoESelecionaAGravada)
+{
+    const ListaImpressorasEdoc lista = carregarImpressorasEdoc(QStringLiteral(" Expedição ; ;Faturamento;"),
+                                                              QStringLiteral("Faturamento"));
+    EXPECT_EQ(lista.nomes, (QStringList{QStringLiteral("Expedição"), QStringLiteral("Faturamento")}));
+    EXPECT_EQ(lista.selecionada, 1);
+    EXPECT_EQ(carregarImpressorasEdoc(QStringLiteral("A;B"), QStringLiteral("Z")).selecionada, 0);
+    EXPECT_EQ(carregarImpressorasEdoc(QStringLiteral(" ; "), QStringLiteral("Z")).selecionada, -1);
+}
+
+TEST_F(ImpressaoServidorTest, PreferenciaDeUmUsuarioSemLinhaEInseridaAoFechar)
+{
+    exec(QStringLiteral("DELETE FROM MERVA.USUARIO_PREFERENCIAS"));
+    EXPECT_FALSE(lerPreferenciaImpressao().utilizaImpressaoEdoc);
+    gravarPreferenciaImpressao({true, QStringLiteral("Faturamento")});
+    gravarPreferenciaImpressao({true, QStringLiteral("Expedição")});
+    const PreferenciaImpressao lida = lerPreferenciaImpressao();
+    EXPECT_TRUE(lida.utilizaImpressaoEdoc);
+    EXPECT_EQ(lida.impressora, QStringLiteral("Expedição"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.USUARIO_PREFERENCIAS")).toInt(), 1);
+}
