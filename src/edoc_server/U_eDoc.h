@@ -8,6 +8,7 @@
 
 namespace edoc {
 class PaginaMDFeServidor;
+class PreferenciaImpressoraServidor;
 } // namespace edoc
 
 // The server-mode document manager, "Gerenciador e-Doc" for a company whose MENSAGEIRO is "M": the
@@ -92,6 +93,8 @@ public:
     double buscarDocumentoEmitidoForaSistema(double id_cte);
     // The printer chosen on the manager; empty: the server's default.
     QString retornaImpressoraEdoc() const;
+    // "Utilizar Gerenciador eDoc" and the company's printers: read at show, written at close.
+    edoc::PreferenciaImpressoraServidor* preferenciaImpressora = nullptr;
     // The authorised XML of a consult reply, cut after "</cteProc>" on the CT-e and trip pages and
     // after "</nfeProc>" on the others.
     QString extrairXmlProc(const QString& texto) const;
@@ -102,6 +105,8 @@ protected:
     void prepararPainelPagina(edoc::TipoPagina tipo) override;
     void verificarControleProcesso(edoc::BotaoManager botao) override;
     void consultarModoOperacaoServidor() override { carregarModoAtual(); }
+    void FormShow() override;
+    void closeEvent(QCloseEvent* event) override;
 };
 
 // The server-mode manager on screen or about to be; null when none exists.
