@@ -49,6 +49,7 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     registrarGerenciadorServidor(this);
     preferenciaImpressora = new edoc::PreferenciaImpressoraServidor(*GroupBoxEdoc);
     ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);
+    ui::connectGuarded(btnComprovante, &QPushButton::clicked, this, &TF_eDoc::btnComprovanteClick);
     if (QWidget* notas = pagina(TipoPagina::NFe).grade()) {
         auto* copiar = new QAction(QStringLiteral("Copiar Chave Acesso"), notas);
         copiar->setObjectName(QStringLiteral("CopiarChaveAcesso1"));

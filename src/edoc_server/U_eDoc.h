@@ -68,6 +68,12 @@ public:
     double buscarEmpresaNota(double id_nota_fiscal);
     // "Monitoramento": the trip sent after the user confirms.
     void BtnMonitoramentoClick();
+    // "Comprovantes": the delivery receipts and the stub list of the selected notes, as the
+    // receipts dialog chooses (edoc_servidor_impressao.cpp). A note not authorised nor cancelled
+    // stops the whole print.
+    void btnComprovanteClick();
+    void imprimeComprovante(int linhas, bool visualiza);
+    void imprimeRelacaoCanhotos(bool visualiza);
 
     // The romaneio's entry point: key list 14 is emptied and the lists closed whatever happened.
     void gerenciarRomaneio() override;

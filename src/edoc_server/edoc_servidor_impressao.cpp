@@ -1,5 +1,8 @@
 #include "edoc_server/edoc_servidor_impressao.h"
 
+#include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
+#include "edoc_core/avisos_usuario.h"
+#include "edoc_core/comprovantes_servidor.h"
 #include "edoc_core/impressao_documentos_servidor.h"
 #include "edoc_core/moldura_manager.h"
 #include "edoc_core/preferencias_impressao.h"
@@ -8,7 +11,12 @@
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/report/document.h"
+#include "platform/report/output.h"
 #include "platform/report/preview.h"
+#include "platform/ui/modal_runner.h"
 #include "platform/ui/guarded.h"
 
 #include <QCheckBox>
@@ -155,3 +163,51 @@ void PaginaMDFeServidor::imprimir()
 }
 
 } // namespace edoc
+
+// --- receipts --------------------------------------------------------------------------------
+
+void TF_eDoc::btnComprovanteClick()
+{
+    db::Query* selecao = selecionarNFe();
+    if (!selecao || selecao->isEmpty()) {
+        avisosUsuario().aviso(QStringLiteral("Nenhum Documento Selecionado para Impressão do Comprovante!"));
+        throw platform::Abort();
+    }
+    const QStringList bloqueadas = notasSemComprovante();
+    if (!bloqueadas.isEmpty()) {
+        avisosUsuario().aviso(QStringLiteral("Os Documentos ") + bloqueadas.join(QStringLiteral(", ")) +
+                              QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                                             "Denegados!"));
+        throw platform::Abort();
+    }
+    LimpaClausulaIn(13);
+    TF_eDoc_Impressao_Comprovantes escolha(this);
+    if (ui::showModal(escolha) != QDialog::Accepted)
+        return;
+    if (escolha.cbxComprovanteEntrega->isChecked())
+        imprimeComprovante(13, escolha.vVisualiza);
+    if (escolha.cbxRelacaoCanhotos->isChecked())
+        imprimeRelacaoCanhotos(escolha.vVisualiza);
+}
+
+void TF_eDoc::imprimeComprovante(int linhas, bool visualiza)
+{
+    const report::Document documento = documentoComprovantes(lerRecibosComprovante(linhas), linhas);
+    if (documento.pageCount() == 0)
+        return;
+    if (visualiza)
+        report::preview(documento);
+    else
+        report::printDocument(documento);
+}
+
+void TF_eDoc::imprimeRelacaoCanhotos(bool visualiza)
+{
+    const report::Document documento = relacaoCanhotos();
+    if (documento.pageCount() == 0)
+        return;
+    if (visualiza)
+        report::preview(documento);
+    else
+        report::printDocument(documento);
+}

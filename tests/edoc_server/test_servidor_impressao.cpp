@@ -2,6 +2,8 @@
 
 #include "edoc_core/carta_frete_banco.h"
 #include "edoc_core/cliente_manager_edoc.h"
+#include "edoc_core/comprovantes_servidor.h"
+#include "edoc_core/comprovante_entrega.h"
 #include "edoc_core/preferencias_impressao.h"
 #include "edoc_frame/pergunta_reimpressao.h"
 #include "edoc_core/exibir_log.h"
@@ -14,6 +16,8 @@
 #include "platform/report/output.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -281,4 +285,104 @@ TEST_F(ImpressaoServidorTest, PreferenciaDeUmUsuarioSemLinhaEInseridaAoFechar)
     EXPECT_TRUE(lida.utilizaImpressaoEdoc);
     EXPECT_EQ(lida.impressora, QStringLiteral("Expedição"));
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.USUARIO_PREFERENCIAS")).toInt(), 1);
+}
+
+// The romaneio page's "Imprime": the authorised note printed at the server on the printer the user
+// keeps in the preference; the first printer of the list stands for the server's default.
+TEST_F(ImpressaoServidorTest, ImprimeDoRomaneioUsaAImpressoraDaPreferencia)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = 'Padrão; ;Expedição' WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("DELETE FROM MERVA.USUARIO_PREFERENCIAS"));
+    gravarPreferenciaImpressao({true, QStringLiteral("Expedição")});
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    dialogs.answer(ui::Button::Ok);
+    dialogs.answer(ui::Button::Ok);
+    modals.answer([&](QDialog&) {
+        QComboBox* impressoras = gerenciador().findChild<QComboBox*>(QStringLiteral("ComboBoxImpressoras"));
+        EXPECT_TRUE(gerenciador().findChild<QCheckBox*>(QStringLiteral("CheckUtilizaImpressaoEdoc"))->isChecked());
+        EXPECT_EQ(impressoras->count(), 2);
+        EXPECT_EQ(impressoras->currentText(), QStringLiteral("Expedição"));
+        gerenciador().b_InverterSelecao->click(); // 821 only
+        gerenciador().btnImprime->click();
+        impressoras->setCurrentIndex(0);
+        gerenciador().btnImprime->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    const auto p = pedidos(QStringLiteral("nfe/imprime"));
+    ASSERT_EQ(p.size(), 2);
+    EXPECT_TRUE(p[0].alvo.contains("ChaveNota=" + kChave821.toLatin1() + "&Impressora=Expedi%C3%A7%C3%A3o&"))
+        << p[0].alvo.toStdString();
+    EXPECT_TRUE(p[1].alvo.contains("&Impressora=&")) << p[1].alvo.toStdString();
+    EXPECT_EQ(mensagens().filter(QStringLiteral("Documentos impressos na impressora padrão!")).size(), 2);
+}
+
+// Receipts of note 821 with 27 items in parts of 13 lines; a note in typing stops the whole print.
+TEST_F(ImpressaoServidorTest, ComprovantesEmPartesDeTrezeLinhasEUmaNotaEmDigitacaoImpedeTudo)
+{
+    for (int i = 1; i <= 27; ++i)
+        exec(QStringLiteral("INSERT INTO MERVA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, DESCRICAO, UNIDADE, QUANTIDADE, "
+                            "VALOR_UNITARIO, VOLUMES) VALUES (:ID, 821, :D, 'UN', 2, 10, 3)"),
+             {{"ID", 880000 + i}, {"D", QStringLiteral("Item %1").arg(i)}});
+    seleciona({821});
+    const std::vector<ReciboComprovante> recibos = lerRecibosComprovante(13);
+    ASSERT_EQ(recibos.size(), 3u);
+    const int esperado[3][3] = {{1, 13, 13}, {14, 26, 13}, {27, 39, 1}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recibos[size_t(i)].parte.quebra, i + 1);
+        EXPECT_EQ(recibos[size_t(i)].parte.quebra_final, 3);
+        EXPECT_EQ(recibos[size_t(i)].parte.inicio_selecao, esperado[i][0]);
+        EXPECT_EQ(recibos[size_t(i)].parte.fim_selecao, esperado[i][1]);
+        ASSERT_EQ(int(recibos[size_t(i)].itens.size()), esperado[i][2]);
+        EXPECT_EQ(recibos[size_t(i)].itens.front().value(QStringLiteral("LINHA")).toInt(), esperado[i][0]);
+        EXPECT_DOUBLE_EQ(recibos[size_t(i)].itens.front().value(QStringLiteral("VALOR_TOTAL")).toDouble(), 30.0);
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 13")).toInt(), 8821);
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        int paginas = 0;
+        const QString texto = textoPdf(documentoComprovantes(recibos, 13), &paginas);
+        EXPECT_EQ(paginas, 2);
+        EXPECT_TRUE(texto.contains(QStringLiteral("Parte 3 de 3")));
+    }
+
+    // On the romaneio page with the typing notes ticked: the warning names them; nothing is asked.
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    dialogs.answer(ui::Button::Ok);
+    modals.answer([&](QDialog&) {
+        gerenciador().btnComprovante->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_EQ(modals.pending(), 0);
+    ASSERT_EQ(modals.records().size(), 1u);
+    EXPECT_EQ(dialogs.records().back().text,
+              QStringLiteral("Os Documentos 2102, 2103 não serão impressos pois não se encontram Autorizados, Cancelados "
+                             "ou Denegados!"));
+}
+
+// With only the authorised note ticked, the receipts dialog's choice prints both reports.
+TEST_F(ImpressaoServidorTest, ComprovanteEscolhidoNoDialogoEImpresso)
+{
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    report::PrintCapture impressora;
+    modals.answer([&](QDialog&) {
+        gerenciador().b_InverterSelecao->click(); // 821 only
+        modals.answer([](QDialog& escolha) {
+            EXPECT_EQ(QString::fromLatin1(escolha.metaObject()->className()), QStringLiteral("TF_eDoc_Impressao_Comprovantes"));
+            return int(QDialog::Accepted);
+        });
+        gerenciador().btnComprovante->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    // The note has no items: no receipt; its stub is listed.
+    ASSERT_EQ(impressora.documents().size(), 1u);
+    EXPECT_EQ(impressora.documents()[0].title, QStringLiteral("Relação de Canhotos"));
+    EXPECT_TRUE(impressora.documents()[0].page(0).texts().contains(QStringLiteral("2101")));
 }
