@@ -74,6 +74,9 @@ public:
     void btnComprovanteClick();
     void imprimeComprovante(int linhas, bool visualiza);
     void imprimeRelacaoCanhotos(bool visualiza);
+    // The freight letters of the selected CT-e, printed (true) or previewed: new letters recorded
+    // and valid; letters printed before through the reprint question (cartas_frete_servidor.h).
+    void imprimeCartaFrete(bool p_imprimir);
 
     // The romaneio's entry point: key list 14 is emptied and the lists closed whatever happened.
     void gerenciarRomaneio() override;

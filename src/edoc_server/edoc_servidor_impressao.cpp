@@ -2,6 +2,8 @@
 
 #include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
 #include "edoc_core/avisos_usuario.h"
+#include "edoc_core/cartas_frete_servidor.h"
+#include "edoc_frame/pergunta_reimpressao.h"
 #include "edoc_core/comprovantes_servidor.h"
 #include "edoc_core/impressao_documentos_servidor.h"
 #include "edoc_core/moldura_manager.h"
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QScopeGuard>
 
 namespace edoc {
 
@@ -210,4 +213,27 @@ void TF_eDoc::imprimeRelacaoCanhotos(bool visualiza)
         report::preview(documento);
     else
         report::printDocument(documento);
+}
+
+// --- freight letters -------------------------------------------------------------------------
+
+void TF_eDoc::imprimeCartaFrete(bool p_imprimir)
+{
+    habilitarBotoesOperacao(false, false);
+    const auto liberar = qScopeGuard([this] { habilitarBotoesOperacao(true, false); });
+    selecionarCTe();
+    CartasFreteSelecionadas cartas;
+    if (!lerCartasFreteSelecionadas(cartas)) {
+        avisosUsuario().aviso(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+        throw platform::Abort();
+    }
+    imprimirCartasFrete(
+        cartas,
+        [p_imprimir](const report::Document& documento) {
+            if (p_imprimir)
+                report::printDocument(documento);
+            else
+                report::preview(documento);
+        },
+        edoc::perguntarReimpressaoCartaFrete);
 }

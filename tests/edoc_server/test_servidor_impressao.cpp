@@ -1,6 +1,7 @@
 #include "servidor_fixture.h"
 
 #include "edoc_core/carta_frete_banco.h"
+#include "edoc_core/cartas_frete_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/comprovantes_servidor.h"
 #include "edoc_core/comprovante_entrega.h"
@@ -385,4 +386,29 @@ TEST_F(ImpressaoServidorTest, ComprovanteEscolhidoNoDialogoEImpresso)
     ASSERT_EQ(impressora.documents().size(), 1u);
     EXPECT_EQ(impressora.documents()[0].title, QStringLiteral("Relação de Canhotos"));
     EXPECT_TRUE(impressora.documents()[0].page(0).texts().contains(QStringLiteral("2101")));
+}
+
+// The selected CT-e's letters: a new one, one printed before, and a CT-e in typing announced and
+// left out (one in contingency would print whatever its status).
+TEST_F(ImpressaoServidorTest, CartasFreteSeparadasEmNovasEJaImpressas)
+{
+    const int ctes[][3] = {{99101, 'A', 1}, {99102, 'A', 1}, {99103, 'D', 1}, {99104, 'D', 5}};
+    for (const auto& c : ctes) {
+        exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE (ID_CTE, SERIE, NUMERO_DOCUMENTO, SITUACAO, FORMA_EMISSAO) "
+                            "VALUES (:ID, 1, :NUMERO, :SITUACAO, :FORMA)"),
+             {{"ID", c[0]}, {"NUMERO", c[0] - 99000}, {"SITUACAO", QString(QChar(c[1]))}, {"FORMA", c[2]}});
+        exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_CARTA_FRETE (ID_CTE_CARTA_FRETE, ID_CTE) VALUES (:ID, :CTE)"),
+             {{"ID", c[0] - 99000}, {"CTE", c[0]}});
+    }
+    registrarEmissaoCartaFrete(102);
+    seleciona({99101, 99102, 99103, 99104});
+    dialogs.answer(ui::Button::Ok);
+    CartasFreteSelecionadas cartas;
+    ASSERT_TRUE(lerCartasFreteSelecionadas(cartas));
+    EXPECT_EQ(dialogs.records().back().text, QStringLiteral("O CT-e 103 Não esta com situação Autorizada! Por favor Verifique."));
+    ASSERT_EQ(cartas.novas.size(), 2u);
+    EXPECT_EQ(cartas.novas[0].linha.value(QStringLiteral("NUMERO_CARTA_FRETE")).toString(), QStringLiteral("0000000001101"));
+    EXPECT_EQ(cartas.novas[1].linha.value(QStringLiteral("ID_CTE")).toInt(), 99104);
+    ASSERT_EQ(cartas.impressas.size(), 1u);
+    EXPECT_EQ(cartas.impressas[0].linha.value(QStringLiteral("SEQUENCIAL_CARTA_FRETE")).toInt(), 102);
 }
