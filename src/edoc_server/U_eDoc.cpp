@@ -45,7 +45,7 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     definirPagina(TipoPagina::Romaneio, new edoc::PaginaNotasServidor(*this, TipoPagina::Romaneio, TabSheetRomaneio));
     definirPagina(TipoPagina::OrdemCompra,
                   new edoc::PaginaNotasServidor(*this, TipoPagina::OrdemCompra, TabSheetOrdemCompra));
-    definirPagina(TipoPagina::DFe, new edoc::PaginaDFe(*this, TabSheetDFe));
+    definirPagina(TipoPagina::DFe, new edoc::PaginaDFeServidor(*this, TabSheetDFe));
     registrarGerenciadorServidor(this);
     preferenciaImpressora = new edoc::PreferenciaImpressoraServidor(*GroupBoxEdoc);
     ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);

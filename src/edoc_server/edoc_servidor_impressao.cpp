@@ -159,6 +159,29 @@ void PaginaNotasServidor::preview()
     previewDocumentosServidor(moldura(), tipo());
 }
 
+void PaginaDFeServidor::imprimir()
+{
+    processarDocumentoImportado(QStringLiteral("Imprimir"));
+}
+
+void PaginaDFeServidor::preview()
+{
+    processarDocumentoImportado(QStringLiteral("Visualizar"));
+}
+
+void PaginaDFeServidor::processarDocumentoImportado(const QString& vTipo)
+{
+    db::Query& nota = *Q_NotasDestinadas;
+    if (!nota.active() || nota.isEmpty()) {
+        avisosUsuario().aviso(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+        throw platform::Abort();
+    }
+    impressaoDaMoldura(moldura())
+        .processarDocumentoImportado(vTipo, nota.fieldByName(QStringLiteral("ESPECIE")).asString(),
+                                     nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(),
+                                     nota.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString());
+}
+
 void PaginaMDFeServidor::imprimir()
 {
     selecionarMDFe();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edoc_core/tipo_pagina.h"
+#include "edoc_frame/pagina_dfe.h"
 
 #include <QObject>
 #include <QString>
@@ -44,5 +45,21 @@ private:
 // pages), manifests (printing only; their preview is the MDF-e page's).
 void imprimirDocumentosServidor(IMolduraManager& moldura, TipoPagina pagina);
 void previewDocumentosServidor(IMolduraManager& moldura, TipoPagina pagina);
+
+// The received-document page of the server-mode manager: "Preview" fetches the note's or CT-e's
+// PDF from the server and opens it, "Imprime" prints it at the server; an EXCEPTION reply is a red
+// line of the log.
+class PaginaDFeServidor : public PaginaDFe
+{
+    Q_OBJECT
+public:
+    using PaginaDFe::PaginaDFe;
+
+    void imprimir() override;
+    void preview() override;
+
+private:
+    void processarDocumentoImportado(const QString& vTipo);
+};
 
 } // namespace edoc

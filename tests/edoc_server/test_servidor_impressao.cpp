@@ -412,3 +412,22 @@ TEST_F(ImpressaoServidorTest, CartasFreteSeparadasEmNovasEJaImpressas)
     ASSERT_EQ(cartas.impressas.size(), 1u);
     EXPECT_EQ(cartas.impressas[0].linha.value(QStringLiteral("SEQUENCIAL_CARTA_FRETE")).toInt(), 102);
 }
+
+// A received note: "Visualizar" opens its merged PDF; a key the server does not know is a red line.
+TEST_F(ImpressaoServidorTest, DocumentoImportadoVisualizadoOuRecusadoNoLog)
+{
+    impressao.processarDocumentoImportado(QStringLiteral("Visualizar"), QStringLiteral("nfe"), kChave821,
+                                          QStringLiteral("2101"));
+    ASSERT_EQ(shell.calls().size(), 1u);
+    EXPECT_EQ(shell.calls()[0].kind, desktop::RecordingShell::Kind::Open);
+    EXPECT_TRUE(QFileInfo(shell.calls()[0].file).fileName().startsWith(QLatin1String("Danfe")));
+    EXPECT_TRUE(log.linhas.contains(QStringLiteral("#000000|Realizando download da NF-e 2101 ...")));
+
+    log.linhas.clear();
+    EXPECT_THROW(impressao.processarDocumentoImportado(QStringLiteral("Imprimir"), QStringLiteral("CTE"),
+                                                       QStringLiteral("35261247382915000253570010000000011000000010"),
+                                                       QStringLiteral("1")),
+                 platform::Abort);
+    EXPECT_EQ(log.linhas.filter(QStringLiteral("#ff0000|")).size(), 1);
+    EXPECT_TRUE(dialogs.records().empty());
+}
