@@ -77,6 +77,10 @@ public:
     // The freight letters of the selected CT-e, printed (true) or previewed: new letters recorded
     // and valid; letters printed before through the reprint question (cartas_frete_servidor.h).
     void imprimeCartaFrete(bool p_imprimir);
+    // "Imprime" of the printed-notes panel (companies that do not issue NF-e): the selected notes
+    // on 18 x 18 cm forms with their category's layout, after the number of the first is
+    // confirmed, on the user's preferred printer; each printed note is marked "A".
+    void btnImprimeNotaClick();
 
     // The romaneio's entry point: key list 14 is emptied and the lists closed whatever happened.
     void gerenciarRomaneio() override;

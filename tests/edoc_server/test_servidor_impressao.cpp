@@ -1,5 +1,6 @@
 #include "servidor_fixture.h"
 
+#include "edoc_companions/U_eDocValidaNumeroNota.h"
 #include "edoc_core/carta_frete_banco.h"
 #include "edoc_core/cartas_frete_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
@@ -430,4 +431,43 @@ TEST_F(ImpressaoServidorTest, DocumentoImportadoVisualizadoOuRecusadoNoLog)
                  platform::Abort);
     EXPECT_EQ(log.linhas.filter(QStringLiteral("#ff0000|")).size(), 1);
     EXPECT_TRUE(dialogs.records().empty());
+}
+
+// A company that prints its notes: note 822 printed from the saved layout on an 18 x 18 cm form
+// after its number is confirmed, then marked 'A'; the list ticks it again.
+TEST_F(ImpressaoServidorTest, NotaImpressaDoLayoutGravadoEMarcadaComoImpressa)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, ID_LAYOUT_NOTA_FISCAL) "
+                        "VALUES (9950, 'VENDA FORMULARIO', 1)"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CATEGORIA = 9950 WHERE ID_NOTA_FISCAL = 822"));
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    report::PrintCapture impressora;
+    double numeroEsperado = 0;
+    modals.answer([&](QDialog&) {
+        auto& romaneio = dynamic_cast<edoc::PaginaNotasServidor&>(gerenciador().pagina(edoc::TipoPagina::Romaneio));
+        db::Query& lista = *romaneio.Q_Lista;
+        for (lista.first(); !lista.eof(); lista.next()) {
+            lista.edit();
+            lista.fieldByName(QStringLiteral("SEL"))
+                .setAsInteger(lista.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asInteger() == 822 ? 1 : 0);
+            lista.post();
+        }
+        modals.answer([&](QDialog& confirmacao) {
+            numeroEsperado = dynamic_cast<TF_eDocValidaNumeroNota&>(confirmacao).v_numero_nota;
+            return int(QDialog::Accepted);
+        });
+        gerenciador().btnImprimeNotaClick();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(numeroEsperado, 2102);
+    ASSERT_EQ(impressora.documents().size(), 1u);
+    const QSizeF papel = impressora.documents()[0].pageLayout().pageSize().size(QPageSize::Millimeter);
+    EXPECT_NEAR(papel.width(), 180, 0.5);
+    EXPECT_NEAR(papel.height(), 180, 0.5);
+    EXPECT_TRUE(impressora.documents()[0].page(0).texts().contains(QStringLiteral("Terminal Portuário Demonstração S.A.")));
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 822")).toString(),
+              QStringLiteral("A"));
 }
