@@ -240,6 +240,7 @@ TEST_F(ImpressaoServidorTest, ReimpressaoDeCartasPerguntaComModoRascunhoMarcado)
     const auto saida = [&](const report::Document& d) { impressos.push_back(d); };
 
     // Without the right: no question, the copies say "Sem Valor", nothing is recorded.
+    exec(QStringLiteral("DELETE FROM MERVA_FIS.PARAMETROS_USUARIO_2VIA"));
     imprimirCartasFrete(cartas, saida, edoc::perguntarReimpressaoCartaFrete);
     EXPECT_TRUE(modals.records().empty());
     ASSERT_EQ(impressos.size(), 1u);
@@ -399,9 +400,9 @@ TEST_F(ImpressaoServidorTest, CartasFreteSeparadasEmNovasEJaImpressas)
                             "VALUES (:ID, 1, :NUMERO, :SITUACAO, :FORMA)"),
              {{"ID", c[0]}, {"NUMERO", c[0] - 99000}, {"SITUACAO", QString(QChar(c[1]))}, {"FORMA", c[2]}});
         exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_CARTA_FRETE (ID_CTE_CARTA_FRETE, ID_CTE) VALUES (:ID, :CTE)"),
-             {{"ID", c[0] - 99000}, {"CTE", c[0]}});
+             {{"ID", c[0] - 98000}, {"CTE", c[0]}});
     }
-    registrarEmissaoCartaFrete(102);
+    registrarEmissaoCartaFrete(1102);
     seleciona({99101, 99102, 99103, 99104});
     dialogs.answer(ui::Button::Ok);
     CartasFreteSelecionadas cartas;
@@ -411,7 +412,7 @@ TEST_F(ImpressaoServidorTest, CartasFreteSeparadasEmNovasEJaImpressas)
     EXPECT_EQ(cartas.novas[0].linha.value(QStringLiteral("NUMERO_CARTA_FRETE")).toString(), QStringLiteral("0000000001101"));
     EXPECT_EQ(cartas.novas[1].linha.value(QStringLiteral("ID_CTE")).toInt(), 99104);
     ASSERT_EQ(cartas.impressas.size(), 1u);
-    EXPECT_EQ(cartas.impressas[0].linha.value(QStringLiteral("SEQUENCIAL_CARTA_FRETE")).toInt(), 102);
+    EXPECT_EQ(cartas.impressas[0].linha.value(QStringLiteral("SEQUENCIAL_CARTA_FRETE")).toInt(), 1102);
 }
 
 // A received note: "Visualizar" opens its merged PDF; a key the server does not know is a red line.
@@ -437,8 +438,6 @@ TEST_F(ImpressaoServidorTest, DocumentoImportadoVisualizadoOuRecusadoNoLog)
 // after its number is confirmed, then marked 'A'; the list ticks it again.
 TEST_F(ImpressaoServidorTest, NotaImpressaDoLayoutGravadoEMarcadaComoImpressa)
 {
-    exec(QStringLiteral("INSERT INTO MERVA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, ID_LAYOUT_NOTA_FISCAL) "
-                        "VALUES (9950, 'VENDA FORMULARIO', 1)"));
     exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CATEGORIA = 9950 WHERE ID_NOTA_FISCAL = 822"));
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 821);
