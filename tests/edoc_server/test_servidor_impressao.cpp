@@ -218,6 +218,38 @@ TEST_F(ImpressaoServidorTest, MDFeECTeVaoAImpressoraDoServidor)
     ASSERT_EQ(p.size(), 1);
     EXPECT_TRUE(p[0].alvo.contains("Impressora=Expedi")) << p[0].alvo.toStdString();
     EXPECT_EQ(dialogs.records().back().text, QStringLiteral("Documentos impressos na impressora padrão!"));
+
+    // The CT-e always goes to the server's default printer.
+    const QString chaveCTe = QStringLiteral("35261247382915000253570020000000121382915013");
+    d.tipo = QStringLiteral("cte");
+    d.chave = chaveCTe;
+    d.handle = QStringLiteral("2301");
+    servidor().adicionarDocumento(d);
+    seleciona({2301});
+    dialogs.answer(ui::Button::Ok);
+    impressao.imprimirCTe(lerCTesImpressao());
+    const auto c = pedidos(QStringLiteral("cte/imprime"));
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_TRUE(c[0].alvo.endsWith("ChaveNota=" + chaveCTe.toLatin1() + "&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1"))
+        << c[0].alvo.toStdString();
+}
+
+// Printer mode: a cancelled note of a company that stamps its cancelled notes gets its cancelled
+// copy printed here, and counts as printed.
+TEST_F(ImpressaoServidorTest, NotaCanceladaComTarjaTemSuaViaCanceladaImpressa)
+{
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET NFE_TARJA_CANCELADA = 1 WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 822"));
+    report::PrintCapture impressora;
+    seleciona({822, 821});
+    dialogs.answer(ui::Button::Ok);
+    impressao.imprimirNotas(lerNotasImpressao(), false);
+    EXPECT_EQ(pedidos(QStringLiteral("nfe/imprime")).size(), 1);
+    EXPECT_EQ(dialogs.records().back().text, QStringLiteral("Documentos impressos na impressora padrão!"));
+    ASSERT_EQ(impressora.documents().size(), 1u);
+    EXPECT_EQ(impressora.documents()[0].title, QStringLiteral("Relatorio"));
+    EXPECT_EQ(impressora.documents()[0].pageCount(), 1);
+    EXPECT_TRUE(impressora.documents()[0].page(0).texts().contains(QStringLiteral("Cancelado")));
 }
 
 // Letters 12 and 345 printed before, reprinted by a user with the right and by one without.
