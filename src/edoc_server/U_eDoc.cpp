@@ -16,6 +16,7 @@
 #include "edoc_server/edoc_servidor_pagina_mdfe.h"
 #include "edoc_frame/pagina_dfe.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "edoc_server/edoc_servidor_impressao.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -25,6 +26,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -43,9 +45,11 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     definirPagina(TipoPagina::Romaneio, new edoc::PaginaNotasServidor(*this, TipoPagina::Romaneio, TabSheetRomaneio));
     definirPagina(TipoPagina::OrdemCompra,
                   new edoc::PaginaNotasServidor(*this, TipoPagina::OrdemCompra, TabSheetOrdemCompra));
-    definirPagina(TipoPagina::DFe, new edoc::PaginaDFe(*this, TabSheetDFe));
+    definirPagina(TipoPagina::DFe, new edoc::PaginaDFeServidor(*this, TabSheetDFe));
     registrarGerenciadorServidor(this);
+    preferenciaImpressora = new edoc::PreferenciaImpressoraServidor(*GroupBoxEdoc);
     ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);
+    ui::connectGuarded(btnComprovante, &QPushButton::clicked, this, &TF_eDoc::btnComprovanteClick);
     if (QWidget* notas = pagina(TipoPagina::NFe).grade()) {
         auto* copiar = new QAction(QStringLiteral("Copiar Chave Acesso"), notas);
         copiar->setObjectName(QStringLiteral("CopiarChaveAcesso1"));
@@ -413,7 +417,21 @@ double TF_eDoc::buscarDocumentoEmitidoForaSistema(double id_cte)
 
 QString TF_eDoc::retornaImpressoraEdoc() const
 {
-    return impressora();
+    return preferenciaImpressora->retornaImpressoraEdoc();
+}
+
+void TF_eDoc::FormShow()
+{
+    edoc::MolduraEdoc::FormShow();
+    const db::Field* empresa = Q_Parametros->active() ? Q_Parametros->findField(QStringLiteral("CODIGO_EMPRESA")) : nullptr;
+    preferenciaImpressora->carregarPreferenciasUsuario(empresa ? empresa->asFloat() : 0);
+}
+
+void TF_eDoc::closeEvent(QCloseEvent* event)
+{
+    edoc::MolduraEdoc::closeEvent(event);
+    if (event->isAccepted())
+        ui::runGuarded([this] { preferenciaImpressora->gravarPreferenciasUsuario(); });
 }
 
 QString TF_eDoc::extrairXmlProc(const QString& texto) const

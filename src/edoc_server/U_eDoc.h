@@ -8,6 +8,7 @@
 
 namespace edoc {
 class PaginaMDFeServidor;
+class PreferenciaImpressoraServidor;
 } // namespace edoc
 
 // The server-mode document manager, "Gerenciador e-Doc" for a company whose MENSAGEIRO is "M": the
@@ -67,6 +68,19 @@ public:
     double buscarEmpresaNota(double id_nota_fiscal);
     // "Monitoramento": the trip sent after the user confirms.
     void BtnMonitoramentoClick();
+    // "Comprovantes": the delivery receipts and the stub list of the selected notes, as the
+    // receipts dialog chooses (edoc_servidor_impressao.cpp). A note not authorised nor cancelled
+    // stops the whole print.
+    void btnComprovanteClick();
+    void imprimeComprovante(int linhas, bool visualiza);
+    void imprimeRelacaoCanhotos(bool visualiza);
+    // The freight letters of the selected CT-e, printed (true) or previewed: new letters recorded
+    // and valid; letters printed before through the reprint question (cartas_frete_servidor.h).
+    void imprimeCartaFrete(bool p_imprimir);
+    // "Imprime" of the printed-notes panel (companies that do not issue NF-e): the selected notes
+    // on 18 x 18 cm forms with their category's layout, after the number of the first is
+    // confirmed, on the user's preferred printer; each printed note is marked "A".
+    void btnImprimeNotaClick();
 
     // The romaneio's entry point: key list 14 is emptied and the lists closed whatever happened.
     void gerenciarRomaneio() override;
@@ -92,6 +106,8 @@ public:
     double buscarDocumentoEmitidoForaSistema(double id_cte);
     // The printer chosen on the manager; empty: the server's default.
     QString retornaImpressoraEdoc() const;
+    // "Utilizar Gerenciador eDoc" and the company's printers: read at show, written at close.
+    edoc::PreferenciaImpressoraServidor* preferenciaImpressora = nullptr;
     // The authorised XML of a consult reply, cut after "</cteProc>" on the CT-e and trip pages and
     // after "</nfeProc>" on the others.
     QString extrairXmlProc(const QString& texto) const;
@@ -102,6 +118,8 @@ protected:
     void prepararPainelPagina(edoc::TipoPagina tipo) override;
     void verificarControleProcesso(edoc::BotaoManager botao) override;
     void consultarModoOperacaoServidor() override { carregarModoAtual(); }
+    void FormShow() override;
+    void closeEvent(QCloseEvent* event) override;
 };
 
 // The server-mode manager on screen or about to be; null when none exists.

@@ -32,6 +32,8 @@ public:
     void encerrar() override;
     // "Preview", "Exporta XML" and "Reenvia Email" through the server.
     void preview() override;
+    // "Imprime": each printable manifest on the printer chosen for the server (edoc_servidor_impressao.cpp).
+    void imprimir() override;
     void exportarXml() override;
     void reenviarEmail() override;
 

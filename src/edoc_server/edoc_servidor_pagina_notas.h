@@ -63,6 +63,11 @@ public:
     // by e-mail which authorised notes of the selection they carry (queued notifications).
     void EnviarEmailTransportadora() override;
 
+    // "Imprime" and "Preview": the selection printed at the server or merged from its PDFs, with
+    // conference copies of the notes not issued yet (edoc_servidor_impressao.cpp).
+    void imprimir() override;
+    void preview() override;
+
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;

@@ -1,0 +1,269 @@
+#include "edoc_core/relatorios_conferencia.h"
+
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/report/document.h"
+
+#include <QDate>
+#include <QLocale>
+
+namespace {
+
+QString textoColuna(const QVariantMap& linha, const char* nome)
+{
+    return linha.value(QString::fromLatin1(nome)).toString().trimmed();
+}
+
+QString valorColuna(const QVariantMap& linha, const char* nome, int decimais = 2)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil)
+        .toString(linha.value(QString::fromLatin1(nome)).toDouble(), 'f', decimais);
+}
+
+QString dataColuna(const QVariantMap& linha, const char* nome)
+{
+    return linha.value(QString::fromLatin1(nome)).toDate().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QVariantMap linhaConferencia(const db::DataSet& dados)
+{
+    QVariantMap linha;
+    for (int i = 0; i < dados.fieldCount(); ++i)
+        linha.insert(dados.fields(i).fieldName().toUpper(), dados.fields(i).value());
+    return linha;
+}
+
+std::vector<QVariantMap> linhasConferencia(db::Query& consulta)
+{
+    std::vector<QVariantMap> linhas;
+    consulta.open();
+    for (consulta.first(); !consulta.eof(); consulta.next())
+        linhas.push_back(linhaConferencia(consulta));
+    return linhas;
+}
+
+// The stamp at the top right of a copy: three lines, the middle one blank on a cancelled copy.
+void desenharCarimbo(report::Page& pagina, const RotulosConferencia& rotulos)
+{
+    report::TextStyle carimbo;
+    carimbo.bold = true;
+    carimbo.pointSize = 14;
+    carimbo.alignment = Qt::AlignCenter;
+    carimbo.color = QColor(150, 0, 0);
+    const double x = pagina.size().width() - 60;
+    pagina.addBox(QRectF(x, 8, 50, 22), QColor(), QColor(150, 0, 0));
+    pagina.addText(QRectF(x, 9, 50, 6.5), rotulos.documento, carimbo);
+    pagina.addText(QRectF(x, 15.5, 50, 6.5), rotulos.para, carimbo);
+    pagina.addText(QRectF(x, 22, 50, 6.5), rotulos.conferencia, carimbo);
+}
+
+struct Colunas
+{
+    QString titulo;
+    double x;
+    double largura;
+    Qt::Alignment alinhamento;
+};
+
+void desenharNota(report::Page& pagina, const NotaConferencia& nota, bool nfse)
+{
+    const QVariantMap& n = nota.nota;
+    report::TextStyle titulo;
+    titulo.bold = true;
+    titulo.pointSize = 12;
+    report::TextStyle normal;
+    report::TextStyle negrito;
+    negrito.bold = true;
+    const double largura = pagina.size().width() - 20;
+
+    pagina.addText(QRectF(10, 8, 120, 7), nfse ? QStringLiteral("NFS-e") : QStringLiteral("DANFE"), titulo);
+    pagina.addText(QRectF(10, 15, 120, 5), textoColuna(n, "RAZAO_SOCIAL_EMITENTE"), negrito);
+    pagina.addText(QRectF(10, 20, 120, 5),
+                   QStringLiteral("Nº %1   Série %2   Emissão %3")
+                       .arg(textoColuna(n, "NUMERO_DOCUMENTO"), textoColuna(n, "SERIE"), dataColuna(n, "DATA_EMISSAO")),
+                   normal);
+    desenharCarimbo(pagina, rotulosConferencia(nota.cancelada));
+
+    double y = 36;
+    pagina.addText(QRectF(10, y, largura, 5), QStringLiteral("DESTINATÁRIO / TOMADOR"), negrito);
+    y += 5;
+    pagina.addText(QRectF(10, y, largura, 5),
+                   QStringLiteral("%1   %2").arg(textoColuna(n, "NOME_DEST"), textoColuna(n, "MUNICIPIO_DEST")), normal);
+    y += 5;
+    const QString chave = textoColuna(n, "CHAVE_ACESSO");
+    if (!chave.isEmpty()) {
+        pagina.addText(QRectF(10, y, largura, 5), QStringLiteral("Chave de acesso %1").arg(chave), normal);
+        y += 5;
+    }
+    y += 3;
+
+    const std::vector<Colunas> colunas{
+        {QStringLiteral("Código"), 10, 25, Qt::AlignLeft},
+        {QStringLiteral("Descrição"), 36, 80, Qt::AlignLeft},
+        {QStringLiteral("Un"), 117, 10, Qt::AlignLeft},
+        {QStringLiteral("Quantidade"), 128, 22, Qt::AlignRight},
+        {QStringLiteral("Unitário"), 151, 22, Qt::AlignRight},
+        {QStringLiteral("Total"), 174, largura - 164, Qt::AlignRight},
+    };
+    for (const Colunas& c : colunas) {
+        report::TextStyle estilo = negrito;
+        estilo.alignment = c.alinhamento | Qt::AlignVCenter;
+        pagina.addText(QRectF(c.x, y, c.largura, 5), c.titulo, estilo);
+    }
+    y += 5;
+    pagina.addLine(QPointF(10, y), QPointF(10 + largura, y));
+    y += 1;
+    for (const QVariantMap& item : nota.itens) {
+        const QStringList valores{textoColuna(item, "CODIGO_PRODUTO"), textoColuna(item, "DESCRICAO"),
+                                  textoColuna(item, "UNIDADE"), valorColuna(item, "QUANTIDADE", 3),
+                                  valorColuna(item, "VALOR_UNITARIO"), valorColuna(item, "VALOR_TOTAL")};
+        for (size_t i = 0; i < colunas.size(); ++i) {
+            report::TextStyle estilo = normal;
+            estilo.alignment = colunas[i].alinhamento | Qt::AlignVCenter;
+            pagina.addText(QRectF(colunas[i].x, y, colunas[i].largura, 4.5), valores[int(i)], estilo);
+        }
+        y += 4.5;
+        if (y > pagina.size().height() - 25)
+            break; // a conference copy shows what fits on its one page
+    }
+    y += 2;
+    pagina.addLine(QPointF(10, y), QPointF(10 + largura, y));
+    report::TextStyle total = negrito;
+    total.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    pagina.addText(QRectF(10, y + 1, largura, 5), QStringLiteral("Valor total %1").arg(valorColuna(n, "VALOR_TOTAL")),
+                   total);
+}
+
+void desenharCTe(report::Page& pagina, const CTeConferencia& cte, bool manual, int copia)
+{
+    const QVariantMap& c = cte.cte;
+    report::TextStyle titulo;
+    titulo.bold = true;
+    titulo.pointSize = 12;
+    report::TextStyle normal;
+    report::TextStyle negrito;
+    negrito.bold = true;
+    report::TextStyle direita = normal;
+    direita.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    const double largura = pagina.size().width() - 20;
+
+    pagina.addText(QRectF(10, 8, 130, 7),
+                   manual ? QStringLiteral("DACTE - CT-e digitado") : QStringLiteral("DACTE - Documento para Conferência"),
+                   titulo);
+    // `ppLabelPagina`: the copy counter of the header.
+    pagina.addText(QRectF(10 + largura - 40, 8, 40, 7), QStringLiteral("1/%1").arg(copia), direita);
+    pagina.addText(QRectF(10, 15, largura, 5), textoColuna(c, "EMITENTE_RAZAO_SOCIAL"), negrito);
+    pagina.addText(QRectF(10, 20, largura, 5),
+                   QStringLiteral("Nº %1   Série %2   Emissão %3")
+                       .arg(textoColuna(c, "NUMERO_DOCUMENTO"), textoColuna(c, "SERIE"), dataColuna(c, "DATA_EMISSAO")),
+                   normal);
+    double y = 30;
+    const QList<QPair<QString, QString>> partes{
+        {QStringLiteral("Remetente"), textoColuna(c, "REMETENTE_RAZAO_SOCIAL")},
+        {QStringLiteral("Destinatário"), textoColuna(c, "DESTINATARIO_RAZAO_SOCIAL")},
+        {QStringLiteral("Tomador"), textoColuna(c, "TOMADOR_RAZAO_SOCIAL")},
+    };
+    for (const auto& [papel, nome] : partes) {
+        pagina.addText(QRectF(10, y, 30, 5), papel, negrito);
+        pagina.addText(QRectF(40, y, largura - 30, 5), nome, normal);
+        y += 5;
+    }
+    y += 2;
+    pagina.addText(QRectF(10, y, largura, 5),
+                   QStringLiteral("Valor total da carga %1   Valor da prestação %2")
+                       .arg(valorColuna(c, "VALOR_TOTAL_CARGA"), valorColuna(c, "VALOR_PRESTACAO_SERVICO_TOTAL")),
+                   normal);
+    y += 8;
+    pagina.addText(QRectF(10, y, largura, 5), QStringLiteral("DOCUMENTOS ORIGINÁRIOS"), negrito);
+    y += 5;
+    for (const QVariantMap& documento : cte.documentos) {
+        // A document without a key shows its description and issuer instead (`ppDetailBand6`).
+        const QString chave = textoColuna(documento, "NFE_CHAVE_ACESSO");
+        const QString texto = chave.isEmpty() ? QStringLiteral("%1   %2").arg(textoColuna(documento, "DOCUMENTO_DESCRICAO"),
+                                                                           textoColuna(documento, "CPF_CNPJ_EMITENTE"))
+                                              : chave;
+        pagina.addText(QRectF(10, y, largura, 4.5), texto, normal);
+        y += 4.5;
+        if (y > pagina.size().height() - 15)
+            break;
+    }
+}
+
+} // namespace
+
+RotulosConferencia rotulosConferencia(bool cancelada)
+{
+    if (cancelada)
+        return {QStringLiteral("Documento"), QStringLiteral(" "), QStringLiteral("Cancelado")};
+    return {QStringLiteral("Documento"), QStringLiteral("para"), QStringLiteral("Conferência")};
+}
+
+report::Document relatorioDanfeConferencia(const std::vector<NotaConferencia>& notas, bool nfse)
+{
+    report::Document documento(report::a4Layout(QPageLayout::Portrait, QMarginsF()));
+    documento.title = nfse ? QStringLiteral("RelatorioNFSe") : QStringLiteral("Relatorio");
+    for (const NotaConferencia& nota : notas)
+        desenharNota(documento.addPage(), nota, nfse);
+    return documento;
+}
+
+report::Document relatorioDacteConferencia(const std::vector<CTeConferencia>& ctes, bool manual, int& contador)
+{
+    report::Document documento(report::a4Layout(QPageLayout::Portrait, QMarginsF()));
+    documento.title = manual ? QStringLiteral("ppRCT") : QStringLiteral("DacteConferencia");
+    for (const CTeConferencia& cte : ctes)
+        desenharCTe(documento.addPage(), cte, manual, ++contador);
+    return documento;
+}
+
+std::vector<NotaConferencia> lerNotasConferencia(int chaveLista)
+{
+    db::Query notas;
+    notas.setSqlText(QStringLiteral(
+        "SELECT N.*, E.RAZAO_SOCIAL RAZAO_SOCIAL_EMITENTE FROM MERVA_NFE.NOTA_FISCAL N "
+        "LEFT JOIN MERVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA "
+        "WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = :CHAVE) "
+        "ORDER BY N.ID_NOTA_FISCAL"));
+    notas.paramByName(QStringLiteral("CHAVE")).setAsInteger(chaveLista);
+    std::vector<NotaConferencia> resultado;
+    for (QVariantMap& linha : linhasConferencia(notas)) {
+        NotaConferencia nota;
+        db::Query itens;
+        itens.setSqlText(QStringLiteral(
+            "SELECT I.CODIGO_PRODUTO, I.DESCRICAO, I.UNIDADE, I.QUANTIDADE, I.VALOR_UNITARIO, "
+            "ROUND(NVL(I.QUANTIDADE, 0) * NVL(I.VALOR_UNITARIO, 0), 2) VALOR_TOTAL "
+            "FROM MERVA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL ORDER BY I.ID_ITEM_NOTA"));
+        itens.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(linha.value(QStringLiteral("ID_NOTA_FISCAL")).toDouble());
+        nota.itens = linhasConferencia(itens);
+        nota.cancelada = linha.value(QStringLiteral("SITUACAO")).toString() == QLatin1String("C");
+        nota.nota = std::move(linha);
+        resultado.push_back(std::move(nota));
+    }
+    return resultado;
+}
+
+std::vector<CTeConferencia> lerCTesConferencia(int chaveLista, bool manual)
+{
+    db::Query ctes;
+    ctes.setSqlText(QStringLiteral(
+        "SELECT C.* FROM MERVA_FIS.CTE C "
+        "LEFT JOIN MERVA_FIS.CATEGORIA_CTE G ON G.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE "
+        "WHERE C.ID_CTE IN (SELECT L.NUMERO FROM MERVA.CLAUSULA_IN L WHERE L.CHAVE = :CHAVE) "
+        "AND NVL(G.DOCUMENTO_MANUAL, 0) = :MANUAL ORDER BY C.ID_CTE"));
+    ctes.paramByName(QStringLiteral("CHAVE")).setAsInteger(chaveLista);
+    ctes.paramByName(QStringLiteral("MANUAL")).setAsInteger(manual ? 1 : 0);
+    std::vector<CTeConferencia> resultado;
+    for (QVariantMap& linha : linhasConferencia(ctes)) {
+        CTeConferencia cte;
+        db::Query documentos;
+        documentos.setSqlText(QStringLiteral(
+            "SELECT D.NFE_CHAVE_ACESSO, D.MODELO_DOCUMENTO || ' ' || D.SERIE || '/' || D.NUMERO_DOCUMENTO "
+            "DOCUMENTO_DESCRICAO, C.REMETENTE_CNPJ CPF_CNPJ_EMITENTE FROM MERVA_FIS.CTE_DOCUMENTO D "
+            "JOIN MERVA_FIS.CTE C ON C.ID_CTE = D.ID_CTE WHERE D.ID_CTE = :ID_CTE ORDER BY D.ID_CTE_DOCUMENTO"));
+        documentos.paramByName(QStringLiteral("ID_CTE")).setAsFloat(linha.value(QStringLiteral("ID_CTE")).toDouble());
+        cte.documentos = linhasConferencia(documentos);
+        cte.cte = std::move(linha);
+        resultado.push_back(std::move(cte));
+    }
+    return resultado;
+}

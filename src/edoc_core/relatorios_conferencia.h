@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <vector>
+
+namespace report {
+class Document;
+}
+
+// The conference copies the manager prints itself for documents the fiscal-document server cannot
+// render (not issued yet), and the cancelled copy of a note: `Relatorio` (NF-e), `RelatorioNFSe`,
+// `DacteConferencia` and `ppRCT` (the DACTE of a CT-e typed by hand). One page per document; each
+// names on its own page whether it is a copy for conference or a cancelled one.
+
+// One note as the copy reads it: the header row (upper-case columns of the note) and its items
+// (CODIGO_PRODUTO, DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL).
+struct NotaConferencia
+{
+    QVariantMap nota;
+    std::vector<QVariantMap> itens;
+    bool cancelada = false; // the copy reads "Documento" / " " / "Cancelado"
+};
+
+// The three labels of the note's copy (`ppLabel75`, `ppLabel76`, `ppLabel77`).
+struct RotulosConferencia
+{
+    QString documento;
+    QString para;
+    QString conferencia;
+};
+RotulosConferencia rotulosConferencia(bool cancelada);
+
+// `Relatorio` (NF-e) or `RelatorioNFSe`: A4, one page per note.
+report::Document relatorioDanfeConferencia(const std::vector<NotaConferencia>& notas, bool nfse);
+
+// One CT-e as the DACTE copy reads it: the CT-e row and its documents (NFE_CHAVE_ACESSO, or
+// DOCUMENTO_DESCRICAO and CPF_CNPJ_EMITENTE for a document without a key).
+struct CTeConferencia
+{
+    QVariantMap cte;
+    std::vector<QVariantMap> documentos;
+};
+
+// `DacteConferencia`, or `ppRCT` when `manual`: one page per CT-e, each header with its copy
+// counter "1/" + n, n counting up from `contador` (which the caller resets to 0 before each
+// preview) and left at the last value.
+report::Document relatorioDacteConferencia(const std::vector<CTeConferencia>& ctes, bool manual, int& contador);
+
+// The rows of the documents of a key list of MERVA.CLAUSULA_IN: the notes (`Q_DanfeConferencia`)
+// with their items, in the order of their ids; the CT-e (`Q_DacteConferencia`) whose category's
+// manual flag is `manual`, with their documents.
+std::vector<NotaConferencia> lerNotasConferencia(int chaveLista);
+std::vector<CTeConferencia> lerCTesConferencia(int chaveLista, bool manual);

@@ -1,0 +1,287 @@
+#include "edoc_server/edoc_servidor_impressao.h"
+
+#include "edoc_companions/U_eDocValidaNumeroNota.h"
+#include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
+#include "edoc_core/impressao_nota_formulario.h"
+#include "edoc_core/avisos_usuario.h"
+#include "edoc_core/cartas_frete_servidor.h"
+#include "edoc_frame/pergunta_reimpressao.h"
+#include "edoc_core/comprovantes_servidor.h"
+#include "edoc_core/impressao_documentos_servidor.h"
+#include "edoc_core/moldura_manager.h"
+#include "edoc_core/preferencias_impressao.h"
+#include "edoc_server/U_eDoc.h"
+#include "edoc_server/edoc_servidor_pagina_mdfe.h"
+#include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/report/document.h"
+#include "platform/report/output.h"
+#include "platform/report/preview.h"
+#include "platform/ui/modal_runner.h"
+#include "platform/ui/guarded.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QScopeGuard>
+
+namespace edoc {
+
+namespace {
+
+QString valorEmpresa(const QString& sql, double codigoEmpresa)
+{
+    db::Query q;
+    q.setSqlText(sql);
+    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(codigoEmpresa);
+    q.open();
+    return q.isEmpty() ? QString() : q.fields(0).asString();
+}
+
+double empresaDaMoldura(IMolduraManager& moldura)
+{
+    db::Query& parametros = moldura.parametros();
+    const db::Field* codigo = parametros.active() ? parametros.findField(QStringLiteral("CODIGO_EMPRESA")) : nullptr;
+    return codigo ? codigo->asFloat() : 0;
+}
+
+ImpressaoDocumentosServidor impressaoDaMoldura(IMolduraManager& moldura)
+{
+    ImpressaoDocumentosServidor impressao(moldura.clienteManager(), moldura);
+    impressao.impressora = F_eDoc ? F_eDoc->retornaImpressoraEdoc() : QString();
+    impressao.cidade = valorEmpresa(QStringLiteral("SELECT CIDADE FROM MERVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+                                    empresaDaMoldura(moldura));
+    impressao.visualizar = [](const report::Document& documento) { report::preview(documento); };
+    impressao.habilitarBotoes = [&moldura](bool habilitar) { moldura.habilitarBotoesOperacao(habilitar, false); };
+    return impressao;
+}
+
+bool paginaCTe(TipoPagina pagina)
+{
+    return pagina == TipoPagina::CTe || pagina == TipoPagina::Viagem;
+}
+
+} // namespace
+
+PreferenciaImpressoraServidor::PreferenciaImpressoraServidor(QGroupBox& painel) : QObject(&painel)
+{
+    setObjectName(QStringLiteral("PreferenciaImpressoraServidor"));
+    CheckUtilizaImpressaoEdoc = new QCheckBox(QStringLiteral("Utilizar Gerenciador eDoc"), &painel);
+    CheckUtilizaImpressaoEdoc->setObjectName(QStringLiteral("CheckUtilizaImpressaoEdoc"));
+    ComboBoxImpressoras = new QComboBox(&painel);
+    ComboBoxImpressoras->setObjectName(QStringLiteral("ComboBoxImpressoras"));
+    ComboBoxImpressoras->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBoxImpressoras->setMinimumContentsLength(22);
+    ComboBoxImpressoras->hide();
+    if (auto* grade = qobject_cast<QGridLayout*>(painel.layout())) {
+        const int linha = grade->rowCount();
+        grade->setRowStretch(linha - 1, 0);
+        grade->addWidget(CheckUtilizaImpressaoEdoc, linha, 0);
+        grade->addWidget(ComboBoxImpressoras, linha, 1, 1, 2);
+        grade->setRowStretch(linha + 1, 1);
+    }
+    ui::connectGuarded(CheckUtilizaImpressaoEdoc, &QCheckBox::clicked, this,
+                       &PreferenciaImpressoraServidor::CheckUtilizaImpressaoEdocClick);
+    ui::connectGuarded(ComboBoxImpressoras, &QComboBox::activated, this,
+                       [this] { m_impressoraUsuario = ComboBoxImpressoras->currentText(); });
+}
+
+void PreferenciaImpressoraServidor::carregarPreferenciasUsuario(double codigoEmpresa)
+{
+    ComboBoxImpressoras->clear();
+    m_impressorasEmpresa = valorEmpresa(
+        QStringLiteral("SELECT IMPRESSORAS_EDOC FROM MERVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+        codigoEmpresa);
+    const PreferenciaImpressao preferencia = lerPreferenciaImpressao();
+    m_impressoraUsuario = preferencia.impressora;
+    CheckUtilizaImpressaoEdoc->setChecked(preferencia.utilizaImpressaoEdoc);
+    CheckUtilizaImpressaoEdocClick();
+}
+
+void PreferenciaImpressoraServidor::CheckUtilizaImpressaoEdocClick()
+{
+    ComboBoxImpressoras->clear();
+    const bool utiliza = CheckUtilizaImpressaoEdoc->isChecked();
+    ComboBoxImpressoras->setVisible(utiliza);
+    if (!utiliza)
+        return;
+    const ListaImpressorasEdoc lista = carregarImpressorasEdoc(m_impressorasEmpresa, m_impressoraUsuario);
+    ComboBoxImpressoras->addItems(lista.nomes);
+    ComboBoxImpressoras->setCurrentIndex(lista.selecionada);
+}
+
+void PreferenciaImpressoraServidor::gravarPreferenciasUsuario()
+{
+    const bool utiliza = CheckUtilizaImpressaoEdoc->isChecked();
+    gravarPreferenciaImpressao({utiliza, utiliza ? ComboBoxImpressoras->currentText() : QString()});
+}
+
+QString PreferenciaImpressoraServidor::retornaImpressoraEdoc() const
+{
+    if (CheckUtilizaImpressaoEdoc->isChecked() && ComboBoxImpressoras->currentIndex() > 0)
+        return ComboBoxImpressoras->currentText();
+    return {};
+}
+
+void imprimirDocumentosServidor(IMolduraManager& moldura, TipoPagina pagina)
+{
+    ImpressaoDocumentosServidor impressao = impressaoDaMoldura(moldura);
+    if (pagina == TipoPagina::MDFe)
+        impressao.imprimirMDFe(lerMDFesImpressao());
+    else if (paginaCTe(pagina))
+        impressao.imprimirCTe(lerCTesImpressao());
+    else
+        impressao.imprimirNotas(lerNotasImpressao(), pagina == TipoPagina::NFSe);
+}
+
+void previewDocumentosServidor(IMolduraManager& moldura, TipoPagina pagina)
+{
+    ImpressaoDocumentosServidor impressao = impressaoDaMoldura(moldura);
+    if (paginaCTe(pagina))
+        impressao.previewCTe(lerCTesImpressao());
+    else
+        impressao.previewNotas(lerNotasImpressao(), pagina == TipoPagina::NFSe);
+}
+
+// The note pages' and the MDF-e page's buttons.
+
+void PaginaNotasServidor::imprimir()
+{
+    selecionarNFe();
+    imprimirDocumentosServidor(moldura(), tipo());
+}
+
+void PaginaNotasServidor::preview()
+{
+    selecionarNFe();
+    previewDocumentosServidor(moldura(), tipo());
+}
+
+void PaginaDFeServidor::imprimir()
+{
+    processarDocumentoImportado(QStringLiteral("Imprimir"));
+}
+
+void PaginaDFeServidor::preview()
+{
+    processarDocumentoImportado(QStringLiteral("Visualizar"));
+}
+
+void PaginaDFeServidor::processarDocumentoImportado(const QString& vTipo)
+{
+    db::Query& nota = *Q_NotasDestinadas;
+    if (!nota.active() || nota.isEmpty()) {
+        avisosUsuario().aviso(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+        throw platform::Abort();
+    }
+    impressaoDaMoldura(moldura())
+        .processarDocumentoImportado(vTipo, nota.fieldByName(QStringLiteral("ESPECIE")).asString(),
+                                     nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(),
+                                     nota.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString());
+}
+
+void PaginaMDFeServidor::imprimir()
+{
+    selecionarMDFe();
+    imprimirDocumentosServidor(moldura(), TipoPagina::MDFe);
+}
+
+} // namespace edoc
+
+// --- receipts --------------------------------------------------------------------------------
+
+void TF_eDoc::btnComprovanteClick()
+{
+    db::Query* selecao = selecionarNFe();
+    if (!selecao || selecao->isEmpty()) {
+        avisosUsuario().aviso(QStringLiteral("Nenhum Documento Selecionado para Impressão do Comprovante!"));
+        throw platform::Abort();
+    }
+    const QStringList bloqueadas = notasSemComprovante();
+    if (!bloqueadas.isEmpty()) {
+        avisosUsuario().aviso(QStringLiteral("Os Documentos ") + bloqueadas.join(QStringLiteral(", ")) +
+                              QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                                             "Denegados!"));
+        throw platform::Abort();
+    }
+    LimpaClausulaIn(13);
+    TF_eDoc_Impressao_Comprovantes escolha(this);
+    if (ui::showModal(escolha) != QDialog::Accepted)
+        return;
+    if (escolha.cbxComprovanteEntrega->isChecked())
+        imprimeComprovante(13, escolha.vVisualiza);
+    if (escolha.cbxRelacaoCanhotos->isChecked())
+        imprimeRelacaoCanhotos(escolha.vVisualiza);
+}
+
+void TF_eDoc::imprimeComprovante(int linhas, bool visualiza)
+{
+    const report::Document documento = documentoComprovantes(lerRecibosComprovante(linhas), linhas);
+    if (documento.pageCount() == 0)
+        return;
+    if (visualiza)
+        report::preview(documento);
+    else
+        report::printDocument(documento);
+}
+
+void TF_eDoc::imprimeRelacaoCanhotos(bool visualiza)
+{
+    const report::Document documento = relacaoCanhotos();
+    if (documento.pageCount() == 0)
+        return;
+    if (visualiza)
+        report::preview(documento);
+    else
+        report::printDocument(documento);
+}
+
+// --- freight letters -------------------------------------------------------------------------
+
+void TF_eDoc::imprimeCartaFrete(bool p_imprimir)
+{
+    habilitarBotoesOperacao(false, false);
+    const auto liberar = qScopeGuard([this] { habilitarBotoesOperacao(true, false); });
+    selecionarCTe();
+    CartasFreteSelecionadas cartas;
+    if (!lerCartasFreteSelecionadas(cartas)) {
+        avisosUsuario().aviso(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+        throw platform::Abort();
+    }
+    imprimirCartasFrete(
+        cartas,
+        [p_imprimir](const report::Document& documento) {
+            if (p_imprimir)
+                report::printDocument(documento);
+            else
+                report::preview(documento);
+        },
+        edoc::perguntarReimpressaoCartaFrete);
+}
+
+// --- notes on pre-printed forms --------------------------------------------------------------
+
+void TF_eDoc::btnImprimeNotaClick()
+{
+    db::Query* selecao = selecionarNFe();
+    QList<double> notas;
+    if (selecao)
+        for (selecao->first(); !selecao->eof(); selecao->next())
+            notas << selecao->fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat();
+    FormularioNotaImpressa formulario;
+    formulario.confirmarNumero = [this](double numero) {
+        TF_eDocValidaNumeroNota confirmacao(this);
+        confirmacao.v_numero_nota = numero;
+        return ui::showModal(confirmacao) == QDialog::Accepted;
+    };
+    formulario.remarcarSelecao = [this, selecao] {
+        if (selecao)
+            remarcarSelecao(*selecao);
+    };
+    formulario.impressora = lerPreferenciaImpressao().impressora;
+    imprimirNotasFormulario(notas, formulario, avisosUsuario());
+}
