@@ -220,6 +220,40 @@ TEST_F(CTePaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTheAutho
     });
 }
 
+TEST_F(CTePaginaTest, ACTeCarriedByAnIssuedManifestIsNotCancelledUntilTheManifestIsCancelled)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    const QVariant manifesto = valor(QStringLiteral("SELECT MIN(ID_MDFE) FROM MERVA_FIS.MDFE"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_CTE) "
+                        "VALUES (9901, :M, 1, 501)"),
+         {{"M", manifesto}});
+    abre(TipoPagina::CTe, {501}, [&] {
+        g.btnEnvia->click();
+        ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        const auto cancela = [&](bool recusado) {
+            dialogs.answer(ui::Button::Yes);
+            modals.answer([](QDialog& d) {
+                auto& dialogo = dynamic_cast<TF_eDocNFeCancelamento&>(d);
+                dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Erro de digitação no valor do frete"));
+                dialogo.B_Sair->click();
+                return int(QDialog::Accepted);
+            });
+            if (recusado)
+                dialogs.answer(ui::Button::Ok);
+            g.btnCancela->click();
+        };
+        exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'A' WHERE ID_MDFE = :M"), {{"M", manifesto}});
+        cancela(true);
+        EXPECT_EQ(situacao(501), QStringLiteral("A"));
+        EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Atenção! O CTe não poderá ser cancelado pois está ligado a "
+                                                     "um MDFe que está com a situação \"Emitido\"!"));
+
+        exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'C' WHERE ID_MDFE = :M"), {{"M", manifesto}});
+        cancela(false);
+        EXPECT_EQ(situacao(501), QStringLiteral("C")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+    });
+}
+
 TEST_F(CTePaginaTest, UndoingTheInvoicingReportsEachCTeAndStopsAtTheFirstFailure)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
