@@ -7,7 +7,9 @@
 #include "edoc_core/boletos_notas.h"
 #include "edoc_core/boletos_plugboleto.h"
 #include "edoc_core/impressao_boleto.h"
+#include "edoc_core/relatorio_logotipo.h"
 #include "edoc_core/supplier_pay.h"
+#include "edoc_core/webhook_reclassificacao.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -277,4 +279,70 @@ TEST_F(BoletosNotasTest, AfterASendTheKindDecidesBetweenTheApiAndTheSystemsSlips
     gerarBoletosNotas(semApi, log, {});
     EXPECT_EQ(log.linhas.last(),
               QStringLiteral("#ff0000|O registro de boletos pela API não está disponível nesta instalação."));
+}
+
+namespace {
+
+struct WebhookGravado : IReclassificacaoWebhook
+{
+    static inline QStringList posts;
+    static inline QString resposta = QStringLiteral("OK");
+    QString Post_Reclassificacao(const QString& id, const QString& operacao, const QString& tipo,
+                                 const QString& retorno) override
+    {
+        posts << QStringList{id, operacao, tipo, retorno}.join(QLatin1Char(' '));
+        return resposta;
+    }
+};
+
+} // namespace
+
+TEST_F(ServidorTest, UndoingARomaneiosInvoicingPostsItsReclassificationOnlyWhenItHasItemsWithBoxes)
+{
+    FabricaReclassificacaoWebhook::registrar([] { return std::make_unique<WebhookGravado>(); });
+    WebhookGravado::posts.clear();
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.TIPO_ITEM_EFD (ID_TIPO_ITEM_EFD, CODIGO, DESCRICAO) "
+                        "VALUES (4, '04', 'Produto Acabado')"));
+    exec(QStringLiteral("UPDATE MERVA_MAT.MATERIAL SET ID_TIPO_ITEM_EFD = 4"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SITUACAO, SEQUENCIAL_ROMANEIO) "
+                        "VALUES (9701, 2, 'A', 501)"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, "
+                        "TIPO) VALUES (1, 1, 'E')"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+                        "SEQUENCIAL_PRODUTO, SEQUENCIAL_CC_ENTRADA) VALUES (1, 9701, 1, 1)"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (1, 1)"));
+
+    enviarWebhookReclassificacao(QStringLiteral("502"), QStringLiteral("D"));
+    EXPECT_TRUE(WebhookGravado::posts.isEmpty());
+    enviarWebhookReclassificacao(QStringLiteral("501"), QStringLiteral("D"));
+    EXPECT_EQ(WebhookGravado::posts, QStringList{"501 D FAT N"});
+
+    WebhookGravado::resposta = QStringLiteral("Serviço indisponível");
+    try {
+        enviarWebhookReclassificacao(QStringLiteral("501"), QStringLiteral("D"));
+        ADD_FAILURE() << "an answer other than OK must be raised";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(platform::messageOf(e), QStringLiteral("Erro ao comunicar com o WebHooks \rServiço indisponível"));
+    }
+    WebhookGravado::resposta = QStringLiteral("OK");
+    FabricaReclassificacaoWebhook::registrar({});
+}
+
+TEST(RelatorioLogotipo, TheLogoIsLoadedOnceAndOnlyWhileTheImageShows)
+{
+    ImagemLogotipoRelatorio escondida;
+    escondida.visivel = false;
+    carregarLogotipoRelatorio(escondida);
+    EXPECT_EQ(escondida.tag, 0);
+
+    ImagemLogotipoRelatorio imagem;
+    imagem.imagem = QImage(1, 1, QImage::Format_RGB32);
+    imagem.tag = 1;
+    carregarLogotipoRelatorio(imagem); // already loaded by an earlier print: kept as it is
+    EXPECT_EQ(imagem.imagem.size(), QSize(1, 1));
+
+    // Without a database the logo cannot be read: the report still prints, and no later print asks again.
+    ImagemLogotipoRelatorio semBanco;
+    carregarLogotipoRelatorio(semBanco);
+    EXPECT_EQ(semBanco.tag, 1);
 }
