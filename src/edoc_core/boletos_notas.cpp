@@ -106,6 +106,8 @@ void BoletosNotas::Q_NotaSaidaPlugBoletoBeforeOpen()
 
 void BoletosNotas::Visi()
 {
+    // Each opening starts from the design text, so the blocks and the order clause are set once.
+    Q_ParametrosPlugBoleto.setSqlText(FSQLPlugBoleto);
     const int chave = m_pagina.romaneio ? 9 : 10;
     db::Query& origem = m_pagina.romaneio ? Q_NotasPlugBoleto : Q_NotaSaidaPlugBoleto;
     const QString campo =

@@ -78,6 +78,17 @@ protected:
     {
         return valor(QStringLiteral("SELECT SITUACAO FROM MERVA_FIS.CTE WHERE ID_CTE = :ID"), {{"ID", id}}).toString();
     }
+
+    // The cancellation dialog, when it shows, is given a justification and confirmed.
+    void justificaCancelamento()
+    {
+        modals.answer([](QDialog& d) {
+            auto& dialogo = dynamic_cast<TF_eDocNFeCancelamento&>(d);
+            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Erro de digitação no valor do frete"));
+            dialogo.B_Sair->click();
+            return int(QDialog::Accepted);
+        });
+    }
 };
 
 TEST_F(CTePaginaTest, TheCTePageListsTheClosedCTeAndTicksThoseToIssue)
@@ -200,12 +211,7 @@ TEST_F(CTePaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTheAutho
         g.btnEnvia->click();
         ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         dialogs.answer(ui::Button::Yes);
-        modals.answer([](QDialog& d) {
-            auto& dialogo = dynamic_cast<TF_eDocNFeCancelamento&>(d);
-            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Erro de digitação no valor do frete"));
-            dialogo.B_Sair->click();
-            return int(QDialog::Accepted);
-        });
+        justificaCancelamento();
         g.btnCancela->click();
         EXPECT_EQ(situacao(501), QStringLiteral("C")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(valor(QStringLiteral("SELECT JUSTIFICATIVA_CANCELAMENTO FROM MERVA_FIS.CTE WHERE ID_CTE = 501")).toString(),
@@ -232,12 +238,7 @@ TEST_F(CTePaginaTest, ACTeCarriedByAnIssuedManifestIsNotCancelledUntilTheManifes
         ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         const auto cancela = [&](bool recusado) {
             dialogs.answer(ui::Button::Yes);
-            modals.answer([](QDialog& d) {
-                auto& dialogo = dynamic_cast<TF_eDocNFeCancelamento&>(d);
-                dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Erro de digitação no valor do frete"));
-                dialogo.B_Sair->click();
-                return int(QDialog::Accepted);
-            });
+            justificaCancelamento();
             if (recusado)
                 dialogs.answer(ui::Button::Ok);
             g.btnCancela->click();

@@ -58,6 +58,23 @@ protected:
     edoc::PaginaRomaneio& romaneio() { return paginaDe<edoc::PaginaRomaneio>(gerenciador(), TipoPagina::Romaneio); }
 
     QList<double> marcados() { return romaneio().idsMarcados(); }
+
+    // Demo note 3501's key and dates as the authority's stand-in judges them (issued in Paraná on
+    // 2024-03-05, a few minutes before its clock); receipts asked without a pause.
+    void nota3501ParaAutorizar()
+    {
+        const QString base = QStringLiteral("41240347382915000172550010000035011") + QStringLiteral("10003501");
+        const QString chave = base + QString::number(kit::digitoChave(base));
+        const QDateTime emissao = QDateTime::fromString(QStringLiteral("2024-03-05T14:00:00-03:00"), Qt::ISODate);
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :CHAVE, DATA_EMISSAO = :DATA "
+                            "WHERE ID_NOTA_FISCAL = 3501"),
+             {{"CHAVE", chave}, {"DATA", emissao.toLocalTime()}});
+        sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
+        db::ServerClock::setOffsetSeconds(QDateTime::currentDateTimeUtc().secsTo(
+            QDateTime::fromString(QStringLiteral("2024-03-05T14:08:00-03:00"), Qt::ISODate)));
+        QSettings(caminho(QStringLiteral("nfeConfig.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("NFe/IntervaloConsulta"), 0);
+    }
 };
 
 TEST_F(NFePaginasTest, AnOwnNoteIsManagedAndItsStateGoesBackToTheHost)
@@ -320,18 +337,7 @@ TEST_F(NFePaginasTest, TickedRedeliveriesAreCounted)
 
 TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
 {
-    // The demo note's key and dates as the authority's stand-in judges them (issued in Paraná on
-    // 2024-03-05, a few minutes before its clock).
-    const QString base = QStringLiteral("41240347382915000172550010000035011") + QStringLiteral("10003501");
-    const QString chave = base + QString::number(kit::digitoChave(base));
-    const QDateTime emissao = QDateTime::fromString(QStringLiteral("2024-03-05T14:00:00-03:00"), Qt::ISODate);
-    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :CHAVE, DATA_EMISSAO = :DATA "
-                        "WHERE ID_NOTA_FISCAL = 3501"),
-         {{"CHAVE", chave}, {"DATA", emissao.toLocalTime()}});
-    sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
-    db::ServerClock::setOffsetSeconds(
-        QDateTime::currentDateTimeUtc().secsTo(QDateTime::fromString(QStringLiteral("2024-03-05T14:08:00-03:00"), Qt::ISODate)));
-    QSettings(caminho(QStringLiteral("nfeConfig.ini")), QSettings::IniFormat).setValue(QStringLiteral("NFe/IntervaloConsulta"), 0);
+    nota3501ParaAutorizar();
     criaGerenciador();
     modals.answer([this](QDialog&) {
         gerenciador().btnEnviaClick();
@@ -348,16 +354,7 @@ TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
 
 TEST_F(NFePaginasTest, EnviaOnTheRomaneioPagePassesTheNoteToSupplierPayAroundTheBatchAndTicksItAgain)
 {
-    const QString base = QStringLiteral("41240347382915000172550010000035011") + QStringLiteral("10003501");
-    const QString chave = base + QString::number(kit::digitoChave(base));
-    const QDateTime emissao = QDateTime::fromString(QStringLiteral("2024-03-05T14:00:00-03:00"), Qt::ISODate);
-    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :CHAVE, DATA_EMISSAO = :DATA "
-                        "WHERE ID_NOTA_FISCAL = 3501"),
-         {{"CHAVE", chave}, {"DATA", emissao.toLocalTime()}});
-    sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
-    db::ServerClock::setOffsetSeconds(
-        QDateTime::currentDateTimeUtc().secsTo(QDateTime::fromString(QStringLiteral("2024-03-05T14:08:00-03:00"), Qt::ISODate)));
-    QSettings(caminho(QStringLiteral("nfeConfig.ini")), QSettings::IniFormat).setValue(QStringLiteral("NFe/IntervaloConsulta"), 0);
+    nota3501ParaAutorizar();
     // The note on load list 900, sold to a customer whose credit Supplier Pay analyses.
     const QVariant cliente = valor(QStringLiteral("SELECT MIN(CODIGO_CLIENTE) FROM MERVA_FIN.CLIENTE"));
     exec(QStringLiteral("UPDATE MERVA_FIN.CLIENTE SET FORMA_ANALISE_CREDITO = 2 WHERE CODIGO_CLIENTE = :C"), {{"C", cliente}});
