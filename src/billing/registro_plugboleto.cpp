@@ -1,6 +1,8 @@
 #include "billing/registro_plugboleto.h"
 
 #include "billing/U_PlugBoleto.h"
+#include "billing/sql_impressao_boleto.h"
+#include "billing/sql_plugboleto.h"
 #include "edoc_core/boletos_plugboleto.h"
 
 namespace billing {
@@ -18,6 +20,8 @@ public:
     {
         billing::ImprimirBoletosPlugBoleto(titulos, origem, justificativa, tela);
     }
+    QString sqlTitulos() const override { return billing::sql::titulosPlugBoleto(); }
+    QString sqlObservacoes() const override { return billing::sql::observacaoBanco(); }
 };
 
 } // namespace

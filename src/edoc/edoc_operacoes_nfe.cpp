@@ -1,5 +1,8 @@
 #include "edoc/edoc_operacoes_nfe.h"
 
+#include "edoc/edoc_etapas_nfe.h"
+#include "edoc_frame/moldura_edoc.h"
+
 #include "edoc_frame/cancelamento_selecao_nfe.h"
 #include "edoc_frame/pasta_exportacao.h"
 #include "edoc_core/cancelamento_nfe.h"
@@ -68,6 +71,8 @@ void OperacoesNFe::enviar()
 
     EtapasEnvioNFe etapas;
     etapas.paginaRomaneio = m.paginaAtiva(TipoPagina::Romaneio);
+    if (auto* moldura = dynamic_cast<MolduraEdoc*>(&m))
+        preencherEtapasEnvioNFe(etapas, *moldura);
     etapas.emailAposAutorizacao = [this](db::DataSet&) {
         EmailNFe email(m_spdNFe, m_moldura);
         email.gerenciaReenvioemails(*m_pagina.selecionar(), true);
@@ -100,6 +105,8 @@ void OperacoesNFe::resolver()
     dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
     dialogos.confirmar = perguntar;
     dialogos.verificaSelecao = [this] { return m_pagina.verificaSelecaoEnvio(QStringLiteral("R")); };
+    if (auto* moldura = dynamic_cast<MolduraEdoc*>(&m))
+        dialogos.aposResolver = etapasAposResolverNFe(*moldura);
     selecao.first();
     ResolucaoNFe(envio, m_spdNFe, m, dialogos).resolverNFeFacade(selecao, m_pagina.formaEmissao());
 }
@@ -127,7 +134,12 @@ void OperacoesNFe::cancelar()
     DialogosCancelamentoNFe dialogos;
     dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
     dialogos.mostrarErro = [](const QString& texto) { ui::error(texto); };
+    auto* moldura = dynamic_cast<MolduraEdoc*>(&m);
+    if (moldura)
+        preencherDialogosCancelamentoNFe(dialogos, *moldura);
     CancelamentoNFe(m_spdNFe, selecao.database(), m, dialogos).gerenciaCancelamento(selecao, dados, comOcorrencia);
+    if (moldura && dados.cancelar)
+        aposCancelamentoNFe(*moldura);
 }
 
 void OperacoesNFe::reenviarEmail()

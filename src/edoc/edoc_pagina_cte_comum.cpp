@@ -5,6 +5,7 @@
 #include "edoc_core/cores_log.h"
 #include "edoc_core/modos_emissao.h"
 #include "edoc_core/rotinas_documentos.h"
+#include "edoc_frame/manifesto_ativo.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/database.h"
@@ -315,6 +316,7 @@ void PaginaCTeComum::cancelar()
         DialogosCancelamentoCTe dialogos;
         dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
         dialogos.mostrarErro = [](const QString& texto) { ui::error(texto); };
+        dialogos.manifestoAtivo = [](double id_cte) { return descricaoMDFeAtivo(id_cte, 0); };
         CancelamentoCTe(m_spdCTe, selecao.database(), m, dialogos).gerenciaCancelamentoCTe(selecao, dados);
     });
 }

@@ -32,6 +32,11 @@ public:
     // an error.
     virtual void ImprimirBoletosPlugBoleto(db::DataSet& titulos, const QString& origem,
                                            const QString& justificativa, const QString& tela) = 0;
+    // The statements the managers' slip step opens over the notes' titles: the titles (tag 9070,
+    // blocks "CRITERIO-00" and "CRITERIO-01", parameters OPCAO_VALOR and DATA_BASE, no order clause)
+    // and their slip text (parameters SEQUENCIAL_CONTA_CORRENTE and BANCO).
+    virtual QString sqlTitulos() const = 0;
+    virtual QString sqlObservacoes() const = 0;
 };
 
 using FabricaBoletosPlugBoleto = FabricaVizinho<IBoletosPlugBoleto>::Fabrica;

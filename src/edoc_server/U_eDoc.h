@@ -2,9 +2,11 @@
 
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_core/gerenciador_servidor.h"
+#include "edoc_core/relatorio_logotipo.h"
 #include "edoc_frame/moldura_edoc.h"
 
 #include <QPointer>
+#include <functional>
 
 namespace edoc {
 class PaginaMDFeServidor;
@@ -60,6 +62,26 @@ public:
     // transactions captured after the authorisation (cartao_notas.h).
     void consultarPreAutorizacoesCartao();
     void capturarTransacoesCartao();
+    // The financial steps around the NF-e send and resolve, each the headless routine of edoc_core
+    // (supplier_pay.h, boletos_notas.h, webhook_reclassificacao.h) with this manager's log and pages:
+    // Supplier Pay pre-authorisation (raises), billing, slips and a cancelled note's cancellation
+    // (raises); the remittance kind of the page's titles; the titles registered and printed through
+    // the bank-slip API; the slip step after a send by that kind (`gerarBoletosSistema` for "SM");
+    // the reclassification webhook of a romaneio whose invoicing is undone (raises).
+    void validarPreAutorizacaoSupplierPay();
+    void enviarFaturamentoSupplierPay();
+    void solicitarBoletosSupplierPay();
+    void cancelarSupplierPay(double id_nota_fiscal);
+    QString retornaTipoRemessa();
+    void registrarBoletosPlugBoleto();
+    void gerarBoletosNotas(const std::function<void()>& gerarBoletosSistema = {});
+    void enviarReclassificacaoWebhook(const QString& id, const QString& operacao);
+    // The logos of the NFS-e conference copy (ppImage5) and of the pallet voucher (ppImage7), loaded
+    // once per form by their reports' before-print handlers.
+    ImagemLogotipoRelatorio ppImage5;
+    ImagemLogotipoRelatorio ppImage7;
+    void RelatorioNFSeBeforePrint();
+    void ppVoucherBeforePrint();
     // "Copiar Chave Acesso" of the NF-e list's pop-up menu: the current note's access key on the
     // clipboard as text.
     void CopiarChaveAcesso1Click();

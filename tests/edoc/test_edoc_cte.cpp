@@ -78,6 +78,17 @@ protected:
     {
         return valor(QStringLiteral("SELECT SITUACAO FROM MERVA_FIS.CTE WHERE ID_CTE = :ID"), {{"ID", id}}).toString();
     }
+
+    // The cancellation dialog, when it shows, is given a justification and confirmed.
+    void justificaCancelamento()
+    {
+        modals.answer([](QDialog& d) {
+            auto& dialogo = dynamic_cast<TF_eDocNFeCancelamento&>(d);
+            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Erro de digitação no valor do frete"));
+            dialogo.B_Sair->click();
+            return int(QDialog::Accepted);
+        });
+    }
 };
 
 TEST_F(CTePaginaTest, TheCTePageListsTheClosedCTeAndTicksThoseToIssue)
@@ -200,12 +211,7 @@ TEST_F(CTePaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTheAutho
         g.btnEnvia->click();
         ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         dialogs.answer(ui::Button::Yes);
-        modals.answer([](QDialog& d) {
-            auto& dialogo = dynamic_cast<TF_eDocNFeCancelamento&>(d);
-            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Erro de digitação no valor do frete"));
-            dialogo.B_Sair->click();
-            return int(QDialog::Accepted);
-        });
+        justificaCancelamento();
         g.btnCancela->click();
         EXPECT_EQ(situacao(501), QStringLiteral("C")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(valor(QStringLiteral("SELECT JUSTIFICATIVA_CANCELAMENTO FROM MERVA_FIS.CTE WHERE ID_CTE = 501")).toString(),
@@ -217,6 +223,35 @@ TEST_F(CTePaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTheAutho
         g.btnCancela->click();
         EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Não é permitido o cancelamento da(s) CTe(s) 2001 pois "
                                                      "somente é permitido o cancelamento de CTe Autorizadas! "));
+    });
+}
+
+TEST_F(CTePaginaTest, ACTeCarriedByAnIssuedManifestIsNotCancelledUntilTheManifestIsCancelled)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    const QVariant manifesto = valor(QStringLiteral("SELECT MIN(ID_MDFE) FROM MERVA_FIS.MDFE"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_CTE) "
+                        "VALUES (9901, :M, 1, 501)"),
+         {{"M", manifesto}});
+    abre(TipoPagina::CTe, {501}, [&] {
+        g.btnEnvia->click();
+        ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        const auto cancela = [&](bool recusado) {
+            dialogs.answer(ui::Button::Yes);
+            justificaCancelamento();
+            if (recusado)
+                dialogs.answer(ui::Button::Ok);
+            g.btnCancela->click();
+        };
+        exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'A' WHERE ID_MDFE = :M"), {{"M", manifesto}});
+        cancela(true);
+        EXPECT_EQ(situacao(501), QStringLiteral("A"));
+        EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Atenção! O CTe não poderá ser cancelado pois está ligado a "
+                                                     "um MDFe que está com a situação \"Emitido\"!"));
+
+        exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'C' WHERE ID_MDFE = :M"), {{"M", manifesto}});
+        cancela(false);
+        EXPECT_EQ(situacao(501), QStringLiteral("C")) << linhasLog().join(QLatin1Char('\n')).toStdString();
     });
 }
 

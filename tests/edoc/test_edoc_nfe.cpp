@@ -58,6 +58,23 @@ protected:
     edoc::PaginaRomaneio& romaneio() { return paginaDe<edoc::PaginaRomaneio>(gerenciador(), TipoPagina::Romaneio); }
 
     QList<double> marcados() { return romaneio().idsMarcados(); }
+
+    // Demo note 3501's key and dates as the authority's stand-in judges them (issued in Paraná on
+    // 2024-03-05, a few minutes before its clock); receipts asked without a pause.
+    void nota3501ParaAutorizar()
+    {
+        const QString base = QStringLiteral("41240347382915000172550010000035011") + QStringLiteral("10003501");
+        const QString chave = base + QString::number(kit::digitoChave(base));
+        const QDateTime emissao = QDateTime::fromString(QStringLiteral("2024-03-05T14:00:00-03:00"), Qt::ISODate);
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :CHAVE, DATA_EMISSAO = :DATA "
+                            "WHERE ID_NOTA_FISCAL = 3501"),
+             {{"CHAVE", chave}, {"DATA", emissao.toLocalTime()}});
+        sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
+        db::ServerClock::setOffsetSeconds(QDateTime::currentDateTimeUtc().secsTo(
+            QDateTime::fromString(QStringLiteral("2024-03-05T14:08:00-03:00"), Qt::ISODate)));
+        QSettings(caminho(QStringLiteral("nfeConfig.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("NFe/IntervaloConsulta"), 0);
+    }
 };
 
 TEST_F(NFePaginasTest, AnOwnNoteIsManagedAndItsStateGoesBackToTheHost)
@@ -320,18 +337,7 @@ TEST_F(NFePaginasTest, TickedRedeliveriesAreCounted)
 
 TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
 {
-    // The demo note's key and dates as the authority's stand-in judges them (issued in Paraná on
-    // 2024-03-05, a few minutes before its clock).
-    const QString base = QStringLiteral("41240347382915000172550010000035011") + QStringLiteral("10003501");
-    const QString chave = base + QString::number(kit::digitoChave(base));
-    const QDateTime emissao = QDateTime::fromString(QStringLiteral("2024-03-05T14:00:00-03:00"), Qt::ISODate);
-    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :CHAVE, DATA_EMISSAO = :DATA "
-                        "WHERE ID_NOTA_FISCAL = 3501"),
-         {{"CHAVE", chave}, {"DATA", emissao.toLocalTime()}});
-    sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
-    db::ServerClock::setOffsetSeconds(
-        QDateTime::currentDateTimeUtc().secsTo(QDateTime::fromString(QStringLiteral("2024-03-05T14:08:00-03:00"), Qt::ISODate)));
-    QSettings(caminho(QStringLiteral("nfeConfig.ini")), QSettings::IniFormat).setValue(QStringLiteral("NFe/IntervaloConsulta"), 0);
+    nota3501ParaAutorizar();
     criaGerenciador();
     modals.answer([this](QDialog&) {
         gerenciador().btnEnviaClick();
@@ -344,6 +350,45 @@ TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
     EXPECT_TRUE(valor(QStringLiteral("SELECT ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501"))
                     .toString()
                     .contains(QStringLiteral("<nfeProc")));
+}
+
+TEST_F(NFePaginasTest, EnviaOnTheRomaneioPagePassesTheNoteToSupplierPayAroundTheBatchAndTicksItAgain)
+{
+    nota3501ParaAutorizar();
+    // The note on load list 900, sold to a customer whose credit Supplier Pay analyses.
+    const QVariant cliente = valor(QStringLiteral("SELECT MIN(CODIGO_CLIENTE) FROM MERVA_FIN.CLIENTE"));
+    exec(QStringLiteral("UPDATE MERVA_FIN.CLIENTE SET FORMA_ANALISE_CREDITO = 2 WHERE CODIGO_CLIENTE = :C"), {{"C", cliente}});
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA) VALUES (900, SYSDATE)"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE) VALUES (81, 1, :C)"),
+         {{"C", cliente}});
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL, "
+                        "SEQUENCIAL_PEDIDO, CODIGO_CLIENTE) VALUES (9501, 900, 3501, 81, :C)"),
+         {{"C", cliente}});
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 900);
+    criaGerenciador();
+    modals.answer([this](QDialog&) {
+        EXPECT_EQ(marcados(), QList<double>{3501});
+        // The page's send itself; the button adds the expedition files, built elsewhere.
+        romaneio().enviar();
+        EXPECT_EQ(marcados(), QList<double>{3501});
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    db::ServerClock::setOffsetSeconds(0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501")).toString(),
+              QStringLiteral("A"))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
+    QStringList chamadas;
+    for (const char* rotina : {"REVALIDARPREAUTORIZACAO", "ENVIARFATURAMENTO", "SOLICITARBOLETOS"})
+        chamadas << QLatin1String(rotina) + QLatin1Char(' ') +
+                        valor(QStringLiteral("SELECT MIN(ID_CHAMADA) FROM MERVA_VEN.SUPPLIER_PAY_CHAMADA WHERE ROTINA = :R "
+                                             "AND ID_NOTA_FISCAL = 3501"),
+                              {{"R", rotina}})
+                            .toString();
+    EXPECT_EQ(chamadas, (QStringList{"REVALIDARPREAUTORIZACAO 1", "ENVIARFATURAMENTO 2", "SOLICITARBOLETOS 3"}));
+    EXPECT_TRUE(linhasLog().contains(QStringLiteral("#008000|negrito|Supplier Pay - Faturamento OK")))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(NFePaginasTest, ObservationsOfTheRomaneioReachEveryTickedNoteAndACancelledOneRefuses)
