@@ -2,6 +2,7 @@
 
 #include "edoc_companions/U_eDocValidaNumeroNota.h"
 #include "edoc_core/carta_frete_banco.h"
+#include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "edoc_core/cartas_frete_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/comprovantes_servidor.h"
