@@ -120,7 +120,7 @@ ServidorNFSe servidorNFSe(IMolduraManager& m)
     servidor.imprimir = [cliente, identificacao](db::DataSet& nota) {
         net::FormFields consulta = identificacao(nota);
         // No printer named: the server prints on its default one.
-        consulta.append({QStringLiteral("Impressora"), QString()});
+        consulta.append({QStringLiteral("Impressora"), QStringLiteral("")});
         consulta.append({QStringLiteral("ModoImpressao"), QStringLiteral("Impressora")});
         consulta.append({QStringLiteral("quantidade"), QStringLiteral("1")});
         consulta.append({QStringLiteral("Url"), QStringLiteral("0")});

@@ -3,6 +3,8 @@
 #include "platform/desktop/shell.h"
 #include "platform/report/output.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
 
 namespace {
@@ -80,6 +82,46 @@ TEST_F(FachadasTest, TheTripPagesPreviewShowsTheCTeInTypingAsAConferenceCopy)
     });
     EXPECT_EQ(previas, 1);
     EXPECT_TRUE(shell.calls().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FachadasTest, TheReceivedDocumentsXmlIsSavedWhereTheUserSays)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, ID_NOTA_FISCAL, IMPORTADA, "
+                        "ESPECIE, SITUACAO_IMPORTACAO) VALUES (77, 3504, 1, 'nfe', 'O')"));
+    const QString chave = valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3504"))
+                              .toString();
+    const QString destino = caminho(QStringLiteral("recebida.xml"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    g.fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+    QStringList log;
+    modals.answer([&](QDialog&) {
+        // Not delivered by the authority yet.
+        g.btnExporta->click();
+        log << linhasLog();
+        exec(QStringLiteral("INSERT INTO MERVA_FIS.MDE_XMLNFE (CHAVE, ARQUIVO_ZIP_NOME, ARQUIVO_XML) "
+                            "VALUES (:CHAVE, 'nfe-3504', :XML)"),
+             {{"CHAVE", chave}, {"XML", QByteArray("<nfeProc>recebida</nfeProc>")}});
+        modals.answer([&](QDialog& dialogo) {
+            auto& arquivo = static_cast<QFileDialog&>(dialogo);
+            EXPECT_EQ(arquivo.selectedFiles().value(0).section(QLatin1Char('/'), -1), QStringLiteral("nfe-3504.xml"));
+            arquivo.selectFile(destino);
+            return int(QDialog::Accepted);
+        });
+        g.btnExporta->click();
+        log << linhasLog();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarNFe(3504);
+    EXPECT_TRUE(log.first().endsWith(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz...")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.last().endsWith(QStringLiteral("Documento eletrônico salvo na pasta selecionada...")));
+    QFile arquivo(destino);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arquivo.readAll(), QByteArray("<nfeProc>recebida</nfeProc>"));
 }
 
 } // namespace

@@ -16,3 +16,11 @@ CREATE SEQUENCE MERVA_FIS.SQ_CTE_INUTILIZACAO START WITH 1;
 
 -- 1: the carrier issues CT-e (a transporter for the CT-e forms).
 ALTER TABLE MERVA_VEN.TRANSPORTADORA ADD GERAR_CONHECIMENTO_TRANSPORTE INTEGER;
+
+-- The XML of documents received from the authority's distribution service, by access key (the
+-- received-document page's "Exporta").
+CREATE TABLE MERVA_FIS.MDE_XMLNFE (
+  CHAVE            VARCHAR2(44) PRIMARY KEY,
+  ARQUIVO_ZIP_NOME VARCHAR2(100),
+  ARQUIVO_XML      BLOB
+);
