@@ -156,16 +156,9 @@ void DocumentosCTe::enviarEmailCTe(const QString& chave_acesso, int /*id_cte*/, 
                       edoc::cor::falha());
         for (; !enderecos.eof(); enderecos.next()) {
             progresso(QStringLiteral("Enviando email..."));
-            m_spdCTe.setServidorSmtp(texto(enderecos, "SERVIDOR_SMTP"));
-            m_spdCTe.setPorta(inteiro(enderecos, "PORTA_SMTP"));
-            m_spdCTe.setEmailRemetente(texto(enderecos, "EMAIL_REMETENTE"));
-            m_spdCTe.setUsuario(texto(enderecos, "USUARIO_AUT_SMTP"));
-            m_spdCTe.setSenha(texto(enderecos, "SENHA_EMAIL"));
-            m_spdCTe.setEmailDestinatario(texto(enderecos, "EMAIL"));
-            m_spdCTe.setCC(QString());
-            m_spdCTe.setCCo(QString());
-            m_spdCTe.setAssunto(QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero_documento);
-            m_spdCTe.setMensagem(QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"));
+            configurarEmailKit(m_spdCTe, enderecos,
+                               QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero_documento,
+                               QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"));
             m_spdCTe.EnviarConhecimentoTomadorAnexos(arquivoXml, arquivoPdf);
             if (logar) {
                 m_log.exibirLog(QStringLiteral("Recuperando retorno..."));

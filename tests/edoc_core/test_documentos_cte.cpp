@@ -16,16 +16,6 @@
 
 namespace {
 
-int paginasDoPdf(const QString& arquivo)
-{
-    QString info;
-    executar(QStringLiteral("pdfinfo"), {arquivo}, &info);
-    for (const QString& linha : info.split(QLatin1Char('\n')))
-        if (linha.startsWith(QStringLiteral("Pages:")))
-            return linha.mid(6).trimmed().toInt();
-    return -1;
-}
-
 // CT-e 501 and 502 authorised by the simulated authority, 503 still in typing; the selection with
 // the page's columns, the notices answered by a script, the desktop's shell recorded.
 class DocumentosCTeTest : public CTeFixture
@@ -194,7 +184,7 @@ TEST_F(DocumentosCTeTest, ThePreviewMergesTheValidDacteAndLeavesTheOthersToTheCo
         DocumentosCTe(*m_kitCTe, m_log).previewCTe(selecao({501, 502, 503}), conferencia, manuais);
     ASSERT_FALSE(mesclado.isEmpty());
     EXPECT_TRUE(QFileInfo(mesclado).fileName().startsWith(QStringLiteral("Dactes")));
-    EXPECT_EQ(paginasDoPdf(mesclado), 2);
+    EXPECT_EQ(paginasDoArquivoPdf(mesclado), 2);
     ASSERT_EQ(m_shell.calls().size(), 1u);
     EXPECT_EQ(m_shell.calls()[0].kind, desktop::RecordingShell::Kind::Open);
     EXPECT_EQ(m_shell.calls()[0].file, mesclado);
