@@ -1,7 +1,7 @@
 #include "edoc/U_eDoc_Nativo.h"
 
 #include "edoc/edoc_pagina_cte.h"
-#include "edoc_frame/pagina_dfe.h"
+#include "edoc/edoc_pagina_dfe_nativa.h"
 #include "edoc/edoc_pagina_mdfe.h"
 #include "edoc/edoc_pagina_nfe.h"
 #include "edoc/edoc_pagina_nfse.h"
@@ -71,7 +71,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     definirPagina(TipoPagina::MDFe, new edoc::PaginaMDFe(*this, *spdMDFe, TabSheetMDFe));
     definirPagina(TipoPagina::NFSe, new edoc::PaginaNFSe(*this, TabSheetNFSe));
     definirPagina(TipoPagina::NFe, new edoc::PaginaNFe(*this, *spdNFe, TabSheetNFe));
-    definirPagina(TipoPagina::DFe, new edoc::PaginaDFe(*this, TabSheetDFe));
+    definirPagina(TipoPagina::DFe, new edoc::PaginaDFeNativa(*this, TabSheetDFe));
     definirPagina(TipoPagina::OrdemCompra, new edoc::PaginaOrdemCompra(*this, *spdNFe, TabSheetOrdemCompra));
     definirPagina(TipoPagina::Romaneio, new edoc::PaginaRomaneio(*this, *spdNFe, TabSheetRomaneio));
     definirPagina(TipoPagina::CTe, new edoc::PaginaCTe(*this, *spdCTe, TabSheetCTe));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edoc_core/retorno_manager.h"
 #include "edoc_frame/moldura_edoc.h"
 #include "platform/kit/componentes.h"
 
@@ -63,6 +64,18 @@ public:
     void atualizarStatusServicoNFe();
     void atualizarStatusFacade() override;
     void alterarModoEmissaoFacade() override;
+
+    // Number disabling through the kit (edoc_inutilizacao_nativo.cpp): the range goes to the NF-e
+    // or CT-e component as given (year, issuer's CNPJ or CPF, model, series, first and last number,
+    // justification) and the authority's reply comes back parsed; kit and parsing failures reach
+    // the caller, which stores the range ("102": disabled).
+    TRetornoManager InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
+                                  const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                                  const QString& aJustificativa);
+    // The CT-e disabling dialog's callback in kit mode; `sender` is not used.
+    void prcInutilizarCTe(QObject* sender, const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
+                          const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                          const QString& aJustificativa, TRetornoManager& pRetorno);
 
     // The fuel orders of the ticked CT-e, printed or previewed.
     void previewAbastecimentoViagem(bool p_imprimir);

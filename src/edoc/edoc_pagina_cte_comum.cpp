@@ -285,8 +285,10 @@ void PaginaCTeComum::enviar()
     executarNaSelecao([&](db::Query& selecao) {
         EnvioCTe envio(m_spdCTe, m);
         if (envio.enviarSelecao(selecao, ordemExibicao(), opcoesEnvioCTe(), [](const QString& aviso) { ui::warning(aviso); },
-                                [&m] { m.limparLog(); }))
+                                [&m] { m.limparLog(); })) {
             m.exibirLog(QString());
+            enviarEmailAposAutorizacao(selecao);
+        }
     });
 }
 

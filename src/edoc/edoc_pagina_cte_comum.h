@@ -57,6 +57,14 @@ public:
     // "Cancela": the selection's check, the question, the cancellation dialog once for all, then
     // each CT-e through the kit.
     void cancelar() override;
+    // The files of the ticked CT-e (edoc_fachada_cte.cpp): their e-mail to the taker, their XML
+    // into a folder, their DACTE on the printer or in one PDF (with the conference copies of those
+    // not valid yet); the number disabling, which the authority no longer offers for CT-e.
+    void reenviarEmail() override;
+    void exportarXml() override;
+    void imprimir() override;
+    void preview() override;
+    void inutilizar() override;
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;
@@ -81,6 +89,9 @@ protected:
     // or after a failure, logged in red. A silent abort ticks again and goes on quietly.
     void executarNaSelecao(const std::function<void(db::Query& selecao)>& operacao);
     void marcarLinhas(const std::function<int(int id, int atual)>& valor);
+    // After a send: the authorised CT-e of the selection mailed to their takers, silently; the
+    // send stands whatever happens to the mail.
+    void enviarEmailAposAutorizacao(db::Query& selecao);
     kit::IKitCTe& spdCTe() const { return m_spdCTe; }
 
 private:

@@ -34,6 +34,8 @@ public:
     void exportarXml() override;
     void imprimir() override;
     void preview() override;
+    // Not offered for manifests (edoc_fachada_notas.cpp).
+    void inutilizar() override;
 
 protected:
     // After a send: the e-mail of the authorised manifests of the selection (its work joins the

@@ -47,6 +47,10 @@ public:
     void cancelar() override;
     void reenviarEmail() override;
     void exportarXml() override;
+    // The DANFE of the note printed or shown, the number disabling (edoc_fachada_notas.cpp).
+    void imprimir() override;
+    void preview() override;
+    void inutilizar() override;
 
 private:
     OperacoesNFe operacoes();

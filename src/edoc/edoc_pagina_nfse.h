@@ -43,6 +43,11 @@ public:
     void reenviarEmail() override;
     // "Exporta": each authorised or cancelled invoice's XML through the server into a folder.
     void exportarXml() override;
+    // The invoices' PDFs from the server printed or shown, the number disabling of service
+    // invoices (edoc_fachada_notas.cpp).
+    void imprimir() override;
+    void preview() override;
+    void inutilizar() override;
     void exibirStatusServico() override;
     void selecionarTodos() override;
     void desmarcarTodos() override;

@@ -52,6 +52,10 @@ public:
     void cancelar() override;
     void reenviarEmail() override;
     void exportarXml() override;
+    // The DANFE of the ticked notes printed or shown, the number disabling (edoc_fachada_notas.cpp).
+    void imprimir() override;
+    void preview() override;
+    void inutilizar() override;
 
     // The observation dialog on the first selected note, over the notes in typing (a cancelled
     // one is only looked at).

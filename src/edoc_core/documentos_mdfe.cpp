@@ -118,11 +118,16 @@ void DocumentosMDFe::imprimirMDFe(db::DataSet& selecao, const QString& impressor
         m_spdMDFe.ImprimirMDFe(mdfe.fieldByName(QStringLiteral("ARQUIVO_MDFE")).asString(), QString(), impressora);
         ++impressos;
     });
-    if (impressos == 0)
+    informarImpressao(impressos, ignorados);
+}
+
+void informarImpressao(int impressos, const QString& ignorados)
+{
+    if (impressos == 0 && !ignorados.isEmpty())
         avisosUsuario().aviso(naoImpressos(ignorados));
     else if (!ignorados.isEmpty())
         avisosUsuario().aviso(naoImpressos(ignorados) + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
-    else
+    else if (impressos > 0)
         avisosUsuario().informacao(QStringLiteral("Documentos impressos na impressora padrão!"));
 }
 

@@ -37,6 +37,10 @@ QString previewArquivosMDFe(db::DataSet& selecao, IExibirLog& log,
 // failure shows the error box "Problemas ao exportar XML!" and raises with the same text.
 void salvarXMLDocumento(IExibirLog& log, const QString& nome, const QString& pasta, const QString& xml);
 
+// The closing message of a print: the documents left out (their numbers joined by ", ") named in
+// a warning, saying when the others were printed; with none left out, that all were printed.
+void informarImpressao(int impressos, const QString& ignorados);
+
 class DocumentosMDFe
 {
 public:

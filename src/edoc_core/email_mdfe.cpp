@@ -69,6 +69,21 @@ QString sqlEnderecosEmailMDFe()
     return kSqlEmail;
 }
 
+void configurarEmailKit(kit::IComponenteKit& componente, db::DataSet& endereco, const QString& assunto,
+                        const QString& mensagem)
+{
+    componente.setServidorSmtp(endereco.fieldByName(QStringLiteral("SERVIDOR_SMTP")).asString());
+    componente.setPorta(int(endereco.fieldByName(QStringLiteral("PORTA_SMTP")).asInteger()));
+    componente.setEmailRemetente(endereco.fieldByName(QStringLiteral("EMAIL_REMETENTE")).asString());
+    componente.setUsuario(endereco.fieldByName(QStringLiteral("USUARIO_AUT_SMTP")).asString());
+    componente.setSenha(endereco.fieldByName(QStringLiteral("SENHA_EMAIL")).asString());
+    componente.setEmailDestinatario(endereco.fieldByName(QStringLiteral("EMAIL")).asString());
+    componente.setCC(QString());
+    componente.setCCo(QString());
+    componente.setAssunto(assunto);
+    componente.setMensagem(mensagem);
+}
+
 void gravarXmlTemporario(const QString& caminho, const QStringList& xml)
 {
     QSaveFile arquivo(caminho);
@@ -121,16 +136,7 @@ void EmailMDFe::enviarEmailMDFe(const QString& chave_acesso, int id_mdfe, bool e
         for (; !destinatarios.eof(); destinatarios.next()) {
             const QString email = destinatarios.fieldByName(QStringLiteral("EMAIL")).asString();
             progresso(QStringLiteral("Enviando email..."));
-            m_spdMDFe.setServidorSmtp(destinatarios.fieldByName(QStringLiteral("SERVIDOR_SMTP")).asString());
-            m_spdMDFe.setPorta(int(destinatarios.fieldByName(QStringLiteral("PORTA_SMTP")).asInteger()));
-            m_spdMDFe.setEmailRemetente(destinatarios.fieldByName(QStringLiteral("EMAIL_REMETENTE")).asString());
-            m_spdMDFe.setUsuario(destinatarios.fieldByName(QStringLiteral("USUARIO_AUT_SMTP")).asString());
-            m_spdMDFe.setSenha(destinatarios.fieldByName(QStringLiteral("SENHA_EMAIL")).asString());
-            m_spdMDFe.setEmailDestinatario(email);
-            m_spdMDFe.setCC(QString());
-            m_spdMDFe.setCCo(QString());
-            m_spdMDFe.setAssunto(assunto);
-            m_spdMDFe.setMensagem(texto);
+            configurarEmailKit(m_spdMDFe, destinatarios, assunto, texto);
             m_spdMDFe.EnviaEmailXMLMDFe(arquivoXml, arquivoPdf, email, eventos);
             progresso(QStringLiteral("Recuperando retorno..."));
             progresso(QStringLiteral("! MDFe: ") + numero_mdfe + QStringLiteral(" ! Destinatário :") + email,

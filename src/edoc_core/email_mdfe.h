@@ -10,12 +10,19 @@ class DataSet;
 } // namespace db
 
 namespace kit {
+class IComponenteKit;
 class IKitMDFe;
 } // namespace kit
 
 // A mail attachment in the temporary folder, readable by its owner only (it holds the parties'
 // fiscal data). A failure raises naming the file.
 void gravarXmlTemporario(const QString& caminho, const QStringList& xml);
+
+// A kit component's mail settings for one address: the company's SMTP settings and the address
+// from `endereco` (SERVIDOR_SMTP, PORTA_SMTP, EMAIL_REMETENTE, USUARIO_AUT_SMTP, SENHA_EMAIL,
+// EMAIL), no copies, the subject and the text.
+void configurarEmailKit(kit::IComponenteKit& componente, db::DataSet& endereco, const QString& assunto,
+                        const QString& mensagem);
 
 // The e-mail of authorised manifests: the XML with the DAMDFE in PDF, through the MDF-e kit
 // component's mail, to every billing ('FA') address of the manifest's parties (the recipients of

@@ -123,16 +123,7 @@ void EmailNFe::enviarEmailNFe(const QString& chave, bool exibirMensagens, const 
                       edoc::cor::falha());
         for (; !enderecos.eof(); enderecos.next()) {
             progresso(QStringLiteral("Enviando email..."));
-            m_spdNFe.setServidorSmtp(enderecos.fieldByName(QStringLiteral("SERVIDOR_SMTP")).asString());
-            m_spdNFe.setPorta(int(enderecos.fieldByName(QStringLiteral("PORTA_SMTP")).asInteger()));
-            m_spdNFe.setEmailRemetente(enderecos.fieldByName(QStringLiteral("EMAIL_REMETENTE")).asString());
-            m_spdNFe.setUsuario(enderecos.fieldByName(QStringLiteral("USUARIO_AUT_SMTP")).asString());
-            m_spdNFe.setSenha(enderecos.fieldByName(QStringLiteral("SENHA_EMAIL")).asString());
-            m_spdNFe.setEmailDestinatario(enderecos.fieldByName(QStringLiteral("EMAIL")).asString());
-            m_spdNFe.setCC(QString());
-            m_spdNFe.setCCo(QString());
-            m_spdNFe.setAssunto(assunto);
-            m_spdNFe.setMensagem(mensagem);
+            configurarEmailKit(m_spdNFe, enderecos, assunto, mensagem);
             m_spdNFe.EnviarNotaDestinatarioAnexos(arquivoPdf, arquivoXml);
             progresso(QStringLiteral("Recuperando retorno..."));
             progresso(QStringLiteral("! Nota: ") + numero_documento + QStringLiteral(" ! Destinatário :") + nome_dest,

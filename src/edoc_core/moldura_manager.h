@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edoc_core/avisos_usuario.h"
 #include "edoc_core/dados_cancelamento.h"
 #include "edoc_core/exibir_log.h"
 #include "edoc_core/paineis_manager.h"
@@ -82,6 +83,12 @@ public:
     virtual TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa) = 0;
     // The NF-e batch receipt's polling: the pause between queries (ms) and the queries after the
     // first ("nfeConfig.ini").
+    // The number-disabling dialog of notes (`tipo` 0) or service invoices (1), modally, owned by the
+    // manager; a manager that has none says so.
+    virtual void abrirInutilizacao(double /*tipo*/)
+    {
+        avisosUsuario().aviso(QStringLiteral("A inutilização de numeração não está disponível neste gerenciador."));
+    }
     virtual int intervaloConsultaSefaz() const { return 5000; }
     virtual int numeroTentativasSefaz() const { return 2; }
 

@@ -20,6 +20,9 @@ struct ServicosVizinhos
     // Opens the list of documents issued in EPEC contingency that are not authorised yet, modally,
     // owned by the manager.
     std::function<void(QWidget& dono)> abrirContingenciaEPEC;
+    // Opens the number-disabling dialog of notes (`tipo` 0) or service invoices (1), modally,
+    // owned by the manager; while it is empty "Inutiliza" says the dialog is not available.
+    std::function<void(QWidget& dono, double tipo)> abrirInutilizacao;
     // Sends a romaneio's trip to the monitoring service (owned by the logistics subsystem).
     IMonitoramentoViagem* monitoramentoViagem = nullptr;
     // The CT-e's cargo-insurance endorsement (processarAverbacaoCTe), the layout-R trip monitoring

@@ -652,6 +652,14 @@ void MolduraEdoc::inutilizarFacade()
     paginaAtiva().inutilizar();
 }
 
+void MolduraEdoc::abrirInutilizacao(double tipo)
+{
+    if (servicos.abrirInutilizacao)
+        servicos.abrirInutilizacao(*this, tipo);
+    else
+        IMolduraManager::abrirInutilizacao(tipo);
+}
+
 void MolduraEdoc::exportarXmlFacade()
 {
     paginaAtiva().exportarXml();

@@ -289,6 +289,7 @@ public:
     QString motivoContingencia() const override;
     QString ambiente() const override;
     QString impressora() const override { return FNomeImpressora; }
+    void abrirInutilizacao(double tipo) override;
     void exibirBotao(BotaoManager botao, bool visivel) override;
     void habilitarBotao(BotaoManager botao, bool habilitado) override;
     void definirDocumentoImpresso(const QString& nome) override;

@@ -1,6 +1,7 @@
 // The kit-mode manager's frame opened through the factory: creation and its configuration files,
 // the pages of each opening, the operation buttons, the log and the shared page routines.
 #include "edoc_fixture.h"
+#include "platform/ui/guarded.h"
 
 #include "edoc_core/cores_log.h"
 #include "edoc_core/log_retorno.h"
@@ -190,8 +191,8 @@ TEST_F(EdocTest, BotoesBloqueadosDuranteAOperacaoELiberadosAposFalha)
 TEST_F(EdocTest, PaginaSemAOperacaoDizQueNaoEstaDisponivel)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
-    comFormularioAberto(TipoPagina::CTe, [&] { g.btnInutiliza->click(); });
-    EXPECT_EQ(erros, QStringList{QStringLiteral("A operação \"Inutiliza\" ainda não está disponível na página CT-e do "
+    comFormularioAberto(TipoPagina::CTe, [&] { ui::runGuarded([&] { g.btnEncerraClick(); }); });
+    EXPECT_EQ(erros, QStringList{QStringLiteral("A operação \"Encerra\" ainda não está disponível na página CT-e do "
                                                 "Gerenciador e-Doc.")});
     EXPECT_TRUE(g.btnInutiliza->isEnabled());
     // The selection buttons of a page without ticks change nothing.

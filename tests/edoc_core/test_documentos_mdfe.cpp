@@ -26,16 +26,6 @@ QString textoPdf(const QString& arquivo)
     return texto;
 }
 
-int paginasPdf(const QString& arquivo)
-{
-    QString info;
-    executar(QStringLiteral("pdfinfo"), {arquivo}, &info);
-    for (const QString& linha : info.split(QLatin1Char('\n')))
-        if (linha.startsWith(QStringLiteral("Pages:")))
-            return linha.mid(6).trimmed().toInt();
-    return -1;
-}
-
 // The key as the DAMDFE writes it, in groups of four.
 QString chaveEmGrupos(const QString& chave)
 {
@@ -192,7 +182,7 @@ TEST_F(DocumentosMDFeTest, ThePreviewMergesOnlyThePrintableManifestsAndNamesTheO
     EXPECT_EQ(m_shell.calls()[0].file, mesclado);
     EXPECT_TRUE(QFileInfo(mesclado).fileName().startsWith(QStringLiteral("MDFe")));
     EXPECT_EQ(QFileInfo(mesclado).fileName().size(), QStringLiteral("MDFe05032024140709.pdf").size());
-    EXPECT_EQ(paginasPdf(mesclado), 2);
+    EXPECT_EQ(paginasDoArquivoPdf(mesclado), 2);
     const QString texto = textoPdf(mesclado);
     EXPECT_TRUE(texto.contains(chaveEmGrupos(kChave7)));
     EXPECT_TRUE(texto.contains(chaveEmGrupos(chave8)));

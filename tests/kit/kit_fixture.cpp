@@ -211,6 +211,16 @@ int executar(const QString& programa, const QStringList& argumentos, QString* sa
     return processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
 }
 
+int paginasDoArquivoPdf(const QString& arquivo)
+{
+    QString info;
+    executar(QStringLiteral("pdfinfo"), {arquivo}, &info);
+    for (const QString& linha : info.split(QLatin1Char('\n')))
+        if (linha.startsWith(QStringLiteral("Pages:")))
+            return linha.mid(6).trimmed().toInt();
+    return -1;
+}
+
 QString lerArquivo(const QString& caminho)
 {
     QFile arquivo(caminho);

@@ -70,3 +70,6 @@ QString lerArquivo(const QString& caminho);
 
 // Runs a program and returns its exit code; its output goes to `saida` when given.
 int executar(const QString& programa, const QStringList& argumentos, QString* saida = nullptr);
+
+// The page count pdfinfo reads in a PDF file; -1 when it cannot tell.
+int paginasDoArquivoPdf(const QString& arquivo);
