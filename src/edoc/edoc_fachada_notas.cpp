@@ -48,8 +48,7 @@ void imprimirPaginaNotas(PaginaEdoc& pagina, kit::IKitNFe* kit, db::Query& selec
         QList<double> conferencia;
         if (documentosNotas(pagina, kit).imprimirNotas(selecao, m.impressora(), nfse, conferencia) &&
             !conferencia.isEmpty()) {
-            report::Document copia = conferenciaNotas(conferencia, {QStringLiteral("Documento"), QStringLiteral(" "),
-                                                                    QStringLiteral("Cancelado")});
+            report::Document copia = conferenciaNotas(conferencia, nfse != nullptr);
             copia.printerName = m.impressora();
             report::printDocument(copia);
         }
@@ -80,12 +79,7 @@ void previewPaginaNotas(PaginaEdoc& pagina, kit::IKitNFe* kit, db::Query& seleca
             ui::warning(QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"));
             return;
         }
-        const QStringList legendas = cancelada && !nfse
-                                         ? QStringList{QStringLiteral("Documento"), QStringLiteral(" "),
-                                                       QStringLiteral("Cancelado")}
-                                         : QStringList{QStringLiteral("Documento"), QStringLiteral("para"),
-                                                       QStringLiteral("Conferência")};
-        report::preview(conferenciaNotas(conferencia, legendas), pagina.aba()->window());
+        report::preview(conferenciaNotas(conferencia, nfse != nullptr), pagina.aba()->window());
     } catch (const std::exception& e) {
         m.exibirLog(platform::messageOf(e), cor::falha());
     }
