@@ -5,8 +5,10 @@
 #include "edoc_frame/moldura_edoc.h"
 
 #include <QPointer>
+#include <memory>
 
 namespace edoc {
+class OperacoesCTeServidor;
 class PaginaMDFeServidor;
 } // namespace edoc
 
@@ -28,6 +30,8 @@ public:
 
     // The MDF-e page (its work that other pages and dialogs call).
     edoc::PaginaMDFeServidor* paginaMDFe() const;
+    // The CT-e work of the CT-e and trip pages (send, resolve, cancel, status, mode, endorsement).
+    edoc::OperacoesCTeServidor& operacoesCTe() const { return *m_operacoesCTe; }
     bool paginaMDFeAtiva() const;
     db::Query* selecionarMDFe() override;
 
@@ -102,6 +106,9 @@ protected:
     void prepararPainelPagina(edoc::TipoPagina tipo) override;
     void verificarControleProcesso(edoc::BotaoManager botao) override;
     void consultarModoOperacaoServidor() override { carregarModoAtual(); }
+
+private:
+    std::unique_ptr<edoc::OperacoesCTeServidor> m_operacoesCTe;
 };
 
 // The server-mode manager on screen or about to be; null when none exists.

@@ -6,10 +6,6 @@
 #include <QList>
 #include <functional>
 
-namespace kit {
-class IKitCTe;
-} // namespace kit
-
 namespace ui {
 class DataSource;
 class DBGrid;
@@ -17,15 +13,36 @@ class DBGrid;
 
 namespace edoc {
 
+class PaginaCTeComum;
+
+// What differs between the two managers on the CT-e and trip pages: the kit's CT-e component or the
+// fiscal-document server behind the send, the resolve and the cancellation, the panel prepared on
+// opening and the issue modes offered. Each manager gives its pages one.
+class IOperacoesCTe
+{
+public:
+    virtual ~IOperacoesCTe() = default;
+    // On opening (the list has rows): the company's parameters, contingency reasons, the service's
+    // status and mode.
+    virtual void prepararPainel(PaginaCTeComum& pagina) = 0;
+    // Entering the page: the issue-mode list and the contingency box.
+    virtual void carregarModos(PaginaCTeComum& pagina) = 0;
+    virtual void prepararModoEmissao(PaginaCTeComum& pagina) = 0;
+    // The operations over the working selection (the page ticks it again afterwards).
+    virtual void enviar(PaginaCTeComum& pagina, db::Query& selecao) = 0;
+    virtual void resolver(PaginaCTeComum& pagina, db::Query& selecao) = 0;
+    virtual void cancelar(PaginaCTeComum& pagina, db::Query& selecao) = 0;
+};
+
 // What the CT-e page and the trip page share: a list of CT-e with a tick column, the ticks that
 // become the working selection (key list 1) in the order and under the filter the grid shows, the
-// CT-e operations of the common buttons through the kit's CT-e component, and the buttons that
+// CT-e operations of the common buttons through the manager's IOperacoesCTe, and the buttons that
 // follow the kind of the last ticked document.
 class PaginaCTeComum : public PaginaEdoc
 {
     Q_OBJECT
 public:
-    PaginaCTeComum(IMolduraManager& moldura, TipoPagina tipo, kit::IKitCTe& spdCTe, QWidget* aba,
+    PaginaCTeComum(IMolduraManager& moldura, TipoPagina tipo, IOperacoesCTe& operacoes, QWidget* aba,
                    const QString& nomeLista, const QString& nomeGrade);
     ~PaginaCTeComum() override;
 
@@ -55,7 +72,7 @@ public:
     void enviar() override;
     void resolver() override;
     // "Cancela": the selection's check, the question, the cancellation dialog once for all, then
-    // each CT-e through the kit.
+    // each CT-e.
     void cancelar() override;
     void selecionarTodos() override;
     void desmarcarTodos() override;
@@ -73,20 +90,20 @@ protected:
     virtual bool romaneioComViagem() const { return false; }
     // The page's buttons, the printed document and the issue-mode list.
     void configurarBotoes();
-    void prepararModoEmissao();
-    // On opening: the company's parameters and contingency reasons again, the CT-e service's status
-    // and mode, and the environment the kit works in.
-    void prepararPainelCTe();
+    void prepararModoEmissao() { m_operacoes.prepararModoEmissao(*this); }
+    void prepararPainelCTe() { m_operacoes.prepararPainel(*this); }
+    IOperacoesCTe& operacoes() const { return m_operacoes; }
+
+public:
     // Runs an operation over the working selection (rebuilt first) and ticks it again at its end
     // or after a failure, logged in red. A silent abort ticks again and goes on quietly.
     void executarNaSelecao(const std::function<void(db::Query& selecao)>& operacao);
     void marcarLinhas(const std::function<int(int id, int atual)>& valor);
-    kit::IKitCTe& spdCTe() const { return m_spdCTe; }
 
 private:
     void criaControles(QWidget* aba, const QString& nomeGrade);
 
-    kit::IKitCTe& m_spdCTe;
+    IOperacoesCTe& m_operacoes;
 };
 
 } // namespace edoc

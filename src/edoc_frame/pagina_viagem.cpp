@@ -1,6 +1,6 @@
-#include "edoc/edoc_pagina_viagem.h"
+#include "edoc_frame/pagina_viagem.h"
 
-#include "edoc/edoc_pagina_cte_sql.h"
+#include "edoc_frame/pagina_cte_sql.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/modos_emissao.h"
@@ -8,7 +8,6 @@
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
-#include "platform/kit/componentes.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
@@ -48,8 +47,8 @@ bool bloqueiaDesfazer(db::DataSet& selecao)
 
 } // namespace
 
-PaginaViagem::PaginaViagem(IMolduraManager& moldura, kit::IKitCTe& spdCTe, QWidget* aba)
-    : PaginaCTeComum(moldura, TipoPagina::Viagem, spdCTe, aba, QStringLiteral("Q_Viagem"),
+PaginaViagem::PaginaViagem(IMolduraManager& moldura, IOperacoesCTe& operacoes, QWidget* aba)
+    : PaginaCTeComum(moldura, TipoPagina::Viagem, operacoes, aba, QStringLiteral("Q_Viagem"),
                      QStringLiteral("cxGridDBTViagem")),
       Q_VerificaFat_NFe_CTe(new db::Query(this))
 {
@@ -93,12 +92,8 @@ void PaginaViagem::aoAtivar()
         verificarViagemRomaneio(v_sequencial_romaneio_viagem);
     if (!Q_Lista->active() || Q_Lista->isEmpty())
         return;
-    IMolduraManager& m = moldura();
     configurarBotoes();
-    m.recarregarParametros();
-    ::carregarModosEmissaoCTe(m.listaModos(), m, spdCTe().UF(),
-                              ::verificarPermiteContingenciaFSDA(
-                                  Q_Lista->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat()));
+    operacoes().carregarModos(*this);
     prepararModoEmissao();
 }
 

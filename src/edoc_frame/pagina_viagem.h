@@ -1,18 +1,18 @@
 #pragma once
 
-#include "edoc/edoc_pagina_cte_comum.h"
+#include "edoc_frame/pagina_cte_comum.h"
 
 class QPushButton;
 
 namespace edoc {
 
-// The trip page of the kit-mode manager: the CT-e of the trips handed over (key list 14), or of the
+// The trip page of both managers: the CT-e of the trips handed over (key list 14), or of the
 // trip of the load list in view; its own button undoes the invoicing of the ticked CT-e.
 class PaginaViagem : public PaginaCTeComum
 {
     Q_OBJECT
 public:
-    PaginaViagem(IMolduraManager& moldura, kit::IKitCTe& spdCTe, QWidget* aba);
+    PaginaViagem(IMolduraManager& moldura, IOperacoesCTe& operacoes, QWidget* aba);
 
     // The trips of the CT-e invoiced from a load list (Q_VerificaFat_NFe_CTe), kept open: a send
     // then checks the outbound notes of the selected CT-e.
