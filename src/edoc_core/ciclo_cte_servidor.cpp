@@ -398,6 +398,16 @@ void CicloCTeServidor::exportarXmlCTe(const QString& chave, const QString& pasta
                                   .arg(arquivo.fileName(), arquivo.errorString()));
 }
 
+QString buscarVersaoCTeModal(double codigoEmpresa)
+{
+    db::Query query;
+    query.setSqlText(QStringLiteral("SELECT /*PRG#5161*/ VERSAO_CTE_MODAL FROM MERVA_NFE.PARAMETROS "
+                                    "WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+    query.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(codigoEmpresa);
+    query.open();
+    return query.isEmpty() ? QString() : query.fields(0).asString().trimmed();
+}
+
 bool verificaServicoParalisado(const QString& resposta, IExibirLog& log)
 {
     const QString texto = maiusculasAscii(resposta);

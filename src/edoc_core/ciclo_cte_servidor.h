@@ -79,6 +79,9 @@ private:
     IExibirLog& m_log;
 };
 
+// The layout the company sends its CT-e in (VERSAO_CTE_MODAL of its parameters), trimmed.
+QString buscarVersaoCTeModal(double codigoEmpresa);
+
 // The tax authority's pause (108 or 109 with "PARALISADO"), logged in red; true when paused.
 bool verificaServicoParalisado(const QString& resposta, IExibirLog& log);
 // The event XML of a consult reply: after its 9-character marker, up to "</procEventoCTe>".

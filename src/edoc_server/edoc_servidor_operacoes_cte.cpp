@@ -82,8 +82,9 @@ void OperacoesCTeServidor::enviar(PaginaCTeComum& pagina, db::Query& selecao)
         atualizarStatusCTe();
     m.limparLog();
     CicloCTeServidor ciclo(m.clienteManager(), m);
-    ciclo.enviarLoteCTe(selecao, pagina.ordemExibicao(), opcoes,
-                        m.parametros().fieldByName(QStringLiteral("VERSAO_CTE_MODAL")).asString().trimmed());
+    selecao.first();
+    const QString versao = buscarVersaoCTeModal(selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
+    ciclo.enviarLoteCTe(selecao, pagina.ordemExibicao(), opcoes, versao);
     m.exibirLog(QString());
     averbarSeguroCTe(pagina, selecao, false);
 }
