@@ -398,6 +398,39 @@ void CicloCTeServidor::exportarXmlCTe(const QString& chave, const QString& pasta
                                   .arg(arquivo.fileName(), arquivo.errorString()));
 }
 
+namespace {
+
+QString avisoSelecaoAutorizadaOuCancelada(db::DataSet& selecao, const QString& inicio, const QString& fim)
+{
+    if (selecao.isEmpty())
+        return QStringLiteral("Atenção! Selecione uma CTe para prosseguir! ");
+    QStringList numeros;
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        const QString situacao = selecao.fieldByName(QStringLiteral("SITUACAO")).asString();
+        if (!situacao.startsWith(QLatin1Char('A')) && !situacao.startsWith(QLatin1Char('C')))
+            numeros << selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
+    }
+    return numeros.isEmpty() ? QString() : inicio + numeros.join(QLatin1Char(',')) + fim;
+}
+
+} // namespace
+
+QString avisoExportaXMLCTe(db::DataSet& selecao)
+{
+    return avisoSelecaoAutorizadaOuCancelada(
+        selecao, QStringLiteral("A(s) CTe(s) "),
+        QStringLiteral(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de CTes Autorizadas "
+                       "ou Canceladas! "));
+}
+
+QString avisoReenviarEmailCTe(db::DataSet& selecao)
+{
+    return avisoSelecaoAutorizadaOuCancelada(
+        selecao, QStringLiteral("Para a(s) cte(s) "),
+        QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de CTes "
+                       "Autorizadas ou Canceladas! "));
+}
+
 QString buscarVersaoCTeModal(double codigoEmpresa)
 {
     db::Query query;

@@ -79,6 +79,11 @@ private:
     IExibirLog& m_log;
 };
 
+// The checks of "Exporta XML" and "Reenvia Email" over the selection (NUMERO_DOCUMENTO, SITUACAO):
+// only CT-e authorised or cancelled; the warning to show, empty when the operation may go on.
+QString avisoExportaXMLCTe(db::DataSet& selecao);
+QString avisoReenviarEmailCTe(db::DataSet& selecao);
+
 // The layout the company sends its CT-e in (VERSAO_CTE_MODAL of its parameters), trimmed.
 QString buscarVersaoCTeModal(double codigoEmpresa);
 

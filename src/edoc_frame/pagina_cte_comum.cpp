@@ -272,4 +272,10 @@ void PaginaCTeComum::cancelar()
     executarNaSelecao([this](db::Query& selecao) { m_operacoes.cancelar(*this, selecao); });
 }
 
+void PaginaCTeComum::exportarXml()
+{
+    if (!m_operacoes.exportarXml(*this, *selecionarCTe()))
+        naoDisponivel(QStringLiteral("Exporta XML"));
+}
+
 } // namespace edoc

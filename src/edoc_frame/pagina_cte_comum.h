@@ -32,6 +32,13 @@ public:
     virtual void enviar(PaginaCTeComum& pagina, db::Query& selecao) = 0;
     virtual void resolver(PaginaCTeComum& pagina, db::Query& selecao) = 0;
     virtual void cancelar(PaginaCTeComum& pagina, db::Query& selecao) = 0;
+    // "Exporta XML"; false when the manager does not offer it on these pages.
+    virtual bool exportarXml(PaginaCTeComum& pagina, db::Query& selecao)
+    {
+        (void)pagina;
+        (void)selecao;
+        return false;
+    }
 };
 
 // What the CT-e page and the trip page share: a list of CT-e with a tick column, the ticks that
@@ -74,6 +81,7 @@ public:
     // "Cancela": the selection's check, the question, the cancellation dialog once for all, then
     // each CT-e.
     void cancelar() override;
+    void exportarXml() override;
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;

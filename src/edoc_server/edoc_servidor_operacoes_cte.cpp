@@ -9,6 +9,7 @@
 #include "edoc_core/modos_emissao.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_core/status_servidor.h"
+#include "edoc_frame/pasta_exportacao.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/database.h"
@@ -126,6 +127,36 @@ void OperacoesCTeServidor::cancelar(PaginaCTeComum& pagina, db::Query& selecao)
     }
     if (dados.cancelar)
         averbarSeguroCTe(pagina, *pagina.selecionarCTe(), false);
+}
+
+bool OperacoesCTeServidor::exportarXml(PaginaCTeComum& pagina, db::Query& selecao)
+{
+    IMolduraManager& m = m_moldura;
+    const QString aviso = avisoExportaXMLCTe(selecao);
+    if (!aviso.isEmpty()) {
+        ui::warning(aviso);
+        throw platform::Abort();
+    }
+    const QString pasta = escolherPasta(pagina.aba()->window());
+    if (pasta.isEmpty())
+        return true;
+    m.limparLog();
+    CicloCTeServidor ciclo(m.clienteManager(), m);
+    const QString grupo = m.parametros().fieldByName(QStringLiteral("EDOC_GRUPO")).asString();
+    const QString cnpj = m.parametros().fieldByName(QStringLiteral("CNPJ")).asString();
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        try {
+            ciclo.exportarXmlCTe(selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(), pasta, grupo, cnpj);
+        } catch (const std::exception& e) {
+            const QString mensagem = QStringLiteral("Problemas ao exportar XML!\r") + platform::messageOf(e);
+            ui::error(mensagem);
+            m.habilitarBotoesOperacao(true, false);
+            throw platform::Error(mensagem);
+        }
+    }
+    m.exibirLog(QString(), cor::sucesso());
+    m.exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, cor::sucesso());
+    return true;
 }
 
 void OperacoesCTeServidor::atualizarStatusCTe()

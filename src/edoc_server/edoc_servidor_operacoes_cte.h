@@ -38,6 +38,8 @@ public:
     // The checks, the question, the cancellation dialog, each CT-e at the server, the endorsement's
     // cancellation.
     void cancelar(PaginaCTeComum& pagina, db::Query& selecao) override;
+    // The check, the folder, then each CT-e's authorised XML as <key>.xml.
+    bool exportarXml(PaginaCTeComum& pagina, db::Query& selecao) override;
 
     // "Atualiza" on the CT-e and trip pages (only while the button is free).
     void atualizarStatusCTe();

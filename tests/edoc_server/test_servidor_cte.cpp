@@ -11,6 +11,9 @@
 #include "frame/U_MERVA.h"
 #include "platform/db/query.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -343,4 +346,31 @@ TEST(CTeServidorRespostas, StatusPauseAndEventReaders)
     EXPECT_EQ(extrairXmlEventoCTe(QStringLiteral("<![CDATA[<procEventoCTe><a/></procEventoCTe>]]>")),
               QStringLiteral("<procEventoCTe><a/></procEventoCTe>"));
     EXPECT_EQ(extrairXmlEventoCTe(QStringLiteral("<![CDATA[<outro/>]]>")), QString());
+}
+
+TEST_F(CTeServidorTest, ExportOnlyOfAuthorisedOrCancelledCTe)
+{
+    const QString pasta = QDir(pastaHost.path()).filePath(QStringLiteral("exportados"));
+    QDir().mkpath(pasta);
+    abreCTe({kComEmail}, [&] {
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().btnExporta->click();
+        gerenciador().btnEnvia->click();
+        modals.answer([&](QDialog& d) {
+            dynamic_cast<QFileDialog&>(d).selectFile(pasta);
+            return int(QDialog::Accepted);
+        });
+        gerenciador().btnExporta->click();
+    });
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("aviso: A(s) CTe(s) 2601 selecionada(s) não podem ser exportadas! "
+                                                    "Somente é permitido exportar XML de CTes Autorizadas ou "
+                                                    "Canceladas! ")))
+        << mensagens().join(QLatin1Char('\n')).toStdString();
+    const auto pedidosXml = pedidos(QStringLiteral("cte/xml"));
+    ASSERT_FALSE(pedidosXml.isEmpty());
+    EXPECT_EQ(pedidosXml.last().valorConsulta(QStringLiteral("Grupo")), QStringLiteral("demo"));
+    QFile arquivo(QDir(pasta).filePath(kChave2601 + QStringLiteral(".xml")));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(arquivo.readAll().contains("<cteProc"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
