@@ -374,3 +374,28 @@ TEST_F(CTeServidorTest, ExportOnlyOfAuthorisedOrCancelledCTe)
     EXPECT_TRUE(arquivo.readAll().contains("<cteProc"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(CTeServidorTest, ResolveSettlesCTeLeftInProcess)
+{
+    // 2601 rejected at the server: discarded there and back to typing for a correction; 2602
+    // unknown to the server: its resolve fails, and it is back to typing without a discard.
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE IN (2601, 2602)"));
+    standin::DocumentoManager rejeitado;
+    rejeitado.tipo = QStringLiteral("cte");
+    rejeitado.chave = kChave2601;
+    rejeitado.handle = QStringLiteral("77");
+    rejeitado.cnpj = kCnpj;
+    rejeitado.situacao = QStringLiteral("REJEITADA");
+    rejeitado.cstat = QStringLiteral("539");
+    servidor().adicionarDocumento(rejeitado);
+    abreCTe({kComEmail, kSemEmail}, [&] { gerenciador().btnResolve->click(); });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pedidos(QStringLiteral("cte/resolve")).size(), 1);
+    EXPECT_EQ(situacao(kComEmail), QStringLiteral("D")) << log().toStdString();
+    EXPECT_EQ(situacao(kSemEmail), QStringLiteral("D")) << log().toStdString();
+    const auto descartes = pedidos(QStringLiteral("cte/descarta"));
+    ASSERT_EQ(descartes.size(), 1);
+    EXPECT_EQ(descartes.first().valorCorpo(QStringLiteral("chaveNota")), kChave2601);
+    EXPECT_FALSE(servidor().documento(kChave2601).has_value());
+    EXPECT_TRUE(log().contains(QStringLiteral("EspdManCTeHandleNotFoundException"))) << log().toStdString();
+}
