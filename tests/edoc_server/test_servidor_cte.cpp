@@ -399,3 +399,31 @@ TEST_F(CTeServidorTest, ResolveSettlesCTeLeftInProcess)
     EXPECT_FALSE(servidor().documento(kChave2601).has_value());
     EXPECT_TRUE(log().contains(QStringLiteral("EspdManCTeHandleNotFoundException"))) << log().toStdString();
 }
+
+// CT-e 2601 as the server mode builds it in each layout (issue date fixed, homologation, CST 00,
+// one NF-e, one vehicle and one driver, a payer with a billing address), against the reviewed text
+// in tests/edoc_server/dados.
+TEST_F(CTeServidorTest, GoldenTX2PerLayout)
+{
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET DATA_EMISSAO = TO_DATE('10/12/2026 14:00:00', 'DD/MM/YYYY HH24:MI:SS') "
+                        "WHERE ID_CTE = 2601"));
+    for (const char* versao : {"4.00", "3.00", "2.00"}) {
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET VERSAO_MODAL = :V WHERE ID_CTE = 2601"),
+             {{"V", QString::fromLatin1(versao)}});
+        TCTe cte;
+        cte.id_cte = kComEmail;
+        cte.chave_acesso = kChave2601;
+        LogGravado log;
+        CicloCTeServidor::gerarTX2CTe(cte, log);
+        QFile dourado(QStringLiteral(CTE_TX2_DOURADOS) + QStringLiteral("/cte_2601_") + QLatin1String(versao) +
+                      QStringLiteral(".tx2"));
+        if (qEnvironmentVariableIsSet("ATUALIZAR_DOURADOS") && dourado.open(QIODevice::WriteOnly)) {
+            dourado.write((cte.CTe.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+            continue;
+        }
+        ASSERT_TRUE(dourado.open(QIODevice::ReadOnly)) << dourado.fileName().toStdString();
+        const QStringList esperado = QString::fromUtf8(dourado.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(cte.CTe, esperado) << versao;
+        EXPECT_TRUE(log.linhas.isEmpty()) << versao;
+    }
+}
