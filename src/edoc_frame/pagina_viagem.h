@@ -18,6 +18,10 @@ public:
     // then checks the outbound notes of the selected CT-e.
     db::Query* Q_VerificaFat_NFe_CTe;
     QPushButton* btnDesfazerFaturamentoCTe;
+    // The observation text of the first ticked CT-e ("ct"), edited in the observation dialog.
+    db::Query* Q_Observacoes;
+    ui::DataSource* DS_Observacoes;
+    QPushButton* btnObservacoesViagem;
     int v_id_viagem_romaneio = 0;
     int v_sequencial_romaneio_viagem = 0;
 
@@ -31,6 +35,9 @@ public:
     // "Desfazer Manifestação": the ticked CT-e taken back out of invoicing, one transaction each.
     void btnDesfazerFaturamentoCTeClick();
     void desfazerFaturamentoCTe(int id_cte_viagem, int id_cte);
+    // "Observações": the text of the ticked CT-e, only while all are in typing.
+    void btnObservacoesViagemClick();
+    QAbstractButton* botaoObservacao() const override;
 
 protected:
     bool romaneioComViagem() const override;

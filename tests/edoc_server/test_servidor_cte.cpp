@@ -4,6 +4,7 @@
 #include "servidor_fixture.h"
 
 #include "edoc_companions/U_eDocCancelamento.h"
+#include "edoc_companions/U_eDocObservacao.h"
 #include "edoc_core/averbacao_cte_manager.h"
 #include "edoc_core/ciclo_cte_servidor.h"
 #include "edoc_core/cores_log.h"
@@ -426,4 +427,33 @@ TEST_F(CTeServidorTest, GoldenTX2PerLayout)
         EXPECT_EQ(cte.CTe, esperado) << versao;
         EXPECT_TRUE(log.linhas.isEmpty()) << versao;
     }
+}
+
+TEST_F(CTeServidorTest, TripObservationsGoToEveryTickedCTeInTyping)
+{
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 2600);
+    modals.answer([&](QDialog&) {
+        auto* botao = gerenciador().findChild<QPushButton*>(QStringLiteral("btnObservacoesViagem"));
+        EXPECT_EQ(gerenciador().pagina(edoc::TipoPagina::Viagem).botaoObservacao(), botao);
+        modals.answer([&](QDialog& form) {
+            auto& dialogo = dynamic_cast<TF_eDocObservacao&>(form);
+            dialogo.DBMemo1->setPlainText(QStringLiteral("Carga com lona"));
+            dialogs.answer(ui::Button::Yes);
+            dialogo.B_Grava->click();
+            return int(QDialog::Accepted);
+        });
+        botao->click();
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = 2602"));
+        dialogs.answer(ui::Button::Ok);
+        botao->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarViagem();
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.CTE WHERE ID_CTE IN (2601, 2602) "
+                                   "AND OBSERVACOES_GERAIS = 'Carga com lona'"))
+                  .toInt(),
+              2);
+    EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Somente é permitido alterar observações de conhecimento de "
+                                                 "transporte em digitaçao!"));
 }
