@@ -4,7 +4,6 @@
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/envio_cte.h"
 #include "edoc_core/modos_emissao.h"
-#include "edoc_core/rotinas_documentos.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
@@ -59,20 +58,11 @@ void OperacoesCTeKit::resolver(PaginaCTeComum& pagina, db::Query& selecao)
 
 void OperacoesCTeKit::cancelar(PaginaCTeComum& pagina, db::Query& selecao)
 {
-    IMolduraManager& m = pagina.moldura();
-    selecao.first();
-    validarCancelamentoCTe(selecao, pagina.opcoesEnvioCTe().formaEmissao);
-    if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?")) != ui::Button::Yes)
+    const std::optional<TDadosCancelamento> dados = pagina.solicitarCancelamentoCTe(selecao);
+    if (!dados)
         return;
-    selecao.first();
-    const double empresa = selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
-    m.limparLog();
-    // The dialog's reception and destination order belong to notes: no selection for it here.
-    const TDadosCancelamento dados = m.solicitarCancelamento(nullptr, empresa);
-    DialogosCancelamentoCTe dialogos;
-    dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
-    dialogos.mostrarErro = [](const QString& texto) { ui::error(texto); };
-    CancelamentoCTe(m_spdCTe, selecao.database(), m, dialogos).gerenciaCancelamentoCTe(selecao, dados);
+    CancelamentoCTe(m_spdCTe, selecao.database(), pagina.moldura(), PaginaCTeComum::dialogosCancelamentoCTe())
+        .gerenciaCancelamentoCTe(selecao, *dados);
 }
 
 } // namespace edoc

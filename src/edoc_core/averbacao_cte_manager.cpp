@@ -15,12 +15,23 @@ const QString kSeguroProprio = QStringLiteral(
     "ID_CTE_SEGURO = (SELECT MIN(S2.ID_CTE_SEGURO) FROM MERVA_FIS.CTE_SEGURO S2 "
     "WHERE S2.ID_CTE = :ID_CTE AND S2.RESPONSAVEL_SEGURO = 4)");
 
-void executar(const QString& sql, const std::function<void(db::Query&)>& vincular)
+void executarNoSeguro(const QString& sql, const std::function<void(db::Query&)>& vincular)
 {
     db::Query q;
     q.setSqlText(sql);
     vincular(q);
     q.execSql();
+}
+
+// One statement over the CT-e's own insurance row with the reply's XML, number and date bound.
+void gravarNoSeguro(const QString& sql, const TXMLAverbacao& a, const QString& data, double id_cte)
+{
+    executarNoSeguro(sql, [&](db::Query& q) {
+        q.paramByName(QStringLiteral("XML")).setAsMemo(a.XML);
+        q.paramByName(QStringLiteral("NUMERO")).setAsString(a.ProtocoloAverbacao);
+        q.paramByName(QStringLiteral("DATA")).setAsString(data);
+        q.paramByName(QStringLiteral("ID_CTE")).setAsFloat(id_cte);
+    });
 }
 
 QString dataAverbacao(const TXMLAverbacao& a)
@@ -37,7 +48,7 @@ void gravarRetornoAverbacao(const TXMLAverbacao& averbacao, bool cancelamento, d
     const bool aceita =
         averbacao.tipoRetorno == TTipoRetorno::trAverbado || averbacao.tipoRetorno == TTipoRetorno::trTeste;
     if (!aceita) {
-        executar(QStringLiteral("BEGIN UPDATE /*PRG#5170*/ MERVA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ") +
+        executarNoSeguro(QStringLiteral("BEGIN UPDATE /*PRG#5170*/ MERVA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ") +
                      kSeguroProprio + QStringLiteral("; COMMIT; END;"),
                  [&](db::Query& q) { q.paramByName(QStringLiteral("ID_CTE")).setAsFloat(id_cte); });
         return;
@@ -45,17 +56,12 @@ void gravarRetornoAverbacao(const TXMLAverbacao& averbacao, bool cancelamento, d
     const QString data = dataAverbacao(averbacao);
     const QString numero = averbacao.ProtocoloAverbacao;
     if (cancelamento) {
-        executar(QStringLiteral("BEGIN UPDATE /*PRG#5171*/ MERVA_FIS.CTE_SEGURO SET XML_RETORNO_CANCELAMENTO = :XML, "
+        gravarNoSeguro(QStringLiteral("BEGIN UPDATE /*PRG#5171*/ MERVA_FIS.CTE_SEGURO SET XML_RETORNO_CANCELAMENTO = :XML, "
                                 "NUMERO_AVERBACAO = :NUMERO, USUARIO_CANCELAMENTO = USER, "
                                 "DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'), SITUACAO_AVERBACAO = 'C' "
                                 "WHERE ") +
-                     kSeguroProprio + QStringLiteral("; COMMIT; END;"),
-                 [&](db::Query& q) {
-                     q.paramByName(QStringLiteral("XML")).setAsMemo(averbacao.XML);
-                     q.paramByName(QStringLiteral("NUMERO")).setAsString(numero);
-                     q.paramByName(QStringLiteral("DATA")).setAsString(data);
-                     q.paramByName(QStringLiteral("ID_CTE")).setAsFloat(id_cte);
-                 });
+                           kSeguroProprio + QStringLiteral("; COMMIT; END;"),
+                       averbacao, data, id_cte);
         db::Query manifesto;
         manifesto.setSqlText(QStringLiteral(
             "SELECT /*PRG#5172*/ A.ID_MDFE_SEGURO_AVERBACAO FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO A "
@@ -67,13 +73,13 @@ void gravarRetornoAverbacao(const TXMLAverbacao& averbacao, bool cancelamento, d
         manifesto.open();
         if (!manifesto.isEmpty()) {
             const QVariant id = manifesto.fieldByName(QStringLiteral("ID_MDFE_SEGURO_AVERBACAO")).value();
-            executar(QStringLiteral("BEGIN DELETE FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO "
+            executarNoSeguro(QStringLiteral("BEGIN DELETE FROM MERVA_FIS.MDFE_SEGURO_AVERBACAO "
                                     "WHERE ID_MDFE_SEGURO_AVERBACAO = :ID; COMMIT; END;"),
                      [&](db::Query& q) { q.paramByName(QStringLiteral("ID")).setValue(id); });
         }
         return;
     }
-    executar(QStringLiteral("BEGIN UPDATE /*PRG#5173*/ MERVA_FIS.CTE_SEGURO SET ORIGEM_AVERBACAO = 'A', "
+    gravarNoSeguro(QStringLiteral("BEGIN UPDATE /*PRG#5173*/ MERVA_FIS.CTE_SEGURO SET ORIGEM_AVERBACAO = 'A', "
                             "XML_RETORNO_AVERBACAO = :XML, NUMERO_AVERBACAO = :NUMERO, USUARIO_AVERBACAO = USER, "
                             "DATA_AVERBACAO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'), SITUACAO_AVERBACAO = 'A' "
                             "WHERE ") +
@@ -82,13 +88,8 @@ void gravarRetornoAverbacao(const TXMLAverbacao& averbacao, bool cancelamento, d
                                 "WHERE ID_CTE_VIAGEM_PEDIDO = (SELECT C.ID_CTE_VIAGEM_PEDIDO FROM MERVA_FIS.CTE C "
                                 "WHERE C.ID_CTE = :ID_CTE) AND ID_SEGURADORA = (SELECT S.ID_SEGURADORA "
                                 "FROM MERVA_FIS.CTE_SEGURO S WHERE S.") +
-                 kSeguroProprio + QStringLiteral("); COMMIT; END;"),
-             [&](db::Query& q) {
-                 q.paramByName(QStringLiteral("XML")).setAsMemo(averbacao.XML);
-                 q.paramByName(QStringLiteral("NUMERO")).setAsString(numero);
-                 q.paramByName(QStringLiteral("DATA")).setAsString(data);
-                 q.paramByName(QStringLiteral("ID_CTE")).setAsFloat(id_cte);
-             });
+                       kSeguroProprio + QStringLiteral("); COMMIT; END;"),
+                   averbacao, data, id_cte);
     db::Query manifesto;
     manifesto.setSqlText(QStringLiteral(
         "SELECT /*PRG#5174*/ S.ID_MDFE_SEGURO FROM MERVA_FIS.MDFE_SEGURO S "
@@ -102,7 +103,7 @@ void gravarRetornoAverbacao(const TXMLAverbacao& averbacao, bool cancelamento, d
         return;
     const QVariant seguro = manifesto.fieldByName(QStringLiteral("ID_MDFE_SEGURO")).value();
     const qint64 id = GeraSequencial(QStringLiteral("MERVA_FIS.SQ_MDFE_SEGURO_AVERBACAO"));
-    executar(QStringLiteral("BEGIN INSERT INTO MERVA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, "
+    executarNoSeguro(QStringLiteral("BEGIN INSERT INTO MERVA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, "
                             "ID_MDFE_SEGURO, NUMERO_AVERBACAO) VALUES (:ID, :SEGURO, :NUMERO); COMMIT; END;"),
              [&](db::Query& q) {
                  q.paramByName(QStringLiteral("ID")).setValue(id);

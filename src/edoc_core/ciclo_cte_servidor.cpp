@@ -284,14 +284,7 @@ bool CicloCTeServidor::resolverSelecao(db::DataSet& selecao, const OpcoesEnvioCT
                                        const std::function<void()>& atualizarStatus)
 {
     m_log.limparLog();
-    if (opcoes.formaEmissao.codigo != 1) {
-        avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
-        return false;
-    }
-    const QStringList avisos = verificaSelecaoEnvioCTe(QStringLiteral("R"), selecao, opcoes);
-    for (const QString& aviso : avisos)
-        avisar(aviso);
-    if (!avisos.isEmpty())
+    if (!podeResolverCTe(selecao, opcoes, avisar))
         return false;
     if (!selecao.isEmpty() && atualizarStatus)
         atualizarStatus();
@@ -467,7 +460,7 @@ QString extrairXmlEventoCTe(const QString& resposta)
 
 namespace {
 
-QString entre(const QString& texto, const QString& inicio, const QString& fim, int salto)
+QString trechoStatus(const QString& texto, const QString& inicio, const QString& fim, int salto)
 {
     const qsizetype i = texto.indexOf(inicio);
     if (i < 0)
@@ -484,7 +477,7 @@ QString entre(const QString& texto, const QString& inicio, const QString& fim, i
 StatusServidor lerStatusCTe(const QString& retorno)
 {
     StatusServidor s;
-    s.ambiente = entre(retorno, QStringLiteral("AMBIENTE="), QStringLiteral("MODOATUAL"), 0);
+    s.ambiente = trechoStatus(retorno, QStringLiteral("AMBIENTE="), QStringLiteral("MODOATUAL"), 0);
     const qsizetype m = retorno.indexOf(QLatin1String("MODOATUAL="));
     if (m >= 0) {
         const QString depois = retorno.mid(m + 10);
@@ -504,8 +497,8 @@ StatusServidor lerStatusCTe(const QString& retorno)
         s.indiceModo = int(entradas.indexOf(s.modo));
     }
     const qsizetype scan = retorno.indexOf(QLatin1String("SCAN="));
-    s.situacaoScan = entre(retorno, QStringLiteral("SCAN="), QStringLiteral("NORMAL="), 4);
-    s.situacaoSefaz = entre(retorno.mid(scan < 0 ? 0 : scan), QStringLiteral("NORMAL="), QStringLiteral("[Estatística]"), 4);
+    s.situacaoScan = trechoStatus(retorno, QStringLiteral("SCAN="), QStringLiteral("NORMAL="), 4);
+    s.situacaoSefaz = trechoStatus(retorno.mid(scan < 0 ? 0 : scan), QStringLiteral("NORMAL="), QStringLiteral("[Estatística]"), 4);
     return s;
 }
 

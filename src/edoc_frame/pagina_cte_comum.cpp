@@ -241,6 +241,27 @@ OpcoesEnvioCTe PaginaCTeComum::opcoesEnvioCTe() const
     return opcoes;
 }
 
+std::optional<TDadosCancelamento> PaginaCTeComum::solicitarCancelamentoCTe(db::Query& selecao)
+{
+    selecao.first();
+    validarCancelamentoCTe(selecao, opcoesEnvioCTe().formaEmissao);
+    if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?")) != ui::Button::Yes)
+        return std::nullopt;
+    selecao.first();
+    const double empresa = selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    moldura().limparLog();
+    // The dialog's reception and destination order belong to notes: no selection for it here.
+    return moldura().solicitarCancelamento(nullptr, empresa);
+}
+
+DialogosCancelamentoCTe PaginaCTeComum::dialogosCancelamentoCTe()
+{
+    DialogosCancelamentoCTe dialogos;
+    dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
+    dialogos.mostrarErro = [](const QString& texto) { ui::error(texto); };
+    return dialogos;
+}
+
 void PaginaCTeComum::executarNaSelecao(const std::function<void(db::Query& selecao)>& operacao)
 {
     db::Query* selecao = selecionarCTe();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "edoc_core/cancelamento_cte.h"
+#include "edoc_core/dados_cancelamento.h"
 #include "edoc_core/envio_cte.h"
 #include "edoc_frame/pagina_edoc.h"
 
 #include <QList>
 #include <functional>
+#include <optional>
 
 namespace ui {
 class DataSource;
@@ -75,6 +78,11 @@ public:
     bool paginaCTeAtiva() const;
     // What a send or a resolve needs of the manager: the chosen issue mode and its reason.
     OpcoesEnvioCTe opcoesEnvioCTe() const;
+    // The opening of a cancellation on either manager: the selection's checks (a refusal warns and
+    // aborts), the question and the cancellation dialog once for all; no value when declined.
+    std::optional<TDadosCancelamento> solicitarCancelamentoCTe(db::Query& selecao);
+    // The cancellation's warnings and error box as message dialogs.
+    static DialogosCancelamentoCTe dialogosCancelamentoCTe();
 
     void enviar() override;
     void resolver() override;

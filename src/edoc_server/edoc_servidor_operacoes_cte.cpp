@@ -15,22 +15,10 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/kit/identificacao.h"
 #include "platform/ui/message_dialogs.h"
 
 namespace edoc {
-
-namespace {
-
-QString digitos(const QString& texto)
-{
-    QString d;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
-
-} // namespace
 
 OperacoesCTeServidor::OperacoesCTeServidor(IMolduraManager& moldura, IAverbacaoSeguro* seguro, Gancho gancho)
     : m_moldura(moldura), m_seguro(seguro), m_gancho(std::move(gancho))
@@ -41,7 +29,7 @@ void OperacoesCTeServidor::prepararPainel(PaginaCTeComum& pagina)
 {
     IMolduraManager& m = m_moldura;
     if (m_gancho.configurarConexao)
-        m_gancho.configurarConexao(digitos(pagina.Q_Lista->fieldByName(QStringLiteral("CNPJ")).asString()));
+        m_gancho.configurarConexao(kit::somenteDigitos(pagina.Q_Lista->fieldByName(QStringLiteral("CNPJ")).asString()));
     m.recarregarParametros();
     m.carregarMotivosContingencia(m.parametros().fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
     carregarModos(pagina);
@@ -101,17 +89,10 @@ void OperacoesCTeServidor::resolver(PaginaCTeComum& pagina, db::Query& selecao)
 void OperacoesCTeServidor::cancelar(PaginaCTeComum& pagina, db::Query& selecao)
 {
     IMolduraManager& m = m_moldura;
-    selecao.first();
-    validarCancelamentoCTe(selecao, pagina.opcoesEnvioCTe().formaEmissao);
-    if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?")) != ui::Button::Yes)
+    const std::optional<TDadosCancelamento> dados = pagina.solicitarCancelamentoCTe(selecao);
+    if (!dados)
         return;
-    selecao.first();
-    const double empresa = selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
-    m.limparLog();
-    const TDadosCancelamento dados = m.solicitarCancelamento(nullptr, empresa);
-    DialogosCancelamentoCTe dialogos;
-    dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
-    dialogos.mostrarErro = [](const QString& texto) { ui::error(texto); };
+    DialogosCancelamentoCTe dialogos = PaginaCTeComum::dialogosCancelamentoCTe();
     dialogos.manifestoAtivo = m_gancho.manifestoAtivo;
     CicloCTeServidor ciclo(m.clienteManager(), m);
     const QString grupo = m.parametros().fieldByName(QStringLiteral("EDOC_GRUPO")).asString();
@@ -120,12 +101,12 @@ void OperacoesCTeServidor::cancelar(PaginaCTeComum& pagina, db::Query& selecao)
         return ciclo.cancelarCTeServidor(chave, justificativa, fuso, cnpj, grupo);
     };
     try {
-        CancelamentoCTe(pedido, selecao.database(), m, dialogos).gerenciaCancelamentoCTe(selecao, dados);
+        CancelamentoCTe(pedido, selecao.database(), m, dialogos).gerenciaCancelamentoCTe(selecao, *dados);
     } catch (...) {
         averbarSeguroCTe(pagina, *pagina.selecionarCTe(), false);
         throw;
     }
-    if (dados.cancelar)
+    if (dados->cancelar)
         averbarSeguroCTe(pagina, *pagina.selecionarCTe(), false);
 }
 
