@@ -1,13 +1,15 @@
 #include "edoc/U_eDoc_Nativo.h"
 
-#include "edoc/edoc_pagina_cte.h"
 #include "edoc/edoc_pagina_dfe_nativa.h"
+#include "edoc/edoc_operacoes_cte.h"
+#include "edoc_frame/pagina_cte.h"
+#include "edoc_frame/pagina_dfe.h"
 #include "edoc/edoc_pagina_mdfe.h"
 #include "edoc/edoc_pagina_nfe.h"
 #include "edoc/edoc_pagina_nfse.h"
 #include "edoc/edoc_pagina_ordem_compra.h"
 #include "edoc/edoc_pagina_romaneio.h"
-#include "edoc/edoc_pagina_viagem.h"
+#include "edoc_frame/pagina_viagem.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/envio_nfe.h"
@@ -74,8 +76,9 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     definirPagina(TipoPagina::DFe, new edoc::PaginaDFeNativa(*this, TabSheetDFe));
     definirPagina(TipoPagina::OrdemCompra, new edoc::PaginaOrdemCompra(*this, *spdNFe, TabSheetOrdemCompra));
     definirPagina(TipoPagina::Romaneio, new edoc::PaginaRomaneio(*this, *spdNFe, TabSheetRomaneio));
-    definirPagina(TipoPagina::CTe, new edoc::PaginaCTe(*this, *spdCTe, TabSheetCTe));
-    auto* viagem = new edoc::PaginaViagem(*this, *spdCTe, TabSheetViagem);
+    m_operacoesCTe = std::make_unique<edoc::OperacoesCTeKit>(*spdCTe);
+    definirPagina(TipoPagina::CTe, new edoc::PaginaCTe(*this, *m_operacoesCTe, TabSheetCTe));
+    auto* viagem = new edoc::PaginaViagem(*this, *m_operacoesCTe, TabSheetViagem);
     definirPagina(TipoPagina::Viagem, viagem);
     // The trip in view shows its manifests on the MDF-e page.
     viagem->Q_Lista->afterScroll = [this](db::DataSet& lista) {

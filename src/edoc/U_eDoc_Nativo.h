@@ -12,6 +12,7 @@ class DataSet;
 } // namespace db
 
 namespace edoc {
+class IOperacoesCTe;
 class PaginaMDFe;
 } // namespace edoc
 
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<kit::IKitNFe> m_spdNFe;
     std::unique_ptr<kit::IKitCTe> m_spdCTe;
     std::unique_ptr<kit::IKitMDFe> m_spdMDFe;
+    std::unique_ptr<edoc::IOperacoesCTe> m_operacoesCTe;
 };
 
 extern QPointer<TF_eDoc_Nativo> F_eDoc_Nativo;

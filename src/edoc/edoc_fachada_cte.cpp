@@ -3,7 +3,7 @@
 // (DocumentosCTe); here they meet the page's selection, the manager's log, dialogs and printer.
 
 #include "edoc/edoc_conferencia.h"
-#include "edoc/edoc_pagina_cte_comum.h"
+#include "edoc/edoc_operacoes_cte.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/documentos_cte.h"
 #include "edoc_frame/pasta_exportacao.h"
@@ -25,41 +25,41 @@ bool confirmarCTe(const QString& pergunta)
 
 } // namespace
 
-void PaginaCTeComum::enviarEmailAposAutorizacao(db::Query& selecao)
+void OperacoesCTeKit::enviarEmailAposAutorizacao(PaginaCTeComum& pagina, db::Query& selecao)
 {
     try {
         // The selection as the send left it: the CT-e it authorised read again.
         selecao.close();
         selecao.open();
-        DocumentosCTe(m_spdCTe, moldura()).gerenciaReenvioEmailsCte(selecao, true);
+        DocumentosCTe(m_spdCTe, pagina.moldura()).gerenciaReenvioEmailsCte(selecao, true);
     } catch (const std::exception& e) {
-        moldura().exibirLog(platform::messageOf(e), cor::falha());
+        pagina.moldura().exibirLog(platform::messageOf(e), cor::falha());
     }
 }
 
-void PaginaCTeComum::reenviarEmail()
+bool OperacoesCTeKit::reenviarEmail(PaginaCTeComum& pagina)
 {
-    IMolduraManager& m = moldura();
-    executarNaSelecao([&](db::Query& selecao) {
+    IMolduraManager& m = pagina.moldura();
+    pagina.executarNaSelecao([&](db::Query& selecao) {
         verificaSelecaoReenviarEmailCTe(selecao, false);
         if (!confirmarCTe(QStringLiteral("Deseja reenviar o email da CTe?")))
             return;
         m.limparLog();
         DocumentosCTe(m_spdCTe, m).gerenciaReenvioEmailsCte(selecao, false);
     });
+    return true;
 }
 
-void PaginaCTeComum::exportarXml()
+bool OperacoesCTeKit::exportarXml(PaginaCTeComum& pagina, db::Query& selecao)
 {
-    IMolduraManager& m = moldura();
-    db::Query& selecao = *selecionarCTe();
+    IMolduraManager& m = pagina.moldura();
     try {
         verificaSelecaoExportaXMLCTe(selecao);
         if (!confirmarCTe(QStringLiteral("Deseja realmente Exportar o XML?")))
-            return;
-        const QString pasta = escolherPasta(aba()->window());
+            return true;
+        const QString pasta = escolherPasta(pagina.aba()->window());
         if (pasta.isEmpty())
-            return;
+            return true;
         m.limparLog();
         DocumentosCTe(m_spdCTe, m).exportarXMLCTe(selecao, pasta);
     } catch (const platform::Abort&) {
@@ -67,42 +67,47 @@ void PaginaCTeComum::exportarXml()
         m.exibirLog(QStringLiteral(" "), cor::falha());
         m.exibirLog(platform::messageOf(e), cor::falha());
     }
+    return true;
 }
 
-void PaginaCTeComum::imprimir()
+bool OperacoesCTeKit::imprimir(PaginaCTeComum& pagina)
 {
-    IMolduraManager& m = moldura();
+    IMolduraManager& m = pagina.moldura();
     try {
-        DocumentosCTe(m_spdCTe, m).imprimirCTe(*selecionarCTe(), m.impressora());
+        DocumentosCTe(m_spdCTe, m).imprimirCTe(*pagina.selecionarCTe(), m.impressora());
     } catch (const platform::Abort&) {
     }
+    return true;
 }
 
-void PaginaCTeComum::preview()
+bool OperacoesCTeKit::preview(PaginaCTeComum& pagina)
 {
-    IMolduraManager& m = moldura();
+    IMolduraManager& m = pagina.moldura();
     QList<double> conferencia;
     QList<double> conferenciaManual;
     try {
-        DocumentosCTe(m_spdCTe, m).previewCTe(*selecionarCTe(), conferencia, conferenciaManual);
+        DocumentosCTe(m_spdCTe, m).previewCTe(*pagina.selecionarCTe(), conferencia, conferenciaManual);
     } catch (const std::exception&) {
         // The PDFs' gathering ends quietly: what it could not do is already in the log.
     }
     try {
         if (!conferencia.isEmpty())
-            report::preview(conferenciaCTe(conferencia, false), aba()->window());
+            report::preview(conferenciaCTe(conferencia, false), pagina.aba()->window());
         if (!conferenciaManual.isEmpty())
-            report::preview(conferenciaCTe(conferenciaManual, true), aba()->window());
+            report::preview(conferenciaCTe(conferenciaManual, true), pagina.aba()->window());
     } catch (const std::exception& e) {
         m.exibirLog(platform::messageOf(e), cor::falha());
     }
+    return true;
 }
 
-void PaginaCTeComum::inutilizar()
+bool OperacoesCTeKit::inutilizar(PaginaCTeComum& pagina)
 {
+    (void)pagina;
     ui::error(QStringLiteral("A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de "
                              "produção o serviço de Inutilização de CT-e será desativado pela SEFAZ conforme Norma "
                              "Técnica 2023.001"));
+    return true;
 }
 
 } // namespace edoc

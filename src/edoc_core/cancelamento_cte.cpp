@@ -17,7 +17,13 @@
 
 CancelamentoCTe::CancelamentoCTe(kit::IKitCTe& spdCTe, db::Database& banco, IExibirLog& log,
                                  DialogosCancelamentoCTe dialogos)
-    : m_spdCTe(spdCTe), m_banco(banco), m_log(log), m_dialogos(std::move(dialogos))
+    : m_spdCTe(&spdCTe), m_banco(banco), m_log(log), m_dialogos(std::move(dialogos))
+{
+}
+
+CancelamentoCTe::CancelamentoCTe(PedidoCancelamentoCTe pedido, db::Database& banco, IExibirLog& log,
+                                 DialogosCancelamentoCTe dialogos)
+    : m_pedido(std::move(pedido)), m_banco(banco), m_log(log), m_dialogos(std::move(dialogos))
 {
 }
 
@@ -38,8 +44,10 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
     db::Query cte;
     cte.setSqlText(QStringLiteral(
         "SELECT C.SITUACAO, TO_CHAR(NVL(C.DATA_CANCELAMENTO, SYSDATE), 'dd/MM/YYYY HH24:MI:ss') DATA_CANCELAMENTO_CTE, "
-        "E.FUSO_HORARIO FUSO, C.NUMERO_PROTOCOLO PROTOCOLO, C.CHAVE_ACESSO, C.JUSTIFICATIVA_CANCELAMENTO "
+        "E.FUSO_HORARIO FUSO, C.NUMERO_PROTOCOLO PROTOCOLO, C.CHAVE_ACESSO, C.JUSTIFICATIVA_CANCELAMENTO, "
+        "MERVA.SO_NUMERO(EM.CPF_CNPJ) CNPJ "
         "FROM MERVA_FIS.CTE C "
+        "LEFT JOIN MERVA_VEN.ENTIDADE EM ON EM.ID_ENTIDADE = C.EMITENTE_ID_ENTIDADE "
         "LEFT JOIN MERVA_MAT.ESTADO E ON E.CODIGO_ORGAO_SEFAZ = TO_NUMBER(SUBSTR(C.CHAVE_ACESSO, 1, 2)) "
         "WHERE C.ID_CTE = :ID_CTE"));
     cte.paramByName(QStringLiteral("ID_CTE")).setAsFloat(id_cte);
@@ -97,11 +105,23 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
             return true;
         }
 
+        if (m_pedido) {
+            const RespostaCancelamentoCTe r =
+                m_pedido(chave, justificativa, fuso, cte.fieldByName(QStringLiteral("CNPJ")).asString());
+            // Any code but 101 and 135 raises the server's message: rolled back below.
+            validaRetornoCancelamentoCTe(r.protocolo, r.codigo, r.mensagem, justificativa, id_cte, r.dataCancelamento,
+                                         m_log);
+            if (iniciou)
+                m_banco.commit();
+            setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), r.xml.isEmpty() ? QStringList() : QStringList{r.xml},
+                                      r.dataCancelamento);
+            return true;
+        }
         m_log.exibirLog(QStringLiteral("Carregando dados Cancelamento..."));
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));
         const QString dhEvento = formatarDataHoraEvento(fuso, BuscaDataHoraServidor());
         const QString resposta =
-            m_spdCTe.CancelarCTEvento(chave, protocolo, justificativa, dhEvento, QStringLiteral("1"));
+            m_spdCTe->CancelarCTEvento(chave, protocolo, justificativa, dhEvento, QStringLiteral("1"));
         validaException(resposta, QStringLiteral("|"));
         const TRetornoManager retorno = lerRetornoEvento(resposta);
         const QString codigo = retorno.situacao.trimmed();

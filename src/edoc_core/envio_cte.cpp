@@ -154,8 +154,8 @@ std::optional<TRetornoManager> EnvioCTe::enviarSelecao(db::DataSet& selecao, con
     return enviarLoteCTe(selecao, ordemExibicao, opcoes);
 }
 
-bool EnvioCTe::resolverSelecao(db::DataSet& selecao, const OpcoesEnvioCTe& opcoes,
-                               const std::function<void(const QString&)>& avisar)
+bool podeResolverCTe(const db::DataSet& selecao, const OpcoesEnvioCTe& opcoes,
+                     const std::function<void(const QString&)>& avisar)
 {
     if (opcoes.formaEmissao.codigo != 1) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
@@ -164,7 +164,13 @@ bool EnvioCTe::resolverSelecao(db::DataSet& selecao, const OpcoesEnvioCTe& opcoe
     const QStringList avisos = verificaSelecaoEnvioCTe(QStringLiteral("R"), selecao, opcoes);
     for (const QString& aviso : avisos)
         avisar(aviso);
-    if (!avisos.isEmpty())
+    return avisos.isEmpty();
+}
+
+bool EnvioCTe::resolverSelecao(db::DataSet& selecao, const OpcoesEnvioCTe& opcoes,
+                               const std::function<void(const QString&)>& avisar)
+{
+    if (!podeResolverCTe(selecao, opcoes, avisar))
         return false;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TRetornoManager resultado;

@@ -34,6 +34,11 @@ struct OpcoesEnvioCTe
 // operation may go on.
 QStringList verificaSelecaoEnvioCTe(const QString& operacao, const db::DataSet& selecao, const OpcoesEnvioCTe& opcoes);
 
+// Whether "Resolve" may run over the selection: only in the normal issue mode and by
+// verificaSelecaoEnvioCTe("R"), each refusal warned through `avisar`.
+bool podeResolverCTe(const db::DataSet& selecao, const OpcoesEnvioCTe& opcoes,
+                     const std::function<void(const QString&)>& avisar);
+
 // The CT-e send and resolve of the kit-mode manager, through the kit's CT-e component. No window
 // is needed: the page hands over its selection, the order its grid shows and what it knows.
 class EnvioCTe

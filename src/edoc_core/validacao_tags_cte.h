@@ -11,5 +11,6 @@
 // vehicles gets a black line and is not refused for it.
 bool validarTagsCTe(const QString& documento, double id_cte, IExibirLog& log);
 
-// A federation unit of the 27 states and "EX" (compared in capitals); an empty text is valid.
+// A federation unit of the check's list (the states, DF and "FN"; compared in capitals, each code only at
+// the start of a pair); an empty text is valid.
 bool validarUF(const QString& uf);

@@ -3,6 +3,7 @@
 #include "edoc_core/acompanhamento_romaneios.h"
 #include "edoc_core/cartao_notas.h"
 #include "edoc_core/certificado_manager.h"
+#include "edoc_core/ciclo_cte_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
@@ -17,6 +18,9 @@
 #include "edoc_frame/pagina_dfe.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "edoc_server/edoc_servidor_impressao.h"
+#include "edoc_server/edoc_servidor_operacoes_cte.h"
+#include "edoc_frame/pagina_cte.h"
+#include "edoc_frame/pagina_viagem.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -32,6 +36,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <tuple>
 
 QPointer<TF_eDoc> F_eDoc;
 
@@ -46,6 +52,33 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     definirPagina(TipoPagina::OrdemCompra,
                   new edoc::PaginaNotasServidor(*this, TipoPagina::OrdemCompra, TabSheetOrdemCompra));
     definirPagina(TipoPagina::DFe, new edoc::PaginaDFeServidor(*this, TabSheetDFe));
+    edoc::OperacoesCTeServidor::Gancho gancho;
+    gancho.configurarConexao = [this](const QString& cnpj) {
+        configurarConexaoManager(cnpj.isEmpty() ? QVariant() : QVariant(cnpj));
+    };
+    gancho.semControle = [this] { return FSemControle; };
+    gancho.manifestoAtivo = [this](double id_cte) -> QString {
+        edoc::PaginaMDFeServidor* mdfe = paginaMDFe();
+        if (!mdfe || !mdfe->documentoEmMDFeAtivo(id_cte, 0))
+            return {};
+        return mdfe->Q_MDFeDocumentos->fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString();
+    };
+    gancho.painelFalha = this;
+    m_operacoesCTe = std::make_unique<edoc::OperacoesCTeServidor>(*this, servicos.averbacaoSeguro, std::move(gancho));
+    definirPagina(TipoPagina::CTe, new edoc::PaginaCTe(*this, *m_operacoesCTe, TabSheetCTe));
+    definirPagina(TipoPagina::Viagem, new edoc::PaginaViagem(*this, *m_operacoesCTe, TabSheetViagem));
+    // The manual endorsement of the ticked CT-e, on both pages.
+    for (const auto& [tipo, aba, nome] : {std::tuple{TipoPagina::CTe, TabSheetCTe, "btnAverbarSeguroManual"},
+                                          std::tuple{TipoPagina::Viagem, TabSheetViagem, "btnAverbarSeguro"}}) {
+        auto* botao = new QPushButton(QStringLiteral("Averbar Seguro"), aba);
+        botao->setObjectName(QLatin1String(nome));
+        botao->setAutoDefault(false);
+        static_cast<QVBoxLayout*>(aba->layout())->addWidget(botao, 0, Qt::AlignLeft);
+        const TipoPagina paginaDoBotao = tipo;
+        ui::connectGuarded(botao, &QPushButton::clicked, this, [this, paginaDoBotao] {
+            m_operacoesCTe->btnAverbarSeguroClick(static_cast<edoc::PaginaCTeComum&>(pagina(paginaDoBotao)));
+        });
+    }
     registrarGerenciadorServidor(this);
     preferenciaImpressora = new edoc::PreferenciaImpressoraServidor(*GroupBoxEdoc);
     ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);
@@ -234,14 +267,16 @@ void TF_eDoc::verificarControleProcesso(edoc::BotaoManager botao)
 void TF_eDoc::carregarModoAtual()
 {
     const bool mdfe = paginaAtiva(TipoPagina::MDFe);
+    const bool cte = paginaAtiva(TipoPagina::CTe) || paginaAtiva(TipoPagina::Viagem);
     try {
         ClienteManagerEdoc& cliente = clienteManager();
-        const QString resposta =
-            cliente.get(mdfe ? QStringLiteral("/ManagerAPIWeb/mdfe/modo") : QStringLiteral("/ManagerAPIWeb/nfe/modo"),
-                        {{QStringLiteral("getconfig"), QString()}});
+        const QString caminho = mdfe  ? QStringLiteral("/ManagerAPIWeb/mdfe/modo")
+                                : cte ? QStringLiteral("/ManagerAPIWeb/cte/modo")
+                                      : QStringLiteral("/ManagerAPIWeb/nfe/modo");
+        const QString resposta = cliente.get(caminho, {{QStringLiteral("getconfig"), QString()}});
         cliente.validaException(resposta);
         const QString modo = maiusculasAscii(valorConfiguracao(resposta, QStringLiteral("ModoOperacao")));
-        int indice = indiceModoNFe(modo);
+        int indice = cte ? indiceModoCTe(modo) : indiceModoNFe(modo);
         if (mdfe)
             indice = modo == QLatin1String("NORMAL") ? 0 : modo == QLatin1String("CONTINGENCIA") ? 1 : -1;
         if (indice >= 0 && indice < comboModo->count())
@@ -368,7 +403,9 @@ void TF_eDoc::atualizarStatusFacade()
         const TipoPagina tipo = paginaAtiva().tipo();
         if (tipo == TipoPagina::MDFe && paginaMDFe())
             paginaMDFe()->atualizarStatusMDFe();
-        else if (tipo == TipoPagina::CTe || tipo == TipoPagina::Viagem || tipo == TipoPagina::NFSe)
+        else if (tipo == TipoPagina::CTe || tipo == TipoPagina::Viagem)
+            m_operacoesCTe->atualizarStatusCTe();
+        else if (tipo == TipoPagina::NFSe)
             paginaAtiva().exibirStatusServico();
         else
             atualizarStatusNFe();
@@ -383,7 +420,7 @@ void TF_eDoc::alterarModoEmissaoFacade()
 {
     edoc::PaginaMDFeServidor* mdfe = paginaMDFe();
     ::alterarModoEmissaoFacade(paginaAtiva().tipo(), listaModos(),
-                               {{},
+                               {[this](const QString& modo) { m_operacoesCTe->alterarModoCTe(modo); },
                                 [mdfe](const QString& modo) {
                                     if (mdfe)
                                         mdfe->alterarModoMDFe(modo);

@@ -7,8 +7,10 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 namespace edoc {
+class OperacoesCTeServidor;
 class PaginaMDFeServidor;
 class PreferenciaImpressoraServidor;
 } // namespace edoc
@@ -31,6 +33,8 @@ public:
 
     // The MDF-e page (its work that other pages and dialogs call).
     edoc::PaginaMDFeServidor* paginaMDFe() const;
+    // The CT-e work of the CT-e and trip pages (send, resolve, cancel, status, mode, endorsement).
+    edoc::OperacoesCTeServidor& operacoesCTe() const { return *m_operacoesCTe; }
     bool paginaMDFeAtiva() const;
     db::Query* selecionarMDFe() override;
 
@@ -142,6 +146,9 @@ protected:
     void consultarModoOperacaoServidor() override { carregarModoAtual(); }
     void FormShow() override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::unique_ptr<edoc::OperacoesCTeServidor> m_operacoesCTe;
 };
 
 // The server-mode manager on screen or about to be; null when none exists.

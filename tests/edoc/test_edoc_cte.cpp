@@ -1,5 +1,5 @@
-#include "edoc/edoc_pagina_cte.h"
-#include "edoc/edoc_pagina_viagem.h"
+#include "edoc_frame/pagina_cte.h"
+#include "edoc_frame/pagina_viagem.h"
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_fixture.h"
 #include "frame/U_MERVA.h"

@@ -1,16 +1,15 @@
-#include "edoc/edoc_pagina_cte.h"
+#include "edoc_frame/pagina_cte.h"
 
-#include "edoc/edoc_pagina_cte_sql.h"
+#include "edoc_frame/pagina_cte_sql.h"
 #include "edoc_core/modos_emissao.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
-#include "platform/kit/componentes.h"
 #include "platform/ui/message_dialogs.h"
 
 namespace edoc {
 
-PaginaCTe::PaginaCTe(IMolduraManager& moldura, kit::IKitCTe& spdCTe, QWidget* aba)
-    : PaginaCTeComum(moldura, TipoPagina::CTe, spdCTe, aba, QStringLiteral("Q_Cte"),
+PaginaCTe::PaginaCTe(IMolduraManager& moldura, IOperacoesCTe& operacoes, QWidget* aba)
+    : PaginaCTeComum(moldura, TipoPagina::CTe, operacoes, aba, QStringLiteral("Q_Cte"),
                      QStringLiteral("cxGridDBTCTeAvulso"))
 {
     Q_Lista->setSqlText(sql_cte::conhecimentosEntregues());

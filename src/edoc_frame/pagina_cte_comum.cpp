@@ -1,7 +1,6 @@
-#include "edoc/edoc_pagina_cte_comum.h"
+#include "edoc_frame/pagina_cte_comum.h"
 
-#include "edoc/edoc_pagina_cte_sql.h"
-#include "edoc_core/cancelamento_cte.h"
+#include "edoc_frame/pagina_cte_sql.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/modos_emissao.h"
 #include "edoc_core/rotinas_documentos.h"
@@ -11,7 +10,6 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
-#include "platform/kit/componentes.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/message_dialogs.h"
@@ -30,10 +28,10 @@ const QString kSelCTe = QStringLiteral("SEL");
 
 } // namespace
 
-PaginaCTeComum::PaginaCTeComum(IMolduraManager& moldura, TipoPagina tipo, kit::IKitCTe& spdCTe, QWidget* aba,
+PaginaCTeComum::PaginaCTeComum(IMolduraManager& moldura, TipoPagina tipo, IOperacoesCTe& operacoes, QWidget* aba,
                                const QString& nomeLista, const QString& nomeGrade)
     : PaginaEdoc(moldura, tipo, aba), Q_Lista(new db::Query(this)), DS_Lista(new ui::DataSource(this)),
-      Q_CTeSelecionado(new db::Query(this)), m_spdCTe(spdCTe)
+      Q_CTeSelecionado(new db::Query(this)), m_operacoes(operacoes)
 {
     Q_Lista->setObjectName(nomeLista);
     // Ticks are edited in the cache only.
@@ -117,17 +115,6 @@ void PaginaCTeComum::reabrirLista()
 
 // --- set-up ---------------------------------------------------------------------------------------
 
-void PaginaCTeComum::prepararPainelCTe()
-{
-    IMolduraManager& m = moldura();
-    m.recarregarParametros();
-    m.carregarMotivosContingencia(m.parametros().fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
-    ::consultarStatusServicoCTe(spdCTe(), m);
-    m.setGroupBoxMotivoContingenciaVisivel(spdCTe().ModoOperacao() != kit::ModoCTe::moNormal);
-    m.setLblAmbiente(spdCTe().ambiente() == kit::Ambiente::Producao ? QStringLiteral("Produção")
-                                                                     : QStringLiteral("Homologação"));
-}
-
 void PaginaCTeComum::configurarBotoes()
 {
     IMolduraManager& m = moldura();
@@ -139,14 +126,6 @@ void PaginaCTeComum::configurarBotoes()
                                      BotaoManager::Certificados, BotaoManager::InserirCondutor})
         m.exibirBotao(botao, false);
     m.definirDocumentoImpresso(QStringLiteral("DACTE"));
-}
-
-void PaginaCTeComum::prepararModoEmissao()
-{
-    IMolduraManager& m = moldura();
-    m.recarregarParametros();
-    m.listaModos().setCurrentIndex(0);
-    m.setGroupBoxMotivoContingenciaVisivel(m_spdCTe.ModoOperacao() != kit::ModoCTe::moNormal);
 }
 
 // --- selection ------------------------------------------------------------------------------------
@@ -263,6 +242,28 @@ OpcoesEnvioCTe PaginaCTeComum::opcoesEnvioCTe() const
     return opcoes;
 }
 
+std::optional<TDadosCancelamento> PaginaCTeComum::solicitarCancelamentoCTe(db::Query& selecao)
+{
+    selecao.first();
+    validarCancelamentoCTe(selecao, opcoesEnvioCTe().formaEmissao);
+    if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?")) != ui::Button::Yes)
+        return std::nullopt;
+    selecao.first();
+    const double empresa = selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    moldura().limparLog();
+    // The dialog's reception and destination order belong to notes: no selection for it here.
+    return moldura().solicitarCancelamento(nullptr, empresa);
+}
+
+DialogosCancelamentoCTe PaginaCTeComum::dialogosCancelamentoCTe()
+{
+    DialogosCancelamentoCTe dialogos;
+    dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
+    dialogos.mostrarErro = [](const QString& texto) { ui::error(texto); };
+    dialogos.manifestoAtivo = [](double id_cte) { return descricaoMDFeAtivo(id_cte, 0); };
+    return dialogos;
+}
+
 void PaginaCTeComum::executarNaSelecao(const std::function<void(db::Query& selecao)>& operacao)
 {
     db::Query* selecao = selecionarCTe();
@@ -281,46 +282,47 @@ void PaginaCTeComum::executarNaSelecao(const std::function<void(db::Query& selec
 
 void PaginaCTeComum::enviar()
 {
-    IMolduraManager& m = moldura();
-    executarNaSelecao([&](db::Query& selecao) {
-        EnvioCTe envio(m_spdCTe, m);
-        if (envio.enviarSelecao(selecao, ordemExibicao(), opcoesEnvioCTe(), [](const QString& aviso) { ui::warning(aviso); },
-                                [&m] { m.limparLog(); })) {
-            m.exibirLog(QString());
-            enviarEmailAposAutorizacao(selecao);
-        }
-    });
+    executarNaSelecao([this](db::Query& selecao) { m_operacoes.enviar(*this, selecao); });
 }
 
 void PaginaCTeComum::resolver()
 {
-    IMolduraManager& m = moldura();
-    executarNaSelecao([&](db::Query& selecao) {
-        m.limparLog();
-        EnvioCTe envio(m_spdCTe, m);
-        envio.resolverSelecao(selecao, opcoesEnvioCTe(), [](const QString& aviso) { ui::warning(aviso); });
-    });
+    executarNaSelecao([this](db::Query& selecao) { m_operacoes.resolver(*this, selecao); });
 }
 
 void PaginaCTeComum::cancelar()
 {
-    IMolduraManager& m = moldura();
-    executarNaSelecao([&](db::Query& selecao) {
-        selecao.first();
-        validarCancelamentoCTe(selecao, opcoesEnvioCTe().formaEmissao);
-        if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?")) != ui::Button::Yes)
-            return;
-        selecao.first();
-        const double empresa = selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
-        m.limparLog();
-        // The dialog's reception and destination order belong to notes: no selection for it here.
-        const TDadosCancelamento dados = m.solicitarCancelamento(nullptr, empresa);
-        DialogosCancelamentoCTe dialogos;
-        dialogos.avisar = [](const QString& texto) { ui::warning(texto); };
-        dialogos.mostrarErro = [](const QString& texto) { ui::error(texto); };
-        dialogos.manifestoAtivo = [](double id_cte) { return descricaoMDFeAtivo(id_cte, 0); };
-        CancelamentoCTe(m_spdCTe, selecao.database(), m, dialogos).gerenciaCancelamentoCTe(selecao, dados);
-    });
+    executarNaSelecao([this](db::Query& selecao) { m_operacoes.cancelar(*this, selecao); });
+}
+
+void PaginaCTeComum::exportarXml()
+{
+    if (!m_operacoes.exportarXml(*this, *selecionarCTe()))
+        naoDisponivel(QStringLiteral("Exporta XML"));
+}
+
+void PaginaCTeComum::reenviarEmail()
+{
+    if (!m_operacoes.reenviarEmail(*this))
+        naoDisponivel(QStringLiteral("Reenvia Email"));
+}
+
+void PaginaCTeComum::imprimir()
+{
+    if (!m_operacoes.imprimir(*this))
+        naoDisponivel(QStringLiteral("Imprime"));
+}
+
+void PaginaCTeComum::preview()
+{
+    if (!m_operacoes.preview(*this))
+        naoDisponivel(QStringLiteral("Preview"));
+}
+
+void PaginaCTeComum::inutilizar()
+{
+    if (!m_operacoes.inutilizar(*this))
+        naoDisponivel(QStringLiteral("Inutiliza"));
 }
 
 } // namespace edoc

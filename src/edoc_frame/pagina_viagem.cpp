@@ -1,15 +1,17 @@
-#include "edoc/edoc_pagina_viagem.h"
+#include "edoc_frame/pagina_viagem.h"
 
-#include "edoc/edoc_pagina_cte_sql.h"
+#include "edoc_frame/pagina_cte_sql.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/modos_emissao.h"
+#include "edoc_companions/U_eDocObservacao.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
-#include "platform/kit/componentes.h"
+#include "platform/ui/data_source.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/modal_runner.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QHBoxLayout>
@@ -48,11 +50,19 @@ bool bloqueiaDesfazer(db::DataSet& selecao)
 
 } // namespace
 
-PaginaViagem::PaginaViagem(IMolduraManager& moldura, kit::IKitCTe& spdCTe, QWidget* aba)
-    : PaginaCTeComum(moldura, TipoPagina::Viagem, spdCTe, aba, QStringLiteral("Q_Viagem"),
+PaginaViagem::PaginaViagem(IMolduraManager& moldura, IOperacoesCTe& operacoes, QWidget* aba)
+    : PaginaCTeComum(moldura, TipoPagina::Viagem, operacoes, aba, QStringLiteral("Q_Viagem"),
                      QStringLiteral("cxGridDBTViagem")),
-      Q_VerificaFat_NFe_CTe(new db::Query(this))
+      Q_VerificaFat_NFe_CTe(new db::Query(this)), Q_Observacoes(new db::Query(this)),
+      DS_Observacoes(new ui::DataSource(this))
 {
+    Q_Observacoes->setObjectName(QStringLiteral("Q_Observacoes"));
+    // The dialog's edits land in the cache; only its writer stores them.
+    Q_Observacoes->setCachedUpdates(true);
+    Q_Observacoes->setSqlText(QStringLiteral("SELECT /*PRG#5162*/ 'ct' TIPO, C.OBSERVACOES_GERAIS OBSERVACOES, C.ID_CTE "
+                                             "FROM MERVA_FIS.CTE C WHERE C.ID_CTE = :ID_CTE"));
+    DS_Observacoes->setObjectName(QStringLiteral("DS_Observacoes"));
+    DS_Observacoes->setDataSet(Q_Observacoes);
     Q_Lista->setSqlText(sql_cte::conhecimentosViagens());
     Q_VerificaFat_NFe_CTe->setObjectName(QStringLiteral("Q_VerificaFat_NFe_CTe"));
     Q_VerificaFat_NFe_CTe->setSqlText(sql_cte::viagensDoRomaneio());
@@ -60,12 +70,17 @@ PaginaViagem::PaginaViagem(IMolduraManager& moldura, kit::IKitCTe& spdCTe, QWidg
     btnDesfazerFaturamentoCTe = new QPushButton(QStringLiteral("Desfazer Manifestação"), aba);
     btnDesfazerFaturamentoCTe->setObjectName(QStringLiteral("btnDesfazerFaturamentoCTe"));
     btnDesfazerFaturamentoCTe->setAutoDefault(false);
+    btnObservacoesViagem = new QPushButton(QStringLiteral("Observações"), aba);
+    btnObservacoesViagem->setObjectName(QStringLiteral("btnObservacoesViagem"));
+    btnObservacoesViagem->setAutoDefault(false);
     auto* botoes = new QHBoxLayout();
     botoes->addWidget(btnDesfazerFaturamentoCTe);
+    botoes->addWidget(btnObservacoesViagem);
     botoes->addStretch(1);
     static_cast<QVBoxLayout*>(aba->layout())->addLayout(botoes);
     ui::connectGuarded(btnDesfazerFaturamentoCTe, &QPushButton::clicked, this,
                        &PaginaViagem::btnDesfazerFaturamentoCTeClick);
+    ui::connectGuarded(btnObservacoesViagem, &QPushButton::clicked, this, &PaginaViagem::btnObservacoesViagemClick);
 }
 
 bool PaginaViagem::romaneioComViagem() const
@@ -93,12 +108,8 @@ void PaginaViagem::aoAtivar()
         verificarViagemRomaneio(v_sequencial_romaneio_viagem);
     if (!Q_Lista->active() || Q_Lista->isEmpty())
         return;
-    IMolduraManager& m = moldura();
     configurarBotoes();
-    m.recarregarParametros();
-    ::carregarModosEmissaoCTe(m.listaModos(), m, spdCTe().UF(),
-                              ::verificarPermiteContingenciaFSDA(
-                                  Q_Lista->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat()));
+    operacoes().carregarModos(*this);
     prepararModoEmissao();
 }
 
@@ -116,6 +127,37 @@ bool PaginaViagem::verificarViagemRomaneio(int sequencial_romaneio)
     Q_Lista->paramByName(QStringLiteral("ID_CTE_VIAGEM")).setAsInteger(v_id_viagem_romaneio);
     Q_Lista->open();
     return !Q_Lista->isEmpty();
+}
+
+QAbstractButton* PaginaViagem::botaoObservacao() const
+{
+    return btnObservacoesViagem;
+}
+
+void PaginaViagem::btnObservacoesViagemClick()
+{
+    db::Query* selecao = selecionarCTe();
+    if (selecao->isEmpty()) {
+        ui::warning(QStringLiteral("Selecione um conhecimento para prosseguir!"));
+        throw platform::Abort();
+    }
+    for (selecao->first(); !selecao->eof(); selecao->next())
+        if (selecao->fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("D")) {
+            ui::warning(QStringLiteral("Somente é permitido alterar observações de conhecimento de transporte em "
+                                       "digitaçao!"));
+            throw platform::Abort();
+        }
+    selecao->first();
+    Q_Observacoes->close();
+    Q_Observacoes->paramByName(QStringLiteral("ID_CTE")).setAsFloat(selecao->fieldByName(QStringLiteral("ID_CTE")).asFloat());
+    Q_Observacoes->open();
+    TF_eDocObservacao dialogo(aba()->window());
+    dialogo.prc_set_situacaoDocumento(QStringLiteral("D"));
+    dialogo.prc_set_tipoObservacao(Q_Observacoes->fieldByName(QStringLiteral("TIPO")).asString());
+    dialogo.prc_set_database(&Q_Observacoes->database());
+    dialogo.prc_set_dsObservacoes(DS_Observacoes);
+    dialogo.prc_set_telaEdoc(&moldura().gerenciador());
+    ui::showModal(dialogo);
 }
 
 // --- undoing the invoicing ------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "edoc/edoc_pagina_cte_sql.h"
+#include "edoc_frame/pagina_cte_sql.h"
 
 namespace edoc::sql_cte {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The statements of the kit-mode manager's CT-e and trip pages.
+// The statements of the managers' CT-e and trip pages.
 namespace edoc::sql_cte {
 
 // Q_Cte: the closed CT-e of key list 15 with their emitter, category and insurance endorsement;

@@ -1,0 +1,70 @@
+#include "edoc/edoc_operacoes_cte.h"
+
+#include "edoc_core/cancelamento_cte.h"
+#include "edoc_core/consultas_manager_nativo.h"
+#include "edoc_core/envio_cte.h"
+#include "edoc_core/modos_emissao.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/kit/componentes.h"
+#include "platform/ui/message_dialogs.h"
+
+namespace edoc {
+
+void OperacoesCTeKit::prepararPainel(PaginaCTeComum& pagina)
+{
+    IMolduraManager& m = pagina.moldura();
+    m.recarregarParametros();
+    m.carregarMotivosContingencia(m.parametros().fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
+    ::consultarStatusServicoCTe(m_spdCTe, m);
+    m.setGroupBoxMotivoContingenciaVisivel(m_spdCTe.ModoOperacao() != kit::ModoCTe::moNormal);
+    m.setLblAmbiente(m_spdCTe.ambiente() == kit::Ambiente::Producao ? QStringLiteral("Produção")
+                                                                     : QStringLiteral("Homologação"));
+}
+
+void OperacoesCTeKit::carregarModos(PaginaCTeComum& pagina)
+{
+    IMolduraManager& m = pagina.moldura();
+    m.recarregarParametros();
+    ::carregarModosEmissaoCTe(m.listaModos(), m, m_spdCTe.UF(),
+                              ::verificarPermiteContingenciaFSDA(
+                                  pagina.Q_Lista->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat()));
+}
+
+void OperacoesCTeKit::prepararModoEmissao(PaginaCTeComum& pagina)
+{
+    IMolduraManager& m = pagina.moldura();
+    m.recarregarParametros();
+    m.listaModos().setCurrentIndex(0);
+    m.setGroupBoxMotivoContingenciaVisivel(m_spdCTe.ModoOperacao() != kit::ModoCTe::moNormal);
+}
+
+void OperacoesCTeKit::enviar(PaginaCTeComum& pagina, db::Query& selecao)
+{
+    IMolduraManager& m = pagina.moldura();
+    EnvioCTe envio(m_spdCTe, m);
+    if (envio.enviarSelecao(selecao, pagina.ordemExibicao(), pagina.opcoesEnvioCTe(),
+                            [](const QString& aviso) { ui::warning(aviso); }, [&m] { m.limparLog(); })) {
+        m.exibirLog(QString());
+        enviarEmailAposAutorizacao(pagina, selecao);
+    }
+}
+
+void OperacoesCTeKit::resolver(PaginaCTeComum& pagina, db::Query& selecao)
+{
+    IMolduraManager& m = pagina.moldura();
+    m.limparLog();
+    EnvioCTe envio(m_spdCTe, m);
+    envio.resolverSelecao(selecao, pagina.opcoesEnvioCTe(), [](const QString& aviso) { ui::warning(aviso); });
+}
+
+void OperacoesCTeKit::cancelar(PaginaCTeComum& pagina, db::Query& selecao)
+{
+    const std::optional<TDadosCancelamento> dados = pagina.solicitarCancelamentoCTe(selecao);
+    if (!dados)
+        return;
+    CancelamentoCTe(m_spdCTe, selecao.database(), pagina.moldura(), PaginaCTeComum::dialogosCancelamentoCTe())
+        .gerenciaCancelamentoCTe(selecao, *dados);
+}
+
+} // namespace edoc
