@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_frame/documentos_notas.h"
 #include "edoc_frame/pagina_notas_sql.h"
 
 #include <QList>
@@ -34,10 +35,6 @@ public:
     // warns; false when any did.
     bool verificaSelecaoEnvio(const QString& operacao, const TFormaEmissao& forma, const QString& motivo);
 };
-
-// The notes of the first query row on may have their documents printed only when authorised or
-// issued in contingency: otherwise, and for an empty query, warns and aborts silently.
-void verificaSelecaoAutorizada(db::DataSet& query);
 
 // The statements of the kit-mode notes' pages (those both managers list are in
 // edoc_frame/pagina_notas_sql.h).

@@ -199,6 +199,11 @@ void PaginaEdoc::desfazerFaturamento(int reentregasMarcadas)
     m_moldura.habilitarBotoesOperacao(true, false);
 }
 
+void PaginaEdoc::documentos()
+{
+    naoDisponivel(QStringLiteral("Documentos"));
+}
+
 bool PaginaEdoc::carregarCTeRomaneio(int)
 {
     return false;

@@ -86,6 +86,8 @@ public:
     // the list's ticked rows undone one transaction each; `reentregasMarcadas` counts the ticked
     // re-delivery rows. The buttons stay locked while it runs.
     void desfazerFaturamento(int reentregasMarcadas);
+    // "Documentos" on the CT-e, trip and MDF-e pages (the notes' pages share theirs).
+    virtual void documentos();
     // Trip page: loads the trip CT-e of a romaneio; true when there are any.
     virtual bool carregarCTeRomaneio(int sequencial_romaneio);
 

@@ -1,6 +1,7 @@
 #include "edoc_core/avisos_usuario.h"
 #include "edoc_core/data_faturamento.h"
 #include "edoc_core/desfazer_faturamento.h"
+#include "edoc_core/layout_duplicata.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "support/test_database.h"
@@ -203,6 +204,25 @@ TEST_F(FaturamentoTeste, DataDeFaturamento)
         }
     }
     EXPECT_THROW(validarDataFaturamento(QStringLiteral("31/02/2024"), QStringLiteral("05/03/2024"), 1), platform::Error);
+}
+
+TEST_F(FaturamentoTeste, LayoutDeDuplicata)
+{
+    int impressas = 0;
+    registrarLayoutDuplicata(QStringLiteral("Frigorifico"), [&] { ++impressas; });
+    registrarLayoutDuplicata(QStringLiteral("SEM_ROTINA"), {});
+    EXPECT_EQ(imprimirDuplicatasLayout(QStringLiteral("padrao")), LayoutDuplicata::Padrao);
+    EXPECT_EQ(imprimirDuplicatasLayout(QString()), LayoutDuplicata::Nenhum);
+    EXPECT_EQ(imprimirDuplicatasLayout(QStringLiteral("frigorifico")), LayoutDuplicata::Instalacao);
+    EXPECT_EQ(impressas, 1);
+    EXPECT_TRUE(m_avisos.textos.isEmpty());
+    EXPECT_EQ(imprimirDuplicatasLayout(QStringLiteral("SEM_ROTINA")), LayoutDuplicata::Instalacao);
+    EXPECT_EQ(m_avisos.textos, QStringList{QStringLiteral("Não foi possível executar a impressão da(s) duplicata(s)!")});
+    m_avisos.textos.clear();
+    EXPECT_THROW(imprimirDuplicatasLayout(QStringLiteral("Outro")), platform::Abort);
+    EXPECT_EQ(m_avisos.textos, QStringList{QStringLiteral("Layout de Duplicata (Outro) não homologado para o eDoc! "
+                                                          "Verifique os parametros de configuração do sistema.")});
+    removerLayoutsDuplicata();
 }
 
 } // namespace

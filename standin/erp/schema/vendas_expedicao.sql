@@ -95,3 +95,18 @@ CREATE TABLE MERVA_FIS.CONTROLE_DATA_FATURAMENTO (
 
 -- The duplicate layout: "PADRAO", empty (none) or an installation's own layout.
 ALTER TABLE MERVA.CONFIG_MERVA ADD IMPRIME_DUPLICATA VARCHAR2(60);
+
+-- Return occurrences of a customer; an occurrence settled by credit (OPCAO_DEVOLUCAO 'C') gives a
+-- return voucher until it is used (VOUCHER_UTILIZADO 1).
+CREATE TABLE MERVA_VEN.BOLETIM_OCORRENCIA_DEV (
+  ID_BOLETIM_OCORRENCIA_DEV INTEGER PRIMARY KEY,
+  ID_ENTIDADE               INTEGER NOT NULL,   -- MERVA_VEN.ENTIDADE, the customer
+  SEQUENCIAL_NOTA_ENTRADA   INTEGER,
+  NUMERO_NOTA_ENTRADA       INTEGER,
+  SERIE_NOTA_ENTRADA        VARCHAR2(3),
+  NUMERO_NOTA_SAIDA         INTEGER,
+  SERIE_NOTA_SAIDA          VARCHAR2(3),
+  VALOR                     NUMBER,
+  OPCAO_DEVOLUCAO           VARCHAR2(1),
+  VOUCHER_UTILIZADO         INTEGER
+);
