@@ -42,7 +42,6 @@ namespace sql_nfe {
 QString nfe();              // Q_NFe, parameter id_nota_fiscal
 QString nfeSelecionada();   // Q_NFeSelecionada, the notes of key list 1
 QString romaneio();         // Q_Romaneio, the notes of the load lists of key list 14
-QString observacoes();      // Q_Observacoes of the notes' pages, parameter ID_NOTA_FISCAL
 } // namespace sql_nfe
 
 } // namespace edoc

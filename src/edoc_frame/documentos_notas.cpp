@@ -1,5 +1,6 @@
 #include "edoc_frame/documentos_notas.h"
 
+#include "edoc_companions/U_eDocImpressaoDocumentos.h"
 #include "edoc_companions/relatorio_certificado_sanitario.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/documentos_financeiros.h"
@@ -176,6 +177,20 @@ void imprimirCertificadosNotas(db::Query& selecao, QWidget* dono)
         certificado.vSelecaoNFe = &selecao;
         ui::showModal(certificado);
     }
+}
+
+void imprimirDocumentosCTe(db::Query* selecaoCTe, IGerenciadorDocumentosCTe& gerenciador, QWidget* dono)
+{
+    LimpaClausulaIn(16);
+    try {
+        if (selecaoCTe)
+            for (selecaoCTe->first(); !selecaoCTe->eof(); selecaoCTe->next())
+                InsereClausulaIn(16, selecaoCTe->fieldByName(QStringLiteral("id_cte")).value());
+    } catch (const std::exception&) {
+        // A page without a CT-e selection still opens the dialog, which then offers nothing.
+    }
+    TF_eDocImpressaoDocumentos dialogo(gerenciador, dono);
+    ui::showModal(dialogo);
 }
 
 } // namespace edoc

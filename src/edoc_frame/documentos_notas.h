@@ -1,5 +1,6 @@
 #pragma once
 
+class IGerenciadorDocumentosCTe;
 class QWidget;
 
 namespace db {
@@ -23,5 +24,10 @@ void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servico
 
 // "Certificados": the sanitary certificate dialog once per selected note, each told its note.
 void imprimirCertificadosNotas(db::Query& selecao, QWidget* dono);
+
+// "Documentos" on the CT-e, trip and MDF-e pages: the CT-e of the selection (`id_cte`; a selection
+// that cannot be read gives none) into key list 16 and the document-printing dialog ("Impressão de
+// Documentos") shown, its freight letter and fuel report printed through `gerenciador`.
+void imprimirDocumentosCTe(db::Query* selecaoCTe, IGerenciadorDocumentosCTe& gerenciador, QWidget* dono);
 
 } // namespace edoc

@@ -6,6 +6,7 @@
 #include "edoc_core/log_retorno.h"
 #include "edoc_core/parametros_edoc.h"
 #include "edoc_core/rotinas_documentos.h"
+#include "edoc_companions/U_eDocImpressaoDocumentos.h"
 #include "edoc_frame/documentos_notas.h"
 #include "edoc_frame/edoc_modo_combo.h"
 #include "edoc_frame/pagina_edoc.h"
@@ -612,6 +613,13 @@ void MolduraEdoc::btnDocumentosClick()
         if (tipo == TipoPagina::NFe || tipo == TipoPagina::Romaneio || tipo == TipoPagina::OrdemCompra) {
             if (db::Query* selecao = pagina.selecionar())
                 imprimirDocumentosNotas(*selecao, servicos, this);
+        } else if (auto* documentosCTe = dynamic_cast<IGerenciadorDocumentosCTe*>(this)) {
+            db::Query* selecao = nullptr;
+            try {
+                selecao = selecionarCTe();
+            } catch (const std::exception&) {
+            }
+            imprimirDocumentosCTe(selecao, *documentosCTe, this);
         } else {
             pagina.documentos();
         }

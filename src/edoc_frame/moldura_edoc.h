@@ -266,7 +266,8 @@ public:
     void btnInserirCondutorClick();
     void btnExportaRomaneioExcelClick();
     // "Documentos" and "Certificados" (documentos_notas.h); on the CT-e, trip and MDF-e pages the
-    // page's own documents.
+    // document-printing dialog when the manager prints freight letters and fuel reports
+    // (IGerenciadorDocumentosCTe), else the page's own documents.
     void btnDocumentosClick();
     void BtnCertificadosClick();
     void btnAtualizaStatusClick();

@@ -6,6 +6,7 @@
 #include "edoc_core/email_documento_servidor.h"
 #include "edoc_core/email_transportadora.h"
 #include "edoc_core/rotinas_documentos.h"
+#include "edoc_frame/observacoes_notas.h"
 #include "edoc_frame/pagina_notas_sql.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -77,8 +78,15 @@ QString sqlSelecionadas()
 
 PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina tipo, QWidget* aba)
     : PaginaEdoc(moldura, tipo, aba), Q_Lista(new db::Query(this)), DS_Lista(new ui::DataSource(this)),
-      grid(new ui::DBGrid(aba)), Q_NFeSelecionada(new db::Query(this))
+      grid(new ui::DBGrid(aba)), Q_NFeSelecionada(new db::Query(this)), Q_Observacoes(new db::Query(this)),
+      DS_Observacoes(new ui::DataSource(this))
 {
+    Q_Observacoes->setObjectName(QStringLiteral("Q_Observacoes"));
+    Q_Observacoes->setSqlText(sql_nfe::observacoes());
+    // The dialog edits the text in the cache and writes it itself to every selected note.
+    Q_Observacoes->setCachedUpdates(true);
+    DS_Observacoes->setObjectName(QStringLiteral("DS_Observacoes"));
+    DS_Observacoes->setDataSet(Q_Observacoes);
     const bool compra = tipo == TipoPagina::OrdemCompra;
     Q_Lista->setObjectName(compra ? QStringLiteral("Q_OrdemCompra")
                            : romaneio() ? QStringLiteral("Q_Romaneio")
@@ -128,6 +136,14 @@ PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina ti
     else
         adicionar(camposNotas);
     grid->setColumns(colunas);
+    if (lista()) {
+        btnObservacoes = new QPushButton(QStringLiteral("Observações"), aba);
+        btnObservacoes->setObjectName(romaneio() ? QStringLiteral("btnObservacoesRomaneio")
+                                                 : QStringLiteral("btnObservacoesCompraGado"));
+        btnObservacoes->setAutoDefault(false);
+        static_cast<QVBoxLayout*>(aba->layout())->addWidget(btnObservacoes, 0, Qt::AlignLeft);
+        ui::connectGuarded(btnObservacoes, &QPushButton::clicked, this, &PaginaNotasServidor::observacoes);
+    }
     if (tipo == TipoPagina::Romaneio) {
         btnDesfazer = new QPushButton(QStringLiteral("Desfazer Faturamento"), aba);
         btnDesfazer->setObjectName(QStringLiteral("btnDesfazer"));
@@ -136,6 +152,16 @@ PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina ti
         ui::connectGuarded(btnDesfazer, &QPushButton::clicked, this, &PaginaNotasServidor::btnDesfazerClick);
     }
     static_cast<QVBoxLayout*>(aba->layout())->addWidget(grid, 1);
+}
+
+void PaginaNotasServidor::observacoes()
+{
+    abrirObservacoesNotas(*selecionarNFe(), *Q_Observacoes, DS_Observacoes, moldura().gerenciador(), aba()->window());
+}
+
+QAbstractButton* PaginaNotasServidor::botaoObservacao() const
+{
+    return btnObservacoes;
 }
 
 void PaginaNotasServidor::btnDesfazerClick()

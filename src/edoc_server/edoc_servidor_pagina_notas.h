@@ -36,6 +36,13 @@ public:
     // Romaneio page: "Desfazer Faturamento", the ticked notes' invoicing undone.
     QPushButton* btnDesfazer = nullptr;
     void btnDesfazerClick();
+    // Romaneio and purchase-order pages: "Observações" (btnObservacoesRomaneio,
+    // btnObservacoesCompraGado) over the selected notes; the observations of the first one.
+    QPushButton* btnObservacoes = nullptr;
+    db::Query* Q_Observacoes;
+    ui::DataSource* DS_Observacoes;
+    void observacoes();
+    QAbstractButton* botaoObservacao() const override;
     // Purchase-order page, while the form is open: the order's slaughter tally is closed, and it
     // carries an ICMS collection guide that the company requires.
     bool V_ValidaSigSifApuracaoFechamentoAbate = false;
