@@ -2,6 +2,7 @@
 #include "edoc_core/envio_arquivo_expedicao.h"
 #include "edoc_core/exibir_log.h"
 #include "platform/db/query.h"
+#include "standin/erp/erp_database.h"
 #include "support/test_database.h"
 
 #include <QDir>
@@ -302,6 +303,28 @@ TEST(ConsultaExpedicao, SoNomesDeColunaEntramNaConsultaEOsTitulosVaoEntreAspas)
     injetado.setSqlText(QStringLiteral("SELECT 'X FROM DUAL --' CAMPO, 'A' DESCRICAO FROM DUAL"));
     injetado.open();
     EXPECT_ANY_THROW(EnvioArquivoExpedicao::sqlDadosExpedicao(injetado));
+}
+
+TEST(ExpedicaoDemonstracao, RomaneioDaEmpresa2EnviaOArquivoAsDuasEnderecosDoCliente)
+{
+    TestDatabase banco;
+    erp::loadDemoData(banco.connection());
+    LogExpedicao log;
+    QTemporaryDir pasta;
+    db::Query notas;
+    notas.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, ID_ENTIDADE_DEST, NUMERO_DOCUMENTO, CODIGO_EMPRESA FROM "
+                                    "MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 821"));
+    notas.open();
+    EnvioArquivoExpedicao envio(log, pasta.path() + QLatin1Char('/'));
+    envio.enviarArquivoExpedicao(notas);
+    db::Query anexos;
+    anexos.setSqlText(QStringLiteral("SELECT A.NOME_ARQUIVO, A.ANEXO FROM MERVA.NOTIFICACAO_ANEXO A JOIN MERVA.NOTIFICACAO N "
+                                     "ON N.ID_NOTIFICACAO = A.ID_NOTIFICACAO WHERE N.ID_PROCESSO_NOTIFICACAO = 7"));
+    anexos.open();
+    ASSERT_EQ(anexos.recordCount(), 2) << log.linhas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(anexos.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString(), QStringLiteral("EXPEDICAO_NF2101.txt"));
+    const QByteArray arquivo = anexos.fieldByName(QStringLiteral("ANEXO")).asBytes();
+    EXPECT_TRUE(arquivo.startsWith("GRAOS;2101;Soja em gr\xE3os. saca 60 kg;00040;2400,000;")) << arquivo.toHex().toStdString();
 }
 
 } // namespace
