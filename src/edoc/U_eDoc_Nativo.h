@@ -42,6 +42,8 @@ public:
     // The complete send of notes issued in EPEC (ID_NOTA_FISCAL, CHAVE_ACESSO, ARQUIVO_NFE; from
     // the query's current row), offered to the host.
     void enviar_nfeEpec_completo(db::DataSet& q_notas);
+    // The CT-e emitter entity chosen by the host (the field fncSetEmitenteCTe sets), offered to it.
+    void parametroControleCTe(double vEmitente_CTe) { FEmitente_CTe = vEmitente_CTe; }
 
     // The retained ICMS-ST control rows of the load list's current outbound note.
     db::Query* Q_VerificaControle;

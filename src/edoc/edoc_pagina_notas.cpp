@@ -1,8 +1,7 @@
 #include "edoc/edoc_pagina_notas.h"
 
-#include "edoc_companions/U_eDocObservacao.h"
-#include "edoc_core/email_nfe.h"
 #include "edoc_core/moldura_manager.h"
+#include "edoc_frame/observacoes_notas.h"
 #include "platform/core/error.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
@@ -108,26 +107,8 @@ QAbstractButton* PaginaListaNotas::botaoObservacao() const
 
 void PaginaListaNotas::observacoes()
 {
-    db::Query* selecao = moldura().gerenciador().selecionarNFe();
-    selecao->first();
-    const QString aviso = verificaSelecaoObservacoes(*selecao);
-    if (!aviso.isEmpty()) {
-        ui::warning(aviso);
-        throw platform::Abort();
-    }
-    selecao->first();
-    Q_Observacoes->close();
-    Q_Observacoes->paramByName(QStringLiteral("ID_NOTA_FISCAL"))
-        .setAsFloat(selecao->fieldByName(kIdNota).asFloat());
-    Q_Observacoes->open();
-
-    TF_eDocObservacao dialogo(aba()->window());
-    dialogo.prc_set_situacaoDocumento(selecao->fieldByName(QStringLiteral("SITUACAO")).asString());
-    dialogo.prc_set_tipoObservacao(Q_Observacoes->fieldByName(QStringLiteral("TIPO")).asString());
-    dialogo.prc_set_database(&Q_Observacoes->database());
-    dialogo.prc_set_dsObservacoes(DS_Observacoes);
-    dialogo.prc_set_telaEdoc(&moldura().gerenciador());
-    ui::showModal(dialogo);
+    abrirObservacoesNotas(*moldura().gerenciador().selecionarNFe(), *Q_Observacoes, DS_Observacoes,
+                          moldura().gerenciador(), aba()->window());
 }
 
 db::DataSet* PaginaListaNotas::queryPrincipal() const

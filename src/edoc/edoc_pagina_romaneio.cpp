@@ -5,7 +5,11 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace edoc {
 
@@ -19,6 +23,19 @@ PaginaRomaneio::PaginaRomaneio(IMolduraManager& moldura, kit::IKitNFe& spdNFe, Q
     : PaginaListaNotas(moldura, TipoPagina::Romaneio, spdNFe, aba, "Q_Romaneio", "cxGridDBTVRomaneio",
                        sql_nfe::romaneio())
 {
+    btnDesfazer = new QPushButton(QStringLiteral("Desfazer Faturamento"), aba);
+    btnDesfazer->setObjectName(QStringLiteral("btnDesfazer"));
+    btnDesfazer->setAutoDefault(false);
+    auto* layout = static_cast<QVBoxLayout*>(aba->layout());
+    layout->insertWidget(layout->count() - 1, btnDesfazer, 0, Qt::AlignLeft);
+    ui::connectGuarded(btnDesfazer, &QPushButton::clicked, this, &PaginaRomaneio::btnDesfazerClick);
+}
+
+void PaginaRomaneio::btnDesfazerClick()
+{
+    selecionarNotasRomaneio();
+    desfazerFaturamento(V_QtdeReentradaSelecionado);
+    reabrirLista();
 }
 
 bool PaginaRomaneio::abrir(int)

@@ -32,6 +32,10 @@ public:
     void inverterSelecao() override { inverterRomaneio(); }
 
     void EnviarEmailTransportadora() override;
+
+    // "Desfazer Faturamento": the ticked notes' invoicing undone.
+    QPushButton* btnDesfazer;
+    void btnDesfazerClick();
 };
 
 } // namespace edoc

@@ -80,14 +80,6 @@ QString romaneio()
                "ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
 }
 
-QString observacoes()
-{
-    return QStringLiteral("SELECT /*PRG#5004*/ 'ne' TIPO, E.OBSERVACOES_ADICIONAIS OBSERVACOES, E.ID_NOTA_FISCAL "
-                          "FROM MERVA_MAT.NOTA_ENTRADA E WHERE E.ID_NOTA_FISCAL = :ID_NOTA_FISCAL "
-                          "UNION ALL "
-                          "SELECT 'ns' TIPO, S.OBSERVACOES_CORPO OBSERVACOES, S.ID_NOTA_FISCAL "
-                          "FROM MERVA_MAT.NOTA_SAIDA S WHERE S.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
-}
 
 } // namespace sql_nfe
 
@@ -143,32 +135,6 @@ bool SelecaoNFe::verificaSelecaoEnvio(const QString& operacao, const TFormaEmiss
         resultado = false;
     }
     return resultado;
-}
-
-void verificaSelecaoAutorizada(db::DataSet& query)
-{
-    QStringList recusadas;
-    int linhas = 0;
-    for (; !query.eof(); query.next()) {
-        ++linhas;
-        const QString situacao = query.fieldByName(QStringLiteral("SITUACAO")).asString();
-        const int forma = int(query.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger());
-        const bool digitacaoOuProcesso = situacao == QLatin1String("D") || situacao == QLatin1String("P");
-        if (situacao != QLatin1String("A") && (!digitacaoOuProcesso || forma == 1 || forma == 0))
-            recusadas.append(query.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString());
-    }
-    if (!recusadas.isEmpty()) {
-        ui::warning(
-            QStringLiteral("Não é permitido a impressão dos Documentos da(s) nota(s) ") +
-            recusadas.join(QLatin1Char(',')) +
-            QStringLiteral(" pois somente é permitido a impressão de Documentos de notas fiscais Autorizadas "
-                           "ou Emitidas em Contingência! "));
-        throw platform::Abort();
-    }
-    if (linhas == 0) {
-        ui::warning(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
-        throw platform::Abort();
-    }
 }
 
 } // namespace edoc

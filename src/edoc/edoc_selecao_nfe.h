@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_frame/documentos_notas.h"
 #include "edoc_frame/pagina_notas_sql.h"
 
 #include <QList>
@@ -35,17 +36,12 @@ public:
     bool verificaSelecaoEnvio(const QString& operacao, const TFormaEmissao& forma, const QString& motivo);
 };
 
-// The notes of the first query row on may have their documents printed only when authorised or
-// issued in contingency: otherwise, and for an empty query, warns and aborts silently.
-void verificaSelecaoAutorizada(db::DataSet& query);
-
 // The statements of the kit-mode notes' pages (those both managers list are in
 // edoc_frame/pagina_notas_sql.h).
 namespace sql_nfe {
 QString nfe();              // Q_NFe, parameter id_nota_fiscal
 QString nfeSelecionada();   // Q_NFeSelecionada, the notes of key list 1
 QString romaneio();         // Q_Romaneio, the notes of the load lists of key list 14
-QString observacoes();      // Q_Observacoes of the notes' pages, parameter ID_NOTA_FISCAL
 } // namespace sql_nfe
 
 } // namespace edoc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class IAverbacaoSeguro;
@@ -31,6 +32,14 @@ struct ServicosVizinhos
     IAverbacaoSeguro* averbacaoSeguro = nullptr;
     IIntegracaoMonitoramento* integracaoMonitoramento = nullptr;
     IIntegracaoSafeTrace* integracaoSafeTrace = nullptr;
+    // The bank-slip steps of "Documentos", owned by the financial follow-ups: the remittance kind of
+    // the company's slips ("SM", slips made by the system, when unset or empty), the registration
+    // and printing of the selection's titles through the bank-slip API (kinds "PM", "PA", "PG"),
+    // and whether every receivable of the notes in key list 7 may have its slip printed (it warns
+    // when not; unset: all may).
+    std::function<QString()> tipoRemessaBoleto;
+    std::function<void()> registrarBoletosApi;
+    std::function<bool()> boletosHomologados;
 };
 
 } // namespace edoc

@@ -6,6 +6,8 @@
 #include "edoc_core/log_retorno.h"
 #include "edoc_core/parametros_edoc.h"
 #include "edoc_core/rotinas_documentos.h"
+#include "edoc_companions/U_eDocImpressaoDocumentos.h"
+#include "edoc_frame/documentos_notas.h"
 #include "edoc_frame/edoc_modo_combo.h"
 #include "edoc_frame/pagina_edoc.h"
 #include "frame/U_MERVA.h"
@@ -108,6 +110,8 @@ void MolduraEdoc::conectaControles()
     ui::connectGuarded(btnExportaRomaneioExcel, &QPushButton::clicked, this,
                        &MolduraEdoc::btnExportaRomaneioExcelClick);
     ui::connectGuarded(btnAtualizaStatus, &QPushButton::clicked, this, &MolduraEdoc::btnAtualizaStatusClick);
+    ui::connectGuarded(btnDocumentos, &QPushButton::clicked, this, &MolduraEdoc::btnDocumentosClick);
+    ui::connectGuarded(BtnCertificados, &QPushButton::clicked, this, &MolduraEdoc::BtnCertificadosClick);
     ui::connectGuarded(b_SelecionarTodos, &QPushButton::clicked, this, &MolduraEdoc::b_SelecionarTodosClick);
     ui::connectGuarded(b_DesmarcarTodos, &QPushButton::clicked, this, &MolduraEdoc::b_DesmarcarTodosClick);
     ui::connectGuarded(b_InverterSelecao, &QPushButton::clicked, this, &MolduraEdoc::b_InverterSelecaoClick);
@@ -599,6 +603,33 @@ void MolduraEdoc::btnExportaRomaneioExcelClick()
     auto* grade = qobject_cast<ui::DBGrid*>(pagina(TipoPagina::Romaneio).grade());
     if (romaneios && romaneios->active() && !romaneios->isEmpty() && grade)
         ExportaGridExcel(*grade);
+}
+
+void MolduraEdoc::btnDocumentosClick()
+{
+    executarOperacao([this] {
+        PaginaEdoc& pagina = paginaAtiva();
+        const TipoPagina tipo = pagina.tipo();
+        if (tipo == TipoPagina::NFe || tipo == TipoPagina::Romaneio || tipo == TipoPagina::OrdemCompra) {
+            if (db::Query* selecao = pagina.selecionar())
+                imprimirDocumentosNotas(*selecao, servicos, this);
+        } else if (auto* documentosCTe = dynamic_cast<IGerenciadorDocumentosCTe*>(this)) {
+            db::Query* selecao = nullptr;
+            try {
+                selecao = selecionarCTe();
+            } catch (const std::exception&) {
+            }
+            imprimirDocumentosCTe(selecao, *documentosCTe, this);
+        } else {
+            pagina.documentos();
+        }
+    });
+}
+
+void MolduraEdoc::BtnCertificadosClick()
+{
+    if (db::Query* selecao = paginaAtiva().selecionar())
+        imprimirCertificadosNotas(*selecao, this);
 }
 
 void MolduraEdoc::btnAtualizaStatusClick()

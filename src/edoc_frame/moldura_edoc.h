@@ -265,6 +265,11 @@ public:
     void btnEncerraClick();
     void btnInserirCondutorClick();
     void btnExportaRomaneioExcelClick();
+    // "Documentos" and "Certificados" (documentos_notas.h); on the CT-e, trip and MDF-e pages the
+    // document-printing dialog when the manager prints freight letters and fuel reports
+    // (IGerenciadorDocumentosCTe), else the page's own documents.
+    void btnDocumentosClick();
+    void BtnCertificadosClick();
     void btnAtualizaStatusClick();
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();

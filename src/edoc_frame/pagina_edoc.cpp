@@ -1,6 +1,13 @@
 #include "edoc_frame/pagina_edoc.h"
 
+#include "edoc_core/consultas_manager_nativo.h"
+#include "edoc_core/avisos_usuario.h"
+#include "edoc_core/data_faturamento.h"
+#include "edoc_core/desfazer_faturamento.h"
+#include "edoc_core/envio_arquivo_expedicao.h"
 #include "platform/core/error.h"
+#include "platform/db/dataset.h"
+#include "platform/db/query.h"
 
 namespace edoc {
 
@@ -138,7 +145,19 @@ void PaginaEdoc::desmarcarTodos() {}
 
 void PaginaEdoc::inverterSelecao() {}
 
-void PaginaEdoc::controlarDataFaturamento(const QString&, int) {}
+void PaginaEdoc::controlarDataFaturamento(const QString& dataFaturamento, int codigoEmpresa)
+{
+    // The notes issued normally must leave on the open billing day; contingency notes are exempt.
+    db::DataSet* lista = queryPrincipal();
+    if (!lista || !lista->active())
+        return;
+    for (lista->first(); !lista->eof(); lista->next()) {
+        if (lista->fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger() != 1)
+            continue;
+        const QDateTime saida = lista->fieldByName(QStringLiteral("DATA_SAIDA_ENTRADA")).asDateTime();
+        validarDataFaturamento(dataFaturamento, saida.date().toString(QStringLiteral("dd/MM/yyyy")), codigoEmpresa);
+    }
+}
 
 void PaginaEdoc::EnviarEmailTransportadora()
 {
@@ -147,7 +166,42 @@ void PaginaEdoc::EnviarEmailTransportadora()
 
 void PaginaEdoc::enviarArquivosExpedicao()
 {
-    naoDisponivel(QStringLiteral("Arquivos de expedição"));
+    db::Query* notas = selecionar();
+    if (!notas)
+        return;
+    EnvioArquivoExpedicao envio(moldura(), GetNomeDiretorioTemp());
+    if (db::DataSet* lista = queryPrincipal(); lista && lista->active())
+        if (const db::Field* pedido = lista->findField(QStringLiteral("NUMERO_PEDIDO")))
+            envio.numeroPedido = pedido->asString();
+    envio.enviarArquivoExpedicao(*notas);
+}
+
+void PaginaEdoc::desfazerFaturamento(int reentregasMarcadas)
+{
+    db::Query* selecao = selecionar();
+    db::DataSet* lista = queryPrincipal();
+    if (!selecao || !lista)
+        naoDisponivel(QStringLiteral("Desfazer Faturamento"));
+    verificaSelecaoFaturamento(*selecao, m_tipo == TipoPagina::MDFe  ? PaginaFaturamento::MDFe
+                                         : m_tipo == TipoPagina::CTe ? PaginaFaturamento::CTe
+                                                                     : PaginaFaturamento::Notas);
+    const db::Field* reentregas = lista->findField(QStringLiteral("QTDE_REENTREGA"));
+    if (!confirmarDesfazerFaturamento(reentregas ? int(reentregas->asInteger()) : 0, reentregasMarcadas))
+        throw platform::Abort();
+    m_moldura.habilitarBotoesOperacao(false, false);
+    try {
+        desfazerFaturamentoRomaneio(*lista);
+    } catch (...) {
+        m_moldura.habilitarBotoesOperacao(true, true);
+        throw;
+    }
+    avisosUsuario().informacao(QStringLiteral("Processamento Concluído!"));
+    m_moldura.habilitarBotoesOperacao(true, false);
+}
+
+void PaginaEdoc::documentos()
+{
+    naoDisponivel(QStringLiteral("Documentos"));
 }
 
 bool PaginaEdoc::carregarCTeRomaneio(int)

@@ -77,10 +77,17 @@ public:
     virtual void desmarcarTodos();
     virtual void inverterSelecao();
 
-    // Romaneio page: the checks and the e-mails around a send.
+    // Romaneio page: the checks and the e-mails around a send. The billing-date check goes over the
+    // list's notes issued normally; the shipping-data files over the working selection.
     virtual void controlarDataFaturamento(const QString& dataFaturamento, int codigoEmpresa);
     virtual void EnviarEmailTransportadora();
     virtual void enviarArquivosExpedicao();
+    // Romaneio page, "Desfazer Faturamento": the working selection checked, the two questions, then
+    // the list's ticked rows undone one transaction each; `reentregasMarcadas` counts the ticked
+    // re-delivery rows. The buttons stay locked while it runs.
+    void desfazerFaturamento(int reentregasMarcadas);
+    // "Documentos" on the CT-e, trip and MDF-e pages (the notes' pages share theirs).
+    virtual void documentos();
     // Trip page: loads the trip CT-e of a romaneio; true when there are any.
     virtual bool carregarCTeRomaneio(int sequencial_romaneio);
 

@@ -62,4 +62,13 @@ QString ordemCompra()
                           "ORDER BY N.TIPO_DOCUMENTO, N.ID_NOTA_FISCAL");
 }
 
+QString observacoes()
+{
+    return QStringLiteral("SELECT /*PRG#5004*/ 'ne' TIPO, E.OBSERVACOES_ADICIONAIS OBSERVACOES, E.ID_NOTA_FISCAL "
+                          "FROM MERVA_MAT.NOTA_ENTRADA E WHERE E.ID_NOTA_FISCAL = :ID_NOTA_FISCAL "
+                          "UNION ALL "
+                          "SELECT 'ns' TIPO, S.OBSERVACOES_CORPO OBSERVACOES, S.ID_NOTA_FISCAL "
+                          "FROM MERVA_MAT.NOTA_SAIDA S WHERE S.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+}
+
 } // namespace edoc::sql_nfe

@@ -477,6 +477,22 @@ QString TF_eDoc::extrairXmlProc(const QString& texto) const
     return ::extrairXmlProc(texto, cte ? QStringLiteral("</cteProc>") : QStringLiteral("</nfeProc>"));
 }
 
+void TF_eDoc::buscarXmlCancelamentoNFe(const QString& chave, QString& xml)
+{
+    try {
+        const QString resposta = clienteManager().get(QStringLiteral("/ManagerAPIWeb/nfe/consulta"),
+                                                      {{QStringLiteral("limite"), QStringLiteral("1")},
+                                                       {QStringLiteral("Campos"), QStringLiteral("xmlcancdestinatario")},
+                                                       {QStringLiteral("Visao"), QStringLiteral("TspdNFe")},
+                                                       {QStringLiteral("Filtro"), QStringLiteral("chave=") + chave}});
+        clienteManager().validaException(resposta);
+        // A reply without the closing tag holds no XML: nothing of it is taken.
+        if (const QString cancelamento = ::extrairXmlProc(resposta, QStringLiteral("</procCancNFe>")); !cancelamento.isEmpty())
+            xml = cancelamento;
+    } catch (const std::exception&) {
+    }
+}
+
 void TF_eDoc::atualizarControleICMSSTRetido(const QString& sequencial_nota_saida)
 {
     restaurarControleICMSSTRetido(sequencial_nota_saida);

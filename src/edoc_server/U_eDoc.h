@@ -137,6 +137,9 @@ public:
     // The authorised XML of a consult reply, cut after "</cteProc>" on the CT-e and trip pages and
     // after "</nfeProc>" on the others.
     QString extrairXmlProc(const QString& texto) const;
+    // The cancellation XML of an NF-e by its access key (up to its closing "</procCancNFe>"); `xml`
+    // stays as it was when the server has none, answers an error or fails.
+    void buscarXmlCancelamentoNFe(const QString& chave, QString& xml);
     void atualizarControleICMSSTRetido(const QString& sequencial_nota_saida);
     void excluirControleICMSSTRetido(double sequencial_nota_saida);
 

@@ -6,6 +6,7 @@
 #include "edoc_core/email_documento_servidor.h"
 #include "edoc_core/email_transportadora.h"
 #include "edoc_core/rotinas_documentos.h"
+#include "edoc_frame/observacoes_notas.h"
 #include "edoc_frame/pagina_notas_sql.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -13,8 +14,10 @@
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -46,8 +49,15 @@ QString sqlRomaneio()
 {
     return colunasNotas("5301", "DECODE(N.SITUACAO, 'P', 1, 'D', 1, 0)") +
            QStringLiteral(",\n"
-                          "       S.SEQUENCIAL_ROMANEIO,\n"
-                          "       DECODE(P.REENTREGA, 'S', 'Sim', 'Não') REENTREGA\n"
+                          "       S.SEQUENCIAL_ROMANEIO, S.SEQUENCIAL_PEDIDO, S.SEQUENCIAL_NOTA_SAIDA, P.NUMERO_PEDIDO,\n"
+                          "       DECODE(P.REENTREGA, 'S', 'Sim', 'Não') REENTREGA,\n"
+                          "       (SELECT X.DATA_HORA_SAIDA FROM MERVA_NFE.NOTA_FISCAL_NFE X\n"
+                          "         WHERE X.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) DATA_SAIDA_ENTRADA,\n"
+                          "       (SELECT COUNT(1) FROM MERVA_MAT.NOTA_SAIDA S2\n"
+                          "          JOIN MERVA_VEN.PEDIDO P2 ON P2.SEQUENCIAL_PEDIDO = S2.SEQUENCIAL_PEDIDO\n"
+                          "         WHERE P2.REENTREGA = 'S'\n"
+                          "           AND S2.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C\n"
+                          "                                           WHERE C.CHAVE = 14)) QTDE_REENTREGA\n"
                           "  FROM MERVA_MAT.NOTA_SAIDA S\n"
                           "  JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL\n"
                           "  LEFT JOIN MERVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO\n"
@@ -68,8 +78,15 @@ QString sqlSelecionadas()
 
 PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina tipo, QWidget* aba)
     : PaginaEdoc(moldura, tipo, aba), Q_Lista(new db::Query(this)), DS_Lista(new ui::DataSource(this)),
-      grid(new ui::DBGrid(aba)), Q_NFeSelecionada(new db::Query(this))
+      grid(new ui::DBGrid(aba)), Q_NFeSelecionada(new db::Query(this)), Q_Observacoes(new db::Query(this)),
+      DS_Observacoes(new ui::DataSource(this))
 {
+    Q_Observacoes->setObjectName(QStringLiteral("Q_Observacoes"));
+    Q_Observacoes->setSqlText(sql_nfe::observacoes());
+    // The dialog edits the text in the cache and writes it itself to every selected note.
+    Q_Observacoes->setCachedUpdates(true);
+    DS_Observacoes->setObjectName(QStringLiteral("DS_Observacoes"));
+    DS_Observacoes->setDataSet(Q_Observacoes);
     const bool compra = tipo == TipoPagina::OrdemCompra;
     Q_Lista->setObjectName(compra ? QStringLiteral("Q_OrdemCompra")
                            : romaneio() ? QStringLiteral("Q_Romaneio")
@@ -119,7 +136,40 @@ PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina ti
     else
         adicionar(camposNotas);
     grid->setColumns(colunas);
+    if (lista()) {
+        btnObservacoes = new QPushButton(QStringLiteral("Observações"), aba);
+        btnObservacoes->setObjectName(romaneio() ? QStringLiteral("btnObservacoesRomaneio")
+                                                 : QStringLiteral("btnObservacoesCompraGado"));
+        btnObservacoes->setAutoDefault(false);
+        static_cast<QVBoxLayout*>(aba->layout())->addWidget(btnObservacoes, 0, Qt::AlignLeft);
+        ui::connectGuarded(btnObservacoes, &QPushButton::clicked, this, &PaginaNotasServidor::observacoes);
+    }
+    if (tipo == TipoPagina::Romaneio) {
+        btnDesfazer = new QPushButton(QStringLiteral("Desfazer Faturamento"), aba);
+        btnDesfazer->setObjectName(QStringLiteral("btnDesfazer"));
+        btnDesfazer->setAutoDefault(false);
+        static_cast<QVBoxLayout*>(aba->layout())->addWidget(btnDesfazer, 0, Qt::AlignLeft);
+        ui::connectGuarded(btnDesfazer, &QPushButton::clicked, this, &PaginaNotasServidor::btnDesfazerClick);
+    }
     static_cast<QVBoxLayout*>(aba->layout())->addWidget(grid, 1);
+}
+
+void PaginaNotasServidor::observacoes()
+{
+    abrirObservacoesNotas(*selecionarNFe(), *Q_Observacoes, DS_Observacoes, moldura().gerenciador(), aba()->window());
+}
+
+QAbstractButton* PaginaNotasServidor::botaoObservacao() const
+{
+    return btnObservacoes;
+}
+
+void PaginaNotasServidor::btnDesfazerClick()
+{
+    selecionarNFe();
+    desfazerFaturamento(V_QtdeReentradaSelecionado);
+    Q_Lista->close();
+    Q_Lista->open();
 }
 
 PaginaNotasServidor::~PaginaNotasServidor() = default;

@@ -7,6 +7,8 @@ class DataSource;
 class DBGrid;
 } // namespace ui
 
+class QPushButton;
+
 namespace edoc {
 
 // The pages of outbound notes of the server-mode manager: the NF-e page (the one note of
@@ -31,6 +33,16 @@ public:
     db::Query* Q_NFeSelecionada;
     // Romaneio page: the ticked rows whose order is a redelivery.
     int V_QtdeReentradaSelecionado = 0;
+    // Romaneio page: "Desfazer Faturamento", the ticked notes' invoicing undone.
+    QPushButton* btnDesfazer = nullptr;
+    void btnDesfazerClick();
+    // Romaneio and purchase-order pages: "Observações" (btnObservacoesRomaneio,
+    // btnObservacoesCompraGado) over the selected notes; the observations of the first one.
+    QPushButton* btnObservacoes = nullptr;
+    db::Query* Q_Observacoes;
+    ui::DataSource* DS_Observacoes;
+    void observacoes();
+    QAbstractButton* botaoObservacao() const override;
     // Purchase-order page, while the form is open: the order's slaughter tally is closed, and it
     // carries an ICMS collection guide that the company requires.
     bool V_ValidaSigSifApuracaoFechamentoAbate = false;

@@ -41,6 +41,8 @@ void registerPkgEntidade(db::RoutineRegistry& registry);
 void registerPkgPedido(db::RoutineRegistry& registry);
 // The Supplier Pay credit steps of invoiced notes (every call recorded).
 void registerPkgSupplierPay(db::RoutineRegistry& registry);
+// Undoing the invoicing of an order of a load list.
+void registerPkgNotaSaida(db::RoutineRegistry& registry);
 
 // The access key of a manifest from its emitter's state and CNPJ, issue date, model, series,
 // number, issue mode and id (the manifest's code); empty when a part is missing.

@@ -36,6 +36,7 @@ void registerRoutines()
         routines::registerPkgEntidade(registry);
         routines::registerPkgPedido(registry);
         routines::registerPkgSupplierPay(registry);
+        routines::registerPkgNotaSaida(registry);
         registerDatabaseLinks(registry);
     });
 }
