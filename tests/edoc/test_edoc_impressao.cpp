@@ -1,0 +1,147 @@
+#include "edoc/edoc_pagina_romaneio.h"
+#include "edoc_companions/U_eDocCancelamento.h"
+#include "edoc_companions/U_eDocValidaNumeroNota.h"
+#include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
+#include "edoc_fixture.h"
+#include "edoc_frame/painel_impressao.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/report/document.h"
+#include "platform/report/output.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+using edoc::TipoPagina;
+
+// The print panel and the receipts of the kit-mode manager on load list 900: note 9001 authorised
+// with 14 item lines, note 9002 in typing in normal mode.
+class ImpressaoGerenciadorTest : public EdocTest
+{
+protected:
+    ImpressaoGerenciadorTest()
+    {
+        exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA) VALUES (900, SYSDATE)"));
+        for (int i = 1; i <= 2; ++i) {
+            const int id = 9000 + i;
+            exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, TIPO_DOCUMENTO, SITUACAO, SERIE, "
+                                "NUMERO_DOCUMENTO, CODIGO_EMPRESA, FORMA_EMISSAO, VALOR_TOTAL, NOME_DEST) "
+                                "VALUES (:ID, 1, :SITUACAO, 1, :NUMERO, 1, 1, 100, 'Mercado Central')"),
+                 {{"ID", id}, {"SITUACAO", i == 1 ? QStringLiteral("A") : QStringLiteral("D")}, {"NUMERO", i}});
+            exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, "
+                                "ID_NOTA_FISCAL) VALUES (:ID, 900, :ID)"),
+                 {{"ID", id}});
+        }
+        for (int i = 1; i <= 14; ++i)
+            exec(QStringLiteral("INSERT INTO MERVA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, DESCRICAO, UNIDADE, "
+                                "QUANTIDADE, VOLUMES, VALOR_UNITARIO) VALUES (:ID, 9001, 'CAIXA', 'CX', 1, 1, 5)"),
+                 {{"ID", 90000 + i}});
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 900);
+        report::setPrintHandler([this](const report::Document& documento) { impressos.push_back(documento.pageCount()); });
+    }
+    ~ImpressaoGerenciadorTest() override { report::setPrintHandler({}); }
+
+    // Opens the load list and runs `passo` while the manager shows it, all notes ticked.
+    void noRomaneio(const std::function<void()>& passo)
+    {
+        criaGerenciador();
+        modals.answer([this, passo](QDialog&) {
+            gerenciador().b_SelecionarTodosClick();
+            passo();
+            return int(QDialog::Accepted);
+        });
+        gerenciador().gerenciarRomaneio();
+    }
+
+    QString situacao(int id)
+    {
+        return valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"), {{"ID", id}})
+            .toString();
+    }
+
+    std::vector<int> impressos; // pages of each document sent to the printer
+};
+
+TEST_F(ImpressaoGerenciadorTest, EmpresaSemNFeVeOPainelDeImpressaoComFormularioSoNoRomaneio)
+{
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 1"));
+    noRomaneio([this] {
+        TF_eDoc_Nativo& g = gerenciador();
+        EXPECT_TRUE(mostrado(g.Pnl_Impressao));
+        EXPECT_FALSE(mostrado(g.GroupBoxOperacoes));
+        EXPECT_FALSE(mostrado(g.GroupBoxEdoc));
+        EXPECT_FALSE(g.Pnl_Impressao->BtnCancelaFormulario->isEnabled());
+
+        g.habilitaControlesImpressao(true, false);
+        EXPECT_TRUE(g.Pnl_Impressao->BtnCancelaFormulario->isEnabled());
+        g.habilitaControlesImpressao(false, true);
+        EXPECT_FALSE(g.Pnl_Impressao->BtnCancelaIntegral->isEnabled());
+        EXPECT_FALSE(g.Pnl_Impressao->BtnCancelaFormulario->isEnabled());
+        EXPECT_TRUE(g.Pnl_Impressao->btnComprovantePy->isEnabled());
+        EXPECT_TRUE(g.Pnl_Impressao->btnDocumentosPy->isEnabled());
+
+        // A selection with a printed note is refused before the number is asked.
+        dialogs.answer(ui::Button::Ok);
+        g.Pnl_Impressao->btnImprimeNota->click();
+        EXPECT_EQ(modals.records().size(), 1u);
+        EXPECT_EQ(situacao(9002), QStringLiteral("D"));
+    });
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("aviso: Atenção! Somente é permitido imprimir Notas em Digitação!")));
+    EXPECT_TRUE(impressos.empty());
+}
+
+TEST_F(ImpressaoGerenciadorTest, CancelamentoDaNotaImpressaPeloPainel)
+{
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 1"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A'"));
+    noRomaneio([this] {
+        dialogs.answer(ui::Button::Yes);
+        modals.answer([](QDialog& d) {
+            auto& dialogo = static_cast<TF_eDocCancelamentoBase&>(d);
+            EXPECT_EQ(dialogo.imprime, 1);
+            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Formulário rasgado na impressora"));
+            dialogo.B_Sair->click();
+            return int(QDialog::Accepted);
+        });
+        gerenciador().Pnl_Impressao->BtnCancelaFormulario->setEnabled(true);
+        gerenciador().Pnl_Impressao->BtnCancelaFormulario->click();
+        EXPECT_TRUE(gerenciador().Pnl_Impressao->BtnCancelaIntegral->isEnabled());
+    });
+    EXPECT_EQ(situacao(9001), QStringLiteral("C"));
+    EXPECT_EQ(situacao(9002), QStringLiteral("C"));
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("confirmação: Deseja realmente Cancelar esta(s) Nota(s)?")))
+        << mensagens().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ImpressaoGerenciadorTest, ComprovantesDasAutorizadasEAvisoDasOutrasDepoisDeImpressos)
+{
+    noRomaneio([this] {
+        modals.answer([](QDialog& d) {
+            auto& escolha = static_cast<TF_eDoc_Impressao_Comprovantes&>(d);
+            escolha.cbxComprovanteEntrega->setChecked(true);
+            escolha.B_ImprimeClick(nullptr);
+            return escolha.result();
+        });
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().btnComprovante->click();
+    });
+    // 14 lines in parts of 13: two receipts, both on one page.
+    EXPECT_EQ(impressos, std::vector<int>{1});
+    EXPECT_TRUE(mensagens().contains(QStringLiteral(
+        "aviso: Os Documentos 2 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\n"
+        "OS outros Documentos Selecionados foram impressos!")))
+        << mensagens().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ImpressaoGerenciadorTest, CartaFreteSemConhecimentoSelecionadoAvisa)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_THROW(g.imprimeCartaFrete(false), platform::Abort);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum Documento Selecionado para ser Impresso!")});
+    EXPECT_FALSE(g.operacaoEmAndamento());
+}
