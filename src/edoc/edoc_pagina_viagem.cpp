@@ -62,6 +62,8 @@ PaginaViagem::PaginaViagem(IMolduraManager& moldura, kit::IKitCTe& spdCTe, QWidg
     btnDesfazerFaturamentoCTe->setAutoDefault(false);
     auto* botoes = new QHBoxLayout();
     botoes->addWidget(btnDesfazerFaturamentoCTe);
+    criaObservacoes(aba);
+    botoes->addWidget(btnObservacoesViagem);
     botoes->addStretch(1);
     static_cast<QVBoxLayout*>(aba->layout())->addLayout(botoes);
     ui::connectGuarded(btnDesfazerFaturamentoCTe, &QPushButton::clicked, this,

@@ -4,6 +4,10 @@
 
 class QPushButton;
 
+namespace ui {
+class DataSource;
+} // namespace ui
+
 namespace edoc {
 
 // The trip page of the kit-mode manager: the CT-e of the trips handed over (key list 14), or of the
@@ -18,6 +22,13 @@ public:
     // then checks the outbound notes of the selected CT-e.
     db::Query* Q_VerificaFat_NFe_CTe;
     QPushButton* btnDesfazerFaturamentoCTe;
+    // "Observações": the general observations of the first ticked CT-e, in typing only.
+    QPushButton* btnObservacoesViagem;
+    db::Query* Q_Observacoes;
+    ui::DataSource* DS_Observacoes;
+    void btnObservacoesViagemClick();
+    // Refuses (warning and a silent abort) an empty selection or a CT-e not in typing.
+    void verificaSelecaoObservacoesCTe(db::DataSet& query);
     int v_id_viagem_romaneio = 0;
     int v_sequencial_romaneio_viagem = 0;
 
@@ -34,6 +45,9 @@ public:
 
 protected:
     bool romaneioComViagem() const override;
+
+private:
+    void criaObservacoes(QWidget* aba);
 };
 
 } // namespace edoc

@@ -1,4 +1,5 @@
 #include "edoc/edoc_pagina_romaneio.h"
+#include "edoc/edoc_pagina_viagem.h"
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_companions/U_eDocValidaNumeroNota.h"
 #include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
@@ -144,4 +145,32 @@ TEST_F(ImpressaoGerenciadorTest, CartaFreteSemConhecimentoSelecionadoAvisa)
     EXPECT_THROW(g.imprimeCartaFrete(false), platform::Abort);
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum Documento Selecionado para ser Impresso!")});
     EXPECT_FALSE(g.operacaoEmAndamento());
+}
+
+// The demo's trip 520 with its CT-e 501 to 503 in typing.
+TEST_F(ImpressaoGerenciadorTest, ObservacoesDaViagemSoDeConhecimentosEmDigitacao)
+{
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE = 502"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 520);
+    modals.answer([&](QDialog&) {
+        auto& viagem = static_cast<edoc::PaginaViagem&>(g.pagina(TipoPagina::Viagem));
+        g.b_DesmarcarTodosClick();
+        dialogs.answer(ui::Button::Ok);
+        viagem.btnObservacoesViagem->click();
+        g.b_SelecionarTodosClick();
+        dialogs.answer(ui::Button::Ok);
+        viagem.btnObservacoesViagem->click();
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'D' WHERE ID_CTE = 502"));
+        modals.answer([](QDialog&) { return int(QDialog::Rejected); });
+        viagem.btnObservacoesViagem->click();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarViagem();
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("aviso: Selecione um conhecimento para prosseguir!"),
+                                        QStringLiteral("aviso: Somente é permitido alterar observações de conhecimento "
+                                                       "de transporte em digitaçao!")}));
+    ASSERT_EQ(modals.records().size(), 2u);
+    EXPECT_EQ(modals.records().back().className, QStringLiteral("TF_eDocObservacao"));
 }
