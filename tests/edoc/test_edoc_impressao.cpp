@@ -174,3 +174,43 @@ TEST_F(ImpressaoGerenciadorTest, ObservacoesDaViagemSoDeConhecimentosEmDigitacao
     ASSERT_EQ(modals.records().size(), 2u);
     EXPECT_EQ(modals.records().back().className, QStringLiteral("TF_eDocObservacao"));
 }
+
+TEST_F(ImpressaoGerenciadorTest, PerguntaDeReimpressaoComModoRascunhoMarcadoAoAbrir)
+{
+    const struct
+    {
+        int resultado;
+        bool desmarcar;
+        bool sim, rascunho;
+    } casos[] = {{QDialog::Accepted, false, true, true}, {QDialog::Accepted, true, true, false},
+                 {QDialog::Rejected, false, false, true}};
+    for (const auto& caso : casos) {
+        modals.answer([&caso](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Reimpressão de Carta frete"));
+            auto* rascunho = d.findChild<QCheckBox*>(QStringLiteral("chkModoRascunho"));
+            EXPECT_TRUE(rascunho && rascunho->isChecked() && rascunho->text() == QStringLiteral("Modo Rascunho."));
+            if (caso.desmarcar)
+                rascunho->setChecked(false);
+            return caso.resultado;
+        });
+        const RespostaReimpressao resposta =
+            edoc::perguntarReimpressaoCartaFrete(nullptr, QStringLiteral("Carta Frete  Nº [10305] já impressa.\nDeseja reimprimir?"));
+        EXPECT_EQ(resposta.sim, caso.sim);
+        EXPECT_EQ(resposta.rascunho, caso.rascunho);
+    }
+}
+
+TEST_F(ImpressaoGerenciadorTest, NumeroDaNotaLidoDeNovoNaLinhaDaPaginaENaSelecao)
+{
+    noRomaneio([this] {
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = 777, CHAVE_ACESSO = 'CHAVE777' "
+                            "WHERE ID_NOTA_FISCAL = 9001"));
+        db::Query* selecao = gerenciador().selecionarNFe();
+        ASSERT_TRUE(selecao->locate(QStringLiteral("ID_NOTA_FISCAL"), 9001));
+        gerenciador().atualizarNumeroNota(*selecao);
+        EXPECT_EQ(selecao->fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asInteger(), 777);
+        db::DataSet* lista = gerenciador().retornaQueryPagina();
+        ASSERT_TRUE(lista->locate(QStringLiteral("ID_NOTA_FISCAL"), 9001));
+        EXPECT_EQ(lista->fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asInteger(), 777);
+    });
+}
