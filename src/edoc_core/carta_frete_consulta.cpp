@@ -46,7 +46,7 @@ QString numeroCartaFrete(const QVariantMap& linha)
     return QStringLiteral("%1").arg(juntos.toLongLong(), 13, 10, QLatin1Char('0'));
 }
 
-std::vector<CartaFreteImpressao> lerChave(int chave)
+std::vector<CartaFreteImpressao> lerChave(int chave, const QImage& logotipo)
 {
     db::Query q;
     q.setSqlText(sqlCartaFrete(chave));
@@ -59,6 +59,7 @@ std::vector<CartaFreteImpressao> lerChave(int chave)
         carta.linha.insert(QStringLiteral("NOTA_FISCAL"),
                            notasDoConhecimento(q.fieldByName(QStringLiteral("ID_CTE")).asFloat()));
         carta.retirarCabecalho = q.fieldByName(QStringLiteral("RETIRAR_CABECALHO_CARTA_FRETE")).asInteger() == 1;
+        carta.logotipo = logotipo;
         cartas.push_back(std::move(carta));
     }
     return cartas;
@@ -143,8 +144,9 @@ QString sqlCartaFrete(int chave)
 CartasFreteSelecionadas lerCartasFrete()
 {
     CartasFreteSelecionadas cartas;
-    cartas.novas = lerChave(kChaveNovas);
-    cartas.impressas = lerChave(kChaveImpressas);
+    const QImage logotipo = BuscaLogotipoEmpresa();
+    cartas.novas = lerChave(kChaveNovas, logotipo);
+    cartas.impressas = lerChave(kChaveImpressas, logotipo);
     return cartas;
 }
 
