@@ -214,3 +214,36 @@ TEST_F(ImpressaoGerenciadorTest, NumeroDaNotaLidoDeNovoNaLinhaDaPaginaENaSelecao
         EXPECT_EQ(lista->fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asInteger(), 777);
     });
 }
+
+// The demo's trip 520, its CT-e authorised; CT-e 501 has freight letter 901.
+TEST_F(ImpressaoGerenciadorTest, CartaFreteDaViagemImpressaReimpressaEAgendadaComoNotaDeEntradaUmaVez)
+{
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'A', FORMA_EMISSAO = 1 WHERE ID_CTE IN (501, 502, 503)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_CARTA_FRETE (ID_CTE_CARTA_FRETE, ID_CTE, TOTAL_SUBCONTRATACAO) "
+                        "VALUES (901, 501, 1500)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.PARAMETROS_USUARIO_2VIA (USUARIO) VALUES (USER)"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 520);
+    modals.answer([&](QDialog&) {
+        g.b_SelecionarTodosClick();
+        g.imprimeCartaFrete(true);
+        g.geraNotaEntradaCartaFrete();
+        // Printed before: the listed user clears "Modo Rascunho." and gets a valid, recorded copy.
+        modals.answer([](QDialog& d) {
+            d.findChild<QCheckBox*>(QStringLiteral("chkModoRascunho"))->setChecked(false);
+            return int(QDialog::Accepted);
+        });
+        g.imprimeCartaFrete(true);
+        g.geraNotaEntradaCartaFrete();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarViagem();
+    EXPECT_EQ(impressos, (std::vector<int>{1, 1}));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.CTE_CARTA_FRETE_EMISSAO WHERE ID_CTE_CARTA_FRETE = 901"))
+                  .toInt(),
+              2);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = 901")).toInt(),
+              1);
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('|')).toStdString();
+}
