@@ -20,6 +20,30 @@ QVariantMap linhaComprovante(const db::DataSet& dados)
     return linha;
 }
 
+// "Títulos: 123/1 venc. 10/01/2027 500,00; ..." of the receivables linked to the note.
+QString titulosDaNota(double id_nota_fiscal)
+{
+    db::Query Q_ComprovanteTitulos;
+    Q_ComprovanteTitulos.setSqlText(QStringLiteral(
+        "SELECT T.NUMERO_TITULO, T.NUMERO_PARCELA, T.DATA_VENCIMENTO, T.VALOR "
+        "FROM MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER R "
+        "JOIN MERVA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER "
+        "JOIN MERVA_MAT.NOTA_SAIDA S ON S.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA "
+        "WHERE S.ID_NOTA_FISCAL = :ID_NOTA_FISCAL ORDER BY T.DATA_VENCIMENTO, T.NUMERO_PARCELA"));
+    Q_ComprovanteTitulos.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id_nota_fiscal);
+    Q_ComprovanteTitulos.open();
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    QStringList titulos;
+    for (Q_ComprovanteTitulos.first(); !Q_ComprovanteTitulos.eof(); Q_ComprovanteTitulos.next()) {
+        const auto campo = [&](const char* nome) { return Q_ComprovanteTitulos.fieldByName(QString::fromLatin1(nome)); };
+        titulos << QStringLiteral("%1/%2 venc. %3 %4")
+                       .arg(campo("NUMERO_TITULO").asString(), campo("NUMERO_PARCELA").asString(),
+                            campo("DATA_VENCIMENTO").asDateTime().date().toString(QStringLiteral("dd/MM/yyyy")),
+                            br.toString(campo("VALOR").asFloat(), 'f', 2));
+    }
+    return titulos.isEmpty() ? QString() : QStringLiteral("Títulos: ") + titulos.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 int buscarDocumentoSemValidadeFiscal(double id_nota_fiscal)
@@ -82,7 +106,8 @@ std::vector<ReciboComprovante> lerRecibosComprovante(const QList<double>& notas,
         cabecalho.open();
         if (cabecalho.isEmpty())
             continue;
-        const QVariantMap nota = linhaComprovante(cabecalho);
+        QVariantMap nota = linhaComprovante(cabecalho);
+        nota.insert(QStringLiteral("TITULOS"), titulosDaNota(id));
         itens.close();
         itens.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id);
         itens.open();

@@ -180,6 +180,11 @@ protected:
                        .arg(i == 1 ? QStringLiteral("KG") : QStringLiteral("CX")));
         b.exec(QStringLiteral("INSERT INTO MERVA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, DESCRICAO) VALUES (99, 2, 'X')"));
         b.exec(QStringLiteral("INSERT INTO MERVA_NFE.ITEM_NOTA_NFE (ID_ITEM_NOTA, VICMS_ST) VALUES (1, 1)"));
+        b.exec(QStringLiteral("INSERT INTO MERVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, NUMERO_TITULO, "
+                              "NUMERO_PARCELA, DATA_VENCIMENTO, VALOR) VALUES (61, 501, 1, TO_DATE('10/01/2027', "
+                              "'DD/MM/YYYY'), 1234.5)"));
+        b.exec(QStringLiteral("INSERT INTO MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, "
+                              "SEQUENCIAL_NOTA_SAIDA) VALUES (61, 1)"));
     }
 
     TestDatabase b;
@@ -198,6 +203,7 @@ TEST_F(ComprovantesConsultaTest, PartesDeTrezeLinhasDaNotaComNotaDeSaidaEPedidoN
         EXPECT_EQ(int(recibos[i].itens.size()), faixas[i][2]);
     }
     EXPECT_EQ(recibos[2].itens.front().value(QStringLiteral("LINHA")).toInt(), 27);
+    EXPECT_EQ(recibos[2].nota.value(QStringLiteral("TITULOS")).toString(), QStringLiteral("Títulos: 501/1 venc. 10/01/2027 1.234,50"));
     // Weight times the unit value plus the ICMS-ST for "KG", volumes otherwise.
     EXPECT_DOUBLE_EQ(recibos[0].itens[0].value(QStringLiteral("VALOR_TOTAL")).toDouble(), 26.0);
     EXPECT_DOUBLE_EQ(recibos[0].itens[1].value(QStringLiteral("VALOR_TOTAL")).toDouble(), 30.0);
