@@ -53,6 +53,8 @@ void TF_eDoc_Nativo::conectaImpressao()
                        &TF_eDoc_Nativo::BtnCancelaFormularioClick);
     ui::connectGuarded(painel->btnComprovantePy, &QPushButton::clicked, this, &TF_eDoc_Nativo::btnComprovanteClick);
     ui::connectGuarded(btnComprovante, &QPushButton::clicked, this, &TF_eDoc_Nativo::btnComprovanteClick);
+    // The panel's "Documentos" is the documents button, whichever work that button is given.
+    connect(painel->btnDocumentosPy, &QPushButton::clicked, btnDocumentos, &QPushButton::click);
 }
 
 void TF_eDoc_Nativo::FormShow()

@@ -84,6 +84,10 @@ TEST_F(ImpressaoGerenciadorTest, EmpresaSemNFeVeOPainelDeImpressaoComFormularioS
         EXPECT_FALSE(g.Pnl_Impressao->BtnCancelaFormulario->isEnabled());
         EXPECT_TRUE(g.Pnl_Impressao->btnComprovantePy->isEnabled());
         EXPECT_TRUE(g.Pnl_Impressao->btnDocumentosPy->isEnabled());
+        int documentos = 0;
+        QObject::connect(g.btnDocumentos, &QPushButton::clicked, &g, [&documentos] { ++documentos; });
+        g.Pnl_Impressao->btnDocumentosPy->click();
+        EXPECT_EQ(documentos, 1);
 
         // A selection with a printed note is refused before the number is asked.
         dialogs.answer(ui::Button::Ok);
