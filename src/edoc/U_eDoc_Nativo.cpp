@@ -95,6 +95,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     Q_NotaSaidaPlugBoleto->setObjectName(QStringLiteral("Q_NotaSaidaPlugBoleto"));
     FSQLPlugBoleto = Q_ParametrosPlugBoleto->sqlText();
     lerConfiguracaoNFe();
+    conectaImpressao();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() = default;

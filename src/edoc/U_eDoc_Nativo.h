@@ -1,6 +1,9 @@
 #pragma once
 
 #include "edoc_core/retorno_manager.h"
+#include "edoc_companions/U_eDocImpressaoDocumentos.h"
+#include "edoc_core/carta_frete_banco.h"
+#include "edoc_core/nota_impressa.h"
 #include "edoc_frame/moldura_edoc.h"
 #include "platform/kit/componentes.h"
 
@@ -23,7 +26,7 @@ class PaginaMDFe;
 //
 // A few routines the pages will share still live here (the slip titles, the retained ICMS-ST
 // control, the fuel orders); docs/edoc.md says which page takes each.
-class TF_eDoc_Nativo : public edoc::MolduraEdoc
+class TF_eDoc_Nativo : public edoc::MolduraEdoc, public IGerenciadorDocumentosCTe
 {
     Q_OBJECT
 public:
@@ -81,16 +84,48 @@ public:
                           const QString& aJustificativa, TRetornoManager& pRetorno);
 
     // The fuel orders of the ticked CT-e, printed or previewed.
-    void previewAbastecimentoViagem(bool p_imprimir);
+    void previewAbastecimentoViagem(bool p_imprimir) override;
+
+    // What the manager prints besides the fiscal documents (eDoc_Nativo_impressao.cpp).
+    // The freight letters of the ticked CT-e, printed (true) or previewed; the documents dialog's
+    // freight-letter box calls it.
+    void imprimeCartaFrete(bool p_imprimir) override;
+    // After the documents dialog closed: the inbound note of each letter of the last print that
+    // has none yet.
+    void geraNotaEntradaCartaFrete();
+    // "Comprovantes" / "Comprovante": the delivery receipts and the stub list of the ticked notes.
+    void btnComprovanteClick();
+    void imprimeComprovante(int linhas, bool Visualiza);
+    void imprimirRelacaoCanhotos(bool Visualiza);
+    // The print panel of a company that prints its notes on forms.
+    void btnImprimeNotaClick();
+    void BtnCancelaIntegralClick() { cancelarImpressao(0); }
+    void BtnCancelaFormularioClick() { cancelarImpressao(1); }
+    void cancelarImpressao(int pImprime);
+    void cancelarNotaImpressa(double id_nota_fiscal);
+    // The user's printing preferences, loaded when the form shows.
+    void carregarPreferenciasUsuario();
+    PreferenciasUsuario preferenciasUsuario;
+    // The note's number, series and key read again into the page's row and `query`'s current row.
+    void atualizarNumeroNota(db::DataSet& query);
 
     void Visi();
     void Q_VerificaControleBeforeOpen();
 
 protected:
     void prepararPainelPagina(edoc::TipoPagina tipo) override;
+    void FormShow() override;
 
 private:
     void lerConfiguracaoNFe();
+    void conectaImpressao();
+    // The print panel in place of the operations when the listed company prints on forms.
+    void prepararPainelImpressao(edoc::TipoPagina tipo);
+    // The ids of key list 1, in id order.
+    QList<double> notasChaveSelecao() const;
+
+    // The letters of the last freight-letter print.
+    CartasFreteSelecionadas m_cartasFrete;
 
     std::unique_ptr<kit::IKitNFe> m_spdNFe;
     std::unique_ptr<kit::IKitCTe> m_spdCTe;

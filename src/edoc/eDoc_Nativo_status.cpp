@@ -15,6 +15,7 @@ using edoc::TipoPagina;
 
 void TF_eDoc_Nativo::prepararPainelPagina(TipoPagina tipo)
 {
+    prepararPainelImpressao(tipo);
     QString certificado = QStringLiteral("nfe");
     switch (tipo) {
     case TipoPagina::CTe:

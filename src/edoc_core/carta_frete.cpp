@@ -33,6 +33,8 @@ void desenharVia(report::Page& pagina, const CartaFreteImpressao& carta, const Q
     // With the parameter, the emitter's header goes only on contracts; the title is then left out.
     const bool cabecalho = !carta.retirarCabecalho || ciot;
     if (cabecalho) {
+        if (!carta.logotipo.isNull())
+            pagina.addImage(QRectF(largura - 18, y + 9, 16, 8), carta.logotipo);
         pagina.addText(QRectF(12, y, 120, 5), coluna(l, "EMITENTE_NOME"), titulo);
         pagina.addText(QRectF(12, y + 5, 120, 4),
                        QStringLiteral("CNPJ %1   Inscr. Estadual %2").arg(coluna(l, "EMITENTE_CNPJ"), coluna(l, "EMITENTE_IE")),

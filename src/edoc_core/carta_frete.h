@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -19,6 +20,7 @@ struct CartaFreteImpressao
 {
     QVariantMap linha;
     bool retirarCabecalho = false; // `retirar_cabecalho_carta_frete` = 1 for the letter's emitter
+    QImage logotipo;               // the company's logo, beside the emitter's header of each copy
 };
 
 // The notice of each copy, top to bottom (`ppMemo3`, `ppMemo1`, `ppMemo2`), decided by the letter's

@@ -58,6 +58,9 @@ void desenharRecibo(report::Page& pagina, const ReciboComprovante& recibo, doubl
         pagina.addText(QRectF(115, rodape, 25, 5), numero(nota.value(QStringLiteral("QUANTIDADE_TOTAL")), 2), direita);
         pagina.addText(QRectF(142, rodape, 25, 5), numero(nota.value(QStringLiteral("PESO_TOTAL")), 2), direita);
         pagina.addText(QRectF(169, rodape, largura - 161, 5), numero(nota.value(QStringLiteral("VALOR_TOTAL")), 2), direita);
+        // The note's receivables (number, due date, value).
+        if (const QString titulos = nota.value(QStringLiteral("TITULOS")).toString(); !titulos.isEmpty())
+            pagina.addText(QRectF(12, rodape + 4, largura - 4, 4), titulos, normal);
     }
     pagina.addText(QRectF(12, rodape + 8, largura - 4, 5),
                    QStringLiteral("Recebi(emos) as mercadorias constantes desta nota.   Data ____/____/______   "

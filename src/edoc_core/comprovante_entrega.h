@@ -26,7 +26,8 @@ struct ParteComprovante
 std::vector<ParteComprovante> partesComprovante(const std::vector<std::pair<double, int>>& itens, int linhas);
 
 // One receipt: its part, the note's header row and the part's item rows (upper-case columns:
-// DESCRICAO, QUANTIDADE, PESO, VALOR_TOTAL), and on the last part the note's totals.
+// DESCRICAO, QUANTIDADE, PESO, VALOR_TOTAL), and on the last part the note's totals and its
+// receivables (the header's TITULOS, a text).
 struct ReciboComprovante
 {
     ParteComprovante parte;

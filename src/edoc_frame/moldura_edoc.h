@@ -37,6 +37,7 @@ namespace edoc {
 
 class ComboModoDelegate;
 class PaginaEdoc;
+class PainelImpressao;
 
 // The frame both document managers share, "Gerenciador e-Doc": one window with a tab per document
 // kind, the operation buttons that act on the ticked documents of the page on display, the progress
@@ -97,6 +98,8 @@ public:
     QPushButton* btnComprovante;
     QPushButton* BtnMonitoramento;
     QPushButton* btnTermoCompromisso;
+    // The print panel of a company that prints its notes on forms, in place of the operations.
+    PainelImpressao* Pnl_Impressao;
 
     // Certificate expiry (top) and the EPEC alert.
     QFrame* pnlVerificaCertificado;
@@ -200,6 +203,8 @@ public:
     // The dialog's notification: copies its answers when `sender` is the cancellation dialog.
     void InformacoesDoCancelamento(QObject* sender);
     TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa) override;
+    // The same for notes printed on forms: the dialog's `imprime` (1 "Formulário", 0 "Integral").
+    TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa, int imprime);
 
     // Shared page routines.
     void obterFormaEmissao(TFormaEmissao& forma) const;
@@ -231,6 +236,13 @@ public:
     void retornaModoCTe(QString& result);
     void buscarNumeracaoAutomatica(const QString& tipo, QString& valor);
     void modeloDocumentoCupom(QString& codigo, double id_cupom);
+
+    // The print panel in place of the operation groups, the e-document group and the certificate
+    // panel (a company that prints its notes on forms), or back; "Formulário" starts disabled.
+    void exibirPainelImpressao(bool visivel);
+    bool painelImpressaoVisivel() const { return m_painelImpressao; }
+    // The print panel's buttons ("Formulário" only on the load-list page).
+    void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
 
     // Printer choice.
     void selecionarImpressoraConfigurada();
@@ -373,6 +385,7 @@ private:
     std::function<QDateTime()> m_vencimentoAguardado;
     int m_msPorMinuto = 60000;
     mutable int m_codigoPais = -1;
+    bool m_painelImpressao = false;
 };
 
 } // namespace edoc

@@ -1,5 +1,6 @@
 // The controls of the managers' frame and their places.
 #include "edoc_frame/moldura_edoc.h"
+#include "edoc_frame/painel_impressao.h"
 
 #include "platform/ui/guarded.h"
 
@@ -176,6 +177,9 @@ void MolduraEdoc::criaControles()
     extras->addWidget(BtnMonitoramento, 1, 0);
     extras->addWidget(btnTermoCompromisso, 1, 1, 1, 2);
     operacoesLinha->addWidget(GroupBoxExtras);
+    Pnl_Impressao = new PainelImpressao(area);
+    Pnl_Impressao->hide();
+    operacoesLinha->addWidget(Pnl_Impressao);
     operacoesLinha->addStretch(1);
     raiz->addLayout(operacoesLinha);
 
@@ -255,6 +259,24 @@ void MolduraEdoc::criaPaineis()
     pnlStatusComunicacaoManager->hide();
     linha->addWidget(pnlStatusComunicacaoManager, 1);
     raiz->addLayout(linha);
+}
+
+void MolduraEdoc::exibirPainelImpressao(bool visivel)
+{
+    if (visivel == m_painelImpressao)
+        return;
+    m_painelImpressao = visivel;
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBoxOperacoes, GroupBoxDanfe, GroupBoxExtras, GroupBoxEdoc,
+                                                      pnlVerificaCertificado})
+        w->setVisible(!visivel);
+    Pnl_Impressao->setVisible(visivel);
+    if (visivel)
+        Pnl_Impressao->BtnCancelaFormulario->setEnabled(false);
+}
+
+void MolduraEdoc::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException)
+{
+    Pnl_Impressao->habilitaControlesImpressao(habilitar, habilitarCasoException, paginaAtiva(TipoPagina::Romaneio));
 }
 
 } // namespace edoc

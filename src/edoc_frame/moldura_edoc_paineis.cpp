@@ -405,6 +405,11 @@ void MolduraEdoc::InformacoesDoCancelamento(QObject* sender)
 
 TDadosCancelamento MolduraEdoc::solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa)
 {
+    return solicitarCancelamento(selecaoNFe, codigoEmpresa, -1);
+}
+
+TDadosCancelamento MolduraEdoc::solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa, int imprime)
+{
     Q_ParametrosVendas->close();
     Q_ParametrosVendas->paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(codigoEmpresa);
     Q_ParametrosVendas->open();
@@ -413,6 +418,8 @@ TDadosCancelamento MolduraEdoc::solicitarCancelamento(db::Query* selecaoNFe, dou
     const std::unique_ptr<TF_eDocNFeCancelamento> dialogo(TF_eDocNFeCancelamento::create(
         nullptr, selecaoNFe, Q_ParametrosVendas, abaVisivel(TipoPagina::Romaneio),
         [this](QObject* sender) { InformacoesDoCancelamento(sender); }));
+    if (imprime >= 0)
+        dialogo->imprime = imprime;
     dialogo->MemoJustificativaCancelamento->clear();
     ui::showModal(*dialogo);
     return dadosCancelamento;

@@ -4,6 +4,10 @@
 
 class QPushButton;
 
+namespace ui {
+class DataSource;
+} // namespace ui
+
 namespace edoc {
 
 // The trip page of both managers: the CT-e of the trips handed over (key list 14), or of the
@@ -41,6 +45,9 @@ public:
 
 protected:
     bool romaneioComViagem() const override;
+
+private:
+    void criaObservacoes(QWidget* aba);
 };
 
 } // namespace edoc

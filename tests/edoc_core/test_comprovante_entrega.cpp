@@ -35,7 +35,8 @@ TEST(ComprovanteEntrega, TresPartesEmDuasPaginasComSegundaVia)
         ReciboComprovante recibo{parte,
                                  {{QStringLiteral("NUMERO_DOCUMENTO"), 4567},
                                   {QStringLiteral("QUANTIDADE_ITENS"), 27},
-                                  {QStringLiteral("VALOR_TOTAL"), 98765.4}},
+                                  {QStringLiteral("VALOR_TOTAL"), 98765.4},
+                                  {QStringLiteral("TITULOS"), QStringLiteral("Títulos: 4567/1 venc. 10/01/2027 98.765,40")}},
                                  {}};
         for (int linha = parte.inicio_selecao; linha <= qMin(parte.fim_selecao, 27); ++linha)
             recibo.itens.push_back({{QStringLiteral("LINHA"), linha},
@@ -67,6 +68,7 @@ TEST(ComprovanteEntrega, TresPartesEmDuasPaginasComSegundaVia)
     EXPECT_TRUE(paginas[1].contains(QStringLiteral("Produto 27")));
     EXPECT_TRUE(paginas[1].contains(QStringLiteral("Itens 27")));
     EXPECT_TRUE(paginas[1].contains(QStringLiteral("98.765,40")));
+    EXPECT_TRUE(paginas[1].contains(QStringLiteral("Títulos: 4567/1 venc. 10/01/2027")));
     EXPECT_FALSE(paginas[1].contains(QStringLiteral("...............")));
 
     // Every receipt's foot at the same height: a part of one line ends where a full one does.

@@ -1,0 +1,122 @@
+#include "edoc_core/nota_impressa.h"
+
+#include "edoc_core/avisos_usuario.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/db/database.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+
+#include <QDateTime>
+
+namespace {
+
+constexpr int kPaisSemDialogo = 5860;
+
+double entidadeDoUsuario()
+{
+    db::Query q;
+    q.setSqlText(QStringLiteral("SELECT MIN(ID_ENTIDADE) ID_ENTIDADE FROM MERVA_RH.FUNCIONARIO "
+                                "WHERE UPPER(USERNAME) = TRIM(USER)"));
+    q.open();
+    return q.fieldByName(QStringLiteral("ID_ENTIDADE")).asFloat();
+}
+
+} // namespace
+
+PreferenciasUsuario carregarPreferenciasUsuario()
+{
+    PreferenciasUsuario preferencias;
+    preferencias.id_entidade = entidadeDoUsuario();
+    // A row kept by user before the preferences were kept per entity is taken over.
+    db::Query q;
+    q.setSqlText(QStringLiteral("SELECT ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE "
+                                "FROM MERVA.USUARIO_PREFERENCIAS WHERE ID_ENTIDADE = :ID_ENTIDADE "
+                                "OR (ID_ENTIDADE IS NULL AND USUARIO = TRIM(USER)) ORDER BY ID_ENTIDADE DESC"));
+    q.paramByName(QStringLiteral("ID_ENTIDADE")).setAsFloat(preferencias.id_entidade);
+    q.open();
+    if (q.isEmpty())
+        return preferencias;
+    preferencias.id_usuario_preferencias = q.fieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS")).asFloat();
+    preferencias.utiliza_impressao_edoc = q.fieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC")).asInteger();
+    preferencias.impressora = q.fieldByName(QStringLiteral("IMPRESSORA")).asString();
+    return preferencias;
+}
+
+void gravarPreferenciasUsuario(PreferenciasUsuario& preferencias)
+{
+    db::Query q;
+    if (preferencias.id_usuario_preferencias == 0) {
+        const double id = double(GeraSequencial(QStringLiteral("MERVA.SQ_USUARIO_PREFERENCIAS")));
+        // The user's older row (kept by user only) takes the key and the entity in its place.
+        db::Query antiga;
+        antiga.setSqlText(QStringLiteral("DELETE FROM MERVA.USUARIO_PREFERENCIAS WHERE USUARIO = TRIM(USER)"));
+        antiga.execSql();
+        q.setSqlText(QStringLiteral(
+            "INSERT INTO MERVA.USUARIO_PREFERENCIAS (USUARIO, ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
+            "IMPRESSORA, ID_ENTIDADE) VALUES (TRIM(USER), :ID, :UTILIZA, :IMPRESSORA, :ID_ENTIDADE)"));
+        q.paramByName(QStringLiteral("ID")).setAsFloat(id);
+        q.paramByName(QStringLiteral("ID_ENTIDADE")).setAsFloat(preferencias.id_entidade);
+        preferencias.id_usuario_preferencias = id;
+    } else {
+        q.setSqlText(QStringLiteral("UPDATE MERVA.USUARIO_PREFERENCIAS SET UTILIZA_IMPRESSAO_EDOC = :UTILIZA, "
+                                    "IMPRESSORA = :IMPRESSORA WHERE ID_USUARIO_PREFERENCIAS = :ID"));
+        q.paramByName(QStringLiteral("ID")).setAsFloat(preferencias.id_usuario_preferencias);
+    }
+    q.paramByName(QStringLiteral("UTILIZA")).setAsInteger(preferencias.utiliza_impressao_edoc);
+    q.paramByName(QStringLiteral("IMPRESSORA")).setAsString(preferencias.impressora);
+    q.execSql();
+}
+
+bool cancelarNotaImpressa(double id_nota_fiscal, const TDadosCancelamento& dados, int codigoPais,
+                          IAvisosUsuario& avisos)
+{
+    db::Query Q_cancelamento;
+    Q_cancelamento.setSqlText(QStringLiteral("SELECT SITUACAO, NVL(DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_NFE "
+                                             "FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
+    Q_cancelamento.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id_nota_fiscal);
+    Q_cancelamento.open();
+    if (Q_cancelamento.isEmpty() || Q_cancelamento.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A")) {
+        avisos.aviso(QStringLiteral(
+            "Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!"));
+        return false;
+    }
+    if (!dados.cancelar)
+        return false;
+    const QDateTime data = Q_cancelamento.fieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).asDateTime();
+    db::Database& banco = Q_cancelamento.database();
+    const bool iniciou = !banco.inTransaction();
+    try {
+        if (iniciou)
+            banco.startTransaction();
+        db::Query erp;
+        erp.setSqlText(QStringLiteral("BEGIN MERVA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE(:ID_NOTA, :DATA, :JUSTIFICATIVA, "
+                                      ":MOTIVO, :REIMPRIME, :RECEPCAO, :PEDIDO_DESTINO); END;"));
+        erp.paramByName(QStringLiteral("ID_NOTA")).setAsFloat(id_nota_fiscal);
+        erp.paramByName(QStringLiteral("DATA")).setAsDateTime(data);
+        erp.paramByName(QStringLiteral("JUSTIFICATIVA")).setAsString(dados.justificativa);
+        erp.paramByName(QStringLiteral("MOTIVO")).setAsString(dados.motivo);
+        erp.paramByName(QStringLiteral("REIMPRIME")).setAsInteger(dados.reimprime);
+        erp.paramByName(QStringLiteral("RECEPCAO")).setAsInteger(dados.recepcaoFisica);
+        erp.paramByName(QStringLiteral("PEDIDO_DESTINO")).setAsInteger(dados.pedidoDestino);
+        erp.execSql();
+        // Only a note still printed: another desktop's cancellation meanwhile is not written over.
+        db::Query nota;
+        nota.setSqlText(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'C', DATA_CANCELAMENTO = :DATA "
+                                       "WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND SITUACAO = 'A'"));
+        nota.paramByName(QStringLiteral("DATA")).setAsDateTime(data);
+        nota.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id_nota_fiscal);
+        nota.execSql();
+        if (iniciou)
+            banco.commit();
+        return true;
+    } catch (const std::exception& e) {
+        const QString mensagem = platform::messageOf(e);
+        if (codigoPais != kPaisSemDialogo)
+            avisos.erro(QStringLiteral("Ocorreu um erro durante o cancelamento da Nota.\rVerifique a mensagem destacada em "
+                                       "vermelho no campo \"\"Progresso\"\" !"));
+        if (iniciou && banco.inTransaction())
+            banco.rollback();
+        throw platform::Error(mensagem);
+    }
+}

@@ -1,0 +1,257 @@
+#include "edoc/edoc_pagina_romaneio.h"
+#include "edoc_frame/pagina_viagem.h"
+#include "edoc_companions/U_eDocCancelamento.h"
+#include "edoc_companions/U_eDocValidaNumeroNota.h"
+#include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
+#include "edoc_fixture.h"
+#include "edoc_frame/painel_impressao.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/report/document.h"
+#include "platform/report/output.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+using edoc::TipoPagina;
+
+// The print panel and the receipts of the kit-mode manager on load list 900: note 9001 authorised
+// with 14 item lines, note 9002 in typing in normal mode.
+class ImpressaoGerenciadorTest : public EdocTest
+{
+protected:
+    ImpressaoGerenciadorTest()
+    {
+        exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA) VALUES (900, SYSDATE)"));
+        for (int i = 1; i <= 2; ++i) {
+            const int id = 9000 + i;
+            exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, TIPO_DOCUMENTO, SITUACAO, SERIE, "
+                                "NUMERO_DOCUMENTO, CODIGO_EMPRESA, FORMA_EMISSAO, VALOR_TOTAL, NOME_DEST) "
+                                "VALUES (:ID, 1, :SITUACAO, 1, :NUMERO, 1, 1, 100, 'Mercado Central')"),
+                 {{"ID", id}, {"SITUACAO", i == 1 ? QStringLiteral("A") : QStringLiteral("D")}, {"NUMERO", i}});
+            exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, "
+                                "ID_NOTA_FISCAL) VALUES (:ID, 900, :ID)"),
+                 {{"ID", id}});
+        }
+        for (int i = 1; i <= 14; ++i)
+            exec(QStringLiteral("INSERT INTO MERVA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, DESCRICAO, UNIDADE, "
+                                "QUANTIDADE, VOLUMES, VALOR_UNITARIO) VALUES (:ID, 9001, 'CAIXA', 'CX', 1, 1, 5)"),
+                 {{"ID", 90000 + i}});
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 900);
+        report::setPrintHandler([this](const report::Document& documento) { impressos.push_back(documento.pageCount()); });
+    }
+    ~ImpressaoGerenciadorTest() override { report::setPrintHandler({}); }
+
+    // Opens the load list and runs `passo` while the manager shows it, all notes ticked.
+    void noRomaneio(const std::function<void()>& passo)
+    {
+        criaGerenciador();
+        modals.answer([this, passo](QDialog&) {
+            gerenciador().b_SelecionarTodosClick();
+            passo();
+            return int(QDialog::Accepted);
+        });
+        gerenciador().gerenciarRomaneio();
+    }
+
+    QString situacao(int id)
+    {
+        return valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"), {{"ID", id}})
+            .toString();
+    }
+
+    std::vector<int> impressos; // pages of each document sent to the printer
+};
+
+TEST_F(ImpressaoGerenciadorTest, EmpresaSemNFeVeOPainelDeImpressaoComFormularioSoNoRomaneio)
+{
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 1"));
+    noRomaneio([this] {
+        TF_eDoc_Nativo& g = gerenciador();
+        EXPECT_TRUE(mostrado(g.Pnl_Impressao));
+        EXPECT_FALSE(mostrado(g.GroupBoxOperacoes));
+        EXPECT_FALSE(mostrado(g.GroupBoxEdoc));
+        EXPECT_FALSE(g.Pnl_Impressao->BtnCancelaFormulario->isEnabled());
+
+        g.habilitaControlesImpressao(true, false);
+        EXPECT_TRUE(g.Pnl_Impressao->BtnCancelaFormulario->isEnabled());
+        g.habilitaControlesImpressao(false, true);
+        EXPECT_FALSE(g.Pnl_Impressao->BtnCancelaIntegral->isEnabled());
+        EXPECT_FALSE(g.Pnl_Impressao->BtnCancelaFormulario->isEnabled());
+        EXPECT_TRUE(g.Pnl_Impressao->btnComprovantePy->isEnabled());
+        EXPECT_TRUE(g.Pnl_Impressao->btnDocumentosPy->isEnabled());
+        int documentos = 0;
+        QObject::connect(g.btnDocumentos, &QPushButton::clicked, &g, [&documentos] { ++documentos; });
+        // The documents button itself refuses notes neither authorised nor in contingency.
+        dialogs.answer(ui::Button::Ok);
+        g.Pnl_Impressao->btnDocumentosPy->click();
+        EXPECT_EQ(documentos, 1);
+
+        // A selection with a printed note is refused before the number is asked.
+        dialogs.answer(ui::Button::Ok);
+        g.Pnl_Impressao->btnImprimeNota->click();
+        EXPECT_EQ(modals.records().size(), 1u);
+        EXPECT_EQ(situacao(9002), QStringLiteral("D"));
+    });
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("aviso: Atenção! Somente é permitido imprimir Notas em Digitação!")));
+    EXPECT_TRUE(impressos.empty());
+}
+
+TEST_F(ImpressaoGerenciadorTest, CancelamentoDaNotaImpressaPeloPainel)
+{
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 1"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A'"));
+    noRomaneio([this] {
+        dialogs.answer(ui::Button::Yes);
+        modals.answer([](QDialog& d) {
+            auto& dialogo = static_cast<TF_eDocCancelamentoBase&>(d);
+            EXPECT_EQ(dialogo.imprime, 1);
+            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Formulário rasgado na impressora"));
+            dialogo.B_Sair->click();
+            return int(QDialog::Accepted);
+        });
+        gerenciador().Pnl_Impressao->BtnCancelaFormulario->setEnabled(true);
+        gerenciador().Pnl_Impressao->BtnCancelaFormulario->click();
+        EXPECT_TRUE(gerenciador().Pnl_Impressao->BtnCancelaIntegral->isEnabled());
+    });
+    EXPECT_EQ(situacao(9001), QStringLiteral("C"));
+    EXPECT_EQ(situacao(9002), QStringLiteral("C"));
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("confirmação: Deseja realmente Cancelar esta(s) Nota(s)?")))
+        << mensagens().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ImpressaoGerenciadorTest, ComprovantesDasAutorizadasEAvisoDasOutrasDepoisDeImpressos)
+{
+    noRomaneio([this] {
+        modals.answer([](QDialog& d) {
+            auto& escolha = static_cast<TF_eDoc_Impressao_Comprovantes&>(d);
+            escolha.cbxComprovanteEntrega->setChecked(true);
+            escolha.B_ImprimeClick(nullptr);
+            return escolha.result();
+        });
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().btnComprovante->click();
+    });
+    // 14 lines in parts of 13: two receipts, both on one page.
+    EXPECT_EQ(impressos, std::vector<int>{1});
+    EXPECT_TRUE(mensagens().contains(QStringLiteral(
+        "aviso: Os Documentos 2 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\n"
+        "OS outros Documentos Selecionados foram impressos!")))
+        << mensagens().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ImpressaoGerenciadorTest, CartaFreteSemConhecimentoSelecionadoAvisa)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_THROW(g.imprimeCartaFrete(false), platform::Abort);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum Documento Selecionado para ser Impresso!")});
+    EXPECT_FALSE(g.operacaoEmAndamento());
+}
+
+// The demo's trip 520 with its CT-e 501 to 503 in typing.
+TEST_F(ImpressaoGerenciadorTest, ObservacoesDaViagemSoDeConhecimentosEmDigitacao)
+{
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE = 502"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 520);
+    modals.answer([&](QDialog&) {
+        auto& viagem = static_cast<edoc::PaginaViagem&>(g.pagina(TipoPagina::Viagem));
+        g.b_DesmarcarTodosClick();
+        dialogs.answer(ui::Button::Ok);
+        viagem.btnObservacoesViagem->click();
+        g.b_SelecionarTodosClick();
+        dialogs.answer(ui::Button::Ok);
+        viagem.btnObservacoesViagem->click();
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'D' WHERE ID_CTE = 502"));
+        modals.answer([](QDialog&) { return int(QDialog::Rejected); });
+        viagem.btnObservacoesViagem->click();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarViagem();
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("aviso: Selecione um conhecimento para prosseguir!"),
+                                        QStringLiteral("aviso: Somente é permitido alterar observações de conhecimento "
+                                                       "de transporte em digitaçao!")}));
+    ASSERT_EQ(modals.records().size(), 2u);
+    EXPECT_EQ(modals.records().back().className, QStringLiteral("TF_eDocObservacao"));
+}
+
+TEST_F(ImpressaoGerenciadorTest, PerguntaDeReimpressaoComModoRascunhoMarcadoAoAbrir)
+{
+    const struct
+    {
+        int resultado;
+        bool desmarcar;
+        bool sim, rascunho;
+    } casos[] = {{QDialog::Accepted, false, true, true}, {QDialog::Accepted, true, true, false},
+                 {QDialog::Rejected, false, false, true}};
+    for (const auto& caso : casos) {
+        modals.answer([&caso](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Reimpressão de Carta frete"));
+            auto* rascunho = d.findChild<QCheckBox*>(QStringLiteral("chkModoRascunho"));
+            EXPECT_TRUE(rascunho && rascunho->isChecked() && rascunho->text() == QStringLiteral("Modo Rascunho."));
+            if (caso.desmarcar)
+                rascunho->setChecked(false);
+            return caso.resultado;
+        });
+        const RespostaReimpressao resposta =
+            edoc::perguntarReimpressaoCartaFrete(nullptr, QStringLiteral("Carta Frete  Nº [10305] já impressa.\nDeseja reimprimir?"));
+        EXPECT_EQ(resposta.sim, caso.sim);
+        EXPECT_EQ(resposta.rascunho, caso.rascunho);
+    }
+}
+
+TEST_F(ImpressaoGerenciadorTest, NumeroDaNotaLidoDeNovoNaLinhaDaPaginaENaSelecao)
+{
+    noRomaneio([this] {
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = 777, CHAVE_ACESSO = 'CHAVE777' "
+                            "WHERE ID_NOTA_FISCAL = 9001"));
+        db::Query* selecao = gerenciador().selecionarNFe();
+        ASSERT_TRUE(selecao->locate(QStringLiteral("ID_NOTA_FISCAL"), 9001));
+        gerenciador().atualizarNumeroNota(*selecao);
+        EXPECT_EQ(selecao->fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asInteger(), 777);
+        db::DataSet* lista = gerenciador().retornaQueryPagina();
+        ASSERT_TRUE(lista->locate(QStringLiteral("ID_NOTA_FISCAL"), 9001));
+        EXPECT_EQ(lista->fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asInteger(), 777);
+    });
+}
+
+// The demo's trip 520, its CT-e authorised; CT-e 501 has freight letter 901.
+TEST_F(ImpressaoGerenciadorTest, CartaFreteDaViagemImpressaReimpressaEAgendadaComoNotaDeEntradaUmaVez)
+{
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'A', FORMA_EMISSAO = 1 WHERE ID_CTE IN (501, 502, 503)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_CARTA_FRETE (ID_CTE_CARTA_FRETE, ID_CTE, TOTAL_SUBCONTRATACAO) "
+                        "VALUES (901, 501, 1500)"));
+    // The demo may already give the user the right.
+    exec(QStringLiteral("DELETE FROM MERVA_FIS.PARAMETROS_USUARIO_2VIA WHERE USUARIO = USER"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.PARAMETROS_USUARIO_2VIA (USUARIO) VALUES (USER)"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 520);
+    modals.answer([&](QDialog&) {
+        g.b_SelecionarTodosClick();
+        g.imprimeCartaFrete(true);
+        g.geraNotaEntradaCartaFrete();
+        // Printed before: the listed user clears "Modo Rascunho." and gets a valid, recorded copy.
+        modals.answer([](QDialog& d) {
+            d.findChild<QCheckBox*>(QStringLiteral("chkModoRascunho"))->setChecked(false);
+            return int(QDialog::Accepted);
+        });
+        g.imprimeCartaFrete(true);
+        g.geraNotaEntradaCartaFrete();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarViagem();
+    EXPECT_EQ(impressos, (std::vector<int>{1, 1}));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.CTE_CARTA_FRETE_EMISSAO WHERE ID_CTE_CARTA_FRETE = 901"))
+                  .toInt(),
+              2);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = 901")).toInt(),
+              1);
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('|')).toStdString();
+}

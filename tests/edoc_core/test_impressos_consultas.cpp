@@ -1,0 +1,288 @@
+#include "edoc_core/avisos_usuario.h"
+#include "edoc_core/carta_frete_consulta.h"
+#include "edoc_core/comprovante_consulta.h"
+#include "edoc_core/nota_impressa.h"
+#include "frame/U_MERVA.h"
+#include "platform/core/error.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/report/document.h"
+#include "platform/report/output.h"
+#include "support/test_database.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AvisosDaConsulta final : IAvisosUsuario
+{
+    QStringList textos;
+    void informacao(const QString& texto) override { textos << texto; }
+    void aviso(const QString& texto) override { textos << texto; }
+    void erro(const QString& texto) override { textos << texto; }
+    bool pergunta(const QString& texto) override
+    {
+        textos << texto;
+        return false;
+    }
+};
+
+QVariant valorConsulta(const QString& sql)
+{
+    db::Query q;
+    q.setSqlText(sql);
+    q.open();
+    return q.isEmpty() ? QVariant() : q.fields(0).value();
+}
+
+QList<double> idsDe(const std::vector<CartaFreteImpressao>& cartas)
+{
+    QList<double> ids;
+    for (const CartaFreteImpressao& c : cartas)
+        ids << c.linha.value(QStringLiteral("ID_CTE")).toDouble();
+    return ids;
+}
+
+const QString kChaveDocumento = QStringLiteral("35261211111111000111550010000123451000012345");
+
+// Five ticked CT-e with letters: 101 authorised, 102 in typing in normal mode, 103 in typing in a
+// contingency mode, 104 subcontracted to the company's own fleet, 105 printed before.
+class CartasFreteConsultaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        b.exec(QStringLiteral("INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) "
+                              "VALUES (1, 'Transportes Modelo', '11.111.111/0001-11')"));
+        b.exec(QStringLiteral("INSERT INTO MERVA_VEN.PARAMETROS (CODIGO_EMPRESA, EMITENTE_ID_ENTIDADE, "
+                              "RETIRAR_CABECALHO_CARTA_FRETE) VALUES (1, 10, 1)"));
+        for (const char* entidade : {"10, 'Transportes Modelo', '11.111.111/0001-11'", "20, 'Agregado Silva', '123.456.789-00'",
+                                     "30, 'Frota Propria', '11.111.111/0001-11'"})
+            b.exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CPF_CNPJ) VALUES (%1)")
+                       .arg(QString::fromLatin1(entidade)));
+        b.exec(QStringLiteral("INSERT INTO MERVA_VEN.TRANSPORTADORA (ID_ENTIDADE) VALUES (30)"));
+        b.exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_VIAGEM (ID_CTE_VIAGEM, SUBCONTRATADO_ID_ENTIDADE) VALUES (1, 20)"));
+        b.exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_VIAGEM (ID_CTE_VIAGEM, SUBCONTRATADO_ID_ENTIDADE) VALUES (2, 30)"));
+        const struct
+        {
+            int id;
+            const char* situacao;
+            int forma, viagem;
+        } conhecimentos[] = {{101, "A", 1, 1}, {102, "D", 1, 1}, {103, "D", 5, 1}, {104, "A", 1, 2}, {105, "A", 1, 1}};
+        for (const auto& c : conhecimentos) {
+            b.exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE (ID_CTE, SERIE, NUMERO_DOCUMENTO, SITUACAO, FORMA_EMISSAO, "
+                                  "EMITENTE_ID_ENTIDADE, ID_CTE_VIAGEM_PEDIDO) VALUES (%1, 1, %2, '%3', %4, 10, %5)")
+                       .arg(c.id)
+                       .arg(10200 + c.id)
+                       .arg(QString::fromLatin1(c.situacao))
+                       .arg(c.forma)
+                       .arg(1000 + c.id));
+            b.exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE_VIAGEM, ID_CTE, "
+                                  "VALOR_INSS) VALUES (%1, %2, %3, 10)")
+                       .arg(1000 + c.id)
+                       .arg(c.viagem)
+                       .arg(c.id));
+            b.exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_CARTA_FRETE (ID_CTE_CARTA_FRETE, ID_CTE, TOTAL_SUBCONTRATACAO, "
+                                  "SUBCONTRATADO_ADIANTAMENTO) VALUES (%1, %2, 1000, 300)")
+                       .arg(100 + c.id)
+                       .arg(c.id));
+            InsereClausulaIn(1, c.id);
+        }
+        b.exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_CARTA_FRETE_EMISSAO (ID_CTE_CARTA_FRETE_EMISSAO, "
+                              "ID_CTE_CARTA_FRETE, USUARIO, DATA) VALUES (1, 205, USER, SYSDATE)"));
+        b.exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NUMERO_DOCUMENTO) "
+                              "VALUES (1, 101, '555')"));
+        b.exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) "
+                              "VALUES (2, 101, '%1')")
+                   .arg(kChaveDocumento));
+        selecao.setSqlText(QStringLiteral("SELECT ID_CTE, NUMERO_DOCUMENTO, SITUACAO, FORMA_EMISSAO FROM MERVA_FIS.CTE "
+                                          "ORDER BY ID_CTE"));
+        selecao.open();
+    }
+
+    TestDatabase b;
+    db::Query selecao;
+    AvisosDaConsulta avisos;
+};
+
+TEST_F(CartasFreteConsultaTest, SeparaNovasDasImpressasDeixandoForaANaoAutorizadaEAFrotaPropria)
+{
+    const CartasFreteSelecionadas cartas = selecionarCartasFrete(selecao, avisos);
+
+    EXPECT_EQ(avisos.textos,
+              QStringList{QStringLiteral("O CT-e 10302 Não esta com situação Autorizada! Por favor Verifique.")});
+    EXPECT_EQ(idsDe(cartas.novas), (QList<double>{101, 103}));
+    EXPECT_EQ(idsDe(cartas.impressas), QList<double>{105});
+
+    const QVariantMap& linha = cartas.novas.front().linha;
+    EXPECT_EQ(linha.value(QStringLiteral("NUMERO_CARTA_FRETE")).toString(), QStringLiteral("0000000110301"));
+    EXPECT_EQ(linha.value(QStringLiteral("NOTA_FISCAL")).toString(), QStringLiteral("555,") + kChaveDocumento.mid(25, 9));
+    EXPECT_DOUBLE_EQ(linha.value(QStringLiteral("SALDO_RECEBER")).toDouble(), 690.0);
+    EXPECT_EQ(linha.value(QStringLiteral("SUBCONTRATADO_NOME")).toString(), QStringLiteral("Agregado Silva"));
+    EXPECT_TRUE(cartas.novas.front().retirarCabecalho);
+
+    // The sheet drawn from those rows: the subcontractor and the documents on each of the three copies.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext ausente";
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("cartas.pdf"));
+    report::writePdf(documentoCartasFrete(cartas.novas, false), pdf);
+    QProcess processo;
+    processo.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(processo.waitForFinished(60000));
+    const QStringList paginas = QString::fromUtf8(processo.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(paginas.size(), 2);
+    EXPECT_EQ(paginas[0].count(QStringLiteral("Agregado Silva")), 3);
+    EXPECT_EQ(paginas[0].count(QStringLiteral("Notas: 555,") + kChaveDocumento.mid(25, 9)), 3);
+}
+
+// Note 1: an outbound note of 27 item lines; note 2 has no outbound note.
+class ComprovantesConsultaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* categoria : {"1, 'VENDA', 0", "2, 'REMESSA', 1"})
+            b.exec(QStringLiteral("INSERT INTO MERVA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                                  "GERA_DOC_SEM_VALIDADE_FISCAL) VALUES (%1)")
+                       .arg(QString::fromLatin1(categoria)));
+        const struct
+        {
+            int id;
+            const char* situacao;
+            int forma, categoria;
+        } notas[] = {{1, "A", 1, 1}, {2, "C", 1, 1}, {3, "D", 1, 1}, {4, "D", 1, 2}, {5, "D", 5, 1}, {6, "G", 1, 1}};
+        for (const auto& n : notas) {
+            b.exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                                  "FORMA_EMISSAO, NOME_DEST, CODIGO_EMPRESA, ESPECIE, VALOR_TOTAL) "
+                                  "VALUES (%1, %2, 1, '%3', %4, 'Mercado Central', 1, 'NFe', 1234.5)")
+                       .arg(n.id)
+                       .arg(500 + n.id)
+                       .arg(QString::fromLatin1(n.situacao))
+                       .arg(n.forma));
+            b.exec(QStringLiteral("INSERT INTO MERVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+                                  "SEQUENCIAL_CATEGORIA_PEDIDO) VALUES (%1, 1, %2)")
+                       .arg(70 + n.id)
+                       .arg(n.categoria));
+            if (n.id != 2)
+                b.exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, ID_NOTA_FISCAL, "
+                                      "SEQUENCIAL_PEDIDO, SEQUENCIAL_ROMANEIO) VALUES (%1, %1, %2, 9)")
+                           .arg(n.id)
+                           .arg(70 + n.id));
+        }
+        for (int i = 1; i <= 27; ++i)
+            b.exec(QStringLiteral("INSERT INTO MERVA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, DESCRICAO, UNIDADE, "
+                                  "QUANTIDADE, VOLUMES, VALOR_UNITARIO) VALUES (%1, 1, 'ITEM %1', '%2', 2.5, 3, 10)")
+                       .arg(i)
+                       .arg(i == 1 ? QStringLiteral("KG") : QStringLiteral("CX")));
+        b.exec(QStringLiteral("INSERT INTO MERVA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, DESCRICAO) VALUES (99, 2, 'X')"));
+        b.exec(QStringLiteral("INSERT INTO MERVA_NFE.ITEM_NOTA_NFE (ID_ITEM_NOTA, VICMS_ST) VALUES (1, 1)"));
+        b.exec(QStringLiteral("INSERT INTO MERVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, NUMERO_TITULO, "
+                              "NUMERO_PARCELA, DATA_VENCIMENTO, VALOR) VALUES (61, 501, 1, TO_DATE('10/01/2027', "
+                              "'DD/MM/YYYY'), 1234.5)"));
+        b.exec(QStringLiteral("INSERT INTO MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, "
+                              "SEQUENCIAL_NOTA_SAIDA) VALUES (61, 1)"));
+    }
+
+    TestDatabase b;
+};
+
+TEST_F(ComprovantesConsultaTest, PartesDeTrezeLinhasDaNotaComNotaDeSaidaEPedidoNaChave13)
+{
+    const std::vector<ReciboComprovante> recibos = lerRecibosComprovante({1, 2}, 13);
+    ASSERT_EQ(recibos.size(), 3u);
+    const int faixas[][3] = {{1, 13, 13}, {14, 26, 13}, {27, 39, 1}};
+    for (size_t i = 0; i < recibos.size(); ++i) {
+        EXPECT_EQ(recibos[i].parte.quebra, int(i) + 1);
+        EXPECT_EQ(recibos[i].parte.quebra_final, 3);
+        EXPECT_EQ(recibos[i].parte.inicio_selecao, faixas[i][0]);
+        EXPECT_EQ(recibos[i].parte.fim_selecao, faixas[i][1]);
+        EXPECT_EQ(int(recibos[i].itens.size()), faixas[i][2]);
+    }
+    EXPECT_EQ(recibos[2].itens.front().value(QStringLiteral("LINHA")).toInt(), 27);
+    EXPECT_EQ(recibos[2].nota.value(QStringLiteral("TITULOS")).toString(), QStringLiteral("Títulos: 501/1 venc. 10/01/2027 1.234,50"));
+    // Weight times the unit value plus the ICMS-ST for "KG", volumes otherwise.
+    EXPECT_DOUBLE_EQ(recibos[0].itens[0].value(QStringLiteral("VALOR_TOTAL")).toDouble(), 26.0);
+    EXPECT_DOUBLE_EQ(recibos[0].itens[1].value(QStringLiteral("VALOR_TOTAL")).toDouble(), 30.0);
+    EXPECT_EQ(valorConsulta(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE = 13 AND NUMERO = 71")).toInt(), 1);
+}
+
+TEST_F(ComprovantesConsultaTest, SoNotasAutorizadasCanceladasDenegadasEmContingenciaOuSemValidadeFiscal)
+{
+    db::Query selecao;
+    selecao.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, NUMERO_DOCUMENTO, SITUACAO, FORMA_EMISSAO "
+                                      "FROM MERVA_NFE.NOTA_FISCAL ORDER BY ID_NOTA_FISCAL"));
+    selecao.open();
+    const SelecaoComprovantes escolha = selecionarComprovantes(selecao);
+    EXPECT_EQ(escolha.imprimiveis, (QList<double>{1, 2, 4, 5, 6}));
+    EXPECT_EQ(escolha.recusadas, QStringList{QStringLiteral("503")});
+}
+
+TEST_F(ComprovantesConsultaTest, RelacaoDeCanhotosSoDasEmpresasPermitidas)
+{
+    EXPECT_TRUE(lerCanhotos({1, 3}).empty());
+    b.exec(QStringLiteral("INSERT INTO MERVA.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES (USER, 1)"));
+    b.exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET ESPECIE = 'NF' WHERE ID_NOTA_FISCAL = 4"));
+    const std::vector<QVariantMap> canhotos = lerCanhotos({1, 3, 4});
+    ASSERT_EQ(canhotos.size(), 2u);
+    EXPECT_EQ(canhotos[0].value(QStringLiteral("NUMERO_TEXTO")).toString(), QStringLiteral("No. 501"));
+    EXPECT_EQ(canhotos[1].value(QStringLiteral("SERIE_TEXTO")).toString(), QStringLiteral("SÉRIE : 1"));
+    EXPECT_EQ(documentoCanhotos(canhotos).pageCount(), 1);
+}
+
+class NotaImpressaTest : public ::testing::Test
+{
+protected:
+    TestDatabase b;
+    AvisosDaConsulta avisos;
+};
+
+TEST_F(NotaImpressaTest, SoANotaImpressaECanceladaQuandoODialogoConfirma)
+{
+    b.exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, NUMERO_DOCUMENTO, SITUACAO) VALUES (1, 501, 'D')"));
+    b.exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, NUMERO_DOCUMENTO, SITUACAO) VALUES (2, 502, 'A')"));
+    TDadosCancelamento dados;
+    dados.cancelar = true;
+    dados.justificativa = QStringLiteral("Nota impressa em formulário errado");
+    EXPECT_FALSE(cancelarNotaImpressa(1, dados, 0, avisos));
+    EXPECT_EQ(avisos.textos, QStringList{QStringLiteral(
+                                 "Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!")});
+    EXPECT_EQ(valorConsulta(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 1")).toString(),
+              QStringLiteral("D"));
+
+    TDadosCancelamento semConfirmar;
+    EXPECT_FALSE(cancelarNotaImpressa(2, semConfirmar, 0, avisos));
+    EXPECT_TRUE(cancelarNotaImpressa(2, dados, 0, avisos));
+    EXPECT_EQ(valorConsulta(QStringLiteral("SELECT SITUACAO || '/' || CANCELAMENTOS_ERP || '/' || "
+                                           "CASE WHEN DATA_CANCELAMENTO IS NULL THEN 'sem data' ELSE 'com data' END "
+                                           "FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 2"))
+                  .toString(),
+              QStringLiteral("C/1/com data"));
+    EXPECT_FALSE(b.database().inTransaction());
+}
+
+TEST_F(NotaImpressaTest, PreferenciasGravadasNaHoraPorEntidadeDoUsuario)
+{
+    b.exec(QStringLiteral("INSERT INTO MERVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, ID_ENTIDADE, NOME, USERNAME) "
+                          "VALUES (1, 44, 'Operador', USER)"));
+    PreferenciasUsuario preferencias = carregarPreferenciasUsuario();
+    EXPECT_EQ(preferencias.id_usuario_preferencias, 0);
+    EXPECT_EQ(preferencias.id_entidade, 44);
+    preferencias.impressora = QStringLiteral("Matricial Expedição");
+    preferencias.utiliza_impressao_edoc = 1;
+    gravarPreferenciasUsuario(preferencias);
+    EXPECT_GT(preferencias.id_usuario_preferencias, 0);
+    preferencias.impressora = QStringLiteral("Laser Faturamento");
+    gravarPreferenciasUsuario(preferencias);
+
+    const PreferenciasUsuario lidas = carregarPreferenciasUsuario();
+    EXPECT_EQ(lidas.id_usuario_preferencias, preferencias.id_usuario_preferencias);
+    EXPECT_EQ(lidas.impressora, QStringLiteral("Laser Faturamento"));
+    EXPECT_EQ(lidas.utiliza_impressao_edoc, 1);
+    EXPECT_EQ(valorConsulta(QStringLiteral("SELECT COUNT(*) FROM MERVA.USUARIO_PREFERENCIAS")).toInt(), 1);
+}
+
+} // namespace
