@@ -1,5 +1,7 @@
 #include "edoc_core/cancelamento_nfe.h"
 
+#include "edoc_core/ciclo_nfe_servidor.h"
+
 #include "edoc_core/cores_log.h"
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/interpretacao_retorno.h"
@@ -79,17 +81,7 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
             m_banco.startTransaction();
             iniciou = true;
         }
-        db::Query erp;
-        erp.setSqlText(QStringLiteral("BEGIN MERVA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE(:ID_NOTA, :DATA, :JUSTIFICATIVA, "
-                                      ":MOTIVO, :REIMPRIME, :RECEPCAO, :PEDIDO_DESTINO); END;"));
-        erp.paramByName(QStringLiteral("ID_NOTA")).setAsFloat(id_nota);
-        erp.paramByName(QStringLiteral("DATA")).setAsDateTime(dataCancelamento);
-        erp.paramByName(QStringLiteral("JUSTIFICATIVA")).setAsString(dados.justificativa);
-        erp.paramByName(QStringLiteral("MOTIVO")).setAsString(dados.motivo);
-        erp.paramByName(QStringLiteral("REIMPRIME")).setAsInteger(dados.reimprime);
-        erp.paramByName(QStringLiteral("RECEPCAO")).setAsInteger(dados.recepcaoFisica);
-        erp.paramByName(QStringLiteral("PEDIDO_DESTINO")).setAsInteger(dados.pedidoDestino);
-        erp.execSql();
+        cancelarNFeBanco(id_nota, dataCancelamento, dados);
 
         m_log.exibirLog(QStringLiteral("Carregando dados Cancelamento..."));
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));

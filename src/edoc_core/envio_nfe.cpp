@@ -48,20 +48,21 @@ EnvioNFe::EnvioNFe(kit::IKitNFe& spdNFe, IExibirLog& log, ConfiguracaoEnvioNFe c
 {
 }
 
-void EnvioNFe::enviarNFeFacade(db::DataSet& selecao, const EtapasEnvioNFe& etapas)
+void executarEnvioNFe(IExibirLog& log, db::DataSet& selecao, const EtapasEnvioNFe& etapas,
+                      const std::function<void()>& lote)
 {
     const auto etapa = [&selecao](const std::function<void(db::DataSet&)>& passo) {
         if (passo)
             passo(selecao);
     };
     try {
-        m_log.limparLog();
+        log.limparLog();
         if (etapas.paginaRomaneio)
             etapa(etapas.antesDoLote);
-        enviarLoteNFe(selecao, etapas);
+        lote();
         if (etapas.paginaRomaneio)
             etapa(etapas.depoisDoLote);
-        m_log.exibirLog(QString(), edoc::cor::progresso());
+        log.exibirLog(QString(), edoc::cor::progresso());
         etapa(etapas.boletosAposFaturamento);
         try {
             etapa(etapas.valePallet);
@@ -72,9 +73,14 @@ void EnvioNFe::enviarNFeFacade(db::DataSet& selecao, const EtapasEnvioNFe& etapa
         etapa(etapas.monitoramento);
     } catch (const std::exception& e) {
         etapa(etapas.remarcarSelecao);
-        m_log.exibirLog(QString());
-        m_log.exibirLog(platform::messageOf(e), edoc::cor::falha());
+        log.exibirLog(QString());
+        log.exibirLog(platform::messageOf(e), edoc::cor::falha());
     }
+}
+
+void EnvioNFe::enviarNFeFacade(db::DataSet& selecao, const EtapasEnvioNFe& etapas)
+{
+    executarEnvioNFe(m_log, selecao, etapas, [&] { enviarLoteNFe(selecao, etapas); });
 }
 
 QStringList EnvioNFe::arquivoAutorizado(const QString& chave) const

@@ -1,0 +1,189 @@
+// The NF-e cycle of the server-mode manager's note pages (NF-e, romaneio, purchase order): what the
+// buttons hand to CicloNFeServidor and the follow-ups they run around it.
+#include "edoc_server/U_eDoc.h"
+#include "edoc_server/edoc_servidor_pagina_notas.h"
+
+#include "edoc_core/cartao_notas.h"
+#include "edoc_core/ciclo_nfe_servidor.h"
+#include "edoc_core/email_nfe.h"
+#include "edoc_core/forma_emissao.h"
+#include "edoc_core/paineis_manager.h"
+#include "platform/core/error.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/message_dialogs.h"
+
+#include <QFileDialog>
+#include <QSet>
+
+namespace edoc {
+
+namespace {
+
+const QString kIdNotaCiclo = QStringLiteral("ID_NOTA_FISCAL");
+
+// The status description of a manifest neither in typing nor cancelled that lists the note.
+QString manifestoAtivoDaNota(double id_nota)
+{
+    db::Query q;
+    q.setSqlText(QStringLiteral("SELECT /*PRG#5311*/ SUBSTR(MERVA_FIS.PKG_MDFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE), "
+                                "1, 100) DESCRICAO_SITUACAO FROM MERVA_FIS.MDFE_DOCUMENTO D "
+                                "JOIN MERVA_FIS.MDFE M ON M.ID_MDFE = D.ID_MDFE "
+                                "WHERE D.ID_NOTA_FISCAL = :ID_NOTA AND NVL(M.SITUACAO_MDFE, 'D') NOT IN ('D', 'C') "
+                                "ORDER BY M.ID_MDFE"));
+    q.paramByName(QStringLiteral("ID_NOTA")).setAsFloat(id_nota);
+    q.open();
+    return q.isEmpty() ? QString() : q.fields(0).asString();
+}
+
+// Supplier Pay's steps around a send and after a resolve or a cancellation belong to the payments
+// subsystem; this is the one place the note pages call them from.
+struct PassosSupplierPay
+{
+    static void antesDoLote(db::DataSet&) {}
+    static void depoisDoLote(db::DataSet&) {}
+    static void cancelar(double) {}
+};
+
+} // namespace
+
+::OpcoesCicloNFeServidor PaginaNotasServidor::opcoesCiclo() const
+{
+    IMolduraManager& m = moldura();
+    ::OpcoesCicloNFeServidor opcoes;
+    const IComboModo& modos = m.listaModos();
+    opcoes.forma = formaEmissaoNFe(modos.currentIndex(), modos.itemText(modos.currentIndex()));
+    opcoes.motivoContingencia = m.motivoContingencia();
+    opcoes.opcoesTX2.rotuloAmbiente = m.ambiente();
+    opcoes.opcoesTX2.log = &m;
+    opcoes.opcoesTX2.impressora = m.impressora();
+    opcoes.pagina = tipo();
+    opcoes.avisar = [](const QString& texto) { ui::warning(texto); };
+    opcoes.mostrarErro = [](const QString& texto) { ui::error(texto); };
+    opcoes.cancelarSupplierPay = &PassosSupplierPay::cancelar;
+    opcoes.manifestoAtivo = &manifestoAtivoDaNota;
+    opcoes.utilizaNFe = [] {
+        db::DataSet* vendas = F_eDoc ? F_eDoc->Q_ParametrosVendas() : nullptr;
+        const db::Field* campo = vendas && vendas->active() ? vendas->findField(QStringLiteral("UTILIZA_NFE")) : nullptr;
+        return !campo || campo->asInteger() != 0;
+    };
+    return opcoes;
+}
+
+void PaginaNotasServidor::atualizarSelecaoDocumentos(db::DataSet& selecao)
+{
+    try {
+        QSet<int> tratadas;
+        for (selecao.first(); !selecao.eof(); selecao.next())
+            tratadas.insert(int(selecao.fieldByName(kIdNotaCiclo).asInteger()));
+        Q_Lista->close();
+        Q_Lista->open();
+        if (!lista())
+            return;
+        db::Field& sel = Q_Lista->fieldByName(QStringLiteral("SEL"));
+        for (const int id : tratadas) {
+            if (!Q_Lista->locate(kIdNotaCiclo, id))
+                continue;
+            Q_Lista->edit();
+            sel.setAsInteger(1);
+            Q_Lista->post();
+        }
+    } catch (const std::exception& e) {
+        moldura().exibirLog(platform::messageOf(e));
+    }
+}
+
+void PaginaNotasServidor::enviar()
+{
+    IMolduraManager& m = moldura();
+    db::Query& selecao = *selecionarNFe();
+    CicloNFeServidor ciclo(m.clienteManager(), m, opcoesCiclo());
+    EtapasEnvioNFe etapas;
+    etapas.paginaRomaneio = romaneio();
+    etapas.antesDoLote = [](db::DataSet& notas) {
+        PassosSupplierPay::antesDoLote(notas);
+        if (F_eDoc)
+            F_eDoc->consultarPreAutorizacoesCartao();
+    };
+    etapas.depoisDoLote = [](db::DataSet& notas) {
+        PassosSupplierPay::depoisDoLote(notas);
+        if (F_eDoc)
+            F_eDoc->capturarTransacoesCartao();
+    };
+    etapas.remarcarSelecao = [this](db::DataSet& notas) { atualizarSelecaoDocumentos(notas); };
+    etapas.monitoramento = [](db::DataSet&) {
+        if (!F_eDoc)
+            return;
+        F_eDoc->enviarXmlMonitoramentoViagem();
+        F_eDoc->enviarXmlSafeTrace();
+        F_eDoc->integrarMonitoramentoViagem();
+    };
+    ciclo.enviarNFe(selecao, etapas);
+}
+
+void PaginaNotasServidor::resolver()
+{
+    IMolduraManager& m = moldura();
+    db::Query& selecao = *selecionarNFe();
+    CicloNFeServidor ciclo(m.clienteManager(), m, opcoesCiclo());
+    ciclo.resolverNFeFacade(selecao, [this](db::DataSet& notas) {
+        atualizarSelecaoDocumentos(notas);
+        PassosSupplierPay::depoisDoLote(notas);
+        if (F_eDoc)
+            F_eDoc->capturarTransacoesCartao();
+        for (notas.first(); !notas.eof(); notas.next())
+            PassosSupplierPay::cancelar(notas.fieldByName(kIdNotaCiclo).asFloat());
+    });
+}
+
+void PaginaNotasServidor::exportarXml()
+{
+    IMolduraManager& m = moldura();
+    db::Query& selecao = *selecionarNFe();
+    selecao.first();
+    const QString aviso = verificaSelecaoExportaXml(selecao);
+    if (!aviso.isEmpty()) {
+        ui::warning(aviso);
+        throw platform::Abort();
+    }
+    const QString pasta = QFileDialog::getExistingDirectory(grid, QStringLiteral("Selecione a pasta"));
+    if (pasta.isEmpty())
+        return;
+    CicloNFeServidor ciclo(m.clienteManager(), m, opcoesCiclo());
+    for (selecao.first(); !selecao.eof(); selecao.next())
+        ciclo.exportarXmlDocumento(selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed(), pasta,
+                                   int(selecao.fieldByName(kIdNotaCiclo).asInteger()));
+}
+
+void PaginaNotasServidor::cancelar()
+{
+    IMolduraManager& m = moldura();
+    db::Query& selecao = *selecionarNFe();
+    const QList<int> cancelaveis = verificaSelecaoCancelamento(selecao);
+    if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")) != ui::Button::Yes)
+        return;
+    selecao.first();
+    const double empresa = selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    m.limparLog();
+    const TDadosCancelamento dados = m.solicitarCancelamento(&selecao, empresa);
+    if (!dados.cancelar)
+        return;
+    CicloNFeServidor ciclo(m.clienteManager(), m, opcoesCiclo());
+    const auto fim = [&] {
+        atualizarSelecaoDocumentos(selecao);
+        if (F_eDoc)
+            F_eDoc->cancelarIntegracaoMonitoramento();
+    };
+    try {
+        for (const int id : cancelaveis)
+            ciclo.cancelarNFe(id, dados, selecao.database());
+    } catch (...) {
+        fim();
+        throw;
+    }
+    fim();
+}
+
+} // namespace edoc
