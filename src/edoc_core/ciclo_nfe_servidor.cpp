@@ -354,7 +354,9 @@ TRetornoManager CicloNFeServidor::resolverNFe(int id_nota, const QString& chave)
     try {
         m_log.exibirLog(QStringLiteral("Consultando NFe ..."));
         m_cliente.consultarNFePorChave(chave, resultado, id_nota, m_opcoes.pagina);
-        if (resultado.situacao.isEmpty() || resultado.situacao == QLatin1String("P")) {
+        static const QStringList pendentes{QStringLiteral("P"), QStringLiteral("REGISTRADA"), QStringLiteral("ENVIADA"),
+                                           QStringLiteral("RECEBIDA")};
+        if (resultado.situacao.isEmpty() || pendentes.contains(maiusculasAscii(resultado.situacao))) {
             m_log.exibirLog(QStringLiteral("Setando parâmetros ..."));
             m_log.exibirLog(QStringLiteral("Resolvendo NFe..."));
             try {

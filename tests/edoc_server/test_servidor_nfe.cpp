@@ -1,0 +1,247 @@
+// The NF-e cycle through the fiscal-document server: the send of the note pages, the resolve, the
+// discard and the cancellation, over the server's stand-in.
+#include "servidor_fixture.h"
+
+#include "edoc_core/ciclo_nfe_servidor.h"
+#include "edoc_core/cliente_manager_edoc.h"
+#include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+#include <QPushButton>
+
+namespace {
+
+// Company 2's note on layout 3.10, in typing.
+constexpr int kNota = 3508;
+const QString kChave = QStringLiteral("35261247382915000253550010000035081100035082");
+
+bool contem(const QStringList& linhas, const QString& parte)
+{
+    return std::any_of(linhas.cbegin(), linhas.cend(), [&](const QString& l) { return l.contains(parte); });
+}
+
+} // namespace
+
+class ServidorNFeTest : public ServidorTest
+{
+protected:
+    QString situacao(int id = kNota)
+    {
+        return valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"), {{"ID", id}})
+            .toString();
+    }
+    // The NF-e page on note `id`; `passo` runs while it is on screen.
+    void abreNFe(int id, const std::function<void()>& passo)
+    {
+        modals.answer([passo](QDialog&) {
+            passo();
+            return int(QDialog::Accepted);
+        });
+        gerenciador().gerenciarNFe(id);
+    }
+    // The cycle with its own client logged in as company 2.
+    CicloNFeServidor ciclo(const OpcoesCicloNFeServidor& opcoes = {})
+    {
+        QString erro;
+        EXPECT_TRUE(cliente.configurarConexaoManager(2, QVariant(), &erro)) << erro.toStdString();
+        OpcoesCicloNFeServidor o = opcoes;
+        o.avisar = [this](const QString& t) { avisos << t; };
+        o.mostrarErro = [this](const QString& t) { caixasErro << t; };
+        return CicloNFeServidor(cliente, static_cast<edoc::IMolduraManager&>(gerenciador()), o);
+    }
+    void autorizadaNoServidor()
+    {
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '135260000000001' "
+                            "WHERE ID_NOTA_FISCAL = :ID"),
+             {{"ID", kNota}});
+        standin::DocumentoManager d;
+        d.tipo = QStringLiteral("nfe");
+        d.chave = kChave;
+        d.handle = QStringLiteral("77");
+        d.cnpj = kCnpj;
+        d.situacao = QStringLiteral("AUTORIZADA");
+        d.cstat = QStringLiteral("100");
+        d.protocolo = QStringLiteral("135260000000001");
+        d.numero = QStringLiteral("3508");
+        d.serie = QStringLiteral("1");
+        servidor().adicionarDocumento(d);
+    }
+
+    ClienteManagerEdoc cliente;
+    QStringList avisos;
+    QStringList caixasErro;
+};
+
+TEST_F(ServidorNFeTest, ASelecaoDoEnvioERecusadaAntesDeQualquerMudanca)
+{
+    for (int i = 0; i < 51; ++i)
+        exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, TIPO_DOCUMENTO, SITUACAO, SERIE, "
+                            "NUMERO_DOCUMENTO, CODIGO_EMPRESA, FORMA_EMISSAO) VALUES (:ID, 1, 'D', 1, :ID, 2, 1)"),
+             {{"ID", 70000 + i}});
+    db::Query selecao;
+    selecao.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, SITUACAO, NUMERO_DOCUMENTO, FORMA_EMISSAO FROM "
+                                      "MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL BETWEEN :DE AND :ATE "
+                                      "ORDER BY ID_NOTA_FISCAL"));
+    struct Caso
+    {
+        int ate;
+        const char* situacaoUltima;
+        short modo;
+        QString aviso;
+    };
+    const Caso casos[] = {
+        {70050, "D", 1, QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s")},
+        {70001, "P", 1,
+         QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso tenha NFe "
+                        "em Processamento.")},
+        {70001, "D", 4, QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! ")},
+    };
+    for (const Caso& caso : casos) {
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = :S WHERE ID_NOTA_FISCAL = :ID"),
+             {{"S", QString::fromLatin1(caso.situacaoUltima)}, {"ID", caso.ate}});
+        selecao.close();
+        selecao.paramByName(QStringLiteral("DE")).setAsInteger(70000);
+        selecao.paramByName(QStringLiteral("ATE")).setAsInteger(caso.ate);
+        selecao.open();
+        avisos.clear();
+        OpcoesCicloNFeServidor opcoes;
+        opcoes.forma = {caso.modo, caso.modo == 1 ? QStringLiteral("Normal") : QStringLiteral("EPEC")};
+        ciclo(opcoes).enviarNFe(selecao, {});
+        EXPECT_EQ(avisos, QStringList{caso.aviso});
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = :ID"), {{"ID", caso.ate}});
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL >= 70000 AND "
+                                   "SITUACAO <> 'D'"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/envia")).isEmpty());
+}
+
+TEST_F(ServidorNFeTest, ANotaEnviadaPelaPaginaFicaAutorizadaComProtocoloEXml)
+{
+    abreNFe(kNota, [&] { gerenciador().btnEnvia->click(); });
+    EXPECT_EQ(situacao(), QStringLiteral("A"));
+    EXPECT_FALSE(valor(QStringLiteral("SELECT NUMERO_PROTOCOLO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"))
+                     .toString()
+                     .isEmpty());
+    EXPECT_TRUE(valor(QStringLiteral("SELECT ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"))
+                    .toString()
+                    .contains(QLatin1String("nfeProc")));
+    const auto envios = pedidos(QStringLiteral("nfe/envia"));
+    ASSERT_EQ(envios.size(), 1);
+    const QStringList tx2 = envios.first().valorCorpo(QStringLiteral("arquivo")).split(QStringLiteral("\r\n"));
+    ASSERT_GE(tx2.size(), 4);
+    EXPECT_TRUE(tx2.at(0).startsWith(QLatin1String("NumLote=")));
+    EXPECT_EQ(tx2.at(1), QStringLiteral("Formato=tx2"));
+    EXPECT_EQ(tx2.at(2), QStringLiteral("INCLUIR"));
+    EXPECT_EQ(tx2.last(), QStringLiteral("SALVAR"));
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("NFe 3508 adicionado ao lote.")));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorNFeTest, ComNumeracaoAutomaticaNoServidorNenhumaNotaSaiDeDigitacao)
+{
+    standin::ConfigManager config = servidor().config(QStringLiteral("nfe"));
+    config.numeroAutomatico = QStringLiteral("1");
+    servidor().setConfig(QStringLiteral("nfe"), config);
+    abreNFe(kNota, [&] { gerenciador().btnEnvia->click(); });
+    EXPECT_EQ(situacao(), QStringLiteral("D"));
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/envia")).isEmpty());
+    EXPECT_TRUE(linhasLog().contains(QStringLiteral("#ff0000|Atenção! Operação não permitida!\n    O ducumento NF-e está "
+                                                    "com numeração\n      automática ativa no ManagerEdoc.")) ||
+                contem(linhasLog(), QStringLiteral("automática ativa no ManagerEdoc.")))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorNFeTest, UmaNotaQueOServidorNaoConheceVoltaParaDigitacaoSemDescarte)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_DELIMITADOR = ';' WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 3508"));
+    standin::Roteiro consulta;
+    consulta.caminho = QStringLiteral("/ManagerAPIWeb/nfe/consulta");
+    consulta.resposta =
+        standin::RespostaHttp::texto(QStringLiteral(";%1;103;Lote recebido;RECEBIDA;N;;;;3508;1;").arg(kChave));
+    servidor().http().roteirizar(consulta);
+    standin::Roteiro resolve;
+    resolve.caminho = QStringLiteral("/ManagerAPIWeb/nfe/resolve");
+    resolve.resposta = standin::RespostaHttp::texto(
+        QStringLiteral("exception;EspdManNFeHandleNotFoundException;Documento nao encontrado"));
+    servidor().http().roteirizar(resolve);
+
+    db::Query notas;
+    notas.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO FROM MERVA_NFE.NOTA_FISCAL "
+                                    "WHERE ID_NOTA_FISCAL = 3508"));
+    notas.open();
+    ciclo().resolverNFeFacade(notas);
+    EXPECT_EQ(situacao(), QStringLiteral("D"));
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/descarta")).isEmpty());
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("EspdManNFeHandleNotFoundException Documento nao encontrado")))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorNFeTest, OCancelamentoSoEGravadoQuandoOServidorMostraANotaCancelada)
+{
+    autorizadaNoServidor();
+    TDadosCancelamento dados;
+    dados.cancelar = true;
+    dados.justificativa = QStringLiteral("Pedido desfeito & refaturado pelo cliente");
+    dados.motivo = QStringLiteral("D");
+    EXPECT_TRUE(ciclo().cancelarNFe(kNota, dados, database.database()));
+    EXPECT_EQ(situacao(), QStringLiteral("C"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT CANCELAMENTOS_ERP FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508")).toInt(),
+              1);
+    EXPECT_TRUE(valor(QStringLiteral("SELECT XML_CANCELAMENTO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"))
+                    .toString()
+                    .contains(QLatin1String("</procCancNFe>")));
+    const auto cancela = pedidos(QStringLiteral("nfe/cancela"));
+    ASSERT_EQ(cancela.size(), 1);
+    // The "&" stays inside the justification.
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("Justificativa")), dados.justificativa);
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("ChaveNota")), kChave);
+}
+
+TEST_F(ServidorNFeTest, UmCancelamentoQueOServidorNaoConfirmaEDesfeito)
+{
+    autorizadaNoServidor();
+    standin::Roteiro cancela;
+    cancela.caminho = QStringLiteral("/ManagerAPIWeb/nfe/cancela");
+    cancela.resposta = standin::RespostaHttp::texto(QStringLiteral("0|573|Rejeicao: Duplicidade de Evento"));
+    servidor().http().roteirizar(cancela);
+    TDadosCancelamento dados;
+    dados.cancelar = true;
+    dados.justificativa = QStringLiteral("Pedido desfeito pelo cliente");
+    EXPECT_FALSE(ciclo().cancelarNFe(kNota, dados, database.database()));
+    // In process for a resolve; the ERP's cancellation rolled back.
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT NVL(CANCELAMENTOS_ERP, 0) FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = "
+                                   "3508"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("Rejeicao: Duplicidade de Evento")));
+}
+
+TEST_F(ServidorNFeTest, UmaNotaDeManifestoAutorizadoNaoECancelada)
+{
+    autorizadaNoServidor();
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'A' WHERE ID_MDFE = 12"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_NOTA_FISCAL) "
+                        "VALUES (99001, 12, 3, 3508)"));
+    OpcoesCicloNFeServidor opcoes;
+    opcoes.manifestoAtivo = [this](double id) {
+        return valor(QStringLiteral("SELECT SUBSTR(MERVA_FIS.PKG_MDFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE), 1, 100) "
+                                    "FROM MERVA_FIS.MDFE_DOCUMENTO D JOIN MERVA_FIS.MDFE M ON M.ID_MDFE = D.ID_MDFE "
+                                    "WHERE D.ID_NOTA_FISCAL = :ID AND M.SITUACAO_MDFE NOT IN ('D', 'C')"),
+                     {{"ID", id}})
+            .toString();
+    };
+    TDadosCancelamento dados;
+    dados.cancelar = true;
+    EXPECT_FALSE(ciclo(opcoes).cancelarNFe(kNota, dados, database.database()));
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos.first().startsWith(
+        QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a "
+                       "situação \"")));
+    EXPECT_EQ(situacao(), QStringLiteral("A"));
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/cancela")).isEmpty());
+}
