@@ -245,3 +245,54 @@ TEST_F(ServidorNFeTest, UmaNotaDeManifestoAutorizadoNaoECancelada)
     EXPECT_EQ(situacao(), QStringLiteral("A"));
     EXPECT_TRUE(pedidos(QStringLiteral("nfe/cancela")).isEmpty());
 }
+
+TEST_F(ServidorNFeTest, UmaNotaEpecRegistradaEDescartadaEEnviadaSozinhaIgnorandoOModo)
+{
+    standin::ConfigManager config = servidor().config(QStringLiteral("nfe"));
+    config.modo = QStringLiteral("EPEC");
+    servidor().setConfig(QStringLiteral("nfe"), config);
+    // The key of a note issued in EPEC carries issue mode 4.
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '35261247382915000253550010000035084100035087' "
+                        "WHERE ID_NOTA_FISCAL = 3508"));
+    db::Query selecao;
+    selecao.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, SITUACAO, NUMERO_DOCUMENTO, FORMA_EMISSAO, TIPO_DOCUMENTO "
+                                      "FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"));
+    selecao.open();
+    OpcoesCicloNFeServidor opcoes;
+    opcoes.forma = {4, QStringLiteral("EPEC")};
+    opcoes.motivoContingencia = QStringLiteral("Falha de comunicação com a SEFAZ autorizadora");
+    ciclo(opcoes).enviarNFe(selecao, {});
+
+    const auto envios = pedidos(QStringLiteral("nfe/envia"));
+    ASSERT_EQ(envios.size(), 2) << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(envios.at(0).valorCorpo(QStringLiteral("arquivo")).contains(QLatin1String("ignorarmodo")));
+    EXPECT_TRUE(envios.at(1).valorCorpo(QStringLiteral("arquivo")).endsWith(QLatin1String("SALVAR\r\nignorarmodo=true")));
+    EXPECT_EQ(pedidos(QStringLiteral("nfe/descarta")).size(), 1);
+    EXPECT_EQ(situacao(), QStringLiteral("A"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT FORMA_EMISSAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508")).toInt(), 4);
+}
+
+TEST_F(ServidorNFeTest, ABandeiraDoCartaoDaTransacaoDoPedidoVaiComoSeuCodigo)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_NFE.PAGAMENTO_NOTA (ID_PAGAMENTO, ID_NOTA_FISCAL, CARTAO, TIPO_PAGAMENTO, VALOR) "
+                        "VALUES (93508, 3508, 1, '03', 1000.00)"));
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO) "
+                        "VALUES (93508, 3508, 93508)"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.HISTORICO_TRANSACAO_CARTAO (ID_HISTORICO_TRANSACAO_CARTAO, "
+                        "SEQUENCIAL_PEDIDO, OPERACAO, STATUS, BANDEIRA, CODIGO_AUTORIZACAO) "
+                        "VALUES (93508, 93508, 'F', 2, 'x', 'AUT123')"));
+    const std::pair<const char*, const char*> casos[] = {
+        {"ELO", "06"}, {"MasterCard", "02"}, {"AMERICAN EXPRESS", "03"}, {"AMEREICAN EXPRESS", "03"}, {"PIX", "99"},
+    };
+    for (const auto& [bandeira, codigo] : casos) {
+        exec(QStringLiteral("UPDATE MERVA_VEN.HISTORICO_TRANSACAO_CARTAO SET BANDEIRA = :B "
+                            "WHERE ID_HISTORICO_TRANSACAO_CARTAO = 93508"),
+             {{"B", QString::fromLatin1(bandeira)}});
+        TNFe nota;
+        nota.id_nota = kNota;
+        gerarTX2NFe(nota, {});
+        EXPECT_TRUE(nota.NFe.contains(QStringLiteral("TBAND_YA06=") + QLatin1String(codigo)))
+            << bandeira << "\n" << nota.NFe.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(nota.NFe.contains(QStringLiteral("CAUT_YA07=AUT123")));
+    }
+}
