@@ -296,3 +296,22 @@ TEST_F(ServidorNFeTest, ABandeiraDoCartaoDaTransacaoDoPedidoVaiComoSeuCodigo)
         EXPECT_TRUE(nota.NFe.contains(QStringLiteral("CAUT_YA07=AUT123")));
     }
 }
+
+TEST_F(ServidorNFeTest, ONotasEmDigitacaoDoRomaneioSaoEnviadasEAutorizadas)
+{
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    modals.answer([&](QDialog&) {
+        gerenciador().btnEnvia->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_EQ(situacao(822), QStringLiteral("A"));
+    EXPECT_EQ(situacao(823), QStringLiteral("A"));
+    EXPECT_EQ(situacao(821), QStringLiteral("A"));
+    EXPECT_EQ(pedidos(QStringLiteral("nfe/envia")).size(), 1);
+    // The shipping-data files after the send are another page's work.
+    for (const QString& erro : erros)
+        EXPECT_TRUE(erro.contains(QLatin1String("Arquivos de expedição"))) << erro.toStdString();
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("NFe: 2103 : "))) << linhasLog().join(QLatin1Char('\n')).toStdString();
+}
