@@ -191,6 +191,8 @@ TRetornoManager CicloNFeServidor::enviarLoteNFe(db::DataSet& selecao)
             setarSituacaoNFeProcessamento(nota.id_nota);
             reservadas << nota.id_nota;
             validarRegraTransportadora(nota.id_nota);
+            if (m_opcoes.atualizarNumeracao)
+                m_opcoes.atualizarNumeracao(nota.id_nota);
             gerarTX2NFe(nota, m_opcoes.opcoesTX2);
             texto += nota.NFe;
             const QString numero = numeroDocumentoNota(nota.id_nota);

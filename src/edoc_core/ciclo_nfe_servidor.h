@@ -44,6 +44,9 @@ struct OpcoesCicloNFeServidor
     // The status description of a manifest neither in typing nor cancelled that lists the note;
     // empty when none does.
     std::function<QString(double id_nota)> manifestoAtivo;
+    // The note's number, series and key as the database now holds them, back into the page's list
+    // (atualizarNumeracaoNota), before the note is built.
+    std::function<void(int id_nota)> atualizarNumeracao;
 };
 
 // The NF-e cycle of the server-mode manager's NF-e, romaneio and purchase-order pages, without a

@@ -49,7 +49,7 @@ struct PassosSupplierPay
 
 } // namespace
 
-::OpcoesCicloNFeServidor PaginaNotasServidor::opcoesCiclo() const
+::OpcoesCicloNFeServidor PaginaNotasServidor::opcoesCiclo()
 {
     IMolduraManager& m = moldura();
     ::OpcoesCicloNFeServidor opcoes;
@@ -64,6 +64,7 @@ struct PassosSupplierPay
     opcoes.mostrarErro = [](const QString& texto) { ui::error(texto); };
     opcoes.cancelarSupplierPay = &PassosSupplierPay::cancelar;
     opcoes.manifestoAtivo = &manifestoAtivoDaNota;
+    opcoes.atualizarNumeracao = [this](int id) { atualizarNumeracaoNota(id); };
     opcoes.utilizaNFe = [] {
         db::DataSet* vendas = F_eDoc ? F_eDoc->Q_ParametrosVendas() : nullptr;
         const db::Field* campo = vendas && vendas->active() ? vendas->findField(QStringLiteral("UTILIZA_NFE")) : nullptr;
@@ -93,6 +94,28 @@ void PaginaNotasServidor::atualizarSelecaoDocumentos(db::DataSet& selecao)
     } catch (const std::exception& e) {
         moldura().exibirLog(platform::messageOf(e));
     }
+}
+
+void PaginaNotasServidor::atualizarNumeracaoNota(int id_nota)
+{
+    db::Query nota;
+    nota.setSqlText(QStringLiteral("SELECT /*PRG#5311*/ NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM MERVA_NFE.NOTA_FISCAL "
+                                   "WHERE ID_NOTA_FISCAL = :ID_NOTA"));
+    nota.paramByName(QStringLiteral("ID_NOTA")).setAsInteger(id_nota);
+    nota.open();
+    if (nota.isEmpty() || !Q_Lista->active())
+        return;
+    const db::Field* numero = Q_Lista->findField(QStringLiteral("NUMERO_DOCUMENTO"));
+    const db::Field* serie = Q_Lista->findField(QStringLiteral("SERIE"));
+    const db::Field* chave = Q_Lista->findField(QStringLiteral("CHAVE_ACESSO"));
+    if (!numero || !serie || !chave || !Q_Lista->locate(kIdNotaCiclo, id_nota))
+        return;
+    // The list's cached updates keep the values on screen only.
+    Q_Lista->edit();
+    Q_Lista->fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).setValue(nota.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).value());
+    Q_Lista->fieldByName(QStringLiteral("SERIE")).setValue(nota.fieldByName(QStringLiteral("SERIE")).value());
+    Q_Lista->fieldByName(QStringLiteral("CHAVE_ACESSO")).setValue(nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).value());
+    Q_Lista->post();
 }
 
 void PaginaNotasServidor::enviar()

@@ -60,6 +60,8 @@ public:
     void resolver() override;
     void exportarXml() override;
     void cancelar() override;
+    // The note's number, series and key as the database holds them, written into the list's row.
+    void atualizarNumeracaoNota(int id_nota);
     // The list reopened with the handled notes ticked again.
     void atualizarSelecaoDocumentos(db::DataSet& selecao);
     // The notes of the selection that may be cancelled: a note with a return occurrence is
@@ -80,7 +82,7 @@ private:
     bool ordemCompra() const { return tipo() == TipoPagina::OrdemCompra; }
     bool lista() const { return romaneio() || ordemCompra(); }
     void marcar(const std::function<int(int atual)>& valor, bool reabrir);
-    ::OpcoesCicloNFeServidor opcoesCiclo() const;
+    ::OpcoesCicloNFeServidor opcoesCiclo();
 };
 
 } // namespace edoc

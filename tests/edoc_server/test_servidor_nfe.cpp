@@ -312,6 +312,6 @@ TEST_F(ServidorNFeTest, ONotasEmDigitacaoDoRomaneioSaoEnviadasEAutorizadas)
     EXPECT_EQ(pedidos(QStringLiteral("nfe/envia")).size(), 1);
     // The shipping-data files after the send are another page's work.
     for (const QString& erro : erros)
-        EXPECT_TRUE(erro.contains(QLatin1String("Arquivos de expedição"))) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(QStringLiteral("Arquivos de expedição"))) << erro.toStdString();
     EXPECT_TRUE(contem(linhasLog(), QStringLiteral("NFe: 2103 : "))) << linhasLog().join(QLatin1Char('\n')).toStdString();
 }
