@@ -3,6 +3,7 @@
 #include "edoc_server/U_eDoc.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 
+#include "edoc_core/boletos_notas_servidor.h"
 #include "edoc_core/cartao_notas.h"
 #include "edoc_core/ciclo_nfe_servidor.h"
 #include "edoc_core/email_nfe.h"
@@ -38,13 +39,15 @@ QString manifestoAtivoDaNota(double id_nota)
     return q.isEmpty() ? QString() : q.fields(0).asString();
 }
 
-// Supplier Pay's steps around a send and after a resolve or a cancellation belong to the payments
-// subsystem; this is the one place the note pages call them from.
+// Supplier Pay's steps around a send and after a resolve or a cancellation, and the registration of
+// the notes' receivables with the bank-slip API, belong to the payments subsystem; this is the one
+// place the note pages call them from.
 struct PassosSupplierPay
 {
     static void antesDoLote(db::DataSet&) {}
     static void depoisDoLote(db::DataSet&) {}
     static void cancelar(double) {}
+    static void registrarBoletosPlugBoleto(db::DataSet&) {}
 };
 
 } // namespace
@@ -134,6 +137,9 @@ void PaginaNotasServidor::enviar()
         PassosSupplierPay::depoisDoLote(notas);
         if (F_eDoc)
             F_eDoc->capturarTransacoesCartao();
+    };
+    etapas.boletosAposFaturamento = [&m](db::DataSet& notas) {
+        gerarBoletosNotas(notas, m, &PassosSupplierPay::registrarBoletosPlugBoleto);
     };
     etapas.remarcarSelecao = [this](db::DataSet& notas) { atualizarSelecaoDocumentos(notas); };
     etapas.monitoramento = [](db::DataSet&) {

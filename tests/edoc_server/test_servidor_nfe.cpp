@@ -2,6 +2,7 @@
 // discard and the cancellation, over the server's stand-in.
 #include "servidor_fixture.h"
 
+#include "edoc_core/boletos_notas_servidor.h"
 #include "edoc_core/ciclo_nfe_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
@@ -9,6 +10,7 @@
 #include "platform/db/query.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -314,4 +316,87 @@ TEST_F(ServidorNFeTest, ONotasEmDigitacaoDoRomaneioSaoEnviadasEAutorizadas)
     for (const QString& erro : erros)
         EXPECT_TRUE(erro.contains(QStringLiteral("Arquivos de expedição"))) << erro.toStdString();
     EXPECT_TRUE(contem(linhasLog(), QStringLiteral("NFe: 2103 : "))) << linhasLog().join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// The slip form as the billing subsystem registers it, recording what the manager asks of it.
+struct BoletosGravados
+{
+    QList<int> operacoes;
+    QList<double> notasSaida; // key list 9 when the slips were asked for
+    double empresa = 0;
+    int apenasSeNaoExistir = -1;
+};
+
+class ImpressaoBoletoGravada : public IImpressaoBoleto
+{
+public:
+    explicit ImpressaoBoletoGravada(BoletosGravados& g) : m_g(g) {}
+    void setEmpresa(double empresa) override { m_g.empresa = empresa; }
+    void SetEnviaBoletoApenasSeNaoExistir(int valor) override { m_g.apenasSeNaoExistir = valor; }
+    bool GerenciarGeracaoBoleto(TOperacaoBoleto operacao, bool, bool) override
+    {
+        m_g.operacoes << int(operacao);
+        db::Query q;
+        q.setSqlText(QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY NUMERO"));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            m_g.notasSaida << q.fields(0).asFloat();
+        return true;
+    }
+    bool ImprimeBoletoGerado(double, bool) override { return false; }
+    bool abrirDuplicatas() override { return false; }
+    report::Report& ppRpDuplicata() override { throw platform::Error(QStringLiteral("sem relatório")); }
+    void fecharConsultas() override {}
+
+private:
+    BoletosGravados& m_g;
+};
+
+} // namespace
+
+TEST_F(ServidorNFeTest, OsBoletosDasNotasSeguemOTipoDeRemessaDaConta)
+{
+    BoletosGravados gravados;
+    registrarImpressaoBoleto([&gravados] { return std::make_unique<ImpressaoBoletoGravada>(gravados); });
+    const auto retira = qScopeGuard([] { registrarImpressaoBoleto({}); });
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (822, 823)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, NUMERO_CONTA, "
+                        "DIGITO_CONTA) VALUES (98201, 2, '4455', '1')"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, VALOR, ID_ESPECIE_COBRANCA, "
+                        "SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA) VALUES (98201, 8300, 98201, 98201, 2)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, "
+                        "SEQUENCIAL_NOTA_SAIDA) VALUES (98201, 9822)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA) "
+                        "VALUES (98201, 98201)"));
+    db::Query notas;
+    notas.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, SITUACAO FROM MERVA_NFE.NOTA_FISCAL "
+                                    "WHERE ID_NOTA_FISCAL IN (822, 823) ORDER BY ID_NOTA_FISCAL"));
+    notas.open();
+    struct Caso
+    {
+        const char* tipo; // the account's remittance kind (null: none)
+        int operacoes;
+        int registros;
+    };
+    const Caso casos[] = {{nullptr, 1, 0}, {"SM", 1, 0}, {"PG", 0, 1}, {"CB", 0, 0}};
+    for (const Caso& caso : casos) {
+        exec(QStringLiteral("UPDATE MERVA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = :T WHERE SEQUENCIAL_CONTA_CORRENTE = 98201"),
+             {{"T", caso.tipo ? QVariant(QString::fromLatin1(caso.tipo)) : QVariant()}});
+        gravados = {};
+        int registros = 0;
+        gerarBoletosNotas(notas, static_cast<edoc::IMolduraManager&>(gerenciador()),
+                          [&registros](db::DataSet&) { ++registros; });
+        EXPECT_EQ(gravados.operacoes.size(), caso.operacoes) << (caso.tipo ? caso.tipo : "null");
+        EXPECT_EQ(registros, caso.registros) << (caso.tipo ? caso.tipo : "null");
+        if (caso.operacoes == 1) {
+            EXPECT_EQ(gravados.operacoes.first(), int(TOperacaoBoleto::opEnviar));
+            // Every authorised outbound note without a card receivable, once.
+            EXPECT_EQ(gravados.notasSaida, (QList<double>{9822, 9823}));
+            EXPECT_EQ(gravados.empresa, 2);
+            EXPECT_EQ(gravados.apenasSeNaoExistir, 1);
+        }
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE IN (7, 9)")).toInt(), 0);
 }
