@@ -1,6 +1,7 @@
 #include "edoc_core/ciclo_nfe_servidor.h"
 
 #include "edoc_core/certificado_manager.h"
+#include "edoc_core/ciclo_nfse.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/contingencia_nfe.h"
 #include "edoc_core/cores_log.h"
@@ -434,8 +435,10 @@ bool CicloNFeServidor::cancelarNFe(double id_nota, const TDadosCancelamento& dad
     };
     db::Query nota;
     nota.setSqlText(QStringLiteral("SELECT /*PRG#5310*/ N.CHAVE_ACESSO, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, "
-                                   "N.SITUACAO, NVL(N.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_NFE "
-                                   "FROM MERVA_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = :ID_NOTA"));
+                                   "N.SITUACAO, NVL(N.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_NFE, E.CIDADE "
+                                   "FROM MERVA_NFE.NOTA_FISCAL N "
+                                   "LEFT JOIN MERVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA "
+                                   "WHERE N.ID_NOTA_FISCAL = :ID_NOTA"));
     nota.paramByName(QStringLiteral("ID_NOTA")).setAsFloat(id_nota);
     nota.open();
     if (nota.isEmpty() || nota.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A")) {
@@ -466,17 +469,37 @@ bool CicloNFeServidor::cancelarNFe(double id_nota, const TDadosCancelamento& dad
         cancelarNFeBanco(id_nota, dataCancelamento, dados);
         m_log.exibirLog(QStringLiteral("Carregando dados Cancelamento..."));
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));
-        // The justification travels as a field of its own: a "&" in it cannot add a field.
-        const QString resposta = m_cliente.postCampos(
-            kCaminhoNFe + QStringLiteral("cancela"),
-            {{QStringLiteral("ChaveNota"), chave},
-             {QStringLiteral("Justificativa"), justificativaCancelamento(id_nota, dados.justificativa)},
-             {QStringLiteral("CNPJ"), m_cliente.cnpj()},
-             {QStringLiteral("Grupo"), m_cliente.grupo()}});
+        const bool nfse = m_opcoes.pagina == edoc::TipoPagina::NFSe;
+        QString resposta;
+        if (nfse) {
+            resposta = m_cliente.postCampos(
+                QStringLiteral("/ManagerAPIWeb/nfse/cancela"),
+                {{QStringLiteral("NomeCidade"), nota.fieldByName(QStringLiteral("CIDADE")).asString()},
+                 {QStringLiteral("SerieRPS"), nota.fieldByName(QStringLiteral("SERIE")).asString()},
+                 {QStringLiteral("NumRPS"), nota.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString()},
+                 {QStringLiteral("IDIntegracao"), QString::number(qint64(id_nota))},
+                 {QStringLiteral("CNPJ"), m_cliente.cnpj()},
+                 {QStringLiteral("Grupo"), m_cliente.grupo()}});
+        } else {
+            // The justification travels as a field of its own: a "&" in it cannot add a field.
+            resposta = m_cliente.postCampos(
+                kCaminhoNFe + QStringLiteral("cancela"),
+                {{QStringLiteral("ChaveNota"), chave},
+                 {QStringLiteral("Justificativa"), justificativaCancelamento(id_nota, dados.justificativa)},
+                 {QStringLiteral("CNPJ"), m_cliente.cnpj()},
+                 {QStringLiteral("Grupo"), m_cliente.grupo()}});
+        }
         m_cliente.validaException(resposta);
         QString mensagem = separarCampos(resposta.trimmed(), m_cliente.delimitador()).mid(2).join(m_cliente.delimitador());
         TRetornoManager resultado;
-        m_cliente.consultarNFePorChave(chave, resultado, id_nota, m_opcoes.pagina);
+        if (nfse) {
+            // The NFS-e's cancellation is taken as done once the server accepted it.
+            resultado.situacao = QStringLiteral("C");
+            resultado.dataCancelamento = BuscaDataHoraServidor().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            mensagem = QStringLiteral("Cancelamento de NFSe feito com sucesso!");
+        } else {
+            m_cliente.consultarNFePorChave(chave, resultado, id_nota, m_opcoes.pagina);
+        }
         const bool cancelada = resultado.situacao == QLatin1String("C");
         if (!cancelada) {
             if (iniciou)
@@ -484,7 +507,10 @@ bool CicloNFeServidor::cancelarNFe(double id_nota, const TDadosCancelamento& dad
         } else {
             if (iniciou)
                 banco.commit();
-            setarSituacaoNFeCancelada(chave, resultado.protocoloCancelamento, resultado.dataCancelamento, id_nota);
+            if (nfse)
+                setarSituacaoNFSeCancelada(id_nota, QString(), resultado.dataCancelamento);
+            else
+                setarSituacaoNFeCancelada(chave, resultado.protocoloCancelamento, resultado.dataCancelamento, id_nota);
             if (m_opcoes.cancelarSupplierPay)
                 m_opcoes.cancelarSupplierPay(id_nota);
         }

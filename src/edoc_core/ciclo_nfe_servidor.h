@@ -86,7 +86,8 @@ public:
     // One note's XML into `pasta` (<key>.xml).
     void exportarXmlDocumento(const QString& chave, const QString& pasta, int id_nota);
 
-    // Cancels one authorised NF-e (the NFS-e page: one NFS-e) at the server; true when cancelled.
+    // Cancels one authorised NF-e at the server (the NFS-e page: one NFS-e, taken as cancelled once
+    // the server accepted it, with the database server's date and no protocol); true when cancelled.
     // Refusals warn and return false; an error shows the error box, rolls back and is raised.
     bool cancelarNFe(double id_nota, const TDadosCancelamento& dados, db::Database& banco);
     // The note's cancelled state: protocol, date, the server's cancellation event.

@@ -400,3 +400,48 @@ TEST_F(ServidorNFeTest, OsBoletosDasNotasSeguemOTipoDeRemessaDaConta)
     }
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE IN (7, 9)")).toInt(), 0);
 }
+
+TEST_F(ServidorNFeTest, NaOrdemDeCompraNotasDeEntradaEDevolucaoNaoVaoNoMesmoLote)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CODIGO_EMPRESA = 2 WHERE ID_NOTA_FISCAL = 3504"));
+    db::Query selecao;
+    selecao.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, SITUACAO, NUMERO_DOCUMENTO, FORMA_EMISSAO, TIPO_DOCUMENTO "
+                                      "FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL IN (3504, 3508)"));
+    selecao.open();
+    OpcoesCicloNFeServidor opcoes;
+    opcoes.pagina = edoc::TipoPagina::OrdemCompra;
+    ciclo(opcoes).enviarNFe(selecao, {});
+    EXPECT_EQ(caixasErro, QStringList{QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois "
+                                                     "a Nota de Devolução!")});
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/envia")).isEmpty());
+    EXPECT_EQ(situacao(3504), QStringLiteral("D"));
+    EXPECT_EQ(situacao(3508), QStringLiteral("D"));
+}
+
+TEST_F(ServidorNFeTest, ANFSeCanceladaNoServidorFicaCanceladaComADataDoBanco)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 3508"));
+    standin::DocumentoManager d;
+    d.tipo = QStringLiteral("nfse");
+    d.handle = QStringLiteral("91");
+    d.idIntegracao = QStringLiteral("3508");
+    d.cnpj = kCnpj;
+    d.situacao = QStringLiteral("AUTORIZADA");
+    d.numero = QStringLiteral("3508");
+    d.serie = QStringLiteral("1");
+    servidor().adicionarDocumento(d);
+    OpcoesCicloNFeServidor opcoes;
+    opcoes.pagina = edoc::TipoPagina::NFSe;
+    TDadosCancelamento dados;
+    dados.cancelar = true;
+    dados.justificativa = QStringLiteral("Serviço não prestado");
+    EXPECT_TRUE(ciclo(opcoes).cancelarNFe(kNota, dados, database.database()));
+    EXPECT_EQ(situacao(), QStringLiteral("C"));
+    const auto cancela = pedidos(QStringLiteral("nfse/cancela"));
+    ASSERT_EQ(cancela.size(), 1);
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("IDIntegracao")), QStringLiteral("3508"));
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("NumRPS")), QStringLiteral("3508"));
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("NomeCidade")),
+              valor(QStringLiteral("SELECT CIDADE FROM MERVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2")).toString());
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("Cancelamento de NFSe feito com sucesso!")));
+}
