@@ -56,17 +56,9 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
         "WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
     nota.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id_nota);
     nota.open();
-    if (nota.isEmpty() || nota.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A")) {
-        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Autorizada\"!"));
+    if (!verificarNotaCancelavel(nota.isEmpty() ? QString() : nota.fieldByName(QStringLiteral("SITUACAO")).asString(),
+                                 m_dialogos.manifestoAtivo ? m_dialogos.manifestoAtivo(id_nota) : QString(), avisar))
         return false;
-    }
-    const QString manifesto = m_dialogos.manifestoAtivo ? m_dialogos.manifestoAtivo(id_nota) : QString();
-    if (!manifesto.isEmpty()) {
-        avisar(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a "
-                              "situação \"") +
-               manifesto + QStringLiteral("\"!"));
-        return false;
-    }
     const QString chave = nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed();
     const QString protocolo = nota.fieldByName(QStringLiteral("NUMERO_PROTOCOLO")).asString().trimmed();
     const QString fuso = nota.fieldByName(QStringLiteral("FUSO_HORARIO")).asString();

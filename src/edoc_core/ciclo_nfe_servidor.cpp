@@ -94,6 +94,24 @@ bool verificaSelecaoEnvioNFe(db::DataSet& selecao, const QString& operacao, cons
     return resultado;
 }
 
+bool verificarNotaCancelavel(const QString& situacao, const QString& manifesto,
+                             const std::function<void(const QString&)>& avisar)
+{
+    QString aviso;
+    if (situacao != QLatin1String("A"))
+        aviso = QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                               "\"Autorizada\"!");
+    else if (!manifesto.isEmpty())
+        aviso = QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com "
+                               "a situação \"") +
+                manifesto + QStringLiteral("\"!");
+    if (aviso.isEmpty())
+        return true;
+    if (avisar)
+        avisar(aviso);
+    return false;
+}
+
 void cancelarNFeBanco(double id_nota, const QDateTime& dataCancelamento, const TDadosCancelamento& dados)
 {
     try {
@@ -158,14 +176,7 @@ TRetornoManager CicloNFeServidor::enviarLoteNFe(db::DataSet& selecao)
                                              "numeração\r      automática ativa no ManagerEdoc."));
     TRetornoManager resultado;
     if (m_opcoes.pagina == edoc::TipoPagina::OrdemCompra) {
-        bool entrada = false;
-        bool saida = false;
-        for (selecao.first(); !selecao.eof(); selecao.next()) {
-            const int tipo = int(selecao.fieldByName(QStringLiteral("TIPO_DOCUMENTO")).asInteger());
-            entrada = entrada || tipo == 0;
-            saida = saida || tipo == 1;
-        }
-        if (entrada && saida) {
+        if (notasEntradaESaidaMisturadas(selecao)) {
             const QString aviso =
                 QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!");
             if (m_opcoes.mostrarErro)
@@ -441,18 +452,9 @@ bool CicloNFeServidor::cancelarNFe(double id_nota, const TDadosCancelamento& dad
                                    "WHERE N.ID_NOTA_FISCAL = :ID_NOTA"));
     nota.paramByName(QStringLiteral("ID_NOTA")).setAsFloat(id_nota);
     nota.open();
-    if (nota.isEmpty() || nota.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A")) {
-        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
-                              "\"Autorizada\"!"));
+    if (!verificarNotaCancelavel(nota.isEmpty() ? QString() : nota.fieldByName(QStringLiteral("SITUACAO")).asString(),
+                                 m_opcoes.manifestoAtivo ? m_opcoes.manifestoAtivo(id_nota) : QString(), avisar))
         return false;
-    }
-    const QString manifesto = m_opcoes.manifestoAtivo ? m_opcoes.manifestoAtivo(id_nota) : QString();
-    if (!manifesto.isEmpty()) {
-        avisar(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com "
-                              "a situação \"") +
-               manifesto + QStringLiteral("\"!"));
-        return false;
-    }
     if (!dados.cancelar)
         return false;
     const QString chave = nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed();

@@ -48,6 +48,18 @@ EnvioNFe::EnvioNFe(kit::IKitNFe& spdNFe, IExibirLog& log, ConfiguracaoEnvioNFe c
 {
 }
 
+bool notasEntradaESaidaMisturadas(db::DataSet& selecao)
+{
+    bool entrada = false;
+    bool saida = false;
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        const int tipo = int(selecao.fieldByName(QStringLiteral("TIPO_DOCUMENTO")).asInteger());
+        entrada = entrada || tipo == 0;
+        saida = saida || tipo == 1;
+    }
+    return entrada && saida;
+}
+
 void executarEnvioNFe(IExibirLog& log, db::DataSet& selecao, const EtapasEnvioNFe& etapas,
                       const std::function<void()>& lote)
 {
@@ -106,14 +118,7 @@ TRetornoManager EnvioNFe::enviarLoteNFe(db::DataSet& selecao, const EtapasEnvioN
 {
     TRetornoManager resultado;
     if (m_configuracao.paginaOrdemCompra) {
-        bool entrada = false;
-        bool devolucao = false;
-        for (selecao.first(); !selecao.eof(); selecao.next()) {
-            const int tipo = int(selecao.fieldByName(QStringLiteral("TIPO_DOCUMENTO")).asInteger());
-            entrada = entrada || tipo == 1;
-            devolucao = devolucao || tipo == 0;
-        }
-        if (entrada && devolucao) {
+        if (notasEntradaESaidaMisturadas(selecao)) {
             const QString aviso = QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a "
                                                  "Nota de Devolução!");
             if (m_configuracao.mostrarErro)

@@ -62,6 +62,10 @@ struct EtapasEnvioNFe
     std::function<void(db::DataSet& selecao)> emailAposAutorizacao;
 };
 
+// Whether the selection (TIPO_DOCUMENTO) holds both entry (0) and outbound (1) notes: the
+// purchase-order page sends the entry note first and its return afterwards.
+bool notasEntradaESaidaMisturadas(db::DataSet& selecao);
+
 // The send's shape both managers share: the log cleared, the romaneio's steps before and after
 // `lote`, then the slips, the pallet voucher (its errors ignored), the selection ticked again and the
 // trip hand-offs. Any error is logged in red after the selection was ticked again; nothing is raised.
