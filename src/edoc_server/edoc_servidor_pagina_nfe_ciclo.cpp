@@ -8,7 +8,9 @@
 #include "edoc_core/ciclo_nfe_servidor.h"
 #include "edoc_core/email_nfe.h"
 #include "edoc_core/forma_emissao.h"
+#include "edoc_core/cores_log.h"
 #include "edoc_core/paineis_manager.h"
+#include "edoc_frame/pasta_exportacao.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -16,7 +18,6 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/message_dialogs.h"
 
-#include <QFileDialog>
 #include <QSet>
 
 namespace edoc {
@@ -177,13 +178,15 @@ void PaginaNotasServidor::exportarXml()
         ui::warning(aviso);
         throw platform::Abort();
     }
-    const QString pasta = QFileDialog::getExistingDirectory(grid, QStringLiteral("Selecione a pasta"));
+    const QString pasta = escolherPasta(aba()->window());
     if (pasta.isEmpty())
         return;
+    m.limparLog();
     CicloNFeServidor ciclo(m.clienteManager(), m, opcoesCiclo());
     for (selecao.first(); !selecao.eof(); selecao.next())
         ciclo.exportarXmlDocumento(selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed(), pasta,
                                    int(selecao.fieldByName(kIdNotaCiclo).asInteger()));
+    m.exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, cor::sucesso());
 }
 
 void PaginaNotasServidor::cancelar()

@@ -9,6 +9,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -444,4 +447,29 @@ TEST_F(ServidorNFeTest, ANFSeCanceladaNoServidorFicaCanceladaComADataDoBanco)
     EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("NomeCidade")),
               valor(QStringLiteral("SELECT CIDADE FROM MERVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2")).toString());
     EXPECT_TRUE(contem(linhasLog(), QStringLiteral("Cancelamento de NFSe feito com sucesso!")));
+}
+
+TEST_F(ServidorNFeTest, OXmlDaNotaAutorizadaEExportadoDoServidorParaAPasta)
+{
+    const QString pasta = QDir(pastaHost.path()).filePath(QStringLiteral("xml_nfe"));
+    QDir().mkpath(pasta);
+    abreNFe(kNota, [&] {
+        // In typing: refused, nothing asked of the server.
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().btnExporta->click();
+        gerenciador().btnEnvia->click();
+        modals.answer([&](QDialog& d) {
+            dynamic_cast<QFileDialog&>(d).selectFile(pasta);
+            return int(QDialog::Accepted);
+        });
+        gerenciador().btnExporta->click();
+    });
+    EXPECT_TRUE(mensagens().first().startsWith(QStringLiteral("aviso: A(s) nota(s) 3508 selecionada(s) não podem ser "
+                                                              "exportadas!")))
+        << mensagens().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(pedidos(QStringLiteral("nfe/xml")).size(), 1);
+    QFile arquivo(QDir(pasta).filePath(kChave + QStringLiteral(".xml")));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(arquivo.readAll().contains("<nfeProc"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
