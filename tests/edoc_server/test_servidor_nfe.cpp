@@ -141,6 +141,9 @@ TEST_F(ServidorNFeTest, ANotaEnviadaPelaPaginaFicaAutorizadaComProtocoloEXml)
     EXPECT_EQ(tx2.at(1), QStringLiteral("Formato=tx2"));
     EXPECT_EQ(tx2.at(2), QStringLiteral("INCLUIR"));
     EXPECT_EQ(tx2.last(), QStringLiteral("SALVAR"));
+    // The note's own text is the one both managers build and store.
+    EXPECT_EQ(tx2.mid(2).join(QStringLiteral("\r\n")),
+              valor(QStringLiteral("SELECT ARQUIVO_TX2 FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508")).toString());
     EXPECT_TRUE(contem(linhasLog(), QStringLiteral("NFe 3508 adicionado ao lote.")));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
