@@ -1,5 +1,7 @@
 #include "edoc/edoc_selecao_nfe.h"
 
+#include "edoc_core/ciclo_nfe_servidor.h"
+
 #include "edoc_frame/pagina_notas_sql.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -106,35 +108,8 @@ db::Query* SelecaoNFe::selecionar(const QList<double>& ids, const QList<double>&
 bool SelecaoNFe::verificaSelecaoEnvio(const QString& operacao, const TFormaEmissao& forma,
                                       const QString& motivo)
 {
-    bool resultado = true;
-    db::Query& selecao = *Q_NFeSelecionada;
-    // Nothing selected: nothing else to check, and the operation stops here.
-    if (selecao.isEmpty()) {
-        ui::warning(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
-        return false;
-    }
-    const bool envio = operacao == QLatin1String("E");
-    if (envio && selecao.recordCount() > 50) {
-        ui::warning(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
-        return false;
-    }
-    const QString esperada = envio ? QStringLiteral("D") : QStringLiteral("P");
-    for (selecao.first(); !selecao.eof(); selecao.next()) {
-        if (selecao.fieldByName(QStringLiteral("SITUACAO")).asString() == esperada)
-            continue;
-        ui::warning(
-            envio ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\nUtilize o botão "
-                                   "resolver caso tenha NFe em Processamento.")
-                  : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\nUtilize o "
-                                   "botão enviar caso tenha NFe em Digitação."));
-        resultado = false;
-        break;
-    }
-    if (envio && forma.codigo != 1 && motivo.trimmed().isEmpty()) {
-        ui::warning(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
-        resultado = false;
-    }
-    return resultado;
+    return verificaSelecaoEnvioNFe(*Q_NFeSelecionada, operacao, forma, motivo, QStringLiteral("\n"),
+                                   [](const QString& texto) { ui::warning(texto); });
 }
 
 } // namespace edoc

@@ -1,5 +1,7 @@
 #include "edoc_core/cancelamento_nfe.h"
 
+#include "edoc_core/ciclo_nfe_servidor.h"
+
 #include "edoc_core/cores_log.h"
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/interpretacao_retorno.h"
@@ -54,17 +56,9 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
         "WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
     nota.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id_nota);
     nota.open();
-    if (nota.isEmpty() || nota.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("A")) {
-        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Autorizada\"!"));
+    if (!verificarNotaCancelavel(nota.isEmpty() ? QString() : nota.fieldByName(QStringLiteral("SITUACAO")).asString(),
+                                 m_dialogos.manifestoAtivo ? m_dialogos.manifestoAtivo(id_nota) : QString(), avisar))
         return false;
-    }
-    const QString manifesto = m_dialogos.manifestoAtivo ? m_dialogos.manifestoAtivo(id_nota) : QString();
-    if (!manifesto.isEmpty()) {
-        avisar(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a "
-                              "situação \"") +
-               manifesto + QStringLiteral("\"!"));
-        return false;
-    }
     const QString chave = nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed();
     const QString protocolo = nota.fieldByName(QStringLiteral("NUMERO_PROTOCOLO")).asString().trimmed();
     const QString fuso = nota.fieldByName(QStringLiteral("FUSO_HORARIO")).asString();
@@ -79,17 +73,7 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
             m_banco.startTransaction();
             iniciou = true;
         }
-        db::Query erp;
-        erp.setSqlText(QStringLiteral("BEGIN MERVA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE(:ID_NOTA, :DATA, :JUSTIFICATIVA, "
-                                      ":MOTIVO, :REIMPRIME, :RECEPCAO, :PEDIDO_DESTINO); END;"));
-        erp.paramByName(QStringLiteral("ID_NOTA")).setAsFloat(id_nota);
-        erp.paramByName(QStringLiteral("DATA")).setAsDateTime(dataCancelamento);
-        erp.paramByName(QStringLiteral("JUSTIFICATIVA")).setAsString(dados.justificativa);
-        erp.paramByName(QStringLiteral("MOTIVO")).setAsString(dados.motivo);
-        erp.paramByName(QStringLiteral("REIMPRIME")).setAsInteger(dados.reimprime);
-        erp.paramByName(QStringLiteral("RECEPCAO")).setAsInteger(dados.recepcaoFisica);
-        erp.paramByName(QStringLiteral("PEDIDO_DESTINO")).setAsInteger(dados.pedidoDestino);
-        erp.execSql();
+        cancelarNFeBanco(id_nota, dataCancelamento, dados);
 
         m_log.exibirLog(QStringLiteral("Carregando dados Cancelamento..."));
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));

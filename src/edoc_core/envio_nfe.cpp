@@ -48,20 +48,33 @@ EnvioNFe::EnvioNFe(kit::IKitNFe& spdNFe, IExibirLog& log, ConfiguracaoEnvioNFe c
 {
 }
 
-void EnvioNFe::enviarNFeFacade(db::DataSet& selecao, const EtapasEnvioNFe& etapas)
+bool notasEntradaESaidaMisturadas(db::DataSet& selecao)
+{
+    bool entrada = false;
+    bool saida = false;
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        const int tipo = int(selecao.fieldByName(QStringLiteral("TIPO_DOCUMENTO")).asInteger());
+        entrada = entrada || tipo == 0;
+        saida = saida || tipo == 1;
+    }
+    return entrada && saida;
+}
+
+void executarEnvioNFe(IExibirLog& log, db::DataSet& selecao, const EtapasEnvioNFe& etapas,
+                      const std::function<void()>& lote)
 {
     const auto etapa = [&selecao](const std::function<void(db::DataSet&)>& passo) {
         if (passo)
             passo(selecao);
     };
     try {
-        m_log.limparLog();
+        log.limparLog();
         if (etapas.paginaRomaneio)
             etapa(etapas.antesDoLote);
-        enviarLoteNFe(selecao, etapas);
+        lote();
         if (etapas.paginaRomaneio)
             etapa(etapas.depoisDoLote);
-        m_log.exibirLog(QString(), edoc::cor::progresso());
+        log.exibirLog(QString(), edoc::cor::progresso());
         etapa(etapas.boletosAposFaturamento);
         try {
             etapa(etapas.valePallet);
@@ -72,9 +85,14 @@ void EnvioNFe::enviarNFeFacade(db::DataSet& selecao, const EtapasEnvioNFe& etapa
         etapa(etapas.monitoramento);
     } catch (const std::exception& e) {
         etapa(etapas.remarcarSelecao);
-        m_log.exibirLog(QString());
-        m_log.exibirLog(platform::messageOf(e), edoc::cor::falha());
+        log.exibirLog(QString());
+        log.exibirLog(platform::messageOf(e), edoc::cor::falha());
     }
+}
+
+void EnvioNFe::enviarNFeFacade(db::DataSet& selecao, const EtapasEnvioNFe& etapas)
+{
+    executarEnvioNFe(m_log, selecao, etapas, [&] { enviarLoteNFe(selecao, etapas); });
 }
 
 QStringList EnvioNFe::arquivoAutorizado(const QString& chave) const
@@ -100,14 +118,7 @@ TRetornoManager EnvioNFe::enviarLoteNFe(db::DataSet& selecao, const EtapasEnvioN
 {
     TRetornoManager resultado;
     if (m_configuracao.paginaOrdemCompra) {
-        bool entrada = false;
-        bool devolucao = false;
-        for (selecao.first(); !selecao.eof(); selecao.next()) {
-            const int tipo = int(selecao.fieldByName(QStringLiteral("TIPO_DOCUMENTO")).asInteger());
-            entrada = entrada || tipo == 1;
-            devolucao = devolucao || tipo == 0;
-        }
-        if (entrada && devolucao) {
+        if (notasEntradaESaidaMisturadas(selecao)) {
             const QString aviso = QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a "
                                                  "Nota de Devolução!");
             if (m_configuracao.mostrarErro)

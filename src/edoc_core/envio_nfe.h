@@ -62,6 +62,16 @@ struct EtapasEnvioNFe
     std::function<void(db::DataSet& selecao)> emailAposAutorizacao;
 };
 
+// Whether the selection (TIPO_DOCUMENTO) holds both entry (0) and outbound (1) notes: the
+// purchase-order page sends the entry note first and its return afterwards.
+bool notasEntradaESaidaMisturadas(db::DataSet& selecao);
+
+// The send's shape both managers share: the log cleared, the romaneio's steps before and after
+// `lote`, then the slips, the pallet voucher (its errors ignored), the selection ticked again and the
+// trip hand-offs. Any error is logged in red after the selection was ticked again; nothing is raised.
+void executarEnvioNFe(IExibirLog& log, db::DataSet& selecao, const EtapasEnvioNFe& etapas,
+                      const std::function<void()>& lote);
+
 // The NF-e send of the kit-mode manager: the selected notes put in process, built as TX2, joined
 // into one batch that the kit converts, signs and sends to NFeAutorizacao4; the receipt is then
 // asked of NFeRetAutorizacao4 until the batch is processed (104) or the attempts run out, and each

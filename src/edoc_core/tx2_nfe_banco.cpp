@@ -8,6 +8,7 @@
 #include "edoc_core/tx2_armazenamento.h"
 #include "edoc_core/tx2_grupos_nfe.h"
 #include "edoc_core/tx2_mdfe.h"
+#include "edoc_core/tx2_pdv.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -97,10 +98,18 @@ struct ConsultasGrupos
             "SELECT /*PRG#5023*/ O.IND_IMPORT indImport_LA19, O.CUF_ORIG cUFOrig_LA20, "
             "TO_CHAR(O.PORIG, 'FM990.0000') pOrig_LA21, O.ID_ORIGEM FROM MERVA_NFE.COMBUSTIVEL_ORIGEM_ITEM O "
             "WHERE O.ID_ITEM_NOTA = :id_item_nota ORDER BY O.ID_ORIGEM"));
-        consultas.Q_TagsNFePagamentoCartao = nova(QStringLiteral(
-            "SELECT /*PRG#5023*/ P.TIPO_PAGAMENTO TPAG_YA02, TO_CHAR(P.VALOR, 'FM999999999999990.00') vPag_YA03, "
-            "P.ID_PAGAMENTO FROM MERVA_NFE.PAGAMENTO_NOTA P "
-            "WHERE P.ID_NOTA_FISCAL = :id_nota AND P.CARTAO = 1 ORDER BY P.ID_PAGAMENTO"));
+        // The brand and authorisation of the order's latest card transaction, when it has one.
+        consultas.Q_TagsNFePagamentoCartao = nova(
+            QStringLiteral(
+                "SELECT /*PRG#5023*/ P.TIPO_PAGAMENTO TPAG_YA02, TO_CHAR(P.VALOR, 'FM999999999999990.00') vPag_YA03, "
+                "CASE WHEN H.BANDEIRA IS NULL THEN NULL ELSE %1 END TBAND_YA06, H.CODIGO_AUTORIZACAO CAUT_YA07, "
+                "P.ID_PAGAMENTO FROM MERVA_NFE.PAGAMENTO_NOTA P "
+                "LEFT JOIN MERVA_VEN.HISTORICO_TRANSACAO_CARTAO H ON H.ID_HISTORICO_TRANSACAO_CARTAO = "
+                "(SELECT MAX(X.ID_HISTORICO_TRANSACAO_CARTAO) FROM MERVA_VEN.HISTORICO_TRANSACAO_CARTAO X "
+                "JOIN MERVA_MAT.NOTA_SAIDA S ON S.SEQUENCIAL_PEDIDO = X.SEQUENCIAL_PEDIDO "
+                "WHERE S.ID_NOTA_FISCAL = P.ID_NOTA_FISCAL) "
+                "WHERE P.ID_NOTA_FISCAL = :id_nota AND P.CARTAO = 1 ORDER BY P.ID_PAGAMENTO")
+                .arg(sqlBandeiraCartao(QStringLiteral("H.BANDEIRA"))));
         consultas.Q_ParteNFe = nova(QStringLiteral(
             "SELECT /*PRG#5023*/ P.TIPO_PAGAMENTO TPAG_YA02, TO_CHAR(P.VALOR, 'FM999999999999990.00') vPag_YA03, "
             "P.ID_PAGAMENTO FROM MERVA_NFE.PAGAMENTO_NOTA P "
@@ -232,6 +241,9 @@ void gerarTX2NFe(TNFe& nota, const OpcoesTX2NFe& opcoes)
     validarSerieEmitentePessoaFisica(linha.value(QStringLiteral("SERIE")).toInt(),
                                      linha.value(QStringLiteral("TIPO_PESSOA")).toString() == QLatin1String("F"));
     nota.NFe += linhasCabecalhoNFe(linha, contexto);
+    // The server prints the DANFE on the user's printer when one is given.
+    if (!opcoes.impressora.trimmed().isEmpty())
+        nota.NFe.append(QStringLiteral("IMPRESSORA=") + opcoes.impressora.trimmed());
 
     // Referenced documents: those the note returns, then the entry and exit documents linked to it.
     for (const LinhaNFe& ref :

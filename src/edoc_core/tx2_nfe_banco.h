@@ -15,6 +15,8 @@ struct OpcoesTX2NFe
     QString rotuloAmbiente;
     // Progress lines (the entry-category check) and the payment check's red line.
     IExibirLog* log = nullptr;
+    // The printer the fiscal-document server prints the DANFE on (server mode); empty: none.
+    QString impressora;
 };
 
 // Fills nota.NFe with the note nota.id_nota ("INCLUIR" ... "SALVAR") and nota.chave_acesso with its

@@ -15,7 +15,7 @@ namespace {
 
 // Brand names in the order they are looked for: a longer name before the one it contains.
 const std::pair<const char*, const char*> kBandeiras[] = {
-    {"VISA", "01"},       {"MASTERCARD", "02"}, {"AMERICAN%EXPRESS", "03"}, {"SOROCRED", "04"},
+    {"VISA", "01"},       {"MASTERCARD", "02"}, {"AMERICAN%EXPRESS", "03"}, {"AMEREICAN%EXPRESS", "03"}, {"SOROCRED", "04"},
     {"DINERS%CLUB", "05"}, {"ELO", "06"},        {"HIPERCARD", "07"},        {"AURA", "08"},
     {"CABAL", "09"},      {"ALELO", "10"},      {"BANES CARD", "11"},       {"CALCARD", "12"},
     {"CREDZ", "13"},      {"DISCOVER", "14"},   {"GOODCARD", "15"},         {"GREENCARD", "16"},

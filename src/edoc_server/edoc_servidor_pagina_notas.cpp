@@ -34,7 +34,7 @@ QString colunasNotas(const char* tag, const char* selecao)
                           "       N.ID_NOTA_FISCAL, N.SERIE, 'NFE' ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO,\n"
                           "       SUBSTR(MERVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
                           "       N.NOME_DEST, N.VALOR_TOTAL, N.PESO_BRUTO, N.CHAVE_ACESSO, N.CODIGO_EMPRESA,\n"
-                          "       N.FORMA_EMISSAO, N.ID_ENTIDADE_DEST, N.SEQUENCIAL_NOTA")
+                          "       N.FORMA_EMISSAO, N.ID_ENTIDADE_DEST, N.SEQUENCIAL_NOTA, N.TIPO_DOCUMENTO")
         .arg(QLatin1String(tag), QLatin1String(selecao));
 }
 
@@ -306,13 +306,6 @@ QList<int> PaginaNotasServidor::verificaSelecaoCancelamento(db::Query& selecao)
     for (const double id : verificarSelecaoCancelamentoNFe(selecao, regras).cancelaveis)
         cancelaveis << int(id);
     return cancelaveis;
-}
-
-void PaginaNotasServidor::cancelar()
-{
-    verificaSelecaoCancelamento(*selecionarNFe());
-    if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")) == ui::Button::Yes)
-        naoDisponivel(QStringLiteral("Cancela"));
 }
 
 void PaginaNotasServidor::marcar(const std::function<int(int atual)>& valor, bool reabrir)

@@ -2,6 +2,8 @@
 
 #include "edoc_frame/pagina_edoc.h"
 
+struct OpcoesCicloNFeServidor;
+
 namespace ui {
 class DataSource;
 class DBGrid;
@@ -63,9 +65,17 @@ public:
     // server, each to its recipient's 'FA' addresses.
     void reenviarEmail() override;
 
-    // "Cancela": the selection's checks and the question; the cancellation at the server is the
-    // NF-e cycle's and says it is not available yet.
+    // The NF-e cycle through the server (edoc_servidor_pagina_nfe_ciclo.cpp): "Envia" (the lot
+    // with its follow-ups), "Resolve", "Exporta XML" and "Cancela" (the selection's checks, the
+    // question, the cancellation dialog, then each note at the server).
+    void enviar() override;
+    void resolver() override;
+    void exportarXml() override;
     void cancelar() override;
+    // The note's number, series and key as the database holds them, written into the list's row.
+    void atualizarNumeracaoNota(int id_nota);
+    // The list reopened with the handled notes ticked again.
+    void atualizarSelecaoDocumentos(db::DataSet& selecao);
     // The notes of the selection that may be cancelled: a note with a return occurrence is
     // announced and left out; a note not authorised, an empty selection or a SCAN note outside the
     // SCAN mode end the action after their warning.
@@ -89,6 +99,7 @@ private:
     bool ordemCompra() const { return tipo() == TipoPagina::OrdemCompra; }
     bool lista() const { return romaneio() || ordemCompra(); }
     void marcar(const std::function<int(int atual)>& valor, bool reabrir);
+    ::OpcoesCicloNFeServidor opcoesCiclo();
 };
 
 } // namespace edoc

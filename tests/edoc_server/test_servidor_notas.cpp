@@ -41,14 +41,15 @@ TEST_F(ServidorTest, ORomaneioListaSuasNotasEMarcaAsQueAindaVaoSerEnviadas)
         gerenciador().b_InverterSelecao->click();
         EXPECT_EQ(ids(*romaneio.selecionarNFe()), QList<int>{821});
         EXPECT_EQ(romaneio.V_QtdeReentradaSelecionado, 0);
-        // The notes' send is another page's work: said, nothing sent.
+        // An authorised note is not sent again.
+        dialogs.answer(ui::Button::Ok);
         gerenciador().btnEnvia->click();
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();
     EXPECT_EQ(modals.pending(), 0);
-    EXPECT_EQ(erros, QStringList{QStringLiteral("A operação \"Envia\" ainda não está disponível na página Romaneio do "
-                                                "Gerenciador e-Doc.")});
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Atenção! Somente é permitido enviar NFe em Digitação!\r"
+                                                      "Utilize o botão resolver caso tenha NFe em Processamento.")});
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE = 14")).toInt(), 0);
     EXPECT_TRUE(pedidos(QStringLiteral("nfe/envia")).isEmpty());
 }

@@ -1,0 +1,478 @@
+// The NF-e cycle through the fiscal-document server: the send of the note pages, the resolve, the
+// discard and the cancellation, over the server's stand-in.
+#include "servidor_fixture.h"
+
+#include "edoc_core/boletos_notas_servidor.h"
+#include "edoc_core/ciclo_nfe_servidor.h"
+#include "edoc_core/cliente_manager_edoc.h"
+#include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+
+namespace {
+
+// Company 2's note on layout 3.10, in typing.
+constexpr int kNota = 3508;
+const QString kChave = QStringLiteral("35261247382915000253550010000035081100035082");
+
+bool contem(const QStringList& linhas, const QString& parte)
+{
+    return std::any_of(linhas.cbegin(), linhas.cend(), [&](const QString& l) { return l.contains(parte); });
+}
+
+} // namespace
+
+class ServidorNFeTest : public ServidorTest
+{
+protected:
+    QString situacao(int id = kNota)
+    {
+        return valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"), {{"ID", id}})
+            .toString();
+    }
+    // The NF-e page on note `id`; `passo` runs while it is on screen.
+    void abreNFe(int id, const std::function<void()>& passo)
+    {
+        modals.answer([passo](QDialog&) {
+            passo();
+            return int(QDialog::Accepted);
+        });
+        gerenciador().gerenciarNFe(id);
+    }
+    // The cycle with its own client logged in as company 2.
+    CicloNFeServidor ciclo(const OpcoesCicloNFeServidor& opcoes = {})
+    {
+        QString erro;
+        EXPECT_TRUE(cliente.configurarConexaoManager(2, QVariant(), &erro)) << erro.toStdString();
+        OpcoesCicloNFeServidor o = opcoes;
+        o.avisar = [this](const QString& t) { avisos << t; };
+        o.mostrarErro = [this](const QString& t) { caixasErro << t; };
+        return CicloNFeServidor(cliente, static_cast<edoc::IMolduraManager&>(gerenciador()), o);
+    }
+    void autorizadaNoServidor()
+    {
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '135260000000001' "
+                            "WHERE ID_NOTA_FISCAL = :ID"),
+             {{"ID", kNota}});
+        standin::DocumentoManager d;
+        d.tipo = QStringLiteral("nfe");
+        d.chave = kChave;
+        d.handle = QStringLiteral("77");
+        d.cnpj = kCnpj;
+        d.situacao = QStringLiteral("AUTORIZADA");
+        d.cstat = QStringLiteral("100");
+        d.protocolo = QStringLiteral("135260000000001");
+        d.numero = QStringLiteral("3508");
+        d.serie = QStringLiteral("1");
+        servidor().adicionarDocumento(d);
+    }
+
+    ClienteManagerEdoc cliente;
+    QStringList avisos;
+    QStringList caixasErro;
+};
+
+TEST_F(ServidorNFeTest, ASelecaoDoEnvioERecusadaAntesDeQualquerMudanca)
+{
+    for (int i = 0; i < 51; ++i)
+        exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, TIPO_DOCUMENTO, SITUACAO, SERIE, "
+                            "NUMERO_DOCUMENTO, CODIGO_EMPRESA, FORMA_EMISSAO) VALUES (:ID, 1, 'D', 1, :ID, 2, 1)"),
+             {{"ID", 70000 + i}});
+    db::Query selecao;
+    selecao.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, SITUACAO, NUMERO_DOCUMENTO, FORMA_EMISSAO FROM "
+                                      "MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL BETWEEN :DE AND :ATE "
+                                      "ORDER BY ID_NOTA_FISCAL"));
+    struct Caso
+    {
+        int ate;
+        const char* situacaoUltima;
+        short modo;
+        QString aviso;
+    };
+    const Caso casos[] = {
+        {70050, "D", 1, QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s")},
+        {70001, "P", 1,
+         QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso tenha NFe "
+                        "em Processamento.")},
+        {70001, "D", 4, QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! ")},
+    };
+    for (const Caso& caso : casos) {
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = :S WHERE ID_NOTA_FISCAL = :ID"),
+             {{"S", QString::fromLatin1(caso.situacaoUltima)}, {"ID", caso.ate}});
+        selecao.close();
+        selecao.paramByName(QStringLiteral("DE")).setAsInteger(70000);
+        selecao.paramByName(QStringLiteral("ATE")).setAsInteger(caso.ate);
+        selecao.open();
+        avisos.clear();
+        OpcoesCicloNFeServidor opcoes;
+        opcoes.forma = {caso.modo, caso.modo == 1 ? QStringLiteral("Normal") : QStringLiteral("EPEC")};
+        ciclo(opcoes).enviarNFe(selecao, {});
+        EXPECT_EQ(avisos, QStringList{caso.aviso});
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = :ID"), {{"ID", caso.ate}});
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL >= 70000 AND "
+                                   "SITUACAO <> 'D'"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/envia")).isEmpty());
+}
+
+TEST_F(ServidorNFeTest, ANotaEnviadaPelaPaginaFicaAutorizadaComProtocoloEXml)
+{
+    abreNFe(kNota, [&] { gerenciador().btnEnvia->click(); });
+    EXPECT_EQ(situacao(), QStringLiteral("A"));
+    EXPECT_FALSE(valor(QStringLiteral("SELECT NUMERO_PROTOCOLO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"))
+                     .toString()
+                     .isEmpty());
+    EXPECT_TRUE(valor(QStringLiteral("SELECT ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"))
+                    .toString()
+                    .contains(QLatin1String("nfeProc")));
+    const auto envios = pedidos(QStringLiteral("nfe/envia"));
+    ASSERT_EQ(envios.size(), 1);
+    const QStringList tx2 = envios.first().valorCorpo(QStringLiteral("arquivo")).split(QStringLiteral("\r\n"));
+    ASSERT_GE(tx2.size(), 4);
+    EXPECT_TRUE(tx2.at(0).startsWith(QLatin1String("NumLote=")));
+    EXPECT_EQ(tx2.at(1), QStringLiteral("Formato=tx2"));
+    EXPECT_EQ(tx2.at(2), QStringLiteral("INCLUIR"));
+    EXPECT_EQ(tx2.last(), QStringLiteral("SALVAR"));
+    // The note's own text is the one both managers build and store.
+    EXPECT_EQ(tx2.mid(2).join(QStringLiteral("\r\n")),
+              valor(QStringLiteral("SELECT ARQUIVO_TX2 FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508")).toString());
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("NFe 3508 adicionado ao lote.")));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorNFeTest, ComNumeracaoAutomaticaNoServidorNenhumaNotaSaiDeDigitacao)
+{
+    standin::ConfigManager config = servidor().config(QStringLiteral("nfe"));
+    config.numeroAutomatico = QStringLiteral("1");
+    servidor().setConfig(QStringLiteral("nfe"), config);
+    abreNFe(kNota, [&] { gerenciador().btnEnvia->click(); });
+    EXPECT_EQ(situacao(), QStringLiteral("D"));
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/envia")).isEmpty());
+    EXPECT_TRUE(linhasLog().contains(QStringLiteral("#ff0000|Atenção! Operação não permitida!\n    O ducumento NF-e está "
+                                                    "com numeração\n      automática ativa no ManagerEdoc.")) ||
+                contem(linhasLog(), QStringLiteral("automática ativa no ManagerEdoc.")))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorNFeTest, UmaNotaQueOServidorNaoConheceVoltaParaDigitacaoSemDescarte)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_DELIMITADOR = ';' WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 3508"));
+    standin::Roteiro consulta;
+    consulta.caminho = QStringLiteral("/ManagerAPIWeb/nfe/consulta");
+    consulta.resposta =
+        standin::RespostaHttp::texto(QStringLiteral(";%1;103;Lote recebido;RECEBIDA;N;;;;3508;1;").arg(kChave));
+    servidor().http().roteirizar(consulta);
+    standin::Roteiro resolve;
+    resolve.caminho = QStringLiteral("/ManagerAPIWeb/nfe/resolve");
+    resolve.resposta = standin::RespostaHttp::texto(
+        QStringLiteral("exception;EspdManNFeHandleNotFoundException;Documento nao encontrado"));
+    servidor().http().roteirizar(resolve);
+
+    db::Query notas;
+    notas.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO FROM MERVA_NFE.NOTA_FISCAL "
+                                    "WHERE ID_NOTA_FISCAL = 3508"));
+    notas.open();
+    ciclo().resolverNFeFacade(notas);
+    EXPECT_EQ(situacao(), QStringLiteral("D"));
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/descarta")).isEmpty());
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("EspdManNFeHandleNotFoundException Documento nao encontrado")))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorNFeTest, OCancelamentoSoEGravadoQuandoOServidorMostraANotaCancelada)
+{
+    autorizadaNoServidor();
+    TDadosCancelamento dados;
+    dados.cancelar = true;
+    dados.justificativa = QStringLiteral("Pedido desfeito & refaturado pelo cliente");
+    dados.motivo = QStringLiteral("D");
+    EXPECT_TRUE(ciclo().cancelarNFe(kNota, dados, database.database()));
+    EXPECT_EQ(situacao(), QStringLiteral("C"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT CANCELAMENTOS_ERP FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508")).toInt(),
+              1);
+    EXPECT_TRUE(valor(QStringLiteral("SELECT XML_CANCELAMENTO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"))
+                    .toString()
+                    .contains(QLatin1String("</procCancNFe>")));
+    const auto cancela = pedidos(QStringLiteral("nfe/cancela"));
+    ASSERT_EQ(cancela.size(), 1);
+    // The "&" stays inside the justification.
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("Justificativa")), dados.justificativa);
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("ChaveNota")), kChave);
+}
+
+TEST_F(ServidorNFeTest, UmCancelamentoQueOServidorNaoConfirmaEDesfeito)
+{
+    autorizadaNoServidor();
+    standin::Roteiro cancela;
+    cancela.caminho = QStringLiteral("/ManagerAPIWeb/nfe/cancela");
+    cancela.resposta = standin::RespostaHttp::texto(QStringLiteral("0|573|Rejeicao: Duplicidade de Evento"));
+    servidor().http().roteirizar(cancela);
+    TDadosCancelamento dados;
+    dados.cancelar = true;
+    dados.justificativa = QStringLiteral("Pedido desfeito pelo cliente");
+    EXPECT_FALSE(ciclo().cancelarNFe(kNota, dados, database.database()));
+    // In process for a resolve; the ERP's cancellation rolled back.
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT NVL(CANCELAMENTOS_ERP, 0) FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = "
+                                   "3508"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("Rejeicao: Duplicidade de Evento")));
+}
+
+TEST_F(ServidorNFeTest, UmaNotaDeManifestoAutorizadoNaoECancelada)
+{
+    autorizadaNoServidor();
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'A' WHERE ID_MDFE = 12"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_NOTA_FISCAL) "
+                        "VALUES (99001, 12, 3, 3508)"));
+    OpcoesCicloNFeServidor opcoes;
+    opcoes.manifestoAtivo = [this](double id) {
+        return valor(QStringLiteral("SELECT SUBSTR(MERVA_FIS.PKG_MDFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE), 1, 100) "
+                                    "FROM MERVA_FIS.MDFE_DOCUMENTO D JOIN MERVA_FIS.MDFE M ON M.ID_MDFE = D.ID_MDFE "
+                                    "WHERE D.ID_NOTA_FISCAL = :ID AND M.SITUACAO_MDFE NOT IN ('D', 'C')"),
+                     {{"ID", id}})
+            .toString();
+    };
+    TDadosCancelamento dados;
+    dados.cancelar = true;
+    EXPECT_FALSE(ciclo(opcoes).cancelarNFe(kNota, dados, database.database()));
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos.first().startsWith(
+        QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a "
+                       "situação \"")));
+    EXPECT_EQ(situacao(), QStringLiteral("A"));
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/cancela")).isEmpty());
+}
+
+TEST_F(ServidorNFeTest, UmaNotaEpecRegistradaEDescartadaEEnviadaSozinhaIgnorandoOModo)
+{
+    standin::ConfigManager config = servidor().config(QStringLiteral("nfe"));
+    config.modo = QStringLiteral("EPEC");
+    servidor().setConfig(QStringLiteral("nfe"), config);
+    // The key of a note issued in EPEC carries issue mode 4.
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '35261247382915000253550010000035084100035087' "
+                        "WHERE ID_NOTA_FISCAL = 3508"));
+    db::Query selecao;
+    selecao.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, SITUACAO, NUMERO_DOCUMENTO, FORMA_EMISSAO, TIPO_DOCUMENTO "
+                                      "FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"));
+    selecao.open();
+    OpcoesCicloNFeServidor opcoes;
+    opcoes.forma = {4, QStringLiteral("EPEC")};
+    opcoes.motivoContingencia = QStringLiteral("Falha de comunicação com a SEFAZ autorizadora");
+    ciclo(opcoes).enviarNFe(selecao, {});
+
+    const auto envios = pedidos(QStringLiteral("nfe/envia"));
+    ASSERT_EQ(envios.size(), 2) << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(envios.at(0).valorCorpo(QStringLiteral("arquivo")).contains(QLatin1String("ignorarmodo")));
+    EXPECT_TRUE(envios.at(1).valorCorpo(QStringLiteral("arquivo")).endsWith(QLatin1String("SALVAR\r\nignorarmodo=true")));
+    EXPECT_EQ(pedidos(QStringLiteral("nfe/descarta")).size(), 1);
+    EXPECT_EQ(situacao(), QStringLiteral("A"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT FORMA_EMISSAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508")).toInt(), 4);
+}
+
+TEST_F(ServidorNFeTest, ABandeiraDoCartaoDaTransacaoDoPedidoVaiComoSeuCodigo)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_NFE.PAGAMENTO_NOTA (ID_PAGAMENTO, ID_NOTA_FISCAL, CARTAO, TIPO_PAGAMENTO, VALOR) "
+                        "VALUES (93508, 3508, 1, '03', 1000.00)"));
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO) "
+                        "VALUES (93508, 3508, 93508)"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.HISTORICO_TRANSACAO_CARTAO (ID_HISTORICO_TRANSACAO_CARTAO, "
+                        "SEQUENCIAL_PEDIDO, OPERACAO, STATUS, BANDEIRA, CODIGO_AUTORIZACAO) "
+                        "VALUES (93508, 93508, 'F', 2, 'x', 'AUT123')"));
+    const std::pair<const char*, const char*> casos[] = {
+        {"ELO", "06"}, {"MasterCard", "02"}, {"AMERICAN EXPRESS", "03"}, {"AMEREICAN EXPRESS", "03"}, {"PIX", "99"},
+    };
+    for (const auto& [bandeira, codigo] : casos) {
+        exec(QStringLiteral("UPDATE MERVA_VEN.HISTORICO_TRANSACAO_CARTAO SET BANDEIRA = :B "
+                            "WHERE ID_HISTORICO_TRANSACAO_CARTAO = 93508"),
+             {{"B", QString::fromLatin1(bandeira)}});
+        TNFe nota;
+        nota.id_nota = kNota;
+        gerarTX2NFe(nota, {});
+        EXPECT_TRUE(nota.NFe.contains(QStringLiteral("TBAND_YA06=") + QLatin1String(codigo)))
+            << bandeira << "\n" << nota.NFe.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(nota.NFe.contains(QStringLiteral("CAUT_YA07=AUT123")));
+    }
+}
+
+TEST_F(ServidorNFeTest, ONotasEmDigitacaoDoRomaneioSaoEnviadasEAutorizadas)
+{
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    modals.answer([&](QDialog&) {
+        gerenciador().btnEnvia->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_EQ(situacao(822), QStringLiteral("A"));
+    EXPECT_EQ(situacao(823), QStringLiteral("A"));
+    EXPECT_EQ(situacao(821), QStringLiteral("A"));
+    EXPECT_EQ(pedidos(QStringLiteral("nfe/envia")).size(), 1);
+    // The shipping-data files after the send are another page's work.
+    for (const QString& erro : erros)
+        EXPECT_TRUE(erro.contains(QStringLiteral("Arquivos de expedição"))) << erro.toStdString();
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("NFe: 2103 : "))) << linhasLog().join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// The slip form as the billing subsystem registers it, recording what the manager asks of it.
+struct BoletosGravados
+{
+    QList<int> operacoes;
+    QList<double> notasSaida; // key list 9 when the slips were asked for
+    double empresa = 0;
+    int apenasSeNaoExistir = -1;
+};
+
+class ImpressaoBoletoGravada : public IImpressaoBoleto
+{
+public:
+    explicit ImpressaoBoletoGravada(BoletosGravados& g) : m_g(g) {}
+    void setEmpresa(double empresa) override { m_g.empresa = empresa; }
+    void SetEnviaBoletoApenasSeNaoExistir(int valor) override { m_g.apenasSeNaoExistir = valor; }
+    bool GerenciarGeracaoBoleto(TOperacaoBoleto operacao, bool, bool) override
+    {
+        m_g.operacoes << int(operacao);
+        db::Query q;
+        q.setSqlText(QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY NUMERO"));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            m_g.notasSaida << q.fields(0).asFloat();
+        return true;
+    }
+    bool ImprimeBoletoGerado(double, bool) override { return false; }
+    bool abrirDuplicatas() override { return false; }
+    report::Report& ppRpDuplicata() override { throw platform::Error(QStringLiteral("sem relatório")); }
+    void fecharConsultas() override {}
+
+private:
+    BoletosGravados& m_g;
+};
+
+} // namespace
+
+TEST_F(ServidorNFeTest, OsBoletosDasNotasSeguemOTipoDeRemessaDaConta)
+{
+    BoletosGravados gravados;
+    registrarImpressaoBoleto([&gravados] { return std::make_unique<ImpressaoBoletoGravada>(gravados); });
+    const auto retira = qScopeGuard([] { registrarImpressaoBoleto({}); });
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (822, 823)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, NUMERO_CONTA, "
+                        "DIGITO_CONTA) VALUES (98201, 2, '4455', '1')"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, VALOR, ID_ESPECIE_COBRANCA, "
+                        "SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA) VALUES (98201, 8300, 98201, 98201, 2)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, "
+                        "SEQUENCIAL_NOTA_SAIDA) VALUES (98201, 9822)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA) "
+                        "VALUES (98201, 98201)"));
+    db::Query notas;
+    notas.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, SITUACAO FROM MERVA_NFE.NOTA_FISCAL "
+                                    "WHERE ID_NOTA_FISCAL IN (822, 823) ORDER BY ID_NOTA_FISCAL"));
+    notas.open();
+    struct Caso
+    {
+        const char* tipo; // the account's remittance kind (null: none)
+        int operacoes;
+        int registros;
+    };
+    const Caso casos[] = {{nullptr, 1, 0}, {"SM", 1, 0}, {"PG", 0, 1}, {"CB", 0, 0}};
+    for (const Caso& caso : casos) {
+        exec(QStringLiteral("UPDATE MERVA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = :T WHERE SEQUENCIAL_CONTA_CORRENTE = 98201"),
+             {{"T", caso.tipo ? QVariant(QString::fromLatin1(caso.tipo)) : QVariant()}});
+        gravados = {};
+        int registros = 0;
+        gerarBoletosNotas(notas, static_cast<edoc::IMolduraManager&>(gerenciador()),
+                          [&registros](db::DataSet&) { ++registros; });
+        EXPECT_EQ(gravados.operacoes.size(), caso.operacoes) << (caso.tipo ? caso.tipo : "null");
+        EXPECT_EQ(registros, caso.registros) << (caso.tipo ? caso.tipo : "null");
+        if (caso.operacoes == 1) {
+            EXPECT_EQ(gravados.operacoes.first(), int(TOperacaoBoleto::opEnviar));
+            // Every authorised outbound note without a card receivable, once.
+            EXPECT_EQ(gravados.notasSaida, (QList<double>{9822, 9823}));
+            EXPECT_EQ(gravados.empresa, 2);
+            EXPECT_EQ(gravados.apenasSeNaoExistir, 1);
+        }
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE IN (7, 9)")).toInt(), 0);
+}
+
+TEST_F(ServidorNFeTest, NaOrdemDeCompraNotasDeEntradaEDevolucaoNaoVaoNoMesmoLote)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CODIGO_EMPRESA = 2 WHERE ID_NOTA_FISCAL = 3504"));
+    db::Query selecao;
+    selecao.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, SITUACAO, NUMERO_DOCUMENTO, FORMA_EMISSAO, TIPO_DOCUMENTO "
+                                      "FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL IN (3504, 3508)"));
+    selecao.open();
+    OpcoesCicloNFeServidor opcoes;
+    opcoes.pagina = edoc::TipoPagina::OrdemCompra;
+    ciclo(opcoes).enviarNFe(selecao, {});
+    EXPECT_EQ(caixasErro, QStringList{QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois "
+                                                     "a Nota de Devolução!")});
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/envia")).isEmpty());
+    EXPECT_EQ(situacao(3504), QStringLiteral("D"));
+    EXPECT_EQ(situacao(3508), QStringLiteral("D"));
+}
+
+TEST_F(ServidorNFeTest, ANFSeCanceladaNoServidorFicaCanceladaComADataDoBanco)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 3508"));
+    standin::DocumentoManager d;
+    d.tipo = QStringLiteral("nfse");
+    d.handle = QStringLiteral("91");
+    d.idIntegracao = QStringLiteral("3508");
+    d.cnpj = kCnpj;
+    d.situacao = QStringLiteral("AUTORIZADA");
+    d.numero = QStringLiteral("3508");
+    d.serie = QStringLiteral("1");
+    servidor().adicionarDocumento(d);
+    OpcoesCicloNFeServidor opcoes;
+    opcoes.pagina = edoc::TipoPagina::NFSe;
+    TDadosCancelamento dados;
+    dados.cancelar = true;
+    dados.justificativa = QStringLiteral("Serviço não prestado");
+    EXPECT_TRUE(ciclo(opcoes).cancelarNFe(kNota, dados, database.database()));
+    EXPECT_EQ(situacao(), QStringLiteral("C"));
+    const auto cancela = pedidos(QStringLiteral("nfse/cancela"));
+    ASSERT_EQ(cancela.size(), 1);
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("IDIntegracao")), QStringLiteral("3508"));
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("NumRPS")), QStringLiteral("3508"));
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("NomeCidade")),
+              valor(QStringLiteral("SELECT CIDADE FROM MERVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2")).toString());
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("Cancelamento de NFSe feito com sucesso!")));
+}
+
+TEST_F(ServidorNFeTest, OXmlDaNotaAutorizadaEExportadoDoServidorParaAPasta)
+{
+    const QString pasta = QDir(pastaHost.path()).filePath(QStringLiteral("xml_nfe"));
+    QDir().mkpath(pasta);
+    abreNFe(kNota, [&] {
+        // In typing: refused, nothing asked of the server.
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().btnExporta->click();
+        gerenciador().btnEnvia->click();
+        modals.answer([&](QDialog& d) {
+            dynamic_cast<QFileDialog&>(d).selectFile(pasta);
+            return int(QDialog::Accepted);
+        });
+        gerenciador().btnExporta->click();
+    });
+    EXPECT_TRUE(mensagens().first().startsWith(QStringLiteral("aviso: A(s) nota(s) 3508 selecionada(s) não podem ser "
+                                                              "exportadas!")))
+        << mensagens().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(pedidos(QStringLiteral("nfe/xml")).size(), 1);
+    QFile arquivo(QDir(pasta).filePath(kChave + QStringLiteral(".xml")));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(arquivo.readAll().contains("<nfeProc"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
