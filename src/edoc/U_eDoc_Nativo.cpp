@@ -4,7 +4,7 @@
 #include "edoc_frame/pagina_dfe.h"
 #include "edoc/edoc_pagina_mdfe.h"
 #include "edoc/edoc_pagina_nfe.h"
-#include "edoc/edoc_pagina_nfse.h"
+#include "edoc_frame/pagina_nfse.h"
 #include "edoc/edoc_pagina_ordem_compra.h"
 #include "edoc/edoc_pagina_romaneio.h"
 #include "edoc/edoc_pagina_viagem.h"

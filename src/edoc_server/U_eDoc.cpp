@@ -15,6 +15,7 @@
 #include "edoc_frame/pagina_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_mdfe.h"
 #include "edoc_frame/pagina_dfe.h"
+#include "edoc_frame/pagina_nfse.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -44,6 +45,7 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     definirPagina(TipoPagina::OrdemCompra,
                   new edoc::PaginaNotasServidor(*this, TipoPagina::OrdemCompra, TabSheetOrdemCompra));
     definirPagina(TipoPagina::DFe, new edoc::PaginaDFe(*this, TabSheetDFe));
+    definirPagina(TipoPagina::NFSe, new edoc::PaginaNFSe(*this, TabSheetNFSe));
     registrarGerenciadorServidor(this);
     ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);
     if (QWidget* notas = pagina(TipoPagina::NFe).grade()) {
@@ -283,7 +285,9 @@ void TF_eDoc::prepararPainelPagina(TipoPagina tipo)
         VerificaVencimentoCertificado(QStringLiteral("cte"));
         return;
     case TipoPagina::NFSe:
+        configurarConexaoManager(QVariant());
         VerificaVencimentoCertificado(QStringLiteral("nfse"));
+        carregarMotivosContingencia(Q_Parametros->fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
         return;
     case TipoPagina::NFe:
     case TipoPagina::Romaneio:

@@ -39,6 +39,8 @@ void registerPkgItemPedidoLote(db::RoutineRegistry& registry);
 void registerPkgEntidade(db::RoutineRegistry& registry);
 // Sales orders paid by card: the pre-authorisation amount and percentage, the payment link's e-mail.
 void registerPkgPedido(db::RoutineRegistry& registry);
+// The EPEC list's regeneration of a note and its items, and the issue mode's name.
+void registerPkgNotaFiscalEpec(db::RoutineRegistry& registry);
 
 // The access key of a manifest from its emitter's state and CNPJ, issue date, model, series,
 // number, issue mode and id (the manifest's code); empty when a part is missing.

@@ -35,6 +35,7 @@ void registerRoutines()
         routines::registerPkgItemPedidoLote(registry);
         routines::registerPkgEntidade(registry);
         routines::registerPkgPedido(registry);
+        routines::registerPkgNotaFiscalEpec(registry);
         registerDatabaseLinks(registry);
     });
 }

@@ -1,5 +1,6 @@
-#include "edoc/edoc_pagina_nfse.h"
+#include "edoc_frame/pagina_nfse.h"
 
+#include "edoc_companions/U_Inutilizacao_eDoc.h"
 #include "edoc_companions/U_eDocSetaChaveNFSe.h"
 #include "edoc_core/ciclo_nfse.h"
 #include "edoc_core/cliente_manager_edoc.h"
@@ -229,6 +230,13 @@ void PaginaNFSe::reenviarEmail()
     db::Query* selecao = selecionarNFSe();
     selecao->first();
     gerenciaReenvioemailsNFSe(*selecao);
+}
+
+void PaginaNFSe::inutilizar()
+{
+    TF_Inutilizacao_eDoc::setarTipoInutilizacao(1);
+    TF_Inutilizacao_eDoc dialogo(aba()->window());
+    ui::showModal(dialogo);
 }
 
 void PaginaNFSe::exportarXml()
