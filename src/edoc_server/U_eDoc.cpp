@@ -9,6 +9,7 @@
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/modos_emissao.h"
 #include "edoc_core/monitoramento_viagem.h"
+#include "edoc_core/ponto_venda.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_core/status_servidor.h"
 #include "edoc_core/tx2_grupos_nfe.h"
@@ -61,6 +62,15 @@ TF_eDoc::~TF_eDoc()
 {
     if (gerenciadorServidor() == this)
         registrarGerenciadorServidor(nullptr);
+}
+
+PontoVendaEdoc& TF_eDoc::pontoVenda()
+{
+    if (!m_pontoVenda) {
+        m_pontoVenda = std::make_unique<PontoVendaEdoc>(clienteManager());
+        m_pontoVenda->setLogGerenciador(static_cast<IMolduraManager*>(this));
+    }
+    return *m_pontoVenda;
 }
 
 edoc::PaginaMDFeServidor* TF_eDoc::paginaMDFe() const

@@ -5,6 +5,9 @@
 #include "edoc_frame/moldura_edoc.h"
 
 #include <QPointer>
+#include <memory>
+
+class PontoVendaEdoc;
 
 namespace edoc {
 class PaginaMDFeServidor;
@@ -98,10 +101,20 @@ public:
     void atualizarControleICMSSTRetido(const QString& sequencial_nota_saida);
     void excluirControleICMSSTRetido(double sequencial_nota_saida);
 
+    // The point-of-sale API the host's point-of-sale screens use without showing the form: the
+    // coupons sent as NFC-e or point-of-sale NF-e over this form's client (setarParametrosEDocNFCe
+    // first, normally with tcDBE); a point-of-sale NF-e send empties this form's log first. The
+    // status and mode routines (status_pdv.h) and the CF-e SAT (cfe_sat.h) take clienteManager()
+    // and its tipoConexao().
+    PontoVendaEdoc& pontoVenda();
+
 protected:
     void prepararPainelPagina(edoc::TipoPagina tipo) override;
     void verificarControleProcesso(edoc::BotaoManager botao) override;
     void consultarModoOperacaoServidor() override { carregarModoAtual(); }
+
+private:
+    std::unique_ptr<PontoVendaEdoc> m_pontoVenda;
 };
 
 // The server-mode manager on screen or about to be; null when none exists.

@@ -97,7 +97,17 @@ TEST_F(PontoVendaTest, APointOfSaleNFeGoesToTheNFePathsAndItsPdfIsOpened)
 {
     desktop::RecordingShell shell;
     exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET NUMERO_DOCUMENTO = 7001 WHERE ID_CUPOM = 4"));
+    // The manager's log is emptied before a point-of-sale NF-e is sent.
+    struct LogGerente : IExibirLog
+    {
+        void exibirLog(const QString& texto, const QColor&) override { linhas << texto; }
+        void limparLog() override { linhas.clear(); }
+        QStringList linhas{QStringLiteral("linha de outra operação")};
+    } gerente;
+    pdv.setLogGerenciador(&gerente);
     EXPECT_TRUE(pdv.EnviarNFCe(4, &fita, normal(), TTipoEnvioNFCe::TeNFE));
+    pdv.setLogGerenciador(nullptr);
+    EXPECT_TRUE(gerente.linhas.isEmpty());
     const QList<RequisicaoGravada> envios = requisicoes(QStringLiteral("/nfe/envia"));
     ASSERT_EQ(envios.size(), 1);
     const QStringList tx2 = envios.first().valorCorpo(QStringLiteral("arquivo")).split(QStringLiteral("\r\n"));
