@@ -33,6 +33,8 @@ class EpecTest : public ServidorTest
 protected:
     EpecTest()
     {
+        // The demo's own EPEC notes of company 2 are left out: the cases below are the whole list.
+        exec(QStringLiteral("DELETE FROM MERVA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 4"));
         nota(901, 5001, 2, "P", 4, 99001);
         nota(902, 5002, 2, "R", 4, 99002);
         nota(903, 5003, 1, "P", 4, 99003); // another company's
