@@ -20,7 +20,7 @@ public:
     virtual double codigoEmpresaEPEC() const = 0;
     // The manager's NF-e resolve over the given notes (the ticked ones, with the columns of
     // sqlSelecaoEPEC): its own checks, its progress in its own log.
-    virtual void resolverNFeFacade(db::DataSet& notas) = 0;
+    virtual void resolverNFeFacade(db::Query& notas) = 0;
     // The manager's log as plain text, copied into the list's log after a run.
     virtual QString textoLogGerenciador() const = 0;
 };

@@ -16,7 +16,7 @@ namespace {
 struct GerenciadorGravado : IGerenciadorEPEC
 {
     double codigoEmpresaEPEC() const override { return 2; }
-    void resolverNFeFacade(db::DataSet& notas) override
+    void resolverNFeFacade(db::Query& notas) override
     {
         QStringList lote;
         for (notas.first(); !notas.eof(); notas.next())
