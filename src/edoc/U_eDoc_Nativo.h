@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edoc_core/contingencia_epec.h"
 #include "edoc_frame/moldura_edoc.h"
 #include "platform/kit/componentes.h"
 
@@ -21,7 +22,7 @@ class PaginaMDFe;
 //
 // A few routines the pages will share still live here (the slip titles, the retained ICMS-ST
 // control, the fuel orders); docs/edoc.md says which page takes each.
-class TF_eDoc_Nativo : public edoc::MolduraEdoc
+class TF_eDoc_Nativo : public edoc::MolduraEdoc, public IGerenciadorEPEC
 {
     Q_OBJECT
 public:
@@ -61,6 +62,11 @@ public:
     void setarModoNFe(const QString& modo);
     void setarModoMDFe(const QString& modo);
     void atualizarStatusServicoNFe();
+    // IGerenciadorEPEC: the EPEC list's notes resolved by the NF-e page's resolve.
+    double codigoEmpresaEPEC() const override;
+    void resolverNFeFacade(db::Query& notas) override;
+    QString textoLogGerenciador() const override;
+
     void atualizarStatusFacade() override;
     void alterarModoEmissaoFacade() override;
 

@@ -47,6 +47,9 @@ public:
     void cancelar() override;
     void reenviarEmail() override;
     void exportarXml() override;
+    // The resolve of the notes key list 1 holds as it stands (the EPEC list's ticked notes), with
+    // the page's checks and issue mode.
+    void resolverNotasSelecionadas();
 
 private:
     OperacoesNFe operacoes();
