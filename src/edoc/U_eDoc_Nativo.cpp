@@ -5,8 +5,9 @@
 #include "edoc_frame/pagina_cte.h"
 #include "edoc_frame/pagina_dfe.h"
 #include "edoc/edoc_pagina_mdfe.h"
+#include "edoc_core/inutilizacao_edoc.h"
 #include "edoc/edoc_pagina_nfe.h"
-#include "edoc/edoc_pagina_nfse.h"
+#include "edoc_frame/pagina_nfse.h"
 #include "edoc/edoc_pagina_ordem_compra.h"
 #include "edoc/edoc_pagina_romaneio.h"
 #include "edoc_frame/pagina_viagem.h"
@@ -96,9 +97,15 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     FSQLPlugBoleto = Q_ParametrosPlugBoleto->sqlText();
     lerConfiguracaoNFe();
     conectaImpressao();
+    // The number-disabling dialog's kit route reaches the NF-e component through this manager.
+    registrarInutilizacaoKitNFe(this);
 }
 
-TF_eDoc_Nativo::~TF_eDoc_Nativo() = default;
+TF_eDoc_Nativo::~TF_eDoc_Nativo()
+{
+    if (inutilizacaoKitNFe() == this)
+        registrarInutilizacaoKitNFe(nullptr);
+}
 
 void TF_eDoc_Nativo::lerConfiguracaoNFe()
 {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "edoc_core/inutilizacao_edoc.h"
 #include "edoc_core/retorno_manager.h"
 #include "edoc_companions/U_eDocImpressaoDocumentos.h"
 #include "edoc_core/carta_frete_banco.h"
 #include "edoc_core/nota_impressa.h"
+#include "edoc_core/contingencia_epec.h"
 #include "edoc_frame/moldura_edoc.h"
 #include "platform/kit/componentes.h"
 
@@ -26,7 +28,10 @@ class PaginaMDFe;
 //
 // A few routines the pages will share still live here (the slip titles, the retained ICMS-ST
 // control, the fuel orders); docs/edoc.md says which page takes each.
-class TF_eDoc_Nativo : public edoc::MolduraEdoc, public IGerenciadorDocumentosCTe
+class TF_eDoc_Nativo : public edoc::MolduraEdoc,
+                       public IGerenciadorDocumentosCTe,
+                       public IGerenciadorEPEC,
+                       public IInutilizacaoKitNFe
 {
     Q_OBJECT
 public:
@@ -68,6 +73,11 @@ public:
     void setarModoNFe(const QString& modo);
     void setarModoMDFe(const QString& modo);
     void atualizarStatusServicoNFe();
+    // IGerenciadorEPEC: the EPEC list's notes resolved by the NF-e page's resolve.
+    double codigoEmpresaEPEC() const override;
+    void resolverNFeFacade(db::Query& notas) override;
+    QString textoLogGerenciador() const override;
+
     void atualizarStatusFacade() override;
     void alterarModoEmissaoFacade() override;
 
@@ -77,7 +87,7 @@ public:
     // the caller, which stores the range ("102": disabled).
     TRetornoManager InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
                                   const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
-                                  const QString& aJustificativa);
+                                  const QString& aJustificativa) override;
     // The CT-e disabling dialog's callback in kit mode; `sender` is not used.
     void prcInutilizarCTe(QObject* sender, const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
                           const QString& aSerie, const QString& aNFIni, const QString& aNFFin,

@@ -2,7 +2,7 @@
 // printing and preview, and the refusal of the number disabling. The routines live in edoc_core
 // (DocumentosCTe); here they meet the page's selection, the manager's log, dialogs and printer.
 
-#include "edoc/edoc_conferencia.h"
+#include "edoc_frame/conferencia_documentos.h"
 #include "edoc/edoc_operacoes_cte.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/documentos_cte.h"

@@ -131,6 +131,23 @@ OperacoesNFe PaginaNFe::operacoes()
     return OperacoesNFe(moldura(), m_spdNFe, pagina);
 }
 
+void PaginaNFe::resolverNotasSelecionadas()
+{
+    OperacoesNFe::Pagina pagina;
+    pagina.selecionar = [this] {
+        selecao->Q_NFeSelecionada->close();
+        selecao->Q_NFeSelecionada->open();
+        return selecao->Q_NFeSelecionada;
+    };
+    pagina.verificaSelecaoEnvio = [this](const QString& operacao) { return verificaSelecaoEnvio(operacao); };
+    pagina.formaEmissao = [this] {
+        const IComboModo& modos = moldura().listaModos();
+        return formaEmissaoNFe(modos.currentIndex(), modos.itemText(modos.currentIndex()));
+    };
+    pagina.dono = aba() ? aba()->window() : nullptr;
+    OperacoesNFe(moldura(), m_spdNFe, pagina).resolver();
+}
+
 void PaginaNFe::enviar()
 {
     operacoes().enviar();

@@ -51,6 +51,9 @@ public:
     void imprimir() override;
     void preview() override;
     void inutilizar() override;
+    // The resolve of the notes key list 1 holds as it stands (the EPEC list's ticked notes), with
+    // the page's checks and issue mode.
+    void resolverNotasSelecionadas();
 
 private:
     OperacoesNFe operacoes();

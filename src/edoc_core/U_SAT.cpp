@@ -484,6 +484,7 @@ TRetornoManager TSAT::CancelarCFESAT(const QString& Chave_Acesso, const QString&
     r.chaveAcesso = Chave_Acesso;
     if (FStat == QLatin1String("07000")) {
         r.situacao = QStringLiteral("C");
+        r.protocoloCancelamento = FProtocolo;
         r.descricaoRetorno = FDescricao;
     } else {
         r.situacao.clear();

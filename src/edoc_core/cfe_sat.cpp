@@ -136,14 +136,22 @@ void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& /*
             conexao->startTransaction();
         if (caixaFechado(id_Cupom))
             throw platform::Error(QStringLiteral("Fechamento de caixa já realizado."));
-        db::Query registro(nullptr, aliasConexaoPDV());
-        registro.setSqlText(QStringLiteral(
-            "UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'C', CANCELAMENTO_MOTIVO = :MOTIVO, CANCELAMENTO_DATA = SYSDATE, "
-            "CANCELAMENTO_USER = :USUARIO WHERE ID_CUPOM = :ID_CUPOM"));
-        registro.paramByName(QStringLiteral("MOTIVO")).setAsString(QStringLiteral("Cancelamento da CFe."));
-        registro.paramByName(QStringLiteral("USUARIO")).setAsString(UserName);
-        registro.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
-        registro.execSql();
+        // The caller's transaction is never committed nor rolled back here: inside it the
+        // cancellation is written only after the SAT confirmed it.
+        const auto registrar = [&](const QString& protocolo) {
+            db::Query registro(nullptr, aliasConexaoPDV());
+            registro.setSqlText(QStringLiteral(
+                "UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'C', CANCELAMENTO_MOTIVO = :MOTIVO, CANCELAMENTO_DATA = SYSDATE, "
+                "CANCELAMENTO_USER = :USUARIO, CANCELAMENTO_PROTOCOLO = NVL(:PROTOCOLO, CANCELAMENTO_PROTOCOLO) "
+                "WHERE ID_CUPOM = :ID_CUPOM"));
+            registro.paramByName(QStringLiteral("MOTIVO")).setAsString(QStringLiteral("Cancelamento da CFe."));
+            registro.paramByName(QStringLiteral("USUARIO")).setAsString(UserName);
+            registro.paramByName(QStringLiteral("PROTOCOLO")).setAsString(protocolo);
+            registro.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
+            registro.execSql();
+        };
+        if (propria)
+            registrar(QString());
         const TRetornoManager r = sat.CancelarCFESAT(chave_Acesso, QStringLiteral("Cancelamento da CFe."));
         if (r.situacao != QLatin1String("C")) {
             linha(mmFita, QStringLiteral("   ") + r.descricaoRetorno, edoc::cor::falha());
@@ -151,13 +159,15 @@ void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& /*
                 conexao->rollback();
             return;
         }
+        // The SAT's protocol of the cancellation is kept with it.
+        registrar(r.protocoloCancelamento);
         linha(mmFita, QStringLiteral("   Evento Registrado e Vinculado a CFe!"), edoc::cor::sucesso());
         if (propria)
             conexao->commit();
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
         avisosUsuario().erro(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + mensagem);
-        if (conexao && conexao->inTransaction())
+        if (propria && conexao->inTransaction())
             conexao->rollback();
         linha(mmFita, QStringLiteral("   ") + mensagem, edoc::cor::falha());
         throw platform::Abort();

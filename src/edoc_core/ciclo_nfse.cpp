@@ -228,10 +228,15 @@ void CicloNFSe::enviarLoteNFSe(db::DataSet& selecao, const QString& usuario)
     const QString resposta = m_cliente.postDocumento(QStringLiteral("/ManagerAPIWeb/nfse/envia"), lote);
     const QStringList linhas = resposta.split(QRegularExpression(QStringLiteral("\r?\n")));
     for (const QString& linha : linhas) {
+        if (linha.trimmed().isEmpty())
+            continue;
         const bool jaExiste = linha.contains(QLatin1String("EspdManNFSeJaExiste"), Qt::CaseInsensitive);
-        // An empty handle ends the reply.
-        if (!jaExiste && separarCampos(linha, m_cliente.delimitador()).first().trimmed().isEmpty())
-            break;
+        // A line without a handle names no RPS the server kept: it is reported, and the lines after
+        // it are still read (their invoices would otherwise wait in process for a resolve).
+        if (!jaExiste && separarCampos(linha, m_cliente.delimitador()).first().trimmed().isEmpty()) {
+            m_log.exibirLog(QStringLiteral("Retorno sem o handle da NFSe: ") + linha.trimmed(), edoc::cor::falha());
+            continue;
+        }
         try {
             processarLinhaEnvio(linha, selecao);
         } catch (const std::exception& e) {

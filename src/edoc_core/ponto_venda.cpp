@@ -290,6 +290,9 @@ TRetornoManager PontoVendaEdoc::enviarLote(double idCupom, IExibirLog* fita, con
     const QString nome = nomePDV(tipo);
     TRetornoManager r;
     r.id_documento = idCupom;
+    // A point-of-sale NF-e starts on an empty manager's log, as the manager's own NF-e sends do.
+    if (nfe && m_logGerenciador)
+        m_logGerenciador->limparLog();
     linha(fita, QString());
     linha(fita, kTraco);
     linha(fita, QStringLiteral("Início do Envio da %1 a SEFAZ").arg(nome));

@@ -23,6 +23,9 @@ public:
 
     // Set after each send or resolve: the failure was the server's stand-by.
     bool exceptionStandBy = false;
+    // The log of the manager these calls belong to (none: no manager on screen); a point-of-sale
+    // NF-e send empties it first.
+    void setLogGerenciador(IExibirLog* log) { m_logGerenciador = log; }
 
     // Sending and resolving.
     bool EnviarNFCe(double idCupom, IExibirLog* mmFita, const TFormaEmissaoPDV& FormaEmissaoSelecionada,
@@ -67,6 +70,7 @@ private:
 
     ClienteManagerEdoc& m_cliente;
     QStringList m_fita; // the lines this object wrote to the tape
+    IExibirLog* m_logGerenciador = nullptr;
 };
 
 // The status letters of a coupon, each in its own committed block on the point-of-sale connection.

@@ -78,18 +78,25 @@ void PontoVendaEdoc::CancelarNFCe(double id_Cupom, const QString& /*chave_Acesso
         if (fechamento.fields(0).asInteger() > 0)
             throw platform::Error(QStringLiteral("Fechamento de caixa já realizado."));
 
-        db::Query registro(nullptr, aliasConexaoPDV());
-        registro.setSqlText(QStringLiteral(
-            "BEGIN UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'C', CANCELAMENTO_DATA = SYSDATE, "
-            "CANCELAMENTO_MOTIVO = :MOTIVO, CANCELAMENTO_USER = :USUARIO, SITUACAO_WS_OFFLINE = 'P' "
-            "WHERE ID_CUPOM = :ID_CUPOM; "
-            "UPDATE MERVA_PDV.CUPOM_RECEBIMENTO SET RECEBIMENTO_ENVIADO = 0 WHERE ID_CUPOM = :ID_CUPOM "
-            "AND EXISTS (SELECT 1 FROM MERVA_PDV.FORMA_PAGAMENTO F WHERE F.ATIVO = 1 "
-            "AND F.CODIGO_FORMA_PGTO_SEFAZ = '05'); END;"));
-        registro.paramByName(QStringLiteral("MOTIVO")).setAsString(Justificativa);
-        registro.paramByName(QStringLiteral("USUARIO")).setAsString(UserName);
-        registro.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
-        registro.execSql();
+        // The caller's own transaction is never committed nor rolled back here: inside it the
+        // cancellation is written only once the server confirmed it, so a refusal leaves nothing to
+        // undo; in a transaction of our own it is written first and undone on a refusal.
+        const auto registrar = [&] {
+            db::Query registro(nullptr, aliasConexaoPDV());
+            registro.setSqlText(QStringLiteral(
+                "BEGIN UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'C', CANCELAMENTO_DATA = SYSDATE, "
+                "CANCELAMENTO_MOTIVO = :MOTIVO, CANCELAMENTO_USER = :USUARIO, SITUACAO_WS_OFFLINE = 'P' "
+                "WHERE ID_CUPOM = :ID_CUPOM; "
+                "UPDATE MERVA_PDV.CUPOM_RECEBIMENTO SET RECEBIMENTO_ENVIADO = 0 WHERE ID_CUPOM = :ID_CUPOM "
+                "AND EXISTS (SELECT 1 FROM MERVA_PDV.FORMA_PAGAMENTO F WHERE F.ATIVO = 1 "
+                "AND F.CODIGO_FORMA_PGTO_SEFAZ = '05'); END;"));
+            registro.paramByName(QStringLiteral("MOTIVO")).setAsString(Justificativa);
+            registro.paramByName(QStringLiteral("USUARIO")).setAsString(UserName);
+            registro.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
+            registro.execSql();
+        };
+        if (propria)
+            registrar();
 
         // The justification is a field of its own, encoded: it cannot add fields to the request.
         const QString resposta = m_cliente.postCampos(caminho(TipoEnvio, "cancela"),
@@ -102,6 +109,8 @@ void PontoVendaEdoc::CancelarNFCe(double id_Cupom, const QString& /*chave_Acesso
         const QString descricao = campos.mid(2).join(m_cliente.delimitador());
         const TRetornoManager consulta = consultarDocumentoPDV(chave, TipoEnvio, id_Cupom);
         if (consulta.situacao == QLatin1String("C")) {
+            if (!propria)
+                registrar();
             db::Query protocolo(nullptr, aliasConexaoPDV());
             protocolo.setSqlText(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET CANCELAMENTO_PROTOCOLO = :PROTOCOLO "
                                                 "WHERE ID_CUPOM = :ID_CUPOM"));
@@ -121,7 +130,7 @@ void PontoVendaEdoc::CancelarNFCe(double id_Cupom, const QString& /*chave_Acesso
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
         avisosUsuario().erro(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + mensagem);
-        if (conexao && conexao->inTransaction())
+        if (propria && conexao->inTransaction())
             conexao->rollback();
         linha(mmFita, QStringLiteral("   ") + mensagem, true, false);
         throw platform::Abort();

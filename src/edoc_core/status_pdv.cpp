@@ -129,9 +129,15 @@ void SetarModoManagerNFCe(ClienteManagerEdoc& cliente, const QString& modo)
     const QString codigo = modo == QLatin1String("1")   ? QStringLiteral("1")
                            : modo == QLatin1String("5") ? QStringLiteral("FSDA")
                            : modo == QLatin1String("9") ? QStringLiteral("10")
-                                                        : QString(QLatin1String(""));
+                                                        : QString();
     try {
-        cliente.get(QStringLiteral("/ManagerAPIWeb/nfce/modo"), {{QStringLiteral("modo"), codigo}});
+        // An issue type the server has no mode for is refused here: sent as an empty mode, the
+        // server would be left in a mode nobody chose.
+        if (codigo.isEmpty())
+            throw platform::Error(QStringLiteral("O tipo de emissão %1 não tem modo correspondente no Manager e-Doc.")
+                                      .arg(modo));
+        const QString resposta = cliente.get(QStringLiteral("/ManagerAPIWeb/nfce/modo"), {{QStringLiteral("modo"), codigo}});
+        cliente.validaException(resposta);
     } catch (const std::exception& e) {
         avisosUsuario().erro(QStringLiteral("Problemas ao alterar Modo!\r") + platform::messageOf(e));
     }

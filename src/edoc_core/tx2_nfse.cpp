@@ -36,8 +36,9 @@ void abrirPorNota(db::Query& q, const QString& sql, int id_nota)
 
 bool cidadeLayoutProprioNFSe(const QString& cidade)
 {
-    // Compared as stored, letter case included.
-    return cidade == kCidadeLayoutProprio;
+    // Letter case aside: a city stored as "Birigui" is Birigui, and its RPS must not come out of the
+    // general layout's query, which leaves that city out.
+    return cidade.trimmed().compare(kCidadeLayoutProprio, Qt::CaseInsensitive) == 0;
 }
 
 QStringList cabecalhoLoteNFSe(const QString& cidade)

@@ -11,7 +11,8 @@
 // The city whose RPS has a layout of its own, as the company's city is stored.
 inline const QString kCidadeLayoutProprio = QStringLiteral("BIRIGUI");
 
-// Whether the company's city (`cidade` of the company parameters) uses the layout of its own.
+// Whether the company's city (`cidade` of the company parameters, any letter case) uses the layout
+// of its own.
 bool cidadeLayoutProprioNFSe(const QString& cidade);
 
 // The batch's header lines: "formato=tx2", "padrao=TecnoNFSe" (not for Birigui), "nomecidade=".

@@ -1,12 +1,15 @@
 #include "edoc_frame/moldura_edoc.h"
 
+#include "edoc_core/boletos_notas_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/log_retorno.h"
 #include "edoc_core/parametros_edoc.h"
 #include "edoc_core/rotinas_documentos.h"
+#include "edoc_companions/U_Inutilizacao_eDoc.h"
 #include "edoc_companions/U_eDocImpressaoDocumentos.h"
+#include "edoc_frame/boletos_paginas.h"
 #include "edoc_frame/documentos_notas.h"
 #include "edoc_frame/edoc_modo_combo.h"
 #include "edoc_frame/pagina_edoc.h"
@@ -605,6 +608,26 @@ void MolduraEdoc::btnExportaRomaneioExcelClick()
         ExportaGridExcel(*grade);
 }
 
+ServicosVizinhos MolduraEdoc::servicosBoletos()
+{
+    // The slip steps of the documents button are the notes' own (the account's remittance kind,
+    // the bank-slip API's registration, the slip set-up's approval) unless the installation gives
+    // others.
+    ServicosVizinhos vizinhos = servicos;
+    if (!vizinhos.tipoRemessaBoleto)
+        vizinhos.tipoRemessaBoleto = [this] {
+            BoletosNotas boletos(paginaBoletosNotas(*this));
+            const QString tipo = boletos.retornaTipoRemessa();
+            boletos.fecharConsultasPlugBoleto();
+            return tipo;
+        };
+    if (!vizinhos.registrarBoletosApi)
+        vizinhos.registrarBoletosApi = [this] { BoletosNotas(paginaBoletosNotas(*this)).registrarBoletosPlugBoleto(*this); };
+    if (!vizinhos.boletosHomologados)
+        vizinhos.boletosHomologados = [] { return verificarHomologacaoBoletosNotas(); };
+    return vizinhos;
+}
+
 void MolduraEdoc::btnDocumentosClick()
 {
     executarOperacao([this] {
@@ -612,7 +635,7 @@ void MolduraEdoc::btnDocumentosClick()
         const TipoPagina tipo = pagina.tipo();
         if (tipo == TipoPagina::NFe || tipo == TipoPagina::Romaneio || tipo == TipoPagina::OrdemCompra) {
             if (db::Query* selecao = pagina.selecionar())
-                imprimirDocumentosNotas(*selecao, servicos, this);
+                imprimirDocumentosNotas(*selecao, servicosBoletos(), this);
         } else if (auto* documentosCTe = dynamic_cast<IGerenciadorDocumentosCTe*>(this)) {
             db::Query* selecao = nullptr;
             try {
@@ -685,10 +708,13 @@ void MolduraEdoc::inutilizarFacade()
 
 void MolduraEdoc::abrirInutilizacao(double tipo)
 {
-    if (servicos.abrirInutilizacao)
+    if (servicos.abrirInutilizacao) {
         servicos.abrirInutilizacao(*this, tipo);
-    else
-        IMolduraManager::abrirInutilizacao(tipo);
+        return;
+    }
+    TF_Inutilizacao_eDoc::setarTipoInutilizacao(tipo);
+    TF_Inutilizacao_eDoc dialogo(this);
+    ui::showModal(dialogo);
 }
 
 void MolduraEdoc::exportarXmlFacade()

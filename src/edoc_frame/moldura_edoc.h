@@ -364,6 +364,8 @@ protected:
                     const std::function<bool()>& emContingencia);
 
 private:
+    // The installation's neighbour services with the notes' own slip steps where it gives none.
+    ServicosVizinhos servicosBoletos();
     QWidget* controleDoBotao(BotaoManager botao) const;
     void criaMenuChaveAcesso();
     void criaControles();

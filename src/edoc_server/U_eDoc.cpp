@@ -10,12 +10,14 @@
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/modos_emissao.h"
 #include "edoc_core/monitoramento_viagem.h"
+#include "edoc_core/ponto_venda.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_core/status_servidor.h"
 #include "edoc_core/tx2_grupos_nfe.h"
 #include "edoc_frame/pagina_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_mdfe.h"
 #include "edoc_frame/pagina_dfe.h"
+#include "edoc_frame/pagina_nfse.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "edoc_server/edoc_servidor_impressao.h"
 #include "edoc_server/edoc_servidor_operacoes_cte.h"
@@ -79,6 +81,7 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
             m_operacoesCTe->btnAverbarSeguroClick(static_cast<edoc::PaginaCTeComum&>(pagina(paginaDoBotao)));
         });
     }
+    definirPagina(TipoPagina::NFSe, new edoc::PaginaNFSe(*this, TabSheetNFSe));
     registrarGerenciadorServidor(this);
     preferenciaImpressora = new edoc::PreferenciaImpressoraServidor(*GroupBoxEdoc);
     ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);
@@ -96,6 +99,15 @@ TF_eDoc::~TF_eDoc()
 {
     if (gerenciadorServidor() == this)
         registrarGerenciadorServidor(nullptr);
+}
+
+PontoVendaEdoc& TF_eDoc::pontoVenda()
+{
+    if (!m_pontoVenda) {
+        m_pontoVenda = std::make_unique<PontoVendaEdoc>(clienteManager());
+        m_pontoVenda->setLogGerenciador(static_cast<IMolduraManager*>(this));
+    }
+    return *m_pontoVenda;
 }
 
 edoc::PaginaMDFeServidor* TF_eDoc::paginaMDFe() const
@@ -322,7 +334,9 @@ void TF_eDoc::prepararPainelPagina(TipoPagina tipo)
         VerificaVencimentoCertificado(QStringLiteral("cte"));
         return;
     case TipoPagina::NFSe:
+        configurarConexaoManager(QVariant());
         VerificaVencimentoCertificado(QStringLiteral("nfse"));
+        carregarMotivosContingencia(Q_Parametros->fieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).asString());
         return;
     case TipoPagina::NFe:
     case TipoPagina::Romaneio:

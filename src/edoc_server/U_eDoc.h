@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class PontoVendaEdoc;
+
 namespace edoc {
 class OperacoesCTeServidor;
 class PaginaMDFeServidor;
@@ -143,6 +145,13 @@ public:
     void atualizarControleICMSSTRetido(const QString& sequencial_nota_saida);
     void excluirControleICMSSTRetido(double sequencial_nota_saida);
 
+    // The point-of-sale API the host's point-of-sale screens use without showing the form: the
+    // coupons sent as NFC-e or point-of-sale NF-e over this form's client (setarParametrosEDocNFCe
+    // first, normally with tcDBE); a point-of-sale NF-e send empties this form's log first. The
+    // status and mode routines (status_pdv.h) and the CF-e SAT (cfe_sat.h) take clienteManager()
+    // and its tipoConexao().
+    PontoVendaEdoc& pontoVenda();
+
 protected:
     void prepararPainelPagina(edoc::TipoPagina tipo) override;
     void verificarControleProcesso(edoc::BotaoManager botao) override;
@@ -152,6 +161,7 @@ protected:
 
 private:
     std::unique_ptr<edoc::OperacoesCTeServidor> m_operacoesCTe;
+    std::unique_ptr<PontoVendaEdoc> m_pontoVenda;
 };
 
 // The server-mode manager on screen or about to be; null when none exists.

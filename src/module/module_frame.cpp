@@ -4,6 +4,7 @@
 #include "billing/registro_pagamentos.h"
 #include "billing/registro_plugboleto.h"
 #include "edoc/edoc_registro.h"
+#include "edoc_server/U_eDocContingenciaEPEC.h"
 #include "edoc_server/edoc_servidor_registro.h"
 #include "edoc_frame/avisos_janela.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
@@ -55,6 +56,7 @@ void LibraryLoad()
     vizinhos.averbacaoSeguro = &integracoes::averbacaoSeguroDoModulo();
     vizinhos.integracaoMonitoramento = &integracoes::integracaoMonitoramentoDoModulo();
     vizinhos.integracaoSafeTrace = &integracoes::integracaoSafeTraceDoModulo();
+    vizinhos.abrirContingenciaEPEC = [](QWidget& dono) { abrirContingenciaEPEC(dono); };
     if (!criadorGerenciadorRegistrado(ModoGerenciador::Kit))
         edoc::registrarGerenciadorNativo(vizinhos);
     if (!criadorGerenciadorRegistrado(ModoGerenciador::Servidor))

@@ -1,5 +1,6 @@
 #include "module/ponto_venda_exports.h"
 
+#include "edoc/U_eDoc_Nativo.h"
 #include "edoc_core/cfe_sat.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/exibir_log.h"
@@ -28,6 +29,18 @@ std::unique_ptr<Estado>& estado()
         e = std::make_unique<Estado>();
     return e;
 }
+
+// For one call: the kit-mode manager's log, when one is open, is the one a point-of-sale NF-e send
+// empties.
+struct LogGerenciador
+{
+    LogGerenciador()
+    {
+        estado()->pdv->setLogGerenciador(F_eDoc_Nativo ? static_cast<edoc::IMolduraManager*>(F_eDoc_Nativo.data())
+                                                       : nullptr);
+    }
+    ~LogGerenciador() { estado()->pdv->setLogGerenciador(nullptr); }
+};
 
 // The caller's tape as the routines write to it.
 class Fita : public IExibirLog
@@ -107,6 +120,7 @@ Q_DECL_EXPORT bool EnviarNFCe(double idCupom, const FitaPDV* fita, int codigoFor
                               const char* motivo, int tipoEnvio)
 {
     Fita f(fita);
+    const LogGerenciador log;
     return estado()->pdv->EnviarNFCe(idCupom, f.ponteiro(), forma(codigoForma, descricaoForma, motivo), tipo(tipoEnvio));
 }
 
@@ -121,6 +135,7 @@ Q_DECL_EXPORT bool ReenviarNFCe(double idCupom, const FitaPDV* fita, int codigoF
                                 const char* motivo, const char* usuario, int tipoEnvio, int docPendente)
 {
     Fita f(fita);
+    const LogGerenciador log;
     return estado()->pdv->ReenviarNFCe(idCupom, f.ponteiro(), forma(codigoForma, descricaoForma, motivo), texto(usuario),
                                        tipo(tipoEnvio), docPendente);
 }

@@ -127,12 +127,13 @@ HostOptions parseOptions(const QStringList& arguments)
                         "o cancela, mostrando a fita, em vez de abrir a lista de manifestos."),
          QStringLiteral("id_cupom")},
         {QStringLiteral("edoc"),
-         QStringLiteral("Abre o Gerenciador e-Doc da empresa na página romaneio, nfe ou ordem-compra, com os "
+         QStringLiteral("Abre o Gerenciador e-Doc da empresa na página romaneio, nfe, ordem-compra ou nfse, com os "
                         "documentos de --edoc-ids, como as telas de faturamento do ERP, em vez de abrir a lista "
                         "de manifestos."),
          QStringLiteral("página")},
         {QStringLiteral("edoc-ids"),
-         QStringLiteral("Com --edoc: os romaneios, a nota ou a ordem de compra, separados por vírgula."),
+         QStringLiteral("Com --edoc: os romaneios, a nota, a ordem de compra ou as notas de serviço, separados por "
+                        "vírgula."),
          QStringLiteral("ids")},
         {QStringLiteral("cte"),
          QStringLiteral("Abre o Gerenciador e-Doc sobre estes CT-e (ids separados por vírgula), como a tela de CT-e "

@@ -21,9 +21,16 @@ void abrirGerenciadorFaturamento(int codigoEmpresa, const QString& pagina, const
         gerenciador->gerenciarNFe(int(ids.first()));
     } else if (pagina == QLatin1String("ordem-compra")) {
         gerenciador->gerenciarOrdemCompra(int(ids.first()));
+    } else if (pagina == QLatin1String("nfse")) {
+        // The service-invoice screen hands its notes over in a key list of its own.
+        constexpr int kChaveNFSe = 18;
+        LimpaClausulaIn(kChaveNFSe);
+        for (const qint64 id : ids)
+            InsereClausulaIn(kChaveNFSe, double(id));
+        gerenciador->gerenciarNFSe(kChaveNFSe);
     } else {
-        throw platform::Error(QStringLiteral("Página do Gerenciador e-Doc desconhecida: %1 (romaneio, nfe ou "
-                                             "ordem-compra).")
+        throw platform::Error(QStringLiteral("Página do Gerenciador e-Doc desconhecida: %1 (romaneio, nfe, "
+                                             "ordem-compra ou nfse).")
                                   .arg(pagina));
     }
 }

@@ -55,15 +55,18 @@ TEST_F(FachadasTest, InutilizaFollowsThePageOnDisplay)
     }
 }
 
-TEST_F(FachadasTest, WithoutTheDialogInutilizaSaysItIsNotAvailable)
+TEST_F(FachadasTest, WithoutAnInstalledDialogInutilizaOpensTheFramesOwn)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
+    QString aberto;
     comFormularioAberto(TipoPagina::NFe, [&] {
-        dialogs.answer(ui::Button::Ok);
+        modals.answer([&](QDialog& d) {
+            aberto = QString::fromLatin1(d.metaObject()->className());
+            return int(QDialog::Rejected);
+        });
         g.btnInutiliza->click();
     });
-    EXPECT_TRUE(mensagens().contains(
-        QStringLiteral("aviso: A inutilização de numeração não está disponível neste gerenciador.")));
+    EXPECT_EQ(aberto, QStringLiteral("TF_Inutilizacao_eDoc"));
 }
 
 TEST_F(FachadasTest, TheTripPagesPreviewShowsTheCTeInTypingAsAConferenceCopy)

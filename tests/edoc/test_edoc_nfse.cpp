@@ -1,4 +1,4 @@
-#include "edoc/edoc_pagina_nfse.h"
+#include "edoc_frame/pagina_nfse.h"
 #include "edoc_companions/U_eDocSetaChaveNFSe.h"
 #include "edoc_fixture.h"
 #include "frame/U_MERVA.h"

@@ -135,6 +135,10 @@ TEST_F(CFeSatTest, CancellingCommitsOnlyWhatTheSatConfirms)
     EXPECT_EQ(sat().cupom(QStringLiteral("1"))->status, QStringLiteral("07000"));
     EXPECT_EQ(valor(QStringLiteral("SELECT CANCELAMENTO_USER FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 1")).toString(),
               QStringLiteral("MERVA"));
+    // The SAT's protocol of the cancellation is kept.
+    EXPECT_FALSE(valor(QStringLiteral("SELECT CANCELAMENTO_PROTOCOLO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 1"))
+                     .toString()
+                     .isEmpty());
 
     // A coupon not authorised is refused before anything is asked.
     const qsizetype antes = sat().http().requisicoes().size();

@@ -144,6 +144,25 @@ TEST_F(NFSeTest, ARepeatedRpsIsConsultedByNumberAndSeriesWithoutAKeyDialog)
     EXPECT_EQ(situacao(9001), QStringLiteral("A"));
 }
 
+TEST_F(NFSeTest, AReplyLineWithoutAHandleIsReportedAndTheNextLineIsRead)
+{
+    nota(9001, 501);
+    nota(9002, 502);
+    standin::Roteiro envio;
+    envio.metodo = "POST";
+    envio.caminho = QStringLiteral("/ManagerAPIWeb/nfse/envia");
+    envio.resposta = standin::RespostaHttp::texto(QStringLiteral("|9001|RPS recusado\r\n77|9002|RECEBIDO\r\n"));
+    servidor().http().roteirizar(envio);
+    ciclo().enviarLoteNFSe(selecao(QStringLiteral("9001, 9002")), QStringLiteral("MERVA"));
+    EXPECT_TRUE(painel.log.contains(QStringLiteral("#ff0000: Retorno sem o handle da NFSe: |9001|RPS recusado")))
+        << painel.log.join(QLatin1Char('\n')).toStdString();
+    // The next line was read: its own invoice's key dialog and the resolve of its handle.
+    EXPECT_EQ(chavesManuais, (QStringList{"502"}));
+    const QList<RequisicaoGravada> resolucoes = requisicoes(QStringLiteral("resolve"));
+    ASSERT_EQ(resolucoes.size(), 1);
+    EXPECT_EQ(resolucoes.first().corpo, "NomeCidade=Curitiba&Handle=77");
+}
+
 TEST_F(NFSeTest, ResolveFindsByIdThenByRpsAndSendsBackWhatTheServerDoesNotHave)
 {
     nota(9001, 501, 1, QStringLiteral("P"));
@@ -253,15 +272,19 @@ TEST_F(NFSeTest, TheCitysOwnLayoutWritesTitleBlocksOnlyFromTwoTitles)
     exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET CIDADE = 'BIRIGUI', UF = 'SP' WHERE CODIGO_EMPRESA = 1"));
     titulo(9006, 70001, QStringLiteral("506-1"), 750, QStringLiteral("10/01/2027"));
     EXPECT_EQ(cabecalhoLoteNFSe(QStringLiteral("BIRIGUI")), (QStringList{"formato=tx2", "nomecidade=BIRIGUI"}));
+    // The city stored in another letter case is still the city of its own layout.
+    EXPECT_EQ(cabecalhoLoteNFSe(QStringLiteral("Birigui")), (QStringList{"formato=tx2", "nomecidade=Birigui"}));
 
     struct Caso
     {
         int titulos;
         int blocosFatura;
     };
-    for (const Caso caso : {Caso{1, 0}, Caso{2, 2}}) {
+    for (const Caso caso : {Caso{1, 0}, Caso{2, 2}, Caso{3, 3}}) {
         if (caso.titulos == 2)
             titulo(9006, 70002, QStringLiteral("506-2"), 750, QStringLiteral("10/02/2027"));
+        if (caso.titulos == 3)
+            titulo(9006, 70003, QStringLiteral("506-3"), 750, QStringLiteral("10/03/2027"));
         TNFe nfe;
         nfe.id_nota = 9006;
         gerarNFSe(nfe, QStringLiteral("BIRIGUI"), QStringLiteral("MERVA"));

@@ -1,6 +1,7 @@
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/ponto_venda.h"
 #include "edoc_core/status_pdv.h"
+#include "platform/db/database.h"
 #include "manager_fixture.h"
 #include "painel_gravado.h"
 #include "platform/desktop/shell.h"
@@ -96,7 +97,17 @@ TEST_F(PontoVendaTest, APointOfSaleNFeGoesToTheNFePathsAndItsPdfIsOpened)
 {
     desktop::RecordingShell shell;
     exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET NUMERO_DOCUMENTO = 7001 WHERE ID_CUPOM = 4"));
+    // The manager's log is emptied before a point-of-sale NF-e is sent.
+    struct LogGerente : IExibirLog
+    {
+        void exibirLog(const QString& texto, const QColor&) override { linhas << texto; }
+        void limparLog() override { linhas.clear(); }
+        QStringList linhas{QStringLiteral("linha de outra operação")};
+    } gerente;
+    pdv.setLogGerenciador(&gerente);
     EXPECT_TRUE(pdv.EnviarNFCe(4, &fita, normal(), TTipoEnvioNFCe::TeNFE));
+    pdv.setLogGerenciador(nullptr);
+    EXPECT_TRUE(gerente.linhas.isEmpty());
     const QList<RequisicaoGravada> envios = requisicoes(QStringLiteral("/nfe/envia"));
     ASSERT_EQ(envios.size(), 1);
     const QStringList tx2 = envios.first().valorCorpo(QStringLiteral("arquivo")).split(QStringLiteral("\r\n"));
@@ -197,8 +208,16 @@ TEST_F(PontoVendaTest, CancellingIsCommittedOnlyWhenTheConsultShowsItCancelled)
     autorizada.resposta = standin::RespostaHttp::texto(
         QStringLiteral("141|%1|100|Autorizado|AUTORIZADA|N||||301|1||").arg(kChave3));
     servidor().http().roteirizar(autorizada);
+    // Inside the caller's transaction: it is neither committed nor rolled back, and holds nothing
+    // of the refused cancellation.
+    db::Database* conexao = db::Database::find(aliasConexaoPDV());
+    ASSERT_NE(conexao, nullptr);
+    conexao->startTransaction();
     pdv.CancelarNFCe(3, kChave3, QStringLiteral("Cliente desistiu & pediu outro"), &fita, QStringLiteral("CAIXA1"),
                      TTipoEnvioNFCe::TeNFCE);
+    EXPECT_TRUE(conexao->inTransaction());
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("A"));
+    conexao->commit();
     EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("A"));
     const RequisicaoGravada cancela = requisicoes(QStringLiteral("/nfce/cancela")).first();
     EXPECT_EQ(cancela.valorCorpo(QStringLiteral("Justificativa")), QStringLiteral("Cliente desistiu & pediu outro"));
@@ -334,6 +353,24 @@ TEST_F(PontoVendaTest, ModesAndTheEmissionTypeOfThePointsOfSale)
     AlterarModoNFeParametros(cliente, QStringLiteral("XPTO"));
     EXPECT_EQ(mensagens(), (QStringList{"informação: Modo de Emissão alterado com sucesso para Contingência FS-DA\r",
                                         "erro: Problemas ao alterar Modo!\rEspdManModoException Modo inválido: XPTO"}));
+    // The point of sale's issue types: offline (9) is the server's mode 10; one without a mode is
+    // refused before any request.
+    SetarModoManagerNFCe(cliente, QStringLiteral("9"));
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfce/modo")).last().valorConsulta(QStringLiteral("modo")), QStringLiteral("10"));
+    const qsizetype pedidosModo = requisicoes(QStringLiteral("/nfce/modo")).size();
+    dialogs.answer(ui::Button::Ok);
+    SetarModoManagerNFCe(cliente, QStringLiteral("4"));
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfce/modo")).size(), pedidosModo);
+    EXPECT_EQ(mensagens().last(), QStringLiteral("erro: Problemas ao alterar Modo!\rO tipo de emissão 4 não tem modo "
+                                                 "correspondente no Manager e-Doc."));
+    // A point of sale whose only blank setting is the delimiter is refused, naming it.
+    exec(QStringLiteral("UPDATE MERVA_PDV.PARAMETROS SET EDOC_DELIMITADOR = '  '"));
+    try {
+        cliente.setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oePDV);
+        ADD_FAILURE() << "a blank delimiter was accepted";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(platform::messageOf(e), QStringLiteral("Atenção! Delimitador não configurado!"));
+    }
 
     exec(QStringLiteral("INSERT INTO MERVA_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, ATIVO, MODO_INTEGRACAO) "
                         "VALUES (2, 1, 1, 'OFFLINE')"));

@@ -232,3 +232,41 @@ TEST_F(Tx2PDVTest, ARuralPropertyIsTheRecipientsAddress)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Tx2PDVTest, BarCodesReliefFundsRecipientCityAndTheTechnicalResponsible)
+{
+    exec(QStringLiteral("UPDATE MERVA_PDV.CLIENTE SET CEP = '80010-000' WHERE CODIGO_CLIENTE = "
+                        "(SELECT CODIGO_CLIENTE FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 4)"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_ITEM SET CODIGO_BARRA = '7891234567895', CODIGO_CEST = '01.003.00', "
+                        "ICMS_CST = '040', VALOR_DESONERACAO_BENEFICIO = 1.5, CODIGO_BENEFICIO_ICMS = 'PR800001', "
+                        "ICMS_MODALIDADE = 9 WHERE ID_CUPOM = 4"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.PARAMETROS SET CNPJ_RESP_TECNICO = '11.222.333/0001-81', "
+                        "NOME_RESP_TECNICO = 'Suporte Fiscal', EMAIL_RESP_TECNICO = 'fiscal@software.com.br', "
+                        "FONE_RESP_TECNICO = '(41) 3333-4444'"));
+    const QStringList l = gerar(4);
+    SCOPED_TRACE(l.join(QLatin1Char('\n')).toStdString());
+    for (const char* linha : {"CMUN_E10=4106902", "CEP_E13=80010000", "CEAN_I03=7891234567895",
+                              "CEANTRIB_I12=7891234567895", "CEST_I05C=0100300", "CBENEF_I05F=PR800001", "CST_N12=40",
+                              "VICMSDESON_N28A=1.50", "MOTDESICMS_N28=9", "VFCPST_W06A=0.00", "VFCPSTRET_W06B=0.00",
+                              "VIPIDEVOL_W12A=0.00", "CNPJ_ZD02=11222333000181", "XCONTATO_ZD04=Suporte Fiscal",
+                              "EMAIL_ZD05=fiscal@software.com.br", "FONE_ZD06=4133334444"})
+        EXPECT_TRUE(l.contains(QString::fromUtf8(linha))) << linha;
+    // The header and the totals both carry the relieved ICMS and the fund, header first.
+    EXPECT_EQ(l.filter(QStringLiteral("VICMSDESON_W04A=1.50")).size(), 2);
+    EXPECT_EQ(l.filter(QStringLiteral("VFCP_W04H=0.00")).size(), 2);
+    // The header's city code, CEP and responsible's group sit in their groups' order.
+    EXPECT_LT(l.indexOf(QStringLiteral("CMUN_E10=4106902")), l.indexOf(QStringLiteral("XMUN_E11=Curitiba")));
+    EXPECT_LT(l.indexOf(QStringLiteral("INFCPL_Z03")) , l.indexOf(QStringLiteral("CNPJ_ZD02=11222333000181")));
+
+    // Layout 3.10: no bar codes, benefit, relief or funds; the recipient's city stays.
+    const QStringList nfe = gerar(4, TTipoEnvioNFCe::TeNFE, QStringLiteral("3.10"));
+    SCOPED_TRACE(nfe.join(QLatin1Char('\n')).toStdString());
+    for (const char* chave : {"CEAN_I03", "CBENEF_I05F", "VICMSDESON_N28A", "MOTDESICMS_N28", "VFCP_W04H", "VFCPST_W06A"})
+        EXPECT_TRUE(nfe.filter(QString::fromLatin1(chave) + QLatin1Char('=')).isEmpty()) << chave;
+    EXPECT_TRUE(nfe.contains(QStringLiteral("CEST_I05C=0100300")));
+    EXPECT_TRUE(nfe.contains(QStringLiteral("CMUN_E10=4106902")));
+}
+
+} // namespace

@@ -43,6 +43,8 @@ void registerPkgPedido(db::RoutineRegistry& registry);
 void registerPkgSupplierPay(db::RoutineRegistry& registry);
 // Undoing the invoicing of an order of a load list.
 void registerPkgNotaSaida(db::RoutineRegistry& registry);
+// The EPEC list's regeneration of a note and its items, and the issue mode's name.
+void registerPkgNotaFiscalEpec(db::RoutineRegistry& registry);
 
 // The access key of a manifest from its emitter's state and CNPJ, issue date, model, series,
 // number, issue mode and id (the manifest's code); empty when a part is missing.

@@ -37,6 +37,7 @@ void registerRoutines()
         routines::registerPkgPedido(registry);
         routines::registerPkgSupplierPay(registry);
         routines::registerPkgNotaSaida(registry);
+        routines::registerPkgNotaFiscalEpec(registry);
         registerDatabaseLinks(registry);
     });
 }

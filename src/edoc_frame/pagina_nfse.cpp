@@ -1,4 +1,4 @@
-#include "edoc/edoc_pagina_nfse.h"
+#include "edoc_frame/pagina_nfse.h"
 
 #include "edoc_companions/U_eDocSetaChaveNFSe.h"
 #include "edoc_core/ciclo_nfse.h"
@@ -229,6 +229,11 @@ void PaginaNFSe::reenviarEmail()
     db::Query* selecao = selecionarNFSe();
     selecao->first();
     gerenciaReenvioemailsNFSe(*selecao);
+}
+
+void PaginaNFSe::inutilizar()
+{
+    moldura().abrirInutilizacao(1);
 }
 
 void PaginaNFSe::exportarXml()

@@ -1,4 +1,4 @@
-#include "edoc/edoc_conferencia.h"
+#include "edoc_frame/conferencia_documentos.h"
 
 #include "edoc_core/relatorios_conferencia.h"
 #include "frame/U_MERVA.h"

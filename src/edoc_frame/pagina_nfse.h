@@ -13,7 +13,7 @@ class DBGrid;
 
 namespace edoc {
 
-// The NFS-e page of the kit-mode manager: the service invoices handed over by gerenciarNFSe (key
+// The NFS-e page both managers show: the service invoices handed over by gerenciarNFSe (key
 // list of the given key), their ticks (key list 1), and the send, resolve and e-mail of the common
 // buttons, through the fiscal-document server (CicloNFSe over the frame's server client). The
 // manual key dialog opens for each invoice the server answers on a send.
@@ -41,13 +41,13 @@ public:
     void enviar() override;
     void resolver() override;
     void reenviarEmail() override;
+    // "Inutiliza": the NFS-e number-disabling dialog (always through the server).
+    void inutilizar() override;
     // "Exporta": each authorised or cancelled invoice's XML through the server into a folder.
     void exportarXml() override;
-    // The invoices' PDFs from the server printed or shown, the number disabling of service
-    // invoices (edoc_fachada_notas.cpp).
+    // The invoices' PDFs from the server printed or shown (fachada_notas.cpp).
     void imprimir() override;
     void preview() override;
-    void inutilizar() override;
     void exibirStatusServico() override;
     void selecionarTodos() override;
     void desmarcarTodos() override;

@@ -1,0 +1,45 @@
+#include "edoc_core/ponto_venda.h"
+#include "edoc_core/status_pdv.h"
+#include "platform/desktop/shell.h"
+#include "servidor_fixture.h"
+
+#include <QTextEdit>
+
+namespace {
+
+class PontoVendaServidorTest : public ServidorTest
+{
+protected:
+    PontoVendaServidorTest()
+    {
+        exec(QStringLiteral("UPDATE MERVA_PDV.PARAMETROS SET EDOC_PORTA = (SELECT MAX(EDOC_PORTA) FROM MERVA_NFE.PARAMETROS)"));
+        exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = 'E'"));
+    }
+};
+
+// The host's point-of-sale screens use the server-mode form without showing it.
+TEST_F(PontoVendaServidorTest, ACouponGoesThroughTheFormsClientWithoutShowingIt)
+{
+    desktop::RecordingShell shell; // the printed PDFs are not opened on the desktop
+    TF_eDoc& f = gerenciador();
+    f.setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oePDV);
+    f.exibirLog(QStringLiteral("linha anterior"));
+    TFormaEmissaoPDV normal;
+    normal.codigo = 1;
+    normal.descricao = QStringLiteral("Normal");
+    EXPECT_TRUE(f.pontoVenda().EnviarNFCe(3, nullptr, normal, TTipoEnvioNFCe::TeNFCE));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString(),
+              QStringLiteral("A"));
+    EXPECT_EQ(pedidos(QStringLiteral("nfce/envia")).size(), 1);
+    // An NFC-e leaves the form's log alone; a point-of-sale NF-e starts on an empty one.
+    EXPECT_TRUE(f.RichProgresso->toPlainText().contains(QStringLiteral("linha anterior")));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET NUMERO_DOCUMENTO = 7001 WHERE ID_CUPOM = 4"));
+    f.pontoVenda().EnviarNFCe(4, nullptr, normal, TTipoEnvioNFCe::TeNFE);
+    EXPECT_FALSE(f.RichProgresso->toPlainText().contains(QStringLiteral("linha anterior")));
+
+    SetarModoManagerNFCe(f.clienteManager(), QStringLiteral("9"));
+    EXPECT_EQ(pedidos(QStringLiteral("nfce/modo")).last().valorConsulta(QStringLiteral("modo")), QStringLiteral("10"));
+}
+
+} // namespace
