@@ -1,5 +1,9 @@
 #include "edoc_server/edoc_servidor_operacoes_cte.h"
 
+#include "edoc_companions/U_Inutilizacao_CTe.h"
+#include "edoc_server/edoc_servidor_impressao.h"
+#include "platform/ui/modal_runner.h"
+
 #include "edoc_core/averbacao_cte_manager.h"
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/ciclo_cte_servidor.h"
@@ -230,6 +234,27 @@ void OperacoesCTeServidor::btnAverbarSeguroClick(PaginaCTeComum& pagina)
     } catch (const std::exception&) {
         // The manual endorsement ends quietly; its lines are in the log.
     }
+}
+
+bool OperacoesCTeServidor::imprimir(PaginaCTeComum& pagina)
+{
+    pagina.selecionarCTe();
+    imprimirDocumentosServidor(pagina.moldura(), pagina.tipo());
+    return true;
+}
+
+bool OperacoesCTeServidor::preview(PaginaCTeComum& pagina)
+{
+    pagina.selecionarCTe();
+    previewDocumentosServidor(pagina.moldura(), pagina.tipo());
+    return true;
+}
+
+bool OperacoesCTeServidor::inutilizar(PaginaCTeComum& pagina)
+{
+    TF_Inutilizacao_CTe dialogo(pagina.aba()->window());
+    ui::showModal(dialogo);
+    return true;
 }
 
 } // namespace edoc

@@ -40,6 +40,11 @@ public:
     void cancelar(PaginaCTeComum& pagina, db::Query& selecao) override;
     // The check, the folder, then each CT-e's authorised XML as <key>.xml.
     bool exportarXml(PaginaCTeComum& pagina, db::Query& selecao) override;
+    // "Imprime" and "Preview": the DACTE through the server (edoc_servidor_impressao); "Inutiliza":
+    // the CT-e number-disabling dialog.
+    bool imprimir(PaginaCTeComum& pagina) override;
+    bool preview(PaginaCTeComum& pagina) override;
+    bool inutilizar(PaginaCTeComum& pagina) override;
 
     // "Atualiza" on the CT-e and trip pages (only while the button is free).
     void atualizarStatusCTe();

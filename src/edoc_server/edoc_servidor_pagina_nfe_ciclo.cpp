@@ -223,4 +223,9 @@ void PaginaNotasServidor::cancelar()
     fim();
 }
 
+void PaginaNotasServidor::inutilizar()
+{
+    moldura().abrirInutilizacao(0);
+}
+
 } // namespace edoc

@@ -89,6 +89,8 @@ public:
     // conference copies of the notes not issued yet (edoc_servidor_impressao.cpp).
     void imprimir() override;
     void preview() override;
+    // "Inutiliza": the number-disabling dialog of notes.
+    void inutilizar() override;
 
     void selecionarTodos() override;
     void desmarcarTodos() override;

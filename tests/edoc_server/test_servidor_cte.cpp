@@ -457,3 +457,20 @@ TEST_F(CTeServidorTest, TripObservationsGoToEveryTickedCTeInTyping)
     EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Somente é permitido alterar observações de conhecimento de "
                                                  "transporte em digitaçao!"));
 }
+
+TEST_F(CTeServidorTest, InutilizaOnTheTripPageOpensTheCTeNumberDisabling)
+{
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 2600);
+    QString aberto;
+    modals.answer([&](QDialog&) {
+        modals.answer([&](QDialog& dialogo) {
+            aberto = QString::fromLatin1(dialogo.metaObject()->className());
+            return int(QDialog::Rejected);
+        });
+        gerenciador().findChild<QPushButton*>(QStringLiteral("btnInutiliza"))->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarViagem();
+    EXPECT_EQ(aberto, QStringLiteral("TF_Inutilizacao_CTe"));
+}
