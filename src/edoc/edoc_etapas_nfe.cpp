@@ -2,6 +2,7 @@
 
 #include "edoc_core/acompanhamento_romaneios.h"
 #include "edoc_core/boletos_notas.h"
+#include "edoc_core/boletos_notas_servidor.h"
 #include "edoc_core/cartao_notas.h"
 #include "edoc_core/monitoramento_viagem.h"
 #include "edoc_core/rotinas_documentos.h"
@@ -80,10 +81,11 @@ void preencherEtapasEnvioNFe(EtapasEnvioNFe& etapas, MolduraEdoc& moldura)
     etapas.depoisDoLote = [m](db::DataSet&) { faturamentoSupplierPayECartao(*m); };
     etapas.boletosAposFaturamento = [m](db::DataSet& selecao) {
         selecao.refresh();
-        BoletosNotas boletos(paginaBoletosNotas(*m));
-        // The slip form's run of kind "SM" (slips made by the system) is not wired in this manager:
-        // such notes get their slips from the documents button.
-        gerarBoletosNotas(boletos, *m, {});
+        // By the account's remittance kind: the slip form makes them ("SM"), or the bank-slip API
+        // registers and prints them.
+        gerarBoletosNotas(selecao, *m, [m](db::DataSet&) {
+            BoletosNotas(paginaBoletosNotas(*m)).registrarBoletosPlugBoleto(*m);
+        });
     };
     etapas.remarcarSelecao = [m](db::DataSet& selecao) { m->remarcarSelecao(selecao); };
     etapas.monitoramento = [m](db::DataSet&) {

@@ -10,7 +10,7 @@ namespace db {
 class DataSet;
 } // namespace db
 
-// The bank slips of the notes a send or a resolve invoiced, for the server-mode note pages: by the
+// The bank slips of the notes a send or a resolve invoiced, for both managers' note pages: by the
 // remittance kind of the notes' account the slips are made by the system through the slip form
 // ("SM", also when the account names none) or registered with the bank-slip API ("PM", "PA",
 // "PG"); any other kind makes none. Never raises: a failure is a red log line.

@@ -3,6 +3,7 @@
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_core/gerenciador_servidor.h"
 #include "edoc_core/relatorio_logotipo.h"
+#include "edoc_core/contingencia_epec.h"
 #include "edoc_frame/moldura_edoc.h"
 
 #include <QPointer>
@@ -23,7 +24,10 @@ class PreferenciaImpressoraServidor;
 // switches the issue mode and shows the certificate's expiry. When the server does not answer as
 // the form shows, the form works without control for that showing: "Envia", "Resolve" and
 // "Cancela" are refused.
-class TF_eDoc : public edoc::MolduraEdoc, public IGerenciadorServidor, public IGerenciadorCancelamento
+class TF_eDoc : public edoc::MolduraEdoc,
+                public IGerenciadorServidor,
+                public IGerenciadorCancelamento,
+                public IGerenciadorEPEC
 {
     Q_OBJECT
 public:
@@ -151,6 +155,12 @@ public:
     // status and mode routines (status_pdv.h) and the CF-e SAT (cfe_sat.h) take clienteManager()
     // and its tipoConexao().
     PontoVendaEdoc& pontoVenda();
+
+    // The EPEC list's side (edoc_servidor_pagina_nfe_ciclo.cpp): the company, the NF-e page's resolve
+    // over the ticked notes, the log's text.
+    double codigoEmpresaEPEC() const override;
+    void resolverNFeFacade(db::Query& notas) override;
+    QString textoLogGerenciador() const override;
 
 protected:
     void prepararPainelPagina(edoc::TipoPagina tipo) override;

@@ -13,6 +13,7 @@
 #include "edoc_frame/manifesto_ativo.h"
 #include "edoc_frame/pasta_exportacao.h"
 #include "platform/core/error.h"
+#include "frame/U_MERVA.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/message_dialogs.h"
 
 #include <QSet>
+#include <QTextEdit>
 
 namespace edoc {
 
@@ -160,8 +162,12 @@ void PaginaNotasServidor::enviar()
 
 void PaginaNotasServidor::resolver()
 {
+    resolverNotas(*selecionarNFe());
+}
+
+void PaginaNotasServidor::resolverNotas(db::Query& selecao)
+{
     IMolduraManager& m = moldura();
-    db::Query& selecao = *selecionarNFe();
     CicloNFeServidor ciclo(m.clienteManager(), m, opcoesCiclo());
     ciclo.resolverNFeFacade(selecao, [this](db::DataSet& notas) {
         atualizarSelecaoDocumentos(notas);
@@ -229,3 +235,25 @@ void PaginaNotasServidor::inutilizar()
 }
 
 } // namespace edoc
+
+double TF_eDoc::codigoEmpresaEPEC() const
+{
+    // The company whose parameters raised the EPEC alert; else the one of the listed documents;
+    // else the session's.
+    if (Q_Parametros->active() && !Q_Parametros->isEmpty())
+        return Q_Parametros->fieldByName(QStringLiteral("codigo_empresa")).asFloat();
+    if (const double empresa = codigoEmpresaPagina(); empresa > 0)
+        return empresa;
+    return BuscaEmpresaAtual().toDouble();
+}
+
+void TF_eDoc::resolverNFeFacade(db::Query& notas)
+{
+    if (auto* nfe = qobject_cast<edoc::PaginaNotasServidor*>(&pagina(edoc::TipoPagina::NFe)))
+        nfe->resolverNotas(notas);
+}
+
+QString TF_eDoc::textoLogGerenciador() const
+{
+    return RichProgresso->toPlainText();
+}

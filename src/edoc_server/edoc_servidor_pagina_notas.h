@@ -70,6 +70,8 @@ public:
     // question, the cancellation dialog, then each note at the server).
     void enviar() override;
     void resolver() override;
+    // The resolve over a selection already made (the EPEC list's ticked notes in key list 1).
+    void resolverNotas(db::Query& selecao);
     void exportarXml() override;
     void cancelar() override;
     // The note's number, series and key as the database holds them, written into the list's row.

@@ -476,3 +476,33 @@ TEST_F(ServidorNFeTest, OXmlDaNotaAutorizadaEExportadoDoServidorParaAPasta)
     EXPECT_TRUE(arquivo.readAll().contains("<nfeProc"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(ServidorNFeTest, OResolveDaListaEpecPassaPelaPaginaDeNFeDoGerenciador)
+{
+    // The EPEC list hands its ticked notes to the manager, whose NF-e page resolves them.
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_DELIMITADOR = ';' WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 3508"));
+    standin::Roteiro consulta;
+    consulta.caminho = QStringLiteral("/ManagerAPIWeb/nfe/consulta");
+    consulta.resposta =
+        standin::RespostaHttp::texto(QStringLiteral(";%1;103;Lote recebido;RECEBIDA;N;;;;3508;1;").arg(kChave));
+    servidor().http().roteirizar(consulta);
+    standin::Roteiro resolve;
+    resolve.caminho = QStringLiteral("/ManagerAPIWeb/nfe/resolve");
+    resolve.resposta = standin::RespostaHttp::texto(
+        QStringLiteral("exception;EspdManNFeHandleNotFoundException;Documento nao encontrado"));
+    servidor().http().roteirizar(resolve);
+
+    QString log;
+    abreNFe(kNota, [&] {
+        IGerenciadorEPEC& epec = gerenciador();
+        db::Query notas;
+        notas.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO FROM MERVA_NFE.NOTA_FISCAL "
+                                        "WHERE ID_NOTA_FISCAL = 3508"));
+        notas.open();
+        epec.resolverNFeFacade(notas);
+        log = epec.textoLogGerenciador();
+    });
+    EXPECT_EQ(situacao(), QStringLiteral("D"));
+    EXPECT_TRUE(log.contains(QStringLiteral("EspdManNFeHandleNotFoundException"))) << log.toStdString();
+}
