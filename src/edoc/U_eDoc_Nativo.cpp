@@ -77,7 +77,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     definirPagina(TipoPagina::DFe, new edoc::PaginaDFeNativa(*this, TabSheetDFe));
     definirPagina(TipoPagina::OrdemCompra, new edoc::PaginaOrdemCompra(*this, *spdNFe, TabSheetOrdemCompra));
     definirPagina(TipoPagina::Romaneio, new edoc::PaginaRomaneio(*this, *spdNFe, TabSheetRomaneio));
-    m_operacoesCTe = std::make_unique<edoc::OperacoesCTeKit>(*spdCTe);
+    m_operacoesCTe = std::make_unique<edoc::OperacoesCTeKit>(*spdCTe, servicos.averbacaoSeguro);
     definirPagina(TipoPagina::CTe, new edoc::PaginaCTe(*this, *m_operacoesCTe, TabSheetCTe));
     auto* viagem = new edoc::PaginaViagem(*this, *m_operacoesCTe, TabSheetViagem);
     definirPagina(TipoPagina::Viagem, viagem);

@@ -1,5 +1,6 @@
 #include "edoc/edoc_operacoes_cte.h"
 
+#include "edoc_core/averbacao_cte_manager.h"
 #include "edoc_core/cancelamento_cte.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/envio_cte.h"
@@ -63,8 +64,26 @@ void OperacoesCTeKit::cancelar(PaginaCTeComum& pagina, db::Query& selecao)
     const std::optional<TDadosCancelamento> dados = pagina.solicitarCancelamentoCTe(selecao);
     if (!dados)
         return;
-    CancelamentoCTe(m_spdCTe, selecao.database(), pagina.moldura(), PaginaCTeComum::dialogosCancelamentoCTe())
-        .gerenciaCancelamentoCTe(selecao, *dados);
+    try {
+        CancelamentoCTe(m_spdCTe, selecao.database(), pagina.moldura(), PaginaCTeComum::dialogosCancelamentoCTe())
+            .gerenciaCancelamentoCTe(selecao, *dados);
+    } catch (...) {
+        if (dados->cancelar)
+            averbarSeguroCTe(pagina);
+        throw;
+    }
+    if (dados->cancelar)
+        averbarSeguroCTe(pagina);
+}
+
+void OperacoesCTeKit::averbarSeguroCTe(PaginaCTeComum& pagina)
+{
+    if (!m_seguro)
+        return;
+    ::averbarSeguroCTe(*m_seguro, *pagina.selecionarCTe(), pagina.moldura());
+    // The run left the selection on the pending cancellations; the user's ticks are what the list
+    // shows again.
+    pagina.remarcarSelecaoCTe(*pagina.selecionarCTe());
 }
 
 } // namespace edoc

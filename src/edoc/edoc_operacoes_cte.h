@@ -2,6 +2,8 @@
 
 #include "edoc_frame/pagina_cte_comum.h"
 
+class IAverbacaoSeguro;
+
 namespace kit {
 class IKitCTe;
 } // namespace kit
@@ -12,7 +14,9 @@ namespace edoc {
 class OperacoesCTeKit : public IOperacoesCTe
 {
 public:
-    explicit OperacoesCTeKit(kit::IKitCTe& spdCTe) : m_spdCTe(spdCTe) {}
+    // `seguro`: the logistics subsystem's cargo-insurance endorsement; without it nothing is
+    // endorsed.
+    OperacoesCTeKit(kit::IKitCTe& spdCTe, IAverbacaoSeguro* seguro) : m_spdCTe(spdCTe), m_seguro(seguro) {}
 
     // The company's parameters and contingency reasons again, the CT-e service's status and mode,
     // and the environment the kit works in.
@@ -21,6 +25,9 @@ public:
     void prepararModoEmissao(PaginaCTeComum& pagina) override;
     void enviar(PaginaCTeComum& pagina, db::Query& selecao) override;
     void resolver(PaginaCTeComum& pagina, db::Query& selecao) override;
+    // Cancels at the authority and in the ERP; once the user confirmed the cancellation, the
+    // ticked CT-e go to the insurer (the cancelled ones have their endorsement cancelled), also
+    // when the run failed half-way.
     void cancelar(PaginaCTeComum& pagina, db::Query& selecao) override;
     // The files of the ticked CT-e (edoc_fachada_cte.cpp): their e-mail to the taker, their XML
     // into a folder, their DACTE on the printer or in one PDF (with the conference copies of those
@@ -36,7 +43,12 @@ private:
     // send stands whatever happens to the mail.
     void enviarEmailAposAutorizacao(PaginaCTeComum& pagina, db::Query& selecao);
 
+    // The ticked CT-e and the cancellations still pending at the insurer; the selection is ticked
+    // again afterwards.
+    void averbarSeguroCTe(PaginaCTeComum& pagina);
+
     kit::IKitCTe& m_spdCTe;
+    IAverbacaoSeguro* m_seguro;
 };
 
 } // namespace edoc

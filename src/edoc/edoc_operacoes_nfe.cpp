@@ -5,6 +5,7 @@
 
 #include "edoc_frame/cancelamento_selecao_nfe.h"
 #include "edoc_frame/pasta_exportacao.h"
+#include "edoc_core/boletos_notas_servidor.h"
 #include "edoc_core/cancelamento_nfe.h"
 #include "edoc_core/contingencia_nfe.h"
 #include "edoc_core/consultas_manager_nativo.h"
@@ -147,8 +148,18 @@ void OperacoesNFe::reenviarEmail()
     db::Query& selecao = *m_pagina.selecionar();
     selecao.first();
     exigir(verificaSelecaoReenviarEmail(selecao));
+    if (perguntar(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?"))) {
+        m_moldura.limparLog();
+        EmailNFe(m_spdNFe, m_moldura).gerenciaReenvioemails(selecao, false);
+    }
+    // The slips' e-mail is asked whatever the first answer was: it may be all the customer lacks.
+    db::DataSet& parametros = m_moldura.parametros();
+    if (!parametros.active() || parametros.fieldByName(QStringLiteral("ENVIAR_EMAIL_BOLETO")).asInteger() != 1 ||
+        !perguntar(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?")))
+        return;
     m_moldura.limparLog();
-    EmailNFe(m_spdNFe, m_moldura).gerenciaReenvioemails(selecao, false);
+    db::Query& notas = *m_pagina.selecionar();
+    gerarBoletosLocais(notas, TOperacaoBoleto::opReenviar, tipoRemessaNotas(notas), m_moldura);
 }
 
 void OperacoesNFe::exportarXml()

@@ -5,6 +5,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/core/error.h"
 
 #include <QDateTime>
 
@@ -176,5 +177,18 @@ void selecionarCTeAverbacaoPendente()
         const QDate emissao = pendentes.fieldByName(QStringLiteral("DATA_EMISSAO")).asDateTime().date();
         if (emissao.isValid() && emissao.daysTo(hoje) <= pendentes.fieldByName(QStringLiteral("NUMERO_DIA_ENVIO")).asInteger())
             InsereClausulaIn(1, pendentes.fieldByName(QStringLiteral("ID_CTE")).value());
+    }
+}
+
+void averbarSeguroCTe(IAverbacaoSeguro& seguro, db::Query& selecao, IExibirLog& log)
+{
+    try {
+        averbarCTes(seguro, selecao, log);
+        selecionarCTeAverbacaoPendente();
+        selecao.close();
+        selecao.open();
+        averbarCTes(seguro, selecao, log);
+    } catch (const std::exception& e) {
+        log.exibirLog(platform::messageOf(e), edoc::cor::falha());
     }
 }

@@ -5,6 +5,7 @@
 
 namespace db {
 class DataSet;
+class Query;
 } // namespace db
 
 // The cargo-insurance endorsement as the server-mode manager runs it after a CT-e send, resolve or
@@ -26,3 +27,9 @@ void gravarRetornoAverbacao(const TXMLAverbacao& averbacao, bool cancelamento, d
 // Key list 1 := the cancelled CT-e whose endorsement is still pending although the insurer
 // answered it once, for insurers that take pending endorsements, within their day window.
 void selecionarCTeAverbacaoPendente();
+
+// The whole endorsement run of both managers after a CT-e send, resolve or cancellation and on
+// their "Averbar Seguro" buttons: the CT-e of `selecao` (the CT-e selection over key list 1), then
+// the cancelled CT-e still pending (`selecao` is reopened on them). An error ends the run and is
+// logged in red; it never reaches the caller, whose own work stands whatever the insurer says.
+void averbarSeguroCTe(IAverbacaoSeguro& seguro, db::Query& selecao, IExibirLog& log);

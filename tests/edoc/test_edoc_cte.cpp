@@ -1,6 +1,7 @@
 #include "edoc_frame/pagina_cte.h"
 #include "edoc_frame/pagina_viagem.h"
 #include "edoc_companions/U_eDocCancelamento.h"
+#include "edoc_core/averbacao_seguro.h"
 #include "edoc_fixture.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
@@ -252,6 +253,71 @@ TEST_F(CTePaginaTest, ACTeCarriedByAnIssuedManifestIsNotCancelledUntilTheManifes
         exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'C' WHERE ID_MDFE = :M"), {{"M", manifesto}});
         cancela(false);
         EXPECT_EQ(situacao(501), QStringLiteral("C")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+    });
+}
+
+// The insurer's side, recorded: what was asked (kind, CT-e) and the same success for every CT-e.
+class SeguroGravado : public IAverbacaoSeguro
+{
+public:
+    QList<QPair<int, int>> pedidos;
+    TXMLAverbacao AverbarCTe(int tipo, double idCte) override
+    {
+        pedidos.append({tipo, int(idCte)});
+        TXMLAverbacao a;
+        a.tipoRetorno = TTipoRetorno::trAverbado;
+        a.NumDoc = QString::number(int(idCte));
+        a.ProtocoloAverbacao = QStringLiteral("CANC-%1").arg(int(idCte));
+        a.XML = QStringLiteral("<Resposta/>");
+        return a;
+    }
+};
+
+TEST_F(CTePaginaTest, CancelaCancelsTheEndorsementOfTheCancelledCTeAndRetriesThePendingOnes)
+{
+    SeguroGravado seguro;
+    servicos.averbacaoSeguro = &seguro;
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.SEGURADORA (ID_SEGURADORA, NOME_SEGURADORA, BO_ENVIAR_AVERBACAO_PENDENTE, "
+                        "NUMERO_DIA_ENVIO) VALUES (91, 'Seguradora Demo', 1, 30)"));
+    for (const int id : {501, 503})
+        exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_SEGURO (ID_CTE_SEGURO, ID_CTE, ID_SEGURADORA, RESPONSAVEL_SEGURO, "
+                            "SITUACAO_AVERBACAO, NUMERO_AVERBACAO) VALUES (:S, :ID, 91, 4, 'A', 'AVB-1')"),
+             {{"S", 9000 + id}, {"ID", id}});
+    // 503: cancelled earlier while the insurer was unreachable; its endorsement is still pending.
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'C', DATA_EMISSAO = SYSDATE WHERE ID_CTE = 503"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P', XML_RETORNO_AVERBACAO = '<Erro/>' "
+                        "WHERE ID_CTE = 503"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abre(TipoPagina::CTe, {501, 502}, [&] {
+        marca(TipoPagina::CTe, 502, false);
+        g.btnEnvia->click();
+        ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        const auto seguroDe = [&](int id) {
+            return valor(QStringLiteral("SELECT SITUACAO_AVERBACAO || '|' || NUMERO_AVERBACAO FROM MERVA_FIS.CTE_SEGURO "
+                                        "WHERE ID_CTE = :ID"),
+                         {{"ID", id}})
+                .toString();
+        };
+
+        // The dialog left without confirming cancels nothing and asks the insurer nothing.
+        dialogs.answer(ui::Button::Yes);
+        modals.answer([](QDialog&) { return int(QDialog::Rejected); });
+        g.btnCancela->click();
+        EXPECT_TRUE(seguro.pedidos.isEmpty());
+
+        dialogs.answer(ui::Button::Yes);
+        justificaCancelamento();
+        g.btnCancela->click();
+        ASSERT_EQ(situacao(501), QStringLiteral("C")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(seguro.pedidos, (QList<QPair<int, int>>{{1, 501}, {1, 503}}));
+        EXPECT_EQ(seguroDe(501), QStringLiteral("C|CANC-501"));
+        EXPECT_EQ(seguroDe(503), QStringLiteral("C|CANC-503"));
+        EXPECT_EQ(linhasLog().filter(QStringLiteral("Averbação Seguro. CTe 501 Cancelamento Averbação com Sucesso! "
+                                                    "Protocolo Averbação: CANC-501")).size(),
+                  1)
+            << linhasLog().join(QLatin1Char('\n')).toStdString();
+        // The user's ticks stay, not the pending CT-e the run went through.
+        EXPECT_EQ(marcados(TipoPagina::CTe), (QList<int>{501}));
     });
 }
 

@@ -4,10 +4,12 @@
 #include "edoc/edoc_pagina_romaneio.h"
 #include "edoc/edoc_selecao_nfe.h"
 #include "edoc_companions/U_eDocObservacao.h"
+#include "edoc_core/impressao_boleto.h"
 #include "edoc_fixture.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
+#include "platform/db/query.h"
 #include "platform/db/session_context.h"
 #include "platform/kit/identificacao.h"
 #include "platform/ui/dataset_model.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -489,4 +492,72 @@ TEST_F(NFePaginasTest, ACancellationRefusedByItsChecksSendsNothing)
                   caso.preparo && QByteArray(caso.preparo).contains("'D'") ? QVariant(QStringLiteral("D"))
                                                                            : QVariant(QStringLiteral("A")));
     }
+}
+
+namespace {
+
+// The slip form, recorded: each slip run's operation and the output notes it was given (key list 9).
+class BoletosReenviados final : public IImpressaoBoleto
+{
+public:
+    explicit BoletosReenviados(QStringList& chamadas) : m_chamadas(chamadas) {}
+    void setEmpresa(double) override {}
+    void SetEnviaBoletoApenasSeNaoExistir(int) override {}
+    bool GerenciarGeracaoBoleto(TOperacaoBoleto operacao, bool, bool) override
+    {
+        db::Query q;
+        q.setSqlText(QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY NUMERO"));
+        q.open();
+        QStringList notas;
+        for (q.first(); !q.eof(); q.next())
+            notas << QString::number(q.fields(0).asInteger());
+        m_chamadas << QStringLiteral("%1: %2").arg(int(operacao)).arg(notas.join(QLatin1Char(',')));
+        return true;
+    }
+    bool ImprimeBoletoGerado(double, bool) override { return false; }
+    bool abrirDuplicatas() override { return false; }
+    report::Report& ppRpDuplicata() override { throw platform::Error(QStringLiteral("sem relatório")); }
+    void fecharConsultas() override {}
+
+private:
+    QStringList& m_chamadas;
+};
+
+} // namespace
+
+TEST_F(NFePaginasTest, ReenviaAsksForTheSlipsToo)
+{
+    QStringList chamadas;
+    registrarImpressaoBoleto([&chamadas] { return std::make_unique<BoletosReenviados>(chamadas); });
+    const auto retira = qScopeGuard([] { registrarImpressaoBoleto({}); });
+    exec(QStringLiteral("UPDATE MERVA_FIN.PARAMETROS SET ENVIAR_EMAIL_BOLETO = 1 WHERE CODIGO_EMPRESA = 1"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 3501"));
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, ID_NOTA_FISCAL) VALUES (93501, 3501)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, NUMERO_CONTA, "
+                        "DIGITO_CONTA, TIPO_REMESSA) VALUES (93501, 1, '4455', '1', 'SM')"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, VALOR, ID_ESPECIE_COBRANCA, "
+                        "SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA) VALUES (93501, 8300, 93501, 93501, 1)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, "
+                        "SEQUENCIAL_NOTA_SAIDA) VALUES (93501, 93501)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA) "
+                        "VALUES (93501, 93501)"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    modals.answer([&](QDialog&) {
+        // "No" to both questions mails nothing and makes no slip.
+        dialogs.answer(ui::Button::No);
+        dialogs.answer(ui::Button::No);
+        g.btnReenvia->click();
+        EXPECT_TRUE(chamadas.isEmpty());
+        EXPECT_TRUE(mensagens().last().endsWith(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal "
+                                                              "eletrônica?")))
+            << mensagens().join(QLatin1Char('\n')).toStdString();
+
+        // The slips are re-sent even when the note's own e-mail is not.
+        dialogs.answer(ui::Button::No);
+        dialogs.answer(ui::Button::Yes);
+        g.btnReenvia->click();
+        EXPECT_EQ(chamadas, QStringList{QStringLiteral("1: 93501")}) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarNFe(3501);
 }
