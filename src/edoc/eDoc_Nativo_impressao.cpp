@@ -168,7 +168,8 @@ void TF_eDoc_Nativo::imprimeComprovante(int linhas, bool Visualiza)
     const std::vector<ReciboComprovante> recibos = lerRecibosComprovante(notasChaveSelecao(), linhas);
     if (recibos.empty())
         return;
-    imprimirOuVisualizar(documentoComprovantes(recibos, linhas), !Visualiza, this);
+    imprimirOuVisualizar(documentoComprovantes(recibos, linhas, imprimeReciboPagamentoEntrega(Q_ParametrosVendas)),
+                         !Visualiza, this);
 }
 
 void TF_eDoc_Nativo::imprimirRelacaoCanhotos(bool Visualiza)

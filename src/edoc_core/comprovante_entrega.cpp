@@ -1,5 +1,7 @@
 #include "edoc_core/comprovante_entrega.h"
 
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
 #include "platform/report/document.h"
 
 #include <QLocale>
@@ -68,7 +70,32 @@ void desenharRecibo(report::Page& pagina, const ReciboComprovante& recibo, doubl
                    normal);
 }
 
+constexpr double kAlturaReciboPagamentoMm = 24;
+
+// The receipt of the payment made on delivery, at the foot of the page.
+void desenharReciboPagamento(report::Page& pagina, double topo)
+{
+    report::TextStyle normal;
+    report::TextStyle titulo;
+    titulo.bold = true;
+    titulo.pointSize = 10;
+    const double largura = pagina.size().width() - 20;
+    pagina.addBox(QRectF(10, topo, largura, kAlturaReciboPagamentoMm - 4), QColor(), Qt::black);
+    pagina.addText(QRectF(12, topo + 1, largura - 4, 6), QStringLiteral("RECIBO DE PAGAMENTO NA ENTREGA"), titulo);
+    pagina.addText(QRectF(12, topo + 7, largura - 4, 5),
+                   QStringLiteral("Recebemos o pagamento das mercadorias acima no valor de R$ ____________________"),
+                   normal);
+    pagina.addText(QRectF(12, topo + 13, largura - 4, 5),
+                   QStringLiteral("Data ____/____/______   Assinatura ______________________________"), normal);
+}
+
 } // namespace
+
+bool imprimeReciboPagamentoEntrega(const db::DataSet* parametrosVendas)
+{
+    return parametrosVendas && parametrosVendas->active() && !parametrosVendas->isEmpty() &&
+           parametrosVendas->fieldByName(QStringLiteral("IMPRIME_RECIBO_PGTO_ENTREGA")).asInteger() == 1;
+}
 
 std::vector<ParteComprovante> partesComprovante(const std::vector<std::pair<double, int>>& itens, int linhas)
 {
@@ -84,15 +111,20 @@ std::vector<ParteComprovante> partesComprovante(const std::vector<std::pair<doub
     return partes;
 }
 
-report::Document documentoComprovantes(const std::vector<ReciboComprovante>& recibos, int linhas)
+report::Document documentoComprovantes(const std::vector<ReciboComprovante>& recibos, int linhas,
+                                       bool reciboPagamento)
 {
     report::Document documento(report::a4Layout(QPageLayout::Portrait, QMarginsF()));
     documento.title = QStringLiteral("Comprovantes de Entrega");
-    const double altura = (documento.pageSize().height() - 12) / 2;
+    // The payment receipt takes the foot of every page; the two receipts share what is left.
+    const double rodape = reciboPagamento ? kAlturaReciboPagamentoMm : 0;
+    const double altura = (documento.pageSize().height() - 12 - rodape) / 2;
     for (size_t i = 0; i < recibos.size(); ++i) {
         const bool segunda = i % 2 == 1;
         report::Page& pagina = segunda ? documento.page(documento.pageCount() - 1) : documento.addPage();
         desenharRecibo(pagina, recibos[i], 6 + (segunda ? altura : 0), altura, segunda, linhas);
+        if (!segunda && reciboPagamento)
+            desenharReciboPagamento(pagina, 6 + 2 * altura);
     }
     return documento;
 }

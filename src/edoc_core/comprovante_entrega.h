@@ -5,6 +5,10 @@
 #include <QVariantMap>
 #include <vector>
 
+namespace db {
+class DataSet;
+}
+
 namespace report {
 class Document;
 }
@@ -36,8 +40,15 @@ struct ReciboComprovante
 };
 
 // A4, two receipts a page, each `linhas` item lines high whatever it holds; the parts before the
-// last end with the continuation line, the last with the totals.
-report::Document documentoComprovantes(const std::vector<ReciboComprovante>& recibos, int linhas);
+// last end with the continuation line, the last with the totals. With `reciboPagamento` every page
+// ends with the receipt of the payment made on delivery.
+report::Document documentoComprovantes(const std::vector<ReciboComprovante>& recibos, int linhas,
+                                       bool reciboPagamento = false);
+
+// Whether the receipts end with the payment receipt: the company's sales parameters (the managers'
+// Q_ParametrosVendas, open on the current company) have IMPRIME_RECIBO_PGTO_ENTREGA 1. The
+// traceability summary that would otherwise take its place is not drawn.
+bool imprimeReciboPagamentoEntrega(const db::DataSet* parametrosVendas);
 
 // The warning about notes left out of the receipts (neither authorised, cancelled nor denied); it
 // says that the others were printed only when some were.

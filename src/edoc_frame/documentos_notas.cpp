@@ -2,10 +2,12 @@
 
 #include "edoc_companions/U_eDocImpressaoDocumentos.h"
 #include "edoc_companions/relatorio_certificado_sanitario.h"
+#include "edoc_core/canhotos_pendentes.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/documentos_financeiros.h"
 #include "edoc_core/impressao_boleto.h"
 #include "edoc_core/layout_duplicata.h"
+#include "edoc_core/relatorio_logotipo.h"
 #include "edoc_core/vale_pallet.h"
 #include "edoc_frame/edoc_servicos.h"
 #include "forms/print_or_preview.h"
@@ -150,6 +152,21 @@ void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servico
     QVoucher.setSqlText(sqlVoucher());
     QVoucher.paramByName(QStringLiteral("ID_NOTAFISCAL")).setValue(notaAtual);
     visualizarRelatorio(QVoucher, relatorioVoucher, dono);
+
+    try {
+        const QDate hoje = BuscaDataHoraServidor().date();
+        const std::vector<QVariantMap> pendentes = lerCanhotosPendentes(hoje);
+        if (!pendentes.empty()) {
+            ImagemLogotipoRelatorio ppImage3;
+            carregarLogotipoRelatorio(ppImage3);
+            report::Report ppRelatorio([&pendentes, &hoje, &ppImage3] {
+                return documentoCanhotosPendentes(pendentes, hoje, ppImage3.imagem);
+            });
+            forms::printOrPreview(ppRelatorio, false, dono);
+        }
+    } catch (const std::exception&) {
+        // The pending stubs are a reminder: their failure leaves the papers above shown.
+    }
 
     try {
         db::Query Q_ValePallet;

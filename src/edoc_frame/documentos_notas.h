@@ -19,7 +19,8 @@ void verificaSelecaoAutorizada(db::DataSet& query);
 // "Documentos" on the notes' pages of both managers, over the working selection: the slips through
 // the bank-slip API when the company's remittance kind asks for it; otherwise, once the notes pass
 // the authorisation check, their duplicates by the configured layout, their slips through the
-// billing subsystem's slip form, the return vouchers and the pallet voucher of the current note.
+// billing subsystem's slip form, the return vouchers, the pending stubs of the romaneios' customers
+// and the pallet voucher of the current note.
 void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servicos, QWidget* dono);
 
 // "Certificados": the sanitary certificate dialog once per selected note, each told its note.

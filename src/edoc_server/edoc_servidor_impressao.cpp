@@ -220,7 +220,8 @@ void TF_eDoc::btnComprovanteClick()
 
 void TF_eDoc::imprimeComprovante(int linhas, bool visualiza)
 {
-    const report::Document documento = documentoComprovantes(lerRecibosComprovante(linhas), linhas);
+    const report::Document documento = documentoComprovantes(
+        lerRecibosComprovante(linhas), linhas, imprimeReciboPagamentoEntrega(MolduraEdoc::Q_ParametrosVendas));
     if (documento.pageCount() == 0)
         return;
     if (visualiza)

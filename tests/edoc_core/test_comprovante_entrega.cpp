@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,11 +26,9 @@ TEST(ComprovanteEntrega, PartesDeTrezeLinhas)
     EXPECT_EQ(partesComprovante({{7, 27}}, 10).back().quebra_final, 3);
 }
 
-// 27 items in parts of 13: three receipts, two a page; the first two continue, the last totals.
-TEST(ComprovanteEntrega, TresPartesEmDuasPaginasComSegundaVia)
+// 27 items in parts of 13.
+std::vector<ReciboComprovante> recibosDeVinteESeteItens()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        GTEST_SKIP() << "pdftotext ausente";
     std::vector<ReciboComprovante> recibos;
     for (const ParteComprovante& parte : partesComprovante({{7, 27}}, 13)) {
         ReciboComprovante recibo{parte,
@@ -43,18 +42,32 @@ TEST(ComprovanteEntrega, TresPartesEmDuasPaginasComSegundaVia)
                                     {QStringLiteral("DESCRICAO"), QStringLiteral("Produto %1").arg(linha)}});
         recibos.push_back(recibo);
     }
-    const report::Document documento = documentoComprovantes(recibos, 13);
-    ASSERT_EQ(documento.pageCount(), 2);
+    return recibos;
+}
 
+QStringList paginasDoPdf(const report::Document& documento)
+{
     QTemporaryDir pasta;
     const QString pdf = pasta.filePath(QStringLiteral("comprovantes.pdf"));
     report::writePdf(documento, pdf);
     QProcess processo;
     processo.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(processo.waitForFinished(60000));
+    processo.waitForFinished(60000);
     QStringList paginas = QString::fromUtf8(processo.readAllStandardOutput()).split(QLatin1Char('\f'));
     paginas.removeAll(QString());
+    return paginas;
+}
+
+// Three receipts, two a page; the first two continue, the last totals.
+TEST(ComprovanteEntrega, TresPartesEmDuasPaginasComSegundaVia)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext ausente";
+    const report::Document documento = documentoComprovantes(recibosDeVinteESeteItens(), 13);
+    ASSERT_EQ(documento.pageCount(), 2);
+    const QStringList paginas = paginasDoPdf(documento);
     ASSERT_EQ(paginas.size(), 2);
+    EXPECT_FALSE(paginas.join(QString()).contains(QStringLiteral("RECIBO DE PAGAMENTO")));
     EXPECT_TRUE(paginas[0].contains(QStringLiteral("1a. Via")));
     EXPECT_TRUE(paginas[0].contains(QStringLiteral("2a. Via")));
     EXPECT_TRUE(paginas[0].contains(QStringLiteral("Parte 1 de 3")));
@@ -80,6 +93,31 @@ TEST(ComprovanteEntrega, TresPartesEmDuasPaginasComSegundaVia)
     };
     EXPECT_DOUBLE_EQ(alturaDoRodape(documento.page(0), QStringLiteral("Recebi")),
                      alturaDoRodape(documento.page(1), QStringLiteral("Recebi")));
+}
+
+// The payment receipt ends every page, below the second receipt and inside the sheet.
+TEST(ComprovanteEntrega, ReciboDePagamentoNoPeDeCadaPagina)
+{
+    EXPECT_FALSE(imprimeReciboPagamentoEntrega(nullptr));
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext ausente";
+    const report::Document documento = documentoComprovantes(recibosDeVinteESeteItens(), 13, true);
+    const QStringList paginas = paginasDoPdf(documento);
+    ASSERT_EQ(paginas.size(), 2);
+    for (const QString& pagina : paginas) {
+        EXPECT_EQ(pagina.count(QStringLiteral("RECIBO DE PAGAMENTO NA ENTREGA")), 1);
+        EXPECT_TRUE(pagina.contains(QStringLiteral("Recebemos o pagamento")));
+    }
+    // The two receipts' frames and the payment receipt's, one under the other.
+    std::vector<QRectF> quadros;
+    for (const report::Page::Item& item : documento.page(0).items())
+        if (item.kind == report::Page::Kind::Box)
+            quadros.push_back(item.rect);
+    ASSERT_EQ(quadros.size(), 3u);
+    std::sort(quadros.begin(), quadros.end(), [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    EXPECT_LE(quadros[0].bottom(), quadros[1].top());
+    EXPECT_LE(quadros[1].bottom(), quadros[2].top());
+    EXPECT_LE(quadros[2].bottom(), documento.pageSize().height());
 }
 
 TEST(ComprovanteEntrega, AvisoSoDizQueOsOutrosForamImpressosQuandoForam)
