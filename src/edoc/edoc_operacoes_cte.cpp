@@ -48,6 +48,7 @@ void OperacoesCTeKit::enviar(PaginaCTeComum& pagina, db::Query& selecao)
                             [](const QString& aviso) { ui::warning(aviso); }, [&m] { m.limparLog(); })) {
         m.exibirLog(QString());
         enviarEmailAposAutorizacao(pagina, selecao);
+        averbarSeguroCTe(pagina);
     }
 }
 
@@ -56,7 +57,8 @@ void OperacoesCTeKit::resolver(PaginaCTeComum& pagina, db::Query& selecao)
     IMolduraManager& m = pagina.moldura();
     m.limparLog();
     EnvioCTe envio(m_spdCTe, m);
-    envio.resolverSelecao(selecao, pagina.opcoesEnvioCTe(), [](const QString& aviso) { ui::warning(aviso); });
+    if (envio.resolverSelecao(selecao, pagina.opcoesEnvioCTe(), [](const QString& aviso) { ui::warning(aviso); }))
+        averbarSeguroCTe(pagina);
 }
 
 void OperacoesCTeKit::cancelar(PaginaCTeComum& pagina, db::Query& selecao)

@@ -292,6 +292,11 @@ TEST_F(CTePaginaTest, CancelaCancelsTheEndorsementOfTheCancelledCTeAndRetriesThe
         marca(TipoPagina::CTe, 502, false);
         g.btnEnvia->click();
         ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        // The send endorses what it authorised and retries the pending cancellation.
+        EXPECT_EQ(seguro.pedidos, (QList<QPair<int, int>>{{0, 501}, {1, 503}}));
+        seguro.pedidos.clear();
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P', XML_RETORNO_AVERBACAO = '<Erro/>' "
+                            "WHERE ID_CTE = 503"));
         const auto seguroDe = [&](int id) {
             return valor(QStringLiteral("SELECT SITUACAO_AVERBACAO || '|' || NUMERO_AVERBACAO FROM MERVA_FIS.CTE_SEGURO "
                                         "WHERE ID_CTE = :ID"),
