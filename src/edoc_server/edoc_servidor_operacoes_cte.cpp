@@ -144,6 +144,23 @@ bool OperacoesCTeServidor::exportarXml(PaginaCTeComum& pagina, db::Query& seleca
     return true;
 }
 
+bool OperacoesCTeServidor::reenviarEmail(PaginaCTeComum& pagina)
+{
+    IMolduraManager& m = m_moldura;
+    pagina.executarNaSelecao([&m](db::Query& selecao) {
+        const QString aviso = avisoReenviarEmailCTe(selecao);
+        if (!aviso.isEmpty()) {
+            ui::warning(aviso);
+            throw platform::Abort();
+        }
+        if (ui::confirmation(QStringLiteral("Deseja reenviar o email da CTe?")) != ui::Button::Yes)
+            return;
+        m.limparLog();
+        CicloCTeServidor(m.clienteManager(), m).gerenciaReenvioEmailsCte(selecao);
+    });
+    return true;
+}
+
 void OperacoesCTeServidor::atualizarStatusCTe()
 {
     IMolduraManager& m = m_moldura;
