@@ -10,6 +10,7 @@
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/paineis_manager.h"
+#include "edoc_frame/documentos_notas.h"
 #include "edoc_frame/manifesto_ativo.h"
 #include "edoc_frame/pasta_exportacao.h"
 #include "platform/core/error.h"
@@ -148,6 +149,9 @@ void PaginaNotasServidor::enviar()
     };
     etapas.boletosAposFaturamento = [&m](db::DataSet& notas) {
         gerarBoletosNotas(notas, m, &PassosSupplierPay::registrarBoletosPlugBoleto);
+    };
+    etapas.valePallet = [this](db::DataSet& notas) {
+        visualizarValePallet(notas.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat(), aba()->window());
     };
     etapas.remarcarSelecao = [this](db::DataSet& notas) { atualizarSelecaoDocumentos(notas); };
     etapas.monitoramento = [](db::DataSet&) {

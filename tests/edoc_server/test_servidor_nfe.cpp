@@ -6,8 +6,11 @@
 #include "edoc_core/ciclo_nfe_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "forms/U_Preview.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/report/document.h"
+#include "platform/report/preview.h"
 
 #include <QDir>
 #include <QFile>
@@ -505,4 +508,27 @@ TEST_F(ServidorNFeTest, OResolveDaListaEpecPassaPelaPaginaDeNFeDoGerenciador)
     });
     EXPECT_EQ(situacao(), QStringLiteral("D"));
     EXPECT_TRUE(log.contains(QStringLiteral("EspdManNFeHandleNotFoundException"))) << log.toStdString();
+}
+
+TEST_F(ServidorNFeTest, AposOEnvioOValePalletDaNotaEMostradoQuandoOPedidoDeixouPallets)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL, "
+                        "SEQUENCIAL_PEDIDO) VALUES (98008, NULL, :ID, 98008)"),
+         {{"ID", kNota}});
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.CONTROLE_PALLET (SEQUENCIAL_CONTROLE_PALLET, SEQUENCIAL_PEDIDO, "
+                        "QUANTIDADE_PALLET, TIPO_PALLET) VALUES (8, 98008, 12, 'PBR')"));
+    QStringList textos;
+    abreNFe(kNota, [&] {
+        modals.answer([&](QDialog& janela) {
+            const report::Document d = dynamic_cast<TF_Preview&>(janela).ppViewer1->document();
+            for (int i = 0; i < d.pageCount(); ++i)
+                textos += d.page(i).texts();
+            return int(QDialog::Accepted);
+        });
+        gerenciador().btnEnvia->click();
+    });
+    EXPECT_EQ(situacao(), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(textos.count(QStringLiteral("VALE PALLET")), 4);
+    EXPECT_TRUE(textos.contains(QStringLiteral("12 pallet(s) PBR")));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
