@@ -112,7 +112,6 @@ public:
     void BtnCancelaIntegralClick() { cancelarImpressao(0); }
     void BtnCancelaFormularioClick() { cancelarImpressao(1); }
     void cancelarImpressao(int pImprime);
-    void cancelarNotaImpressa(double id_nota_fiscal);
     // The user's printing preferences, loaded when the form shows.
     void carregarPreferenciasUsuario();
     PreferenciasUsuario preferenciasUsuario;
@@ -129,8 +128,6 @@ protected:
 private:
     void lerConfiguracaoNFe();
     void conectaImpressao();
-    // The print panel in place of the operations when the listed company prints on forms.
-    void prepararPainelImpressao(edoc::TipoPagina tipo);
     // The ids of key list 1, in id order.
     QList<double> notasChaveSelecao() const;
 

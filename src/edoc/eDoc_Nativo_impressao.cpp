@@ -31,8 +31,6 @@
 
 namespace {
 
-using edoc::TipoPagina;
-
 constexpr int kChaveSelecao = 1;
 constexpr int kChavePedidosComprovante = 13;
 
@@ -71,22 +69,6 @@ void TF_eDoc_Nativo::FormShow()
 void TF_eDoc_Nativo::carregarPreferenciasUsuario()
 {
     preferenciasUsuario = ::carregarPreferenciasUsuario();
-}
-
-void TF_eDoc_Nativo::prepararPainelImpressao(TipoPagina tipo)
-{
-    if (tipo != TipoPagina::NFe && tipo != TipoPagina::Romaneio && tipo != TipoPagina::OrdemCompra &&
-        tipo != TipoPagina::NFSe) {
-        exibirPainelImpressao(false);
-        return;
-    }
-    // A company that never set the flag issues NF-e, as the cancellation reads it.
-    db::Query parametros;
-    parametros.setSqlText(QStringLiteral("SELECT NVL(UTILIZA_NFE, 1) UTILIZA_NFE FROM MERVA_VEN.PARAMETROS "
-                                         "WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-    parametros.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(codigoEmpresaPagina());
-    parametros.open();
-    exibirPainelImpressao(!parametros.isEmpty() && parametros.fieldByName(QStringLiteral("UTILIZA_NFE")).asInteger() != 1);
 }
 
 // --- freight letters ----------------------------------------------------------------------------
@@ -232,12 +214,6 @@ void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
         exibirLog(QString(), edoc::cor::falha());
         exibirLog(platform::messageOf(e), edoc::cor::falha());
     }
-}
-
-void TF_eDoc_Nativo::cancelarNotaImpressa(double id_nota_fiscal)
-{
-    if (::cancelarNotaImpressa(id_nota_fiscal, dadosCancelamento, codigoPaisEmpresa(), avisosUsuario()))
-        exibirLog(QStringLiteral("Nota cancelada com sucesso."), edoc::cor::sucesso());
 }
 
 // --- the note's number --------------------------------------------------------------------------

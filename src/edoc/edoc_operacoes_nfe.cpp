@@ -14,9 +14,7 @@
 #include "edoc_core/envio_nfe.h"
 #include "edoc_core/moldura_manager.h"
 #include "edoc_core/resolucao_nfe.h"
-#include "edoc_core/vale_pallet.h"
-#include "forms/print_or_preview.h"
-#include "platform/report/report.h"
+#include "edoc_frame/documentos_notas.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -79,15 +77,7 @@ void OperacoesNFe::enviar()
         email.gerenciaReenvioemails(*m_pagina.selecionar(), true);
     };
     etapas.valePallet = [this](db::DataSet& notas) {
-        db::Query Q_ValePallet;
-        Q_ValePallet.setSqlText(sqlValePallet());
-        Q_ValePallet.paramByName(QStringLiteral("P_ID_NOTA_FISCAL"))
-            .setAsFloat(notas.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat());
-        Q_ValePallet.open();
-        if (Q_ValePallet.isEmpty())
-            return;
-        report::Report ValePallet([&Q_ValePallet] { return relatorioValePallet(Q_ValePallet); });
-        forms::printOrPreview(ValePallet, false, m_pagina.dono);
+        visualizarValePallet(notas.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat(), m_pagina.dono);
     };
     EnvioNFe(m_spdNFe, m, configuracao).enviarNFeFacade(selecao, etapas);
 }

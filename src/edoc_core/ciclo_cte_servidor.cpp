@@ -3,6 +3,8 @@
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
+#include "edoc_core/documentos_cte.h"
+#include "edoc_core/email_documento_servidor.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_core/situacao_cte.h"
 #include "edoc_core/tx2_cte.h"
@@ -389,6 +391,19 @@ void CicloCTeServidor::exportarXmlCTe(const QString& chave, const QString& pasta
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(resposta.toUtf8()) < 0 || !arquivo.commit())
         throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                   .arg(arquivo.fileName(), arquivo.errorString()));
+}
+
+void CicloCTeServidor::gerenciaReenvioEmailsCte(db::DataSet& selecao)
+{
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        const TomadorCTe tomador = tomadorCTe(selecao);
+        DocumentoEmail documento;
+        documento.chave = selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString();
+        documento.numero = selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
+        documento.nome = tomador.nome;
+        documento.entidade = tomador.id_entidade;
+        enviarEmailDocumento(TipoEmailDocumento::CTe, m_cliente, m_log, documento);
+    }
 }
 
 namespace {

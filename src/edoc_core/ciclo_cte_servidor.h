@@ -70,6 +70,9 @@ public:
                                                const QString& fuso, const QString& cnpj, const QString& grupo);
     // The authorised XML saved as <pasta>/<chave>.xml.
     void exportarXmlCTe(const QString& chave, const QString& pasta, const QString& grupo, const QString& cnpj);
+    // "Reenvia Email": each CT-e of the selection mailed again by the server to the billing
+    // addresses of the party its TOMADOR_PAPEL names (none for another value: the no-address line).
+    void gerenciaReenvioEmailsCte(db::DataSet& selecao);
 
 private:
     TRetornoManager aplicarLinha(const QString& linha, int id, const QString& numero, const OpcoesEnvioCTe& opcoes);

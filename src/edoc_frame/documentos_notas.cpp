@@ -169,13 +169,18 @@ void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servico
     }
 
     try {
-        db::Query Q_ValePallet;
-        Q_ValePallet.setSqlText(sqlValePallet());
-        Q_ValePallet.paramByName(QStringLiteral("P_ID_NOTA_FISCAL")).setValue(notaAtual);
-        visualizarRelatorio(Q_ValePallet, relatorioValePallet, dono);
+        visualizarValePallet(notaAtual.toDouble(), dono);
     } catch (const std::exception&) {
         // The pallet voucher is an extra: its failure leaves the papers above shown.
     }
+}
+
+void visualizarValePallet(double id_nota, QWidget* dono)
+{
+    db::Query Q_ValePallet;
+    Q_ValePallet.setSqlText(sqlValePallet());
+    Q_ValePallet.paramByName(QStringLiteral("P_ID_NOTA_FISCAL")).setAsFloat(id_nota);
+    visualizarRelatorio(Q_ValePallet, relatorioValePallet, dono);
 }
 
 void imprimirCertificadosNotas(db::Query& selecao, QWidget* dono)

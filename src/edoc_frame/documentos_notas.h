@@ -23,6 +23,10 @@ void verificaSelecaoAutorizada(db::DataSet& query);
 // and the pallet voucher of the current note.
 void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servicos, QWidget* dono);
 
+// The pallet voucher of a note in the preview window; nothing when the note's order left no
+// pallets. Both managers show it after a send and in "Documentos".
+void visualizarValePallet(double id_nota, QWidget* dono);
+
 // "Certificados": the sanitary certificate dialog once per selected note, each told its note.
 void imprimirCertificadosNotas(db::Query& selecao, QWidget* dono);
 

@@ -241,6 +241,13 @@ public:
     // panel (a company that prints its notes on forms), or back; "Formulário" starts disabled.
     void exibirPainelImpressao(bool visivel);
     bool painelImpressaoVisivel() const { return m_painelImpressao; }
+    // On entering a notes page (NF-e, romaneio, purchase order, NFS-e): the print panel when the
+    // listed company does not issue NF-e (UTILIZA_NFE not 1; never set counts as 1); the operations
+    // on any other page.
+    void prepararPainelImpressao(TipoPagina tipo);
+    // A note printed on a form cancelled in the database after the cancellation dialog (both
+    // managers' "Integral" and "Formulário" for a company that does not issue NF-e).
+    void cancelarNotaImpressa(double id_nota_fiscal);
     // The print panel's buttons ("Formulário" only on the load-list page).
     void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
 

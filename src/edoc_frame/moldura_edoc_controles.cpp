@@ -2,6 +2,12 @@
 #include "edoc_frame/moldura_edoc.h"
 #include "edoc_frame/painel_impressao.h"
 
+#include "edoc_core/avisos_usuario.h"
+#include "edoc_core/cores_log.h"
+#include "edoc_core/nota_impressa.h"
+
+#include "platform/db/field.h"
+#include "platform/db/query.h"
 #include "platform/ui/guarded.h"
 
 #include <QComboBox>
@@ -272,6 +278,28 @@ void MolduraEdoc::exibirPainelImpressao(bool visivel)
     Pnl_Impressao->setVisible(visivel);
     if (visivel)
         Pnl_Impressao->BtnCancelaFormulario->setEnabled(false);
+}
+
+void MolduraEdoc::prepararPainelImpressao(TipoPagina tipo)
+{
+    if (tipo != TipoPagina::NFe && tipo != TipoPagina::Romaneio && tipo != TipoPagina::OrdemCompra &&
+        tipo != TipoPagina::NFSe) {
+        exibirPainelImpressao(false);
+        return;
+    }
+    // A company that never set the flag issues NF-e, as the cancellation reads it.
+    db::Query parametros;
+    parametros.setSqlText(QStringLiteral("SELECT NVL(UTILIZA_NFE, 1) UTILIZA_NFE FROM MERVA_VEN.PARAMETROS "
+                                         "WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+    parametros.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(codigoEmpresaPagina());
+    parametros.open();
+    exibirPainelImpressao(!parametros.isEmpty() && parametros.fieldByName(QStringLiteral("UTILIZA_NFE")).asInteger() != 1);
+}
+
+void MolduraEdoc::cancelarNotaImpressa(double id_nota_fiscal)
+{
+    if (::cancelarNotaImpressa(id_nota_fiscal, dadosCancelamento, codigoPaisEmpresa(), avisosUsuario()))
+        exibirLog(QStringLiteral("Nota cancelada com sucesso."), cor::sucesso());
 }
 
 void MolduraEdoc::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException)

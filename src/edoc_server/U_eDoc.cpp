@@ -7,6 +7,7 @@
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
+#include "edoc_frame/painel_impressao.h"
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/modos_emissao.h"
 #include "edoc_core/monitoramento_viagem.h"
@@ -86,6 +87,12 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     preferenciaImpressora = new edoc::PreferenciaImpressoraServidor(*GroupBoxEdoc);
     ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);
     ui::connectGuarded(btnComprovante, &QPushButton::clicked, this, &TF_eDoc::btnComprovanteClick);
+    ui::connectGuarded(Pnl_Impressao->btnImprimeNota, &QPushButton::clicked, this, &TF_eDoc::btnImprimeNotaClick);
+    ui::connectGuarded(Pnl_Impressao->BtnCancelaIntegral, &QPushButton::clicked, this, [this] { cancelarImpressao(0); });
+    ui::connectGuarded(Pnl_Impressao->BtnCancelaFormulario, &QPushButton::clicked, this,
+                       [this] { cancelarImpressao(1); });
+    ui::connectGuarded(Pnl_Impressao->btnComprovantePy, &QPushButton::clicked, this, &TF_eDoc::btnComprovanteClick);
+    connect(Pnl_Impressao->btnDocumentosPy, &QPushButton::clicked, btnDocumentos, &QPushButton::click);
     if (QWidget* notas = pagina(TipoPagina::NFe).grade()) {
         auto* copiar = new QAction(QStringLiteral("Copiar Chave Acesso"), notas);
         copiar->setObjectName(QStringLiteral("CopiarChaveAcesso1"));
@@ -325,6 +332,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo)
 
 void TF_eDoc::prepararPainelPagina(TipoPagina tipo)
 {
+    prepararPainelImpressao(tipo);
     switch (tipo) {
     case TipoPagina::MDFe:
         VerificaVencimentoCertificado(QStringLiteral("mdfe"));

@@ -113,6 +113,10 @@ public:
     // on 18 x 18 cm forms with their category's layout, after the number of the first is
     // confirmed, on the user's preferred printer; each printed note is marked "A".
     void btnImprimeNotaClick();
+    // "Integral" (0) and "Formulário" (1) of the printed-notes panel: the notes page's cancellation
+    // with the panel's question and the dialog told which; the panel's buttons locked meanwhile.
+    // A failure is logged in red.
+    void cancelarImpressao(int pImprime);
 
     // The romaneio's entry point: key list 14 is emptied and the lists closed whatever happened.
     void gerenciarRomaneio() override;

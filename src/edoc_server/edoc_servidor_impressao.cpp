@@ -7,6 +7,7 @@
 #include "edoc_core/cartas_frete_servidor.h"
 #include "edoc_frame/pergunta_reimpressao.h"
 #include "edoc_core/comprovantes_servidor.h"
+#include "edoc_core/cores_log.h"
 #include "edoc_core/impressao_documentos_servidor.h"
 #include "edoc_core/moldura_manager.h"
 #include "edoc_core/preferencias_impressao.h"
@@ -261,7 +262,7 @@ void TF_eDoc::imprimeCartaFrete(bool p_imprimir)
             else
                 report::preview(documento);
         },
-        edoc::perguntarReimpressaoCartaFrete);
+        [](const QString& texto) { return edoc::perguntarReimpressaoCartaFrete(texto); });
 }
 
 // --- notes on pre-printed forms --------------------------------------------------------------
@@ -285,4 +286,24 @@ void TF_eDoc::btnImprimeNotaClick()
     };
     formulario.impressora = lerPreferenciaImpressao().impressora;
     imprimirNotasFormulario(notas, formulario, avisosUsuario());
+}
+
+void TF_eDoc::cancelarImpressao(int pImprime)
+{
+    auto* notas = dynamic_cast<edoc::PaginaNotasServidor*>(&paginaAtiva());
+    if (!notas)
+        return;
+    const auto habilitar = qScopeGuard([this] { habilitaControlesImpressao(true, false); });
+    try {
+        notas->cancelarNotas(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?"),
+                             [this, pImprime](db::Query& selecao, double empresa) {
+                                 habilitaControlesImpressao(false, false);
+                                 return solicitarCancelamento(&selecao, empresa, pImprime);
+                             });
+    } catch (const platform::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(QString(), edoc::cor::falha());
+        exibirLog(platform::messageOf(e), edoc::cor::falha());
+    }
 }

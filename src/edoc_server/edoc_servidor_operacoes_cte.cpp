@@ -144,6 +144,23 @@ bool OperacoesCTeServidor::exportarXml(PaginaCTeComum& pagina, db::Query& seleca
     return true;
 }
 
+bool OperacoesCTeServidor::reenviarEmail(PaginaCTeComum& pagina)
+{
+    IMolduraManager& m = m_moldura;
+    pagina.executarNaSelecao([&m](db::Query& selecao) {
+        const QString aviso = avisoReenviarEmailCTe(selecao);
+        if (!aviso.isEmpty()) {
+            ui::warning(aviso);
+            throw platform::Abort();
+        }
+        if (ui::confirmation(QStringLiteral("Deseja reenviar o email da CTe?")) != ui::Button::Yes)
+            return;
+        m.limparLog();
+        CicloCTeServidor(m.clienteManager(), m).gerenciaReenvioEmailsCte(selecao);
+    });
+    return true;
+}
+
 void OperacoesCTeServidor::atualizarStatusCTe()
 {
     IMolduraManager& m = m_moldura;
@@ -208,16 +225,13 @@ void OperacoesCTeServidor::averbarSeguroCTe(PaginaCTeComum& pagina, db::Query& s
     try {
         if (!selecao.isEmpty() && atualizarStatus)
             atualizarStatusCTe();
-        averbarCTes(*m_seguro, selecao, m_moldura);
-        selecionarCTeAverbacaoPendente();
-        selecao.close();
-        selecao.open();
-        averbarCTes(*m_seguro, selecao, m_moldura);
-        pagina.remarcarSelecaoCTe(selecao);
     } catch (const std::exception& e) {
-        pagina.remarcarSelecaoCTe(selecao);
         m_moldura.exibirLog(platform::messageOf(e), cor::falha());
     }
+    ::averbarSeguroCTe(*m_seguro, selecao, m_moldura);
+    // The run left the selection on the pending cancellations; the user's ticks are what the list
+    // shows again.
+    pagina.remarcarSelecaoCTe(*pagina.selecionarCTe());
 }
 
 void OperacoesCTeServidor::btnAverbarSeguroClick(PaginaCTeComum& pagina)

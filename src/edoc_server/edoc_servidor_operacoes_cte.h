@@ -40,6 +40,9 @@ public:
     void cancelar(PaginaCTeComum& pagina, db::Query& selecao) override;
     // The check, the folder, then each CT-e's authorised XML as <key>.xml.
     bool exportarXml(PaginaCTeComum& pagina, db::Query& selecao) override;
+    // The check (authorised or cancelled only), the question, then each CT-e's e-mail through the
+    // server to its payer's billing addresses.
+    bool reenviarEmail(PaginaCTeComum& pagina) override;
     // "Imprime" and "Preview": the DACTE through the server (edoc_servidor_impressao); "Inutiliza":
     // the CT-e number-disabling dialog.
     bool imprimir(PaginaCTeComum& pagina) override;

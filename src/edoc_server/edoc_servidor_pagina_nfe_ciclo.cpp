@@ -10,6 +10,7 @@
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/paineis_manager.h"
+#include "edoc_frame/documentos_notas.h"
 #include "edoc_frame/manifesto_ativo.h"
 #include "edoc_frame/pasta_exportacao.h"
 #include "platform/core/error.h"
@@ -149,6 +150,9 @@ void PaginaNotasServidor::enviar()
     etapas.boletosAposFaturamento = [&m](db::DataSet& notas) {
         gerarBoletosNotas(notas, m, &PassosSupplierPay::registrarBoletosPlugBoleto);
     };
+    etapas.valePallet = [this](db::DataSet& notas) {
+        visualizarValePallet(notas.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat(), aba()->window());
+    };
     etapas.remarcarSelecao = [this](db::DataSet& notas) { atualizarSelecaoDocumentos(notas); };
     etapas.monitoramento = [](db::DataSet&) {
         if (!F_eDoc)
@@ -203,25 +207,40 @@ void PaginaNotasServidor::exportarXml()
 void PaginaNotasServidor::cancelar()
 {
     IMolduraManager& m = moldura();
+    cancelarNotas(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?"),
+                  [&m](db::Query& selecao, double empresa) { return m.solicitarCancelamento(&selecao, empresa); });
+}
+
+void PaginaNotasServidor::cancelarNotas(
+    const QString& pergunta, const std::function<TDadosCancelamento(db::Query& selecao, double empresa)>& solicitar)
+{
+    IMolduraManager& m = moldura();
     db::Query& selecao = *selecionarNFe();
     const QList<int> cancelaveis = verificaSelecaoCancelamento(selecao);
-    if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")) != ui::Button::Yes)
+    if (ui::confirmation(pergunta) != ui::Button::Yes)
         return;
     selecao.first();
     const double empresa = selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
     m.limparLog();
-    const TDadosCancelamento dados = m.solicitarCancelamento(&selecao, empresa);
+    const TDadosCancelamento dados = solicitar(selecao, empresa);
     if (!dados.cancelar)
         return;
-    CicloNFeServidor ciclo(m.clienteManager(), m, opcoesCiclo());
+    const ::OpcoesCicloNFeServidor opcoes = opcoesCiclo();
+    // Read after the dialog, which reopened the company's sales parameters.
+    auto* notasImpressas = opcoes.utilizaNFe() ? nullptr : dynamic_cast<MolduraEdoc*>(&m);
+    CicloNFeServidor ciclo(m.clienteManager(), m, opcoes);
     const auto fim = [&] {
         atualizarSelecaoDocumentos(selecao);
         if (F_eDoc)
             F_eDoc->cancelarIntegracaoMonitoramento();
     };
     try {
-        for (const int id : cancelaveis)
-            ciclo.cancelarNFe(id, dados, selecao.database());
+        for (const int id : cancelaveis) {
+            if (notasImpressas)
+                notasImpressas->cancelarNotaImpressa(id);
+            else
+                ciclo.cancelarNFe(id, dados, selecao.database());
+        }
     } catch (...) {
         fim();
         throw;

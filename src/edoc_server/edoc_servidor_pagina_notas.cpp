@@ -67,11 +67,20 @@ QString sqlRomaneio()
 
 QString sqlSelecionadas()
 {
-    return colunasNotas("5302", "1") + QStringLiteral("\n"
-                                                      "  FROM MERVA_NFE.NOTA_FISCAL N\n"
-                                                      " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM "
-                                                      "MERVA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
-                                                      " ORDER BY N.DATA_EMISSAO, N.SERIE, N.NUMERO_DOCUMENTO");
+    // The cancellation dialog keeps its per-note working values (reception, destination order) in
+    // these rows and reads the order's reader-boarded items.
+    return colunasNotas("5302", "1") +
+           QStringLiteral(",\n"
+                          "       0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO,\n"
+                          "       0 BOTAO_TRANFERENCIA_PEDIDO,\n"
+                          "       (SELECT COUNT(DISTINCT I.SEQUENCIAL_PEDIDO) FROM MERVA_MAT.NOTA_SAIDA S\n"
+                          "          JOIN MERVA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO\n"
+                          "         WHERE S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND I.MODO_EMBARQUE = 'L') QTD_ITENS_LEITOR,\n"
+                          "       (SELECT MAX(S.SEQUENCIAL_PEDIDO) FROM MERVA_MAT.NOTA_SAIDA S\n"
+                          "         WHERE S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) SEQUENCIAL_PEDIDO\n"
+                          "  FROM MERVA_NFE.NOTA_FISCAL N\n"
+                          " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+                          " ORDER BY N.DATA_EMISSAO, N.SERIE, N.NUMERO_DOCUMENTO");
 }
 
 } // namespace
@@ -100,6 +109,8 @@ PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina ti
     };
     Q_NFeSelecionada->setObjectName(QStringLiteral("Q_NFeSelecionada"));
     Q_NFeSelecionada->setSqlText(sqlSelecionadas());
+    // Ticks and the cancellation dialog's working values never reach the database.
+    Q_NFeSelecionada->setCachedUpdates(true);
     DS_Lista->setDataSet(Q_Lista);
     grid->setObjectName(compra ? QStringLiteral("DBTVOrdemCompra")
                         : romaneio() ? QStringLiteral("DBTVRomaneio")

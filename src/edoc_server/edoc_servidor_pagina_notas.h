@@ -1,6 +1,9 @@
 #pragma once
 
+#include "edoc_core/dados_cancelamento.h"
 #include "edoc_frame/pagina_edoc.h"
+
+#include <functional>
 
 struct OpcoesCicloNFeServidor;
 
@@ -74,6 +77,11 @@ public:
     void resolverNotas(db::Query& selecao);
     void exportarXml() override;
     void cancelar() override;
+    // The cancellation of "Cancela" and of the print panel's "Integral" and "Formulário": the
+    // checks, `pergunta`, the dialog through `solicitar`, then each note at the server, or in the
+    // database alone when the company does not issue NF-e (a note printed on a form).
+    void cancelarNotas(const QString& pergunta,
+                       const std::function<TDadosCancelamento(db::Query& selecao, double empresa)>& solicitar);
     // The note's number, series and key as the database holds them, written into the list's row.
     void atualizarNumeracaoNota(int id_nota);
     // The list reopened with the handled notes ticked again.

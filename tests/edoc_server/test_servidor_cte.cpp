@@ -11,6 +11,7 @@
 #include "edoc_frame/pagina_viagem.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/query.h"
+#include "platform/net/form_encoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -473,4 +474,48 @@ TEST_F(CTeServidorTest, InutilizaOnTheTripPageOpensTheCTeNumberDisabling)
     });
     gerenciador().gerenciarViagem();
     EXPECT_EQ(aberto, QStringLiteral("TF_Inutilizacao_CTe"));
+}
+
+TEST_F(CTeServidorTest, EmailResendGoesOnlyForAuthorisedOrCancelledCTeToThePartyOfItsRole)
+{
+    const QString endereco = valor(QStringLiteral("SELECT EMAIL FROM MERVA_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = 533 "
+                                                  "AND TIPO_MAIL = 'FA' ORDER BY ID_ENTIDADE_EMAIL"))
+                                 .toString();
+    const int enderecos =
+        valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = 533 AND TIPO_MAIL = 'FA'"))
+            .toInt();
+    ASSERT_GE(enderecos, 1);
+    abreCTe({kComEmail, kSemEmail}, [&] {
+        // In typing: refused before anything is asked.
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().btnReenvia->click();
+        gerenciador().btnEnvia->click();
+        // 2602's role is none of the five: no entity, so the no-address line with an empty name.
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET TOMADOR_PAPEL = 9 WHERE ID_CTE = 2602"));
+        // Declined: nothing is sent.
+        dialogs.answer(ui::Button::No);
+        gerenciador().btnReenvia->click();
+        EXPECT_TRUE(pedidos(QStringLiteral("cte/email")).isEmpty());
+        dialogs.answer(ui::Button::Yes);
+        gerenciador().btnReenvia->click();
+    });
+    EXPECT_TRUE(mensagens().contains(QStringLiteral(
+        "aviso: Para a(s) cte(s) 2601,2602 selecionada(s) não é permitido envio de email! Somente é permitido enviar "
+        "e-mail de CTes Autorizadas ou Canceladas! ")))
+        << mensagens().join(QLatin1Char('\n')).toStdString();
+    const auto emails = pedidos(QStringLiteral("cte/email"));
+    ASSERT_EQ(emails.size(), enderecos) << log().toStdString();
+    const QStringList linhas = net::formDecode(emails.first().corpo).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(linhas, (QStringList{QStringLiteral("EmailDestinatario=") + endereco,
+                                   QStringLiteral("ChaveNota=") + kChave2601, QStringLiteral("EmailCCo="),
+                                   QStringLiteral("EmailCC="),
+                                   QStringLiteral("Assunto=Envio de Conhecimento Transporte Eletrônico CT-e: 2601"),
+                                   QStringLiteral("Texto=Segue em anexo o XML e o PDF do Conhecimento Transporte "
+                                                  "Eletrônico"),
+                                   QStringLiteral("AnexaPDF=1")}));
+    EXPECT_TRUE(log().contains(QStringLiteral("! CTe: 2601 ! Destinatário :Comercial de Grãos Paulista Ltda")))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("#ff0000|Não existe email cadastrado para destinatário: , cte :2602")))
+        << log().toStdString();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }

@@ -2,16 +2,23 @@
 // discard and the cancellation, over the server's stand-in.
 #include "servidor_fixture.h"
 
+#include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_core/boletos_notas_servidor.h"
 #include "edoc_core/ciclo_nfe_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "edoc_frame/painel_impressao.h"
+#include "forms/U_Preview.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/report/document.h"
+#include "platform/report/preview.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -505,4 +512,58 @@ TEST_F(ServidorNFeTest, OResolveDaListaEpecPassaPelaPaginaDeNFeDoGerenciador)
     });
     EXPECT_EQ(situacao(), QStringLiteral("D"));
     EXPECT_TRUE(log.contains(QStringLiteral("EspdManNFeHandleNotFoundException"))) << log.toStdString();
+}
+
+TEST_F(ServidorNFeTest, AposOEnvioOValePalletDaNotaEMostradoQuandoOPedidoDeixouPallets)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL, "
+                        "SEQUENCIAL_PEDIDO) VALUES (98008, NULL, :ID, 98008)"),
+         {{"ID", kNota}});
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.CONTROLE_PALLET (SEQUENCIAL_CONTROLE_PALLET, SEQUENCIAL_PEDIDO, "
+                        "QUANTIDADE_PALLET, TIPO_PALLET) VALUES (8, 98008, 12, 'PBR')"));
+    QStringList textos;
+    abreNFe(kNota, [&] {
+        modals.answer([&](QDialog& janela) {
+            const report::Document d = dynamic_cast<TF_Preview&>(janela).ppViewer1->document();
+            for (int i = 0; i < d.pageCount(); ++i)
+                textos += d.page(i).texts();
+            return int(QDialog::Accepted);
+        });
+        gerenciador().btnEnvia->click();
+    });
+    EXPECT_EQ(situacao(), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(textos.count(QStringLiteral("VALE PALLET")), 4);
+    EXPECT_TRUE(textos.contains(QStringLiteral("12 pallet(s) PBR")));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorNFeTest, EmpresaSemNFeCancelaANotaImpressaPeloPainelSemPassarPeloServidor)
+{
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :ID"), {{"ID", kNota}});
+    bool painel = false;
+    bool operacoes = true;
+    abreNFe(kNota, [&] {
+        TF_eDoc& g = gerenciador();
+        painel = g.Pnl_Impressao->isVisibleTo(&g);
+        operacoes = g.GroupBoxOperacoes->isVisibleTo(&g);
+        dialogs.answer(ui::Button::Yes);
+        modals.answer([](QDialog& d) {
+            auto& dialogo = dynamic_cast<TF_eDocCancelamentoBase&>(d);
+            EXPECT_EQ(dialogo.imprime, 0);
+            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Formulário rasgado na impressora"));
+            dialogo.B_Sair->click();
+            return int(QDialog::Accepted);
+        });
+        g.Pnl_Impressao->BtnCancelaIntegral->click();
+        EXPECT_TRUE(g.Pnl_Impressao->BtnCancelaIntegral->isEnabled());
+    });
+    EXPECT_TRUE(painel);
+    EXPECT_FALSE(operacoes);
+    EXPECT_EQ(situacao(), QStringLiteral("C")) << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/cancela")).isEmpty());
+    EXPECT_TRUE(mensagens().contains(QStringLiteral("confirmação: Deseja realmente Cancelar esta(s) Nota(s)?")))
+        << mensagens().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(contem(linhasLog(), QStringLiteral("Nota cancelada com sucesso.")));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
