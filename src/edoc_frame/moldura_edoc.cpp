@@ -23,6 +23,7 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
+#include "platform/ui/progress_log.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -364,16 +365,7 @@ db::Query* MolduraEdoc::selecionarMDFe()
 
 void MolduraEdoc::exibirLog(const QString& texto, const QColor& cor)
 {
-    QTextCursor cursor(RichProgresso->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat formato;
-    formato.setForeground(cor);
-    formato.setFontWeight(cor == QColor(Qt::black) ? QFont::Normal : QFont::Bold);
-    if (!RichProgresso->document()->isEmpty())
-        cursor.insertBlock(QTextBlockFormat(), formato);
-    cursor.insertText(texto, formato);
-    RichProgresso->setTextCursor(cursor);
-    RichProgresso->ensureCursorVisible();
+    ui::appendLogLine(*RichProgresso, texto, cor);
     if (RichProgresso->isVisible() && RichProgresso->isEnabled())
         RichProgresso->setFocus();
     if (!texto.isEmpty() && cor == cor::falha() && codigoPaisEmpresa() == 5860)

@@ -11,6 +11,7 @@
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
+#include "platform/ui/progress_log.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -165,15 +166,7 @@ void TF_eDocContingenciaEPEC::habilitarControlesEPEC(bool habilitar)
 
 void TF_eDocContingenciaEPEC::exibirLogEPEC(const QString& texto, const QColor& cor)
 {
-    QTextCursor cursor(RichProgresso->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat formato;
-    formato.setForeground(cor);
-    formato.setFontWeight(cor == QColor(Qt::black) ? QFont::Normal : QFont::Bold);
-    if (!RichProgresso->document()->isEmpty())
-        cursor.insertBlock(QTextBlockFormat(), formato);
-    cursor.insertText(texto, formato);
-    RichProgresso->setTextCursor(cursor);
+    ui::appendLogLine(*RichProgresso, texto, cor);
     QCoreApplication::processEvents();
 }
 

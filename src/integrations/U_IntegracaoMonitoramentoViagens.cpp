@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
+#include "platform/ui/progress_log.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -196,16 +197,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
 
 void TF_IntegracaoMonitoramentoViagens::exibirLog(const QString& texto, const QColor& cor)
 {
-    QTextCursor cursor(memoRetorno->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat formato;
-    formato.setForeground(cor);
-    formato.setFontWeight(cor == QColor(Qt::black) ? QFont::Normal : QFont::Bold);
-    if (!memoRetorno->document()->isEmpty())
-        cursor.insertBlock(QTextBlockFormat(), formato);
-    cursor.insertText(texto, formato);
-    memoRetorno->setTextCursor(cursor);
-    memoRetorno->ensureCursorVisible();
+    ui::appendLogLine(*memoRetorno, texto, cor);
     memoRetorno->repaint();
     QCoreApplication::processEvents();
 }
