@@ -1,5 +1,7 @@
 #include "edoc_core/relatorios_conferencia.h"
 
+#include "edoc_core/relatorio_logotipo.h"
+
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/report/document.h"
@@ -65,7 +67,7 @@ struct Colunas
     Qt::Alignment alinhamento;
 };
 
-void desenharNota(report::Page& pagina, const NotaConferencia& nota, bool nfse)
+void desenharNota(report::Page& pagina, const NotaConferencia& nota, bool nfse, const QImage& logotipo)
 {
     const QVariantMap& n = nota.nota;
     report::TextStyle titulo;
@@ -76,9 +78,13 @@ void desenharNota(report::Page& pagina, const NotaConferencia& nota, bool nfse)
     negrito.bold = true;
     const double largura = pagina.size().width() - 20;
 
-    pagina.addText(QRectF(10, 8, 120, 7), nfse ? QStringLiteral("NFS-e") : QStringLiteral("DANFE"), titulo);
-    pagina.addText(QRectF(10, 15, 120, 5), textoColuna(n, "RAZAO_SOCIAL_EMITENTE"), negrito);
-    pagina.addText(QRectF(10, 20, 120, 5),
+    // The invoice's copy carries the company's logo beside its header (`ppImage5`).
+    const double x = logotipo.isNull() ? 10 : 40;
+    if (!logotipo.isNull())
+        pagina.addImage(QRectF(10, 8, 28, 17), logotipo);
+    pagina.addText(QRectF(x, 8, 120, 7), nfse ? QStringLiteral("NFS-e") : QStringLiteral("DANFE"), titulo);
+    pagina.addText(QRectF(x, 15, 120, 5), textoColuna(n, "RAZAO_SOCIAL_EMITENTE"), negrito);
+    pagina.addText(QRectF(x, 20, 120, 5),
                    QStringLiteral("Nº %1   Série %2   Emissão %3")
                        .arg(textoColuna(n, "NUMERO_DOCUMENTO"), textoColuna(n, "SERIE"), dataColuna(n, "DATA_EMISSAO")),
                    normal);
@@ -202,8 +208,11 @@ report::Document relatorioDanfeConferencia(const std::vector<NotaConferencia>& n
 {
     report::Document documento(report::a4Layout(QPageLayout::Portrait, QMarginsF()));
     documento.title = nfse ? QStringLiteral("RelatorioNFSe") : QStringLiteral("Relatorio");
+    ImagemLogotipoRelatorio ppImage5;
+    if (nfse)
+        carregarLogotipoRelatorio(ppImage5);
     for (const NotaConferencia& nota : notas)
-        desenharNota(documento.addPage(), nota, nfse);
+        desenharNota(documento.addPage(), nota, nfse, ppImage5.imagem);
     return documento;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/report/document.h"
 #include "platform/report/output.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -502,4 +503,24 @@ TEST_F(ImpressaoServidorTest, NotaImpressaDoLayoutGravadoEMarcadaComoImpressa)
     EXPECT_TRUE(impressora.documents()[0].page(0).texts().contains(QStringLiteral("Terminal Portuário Demonstração S.A.")));
     EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 822")).toString(),
               QStringLiteral("A"));
+}
+
+TEST_F(ImpressaoServidorTest, AConferenciaDaNFSeLevaOLogotipoDaEmpresa)
+{
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET LOGOTIPO = :L"), {{"L", png}});
+    NotaConferencia nota;
+    nota.nota.insert(QStringLiteral("NUMERO_DOCUMENTO"), 851);
+    const auto imagens = [](const report::Document& documento) {
+        const auto& itens = documento.page(0).items();
+        return std::count_if(itens.begin(), itens.end(),
+                             [](const report::Page::Item& i) { return i.kind == report::Page::Kind::Image; });
+    };
+    EXPECT_EQ(imagens(relatorioDanfeConferencia({nota}, true)), 1);
+    EXPECT_EQ(imagens(relatorioDanfeConferencia({nota}, false)), 0);
 }
