@@ -102,7 +102,7 @@ public:
     void imprimeCartaFrete(bool p_imprimir) override;
     // After the documents dialog closed: the inbound note of each letter of the last print that
     // has none yet.
-    void geraNotaEntradaCartaFrete();
+    void geraNotaEntradaCartaFrete() override;
     // "Comprovantes" / "Comprovante": the delivery receipts and the stub list of the ticked notes.
     void btnComprovanteClick();
     void imprimeComprovante(int linhas, bool Visualiza);

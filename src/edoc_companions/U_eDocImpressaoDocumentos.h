@@ -20,6 +20,8 @@ class IGerenciadorDocumentosCTe
 public:
     virtual void imprimeCartaFrete(bool imprimir) = 0;
     virtual void previewAbastecimentoViagem(bool imprimir) = 0;
+    // After the dialog closed: the inbound note of each letter of the last print that has none.
+    virtual void geraNotaEntradaCartaFrete() = 0;
 
 protected:
     ~IGerenciadorDocumentosCTe() = default;

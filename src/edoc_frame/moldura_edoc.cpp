@@ -635,6 +635,7 @@ void MolduraEdoc::btnDocumentosClick()
             } catch (const std::exception&) {
             }
             imprimirDocumentosCTe(selecao, *documentosCTe, this);
+            documentosCTe->geraNotaEntradaCartaFrete();
         } else {
             pagina.documentos();
         }

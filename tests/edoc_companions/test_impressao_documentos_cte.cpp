@@ -23,6 +23,7 @@ class GerenciadorGravado : public IGerenciadorDocumentosCTe
 public:
     void imprimeCartaFrete(bool imprimir) override { chamadas << QStringLiteral("carta %1").arg(imprimir); }
     void previewAbastecimentoViagem(bool imprimir) override { chamadas << QStringLiteral("abastecimento %1").arg(imprimir); }
+    void geraNotaEntradaCartaFrete() override { chamadas << QStringLiteral("nota de entrada"); }
     QStringList chamadas;
 };
 
