@@ -31,27 +31,6 @@ QString dataHoraEvento(const db::DataSet& mdfe, const char* colunaFuso)
     return dataHoraEventoMDFe(texto(mdfe, colunaFuso), texto(mdfe, "EMITENTE_UF"));
 }
 
-// The authorised manifest committed in process before its cancellation goes out: if the answer is
-// lost, "Resolve" reads its state from the server again. Only from 'A': a manifest another desktop
-// changed meanwhile is left as it is, and nothing is sent for it.
-bool reservarMDFeParaCancelamento(double id_mdfe, const QString& conexao)
-{
-    try {
-        db::Query query(nullptr, conexao);
-        db::Params params;
-        params.add(QStringLiteral("ID_MDFE")).setAsFloat(id_mdfe);
-        db::Connection& banco = query.database().connection();
-        const qint64 linhas = banco.execute(
-            QStringLiteral("UPDATE /*PRG#5091*/ MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
-                           "WHERE ID_MDFE = :ID_MDFE AND SITUACAO_MDFE = 'A'"),
-            params);
-        banco.execute(QStringLiteral("COMMIT"), {});
-        return linhas == 1;
-    } catch (const std::exception& e) {
-        throw platform::Error(QStringLiteral("Problemas ao setar a MDFe em processamento\r") + platform::messageOf(e));
-    }
-}
-
 } // namespace
 
 EventosMDFeServidor::EventosMDFeServidor(ClienteManagerEdoc& cliente, db::Database& banco, IExibirLog& log)

@@ -79,22 +79,39 @@ void setarSituacaoMDFeProcessamento(double id_mdfe, const QString& conexao)
              QStringLiteral("Problemas ao setar a MDFe em processamento\r"));
 }
 
-bool reservarMDFeParaEnvio(double id_mdfe, const QString& conexao)
+namespace {
+
+// One conditional update from `de` to 'P' with the transmitting user, committed; true when this
+// desktop got the manifest.
+bool reservarMDFe(double id_mdfe, const QString& conexao, const QString& de)
 {
     try {
         db::Query query(nullptr, conexao);
         db::Params params;
         params.add(QStringLiteral("ID_MDFE")).setAsFloat(id_mdfe);
+        params.add(QStringLiteral("DE")).setAsString(de);
         db::Connection& banco = query.database().connection();
         const qint64 linhas = banco.execute(
             QStringLiteral("UPDATE /*PRG#5053*/ MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
-                           "WHERE ID_MDFE = :ID_MDFE AND NVL(SITUACAO_MDFE, 'D') = 'D'"),
+                           "WHERE ID_MDFE = :ID_MDFE AND NVL(SITUACAO_MDFE, 'D') = :DE"),
             params);
         banco.execute(QStringLiteral("COMMIT"), {});
         return linhas == 1;
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Problemas ao setar a MDFe em processamento\r") + platform::messageOf(e));
     }
+}
+
+} // namespace
+
+bool reservarMDFeParaEnvio(double id_mdfe, const QString& conexao)
+{
+    return reservarMDFe(id_mdfe, conexao, QStringLiteral("D"));
+}
+
+bool reservarMDFeParaCancelamento(double id_mdfe, const QString& conexao)
+{
+    return reservarMDFe(id_mdfe, conexao, QStringLiteral("A"));
 }
 
 void devolverMDFeParaDigitacao(double id_mdfe, const QString& conexao)

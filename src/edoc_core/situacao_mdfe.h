@@ -35,6 +35,9 @@ void setarSituacaoMDFeProcessamento(double id_mdfe, const QString& conexao = kCo
 // it. False when it was no longer in typing (the other one has it, or it left typing since it was
 // selected): nothing is to be sent then.
 bool reservarMDFeParaEnvio(double id_mdfe, const QString& conexao = kConexaoPadrao);
+// The same claim of an authorised manifest ('A' to 'P') before its cancellation goes out, so that a
+// lost answer is read again by "Resolve"; false when another desktop changed it meanwhile.
+bool reservarMDFeParaCancelamento(double id_mdfe, const QString& conexao = kConexaoPadrao);
 // Gives a claimed manifest back to typing when nothing was transmitted (the kit refused it, the
 // authority was not reached before the send).
 void devolverMDFeParaDigitacao(double id_mdfe, const QString& conexao = kConexaoPadrao);
