@@ -2,6 +2,7 @@
 
 #include "edoc_frame/cancelamento_selecao_nfe.h"
 
+#include "edoc_core/boletos_notas_servidor.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/email_documento_servidor.h"
 #include "edoc_core/email_transportadora.h"
@@ -304,8 +305,11 @@ void PaginaNotasServidor::reenviarEmail()
     if (m.parametros().active() &&
         m.parametros().fieldByName(QStringLiteral("ENVIAR_EMAIL_BOLETO")).asInteger() == 1 &&
         ui::confirmation(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?")) ==
-            ui::Button::Yes)
-        naoDisponivel(QStringLiteral("E-mail dos boletos"));
+            ui::Button::Yes) {
+        m.limparLog();
+        db::Query& notas = *selecionarNFe();
+        gerarBoletosLocais(notas, TOperacaoBoleto::opReenviar, tipoRemessaNotas(notas), m);
+    }
 }
 
 QList<int> PaginaNotasServidor::verificaSelecaoCancelamento(db::Query& selecao)

@@ -2,7 +2,9 @@
 // single note of gerenciarNFe, their ticks and the selection they make.
 #include "servidor_fixture.h"
 
+#include "edoc_core/impressao_boleto.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "platform/core/error.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -11,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -21,6 +24,33 @@ QList<int> ids(db::DataSet& dados, const char* campo = "ID_NOTA_FISCAL")
         lista << int(dados.fieldByName(QLatin1String(campo)).asInteger());
     return lista;
 }
+
+// The slip form as the re-send sees it: which operation over which notes (key list 9).
+class BoletosDoReenvio final : public IImpressaoBoleto
+{
+public:
+    explicit BoletosDoReenvio(QStringList& chamadas) : m_chamadas(chamadas) {}
+    void setEmpresa(double) override {}
+    void SetEnviaBoletoApenasSeNaoExistir(int) override {}
+    bool GerenciarGeracaoBoleto(TOperacaoBoleto operacao, bool, bool) override
+    {
+        db::Query q;
+        q.setSqlText(QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY NUMERO"));
+        q.open();
+        QStringList titulos;
+        for (q.first(); !q.eof(); q.next())
+            titulos << QString::number(q.fields(0).asInteger());
+        m_chamadas << QStringLiteral("%1: %2").arg(int(operacao)).arg(titulos.join(QLatin1Char(',')));
+        return true;
+    }
+    bool ImprimeBoletoGerado(double, bool) override { return false; }
+    bool abrirDuplicatas() override { return false; }
+    report::Report& ppRpDuplicata() override { throw platform::Error(QStringLiteral("sem relatório")); }
+    void fecharConsultas() override {}
+
+private:
+    QStringList& m_chamadas;
+};
 
 } // namespace
 
@@ -206,4 +236,35 @@ TEST_F(ServidorTest, ACopiaDaChaveDeAcessoEAEmpresaDaNota)
     EXPECT_EQ(gerenciador().buscarEmpresaNota(822),
               valor(QStringLiteral("SELECT CODIGO_EMPRESA FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 822")).toDouble());
     EXPECT_EQ(gerenciador().buscarEmpresaNota(99999), 0.0);
+}
+
+TEST_F(ServidorTest, OsBoletosDaNotaSaoReenviadosMesmoSemOEmailDaNota)
+{
+    QStringList chamadas;
+    registrarImpressaoBoleto([&chamadas] { return std::make_unique<BoletosDoReenvio>(chamadas); });
+    const auto retira = qScopeGuard([] { registrarImpressaoBoleto({}); });
+    exec(QStringLiteral("UPDATE MERVA_FIN.PARAMETROS SET ENVIAR_EMAIL_BOLETO = 1 WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, NUMERO_CONTA, "
+                        "DIGITO_CONTA, TIPO_REMESSA) VALUES (99821, 2, '4455', '1', 'SM')"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, VALOR, ID_ESPECIE_COBRANCA, "
+                        "SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA) VALUES (99821, 4100, 99821, 99821, 2)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, "
+                        "SEQUENCIAL_NOTA_SAIDA) VALUES (99821, 9821)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA) "
+                        "VALUES (99821, 99821)"));
+    modals.answer([&](QDialog&) {
+        // "No" to both questions mails nothing and makes no slip.
+        dialogs.answer(ui::Button::No);
+        dialogs.answer(ui::Button::No);
+        gerenciador().btnReenvia->click();
+        EXPECT_TRUE(chamadas.isEmpty());
+
+        dialogs.answer(ui::Button::No);
+        dialogs.answer(ui::Button::Yes);
+        gerenciador().btnReenvia->click();
+        EXPECT_EQ(chamadas, QStringList{QStringLiteral("1: 9821")}) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarNFe(821);
+    EXPECT_EQ(mensagens().filter(QStringLiteral("boletos das nota Fiscal")).size(), 2);
 }
