@@ -1,5 +1,6 @@
 #include "edoc_frame/moldura_edoc.h"
 
+#include "edoc_core/acompanhamento_romaneios.h"
 #include "edoc_core/boletos_notas_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consultas_manager_nativo.h"
@@ -116,6 +117,7 @@ void MolduraEdoc::conectaControles()
     ui::connectGuarded(btnAtualizaStatus, &QPushButton::clicked, this, &MolduraEdoc::btnAtualizaStatusClick);
     ui::connectGuarded(btnDocumentos, &QPushButton::clicked, this, &MolduraEdoc::btnDocumentosClick);
     ui::connectGuarded(BtnCertificados, &QPushButton::clicked, this, &MolduraEdoc::BtnCertificadosClick);
+    ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &MolduraEdoc::BtnMonitoramentoClick);
     ui::connectGuarded(b_SelecionarTodos, &QPushButton::clicked, this, &MolduraEdoc::b_SelecionarTodosClick);
     ui::connectGuarded(b_DesmarcarTodos, &QPushButton::clicked, this, &MolduraEdoc::b_DesmarcarTodosClick);
     ui::connectGuarded(b_InverterSelecao, &QPushButton::clicked, this, &MolduraEdoc::b_InverterSelecaoClick);
@@ -783,10 +785,29 @@ void MolduraEdoc::recarregarParametros()
     if (!lista)
         throw platform::Error(QStringLiteral("Nenhum documento listado no Gerenciador e-Doc: não foi possível "
                                              "identificar a empresa dos parâmetros."));
+    const double empresa = lista->fieldByName(QStringLiteral("codigo_empresa")).asFloat();
     Q_Parametros->close();
-    Q_Parametros->paramByName(QStringLiteral("CODIGO_EMPRESA"))
-        .setAsFloat(lista->fieldByName(QStringLiteral("codigo_empresa")).asFloat());
+    Q_Parametros->paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(empresa);
     Q_Parametros->open();
+    // The sales parameters follow the same company: the receipts, the printed notes and the
+    // "Monitoramento" button read them.
+    Q_ParametrosVendas->close();
+    Q_ParametrosVendas->paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(empresa);
+    Q_ParametrosVendas->open();
+    utilizaSistemaMonitoramento =
+        !Q_ParametrosVendas->isEmpty() &&
+        Q_ParametrosVendas->fieldByName(QStringLiteral("UTILIZA_MONITORAMENTO_VIAGEM")).asInteger() == 1;
+}
+
+void MolduraEdoc::BtnMonitoramentoClick()
+{
+    if (!BtnMonitoramento->isEnabled() ||
+        ui::confirmation(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?")) != ui::Button::Yes)
+        return;
+    executarOperacao([this] {
+        paginaAtiva().selecionar();
+        enviarXmlMonitoramentoViagem(servicos.integracaoMonitoramento, codigoEmpresaPagina(), *this);
+    });
 }
 
 bool MolduraEdoc::abrirParametrosSeFechado()

@@ -289,6 +289,8 @@ public:
     // (IGerenciadorDocumentosCTe), else the page's own documents.
     void btnDocumentosClick();
     void BtnCertificadosClick();
+    // "Monitoramento": the trip XML of the selected notes' load lists, after the user confirmed.
+    void BtnMonitoramentoClick();
     void btnAtualizaStatusClick();
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();

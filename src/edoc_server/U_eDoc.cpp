@@ -85,7 +85,6 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     definirPagina(TipoPagina::NFSe, new edoc::PaginaNFSe(*this, TabSheetNFSe));
     registrarGerenciadorServidor(this);
     preferenciaImpressora = new edoc::PreferenciaImpressoraServidor(*GroupBoxEdoc);
-    ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &TF_eDoc::BtnMonitoramentoClick);
     ui::connectGuarded(btnComprovante, &QPushButton::clicked, this, &TF_eDoc::btnComprovanteClick);
     ui::connectGuarded(Pnl_Impressao->btnImprimeNota, &QPushButton::clicked, this, &TF_eDoc::btnImprimeNotaClick);
     ui::connectGuarded(Pnl_Impressao->BtnCancelaIntegral, &QPushButton::clicked, this, [this] { cancelarImpressao(0); });
@@ -184,17 +183,6 @@ double TF_eDoc::buscarEmpresaCupom(double id_cupom)
 double TF_eDoc::buscarEmpresaNota(double id_nota_fiscal)
 {
     return ::buscarEmpresaNota(id_nota_fiscal);
-}
-
-void TF_eDoc::BtnMonitoramentoClick()
-{
-    if (!BtnMonitoramento->isEnabled() ||
-        ui::confirmation(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?")) != ui::Button::Yes)
-        return;
-    executarOperacao([this] {
-        paginaAtiva().selecionar();
-        enviarXmlMonitoramentoViagem();
-    });
 }
 
 void TF_eDoc::limparLog()

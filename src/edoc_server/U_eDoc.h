@@ -98,8 +98,6 @@ public:
     // The company of a coupon (read on the point-of-sale connection) or of an NF-e; 0 without a row.
     double buscarEmpresaCupom(double id_cupom);
     double buscarEmpresaNota(double id_nota_fiscal);
-    // "Monitoramento": the trip sent after the user confirms.
-    void BtnMonitoramentoClick();
     // "Comprovantes": the delivery receipts and the stub list of the selected notes, as the
     // receipts dialog chooses (edoc_servidor_impressao.cpp). A note not authorised nor cancelled
     // stops the whole print.

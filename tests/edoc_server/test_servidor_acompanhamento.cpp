@@ -120,3 +120,25 @@ TEST_F(AcompanhamentoTest, RastreabilidadeQueFalhaNadaRegistraEOProximoSegue)
                                        QStringLiteral("#000000|Iniciando o envio do XML da Safe Trace... Romaneio: 9104"),
                                        QStringLiteral("#008000|Envio do XML Concluído!")}));
 }
+
+TEST_F(ServidorTest, OBotaoMonitoramentoApareceSoParaQuemMonitoraAsViagens)
+{
+    for (const bool monitora : {false, true}) {
+        exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = :U, LAYOUT_INTEGRACAO = 'R' "
+                            "WHERE CODIGO_EMPRESA = 2"),
+             {{"U", monitora ? 1 : 0}});
+        bool visivel = !monitora;
+        modals.answer([&](QDialog&) {
+            visivel = gerenciador().BtnMonitoramento->isVisible();
+            if (visivel) {
+                dialogs.answer(ui::Button::No);
+                gerenciador().BtnMonitoramento->click();
+            }
+            return int(QDialog::Accepted);
+        });
+        gerenciador().gerenciarNFe(821);
+        EXPECT_EQ(visivel, monitora);
+    }
+    EXPECT_EQ(mensagens(),
+              QStringList{QStringLiteral("confirmação: Confirma o envio do XML Viagem para Monitoramento?")});
+}
