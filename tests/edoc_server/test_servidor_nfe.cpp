@@ -7,6 +7,7 @@
 #include "edoc_core/ciclo_nfe_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "edoc_frame/grupo_cancelamento.h"
 #include "edoc_frame/painel_impressao.h"
 #include "forms/U_Preview.h"
 #include "platform/db/connection.h"
@@ -555,8 +556,13 @@ TEST_F(ServidorNFeTest, EmpresaSemNFeCancelaANotaImpressaPeloPainelSemPassarPelo
             dialogo.B_Sair->click();
             return int(QDialog::Accepted);
         });
+        EXPECT_FALSE(g.GroupCancelamento->isVisibleTo(&g));
         g.Pnl_Impressao->BtnCancelaIntegral->click();
         EXPECT_TRUE(g.Pnl_Impressao->BtnCancelaIntegral->isEnabled());
+        // The cancellation group shows, without the authority's protocol.
+        EXPECT_TRUE(g.GroupCancelamento->isVisibleTo(&g));
+        EXPECT_FALSE(g.GroupCancelamento->PnlProtocolo->isVisibleTo(&g));
+        EXPECT_EQ(g.GroupCancelamento->maximumHeight(), 50);
     });
     EXPECT_TRUE(painel);
     EXPECT_FALSE(operacoes);
