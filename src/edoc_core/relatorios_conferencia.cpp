@@ -102,6 +102,23 @@ void desenharNota(report::Page& pagina, const NotaConferencia& nota, bool nfse, 
         y += 5;
     }
     y += 3;
+    // The instalments, four to a line: number, due date and value.
+    if (!nota.faturas.empty()) {
+        pagina.addText(QRectF(10, y, largura, 5), QStringLiteral("FATURA / DUPLICATAS"), negrito);
+        y += 5;
+        const double larguraFatura = largura / 4;
+        for (size_t i = 0; i < nota.faturas.size(); ++i) {
+            const QVariantMap& fatura = nota.faturas[i];
+            if (i > 0 && i % 4 == 0)
+                y += 4.5;
+            pagina.addText(QRectF(10 + double(i % 4) * larguraFatura, y, larguraFatura - 2, 4.5),
+                           QStringLiteral("%1  %2  %3")
+                               .arg(textoColuna(fatura, "NUMERO_FATURA"), dataColuna(fatura, "VENCIMENTO"),
+                                    valorColuna(fatura, "VALOR")),
+                           normal);
+        }
+        y += 7.5;
+    }
 
     const std::vector<Colunas> colunas{
         {QStringLiteral("Código"), 10, 25, Qt::AlignLeft},
@@ -331,6 +348,12 @@ std::vector<NotaConferencia> lerNotasConferencia(int chaveLista)
             "FROM MERVA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL ORDER BY I.ID_ITEM_NOTA"));
         itens.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(linha.value(QStringLiteral("ID_NOTA_FISCAL")).toDouble());
         nota.itens = linhasConferencia(itens);
+        db::Query faturas;
+        faturas.setSqlText(QStringLiteral(
+            "SELECT F.NUMERO_FATURA, F.VENCIMENTO, F.VALOR_DUPLICATA VALOR FROM MERVA_NFE.VW_FATURA2 F "
+            "WHERE F.ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND F.VALOR_DUPLICATA > 0 ORDER BY F.VENCIMENTO, F.ID_DUPLICATA"));
+        faturas.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(linha.value(QStringLiteral("ID_NOTA_FISCAL")).toDouble());
+        nota.faturas = linhasConferencia(faturas);
         nota.cancelada = linha.value(QStringLiteral("SITUACAO")).toString() == QLatin1String("C");
         nota.nota = std::move(linha);
         resultado.push_back(std::move(nota));

@@ -13,12 +13,14 @@ class Document;
 // `DacteConferencia` and `ppRCT` (the DACTE of a CT-e typed by hand). One page per document; each
 // names on its own page whether it is a copy for conference or a cancelled one.
 
-// One note as the copy reads it: the header row (upper-case columns of the note) and its items
-// (CODIGO_PRODUTO, DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL).
+// One note as the copy reads it: the header row (upper-case columns of the note), its items
+// (CODIGO_PRODUTO, DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) and its
+// instalments of positive value (`Q_DanfeConferenciaFatura`: NUMERO_FATURA, VENCIMENTO, VALOR).
 struct NotaConferencia
 {
     QVariantMap nota;
     std::vector<QVariantMap> itens;
+    std::vector<QVariantMap> faturas;
     bool cancelada = false; // the copy reads "Documento" / " " / "Cancelado"
 };
 
@@ -58,7 +60,7 @@ QString valorDacteConferencia(const QVariantMap& cte, const QString& coluna);
 report::Document relatorioDacteConferencia(const std::vector<CTeConferencia>& ctes, bool manual, int& contador);
 
 // The rows of the documents of a key list of MERVA.CLAUSULA_IN: the notes (`Q_DanfeConferencia`)
-// with their items, in the order of their ids; the CT-e (`Q_DacteConferencia`) whose category's
+// with their items and instalments, in the order of their ids; the CT-e (`Q_DacteConferencia`) whose category's
 // manual flag is `manual`, with their documents, services and carriers.
 std::vector<NotaConferencia> lerNotasConferencia(int chaveLista);
 std::vector<CTeConferencia> lerCTesConferencia(int chaveLista, bool manual);

@@ -187,4 +187,32 @@ TEST_F(RastreabilidadeComprovanteTest, ResumoEmPaginaPropriaSoComLinhasEReciboDe
                      .contains(QStringLiteral("RECIBO DE PAGAMENTO NA ENTREGA")));
 }
 
+// The note's copy lists its instalments of positive value with their due dates.
+TEST(DanfeConferencia, DuplicatasDeValorPositivoComVencimento)
+{
+    TestDatabase b;
+    b.exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                          "CODIGO_EMPRESA, VALOR_TOTAL) VALUES (11, 611, 1, 'D', 1, 3000)"));
+    b.exec(QStringLiteral("INSERT INTO MERVA_NFE.FATURA_NOTA (ID_NOTA_FISCAL, NUMERO_FATURA) VALUES (11, '611')"));
+    const char* duplicatas[] = {"1, 11, TO_DATE('10/01/2027', 'DD/MM/YYYY'), 1500",
+                                "2, 11, TO_DATE('10/02/2027', 'DD/MM/YYYY'), 0",
+                                "3, 11, TO_DATE('10/03/2027', 'DD/MM/YYYY'), 1500"};
+    for (const char* d : duplicatas)
+        b.exec(QStringLiteral("INSERT INTO MERVA_NFE.DUPLICATA_NOTA (ID_DUPLICATA, ID_NOTA_FISCAL, VENCIMENTO, VALOR) "
+                              "VALUES (%1)")
+                   .arg(QLatin1String(d)));
+    LimpaClausulaIn(5);
+    InsereClausulaIn(5, 11);
+    const std::vector<NotaConferencia> notas = lerNotasConferencia(5);
+    ASSERT_EQ(notas.size(), 1u);
+    ASSERT_EQ(notas[0].faturas.size(), 2u);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext ausente";
+    const QString texto = paginasDoRelatorio(relatorioDanfeConferencia(notas, false)).join(QString());
+    EXPECT_TRUE(texto.contains(QStringLiteral("FATURA / DUPLICATAS")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("611 10/01/2027 1.500,00"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("611 10/03/2027 1.500,00")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("10/02/2027")));
+}
+
 } // namespace
