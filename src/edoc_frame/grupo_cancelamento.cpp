@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFormLayout>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -31,7 +32,6 @@ QLabel* rotuloValor(QWidget* dono, const char* nome)
     auto* rotulo = new QLabel(dono);
     rotulo->setObjectName(QLatin1String(nome));
     rotulo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    rotulo->setWordWrap(true);
     return rotulo;
 }
 
@@ -44,15 +44,23 @@ GrupoCancelamento::GrupoCancelamento(QWidget* parent)
       lblJustificativaCancelamento(rotuloValor(this, "lblJustificativaCancelamento"))
 {
     setObjectName(QStringLiteral("GroupCancelamento"));
+    lblJustificativaCancelamento->setWordWrap(true);
     PnlProtocolo->setObjectName(QStringLiteral("PnlProtocolo"));
     auto* protocolo = new QFormLayout(PnlProtocolo);
     protocolo->setContentsMargins(0, 0, 0, 0);
     protocolo->addRow(QStringLiteral("Protocolo:"), lblProtocoloCancelamento);
+    // One line for the date and the justification, so that both fit when the group is 50 pixels
+    // high.
     auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(6, 2, 6, 2);
+    raiz->setSpacing(2);
     raiz->addWidget(PnlProtocolo);
-    auto* nota = new QFormLayout();
-    nota->addRow(QStringLiteral("Data:"), lblDataCancelamento);
-    nota->addRow(QStringLiteral("Justificativa:"), lblJustificativaCancelamento);
+    auto* nota = new QHBoxLayout();
+    nota->addWidget(new QLabel(QStringLiteral("Data:"), this));
+    nota->addWidget(lblDataCancelamento);
+    nota->addSpacing(12);
+    nota->addWidget(new QLabel(QStringLiteral("Justificativa:"), this));
+    nota->addWidget(lblJustificativaCancelamento, 1);
     raiz->addLayout(nota);
     setVisible(false);
 }
@@ -67,6 +75,8 @@ void GrupoCancelamento::exibirNota(const db::DataSet& nota)
     lblProtocoloCancelamento->setText(protocolo);
     lblDataCancelamento->setText(campoCancelamento(nota, "DATA_CANCELAMENTO"));
     lblJustificativaCancelamento->setText(campoCancelamento(nota, "JUSTIFICATIVA_CANCELAMENTO"));
+    // The whole justification also on hover: a 50-pixel group shows its first line only.
+    lblJustificativaCancelamento->setToolTip(lblJustificativaCancelamento->text());
     PnlProtocolo->setVisible(true);
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
