@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -536,6 +537,25 @@ TEST_F(ServidorNFeTest, AposOEnvioOValePalletDaNotaEMostradoQuandoOPedidoDeixouP
     EXPECT_EQ(textos.count(QStringLiteral("VALE PALLET")), 4);
     EXPECT_TRUE(textos.contains(QStringLiteral("12 pallet(s) PBR")));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+// A cancelled note opens with the cancellation group and the authority's protocol.
+TEST_F(ServidorNFeTest, NotaCanceladaAbreComOGrupoDeCancelamentoEOProtocolo)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = :ID"), {{"ID", kNota}});
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL_NFE SET PROTOCOLO_CANCELAMENTO = '135260000054321', "
+                        "DATA_CANCELAMENTO = TO_DATE('08/12/2026 09:10:11', 'DD/MM/YYYY HH24:MI:SS') "
+                        "WHERE ID_NOTA_FISCAL = :ID"),
+         {{"ID", kNota}});
+    bool visivel = false;
+    QString protocolo;
+    abreNFe(kNota, [&] {
+        TF_eDoc& g = gerenciador();
+        visivel = g.GroupCancelamento->isVisibleTo(&g) && g.GroupCancelamento->PnlProtocolo->isVisibleTo(&g);
+        protocolo = g.GroupCancelamento->lblProtocoloCancelamento->text();
+    });
+    EXPECT_TRUE(visivel);
+    EXPECT_EQ(protocolo, QStringLiteral("135260000054321 - 08/12/2026 09:10:11"));
 }
 
 TEST_F(ServidorNFeTest, EmpresaSemNFeCancelaANotaImpressaPeloPainelSemPassarPeloServidor)
