@@ -8,6 +8,7 @@
 #include "edoc_core/cancelamento_nfe.h"
 #include "edoc_core/carta_frete_consulta.h"
 #include "edoc_core/comprovante_consulta.h"
+#include "edoc_core/comprovante_rastreabilidade.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/impressao_nota_formulario.h"
 #include "edoc_frame/cancelamento_selecao_nfe.h"
@@ -150,8 +151,9 @@ void TF_eDoc_Nativo::imprimeComprovante(int linhas, bool Visualiza)
     const std::vector<ReciboComprovante> recibos = lerRecibosComprovante(notasChaveSelecao(), linhas);
     if (recibos.empty())
         return;
-    imprimirOuVisualizar(documentoComprovantes(recibos, linhas, imprimeReciboPagamentoEntrega(Q_ParametrosVendas)),
-                         !Visualiza, this);
+    imprimirOuVisualizar(
+        documentoComprovantesRastreados(recibos, linhas, Q_ParametrosVendas, lerRastreabilidadeComprovante()),
+        !Visualiza, this);
 }
 
 void TF_eDoc_Nativo::imprimirRelacaoCanhotos(bool Visualiza)
@@ -209,6 +211,7 @@ void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
         dialogos.cancelarNotaImpressa = [this](double id) { cancelarNotaImpressa(id); };
         CancelamentoNFe(*spdNFe, selecao->database(), *this, dialogos).gerenciaCancelamento(*selecao, dados, comOcorrencia);
         remarcarSelecao(*selecao);
+        exibirCancelamentoNotaImpressa();
     } catch (const std::exception& e) {
         remarcarSelecao(*selecao);
         exibirLog(QString(), edoc::cor::falha());

@@ -46,8 +46,8 @@ report::Document documentoComprovantes(const std::vector<ReciboComprovante>& rec
                                        bool reciboPagamento = false);
 
 // Whether the receipts end with the payment receipt: the company's sales parameters (the managers'
-// Q_ParametrosVendas, open on the current company) have IMPRIME_RECIBO_PGTO_ENTREGA 1. The
-// traceability summary that would otherwise take its place is not drawn.
+// Q_ParametrosVendas, open on the current company) have IMPRIME_RECIBO_PGTO_ENTREGA 1 (and the
+// orders have no traceability lines: comprovante_rastreabilidade.h).
 bool imprimeReciboPagamentoEntrega(const db::DataSet* parametrosVendas);
 
 // The warning about notes left out of the receipts (neither authorised, cancelled nor denied); it

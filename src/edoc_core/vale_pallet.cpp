@@ -1,5 +1,6 @@
 #include "edoc_core/vale_pallet.h"
 
+#include "edoc_core/relatorio_logotipo.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/report/band_writer.h"
@@ -10,7 +11,7 @@ namespace {
 // Each copy takes half an A4 page.
 constexpr double kAlturaVia = 135.0;
 
-void desenharVia(report::Page& pagina, const QRectF& faixa, const db::DataSet& q)
+void desenharVia(report::Page& pagina, const QRectF& faixa, const db::DataSet& q, const QImage& logotipo)
 {
     const auto campo = [&q](const char* nome) { return q.fieldByName(QString::fromLatin1(nome)).asString(); };
     report::TextStyle normal;
@@ -26,6 +27,9 @@ void desenharVia(report::Page& pagina, const QRectF& faixa, const db::DataSet& q
     const double x = faixa.left();
     const double largura = faixa.width();
     double y = faixa.top() + 4;
+    // `ppImage9`: the company logo at the head of each copy.
+    if (!logotipo.isNull())
+        pagina.addImage(QRectF(x, y - 2, 24, 10), logotipo);
     pagina.addText(QRectF(x, y, largura, 6), campo("VIA"), via);
     y += 8;
     pagina.addBox(QRectF(x, y, largura, 10), QColor(230, 230, 230), Qt::black);
@@ -84,9 +88,13 @@ report::Document relatorioValePallet(db::DataSet& Q_ValePallet)
 {
     report::Document documento(report::a4Layout(QPageLayout::Portrait));
     documento.title = QStringLiteral("Vale Pallet");
+    ImagemLogotipoRelatorio ppImage9;
+    carregarLogotipoRelatorio(ppImage9);
     report::BandWriter bandas(documento);
     for (Q_ValePallet.first(); !Q_ValePallet.eof(); Q_ValePallet.next())
-        bandas.addBand(kAlturaVia, [&](report::Page& pagina, const QRectF& faixa) { desenharVia(pagina, faixa, Q_ValePallet); });
+        bandas.addBand(kAlturaVia, [&](report::Page& pagina, const QRectF& faixa) {
+            desenharVia(pagina, faixa, Q_ValePallet, ppImage9.imagem);
+        });
     bandas.finish();
     return documento;
 }

@@ -13,6 +13,7 @@
 #include "edoc_frame/boletos_paginas.h"
 #include "edoc_frame/documentos_notas.h"
 #include "edoc_frame/edoc_modo_combo.h"
+#include "edoc_frame/grupo_cancelamento.h"
 #include "edoc_frame/pagina_edoc.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -260,6 +261,11 @@ bool MolduraEdoc::abrirPagina(TipoPagina tipo, int id)
     const auto fim = qScopeGuard([this, tipo] { pagina(tipo).aoFechar(); });
     if (!pagina(tipo).abrir(id))
         return false;
+    // The cancellation group belongs to the own note's page; a received note never shows it.
+    if (tipo == TipoPagina::NFe && pagina(tipo).queryPrincipal())
+        GroupCancelamento->exibirNota(*pagina(tipo).queryPrincipal());
+    else
+        GroupCancelamento->setVisible(false);
     prepararPainelPagina(tipo);
     ui::showModal(*this);
     return true;
@@ -689,6 +695,11 @@ void MolduraEdoc::resolverFacade()
 void MolduraEdoc::cancelarFacade()
 {
     paginaAtiva().cancelar();
+    if (dadosCancelamento.cancelar && paginaAtiva(TipoPagina::NFe)) {
+        if (const db::DataSet* nota = pagina(TipoPagina::NFe).queryPrincipal(); nota && nota->active())
+            GroupCancelamento->exibirNota(*nota);
+        GroupCancelamento->setVisible(true);
+    }
 }
 
 void MolduraEdoc::reenviarEmailFacade()
@@ -841,6 +852,9 @@ void MolduraEdoc::remarcarSelecao(db::DataSet& selecao)
             lista->post();
             if (dona)
                 dona->linhaRemarcada(*lista);
+            if (dona == &pagina(TipoPagina::NFe) &&
+                lista->fieldByName(QStringLiteral("situacao")).asString() == QLatin1String("C"))
+                GroupCancelamento->exibirNota(*lista);
         }
     } catch (const std::exception& e) {
         exibirLog(platform::messageOf(e), cor::progresso());

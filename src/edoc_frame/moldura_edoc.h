@@ -36,6 +36,7 @@ class Query;
 namespace edoc {
 
 class ComboModoDelegate;
+class GrupoCancelamento;
 class PaginaEdoc;
 class PainelImpressao;
 
@@ -70,6 +71,8 @@ public:
     QWidget* TabSheetViagem;
     QWidget* TabSheetMDFe;
     QWidget* TabSheetDFe;
+    // The NF-e page's cancellation group (grupo_cancelamento.h).
+    GrupoCancelamento* GroupCancelamento;
 
     // Selection buttons (top panel).
     QFrame* Panel4;
@@ -250,6 +253,9 @@ public:
     void cancelarNotaImpressa(double id_nota_fiscal);
     // The print panel's buttons ("Formulário" only on the load-list page).
     void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
+    // After "Integral" or "Formulário": when the dialog confirmed the cancellation and the NF-e page
+    // shows, the cancellation group without its protocol panel.
+    void exibirCancelamentoNotaImpressa();
 
     // Printer choice.
     void selecionarImpressoraConfigurada();

@@ -1,5 +1,6 @@
 // The controls of the managers' frame and their places.
 #include "edoc_frame/moldura_edoc.h"
+#include "edoc_frame/grupo_cancelamento.h"
 #include "edoc_frame/painel_impressao.h"
 
 #include "edoc_core/avisos_usuario.h"
@@ -128,6 +129,8 @@ void MolduraEdoc::criaControles()
     TabSheetViagem = novaAba(PageControl1, "TabSheetViagem", QStringLiteral("Viagem"));
     TabSheetMDFe = novaAba(PageControl1, "TabSheetMDFe", QStringLiteral("MDFe"));
     TabSheetDFe = novaAba(PageControl1, "TabSheetDFe", QStringLiteral(" DFe "));
+    GroupCancelamento = new GrupoCancelamento(TabSheetNFe);
+    TabSheetNFe->layout()->addWidget(GroupCancelamento);
     PageControl1->setMinimumHeight(180);
     raiz->addWidget(PageControl1, 1);
 
@@ -305,6 +308,12 @@ void MolduraEdoc::cancelarNotaImpressa(double id_nota_fiscal)
 void MolduraEdoc::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException)
 {
     Pnl_Impressao->habilitaControlesImpressao(habilitar, habilitarCasoException, paginaAtiva(TipoPagina::Romaneio));
+}
+
+void MolduraEdoc::exibirCancelamentoNotaImpressa()
+{
+    if (dadosCancelamento.cancelar && paginaAtiva(TipoPagina::NFe))
+        GroupCancelamento->exibirCancelamentoImpresso();
 }
 
 } // namespace edoc

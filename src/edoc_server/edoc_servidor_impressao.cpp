@@ -6,6 +6,7 @@
 #include "edoc_core/avisos_usuario.h"
 #include "edoc_core/cartas_frete_servidor.h"
 #include "edoc_frame/pergunta_reimpressao.h"
+#include "edoc_core/comprovante_rastreabilidade.h"
 #include "edoc_core/comprovantes_servidor.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/impressao_documentos_servidor.h"
@@ -221,8 +222,9 @@ void TF_eDoc::btnComprovanteClick()
 
 void TF_eDoc::imprimeComprovante(int linhas, bool visualiza)
 {
-    const report::Document documento = documentoComprovantes(
-        lerRecibosComprovante(linhas), linhas, imprimeReciboPagamentoEntrega(MolduraEdoc::Q_ParametrosVendas));
+    const std::vector<ReciboComprovante> recibos = lerRecibosComprovante(linhas);
+    const report::Document documento = documentoComprovantesRastreados(
+        recibos, linhas, MolduraEdoc::Q_ParametrosVendas, lerRastreabilidadeComprovante());
     if (documento.pageCount() == 0)
         return;
     if (visualiza)
@@ -300,6 +302,7 @@ void TF_eDoc::cancelarImpressao(int pImprime)
                                  habilitaControlesImpressao(false, false);
                                  return solicitarCancelamento(&selecao, empresa, pImprime);
                              });
+        exibirCancelamentoNotaImpressa();
     } catch (const platform::Abort&) {
         throw;
     } catch (const std::exception& e) {

@@ -41,9 +41,15 @@ QString colunasNotas(const char* tag, const char* selecao)
 
 QString sqlNota()
 {
-    return colunasNotas("5300", "1") + QStringLiteral(", 'Não' REENTREGA\n"
-                                                      "  FROM MERVA_NFE.NOTA_FISCAL N\n"
-                                                      " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+    // The cancellation group of the page reads the protocol, date and justification.
+    return colunasNotas("5300", "1") +
+           QStringLiteral(", 'Não' REENTREGA,\n"
+                          "       (SELECT X.PROTOCOLO_CANCELAMENTO || ' - ' ||\n"
+                          "               TO_CHAR(X.DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS')\n"
+                          "          FROM MERVA_NFE.NOTA_FISCAL_NFE X WHERE X.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL)\n"
+                          "       PROTOCOLO_CANCELAMENTO, N.DATA_CANCELAMENTO, N.JUSTIFICATIVA_CANCELAMENTO\n"
+                          "  FROM MERVA_NFE.NOTA_FISCAL N\n"
+                          " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
 }
 
 QString sqlRomaneio()

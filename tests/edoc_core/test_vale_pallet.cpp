@@ -2,6 +2,9 @@
 #include "nfe_fixture.h"
 #include "platform/report/document.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 // The pallet voucher of a note whose order left pallets with the customer.
@@ -36,4 +39,19 @@ TEST_F(ValePalletTeste, FourCopiesForCustomerAndCarrierOnlyForANoteWhoseOrderLef
     EXPECT_EQ(textos.count(QStringLiteral("VALE PALLET")), 4);
     EXPECT_EQ(textos.count(QStringLiteral("12 pallet(s) PBR")), 4);
     EXPECT_TRUE(textos.contains(QStringLiteral("2º Via: Transportadora")));
+
+    // With the company's logo every copy carries it (`ppImage9`).
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET LOGOTIPO = :L"), {{"L", png}});
+    const report::Document comLogotipo = relatorioValePallet(Q_ValePallet);
+    long imagens = 0;
+    for (int i = 0; i < comLogotipo.pageCount(); ++i)
+        imagens += std::count_if(comLogotipo.page(i).items().begin(), comLogotipo.page(i).items().end(),
+                                 [](const report::Page::Item& item) { return item.kind == report::Page::Kind::Image; });
+    EXPECT_EQ(imagens, 4);
 }

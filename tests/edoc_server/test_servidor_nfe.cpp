@@ -7,6 +7,7 @@
 #include "edoc_core/ciclo_nfe_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "edoc_frame/grupo_cancelamento.h"
 #include "edoc_frame/painel_impressao.h"
 #include "forms/U_Preview.h"
 #include "platform/db/connection.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -537,6 +539,25 @@ TEST_F(ServidorNFeTest, AposOEnvioOValePalletDaNotaEMostradoQuandoOPedidoDeixouP
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
+// A cancelled note opens with the cancellation group and the authority's protocol.
+TEST_F(ServidorNFeTest, NotaCanceladaAbreComOGrupoDeCancelamentoEOProtocolo)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = :ID"), {{"ID", kNota}});
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL_NFE SET PROTOCOLO_CANCELAMENTO = '135260000054321', "
+                        "DATA_CANCELAMENTO = TO_DATE('08/12/2026 09:10:11', 'DD/MM/YYYY HH24:MI:SS') "
+                        "WHERE ID_NOTA_FISCAL = :ID"),
+         {{"ID", kNota}});
+    bool visivel = false;
+    QString protocolo;
+    abreNFe(kNota, [&] {
+        TF_eDoc& g = gerenciador();
+        visivel = g.GroupCancelamento->isVisibleTo(&g) && g.GroupCancelamento->PnlProtocolo->isVisibleTo(&g);
+        protocolo = g.GroupCancelamento->lblProtocoloCancelamento->text();
+    });
+    EXPECT_TRUE(visivel);
+    EXPECT_EQ(protocolo, QStringLiteral("135260000054321 - 08/12/2026 09:10:11"));
+}
+
 TEST_F(ServidorNFeTest, EmpresaSemNFeCancelaANotaImpressaPeloPainelSemPassarPeloServidor)
 {
     exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 2"));
@@ -555,8 +576,13 @@ TEST_F(ServidorNFeTest, EmpresaSemNFeCancelaANotaImpressaPeloPainelSemPassarPelo
             dialogo.B_Sair->click();
             return int(QDialog::Accepted);
         });
+        EXPECT_FALSE(g.GroupCancelamento->isVisibleTo(&g));
         g.Pnl_Impressao->BtnCancelaIntegral->click();
         EXPECT_TRUE(g.Pnl_Impressao->BtnCancelaIntegral->isEnabled());
+        // The cancellation group shows, without the authority's protocol.
+        EXPECT_TRUE(g.GroupCancelamento->isVisibleTo(&g));
+        EXPECT_FALSE(g.GroupCancelamento->PnlProtocolo->isVisibleTo(&g));
+        EXPECT_EQ(g.GroupCancelamento->maximumHeight(), 50);
     });
     EXPECT_TRUE(painel);
     EXPECT_FALSE(operacoes);
