@@ -289,6 +289,10 @@ public:
     // (IGerenciadorDocumentosCTe), else the page's own documents.
     void btnDocumentosClick();
     void BtnCertificadosClick();
+    // The fuel-supply orders of the trips behind the ticked CT-e, printed without a dialog (true)
+    // or previewed with the operation buttons locked: what both managers answer the CT-e documents
+    // dialog (IGerenciadorDocumentosCTe::previewAbastecimentoViagem).
+    void imprimirAbastecimentoViagem(bool p_imprimir);
     void btnAtualizaStatusClick();
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();
