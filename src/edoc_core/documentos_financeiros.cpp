@@ -70,7 +70,7 @@ ConsultaDuplicata consultaDuplicata(const db::DataSet& Q_Documentos_Financeiros)
     const QString ramo = BuscaRamoAtividade(campo("CODIGO_EMPRESA").asFloat()).trimmed();
     if (ramo != QLatin1String("FRIG") && ramo != QLatin1String("SOAP"))
         return ConsultaDuplicata::Padrao;
-    // A dealer's load, or one distributed on consignment, is billed against the dealer.
+    // A dealer's load, or one distributed through a dealer ("C"), is billed against the dealer.
     if (campo("MARCHANT").asFloat() > 0 || campo("DISTRIBUIR").asString() == QLatin1String("C"))
         return ConsultaDuplicata::Marchant;
     db::Query Q_VerificaMarchant;

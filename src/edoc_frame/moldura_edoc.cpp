@@ -628,7 +628,8 @@ void MolduraEdoc::btnDocumentosClick()
         if (tipo == TipoPagina::NFe || tipo == TipoPagina::Romaneio || tipo == TipoPagina::OrdemCompra) {
             if (db::Query* selecao = pagina.selecionar())
                 imprimirDocumentosNotas(*selecao, servicosBoletos(), this);
-        } else if (auto* documentosCTe = dynamic_cast<IGerenciadorDocumentosCTe*>(this)) {
+        } else if (auto* documentosCTe = dynamic_cast<IGerenciadorDocumentosCTe*>(this);
+                   documentosCTe && (tipo == TipoPagina::CTe || tipo == TipoPagina::Viagem || tipo == TipoPagina::MDFe)) {
             db::Query* selecao = nullptr;
             try {
                 selecao = selecionarCTe();

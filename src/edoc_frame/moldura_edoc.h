@@ -286,7 +286,8 @@ public:
     void btnExportaRomaneioExcelClick();
     // "Documentos" and "Certificados" (documentos_notas.h); on the CT-e, trip and MDF-e pages the
     // document-printing dialog when the manager prints freight letters and fuel reports
-    // (IGerenciadorDocumentosCTe), else the page's own documents.
+    // (IGerenciadorDocumentosCTe), else the page's own documents. Meanwhile the operation buttons
+    // are locked, or, for a company of country 5860, the print panel's controls.
     void btnDocumentosClick();
     void BtnCertificadosClick();
     // The fuel-supply orders of the trips behind the ticked CT-e, printed without a dialog (true)
