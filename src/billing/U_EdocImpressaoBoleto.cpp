@@ -2,6 +2,8 @@
 
 #include "billing/U_MensagemNossoNumero.h"
 #include "billing/U_Rel_DivergenciaHomologacao.h"
+#include "billing/sql_impressao_boleto.h"
+#include "platform/db/query.h"
 #include "platform/ui/guarded.h"
 
 #include <QToolButton>
@@ -76,6 +78,20 @@ bool TF_eDocImpressaoBoleto::ImprimeBoletoGerado(double SequencialTitulo, bool V
 bool TF_eDocImpressaoBoleto::abrirDuplicatas()
 {
     return m_boletos->abrirDuplicatas();
+}
+
+void TF_eDocImpressaoBoleto::setConsultaDuplicata(ConsultaDuplicata consulta)
+{
+    namespace sql = billing::sql;
+    QString texto;
+    switch (consulta) {
+    case ConsultaDuplicata::Padrao: texto = sql::duplicata(); break;
+    case ConsultaDuplicata::MetodoC: texto = sql::duplicataMetodoC(); break;
+    case ConsultaDuplicata::SemTitulo: texto = sql::duplicataSemTitulo(); break;
+    case ConsultaDuplicata::Marchant: texto = sql::duplicataMarchant(); break;
+    }
+    m_boletos->Q_Duplicata->close();
+    m_boletos->Q_Duplicata->setSqlText(texto);
 }
 
 report::Report& TF_eDocImpressaoBoleto::ppRpDuplicata()

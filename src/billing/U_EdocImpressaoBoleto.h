@@ -37,6 +37,7 @@ public:
     bool GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bool Enviar, bool SomenteLinhaDigitavel) override;
     bool ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar) override;
     bool abrirDuplicatas() override;
+    void setConsultaDuplicata(ConsultaDuplicata consulta) override;
     report::Report& ppRpDuplicata() override;
     void fecharConsultas() override;
 

@@ -313,36 +313,93 @@ QString agenciaBoleto()
         "         WHERE c.sequencial_conta_corrente = :SEQ_CONTA_CORRESPONDENTE)");
 }
 
+namespace {
+
+// What sets the duplicate texts apart: the bill's number, value and dates, its payer (a customer
+// code) and where the rows come from. The columns and the order are the report's, the same for all.
+struct PartesDuplicata
+{
+    const char* numero;
+    const char* valor;
+    const char* emissao;
+    const char* vencimento;
+    const char* desconto;
+    const char* dataDesconto;
+    const char* cliente;
+    QString origem;      // FROM ... with ns (outbound note) and em (company)
+    const char* empresa; // the column checked against the permitted companies
+};
+
+QString textoDuplicata(const PartesDuplicata& p)
+{
+    const auto l = [](const char* texto) { return QString::fromLatin1(texto); };
+    return QStringLiteral(
+               "SELECT /*PRG# 9081*/ em.razao_social nome_empresa,\n"
+               "       em.endereco || DECODE(em.numero, NULL, NULL, ', ' || em.numero) endereco_empresa,\n"
+               "       em.bairro bairro_empresa, em.cidade || ' - ' || em.uf cidade_empresa, em.fone fone_empresa,\n"
+               "       em.cgc cnpj_empresa, em.inscricao_estadual ie_empresa, em.logotipo,\n"
+               "       ns.nota_saida numero_fatura, ns.valor_total valor_fatura,\n"
+               "       %1 numero_duplicata, %2 valor_duplicata,\n"
+               "       %3 data_emissao, %4 data_vencimento, %5 desconto, %6 data_desconto,\n"
+               "       en.nome nome_sacado, en.cpf_cnpj cnpj_sacado, en.inscricao_estadual ie_sacado,\n"
+               "       NVL(cli.endereco_cobranca, en.endereco) || DECODE(NVL(cli.numero_cobranca, en.numero), NULL, "
+               "NULL,\n"
+               "           ', ' || NVL(cli.numero_cobranca, en.numero)) endereco_sacado,\n"
+               "       NVL(cli.bairro_cobranca, en.bairro) bairro_sacado, en.cidade cidade_sacado, en.uf "
+               "uf_sacado,\n"
+               "       NVL(cli.cep_cobranca, en.cep) cep_sacado, cli.codigo_cliente,\n"
+               "       '**' || MERVA.EXTENSO(%2) || '**' extenso\n")
+               .arg(l(p.numero), l(p.valor), l(p.emissao), l(p.vencimento), l(p.desconto), l(p.dataDesconto)) +
+           QStringLiteral("%1\n"
+                          "  JOIN merva_fin.cliente cli ON cli.codigo_cliente = %2\n"
+                          "  JOIN merva_ven.entidade en ON en.id_entidade = cli.id_entidade\n"
+                          " WHERE ns.sequencial_nota_saida IN (SELECT numero FROM merva.clausula_in WHERE chave = 8)\n"
+                          "   AND %3 IN (SELECT codigo_empresa FROM merva.empresas_permitidas)\n"
+                          " ORDER BY en.nome, ns.nota_saida, %4")
+               .arg(p.origem, l(p.cliente), l(p.empresa), l(p.vencimento));
+}
+
+// The receivables of the notes, each linked to its note.
+constexpr const char* kTitulosDasNotas =
+    "  FROM merva_fin.titulo_receber tr\n"
+    "  JOIN merva_fin.relacionamento_titulo_receber r ON r.sequencial_titulo_receber = tr.sequencial_titulo_receber\n"
+    "  JOIN merva_mat.nota_saida ns ON ns.sequencial_nota_saida = r.sequencial_nota_saida\n"
+    "  JOIN merva_fis.empresa em ON em.codigo_empresa = tr.codigo_empresa";
+
+} // namespace
+
 QString duplicata()
 {
-    return QStringLiteral(
-        "SELECT /*PRG# 9081*/ em.razao_social nome_empresa,\n"
-        "       em.endereco || DECODE(em.numero, NULL, NULL, ', ' || em.numero) endereco_empresa,\n"
-        "       em.bairro bairro_empresa, em.cidade || ' - ' || em.uf cidade_empresa, em.fone fone_empresa,\n"
-        "       em.cgc cnpj_empresa, em.inscricao_estadual ie_empresa, em.logotipo,\n"
-        "       ns.nota_saida numero_fatura, ns.valor_total valor_fatura,\n"
-        "       tr.numero_titulo numero_duplicata,\n"
-        "       DECODE(r.sequencial_pedido, NULL, tr.valor, ns.valor_total) valor_duplicata,\n"
-        "       tr.data_emissao, tr.data_vencimento, tr.desconto, tr.data_desconto,\n"
-        "       en.nome nome_sacado, en.cpf_cnpj cnpj_sacado, en.inscricao_estadual ie_sacado,\n"
-        "       NVL(cli.endereco_cobranca, en.endereco) || DECODE(NVL(cli.numero_cobranca, en.numero), NULL, "
-        "NULL,\n"
-        "           ', ' || NVL(cli.numero_cobranca, en.numero)) endereco_sacado,\n"
-        "       NVL(cli.bairro_cobranca, en.bairro) bairro_sacado, en.cidade cidade_sacado, en.uf "
-        "uf_sacado,\n"
-        "       NVL(cli.cep_cobranca, en.cep) cep_sacado, tr.codigo_cliente,\n"
-        "       '**' || MERVA.EXTENSO(DECODE(r.sequencial_pedido, NULL, tr.valor, ns.valor_total)) || '**' "
-        "extenso\n"
-        "  FROM merva_fin.titulo_receber tr\n"
-        "  JOIN merva_fin.relacionamento_titulo_receber r ON r.sequencial_titulo_receber = "
-        "tr.sequencial_titulo_receber\n"
-        "  JOIN merva_mat.nota_saida ns ON ns.sequencial_nota_saida = r.sequencial_nota_saida\n"
-        "  JOIN merva_fis.empresa em ON em.codigo_empresa = tr.codigo_empresa\n"
-        "  JOIN merva_fin.cliente cli ON cli.codigo_cliente = tr.codigo_cliente\n"
-        "  JOIN merva_ven.entidade en ON en.id_entidade = cli.id_entidade\n"
-        " WHERE ns.sequencial_nota_saida IN (SELECT numero FROM merva.clausula_in WHERE chave = 8)\n"
-        "   AND tr.codigo_empresa IN (SELECT codigo_empresa FROM merva.empresas_permitidas)\n"
-        " ORDER BY en.nome, ns.nota_saida, tr.data_vencimento");
+    return textoDuplicata({"tr.numero_titulo", "DECODE(r.sequencial_pedido, NULL, tr.valor, ns.valor_total)",
+                           "tr.data_emissao", "tr.data_vencimento", "tr.desconto", "tr.data_desconto",
+                           "tr.codigo_cliente", QString::fromLatin1(kTitulosDasNotas), "tr.codigo_empresa"});
+}
+
+QString duplicataMetodoC()
+{
+    return textoDuplicata({"tr.numero_titulo", "tr.valor", "tr.data_emissao", "tr.data_vencimento", "tr.desconto",
+                           "tr.data_desconto", "tr.codigo_cliente", QString::fromLatin1(kTitulosDasNotas),
+                           "tr.codigo_empresa"});
+}
+
+QString duplicataSemTitulo()
+{
+    return textoDuplicata({"TO_CHAR(ns.nota_saida)", "ns.valor_total", "ns.data_emissao", "ns.data_emissao", "NULL",
+                           "NULL", "ns.codigo_cliente",
+                           "  FROM merva_mat.nota_saida ns\n"
+                           "  JOIN merva_fis.empresa em ON em.codigo_empresa = ns.codigo_empresa",
+                           "ns.codigo_empresa"});
+}
+
+QString duplicataMarchant()
+{
+    return textoDuplicata({"tr.numero_titulo", "DECODE(r.sequencial_pedido, NULL, tr.valor, ns.valor_total)",
+                           "tr.data_emissao", "tr.data_vencimento", "tr.desconto", "tr.data_desconto",
+                           "DECODE(NVL(ro.marchant, 0), 0, tr.codigo_cliente, ro.marchant)",
+                           QString::fromLatin1(kTitulosDasNotas) +
+                               QStringLiteral("\n  LEFT JOIN merva_ven.romaneio ro "
+                                              "ON ro.sequencial_romaneio = ns.sequencial_romaneio"),
+                           "tr.codigo_empresa"});
 }
 
 QString empresaEnviaEmail()

@@ -27,6 +27,10 @@ QString dadosCedente();         // Q_DadosCedente: CODIGO_EMPRESA (companies 3 a
 QString observacaoBanco();      // Q_Observacao_Banco: SEQUENCIAL_CONTA_CORRENTE, BANCO
 QString agenciaBoleto();        // Q_AgenciaBoleto: SEQUENCIAL_CONTA_CORRENTE, SEQ_CONTA_CORRESPONDENTE
 QString duplicata();            // Q_Duplicata: the trade bills of the notes of key list 8
+// The texts Q_Duplicata takes for a meat-packing or soap company (ConsultaDuplicata), same columns:
+QString duplicataMetodoC();     // each receivable at its own value, also when tied to the order
+QString duplicataSemTitulo();   // one bill per note, its total, due on its issue date
+QString duplicataMarchant();    // the payer is the load list's dealer (ROMANEIO.MARCHANT)
 QString dadosEmail();           // qryDadosEmail: SEQUENCIAL_TITULO_RECEBER
 QString empresaEnviaEmail();    // whether the title's company e-mails slips: SEQUENCIAL_TITULO_RECEBER
 QString entidade();             // qryEntidade: id_entidade

@@ -14,9 +14,7 @@
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/envio_nfe.h"
-#include "edoc_core/relatorio_abastecimento.h"
 #include "edoc_frame/pagina_edoc.h"
-#include "forms/print_or_preview.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/db/field.h"
@@ -183,17 +181,7 @@ void TF_eDoc_Nativo::Q_VerificaControleBeforeOpen()
 
 void TF_eDoc_Nativo::previewAbastecimentoViagem(bool p_imprimir)
 {
-    FormularioAbastecimento formulario;
-    formulario.selecionarCTe = [this] {
-        QList<double> ids;
-        db::Query* selecao = selecionarCTe();
-        for (selecao->first(); !selecao->eof(); selecao->next())
-            ids << selecao->fieldByName(QStringLiteral("id_cte")).asFloat();
-        return ids;
-    };
-    formulario.travarBotoes = [this](bool travar) { travarOperacoes(travar); };
-    formulario.preview = [this](report::Report& relatorio) { forms::printOrPreview(relatorio, false, this); };
-    ::previewAbastecimentoViagem(p_imprimir, formulario);
+    imprimirAbastecimentoViagem(p_imprimir);
 }
 
 void TF_eDoc_Nativo::enviar_nfeEpec_completo(db::DataSet& q_notas)

@@ -1,5 +1,6 @@
 #include "edoc_core/documentos_financeiros.h"
 
+#include "frame/U_MERVA.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -52,13 +53,35 @@ QString sqlDocumentosFinanceiros()
 {
     return QStringLiteral(
         "SELECT /*PRG#5129*/ N.CODIGO_EMPRESA, S.SEQUENCIAL_NOTA_SAIDA, "
-        "DECODE(EC.TIPO, 'CA', 'S', 'N') DUPLICATA "
+        "DECODE(EC.TIPO, 'CA', 'S', 'N') DUPLICATA, S.SEQUENCIAL_ROMANEIO, NVL(R.MARCHANT, 0) MARCHANT, "
+        "R.DISTRIBUIR "
         "FROM MERVA_MAT.NOTA_SAIDA S "
         "JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL "
+        "LEFT JOIN MERVA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = S.SEQUENCIAL_ROMANEIO "
         "LEFT JOIN MERVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO "
         "LEFT JOIN MERVA_FIN.ESPECIE_COBRANCA EC ON EC.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA "
         "WHERE S.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = 7) "
         "ORDER BY S.SEQUENCIAL_NOTA_SAIDA DESC");
+}
+
+ConsultaDuplicata consultaDuplicata(const db::DataSet& Q_Documentos_Financeiros)
+{
+    const auto campo = [&](const char* nome) { return Q_Documentos_Financeiros.fieldByName(QString::fromLatin1(nome)); };
+    const QString ramo = BuscaRamoAtividade(campo("CODIGO_EMPRESA").asFloat()).trimmed();
+    if (ramo != QLatin1String("FRIG") && ramo != QLatin1String("SOAP"))
+        return ConsultaDuplicata::Padrao;
+    // A dealer's load, or one distributed through a dealer ("C"), is billed against the dealer.
+    if (campo("MARCHANT").asFloat() > 0 || campo("DISTRIBUIR").asString() == QLatin1String("C"))
+        return ConsultaDuplicata::Marchant;
+    db::Query Q_VerificaMarchant;
+    Q_VerificaMarchant.setSqlText(QStringLiteral(
+        "SELECT /*PRG#5129*/ COUNT(*) QUANTIDADE FROM MERVA_MAT.NOTA_SAIDA S "
+        "JOIN MERVA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = S.CODIGO_CLIENTE "
+        "WHERE S.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO AND C.MARCHANT = 1"));
+    Q_VerificaMarchant.paramByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).setValue(campo("SEQUENCIAL_ROMANEIO").value());
+    Q_VerificaMarchant.open();
+    return Q_VerificaMarchant.fieldByName(QStringLiteral("QUANTIDADE")).asInteger() > 0 ? ConsultaDuplicata::SemTitulo
+                                                                                          : ConsultaDuplicata::MetodoC;
 }
 
 QString sqlVoucher()

@@ -11,6 +11,12 @@ class Report;
 // The slip operations a document manager asks for after invoicing or from its documents button.
 enum class TOperacaoBoleto { opEnviar, opReenviar, opVisualizar };
 
+// Which text the duplicate query takes (the documents button chooses it by the company's business
+// branch): the standard bills of the notes' receivables; each receivable at its own value, also one
+// tied to the order ("MetodoC"); one bill per note without receivables; the receivables drawn against
+// the load list's dealer.
+enum class ConsultaDuplicata { Padrao, MetodoC, SemTitulo, Marchant };
+
 // The slip form of the billing subsystem (TF_eDocImpressaoBoleto) as both document managers use it:
 // created for one slip step, given the company and the "only when none exists yet" choice, asked to
 // produce the slips of the notes the manager put in key list 9 (or to show one stored slip), and
@@ -36,6 +42,8 @@ public:
     // Q_Duplicata: reopens the trade bills of the notes in key list 8; true when it has rows. The
     // manager previews ppRpDuplicata, laid out from those rows, itself.
     virtual bool abrirDuplicatas() = 0;
+    // The text Q_Duplicata opens with from now on (the form starts with the standard one).
+    virtual void setConsultaDuplicata(ConsultaDuplicata consulta) = 0;
     virtual report::Report& ppRpDuplicata() = 0;
     // Closes the form's open queries (before the manager releases it).
     virtual void fecharConsultas() = 0;

@@ -125,6 +125,7 @@ void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servico
         financeiros.first();
         boleto->setEmpresa(financeiros.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
         boleto->SetEnviaBoletoApenasSeNaoExistir(0);
+        boleto->setConsultaDuplicata(consultaDuplicata(financeiros));
     }
 
     if (chaveComLinhas(8) &&

@@ -630,13 +630,14 @@ ServicosVizinhos MolduraEdoc::servicosBoletos()
 
 void MolduraEdoc::btnDocumentosClick()
 {
-    executarOperacao([this] {
+    const std::function<void()> documentos = [this] {
         PaginaEdoc& pagina = paginaAtiva();
         const TipoPagina tipo = pagina.tipo();
         if (tipo == TipoPagina::NFe || tipo == TipoPagina::Romaneio || tipo == TipoPagina::OrdemCompra) {
             if (db::Query* selecao = pagina.selecionar())
                 imprimirDocumentosNotas(*selecao, servicosBoletos(), this);
-        } else if (auto* documentosCTe = dynamic_cast<IGerenciadorDocumentosCTe*>(this)) {
+        } else if (auto* documentosCTe = dynamic_cast<IGerenciadorDocumentosCTe*>(this);
+                   documentosCTe && (tipo == TipoPagina::CTe || tipo == TipoPagina::Viagem || tipo == TipoPagina::MDFe)) {
             db::Query* selecao = nullptr;
             try {
                 selecao = selecionarCTe();
@@ -647,7 +648,18 @@ void MolduraEdoc::btnDocumentosClick()
         } else {
             pagina.documentos();
         }
-    });
+    };
+    // A company of country 5860 prints its notes on forms: the print panel's controls are what the
+    // papers lock, and they are given back however the run ends.
+    if (codigoPaisEmpresa() == 5860) {
+        if (operacaoEmAndamento())
+            return;
+        habilitaControlesImpressao(false, false);
+        const auto habilitar = qScopeGuard([this] { habilitaControlesImpressao(true, false); });
+        documentos();
+    } else {
+        executarOperacao(documentos);
+    }
 }
 
 void MolduraEdoc::BtnCertificadosClick()

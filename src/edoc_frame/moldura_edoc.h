@@ -292,11 +292,16 @@ public:
     void btnExportaRomaneioExcelClick();
     // "Documentos" and "Certificados" (documentos_notas.h); on the CT-e, trip and MDF-e pages the
     // document-printing dialog when the manager prints freight letters and fuel reports
-    // (IGerenciadorDocumentosCTe), else the page's own documents.
+    // (IGerenciadorDocumentosCTe), else the page's own documents. Meanwhile the operation buttons
+    // are locked, or, for a company of country 5860, the print panel's controls.
     void btnDocumentosClick();
     void BtnCertificadosClick();
     // "Monitoramento": the trip XML of the selected notes' load lists, after the user confirmed.
     void BtnMonitoramentoClick();
+    // The fuel-supply orders of the trips behind the ticked CT-e, printed without a dialog (true)
+    // or previewed with the operation buttons locked: what both managers answer the CT-e documents
+    // dialog (IGerenciadorDocumentosCTe::previewAbastecimentoViagem).
+    void imprimirAbastecimentoViagem(bool p_imprimir);
     void btnAtualizaStatusClick();
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "edoc_companions/U_eDocCancelamento.h"
+#include "edoc_companions/U_eDocImpressaoDocumentos.h"
+#include "edoc_core/carta_frete_banco.h"
 #include "edoc_core/gerenciador_servidor.h"
 #include "edoc_core/relatorio_logotipo.h"
 #include "edoc_core/contingencia_epec.h"
@@ -27,7 +29,8 @@ class PreferenciaImpressoraServidor;
 class TF_eDoc : public edoc::MolduraEdoc,
                 public IGerenciadorServidor,
                 public IGerenciadorCancelamento,
-                public IGerenciadorEPEC
+                public IGerenciadorEPEC,
+                public IGerenciadorDocumentosCTe
 {
     Q_OBJECT
 public:
@@ -106,7 +109,13 @@ public:
     void imprimeRelacaoCanhotos(bool visualiza);
     // The freight letters of the selected CT-e, printed (true) or previewed: new letters recorded
     // and valid; letters printed before through the reprint question (cartas_frete_servidor.h).
-    void imprimeCartaFrete(bool p_imprimir);
+    // The letters of this print are kept for geraNotaEntradaCartaFrete.
+    void imprimeCartaFrete(bool p_imprimir) override;
+    // After the CT-e documents dialog closed: the inbound note of each letter of the last print that
+    // has none yet.
+    void geraNotaEntradaCartaFrete() override;
+    // The fuel-supply orders of the selected CT-e (the frame's routine).
+    void previewAbastecimentoViagem(bool p_imprimir) override;
     // "Imprime" of the printed-notes panel (companies that do not issue NF-e): the selected notes
     // on 18 x 18 cm forms with their category's layout, after the number of the first is
     // confirmed, on the user's preferred printer; each printed note is marked "A".
@@ -172,6 +181,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The letters of the last freight-letter print.
+    CartasFreteSelecionadas m_cartasFrete;
     std::unique_ptr<edoc::OperacoesCTeServidor> m_operacoesCTe;
     std::unique_ptr<PontoVendaEdoc> m_pontoVenda;
 };

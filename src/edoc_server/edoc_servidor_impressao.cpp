@@ -250,14 +250,14 @@ void TF_eDoc::imprimeCartaFrete(bool p_imprimir)
 {
     habilitarBotoesOperacao(false, false);
     const auto liberar = qScopeGuard([this] { habilitarBotoesOperacao(true, false); });
+    m_cartasFrete = {};
     selecionarCTe();
-    CartasFreteSelecionadas cartas;
-    if (!lerCartasFreteSelecionadas(cartas)) {
+    if (!lerCartasFreteSelecionadas(m_cartasFrete)) {
         avisosUsuario().aviso(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
         throw platform::Abort();
     }
     imprimirCartasFrete(
-        cartas,
+        m_cartasFrete,
         [p_imprimir](const report::Document& documento) {
             if (p_imprimir)
                 report::printDocument(documento);
@@ -265,6 +265,16 @@ void TF_eDoc::imprimeCartaFrete(bool p_imprimir)
                 report::preview(documento);
         },
         [](const QString& texto) { return edoc::perguntarReimpressaoCartaFrete(texto); });
+}
+
+void TF_eDoc::geraNotaEntradaCartaFrete()
+{
+    ::geraNotaEntradaCartaFrete(m_cartasFrete);
+}
+
+void TF_eDoc::previewAbastecimentoViagem(bool p_imprimir)
+{
+    imprimirAbastecimentoViagem(p_imprimir);
 }
 
 // --- notes on pre-printed forms --------------------------------------------------------------

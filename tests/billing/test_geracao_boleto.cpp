@@ -411,3 +411,50 @@ TEST_F(GeracaoBoletoTest, TheTradeBillsOfKeyListEightAreLaidOutInTwoCopiesEach)
 }
 
 } // namespace
+
+namespace {
+
+// The texts a meat-packing or soap company's duplicates take: note 3's three receivables (the first
+// tied to the order), its load list 70 billed against dealer 532.
+TEST_F(GeracaoBoletoTest, EachDuplicateQueryGivesItsOwnBills)
+{
+    exec(QStringLiteral("UPDATE MERVA_MAT.NOTA_SAIDA SET CODIGO_CLIENTE = 531, DATA_EMISSAO = DATE '2026-12-14', "
+                        "SEQUENCIAL_ROMANEIO = 70 WHERE SEQUENCIAL_NOTA_SAIDA = 3"));
+    exec(QStringLiteral("UPDATE MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER SET SEQUENCIAL_PEDIDO = 40 "
+                        "WHERE SEQUENCIAL_TITULO_RECEBER = 9001"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME) VALUES (32, 532, "
+                        "'Marchante Carnes')"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, MARCHANT) VALUES (532, 32, 1)"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, MARCHANT, DISTRIBUIR) VALUES (70, 532, 'C')"));
+    notasNaChave(8, {3});
+    TF_eDocImpressaoBoleto form;
+    IImpressaoBoleto& boletos = form;
+    const struct
+    {
+        ConsultaDuplicata consulta;
+        QStringList linhas; // number, value, payer
+    } casos[] = {
+        {ConsultaDuplicata::Padrao,
+         {"1236/1 6000.5 Terminal Pagador S.A.", "1236/2 2000.5 Terminal Pagador S.A.", "1236/3 3000 Terminal Pagador S.A."}},
+        {ConsultaDuplicata::MetodoC,
+         {"1236/1 1000 Terminal Pagador S.A.", "1236/2 2000.5 Terminal Pagador S.A.", "1236/3 3000 Terminal Pagador S.A."}},
+        {ConsultaDuplicata::SemTitulo, {"1236 6000.5 Terminal Pagador S.A."}},
+        {ConsultaDuplicata::Marchant,
+         {"1236/1 6000.5 Marchante Carnes", "1236/2 2000.5 Marchante Carnes", "1236/3 3000 Marchante Carnes"}},
+    };
+    for (const auto& caso : casos) {
+        boletos.setConsultaDuplicata(caso.consulta);
+        ASSERT_TRUE(boletos.abrirDuplicatas()) << int(caso.consulta);
+        db::Query& q = *form.boletos().Q_Duplicata;
+        QStringList linhas;
+        for (q.first(); !q.eof(); q.next())
+            linhas << QStringLiteral("%1 %2 %3").arg(q.fieldByName(QStringLiteral("NUMERO_DUPLICATA")).asString(),
+                                                     QString::number(q.fieldByName(QStringLiteral("VALOR_DUPLICATA")).asFloat()),
+                                                     q.fieldByName(QStringLiteral("NOME_SACADO")).asString());
+        EXPECT_EQ(linhas, caso.linhas) << int(caso.consulta);
+        EXPECT_EQ(boletos.ppRpDuplicata().generate().pageCount(), caso.linhas.size()) << int(caso.consulta);
+    }
+    boletos.fecharConsultas();
+}
+
+} // namespace

@@ -516,6 +516,7 @@ public:
     }
     bool ImprimeBoletoGerado(double, bool) override { return false; }
     bool abrirDuplicatas() override { return false; }
+    void setConsultaDuplicata(ConsultaDuplicata) override {}
     report::Report& ppRpDuplicata() override { throw platform::Error(QStringLiteral("sem relatório")); }
     void fecharConsultas() override {}
 

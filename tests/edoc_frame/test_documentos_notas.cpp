@@ -11,6 +11,7 @@
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -19,6 +20,7 @@ struct ChamadasBoleto
 {
     QStringList chamadas;
     bool duplicatas = true;
+    std::optional<ConsultaDuplicata> consulta;
 };
 
 class BoletoGravado final : public IImpressaoBoleto
@@ -38,6 +40,7 @@ public:
         m_c.chamadas << QStringLiteral("duplicatas");
         return m_c.duplicatas;
     }
+    void setConsultaDuplicata(ConsultaDuplicata consulta) override { m_c.consulta = consulta; }
     report::Report& ppRpDuplicata() override { return m_relatorio; }
     void fecharConsultas() override { m_c.chamadas << QStringLiteral("fechar"); }
 
@@ -131,6 +134,39 @@ TEST_F(DocumentosNotasTeste, DuplicataPadraoEmMinusculasEBoletosDosDemais)
     EXPECT_EQ(m_janelas.records().front().className, QStringLiteral("TF_Preview"));
     EXPECT_TRUE(avisos().isEmpty());
     EXPECT_EQ(chavesRestantes(), 0);
+}
+
+// The duplicate query by the company's business branch, the load list's dealer and distribution
+// kind, and whether the load list has notes of dealer customers.
+TEST_F(DocumentosNotasTeste, ConsultaDeDuplicatasPeloRamoDeAtividade)
+{
+    m_banco.exec(QStringLiteral("INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Frigorífico')"));
+    m_banco.exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (70)"));
+    m_banco.exec(QStringLiteral("INSERT INTO MERVA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE) VALUES (5, 5)"));
+    m_banco.exec(QStringLiteral("UPDATE MERVA_MAT.NOTA_SAIDA SET SEQUENCIAL_ROMANEIO = 70, CODIGO_CLIENTE = 5"));
+    const struct
+    {
+        const char* ramo;
+        int marchant;
+        const char* distribuir;
+        int clienteMarchant;
+        ConsultaDuplicata esperada;
+    } casos[] = {
+        {"TRAN", 7, "C", 1, ConsultaDuplicata::Padrao},    {"FRIG", 0, "N", 0, ConsultaDuplicata::MetodoC},
+        {"SOAP", 0, "N", 1, ConsultaDuplicata::SemTitulo}, {"FRIG", 7, "N", 1, ConsultaDuplicata::Marchant},
+        {"SOAP", 0, "C", 0, ConsultaDuplicata::Marchant},
+    };
+    for (const auto& c : casos) {
+        m_banco.exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET RAMO_ATIVIDADE = '%1'").arg(QLatin1String(c.ramo)));
+        m_banco.exec(QStringLiteral("UPDATE MERVA_VEN.ROMANEIO SET MARCHANT = %1, DISTRIBUIR = '%2'")
+                         .arg(c.marchant)
+                         .arg(QLatin1String(c.distribuir)));
+        m_banco.exec(QStringLiteral("UPDATE MERVA_FIN.CLIENTE SET MARCHANT = %1").arg(c.clienteMarchant));
+        m_boleto.consulta.reset();
+        m_janelas.answer(0);
+        documentos(QStringLiteral("1"));
+        EXPECT_EQ(m_boleto.consulta, c.esperada) << c.ramo << ' ' << c.marchant << ' ' << c.distribuir;
+    }
 }
 
 TEST_F(DocumentosNotasTeste, TitulosBaixadosAvisamENaoGeramBoletos)

@@ -71,6 +71,7 @@ struct FormularioBoletoGravado : IImpressaoBoleto
         return true;
     }
     bool abrirDuplicatas() override { return false; }
+    void setConsultaDuplicata(ConsultaDuplicata) override {}
     report::Report& ppRpDuplicata() override { throw platform::Error(QStringLiteral("sem duplicatas")); }
     void fecharConsultas() override {}
 };
