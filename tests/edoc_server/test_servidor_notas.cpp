@@ -47,6 +47,7 @@ public:
     bool abrirDuplicatas() override { return false; }
     report::Report& ppRpDuplicata() override { throw platform::Error(QStringLiteral("sem relatório")); }
     void fecharConsultas() override {}
+    void setConsultaDuplicata(ConsultaDuplicata) override {}
 
 private:
     QStringList& m_chamadas;
