@@ -18,15 +18,6 @@ struct LinhasResolve : IExibirLog
 constexpr int kCTeResolve = 2601;
 const QString kChaveCTeResolve = QStringLiteral("35261247382915000253570020000026011260100170");
 
-standin::Roteiro respostaDe(const QString& caminho, const QString& corpo)
-{
-    standin::Roteiro roteiro;
-    roteiro.metodo = "POST";
-    roteiro.caminho = caminho;
-    roteiro.resposta = standin::RespostaHttp::texto(corpo);
-    return roteiro;
-}
-
 // Manifest 12 and CT-e 2601 in process here and held by the server, still to be settled.
 class ResolveServidorTest : public ServidorTest
 {
@@ -67,7 +58,7 @@ protected:
 TEST_F(ResolveServidorTest, PausaDaSefazFazOResolveDoCTeFalhar)
 {
     servidor().http().roteirizar(
-        respostaDe(QStringLiteral("/ManagerAPIWeb/cte/resolve"), QStringLiteral("108|Servico Paralisado Momentaneamente")));
+        respostaPost(QStringLiteral("/ManagerAPIWeb/cte/resolve"), QStringLiteral("108|Servico Paralisado Momentaneamente")));
     CicloCTeServidor(cliente, log).resolverCTe(kCTeResolve, kChaveCTeResolve, QStringLiteral("2601"));
     EXPECT_TRUE(log.linhas.contains(QStringLiteral("#ff0000|SEFAZ: Serviço paralizado Momentaneamente"))) << log.texto().toStdString();
     EXPECT_EQ(log.linhas.last(), QStringLiteral("#ff0000|SEFAZ: Serviço paralisado"));
@@ -80,9 +71,9 @@ TEST_F(ResolveServidorTest, PausaDaSefazFazOResolveDoCTeFalhar)
 TEST_F(ResolveServidorTest, DescarteQueFalhaDeixaOManifestoEmDigitacaoEOCTeEmProcesso)
 {
     for (const QString& tipo : {QStringLiteral("mdfe"), QStringLiteral("cte")}) {
-        servidor().http().roteirizar(respostaDe(QStringLiteral("/ManagerAPIWeb/%1/resolve").arg(tipo),
+        servidor().http().roteirizar(respostaPost(QStringLiteral("/ManagerAPIWeb/%1/resolve").arg(tipo),
                                                 QStringLiteral("EXCEPTION|EspdManFalha|Lote em uso")));
-        servidor().http().roteirizar(respostaDe(QStringLiteral("/ManagerAPIWeb/%1/descarta").arg(tipo),
+        servidor().http().roteirizar(respostaPost(QStringLiteral("/ManagerAPIWeb/%1/descarta").arg(tipo),
                                                 QStringLiteral("EXCEPTION|EspdManFalha|Servidor ocupado")));
     }
     CicloMDFeServidor(cliente, log).resolverMDFe(kManifesto, chaveMDFe, QStringLiteral("2"));
