@@ -2,39 +2,19 @@
 
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
+#include "edoc_frame/xml_recebido.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/core/private_temp.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_dialogs.h"
-#include "platform/ui/modal_runner.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace edoc {
-
-namespace {
-
-// The file the user names for the received XML; empty when the user gives up.
-QString escolherArquivoXml(QWidget* dono, const QString& proposto)
-{
-    QFileDialog dialogo(dono, QStringLiteral("Salvar XML"));
-    dialogo.setAcceptMode(QFileDialog::AcceptSave);
-    dialogo.setOption(QFileDialog::DontUseNativeDialog);
-    dialogo.setNameFilter(QStringLiteral("Xml Files (*.xml)"));
-    dialogo.setDefaultSuffix(QStringLiteral("xml"));
-    dialogo.selectFile(proposto);
-    if (ui::showModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
-        return {};
-    return dialogo.selectedFiles().first();
-}
-
-} // namespace
 
 void PaginaDFeNativa::exportarXml()
 {
@@ -60,25 +40,7 @@ void PaginaDFeNativa::acaoDocumentoRecebido(const QString& vTipo)
         const QString chave = nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString();
         const QString numero = nota.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
         if (vTipo == QLatin1String("Exportar")) {
-            db::Query xml;
-            xml.setSqlText(QStringLiteral("SELECT /*PRG#5162*/ CHAVE, ARQUIVO_ZIP_NOME, ARQUIVO_XML FROM "
-                                          "MERVA_FIS.MDE_XMLNFE WHERE CHAVE = :CHAVE AND ARQUIVO_XML IS NOT NULL"));
-            xml.paramByName(QStringLiteral("CHAVE")).setAsString(chave);
-            xml.open();
-            if (xml.isEmpty()) {
-                m.exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), cor::falha());
-                return;
-            }
-            const QString destino = escolherArquivoXml(
-                aba()->window(), xml.fieldByName(QStringLiteral("ARQUIVO_ZIP_NOME")).asString() + QStringLiteral(".xml"));
-            if (destino.isEmpty())
-                return;
-            QSaveFile arquivo(destino);
-            const QByteArray conteudo = xml.fieldByName(QStringLiteral("ARQUIVO_XML")).asBytes();
-            if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) < 0 || !arquivo.commit())
-                throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo ") + destino + QStringLiteral(": ") +
-                                      arquivo.errorString());
-            m.exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), cor::sucesso());
+            exportarXmlRecebido(m, aba()->window(), chave);
             return;
         }
         const bool cte = nota.fieldByName(QStringLiteral("ESPECIE")).asString().toUpper() == QLatin1String("CTE");

@@ -7,6 +7,7 @@
 #include "edoc_core/email_documento_servidor.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_core/situacao_cte.h"
+#include "edoc_core/tx2_armazenamento.h"
 #include "edoc_core/tx2_cte.h"
 #include "edoc_core/validacao_tags_cte.h"
 #include "frame/U_MERVA.h"
@@ -290,52 +291,38 @@ bool CicloCTeServidor::resolverSelecao(db::DataSet& selecao, const OpcoesEnvioCT
         return false;
     if (!selecao.isEmpty() && atualizarStatus)
         atualizarStatus();
-    for (selecao.first(); !selecao.eof(); selecao.next()) {
-        resolverCTe(int(selecao.fieldByName(QStringLiteral("ID_CTE")).asInteger()),
-                    selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(),
-                    selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString());
-        m_log.exibirLog(QString());
-    }
+    resolverDocumentosServidor(m_cliente, m_log, resolveCTe(), selecao);
     return true;
 }
 
 TRetornoManager CicloCTeServidor::resolverCTe(int id, const QString& chave, const QString& numero)
 {
-    TRetornoManager resultado;
-    try {
-        m_log.exibirLog(QStringLiteral("Consultando CTe ..."));
-        resultado = consultarCTePorChave(chave, id);
-        const QString letra = maiusculasAscii(resultado.situacao);
-        if (letra.isEmpty() || letra == QLatin1String("P") || letra == QLatin1String("REGISTRADA") ||
-            letra == QLatin1String("ENVIADA") || letra == QLatin1String("REJEITADA")) {
-            m_log.exibirLog(QStringLiteral("Setando parâmetros ..."));
-            m_log.exibirLog(QStringLiteral("Resolvendo CTe..."));
-            try {
-                const QString resposta =
-                    m_cliente.postCampos(kCaminhoCTe + QStringLiteral("resolve"), {{QStringLiteral("chaveNota"), chave}});
-                if (verificaServicoParalisado(resposta, m_log))
-                    throw platform::Error(QStringLiteral("SEFAZ: Serviço paralisado"));
-                m_cliente.validaException(resposta);
-            } catch (const std::exception& e) {
-                // A CT-e the server never held has nothing to discard.
-                if (!platform::messageOf(e).contains(QLatin1String("EspdManCTeHandleNotFoundException")))
-                    descartarCTe(chave);
-                setarSituacaoCTeDigitacao(id);
-                throw;
-            }
-            resultado = consultarCTePorChave(chave, id);
-        } else if (resultado.descricaoRetorno.isEmpty()) {
-            resultado.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
-        }
-        if (resultado.numero_documento.isEmpty())
-            resultado.numero_documento = numero;
-        m_log.exibirLog(QStringLiteral("Processando retorno..."));
+    return resolverDocumentoServidor(m_cliente, m_log, resolveCTe(), id, chave, numero);
+}
+
+ResolveServidor CicloCTeServidor::resolveCTe()
+{
+    ResolveServidor tipo;
+    tipo.documento = QStringLiteral("CTe");
+    tipo.caminho = kCaminhoCTe;
+    tipo.colunaId = QStringLiteral("ID_CTE");
+    tipo.colunaNumero = QStringLiteral("NUMERO_DOCUMENTO");
+    tipo.consultar = [this](const QString& chave, int id) { return consultarCTePorChave(chave, id); };
+    tipo.examinarResposta = [this](const QString& resposta, const QString&) {
+        if (verificaServicoParalisado(resposta, m_log))
+            throw platform::Error(QStringLiteral("SEFAZ: Serviço paralisado"));
+    };
+    // Discarded first: a CT-e whose copy the server still holds stays in 'P' for the next resolve.
+    tipo.desfazer = [this](int id, const QString& chave, bool descartar) {
+        if (descartar)
+            descartarCTe(chave);
+        setarSituacaoCTeDigitacao(id);
+    };
+    tipo.aplicar = [this](const TRetornoManager& resultado) {
         aplicarRetornoCTe(resultado, true);
         exibirRetornoCTe(m_log, resultado);
-    } catch (const std::exception& e) {
-        m_log.exibirLog(platform::messageOf(e), edoc::cor::falha());
-    }
-    return resultado;
+    };
+    return tipo;
 }
 
 QString CicloCTeServidor::buscarXmlCancelamentoCTe(const QString& chave)

@@ -5,6 +5,7 @@
 #include "edoc_core/envio_cte.h"
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/resolve_servidor.h"
 #include "edoc_core/retorno_manager.h"
 
 #include <QList>
@@ -75,6 +76,7 @@ public:
     void gerenciaReenvioEmailsCte(db::DataSet& selecao);
 
 private:
+    ResolveServidor resolveCTe();
     TRetornoManager aplicarLinha(const QString& linha, int id, const QString& numero, const OpcoesEnvioCTe& opcoes);
     bool prepararCTe(TCTe& cte, const QString& rotulo, const OpcoesEnvioCTe& opcoes);
 

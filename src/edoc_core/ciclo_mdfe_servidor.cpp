@@ -7,6 +7,7 @@
 #include "edoc_core/interpretacao_retorno.h"
 #include "edoc_core/log_retorno.h"
 #include "edoc_core/nota_tecnica.h"
+#include "edoc_core/resolve_servidor.h"
 #include "edoc_core/situacao_mdfe.h"
 #include "edoc_core/tx2_armazenamento.h"
 #include "edoc_core/tx2_mdfe.h"
@@ -278,49 +279,35 @@ bool CicloMDFeServidor::resolverMDFeSelecionados(db::DataSet& selecao, const Opc
     }
     if (!selecao.isEmpty() && atualizarStatus)
         atualizarStatus();
-    for (selecao.first(); !selecao.eof(); selecao.next()) {
-        resolverMDFe(int(selecao.fieldByName(QStringLiteral("ID_MDFE")).asInteger()),
-                     selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(),
-                     selecao.fieldByName(QStringLiteral("NUMERO_MDFE")).asString());
-        m_log.exibirLog(QString());
-    }
+    resolverDocumentosServidor(m_cliente, m_log, resolveMDFe(), selecao);
     return true;
 }
 
 TRetornoManager CicloMDFeServidor::resolverMDFe(int id, const QString& chave, const QString& numero)
 {
-    TRetornoManager resultado;
-    try {
-        m_log.exibirLog(QStringLiteral("Consultando MDFe ..."));
-        resultado = consultarMDFePorChave(chave, id);
-        const QString letra = maiusculasAscii(resultado.situacao);
-        if (letra.isEmpty() || letra == QLatin1String("P") || letra == QLatin1String("REGISTRADA") ||
-            letra == QLatin1String("ENVIADA") || letra == QLatin1String("REJEITADA")) {
-            m_log.exibirLog(QStringLiteral("Setando parâmetros ..."));
-            m_log.exibirLog(QStringLiteral("Resolvendo MDFe..."));
-            try {
-                const QString resposta =
-                    m_cliente.postCampos(kCaminho + QStringLiteral("resolve"), {{QStringLiteral("chaveNota"), chave}});
-                Registra_Log_Retorno(kForm, kAcao, observacao(QStringLiteral("Resolve MDFE - "), numero, resposta));
-                m_cliente.validaException(resposta);
-            } catch (const std::exception& e) {
-                setarSituacaoMDFeDigitacao(id);
-                // A manifest the server never held has nothing to discard.
-                if (!platform::messageOf(e).contains(QLatin1String("EspdManCTeHandleNotFoundException")))
-                    descartarMDFe(chave);
-                throw;
-            }
-            resultado = consultarMDFePorChave(chave, id);
-        } else if (resultado.descricaoRetorno.isEmpty()) {
-            resultado.descricaoRetorno = QStringLiteral("MDFe Resolvido, faça as correções e transmita novamente");
-        }
-        if (resultado.numero_documento.isEmpty())
-            resultado.numero_documento = numero;
-        m_log.exibirLog(QStringLiteral("Processando retorno..."));
+    return resolverDocumentoServidor(m_cliente, m_log, resolveMDFe(), id, chave, numero);
+}
+
+ResolveServidor CicloMDFeServidor::resolveMDFe()
+{
+    ResolveServidor tipo;
+    tipo.documento = QStringLiteral("MDFe");
+    tipo.caminho = kCaminho;
+    tipo.colunaId = QStringLiteral("ID_MDFE");
+    tipo.colunaNumero = QStringLiteral("NUMERO_MDFE");
+    tipo.consultar = [this](const QString& chave, int id) { return consultarMDFePorChave(chave, id); };
+    tipo.examinarResposta = [](const QString& resposta, const QString& numero) {
+        Registra_Log_Retorno(kForm, kAcao, observacao(QStringLiteral("Resolve MDFE - "), numero, resposta));
+    };
+    // Back to typing first: the manifest leaves 'P' even when the discard fails.
+    tipo.desfazer = [this](int id, const QString& chave, bool descartar) {
+        setarSituacaoMDFeDigitacao(id);
+        if (descartar)
+            descartarMDFe(chave);
+    };
+    tipo.aplicar = [this](const TRetornoManager& resultado) {
         aplicarSituacaoMDFe(resultado, true);
         exibirRetornoMDFe(m_log, resultado);
-    } catch (const std::exception& e) {
-        m_log.exibirLog(platform::messageOf(e), edoc::cor::falha());
-    }
-    return resultado;
+    };
+    return tipo;
 }

@@ -3,6 +3,7 @@
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "edoc_core/envio_mdfe.h"
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/resolve_servidor.h"
 #include "edoc_core/retorno_manager.h"
 
 #include <QList>
@@ -67,6 +68,7 @@ public:
     TRetornoManager resolverMDFe(int id, const QString& chave, const QString& numero);
 
 private:
+    ResolveServidor resolveMDFe();
     void devolverReservados(const QList<int>& reservados);
 
     ClienteManagerEdoc& m_cliente;

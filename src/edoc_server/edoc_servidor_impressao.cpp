@@ -7,6 +7,7 @@
 #include "edoc_core/cartas_frete_servidor.h"
 #include "edoc_frame/pergunta_reimpressao.h"
 #include "edoc_core/comprovante_rastreabilidade.h"
+#include "edoc_frame/xml_recebido.h"
 #include "edoc_core/comprovantes_servidor.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/impressao_documentos_servidor.h"
@@ -30,6 +31,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QScopeGuard>
+#include <QWidget>
 
 namespace edoc {
 
@@ -163,6 +165,11 @@ void PaginaNotasServidor::preview()
     previewDocumentosServidor(moldura(), tipo());
 }
 
+void PaginaDFeServidor::exportarXml()
+{
+    processarDocumentoImportado(QStringLiteral("Exportar"));
+}
+
 void PaginaDFeServidor::imprimir()
 {
     processarDocumentoImportado(QStringLiteral("Imprimir"));
@@ -179,6 +186,12 @@ void PaginaDFeServidor::processarDocumentoImportado(const QString& vTipo)
     if (!nota.active() || nota.isEmpty()) {
         avisosUsuario().aviso(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
         throw platform::Abort();
+    }
+    if (vTipo == QLatin1String("Exportar")) {
+        moldura().limparLog();
+        exportarXmlRecebido(moldura(), aba()->window(),
+                            nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString());
+        return;
     }
     impressaoDaMoldura(moldura())
         .processarDocumentoImportado(vTipo, nota.fieldByName(QStringLiteral("ESPECIE")).asString(),

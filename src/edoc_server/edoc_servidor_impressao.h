@@ -48,13 +48,15 @@ void previewDocumentosServidor(IMolduraManager& moldura, TipoPagina pagina);
 
 // The received-document page of the server-mode manager: "Preview" fetches the note's or CT-e's
 // PDF from the server and opens it, "Imprime" prints it at the server; an EXCEPTION reply is a red
-// line of the log.
+// line of the log. "Exporta XML" saves the XML the distribution service delivered, as the kit
+// mode's page does (xml_recebido.h).
 class PaginaDFeServidor : public PaginaDFe
 {
     Q_OBJECT
 public:
     using PaginaDFe::PaginaDFe;
 
+    void exportarXml() override;
     void imprimir() override;
     void preview() override;
 

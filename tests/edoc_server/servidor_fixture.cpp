@@ -114,3 +114,12 @@ QList<standin::RequisicaoGravada> ServidorTest::pedidos(const QString& final) co
 {
     return const_cast<ServidorTest*>(this)->servidor().http().requisicoes(final);
 }
+
+standin::Roteiro respostaPost(const QString& caminho, const QString& corpo)
+{
+    standin::Roteiro roteiro;
+    roteiro.metodo = "POST";
+    roteiro.caminho = caminho;
+    roteiro.resposta = standin::RespostaHttp::texto(corpo);
+    return roteiro;
+}

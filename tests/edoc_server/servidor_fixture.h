@@ -55,3 +55,6 @@ protected:
     ui::ScriptedModals modals;
     QStringList erros;
 };
+
+// The stand-in's next answer to a POST of `caminho`: `corpo` as plain text.
+standin::Roteiro respostaPost(const QString& caminho, const QString& corpo);

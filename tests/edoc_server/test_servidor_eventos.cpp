@@ -24,15 +24,6 @@ void respondeCancelamento(ui::ScriptedModals& modals, const QString& justificati
     });
 }
 
-standin::Roteiro respostaFixa(const QString& caminho, const QString& corpo)
-{
-    standin::Roteiro roteiro;
-    roteiro.metodo = "POST";
-    roteiro.caminho = caminho;
-    roteiro.resposta = standin::RespostaHttp::texto(corpo);
-    return roteiro;
-}
-
 } // namespace
 
 TEST_F(ServidorTest, OCancelamentoGravaOQueOServidorResponde)
@@ -64,7 +55,7 @@ TEST_F(ServidorTest, OCancelamentoGravaOQueOServidorResponde)
             gerenciador().btnEnvia->click();
             ASSERT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("A"));
             if (!caso.resposta.isEmpty())
-                servidor().http().roteirizar(respostaFixa(QStringLiteral("/ManagerAPIWeb/mdfe/cancela"), caso.resposta));
+                servidor().http().roteirizar(respostaPost(QStringLiteral("/ManagerAPIWeb/mdfe/cancela"), caso.resposta));
             dialogs.answer(ui::Button::Yes);
             respondeCancelamento(modals, justificativa);
             gerenciador().btnCancela->click();
@@ -140,7 +131,7 @@ TEST_F(ServidorTest, OEncerramentoQueOServidorAindaDizAutorizadoNadaGrava)
     abreMDFe({kManifesto}, [&] {
         gerenciador().btnEnvia->click();
         // The server accepts the event but its consult still reports the manifest authorised.
-        servidor().http().roteirizar(respostaFixa(QStringLiteral("/ManagerAPIWeb/mdfe/encerra"), QStringLiteral("X1|135|Evento registrado")));
+        servidor().http().roteirizar(respostaPost(QStringLiteral("/ManagerAPIWeb/mdfe/encerra"), QStringLiteral("X1|135|Evento registrado")));
         dialogs.answer(ui::Button::Yes);
         gerenciador().btnEncerra->click();
     });
