@@ -633,7 +633,9 @@ void MolduraEdoc::btnDocumentosClick()
     const std::function<void()> documentos = [this] {
         PaginaEdoc& pagina = paginaAtiva();
         const TipoPagina tipo = pagina.tipo();
-        if (tipo == TipoPagina::NFe || tipo == TipoPagina::Romaneio || tipo == TipoPagina::OrdemCompra) {
+        // The NFS-e page's invoices are notes too: their duplicates and slips go the notes' way.
+        if (tipo == TipoPagina::NFe || tipo == TipoPagina::Romaneio || tipo == TipoPagina::OrdemCompra ||
+            tipo == TipoPagina::NFSe) {
             if (db::Query* selecao = pagina.selecionar())
                 imprimirDocumentosNotas(*selecao, servicosBoletos(), this);
         } else if (auto* documentosCTe = dynamic_cast<IGerenciadorDocumentosCTe*>(this);

@@ -78,6 +78,25 @@ TEST_F(NFSePaginaTest, EmailResendRefusesASelectionWithAnInvoiceInTyping)
     EXPECT_TRUE(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfse/email")).isEmpty());
 }
 
+TEST_F(NFSePaginaTest, DocumentosGoesTheNotesWayAndRefusesAnInvoiceInTyping)
+{
+    // Slips made by the system, so the papers' own checks run.
+    servicos.tipoRemessaBoleto = [] { return QStringLiteral("SM"); };
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 9101"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    modals.answer([&](QDialog&) {
+        g.b_SelecionarTodos->click();
+        dialogs.answer(ui::Button::Ok);
+        g.btnDocumentos->click();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarNFSe(31);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral(
+                               "aviso: Não é permitido a impressão dos Documentos da(s) nota(s) 701 pois somente é "
+                               "permitido a impressão de Documentos de notas fiscais Autorizadas ou Emitidas em "
+                               "Contingência! ")});
+}
+
 TEST_F(NFSePaginaTest, ExportaDownloadsEachInvoicesXmlFromTheServerIntoTheChosenFolder)
 {
     exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 9101"));
