@@ -430,9 +430,12 @@ TEST_F(ImpressaoServidorTest, CartasFreteSeparadasEmNovasEJaImpressas)
 {
     const int ctes[][3] = {{99101, 'A', 1}, {99102, 'A', 1}, {99103, 'D', 1}, {99104, 'D', 5}};
     for (const auto& c : ctes) {
-        exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE (ID_CTE, SERIE, NUMERO_DOCUMENTO, SITUACAO, FORMA_EMISSAO) "
-                            "VALUES (:ID, 1, :NUMERO, :SITUACAO, :FORMA)"),
+        exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE (ID_CTE, SERIE, NUMERO_DOCUMENTO, SITUACAO, FORMA_EMISSAO, "
+                            "ID_CTE_VIAGEM_PEDIDO) VALUES (:ID, 1, :NUMERO, :SITUACAO, :FORMA, :ID)"),
              {{"ID", c[0]}, {"NUMERO", c[0] - 99000}, {"SITUACAO", QString(QChar(c[1]))}, {"FORMA", c[2]}});
+        exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE_VIAGEM, ID_CTE) "
+                            "VALUES (:ID, 2310, :ID)"),
+             {{"ID", c[0]}});
         exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_CARTA_FRETE (ID_CTE_CARTA_FRETE, ID_CTE) VALUES (:ID, :CTE)"),
              {{"ID", c[0] - 98000}, {"CTE", c[0]}});
     }
