@@ -367,4 +367,22 @@ TEST_F(NotaImpressaTest, PreferenciasGravadasNaHoraPorEntidadeDoUsuario)
     EXPECT_EQ(valorConsulta(QStringLiteral("SELECT COUNT(*) FROM MERVA.USUARIO_PREFERENCIAS")).toInt(), 1);
 }
 
+// A user who is no employee keeps a row of his own, by user: a row without an entity of another
+// user is neither read nor overwritten.
+TEST_F(NotaImpressaTest, PreferenciasDeUsuarioSemEntidadeFicamPorUsuario)
+{
+    b.exec(QStringLiteral("INSERT INTO MERVA.USUARIO_PREFERENCIAS (USUARIO, ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
+                          "IMPRESSORA) VALUES ('OUTRO', 7, 1, 'Impressora do Outro')"));
+    PreferenciasUsuario preferencias = carregarPreferenciasUsuario();
+    EXPECT_EQ(preferencias.id_usuario_preferencias, 0);
+    EXPECT_EQ(preferencias.impressora, QString());
+    preferencias.impressora = QStringLiteral("Matricial Expedição");
+    gravarPreferenciasUsuario(preferencias);
+    EXPECT_EQ(carregarPreferenciasUsuario().impressora, QStringLiteral("Matricial Expedição"));
+    EXPECT_EQ(valorConsulta(QStringLiteral("SELECT IMPRESSORA FROM MERVA.USUARIO_PREFERENCIAS WHERE USUARIO = 'OUTRO'")),
+              QVariant(QStringLiteral("Impressora do Outro")));
+    EXPECT_TRUE(valorConsulta(QStringLiteral("SELECT ID_ENTIDADE FROM MERVA.USUARIO_PREFERENCIAS WHERE USUARIO = USER"))
+                    .isNull());
+}
+
 } // namespace
