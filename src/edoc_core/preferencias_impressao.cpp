@@ -92,6 +92,10 @@ void gravarPreferenciaImpressao(const PreferenciaImpressao& preferencia)
 {
     PreferenciasUsuario preferencias = carregarPreferenciasUsuario();
     preferencias.utiliza_impressao_edoc = preferencia.utilizaImpressaoEdoc ? 1 : 0;
-    preferencias.impressora = preferencia.utilizaImpressaoEdoc ? preferencia.impressora : QString();
+    // Ticked with an empty list the printer kept stays; unticked it is cleared.
+    if (!preferencia.utilizaImpressaoEdoc)
+        preferencias.impressora.clear();
+    else if (!preferencia.impressora.isEmpty())
+        preferencias.impressora = preferencia.impressora;
     gravarPreferenciasUsuario(preferencias);
 }
