@@ -5,6 +5,7 @@
 #include "edoc_companions/U_eDocImpressaoDocumentos.h"
 #include "edoc_core/carta_frete_banco.h"
 #include "edoc_core/nota_impressa.h"
+#include "edoc_core/preferencias_impressao.h"
 #include "edoc_core/contingencia_epec.h"
 #include "edoc_frame/moldura_edoc.h"
 #include "platform/kit/componentes.h"
@@ -112,8 +113,10 @@ public:
     void BtnCancelaIntegralClick() { cancelarImpressao(0); }
     void BtnCancelaFormularioClick() { cancelarImpressao(1); }
     void cancelarImpressao(int pImprime);
-    // The user's printing preferences, loaded when the form shows.
+    // The user's printing preferences, loaded when the form shows; their printer is the one the
+    // printer list selects, and a choice in the list is saved in them at once.
     void carregarPreferenciasUsuario();
+    void gravarImpressoraPreferida(const QString& impressora) override;
     PreferenciasUsuario preferenciasUsuario;
     // The note's number, series and key read again into the page's row and `query`'s current row.
     void atualizarNumeroNota(db::DataSet& query);

@@ -23,6 +23,21 @@ struct CartaFreteImpressao
     QImage logotipo;               // the company's logo, beside the emitter's header of each copy
 };
 
+// Whether the letter has a CIOT registration: a registration of blanks is one too.
+bool temRegistroCiot(const QVariantMap& linha);
+
+// What a letter shows of its emitter's header. Without the parameter everything stays; with it the
+// title goes, and the emitter's header (logo, name, CNPJ, state registration, address, CEP with
+// their captions, and the captions "ADIANTAMENTO DE FRETE" and "MOTORISTA") and "RODOVIÁRIO DE
+// BENS" go on letters with a CIOT registration only. Decided anew for every letter.
+struct CabecalhoCartaFrete
+{
+    bool emitente = true;
+    bool titulo = true;     // "CONTRATO DE TRANSPORTES" or "CARTA FRETE"
+    bool rodoviario = true; // "RODOVIÁRIO DE BENS", on contracts
+};
+CabecalhoCartaFrete ajustarCabecalhoCartaFrete(const CartaFreteImpressao& carta);
+
 // The notice of each copy, top to bottom (`ppMemo3`, `ppMemo1`, `ppMemo2`), decided by the letter's
 // own CIOT registration.
 std::vector<QStringList> avisosCartaFrete(const QString& registroCiot);

@@ -1,39 +1,15 @@
 #include "edoc_core/cartas_frete_servidor.h"
 
 #include "edoc_core/avisos_usuario.h"
+#include "edoc_core/carta_frete_consulta.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
-
-#include <QVariantMap>
 
 namespace {
 
 constexpr int kListaImpressas = 5;
 constexpr int kListaNovas = 6;
-
-std::vector<CartaFreteImpressao> cartasDaLista(int lista)
-{
-    db::Query q;
-    q.setSqlText(QStringLiteral(
-        "SELECT F.ID_CTE_CARTA_FRETE SEQUENCIAL_CARTA_FRETE, C.ID_CTE, "
-        "LPAD(TO_CHAR(C.SERIE) || TO_CHAR(C.NUMERO_DOCUMENTO), 13, '0') NUMERO_CARTA_FRETE, C.NUMERO_DOCUMENTO, "
-        "C.SERIE, C.DATA_EMISSAO, C.REGISTRO_CIOT, C.EMITENTE_RAZAO_SOCIAL EMITENTE_NOME, "
-        "C.VALOR_PRESTACAO_SERVICO_TOTAL VALOR_COMBINADO FROM MERVA_FIS.CTE_CARTA_FRETE F "
-        "JOIN MERVA_FIS.CTE C ON C.ID_CTE = F.ID_CTE "
-        "WHERE C.ID_CTE IN (SELECT L.NUMERO FROM MERVA.CLAUSULA_IN L WHERE L.CHAVE = :LISTA) "
-        "ORDER BY C.ID_CTE, F.ID_CTE_CARTA_FRETE"));
-    q.paramByName(QStringLiteral("LISTA")).setAsInteger(lista);
-    q.open();
-    std::vector<CartaFreteImpressao> cartas;
-    for (q.first(); !q.eof(); q.next()) {
-        CartaFreteImpressao carta;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            carta.linha.insert(q.fields(i).fieldName().toUpper(), q.fields(i).value());
-        cartas.push_back(carta);
-    }
-    return cartas;
-}
 
 } // namespace
 
@@ -61,7 +37,7 @@ bool lerCartasFreteSelecionadas(CartasFreteSelecionadas& cartas)
         InsereClausulaIn(selecao.fieldByName(QStringLiteral("IMPRESSA")).asInteger() == 1 ? kListaImpressas : kListaNovas,
                          selecao.fieldByName(QStringLiteral("ID_CTE")).asFloat());
     }
-    cartas.novas = cartasDaLista(kListaNovas);
-    cartas.impressas = cartasDaLista(kListaImpressas);
+    // The same letters, header decision and own-fleet exclusion as the kit-mode manager's.
+    cartas = lerCartasFrete();
     return true;
 }

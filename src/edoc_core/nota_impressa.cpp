@@ -13,60 +13,7 @@ namespace {
 
 constexpr int kPaisSemDialogo = 5860;
 
-double entidadeDoUsuario()
-{
-    db::Query q;
-    q.setSqlText(QStringLiteral("SELECT MIN(ID_ENTIDADE) ID_ENTIDADE FROM MERVA_RH.FUNCIONARIO "
-                                "WHERE UPPER(USERNAME) = TRIM(USER)"));
-    q.open();
-    return q.fieldByName(QStringLiteral("ID_ENTIDADE")).asFloat();
-}
-
 } // namespace
-
-PreferenciasUsuario carregarPreferenciasUsuario()
-{
-    PreferenciasUsuario preferencias;
-    preferencias.id_entidade = entidadeDoUsuario();
-    // A row kept by user before the preferences were kept per entity is taken over.
-    db::Query q;
-    q.setSqlText(QStringLiteral("SELECT ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE "
-                                "FROM MERVA.USUARIO_PREFERENCIAS WHERE ID_ENTIDADE = :ID_ENTIDADE "
-                                "OR (ID_ENTIDADE IS NULL AND USUARIO = TRIM(USER)) ORDER BY ID_ENTIDADE DESC"));
-    q.paramByName(QStringLiteral("ID_ENTIDADE")).setAsFloat(preferencias.id_entidade);
-    q.open();
-    if (q.isEmpty())
-        return preferencias;
-    preferencias.id_usuario_preferencias = q.fieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS")).asFloat();
-    preferencias.utiliza_impressao_edoc = q.fieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC")).asInteger();
-    preferencias.impressora = q.fieldByName(QStringLiteral("IMPRESSORA")).asString();
-    return preferencias;
-}
-
-void gravarPreferenciasUsuario(PreferenciasUsuario& preferencias)
-{
-    db::Query q;
-    if (preferencias.id_usuario_preferencias == 0) {
-        const double id = double(GeraSequencial(QStringLiteral("MERVA.SQ_USUARIO_PREFERENCIAS")));
-        // The user's older row (kept by user only) takes the key and the entity in its place.
-        db::Query antiga;
-        antiga.setSqlText(QStringLiteral("DELETE FROM MERVA.USUARIO_PREFERENCIAS WHERE USUARIO = TRIM(USER)"));
-        antiga.execSql();
-        q.setSqlText(QStringLiteral(
-            "INSERT INTO MERVA.USUARIO_PREFERENCIAS (USUARIO, ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
-            "IMPRESSORA, ID_ENTIDADE) VALUES (TRIM(USER), :ID, :UTILIZA, :IMPRESSORA, :ID_ENTIDADE)"));
-        q.paramByName(QStringLiteral("ID")).setAsFloat(id);
-        q.paramByName(QStringLiteral("ID_ENTIDADE")).setAsFloat(preferencias.id_entidade);
-        preferencias.id_usuario_preferencias = id;
-    } else {
-        q.setSqlText(QStringLiteral("UPDATE MERVA.USUARIO_PREFERENCIAS SET UTILIZA_IMPRESSAO_EDOC = :UTILIZA, "
-                                    "IMPRESSORA = :IMPRESSORA WHERE ID_USUARIO_PREFERENCIAS = :ID"));
-        q.paramByName(QStringLiteral("ID")).setAsFloat(preferencias.id_usuario_preferencias);
-    }
-    q.paramByName(QStringLiteral("UTILIZA")).setAsInteger(preferencias.utiliza_impressao_edoc);
-    q.paramByName(QStringLiteral("IMPRESSORA")).setAsString(preferencias.impressora);
-    q.execSql();
-}
 
 bool cancelarNotaImpressa(double id_nota_fiscal, const TDadosCancelamento& dados, int codigoPais,
                           IAvisosUsuario& avisos)

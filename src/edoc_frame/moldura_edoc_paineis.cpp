@@ -385,6 +385,7 @@ void MolduraEdoc::gravarImpressoraEdoc()
 void MolduraEdoc::cmbImpressorasCloseUp()
 {
     gravarImpressoraEdoc();
+    gravarImpressoraPreferida(FNomeImpressora);
 }
 
 // --- cancellation dialog ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "edoc_core/cores_log.h"
 #include "edoc_core/log_retorno.h"
+#include "edoc_core/preferencias_impressao.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/desktop/ini_file.h"
@@ -130,6 +131,36 @@ TEST_F(EdocTest, ImpressoraEscolhidaFicaNoEdocIni)
     g.FNomeImpressora = QStringLiteral("Antiga");
     g.selecionarImpressoraConfigurada();
     EXPECT_EQ(g.cmbImpressoras->currentIndex(), -1);
+}
+
+// The printer chosen in the list is kept in the user's preferences too: the manager of another
+// desktop, whose "eDOC.ini" names another printer, takes it from there, and so does the
+// server-mode manager, which reads the same row.
+TEST_F(EdocTest, ImpressoraEscolhidaGuardadaNasPreferenciasDoUsuario)
+{
+    exec(QStringLiteral("DELETE FROM MERVA.USUARIO_PREFERENCIAS"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    g.carregarPreferenciasUsuario();
+    g.cmbImpressoras->setCurrentIndex(1);
+    Q_EMIT g.cmbImpressoras->activated(1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT IMPRESSORA FROM MERVA.USUARIO_PREFERENCIAS WHERE ID_ENTIDADE = "
+                                   "(SELECT ID_ENTIDADE FROM MERVA_RH.FUNCIONARIO WHERE USERNAME = USER)"))
+                  .toString(),
+              QStringLiteral("Zebra Expedição"));
+    g.cmbImpressoras->setCurrentIndex(0);
+    Q_EMIT g.cmbImpressoras->activated(0);
+    g.cmbImpressoras->setCurrentIndex(1);
+    Q_EMIT g.cmbImpressoras->activated(1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.USUARIO_PREFERENCIAS")).toInt(), 1);
+
+    desktop::IniFile(caminho(QStringLiteral("tmp/eDOC.ini")))
+        .writeString(QStringLiteral("NFe"), QStringLiteral("Printer"), QStringLiteral("HP LaserJet Financeiro"));
+    TF_eDoc_Nativo& outro = criaGerenciador();
+    EXPECT_EQ(outro.cmbImpressoras->currentText(), QStringLiteral("HP LaserJet Financeiro"));
+    outro.carregarPreferenciasUsuario();
+    EXPECT_EQ(outro.cmbImpressoras->currentText(), QStringLiteral("Zebra Expedição"));
+    EXPECT_EQ(outro.FNomeImpressora, QStringLiteral("Zebra Expedição"));
+    EXPECT_EQ(lerPreferenciaImpressao().impressora, QStringLiteral("Zebra Expedição"));
 }
 
 TEST_F(EdocTest, SemImpressorasAListaFicaVazia)

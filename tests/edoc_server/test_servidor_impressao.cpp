@@ -430,9 +430,12 @@ TEST_F(ImpressaoServidorTest, CartasFreteSeparadasEmNovasEJaImpressas)
 {
     const int ctes[][3] = {{99101, 'A', 1}, {99102, 'A', 1}, {99103, 'D', 1}, {99104, 'D', 5}};
     for (const auto& c : ctes) {
-        exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE (ID_CTE, SERIE, NUMERO_DOCUMENTO, SITUACAO, FORMA_EMISSAO) "
-                            "VALUES (:ID, 1, :NUMERO, :SITUACAO, :FORMA)"),
+        exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE (ID_CTE, SERIE, NUMERO_DOCUMENTO, SITUACAO, FORMA_EMISSAO, "
+                            "ID_CTE_VIAGEM_PEDIDO) VALUES (:ID, 1, :NUMERO, :SITUACAO, :FORMA, :ID)"),
              {{"ID", c[0]}, {"NUMERO", c[0] - 99000}, {"SITUACAO", QString(QChar(c[1]))}, {"FORMA", c[2]}});
+        exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE_VIAGEM, ID_CTE) "
+                            "VALUES (:ID, 2310, :ID)"),
+             {{"ID", c[0]}});
         exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_CARTA_FRETE (ID_CTE_CARTA_FRETE, ID_CTE) VALUES (:ID, :CTE)"),
              {{"ID", c[0] - 98000}, {"CTE", c[0]}});
     }
@@ -447,6 +450,35 @@ TEST_F(ImpressaoServidorTest, CartasFreteSeparadasEmNovasEJaImpressas)
     EXPECT_EQ(cartas.novas[1].linha.value(QStringLiteral("ID_CTE")).toInt(), 99104);
     ASSERT_EQ(cartas.impressas.size(), 1u);
     EXPECT_EQ(cartas.impressas[0].linha.value(QStringLiteral("SEQUENCIAL_CARTA_FRETE")).toInt(), 1102);
+}
+
+// The demo's letter 12 read and drawn by the server-mode manager as by the kit mode: its amounts,
+// parties and driver, and the header of a contract kept although its company takes the header off
+// letters without a CIOT; the same letter without its CIOT loses the header.
+TEST_F(ImpressaoServidorTest, CartaFreteDaDemonstracaoComValoresMotoristaECabecalhoPorCiot)
+{
+    seleciona({2301});
+    CartasFreteSelecionadas cartas;
+    ASSERT_TRUE(lerCartasFreteSelecionadas(cartas));
+    ASSERT_EQ(cartas.novas.size(), 1u);
+    const CartaFreteImpressao& carta = cartas.novas[0];
+    EXPECT_TRUE(carta.retirarCabecalho);
+    EXPECT_DOUBLE_EQ(carta.linha.value(QStringLiteral("SALDO_RECEBER")).toDouble(), 549.05);
+    QStringList textos = documentoCartasFrete(cartas.novas, false).page(0).texts();
+    const QString pagina = textos.join(QLatin1Char('\n'));
+    EXPECT_EQ(pagina.count(QStringLiteral("1.450,00")), 6); // agreed and total
+    for (const char* texto : {"549,05", "32.000 KG", "600,00", "159,50", "Rodrigo Alves de Oliveira", "34.215.876-9",
+                              "João Carlos Pereira", "8.456.123-0", "04512378960", "120.54783.21-9",
+                              "ABC1D23 - SCANIA - CURITIBA/PR", "Transportes Demonstração Ltda - Filial Santos"})
+        EXPECT_EQ(pagina.count(QString::fromUtf8(texto)), 3) << texto;
+    EXPECT_FALSE(pagina.contains(QStringLiteral("CONTRATO DE TRANSPORTES")));
+
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE_VIAGEM_PEDIDO SET REGISTRO_CIOT = NULL WHERE ID_CTE_VIAGEM_PEDIDO = 2311"));
+    ASSERT_TRUE(lerCartasFreteSelecionadas(cartas));
+    ASSERT_EQ(cartas.novas.size(), 1u);
+    textos = documentoCartasFrete(cartas.novas, false).page(0).texts();
+    EXPECT_FALSE(textos.join(QLatin1Char('\n')).contains(QStringLiteral("Filial Santos")));
+    EXPECT_FALSE(textos.join(QLatin1Char('\n')).contains(QStringLiteral("CARTA FRETE")));
 }
 
 // A received note: "Visualizar" opens its merged PDF; a key the server does not know is a red line.

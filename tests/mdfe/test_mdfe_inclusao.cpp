@@ -87,8 +87,10 @@ TEST_F(InclusaoTest, TripBringsItsCTeVehiclesAndDriversAndLeavesAsAWhole)
         QStringList oferecidas;
         dialogs.answer(ui::Button::Ok);
         inclui(ed, "Viagem", 401, &oferecidas);
-        // Trips 520 and 2600 are the document managers' demo trips, their CT-e still in typing.
-        EXPECT_EQ(oferecidas, (QStringList{QStringLiteral("401:2"), QStringLiteral("520:2"), QStringLiteral("2600:2")}));
+        // Trips 520 and 2600 are the document managers' demo trips, their CT-e still in typing;
+        // 2310 carries the CT-e of the demo's freight letter.
+        EXPECT_EQ(oferecidas, (QStringList{QStringLiteral("401:2"), QStringLiteral("520:2"), QStringLiteral("2310:1"),
+                                           QStringLiteral("2600:2")}));
         EXPECT_EQ(mensagens().last(), QStringLiteral("informação: Viagem Incluída com Sucesso."));
         EXPECT_EQ(documentos(), QStringLiteral("305:4011:2500,307:4013:20000"));
         EXPECT_EQ(motoristas(), QStringLiteral("20,21"));
