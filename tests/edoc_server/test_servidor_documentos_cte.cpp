@@ -24,10 +24,12 @@ protected:
     {
         exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'A', FORMA_EMISSAO = 1 WHERE ID_CTE = 2601"));
         exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_CARTA_FRETE (ID_CTE_CARTA_FRETE, ID_CTE) VALUES (2690, 2601)"));
-        // The trip is subcontracted to a carrier outside the companies.
+        // The CT-e is subcontracted to a carrier outside the companies.
         exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ) VALUES (92690, "
                             "92690, 'Agregado Silva', '11.111.111/0001-11')"));
         exec(QStringLiteral("INSERT INTO MERVA_VEN.TRANSPORTADORA (ID_ENTIDADE) VALUES (92690)"));
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SUBCONTRATADO_ID_ENTIDADE = 92690 WHERE ID_CTE = 2601"));
+        // The dialog offers letters for a subcontracted trip.
         exec(QStringLiteral("UPDATE MERVA_FIS.CTE_VIAGEM SET SUBCONTRATACAO = 1, SUBCONTRATADO_ID_ENTIDADE = 92690 "
                             "WHERE ID_CTE_VIAGEM = 2600"));
         exec(QStringLiteral("DELETE FROM MERVA_FIS.PARAMETROS_USUARIO_2VIA WHERE USUARIO = USER"));
@@ -90,7 +92,7 @@ TEST_F(DocumentosCTeServidorTest, LetterPrintedFromTheDialogIsBookedOnceWhenItCl
         return int(QDialog::Accepted);
     });
     ASSERT_EQ(pdfs.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(textoPdf(pdfs[0]).contains(QStringLiteral("CARTA FRETE")));
+    EXPECT_TRUE(textoPdf(pdfs[0]).contains(QStringLiteral("Agregado Silva")));
     // The trip's other CT-e, in typing, is told and left out.
     EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("aviso: O CT-e 2602 Não esta com situação Autorizada! Por favor Verifique."),
                                         QStringLiteral("informação: Processo Concluído!")}));
