@@ -14,6 +14,7 @@
 #include "platform/kit/identificacao.h"
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/db_grid.h"
+#include "support/boletos_gravados.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -494,42 +495,10 @@ TEST_F(NFePaginasTest, ACancellationRefusedByItsChecksSendsNothing)
     }
 }
 
-namespace {
-
-// The slip form, recorded: each slip run's operation and the output notes it was given (key list 9).
-class BoletosReenviados final : public IImpressaoBoleto
-{
-public:
-    explicit BoletosReenviados(QStringList& chamadas) : m_chamadas(chamadas) {}
-    void setEmpresa(double) override {}
-    void SetEnviaBoletoApenasSeNaoExistir(int) override {}
-    bool GerenciarGeracaoBoleto(TOperacaoBoleto operacao, bool, bool) override
-    {
-        db::Query q;
-        q.setSqlText(QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY NUMERO"));
-        q.open();
-        QStringList notas;
-        for (q.first(); !q.eof(); q.next())
-            notas << QString::number(q.fields(0).asInteger());
-        m_chamadas << QStringLiteral("%1: %2").arg(int(operacao)).arg(notas.join(QLatin1Char(',')));
-        return true;
-    }
-    bool ImprimeBoletoGerado(double, bool) override { return false; }
-    bool abrirDuplicatas() override { return false; }
-    void setConsultaDuplicata(ConsultaDuplicata) override {}
-    report::Report& ppRpDuplicata() override { throw platform::Error(QStringLiteral("sem relatório")); }
-    void fecharConsultas() override {}
-
-private:
-    QStringList& m_chamadas;
-};
-
-} // namespace
-
 TEST_F(NFePaginasTest, ReenviaAsksForTheSlipsToo)
 {
     QStringList chamadas;
-    registrarImpressaoBoleto([&chamadas] { return std::make_unique<BoletosReenviados>(chamadas); });
+    registrarImpressaoBoleto([&chamadas] { return std::make_unique<BoletosGravados>(chamadas); });
     const auto retira = qScopeGuard([] { registrarImpressaoBoleto({}); });
     exec(QStringLiteral("UPDATE MERVA_FIN.PARAMETROS SET ENVIAR_EMAIL_BOLETO = 1 WHERE CODIGO_EMPRESA = 1"));
     exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 3501"));

@@ -3,8 +3,8 @@
 #include "servidor_fixture.h"
 
 #include "edoc_core/impressao_boleto.h"
+#include "support/boletos_gravados.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
-#include "platform/core/error.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -24,34 +24,6 @@ QList<int> ids(db::DataSet& dados, const char* campo = "ID_NOTA_FISCAL")
         lista << int(dados.fieldByName(QLatin1String(campo)).asInteger());
     return lista;
 }
-
-// The slip form as the re-send sees it: which operation over which notes (key list 9).
-class BoletosDoReenvio final : public IImpressaoBoleto
-{
-public:
-    explicit BoletosDoReenvio(QStringList& chamadas) : m_chamadas(chamadas) {}
-    void setEmpresa(double) override {}
-    void SetEnviaBoletoApenasSeNaoExistir(int) override {}
-    bool GerenciarGeracaoBoleto(TOperacaoBoleto operacao, bool, bool) override
-    {
-        db::Query q;
-        q.setSqlText(QStringLiteral("SELECT NUMERO FROM MERVA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY NUMERO"));
-        q.open();
-        QStringList titulos;
-        for (q.first(); !q.eof(); q.next())
-            titulos << QString::number(q.fields(0).asInteger());
-        m_chamadas << QStringLiteral("%1: %2").arg(int(operacao)).arg(titulos.join(QLatin1Char(',')));
-        return true;
-    }
-    bool ImprimeBoletoGerado(double, bool) override { return false; }
-    bool abrirDuplicatas() override { return false; }
-    report::Report& ppRpDuplicata() override { throw platform::Error(QStringLiteral("sem relatório")); }
-    void fecharConsultas() override {}
-    void setConsultaDuplicata(ConsultaDuplicata) override {}
-
-private:
-    QStringList& m_chamadas;
-};
 
 } // namespace
 
@@ -242,7 +214,7 @@ TEST_F(ServidorTest, ACopiaDaChaveDeAcessoEAEmpresaDaNota)
 TEST_F(ServidorTest, OsBoletosDaNotaSaoReenviadosMesmoSemOEmailDaNota)
 {
     QStringList chamadas;
-    registrarImpressaoBoleto([&chamadas] { return std::make_unique<BoletosDoReenvio>(chamadas); });
+    registrarImpressaoBoleto([&chamadas] { return std::make_unique<BoletosGravados>(chamadas); });
     const auto retira = qScopeGuard([] { registrarImpressaoBoleto({}); });
     exec(QStringLiteral("UPDATE MERVA_FIN.PARAMETROS SET ENVIAR_EMAIL_BOLETO = 1 WHERE CODIGO_EMPRESA = 2"));
     exec(QStringLiteral("INSERT INTO MERVA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, NUMERO_CONTA, "
