@@ -1,6 +1,7 @@
 #include "edoc_core/vale_pallet.h"
 #include "nfe_fixture.h"
 #include "platform/report/document.h"
+#include "support/fixture_helpers.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -41,13 +42,7 @@ TEST_F(ValePalletTeste, FourCopiesForCustomerAndCarrierOnlyForANoteWhoseOrderLef
     EXPECT_TRUE(textos.contains(QStringLiteral("2º Via: Transportadora")));
 
     // With the company's logo every copy carries it (`ppImage9`).
-    QImage logo(40, 20, QImage::Format_RGB32);
-    logo.fill(Qt::darkBlue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    logo.save(&buffer, "PNG");
-    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET LOGOTIPO = :L"), {{"L", png}});
+    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET LOGOTIPO = :L"), {{"L", logotipoPng()}});
     const report::Document comLogotipo = relatorioValePallet(Q_ValePallet);
     long imagens = 0;
     for (int i = 0; i < comLogotipo.pageCount(); ++i)

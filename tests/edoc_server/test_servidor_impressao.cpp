@@ -17,6 +17,7 @@
 #include "platform/desktop/shell.h"
 #include "platform/report/document.h"
 #include "platform/report/output.h"
+#include "support/fixture_helpers.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -539,13 +540,7 @@ TEST_F(ImpressaoServidorTest, NotaImpressaDoLayoutGravadoEMarcadaComoImpressa)
 
 TEST_F(ImpressaoServidorTest, AConferenciaDaNFSeLevaOLogotipoDaEmpresa)
 {
-    QImage logo(40, 20, QImage::Format_RGB32);
-    logo.fill(Qt::darkBlue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    logo.save(&buffer, "PNG");
-    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET LOGOTIPO = :L"), {{"L", png}});
+    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET LOGOTIPO = :L"), {{"L", logotipoPng()}});
     NotaConferencia nota;
     nota.nota.insert(QStringLiteral("NUMERO_DOCUMENTO"), 851);
     const auto imagens = [](const report::Document& documento) {

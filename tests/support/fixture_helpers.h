@@ -3,6 +3,9 @@
 #include "platform/db/params.h"
 #include "platform/ui/message_dialogs.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -33,4 +36,16 @@ inline QString tipoDialogo(ui::DialogKind kind)
         return QStringLiteral("confirmação");
     }
     return {};
+}
+
+// A company logo as the ERP stores it (PNG bytes): a plain 40 x 20 blue block.
+inline QByteArray logotipoPng()
+{
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    return png;
 }
