@@ -76,6 +76,15 @@ void releaseHandleState(void* data)
 
 void noop(sqlite3_context*, int, sqlite3_value**) {}
 
+// Whether `session` is still the live session of `handle`: a handle borrowed from the host is
+// closed by the host, which may happen before the connection that borrowed it goes.
+bool sessionAlive(sqlite3* handle, const SessionContext* session)
+{
+    QMutexLocker lock(&g_handlesMutex);
+    const HandleState* state = g_handles.value(handle);
+    return state && &state->session == session;
+}
+
 // A run of a statement that draws sequences per row starts with no row of its own.
 void forgetSequenceRows(sqlite3* handle, qint64 statement)
 {
@@ -416,7 +425,7 @@ Connection::Connection(const QSqlDatabase& database)
 // open after the driver closes it, and the cache itself is freed only when the handle closes.
 Connection::~Connection()
 {
-    if (m_session && m_session->routineStatements)
+    if (m_session && sessionAlive(m_handle, m_session) && m_session->routineStatements)
         m_session->routineStatements->clear();
 }
 
