@@ -41,7 +41,8 @@ GrupoCancelamento::GrupoCancelamento(QWidget* parent)
     : QGroupBox(QStringLiteral("Cancelamento"), parent), PnlProtocolo(new QFrame(this)),
       lblProtocoloCancelamento(rotuloValor(PnlProtocolo, "lblProtocoloCancelamento")),
       lblDataCancelamento(rotuloValor(this, "lblDataCancelamento")),
-      lblJustificativaCancelamento(rotuloValor(this, "lblJustificativaCancelamento"))
+      lblJustificativaCancelamento(rotuloValor(this, "lblJustificativaCancelamento")),
+      m_rotuloData(new QLabel(QStringLiteral("Data:"), this))
 {
     setObjectName(QStringLiteral("GroupCancelamento"));
     lblJustificativaCancelamento->setWordWrap(true);
@@ -56,7 +57,7 @@ GrupoCancelamento::GrupoCancelamento(QWidget* parent)
     raiz->setSpacing(2);
     raiz->addWidget(PnlProtocolo);
     auto* nota = new QHBoxLayout();
-    nota->addWidget(new QLabel(QStringLiteral("Data:"), this));
+    nota->addWidget(m_rotuloData);
     nota->addWidget(lblDataCancelamento);
     nota->addSpacing(12);
     nota->addWidget(new QLabel(QStringLiteral("Justificativa:"), this));
@@ -74,6 +75,9 @@ void GrupoCancelamento::exibirNota(const db::DataSet& nota)
         protocolo.clear();
     lblProtocoloCancelamento->setText(protocolo);
     lblDataCancelamento->setText(campoCancelamento(nota, "DATA_CANCELAMENTO"));
+    // The authority's protocol already carries its date: no empty "Data:" beside it.
+    m_rotuloData->setVisible(!lblDataCancelamento->text().isEmpty());
+    lblDataCancelamento->setVisible(!lblDataCancelamento->text().isEmpty());
     lblJustificativaCancelamento->setText(campoCancelamento(nota, "JUSTIFICATIVA_CANCELAMENTO"));
     // The whole justification also on hover: a 50-pixel group shows its first line only.
     lblJustificativaCancelamento->setToolTip(lblJustificativaCancelamento->text());

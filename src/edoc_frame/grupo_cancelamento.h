@@ -32,6 +32,10 @@ public:
     // After a note printed on a form was cancelled: no protocol from the authority, so the group
     // shows without its protocol panel, 50 pixels high.
     void exibirCancelamentoImpresso();
+
+private:
+    // "Data:", shown only beside a date.
+    QLabel* m_rotuloData;
 };
 
 } // namespace edoc
