@@ -63,7 +63,12 @@ public:
             if (mostrarRotulo)
                 m_pagina.addText(QRectF(inicio, m_y, deslocamento, kLinha), rotulo, m_rotulo);
         }
-        m_pagina.addText(QRectF(inicio + deslocamento, m_y, espaco - deslocamento, kLinha), texto, m_estilo);
+        // A long value (an address, a phone with its city) is set smaller rather than cut off.
+        const double disponivel = espaco - deslocamento;
+        report::TextStyle estilo = m_estilo;
+        while (estilo.pointSize > 5 && report::textWidth(texto, estilo) > disponivel)
+            estilo.pointSize -= 0.5;
+        m_pagina.addText(QRectF(inicio + deslocamento, m_y, disponivel, kLinha), texto, estilo);
     }
     // A caption on the left and an amount on the right of the column.
     void valor(const QString& rotulo, const QString& texto, bool mostrarRotulo = true, bool destaque = false)
