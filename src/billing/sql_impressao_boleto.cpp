@@ -395,10 +395,14 @@ QString duplicataMarchant()
 {
     return textoDuplicata({"tr.numero_titulo", "DECODE(r.sequencial_pedido, NULL, tr.valor, ns.valor_total)",
                            "tr.data_emissao", "tr.data_vencimento", "tr.desconto", "tr.data_desconto",
-                           "DECODE(NVL(ro.marchant, 0), 0, tr.codigo_cliente, ro.marchant)",
-                           QString::fromLatin1(kTitulosDasNotas) +
-                               QStringLiteral("\n  LEFT JOIN merva_ven.romaneio ro "
-                                              "ON ro.sequencial_romaneio = ns.sequencial_romaneio"),
+                           // The dealer: the customer of the load list's order that he represents
+                           // himself on a commission of composition 'R'.
+                           "NVL((SELECT MIN(pm.codigo_cliente) FROM merva_ven.pedido pm\n"
+                           "       JOIN merva_fin.representante rp ON rp.codigo_representante = pm.codigo_representante\n"
+                           "      WHERE pm.sequencial_romaneio = ns.sequencial_romaneio\n"
+                           "        AND rp.codigo_cliente = pm.codigo_cliente AND rp.composicao_comissao = 'R'),\n"
+                           "    tr.codigo_cliente)",
+                           QString::fromLatin1(kTitulosDasNotas),
                            "tr.codigo_empresa"});
 }
 

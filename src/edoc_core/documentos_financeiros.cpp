@@ -53,7 +53,13 @@ QString sqlDocumentosFinanceiros()
 {
     return QStringLiteral(
         "SELECT /*PRG#5129*/ N.CODIGO_EMPRESA, S.SEQUENCIAL_NOTA_SAIDA, "
-        "DECODE(EC.TIPO, 'CA', 'S', 'N') DUPLICATA, S.SEQUENCIAL_ROMANEIO, NVL(R.MARCHANT, 0) MARCHANT, "
+        "DECODE(EC.TIPO, 'CA', 'S', 'N') DUPLICATA, S.SEQUENCIAL_ROMANEIO, "
+        // A dealer's load: orders of the load list whose representative is their customer itself,
+        // on a commission of composition 'R'.
+        "(SELECT COUNT(*) FROM MERVA_VEN.PEDIDO PM "
+        "JOIN MERVA_FIN.REPRESENTANTE RP ON RP.CODIGO_REPRESENTANTE = PM.CODIGO_REPRESENTANTE "
+        "WHERE PM.SEQUENCIAL_ROMANEIO = S.SEQUENCIAL_ROMANEIO AND RP.CODIGO_CLIENTE = PM.CODIGO_CLIENTE "
+        "AND RP.COMPOSICAO_COMISSAO = 'R') MARCHANT, "
         "R.DISTRIBUIR "
         "FROM MERVA_MAT.NOTA_SAIDA S "
         "JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL "

@@ -425,7 +425,12 @@ TEST_F(GeracaoBoletoTest, EachDuplicateQueryGivesItsOwnBills)
     exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME) VALUES (32, 532, "
                         "'Marchante Carnes')"));
     exec(QStringLiteral("INSERT INTO MERVA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, MARCHANT) VALUES (532, 32, 1)"));
-    exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, MARCHANT, DISTRIBUIR) VALUES (70, 532, 'C')"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DISTRIBUIR) VALUES (70, 'C')"));
+    // Dealer 532 represents himself on one order of the load list.
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, CODIGO_CLIENTE, COMPOSICAO_COMISSAO) "
+                        "VALUES (77, 532, 'R')"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+                        "SEQUENCIAL_ROMANEIO, CODIGO_REPRESENTANTE) VALUES (7070, 1, 532, 70, 77)"));
     notasNaChave(8, {3});
     TF_eDocImpressaoBoleto form;
     IImpressaoBoleto& boletos = form;

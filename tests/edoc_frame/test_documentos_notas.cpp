@@ -144,28 +144,33 @@ TEST_F(DocumentosNotasTeste, ConsultaDeDuplicatasPeloRamoDeAtividade)
     m_banco.exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (70)"));
     m_banco.exec(QStringLiteral("INSERT INTO MERVA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE) VALUES (5, 5)"));
     m_banco.exec(QStringLiteral("UPDATE MERVA_MAT.NOTA_SAIDA SET SEQUENCIAL_ROMANEIO = 70, CODIGO_CLIENTE = 5"));
+    // Customer 5 represents himself on an order of the load list: a dealer's load when the
+    // commission's composition is 'R'.
+    m_banco.exec(QStringLiteral("INSERT INTO MERVA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, CODIGO_CLIENTE) VALUES (9, 5)"));
+    m_banco.exec(QStringLiteral("UPDATE MERVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = 70, CODIGO_CLIENTE = 5, "
+                                "CODIGO_REPRESENTANTE = 9 WHERE SEQUENCIAL_PEDIDO = 1"));
     const struct
     {
         const char* ramo;
-        int marchant;
+        bool cargaDoMarchante;
         const char* distribuir;
         int clienteMarchant;
         ConsultaDuplicata esperada;
     } casos[] = {
-        {"TRAN", 7, "C", 1, ConsultaDuplicata::Padrao},    {"FRIG", 0, "N", 0, ConsultaDuplicata::MetodoC},
-        {"SOAP", 0, "N", 1, ConsultaDuplicata::SemTitulo}, {"FRIG", 7, "N", 1, ConsultaDuplicata::Marchant},
-        {"SOAP", 0, "C", 0, ConsultaDuplicata::Marchant},
+        {"TRAN", true, "C", 1, ConsultaDuplicata::Padrao},    {"FRIG", false, "N", 0, ConsultaDuplicata::MetodoC},
+        {"SOAP", false, "N", 1, ConsultaDuplicata::SemTitulo}, {"FRIG", true, "N", 1, ConsultaDuplicata::Marchant},
+        {"SOAP", false, "C", 0, ConsultaDuplicata::Marchant},
     };
     for (const auto& c : casos) {
         m_banco.exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET RAMO_ATIVIDADE = '%1'").arg(QLatin1String(c.ramo)));
-        m_banco.exec(QStringLiteral("UPDATE MERVA_VEN.ROMANEIO SET MARCHANT = %1, DISTRIBUIR = '%2'")
-                         .arg(c.marchant)
-                         .arg(QLatin1String(c.distribuir)));
+        m_banco.exec(QStringLiteral("UPDATE MERVA_VEN.ROMANEIO SET DISTRIBUIR = '%1'").arg(QLatin1String(c.distribuir)));
+        m_banco.exec(QStringLiteral("UPDATE MERVA_FIN.REPRESENTANTE SET COMPOSICAO_COMISSAO = '%1'")
+                         .arg(c.cargaDoMarchante ? QLatin1Char('R') : QLatin1Char('C')));
         m_banco.exec(QStringLiteral("UPDATE MERVA_FIN.CLIENTE SET MARCHANT = %1").arg(c.clienteMarchant));
         m_boleto.consulta.reset();
         m_janelas.answer(0);
         documentos(QStringLiteral("1"));
-        EXPECT_EQ(m_boleto.consulta, c.esperada) << c.ramo << ' ' << c.marchant << ' ' << c.distribuir;
+        EXPECT_EQ(m_boleto.consulta, c.esperada) << c.ramo << ' ' << c.cargaDoMarchante << ' ' << c.distribuir;
     }
 }
 
