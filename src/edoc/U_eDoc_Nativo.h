@@ -113,10 +113,11 @@ public:
     void BtnCancelaIntegralClick() { cancelarImpressao(0); }
     void BtnCancelaFormularioClick() { cancelarImpressao(1); }
     void cancelarImpressao(int pImprime);
-    // The user's printing preferences, loaded when the form shows; their printer is the one the
-    // printer list selects, and a choice in the list is saved in them at once.
+    // The user's printing preferences, loaded when the form shows (the printed notes' printer). The
+    // printer list keeps its own choice in "eDOC.ini": the preference's printer is the one the
+    // server-mode manager sends to the fiscal-document server, which a desktop's list must not
+    // change.
     void carregarPreferenciasUsuario();
-    void gravarImpressoraPreferida(const QString& impressora) override;
     PreferenciasUsuario preferenciasUsuario;
     // The note's number, series and key read again into the page's row and `query`'s current row.
     void atualizarNumeroNota(db::DataSet& query);

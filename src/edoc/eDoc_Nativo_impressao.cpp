@@ -70,18 +70,6 @@ void TF_eDoc_Nativo::FormShow()
 void TF_eDoc_Nativo::carregarPreferenciasUsuario()
 {
     preferenciasUsuario = ::carregarPreferenciasUsuario();
-    // The printer follows the user to any desktop; "eDOC.ini" keeps the choice of a user without
-    // one.
-    if (!preferenciasUsuario.impressora.trimmed().isEmpty()) {
-        FNomeImpressora = preferenciasUsuario.impressora.trimmed();
-        selecionarImpressoraConfigurada();
-    }
-}
-
-void TF_eDoc_Nativo::gravarImpressoraPreferida(const QString& impressora)
-{
-    preferenciasUsuario.impressora = impressora;
-    ::gravarPreferenciasUsuario(preferenciasUsuario);
 }
 
 // --- freight letters ----------------------------------------------------------------------------

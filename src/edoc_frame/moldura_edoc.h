@@ -260,9 +260,6 @@ public:
     // Printer choice.
     void selecionarImpressoraConfigurada();
     void gravarImpressoraEdoc();
-    // The printer chosen in `cmbImpressoras` kept in the user's preferences too (the kit-mode
-    // manager's; the server-mode manager keeps its own printer choice).
-    virtual void gravarImpressoraPreferida(const QString& /*impressora*/) {}
 
     // Facades of the common buttons: the page on display does the work. The status refresh and the
     // mode switch ask the authority, each manager its own way.

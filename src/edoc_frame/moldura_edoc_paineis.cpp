@@ -385,7 +385,6 @@ void MolduraEdoc::gravarImpressoraEdoc()
 void MolduraEdoc::cmbImpressorasCloseUp()
 {
     gravarImpressoraEdoc();
-    gravarImpressoraPreferida(FNomeImpressora);
 }
 
 // --- cancellation dialog ----------------------------------------------------------------------

@@ -133,34 +133,23 @@ TEST_F(EdocTest, ImpressoraEscolhidaFicaNoEdocIni)
     EXPECT_EQ(g.cmbImpressoras->currentIndex(), -1);
 }
 
-// The printer chosen in the list is kept in the user's preferences too: the manager of another
-// desktop, whose "eDOC.ini" names another printer, takes it from there, and so does the
-// server-mode manager, which reads the same row.
-TEST_F(EdocTest, ImpressoraEscolhidaGuardadaNasPreferenciasDoUsuario)
+// The printer chosen in the list stays on the desktop ("eDOC.ini"): the user's preference row,
+// whose printer the server-mode manager sends to the fiscal-document server, is left as it was.
+TEST_F(EdocTest, ImpressoraEscolhidaNaListaNaoMudaAPreferenciaDoServidor)
 {
-    exec(QStringLiteral("DELETE FROM MERVA.USUARIO_PREFERENCIAS"));
+    PreferenciaImpressao servidor = lerPreferenciaImpressao();
+    servidor.utilizaImpressaoEdoc = true;
+    servidor.impressora = QStringLiteral("SRV1");
+    gravarPreferenciaImpressao(servidor);
     TF_eDoc_Nativo& g = criaGerenciador();
     g.carregarPreferenciasUsuario();
     g.cmbImpressoras->setCurrentIndex(1);
     Q_EMIT g.cmbImpressoras->activated(1);
-    EXPECT_EQ(valor(QStringLiteral("SELECT IMPRESSORA FROM MERVA.USUARIO_PREFERENCIAS WHERE ID_ENTIDADE = "
-                                   "(SELECT ID_ENTIDADE FROM MERVA_RH.FUNCIONARIO WHERE USERNAME = USER)"))
-                  .toString(),
+    EXPECT_EQ(desktop::IniFile(caminho(QStringLiteral("tmp/eDOC.ini"))).readString(QStringLiteral("NFe"), QStringLiteral("Printer")),
               QStringLiteral("Zebra Expedição"));
-    g.cmbImpressoras->setCurrentIndex(0);
-    Q_EMIT g.cmbImpressoras->activated(0);
-    g.cmbImpressoras->setCurrentIndex(1);
-    Q_EMIT g.cmbImpressoras->activated(1);
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.USUARIO_PREFERENCIAS")).toInt(), 1);
-
-    desktop::IniFile(caminho(QStringLiteral("tmp/eDOC.ini")))
-        .writeString(QStringLiteral("NFe"), QStringLiteral("Printer"), QStringLiteral("HP LaserJet Financeiro"));
-    TF_eDoc_Nativo& outro = criaGerenciador();
-    EXPECT_EQ(outro.cmbImpressoras->currentText(), QStringLiteral("HP LaserJet Financeiro"));
-    outro.carregarPreferenciasUsuario();
-    EXPECT_EQ(outro.cmbImpressoras->currentText(), QStringLiteral("Zebra Expedição"));
-    EXPECT_EQ(outro.FNomeImpressora, QStringLiteral("Zebra Expedição"));
-    EXPECT_EQ(lerPreferenciaImpressao().impressora, QStringLiteral("Zebra Expedição"));
+    const PreferenciaImpressao depois = lerPreferenciaImpressao();
+    EXPECT_EQ(depois.impressora, QStringLiteral("SRV1"));
+    EXPECT_TRUE(depois.utilizaImpressaoEdoc);
 }
 
 TEST_F(EdocTest, SemImpressorasAListaFicaVazia)
