@@ -44,6 +44,12 @@ namespace edoc {
 
 namespace {
 
+// The pages whose selection is of outbound notes (ID_NOTA_FISCAL in key list 1).
+bool paginaDeNotas(TipoPagina tipo)
+{
+    return tipo == TipoPagina::NFe || tipo == TipoPagina::Romaneio || tipo == TipoPagina::OrdemCompra;
+}
+
 constexpr std::array kOrdemPaginas{TipoPagina::NFe,         TipoPagina::CTe,    TipoPagina::NFSe,
                                    TipoPagina::Romaneio,    TipoPagina::OrdemCompra, TipoPagina::Viagem,
                                    TipoPagina::MDFe,        TipoPagina::DFe};
@@ -188,7 +194,9 @@ void MolduraEdoc::FormShow()
     btnDocumentos->setVisible(ativa == TipoPagina::NFe || ativa == TipoPagina::Romaneio ||
                               ativa == TipoPagina::Viagem || ativa == TipoPagina::CTe || ativa == TipoPagina::NFSe);
     btnTermoCompromisso->setVisible(ativa == TipoPagina::Romaneio);
-    BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
+    // The trips are the load lists of notes: on the CT-e, trip and MDF-e pages the selection holds
+    // other documents, whose ids would name unrelated notes.
+    BtnMonitoramento->setVisible(utilizaSistemaMonitoramento && paginaDeNotas(ativa));
 
     // The missing EPEC interval is a warning: the rest of the showing goes on.
     try {
@@ -826,7 +834,7 @@ void MolduraEdoc::recarregarParametros()
 
 void MolduraEdoc::BtnMonitoramentoClick()
 {
-    if (!BtnMonitoramento->isEnabled() ||
+    if (!BtnMonitoramento->isEnabled() || !BtnMonitoramento->isVisible() ||
         ui::confirmation(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?")) != ui::Button::Yes)
         return;
     executarOperacao([this] {

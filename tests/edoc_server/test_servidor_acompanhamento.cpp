@@ -141,4 +141,15 @@ TEST_F(ServidorTest, OBotaoMonitoramentoApareceSoParaQuemMonitoraAsViagens)
     }
     EXPECT_EQ(mensagens(),
               QStringList{QStringLiteral("confirmação: Confirma o envio do XML Viagem para Monitoramento?")});
+
+    // The trip page ticks CT-e, not notes: no button there.
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 2600);
+    bool naViagem = true;
+    modals.answer([&](QDialog&) {
+        naViagem = gerenciador().BtnMonitoramento->isVisible();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarViagem();
+    EXPECT_FALSE(naViagem);
 }
