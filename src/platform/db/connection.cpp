@@ -36,6 +36,9 @@ struct SequenceRow
 // Everything a SQLite handle carries for its session; freed when SQLite closes the handle.
 struct HandleState
 {
+    // Unique among every state ever made: a handle and its state may be freed and their addresses
+    // given to a new pair, which a stale connection must not take for its own.
+    quint64 generation = 0;
     SessionContext session;
     std::shared_ptr<SequenceStore> sequences;
     QHash<QString, std::shared_ptr<SequenceStore>> linkedSequences; // by link, drawn there
@@ -76,13 +79,15 @@ void releaseHandleState(void* data)
 
 void noop(sqlite3_context*, int, sqlite3_value**) {}
 
-// Whether `session` is still the live session of `handle`: a handle borrowed from the host is
-// closed by the host, which may happen before the connection that borrowed it goes.
-bool sessionAlive(sqlite3* handle, const SessionContext* session)
+quint64 g_lastGeneration = 0; // guarded by g_handlesMutex
+
+// The generation of the state `handle` carries now; 0 when SQLite has closed it. A handle borrowed
+// from the host is closed by the host, which may happen before the connection that borrowed it goes.
+quint64 generationOf(sqlite3* handle)
 {
     QMutexLocker lock(&g_handlesMutex);
     const HandleState* state = g_handles.value(handle);
-    return state && &state->session == session;
+    return state ? state->generation : 0;
 }
 
 // A run of a statement that draws sequences per row starts with no row of its own.
@@ -369,6 +374,7 @@ SessionContext& Connection::install(sqlite3* handle, const QString& userName)
     }
     {
         QMutexLocker lock(&g_handlesMutex);
+        state->generation = ++g_lastGeneration;
         g_handles.insert(handle, state);
     }
 
@@ -417,6 +423,7 @@ Connection::Connection(const QSqlDatabase& database)
     if (!sameLibrary)
         throw DbError(QStringLiteral("O driver SQLite do Qt não usa a biblioteca SQLite do sistema"));
     m_session = &install(m_handle, database.userName());
+    m_generation = generationOf(m_handle);
     m_translator = std::make_unique<Translator>();
     m_translator->setTableLookup([this](const QString& table) { return tableColumns(table); });
 }
@@ -425,7 +432,7 @@ Connection::Connection(const QSqlDatabase& database)
 // open after the driver closes it, and the cache itself is freed only when the handle closes.
 Connection::~Connection()
 {
-    if (m_session && sessionAlive(m_handle, m_session) && m_session->routineStatements)
+    if (m_session && m_generation != 0 && generationOf(m_handle) == m_generation && m_session->routineStatements)
         m_session->routineStatements->clear();
 }
 

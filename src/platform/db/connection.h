@@ -99,6 +99,8 @@ private:
     QString m_connectionName;
     sqlite3* m_handle = nullptr;
     SessionContext* m_session = nullptr;
+    // Which state of the handle m_session belongs to (the handle may be closed under us).
+    quint64 m_generation = 0;
     std::unique_ptr<Cache> m_cache;
     std::unique_ptr<Translator> m_translator;
     std::vector<std::unique_ptr<Prepared>> m_definitions; // run once, never cached
