@@ -94,7 +94,6 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     Q_NotaSaidaPlugBoleto->setObjectName(QStringLiteral("Q_NotaSaidaPlugBoleto"));
     FSQLPlugBoleto = Q_ParametrosPlugBoleto->sqlText();
     lerConfiguracaoNFe();
-    conectaImpressao();
     // The number-disabling dialog's kit route reaches the NF-e component through this manager.
     registrarInutilizacaoKitNFe(this);
 }

@@ -105,14 +105,13 @@ public:
     // has none yet.
     void geraNotaEntradaCartaFrete() override;
     // "Comprovantes" / "Comprovante": the delivery receipts and the stub list of the ticked notes.
-    void btnComprovanteClick();
+    void btnComprovanteClick() override;
     void imprimeComprovante(int linhas, bool Visualiza);
     void imprimirRelacaoCanhotos(bool Visualiza);
-    // The print panel of a company that prints its notes on forms.
-    void btnImprimeNotaClick();
-    void BtnCancelaIntegralClick() { cancelarImpressao(0); }
-    void BtnCancelaFormularioClick() { cancelarImpressao(1); }
-    void cancelarImpressao(int pImprime);
+    // The print panel of a company that prints its notes on forms: its cancellation, and the
+    // printer of the preferences loaded when the form showed.
+    void cancelarImpressao(int pImprime) override;
+    QString impressoraNotasFormulario() const override { return preferenciasUsuario.impressora; }
     // The user's printing preferences, loaded when the form shows (the printed notes' printer). The
     // printer list keeps its own choice in "eDOC.ini": the preference's printer is the one the
     // server-mode manager sends to the fiscal-document server, which a desktop's list must not
@@ -131,7 +130,6 @@ protected:
 
 private:
     void lerConfiguracaoNFe();
-    void conectaImpressao();
     // The ids of key list 1, in id order.
     QList<double> notasChaveSelecao() const;
 

@@ -2,7 +2,6 @@
 // and the stub list, and the notes of a company that prints them on paper forms.
 #include "edoc/U_eDoc_Nativo.h"
 
-#include "edoc_companions/U_eDocValidaNumeroNota.h"
 #include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
 #include "edoc_core/avisos_usuario.h"
 #include "edoc_core/cancelamento_nfe.h"
@@ -10,9 +9,8 @@
 #include "edoc_core/comprovante_consulta.h"
 #include "edoc_core/comprovante_rastreabilidade.h"
 #include "edoc_core/cores_log.h"
-#include "edoc_core/impressao_nota_formulario.h"
 #include "edoc_frame/cancelamento_selecao_nfe.h"
-#include "edoc_frame/painel_impressao.h"
+#include "edoc_frame/pergunta_reimpressao.h"
 #include "forms/print_or_preview.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -20,7 +18,6 @@
 #include "platform/db/query.h"
 #include "platform/report/document.h"
 #include "platform/report/report.h"
-#include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
 
@@ -42,19 +39,6 @@ void imprimirOuVisualizar(const report::Document& documento, bool imprimir, QWid
 }
 
 } // namespace
-
-void TF_eDoc_Nativo::conectaImpressao()
-{
-    edoc::PainelImpressao* painel = Pnl_Impressao;
-    ui::connectGuarded(painel->btnImprimeNota, &QPushButton::clicked, this, &TF_eDoc_Nativo::btnImprimeNotaClick);
-    ui::connectGuarded(painel->BtnCancelaIntegral, &QPushButton::clicked, this, &TF_eDoc_Nativo::BtnCancelaIntegralClick);
-    ui::connectGuarded(painel->BtnCancelaFormulario, &QPushButton::clicked, this,
-                       &TF_eDoc_Nativo::BtnCancelaFormularioClick);
-    ui::connectGuarded(painel->btnComprovantePy, &QPushButton::clicked, this, &TF_eDoc_Nativo::btnComprovanteClick);
-    ui::connectGuarded(btnComprovante, &QPushButton::clicked, this, &TF_eDoc_Nativo::btnComprovanteClick);
-    // The panel's "Documentos" is the documents button, whichever work that button is given.
-    connect(painel->btnDocumentosPy, &QPushButton::clicked, btnDocumentos, &QPushButton::click);
-}
 
 void TF_eDoc_Nativo::FormShow()
 {
@@ -89,7 +73,7 @@ void TF_eDoc_Nativo::imprimeCartaFrete(bool p_imprimir)
     m_cartasFrete = selecionarCartasFrete(*selecao, avisosUsuario());
     imprimirCartasFrete(
         m_cartasFrete, [&](const report::Document& documento) { imprimirOuVisualizar(documento, p_imprimir, this); },
-        [this](const QString& texto) { return edoc::perguntarReimpressaoCartaFrete(this, texto); });
+        edoc::perguntarReimpressaoCartaFrete);
 }
 
 void TF_eDoc_Nativo::geraNotaEntradaCartaFrete()
@@ -165,27 +149,6 @@ void TF_eDoc_Nativo::imprimirRelacaoCanhotos(bool Visualiza)
 }
 
 // --- notes on paper forms -----------------------------------------------------------------------
-
-void TF_eDoc_Nativo::btnImprimeNotaClick()
-{
-    db::Query* selecao = selecionarNFe();
-    QList<double> notas;
-    if (selecao)
-        for (selecao->first(); !selecao->eof(); selecao->next())
-            notas << selecao->fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat();
-    FormularioNotaImpressa formulario;
-    formulario.impressora = preferenciasUsuario.impressora;
-    formulario.confirmarNumero = [this](double numero) {
-        const std::unique_ptr<TF_eDocValidaNumeroNota> dialogo(new TF_eDocValidaNumeroNota(this));
-        dialogo->v_numero_nota = numero;
-        return ui::showModal(*dialogo) == QDialog::Accepted;
-    };
-    formulario.remarcarSelecao = [this, selecao] {
-        if (selecao)
-            remarcarSelecao(*selecao);
-    };
-    imprimirNotasFormulario(notas, formulario, avisosUsuario());
-}
 
 void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
 {

@@ -125,6 +125,7 @@ void MolduraEdoc::conectaControles()
     ui::connectGuarded(btnDocumentos, &QPushButton::clicked, this, &MolduraEdoc::btnDocumentosClick);
     ui::connectGuarded(BtnCertificados, &QPushButton::clicked, this, &MolduraEdoc::BtnCertificadosClick);
     ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &MolduraEdoc::BtnMonitoramentoClick);
+    conectaImpressao();
     ui::connectGuarded(b_SelecionarTodos, &QPushButton::clicked, this, &MolduraEdoc::b_SelecionarTodosClick);
     ui::connectGuarded(b_DesmarcarTodos, &QPushButton::clicked, this, &MolduraEdoc::b_DesmarcarTodosClick);
     ui::connectGuarded(b_InverterSelecao, &QPushButton::clicked, this, &MolduraEdoc::b_InverterSelecaoClick);

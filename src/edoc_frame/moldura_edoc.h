@@ -256,6 +256,18 @@ public:
     // After "Integral" or "Formulário": when the dialog confirmed the cancellation and the NF-e page
     // shows, the cancellation group without its protocol panel.
     void exibirCancelamentoNotaImpressa();
+    // "Imprime" of the print panel: the selected notes on their category's layout, after the number
+    // of the first is confirmed, on the user's printer; each printed note is marked "A".
+    void btnImprimeNotaClick();
+    void BtnCancelaIntegralClick() { cancelarImpressao(0); }
+    void BtnCancelaFormularioClick() { cancelarImpressao(1); }
+    // "Integral" (0) and "Formulário" (1): the manager's cancellation of printed notes.
+    virtual void cancelarImpressao(int pImprime) = 0;
+    // "Comprovantes" (also the print panel's "Comprovante"): the delivery receipts and the stub list.
+    virtual void btnComprovanteClick() = 0;
+
+    // The printer the notes on forms print on: the user's preferred one.
+    virtual QString impressoraNotasFormulario() const;
 
     // Printer choice.
     void selecionarImpressoraConfigurada();
@@ -391,6 +403,8 @@ private:
     void criaControles();
     void criaPaineis();
     void conectaControles();
+    // The print panel's buttons and "Comprovantes" (moldura_edoc_documentos.cpp).
+    void conectaImpressao();
     // Shows only the page's tab, lets the page list its documents, prepares the panel for the
     // page's kind and shows the form modally.
     bool abrirPagina(TipoPagina tipo, int id);

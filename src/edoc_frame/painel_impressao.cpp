@@ -1,13 +1,7 @@
 #include "edoc_frame/painel_impressao.h"
 
-#include "platform/ui/modal_runner.h"
-
-#include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -61,30 +55,6 @@ void PainelImpressao::habilitaControlesImpressao(bool habilitar, bool habilitarC
     BtnCancelaFormulario->setEnabled(habilitar && paginaRomaneio);
     btnDocumentosPy->setEnabled(habilitar || habilitarCasoException);
     btnComprovantePy->setEnabled(habilitar || habilitarCasoException);
-}
-
-RespostaReimpressao perguntarReimpressaoCartaFrete(QWidget* dono, const QString& texto)
-{
-    QDialog dialogo(dono);
-    dialogo.setObjectName(QStringLiteral("ReimpressaoCartaFrete"));
-    dialogo.setWindowTitle(QStringLiteral("Reimpressão de Carta frete"));
-    auto* layout = new QVBoxLayout(&dialogo);
-    auto* mensagem = new QLabel(texto, &dialogo);
-    mensagem->setObjectName(QStringLiteral("lblMensagem"));
-    layout->addWidget(mensagem);
-    auto* rascunho = new QCheckBox(QStringLiteral("Modo Rascunho."), &dialogo);
-    rascunho->setObjectName(QStringLiteral("chkModoRascunho"));
-    rascunho->setChecked(true);
-    rascunho->setMinimumWidth(300);
-    layout->addWidget(rascunho);
-    auto* botoes = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &dialogo);
-    QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
-    QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
-    layout->addWidget(botoes);
-    RespostaReimpressao resposta;
-    resposta.sim = ui::showModal(dialogo) == QDialog::Accepted;
-    resposta.rascunho = rascunho->isChecked();
-    return resposta;
 }
 
 } // namespace edoc

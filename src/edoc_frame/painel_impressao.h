@@ -1,6 +1,5 @@
 #pragma once
 
-#include "edoc_core/carta_frete.h"
 
 #include <QFrame>
 
@@ -28,9 +27,5 @@ public:
     // `habilitarCasoException` "Documentos" and "Comprovante" are enabled whatever `habilitar` is.
     void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException, bool paginaRomaneio);
 };
-
-// The question before reprinting freight letters printed before, "Reimpressão de Carta frete", with
-// Yes, No and the box "Modo Rascunho." (ticked when it opens).
-RespostaReimpressao perguntarReimpressaoCartaFrete(QWidget* dono, const QString& texto);
 
 } // namespace edoc

@@ -85,13 +85,6 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     definirPagina(TipoPagina::NFSe, new edoc::PaginaNFSe(*this, TabSheetNFSe));
     registrarGerenciadorServidor(this);
     preferenciaImpressora = new edoc::PreferenciaImpressoraServidor(*GroupBoxEdoc);
-    ui::connectGuarded(btnComprovante, &QPushButton::clicked, this, &TF_eDoc::btnComprovanteClick);
-    ui::connectGuarded(Pnl_Impressao->btnImprimeNota, &QPushButton::clicked, this, &TF_eDoc::btnImprimeNotaClick);
-    ui::connectGuarded(Pnl_Impressao->BtnCancelaIntegral, &QPushButton::clicked, this, [this] { cancelarImpressao(0); });
-    ui::connectGuarded(Pnl_Impressao->BtnCancelaFormulario, &QPushButton::clicked, this,
-                       [this] { cancelarImpressao(1); });
-    ui::connectGuarded(Pnl_Impressao->btnComprovantePy, &QPushButton::clicked, this, &TF_eDoc::btnComprovanteClick);
-    connect(Pnl_Impressao->btnDocumentosPy, &QPushButton::clicked, btnDocumentos, &QPushButton::click);
     if (QWidget* notas = pagina(TipoPagina::NFe).grade()) {
         auto* copiar = new QAction(QStringLiteral("Copiar Chave Acesso"), notas);
         copiar->setObjectName(QStringLiteral("CopiarChaveAcesso1"));

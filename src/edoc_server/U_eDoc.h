@@ -104,7 +104,7 @@ public:
     // "Comprovantes": the delivery receipts and the stub list of the selected notes, as the
     // receipts dialog chooses (edoc_servidor_impressao.cpp). A note not authorised nor cancelled
     // stops the whole print.
-    void btnComprovanteClick();
+    void btnComprovanteClick() override;
     void imprimeComprovante(int linhas, bool visualiza);
     void imprimeRelacaoCanhotos(bool visualiza);
     // The freight letters of the selected CT-e, printed (true) or previewed: new letters recorded
@@ -116,14 +116,10 @@ public:
     void geraNotaEntradaCartaFrete() override;
     // The fuel-supply orders of the selected CT-e (the frame's routine).
     void previewAbastecimentoViagem(bool p_imprimir) override;
-    // "Imprime" of the printed-notes panel (companies that do not issue NF-e): the selected notes
-    // on 18 x 18 cm forms with their category's layout, after the number of the first is
-    // confirmed, on the user's preferred printer; each printed note is marked "A".
-    void btnImprimeNotaClick();
     // "Integral" (0) and "Formulário" (1) of the printed-notes panel: the notes page's cancellation
     // with the panel's question and the dialog told which; the panel's buttons locked meanwhile.
     // A failure is logged in red.
-    void cancelarImpressao(int pImprime);
+    void cancelarImpressao(int pImprime) override;
 
     // The romaneio's entry point: key list 14 is emptied and the lists closed whatever happened.
     void gerenciarRomaneio() override;

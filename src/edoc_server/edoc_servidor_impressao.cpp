@@ -1,8 +1,6 @@
 #include "edoc_server/edoc_servidor_impressao.h"
 
-#include "edoc_companions/U_eDocValidaNumeroNota.h"
 #include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
-#include "edoc_core/impressao_nota_formulario.h"
 #include "edoc_core/avisos_usuario.h"
 #include "edoc_core/cartas_frete_servidor.h"
 #include "edoc_frame/pergunta_reimpressao.h"
@@ -291,27 +289,6 @@ void TF_eDoc::previewAbastecimentoViagem(bool p_imprimir)
 }
 
 // --- notes on pre-printed forms --------------------------------------------------------------
-
-void TF_eDoc::btnImprimeNotaClick()
-{
-    db::Query* selecao = selecionarNFe();
-    QList<double> notas;
-    if (selecao)
-        for (selecao->first(); !selecao->eof(); selecao->next())
-            notas << selecao->fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat();
-    FormularioNotaImpressa formulario;
-    formulario.confirmarNumero = [this](double numero) {
-        TF_eDocValidaNumeroNota confirmacao(this);
-        confirmacao.v_numero_nota = numero;
-        return ui::showModal(confirmacao) == QDialog::Accepted;
-    };
-    formulario.remarcarSelecao = [this, selecao] {
-        if (selecao)
-            remarcarSelecao(*selecao);
-    };
-    formulario.impressora = lerPreferenciaImpressao().impressora;
-    imprimirNotasFormulario(notas, formulario, avisosUsuario());
-}
 
 void TF_eDoc::cancelarImpressao(int pImprime)
 {

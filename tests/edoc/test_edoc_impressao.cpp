@@ -5,6 +5,7 @@
 #include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
 #include "edoc_fixture.h"
 #include "edoc_frame/painel_impressao.h"
+#include "edoc_frame/pergunta_reimpressao.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/report/document.h"
@@ -193,14 +194,14 @@ TEST_F(ImpressaoGerenciadorTest, PerguntaDeReimpressaoComModoRascunhoMarcadoAoAb
     for (const auto& caso : casos) {
         modals.answer([&caso](QDialog& d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Reimpressão de Carta frete"));
-            auto* rascunho = d.findChild<QCheckBox*>(QStringLiteral("chkModoRascunho"));
+            auto* rascunho = d.findChild<QCheckBox*>(QStringLiteral("cbxModoRascunho"));
             EXPECT_TRUE(rascunho && rascunho->isChecked() && rascunho->text() == QStringLiteral("Modo Rascunho."));
             if (caso.desmarcar)
                 rascunho->setChecked(false);
             return caso.resultado;
         });
         const RespostaReimpressao resposta =
-            edoc::perguntarReimpressaoCartaFrete(nullptr, QStringLiteral("Carta Frete  Nº [10305] já impressa.\nDeseja reimprimir?"));
+            edoc::perguntarReimpressaoCartaFrete(QStringLiteral("Carta Frete  Nº [10305] já impressa.\nDeseja reimprimir?"));
         EXPECT_EQ(resposta.sim, caso.sim);
         EXPECT_EQ(resposta.rascunho, caso.rascunho);
     }
@@ -239,7 +240,7 @@ TEST_F(ImpressaoGerenciadorTest, CartaFreteDaViagemImpressaReimpressaEAgendadaCo
         g.geraNotaEntradaCartaFrete();
         // Printed before: the listed user clears "Modo Rascunho." and gets a valid, recorded copy.
         modals.answer([](QDialog& d) {
-            d.findChild<QCheckBox*>(QStringLiteral("chkModoRascunho"))->setChecked(false);
+            d.findChild<QCheckBox*>(QStringLiteral("cbxModoRascunho"))->setChecked(false);
             return int(QDialog::Accepted);
         });
         g.imprimeCartaFrete(true);
