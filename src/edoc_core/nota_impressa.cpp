@@ -1,6 +1,7 @@
 #include "edoc_core/nota_impressa.h"
 
 #include "edoc_core/avisos_usuario.h"
+#include "edoc_core/ciclo_nfe_servidor.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/database.h"
@@ -36,17 +37,8 @@ bool cancelarNotaImpressa(double id_nota_fiscal, const TDadosCancelamento& dados
     try {
         if (iniciou)
             banco.startTransaction();
-        db::Query erp;
-        erp.setSqlText(QStringLiteral("BEGIN MERVA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE(:ID_NOTA, :DATA, :JUSTIFICATIVA, "
-                                      ":MOTIVO, :REIMPRIME, :RECEPCAO, :PEDIDO_DESTINO); END;"));
-        erp.paramByName(QStringLiteral("ID_NOTA")).setAsFloat(id_nota_fiscal);
-        erp.paramByName(QStringLiteral("DATA")).setAsDateTime(data);
-        erp.paramByName(QStringLiteral("JUSTIFICATIVA")).setAsString(dados.justificativa);
-        erp.paramByName(QStringLiteral("MOTIVO")).setAsString(dados.motivo);
-        erp.paramByName(QStringLiteral("REIMPRIME")).setAsInteger(dados.reimprime);
-        erp.paramByName(QStringLiteral("RECEPCAO")).setAsInteger(dados.recepcaoFisica);
-        erp.paramByName(QStringLiteral("PEDIDO_DESTINO")).setAsInteger(dados.pedidoDestino);
-        erp.execSql();
+        // The ERP's one cancellation of a note, its arguments in the package's order.
+        cancelarNFeBanco(id_nota_fiscal, data, dados);
         // Only a note still printed: another desktop's cancellation meanwhile is not written over.
         db::Query nota;
         nota.setSqlText(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'C', DATA_CANCELAMENTO = :DATA "

@@ -53,6 +53,10 @@ QVariant validarRegraTransportadora(db::RoutineContext& context, QVariantList& a
 QVariant cancelarNFe(db::RoutineContext& context, QVariantList& args)
 {
     const QVariant nota = notaExistente(context, args.value(0));
+    // The numeric arguments (reprint flag, reception and destination order): a value of another
+    // kind in their place fails the conversion as the database's would.
+    for (const int numerico : {1, 5, 6})
+        toNumber(args.value(numerico), context.session().nls);
     context.exec(QStringLiteral("UPDATE MERVA_NFE__NOTA_FISCAL SET CANCELAMENTOS_ERP = COALESCE(CANCELAMENTOS_ERP, 0) + 1, "
                                 "JUSTIFICATIVA_CANCELAMENTO = ?2 WHERE ID_NOTA_FISCAL = ?1"),
                  {nota, args.value(2)});
