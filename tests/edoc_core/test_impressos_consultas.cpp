@@ -10,6 +10,7 @@
 #include "platform/report/document.h"
 #include "platform/report/output.h"
 #include "support/test_database.h"
+#include "support/avisos_gravados.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,19 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct AvisosDaConsulta final : IAvisosUsuario
-{
-    QStringList textos;
-    void informacao(const QString& texto) override { textos << texto; }
-    void aviso(const QString& texto) override { textos << texto; }
-    void erro(const QString& texto) override { textos << texto; }
-    bool pergunta(const QString& texto) override
-    {
-        textos << texto;
-        return false;
-    }
-};
 
 QVariant valorConsulta(const QString& sql)
 {
@@ -150,7 +138,7 @@ protected:
 
     TestDatabase b;
     db::Query selecao;
-    AvisosDaConsulta avisos;
+    AvisosGravados avisos;
 };
 
 TEST_F(CartasFreteConsultaTest, SeparaNovasDasImpressasDeixandoForaANaoAutorizadaEAFrotaPropria)
@@ -319,7 +307,7 @@ class NotaImpressaTest : public ::testing::Test
 {
 protected:
     TestDatabase b;
-    AvisosDaConsulta avisos;
+    AvisosGravados avisos;
 };
 
 TEST_F(NotaImpressaTest, SoANotaImpressaECanceladaQuandoODialogoConfirma)

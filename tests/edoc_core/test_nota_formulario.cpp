@@ -6,6 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/report/output.h"
 #include "support/test_database.h"
+#include "support/avisos_gravados.h"
 
 #include <QFile>
 #include <QProcess>
@@ -15,19 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct AvisosGravados final : IAvisosUsuario
-{
-    QStringList textos;
-    void informacao(const QString& texto) override { textos << texto; }
-    void aviso(const QString& texto) override { textos << texto; }
-    void erro(const QString& texto) override { textos << texto; }
-    bool pergunta(const QString& texto) override
-    {
-        textos << texto;
-        return false;
-    }
-};
 
 CampoLayoutNota campo(const char* origem, const char* nome, const QRectF& retangulo, const char* formato = "")
 {
