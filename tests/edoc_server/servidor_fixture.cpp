@@ -15,6 +15,8 @@
 #include "platform/db/connection.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -57,6 +59,21 @@ void ServidorTest::abreMDFe(const QList<int>& ids, const std::function<void()>& 
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarMDFe();
+}
+
+QString ServidorTest::exportaAntesEDepoisDoEnvio(const QString& nome)
+{
+    const QString pasta = QDir(pastaHost.path()).filePath(nome);
+    QDir().mkpath(pasta);
+    dialogs.answer(ui::Button::Ok);
+    gerenciador().btnExporta->click();
+    gerenciador().btnEnvia->click();
+    modals.answer([pasta](QDialog& d) {
+        dynamic_cast<QFileDialog&>(d).selectFile(pasta);
+        return int(QDialog::Accepted);
+    });
+    gerenciador().btnExporta->click();
+    return pasta;
 }
 
 void ServidorTest::marcaSomente(const QList<int>& ids)

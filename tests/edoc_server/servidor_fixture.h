@@ -37,6 +37,10 @@ protected:
     void abreMDFe(const QList<int>& ids, const std::function<void()>& passo);
     // Ticks exactly `ids` on the page's list.
     void marcaSomente(const QList<int>& ids);
+    // On the page on display, with its document in typing: "Exporta XML" (refused, the warning
+    // answered), "Envia", then "Exporta XML" again into a new folder `nome` of pastaHost, whose
+    // path it returns.
+    QString exportaAntesEDepoisDoEnvio(const QString& nome);
 
     void exec(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});
     QVariant valor(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});

@@ -352,18 +352,8 @@ TEST(CTeServidorRespostas, StatusPauseAndEventReaders)
 
 TEST_F(CTeServidorTest, ExportOnlyOfAuthorisedOrCancelledCTe)
 {
-    const QString pasta = QDir(pastaHost.path()).filePath(QStringLiteral("exportados"));
-    QDir().mkpath(pasta);
-    abreCTe({kComEmail}, [&] {
-        dialogs.answer(ui::Button::Ok);
-        gerenciador().btnExporta->click();
-        gerenciador().btnEnvia->click();
-        modals.answer([&](QDialog& d) {
-            dynamic_cast<QFileDialog&>(d).selectFile(pasta);
-            return int(QDialog::Accepted);
-        });
-        gerenciador().btnExporta->click();
-    });
+    QString pasta;
+    abreCTe({kComEmail}, [&] { pasta = exportaAntesEDepoisDoEnvio(QStringLiteral("exportados")); });
     EXPECT_TRUE(mensagens().contains(QStringLiteral("aviso: A(s) CTe(s) 2601 selecionada(s) não podem ser exportadas! "
                                                     "Somente é permitido exportar XML de CTes Autorizadas ou "
                                                     "Canceladas! ")))

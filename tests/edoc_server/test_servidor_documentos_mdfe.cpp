@@ -92,19 +92,9 @@ TEST_F(ServidorTest, ReenvioDeEmailFazUmPostDeSeteCamposPorEndereco)
 
 TEST_F(ServidorTest, ExportaOXmlDoServidorSoDeManifestoAutorizadoOuCancelado)
 {
-    const QString pasta = QDir(pastaHost.path()).filePath(QStringLiteral("exportados"));
-    QDir().mkpath(pasta);
-    abreMDFe({kManifesto}, [&] {
-        // In typing: refused with its number, nothing asked of the server.
-        dialogs.answer(ui::Button::Ok);
-        gerenciador().btnExporta->click();
-        gerenciador().btnEnvia->click();
-        modals.answer([&](QDialog& d) {
-            dynamic_cast<QFileDialog&>(d).selectFile(pasta);
-            return int(QDialog::Accepted);
-        });
-        gerenciador().btnExporta->click();
-    });
+    QString pasta;
+    // In typing: refused with its number, nothing asked of the server.
+    abreMDFe({kManifesto}, [&] { pasta = exportaAntesEDepoisDoEnvio(QStringLiteral("exportados")); });
     EXPECT_TRUE(mensagens().contains(QStringLiteral("aviso: O(s) MDFe(s) 2 selecionado(s) não podem ser exportados! "
                                                     "Somente é permitido exportar XML de MDFes Autorizados ou "
                                                     "Cancelados! ")))

@@ -464,19 +464,9 @@ TEST_F(ServidorNFeTest, ANFSeCanceladaNoServidorFicaCanceladaComADataDoBanco)
 
 TEST_F(ServidorNFeTest, OXmlDaNotaAutorizadaEExportadoDoServidorParaAPasta)
 {
-    const QString pasta = QDir(pastaHost.path()).filePath(QStringLiteral("xml_nfe"));
-    QDir().mkpath(pasta);
-    abreNFe(kNota, [&] {
-        // In typing: refused, nothing asked of the server.
-        dialogs.answer(ui::Button::Ok);
-        gerenciador().btnExporta->click();
-        gerenciador().btnEnvia->click();
-        modals.answer([&](QDialog& d) {
-            dynamic_cast<QFileDialog&>(d).selectFile(pasta);
-            return int(QDialog::Accepted);
-        });
-        gerenciador().btnExporta->click();
-    });
+    QString pasta;
+    // In typing: refused, nothing asked of the server.
+    abreNFe(kNota, [&] { pasta = exportaAntesEDepoisDoEnvio(QStringLiteral("xml_nfe")); });
     EXPECT_TRUE(mensagens().first().startsWith(QStringLiteral("aviso: A(s) nota(s) 3508 selecionada(s) não podem ser "
                                                               "exportadas!")))
         << mensagens().join(QLatin1Char('\n')).toStdString();
