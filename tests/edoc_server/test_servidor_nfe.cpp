@@ -64,6 +64,23 @@ protected:
         o.mostrarErro = [this](const QString& t) { caixasErro << t; };
         return CicloNFeServidor(cliente, static_cast<edoc::IMolduraManager&>(gerenciador()), o);
     }
+    // Note 3508 in process; the server's consult says it was received, its resolve that it does
+    // not know the note.
+    void emProcessoDesconhecidaNoServidor()
+    {
+        exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_DELIMITADOR = ';' WHERE CODIGO_EMPRESA = 2"));
+        exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 3508"));
+        standin::Roteiro consulta;
+        consulta.caminho = QStringLiteral("/ManagerAPIWeb/nfe/consulta");
+        consulta.resposta =
+            standin::RespostaHttp::texto(QStringLiteral(";%1;103;Lote recebido;RECEBIDA;N;;;;3508;1;").arg(kChave));
+        servidor().http().roteirizar(consulta);
+        standin::Roteiro resolve;
+        resolve.caminho = QStringLiteral("/ManagerAPIWeb/nfe/resolve");
+        resolve.resposta = standin::RespostaHttp::texto(
+            QStringLiteral("exception;EspdManNFeHandleNotFoundException;Documento nao encontrado"));
+        servidor().http().roteirizar(resolve);
+    }
     void autorizadaNoServidor()
     {
         exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '135260000000001' "
@@ -173,18 +190,7 @@ TEST_F(ServidorNFeTest, ComNumeracaoAutomaticaNoServidorNenhumaNotaSaiDeDigitaca
 
 TEST_F(ServidorNFeTest, UmaNotaQueOServidorNaoConheceVoltaParaDigitacaoSemDescarte)
 {
-    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_DELIMITADOR = ';' WHERE CODIGO_EMPRESA = 2"));
-    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 3508"));
-    standin::Roteiro consulta;
-    consulta.caminho = QStringLiteral("/ManagerAPIWeb/nfe/consulta");
-    consulta.resposta =
-        standin::RespostaHttp::texto(QStringLiteral(";%1;103;Lote recebido;RECEBIDA;N;;;;3508;1;").arg(kChave));
-    servidor().http().roteirizar(consulta);
-    standin::Roteiro resolve;
-    resolve.caminho = QStringLiteral("/ManagerAPIWeb/nfe/resolve");
-    resolve.resposta = standin::RespostaHttp::texto(
-        QStringLiteral("exception;EspdManNFeHandleNotFoundException;Documento nao encontrado"));
-    servidor().http().roteirizar(resolve);
+    emProcessoDesconhecidaNoServidor();
 
     db::Query notas;
     notas.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO FROM MERVA_NFE.NOTA_FISCAL "
@@ -480,18 +486,7 @@ TEST_F(ServidorNFeTest, OXmlDaNotaAutorizadaEExportadoDoServidorParaAPasta)
 TEST_F(ServidorNFeTest, OResolveDaListaEpecPassaPelaPaginaDeNFeDoGerenciador)
 {
     // The EPEC list hands its ticked notes to the manager, whose NF-e page resolves them.
-    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_DELIMITADOR = ';' WHERE CODIGO_EMPRESA = 2"));
-    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 3508"));
-    standin::Roteiro consulta;
-    consulta.caminho = QStringLiteral("/ManagerAPIWeb/nfe/consulta");
-    consulta.resposta =
-        standin::RespostaHttp::texto(QStringLiteral(";%1;103;Lote recebido;RECEBIDA;N;;;;3508;1;").arg(kChave));
-    servidor().http().roteirizar(consulta);
-    standin::Roteiro resolve;
-    resolve.caminho = QStringLiteral("/ManagerAPIWeb/nfe/resolve");
-    resolve.resposta = standin::RespostaHttp::texto(
-        QStringLiteral("exception;EspdManNFeHandleNotFoundException;Documento nao encontrado"));
-    servidor().http().roteirizar(resolve);
+    emProcessoDesconhecidaNoServidor();
 
     QString log;
     abreNFe(kNota, [&] {
