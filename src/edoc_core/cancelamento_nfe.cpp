@@ -1,6 +1,6 @@
 #include "edoc_core/cancelamento_nfe.h"
 
-#include "edoc_core/ciclo_nfe_servidor.h"
+#include "edoc_core/cancelamento_nfe_banco.h"
 
 #include "edoc_core/cores_log.h"
 #include "edoc_core/excecao_retorno.h"

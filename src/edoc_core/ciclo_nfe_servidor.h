@@ -103,14 +103,3 @@ private:
     OpcoesCicloNFeServidor m_opcoes;
 };
 
-// The checks before a note is cancelled (both managers): authorised (`situacao` "A"), and listed
-// by no manifest that is neither in typing nor cancelled (`manifesto`, its status description).
-// The refusal's warning goes to `avisar`; false when refused.
-bool verificarNotaCancelavel(const QString& situacao, const QString& manifesto,
-                             const std::function<void(const QString&)>& avisar);
-
-// The ERP's cancellation of a note (MERVA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE after SET_USUARIO), in
-// the caller's transaction: an empty justification becomes the note's stored one, else "Erro na
-// Digitação da Nota Fiscal"; reception and destination order ids below 1 go as null. Raised again
-// with the database's translated message.
-void cancelarNFeBanco(double id_nota, const QDateTime& dataCancelamento, const TDadosCancelamento& dados);

@@ -1,7 +1,7 @@
 #include "edoc_core/nota_impressa.h"
 
 #include "edoc_core/avisos_usuario.h"
-#include "edoc_core/ciclo_nfe_servidor.h"
+#include "edoc_core/cancelamento_nfe_banco.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/database.h"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "edoc_core/dados_cancelamento.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+// What both managers' NF-e cancellations (through the kit, through the server, of a note printed on
+// a form) do in the ERP around the authority's or the server's part.
+
+// The checks before a note is cancelled: authorised (`situacao` "A"), and listed by no manifest
+// that is neither in typing nor cancelled (`manifesto`, its status description). The refusal's
+// warning goes to `avisar`; false when refused.
+bool verificarNotaCancelavel(const QString& situacao, const QString& manifesto,
+                             const std::function<void(const QString&)>& avisar);
+
+// The note's justification as the ERP and the server get it: `informada`, else the note's stored
+// one, else "Erro na Digitação da Nota Fiscal".
+QString justificativaCancelamento(double id_nota, const QString& informada);
+
+// The ERP's cancellation of a note (MERVA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE, its arguments in the
+// package's order), in the caller's transaction: the justification as above; reception and
+// destination order ids below 1 go as null. Raised again with the database's translated message.
+void cancelarNFeBanco(double id_nota, const QDateTime& dataCancelamento, const TDadosCancelamento& dados);
