@@ -87,7 +87,6 @@ public:
     void cancelarSupplierPay(double id_nota_fiscal);
     QString retornaTipoRemessa();
     void registrarBoletosPlugBoleto();
-    void gerarBoletosNotas(const std::function<void()>& gerarBoletosSistema = {});
     void enviarReclassificacaoWebhook(const QString& id, const QString& operacao);
     // The logos of the NFS-e conference copy (ppImage5) and of the pallet voucher (ppImage7), loaded
     // once per form by their reports' before-print handlers.

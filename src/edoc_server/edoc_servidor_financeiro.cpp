@@ -49,12 +49,6 @@ void TF_eDoc::registrarBoletosPlugBoleto()
     BoletosNotas(edoc::paginaBoletosNotas(*this)).registrarBoletosPlugBoleto(logForm(*this));
 }
 
-void TF_eDoc::gerarBoletosNotas(const std::function<void()>& gerarBoletosSistema)
-{
-    BoletosNotas boletos(edoc::paginaBoletosNotas(*this));
-    ::gerarBoletosNotas(boletos, logForm(*this), gerarBoletosSistema);
-}
-
 void TF_eDoc::enviarReclassificacaoWebhook(const QString& id, const QString& operacao)
 {
     enviarWebhookReclassificacao(id, operacao);
