@@ -227,4 +227,74 @@ TEST_F(OracleAnswers, UpdateAndDeleteTakeTableAliases)
     EXPECT_THROW(c.execute(QStringLiteral("UPDATE MERVA.NOTA N SET X.OBS = 'z'"), {}), db::DbError);
 }
 
+TEST_F(OracleAnswers, MaskedNumbersQuotedLiteralsConcatAndSequencesInFunctions)
+{
+    m_db.exec(QStringLiteral("CREATE SEQUENCE MERVA.SQ_TESTE"));
+    check({
+        {"SELECT TO_NUMBER('1.234,56', '9G999D99') FROM DUAL", {}, "1234.56"},
+        {"SELECT TO_NUMBER('1,234.56', '9,999.99') FROM DUAL", {}, "1234.56"},
+        {"SELECT TO_NUMBER(' -12,5 ', 'FM99D9') FROM DUAL", {}, "-12.5"},
+        {"SELECT TO_NUMBER(SERIE, '000') + 1 FROM MERVA.NOTA WHERE ID = 3", {}, "11"},
+        {"SELECT TO_NUMBER(:T, '9999') FROM DUAL", {{"T", QStringLiteral("42")}}, "42"},
+        {"SELECT TO_NUMBER(NULL, '99') FROM DUAL", {}, "NULL"},
+        {"SELECT TO_NUMBER('123', '99') FROM DUAL", {}, "ORA-01722"},
+        {"SELECT TO_NUMBER('1,5', '9.9') FROM DUAL", {}, "ORA-01722"},
+        {"SELECT TO_NUMBER('1a', '99') FROM DUAL", {}, "ORA-01722"},
+        {"SELECT TO_NUMBER('12', 'XX') FROM DUAL", {}, "ORA-01481"},
+        {"SELECT TO_NUMBER('1', '9', '9') FROM DUAL", {}, "ORA-00939"},
+        {"SELECT q'[it's]' FROM DUAL", {}, "it's"},
+        {"SELECT Q'{a}b}' || q'<c>' FROM DUAL", {}, "a}bc"},
+        {"SELECT q'!x''y!' FROM DUAL", {}, "x''y"},
+        {"SELECT NVL(q'[]', 'vazio') FROM DUAL", {}, "vazio"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE OBS = q'(a)'", {}, "1"},
+        {"SELECT q'[aberto' FROM DUAL", {}, "ORA-01756"},
+        {"SELECT CONCAT('a', NULL) FROM DUAL", {}, "a"},
+        {"SELECT CONCAT(SERIE, VALOR) FROM MERVA.NOTA WHERE ID = 1", {}, "00110,1"},
+        {"SELECT CONCAT(CONCAT(1, 2), 3) FROM DUAL", {}, "123"},
+        {"SELECT CONCAT('a') FROM DUAL", {}, "ORA-00938"},
+        {"SELECT CONCAT('a', 'b', 'c') FROM DUAL", {}, "ORA-00939"},
+        {"SELECT LPAD(MERVA.SQ_TESTE.NEXTVAL, 8, '0') FROM DUAL", {}, "00000001"},
+        {"SELECT MERVA.SQ_TESTE.NEXTVAL || '-' || LPAD(MERVA.SQ_TESTE.NEXTVAL, 3, '0') FROM DUAL", {}, "2-002"},
+        {"SELECT TO_CHAR(MERVA.SQ_TESTE.CURRVAL) FROM DUAL", {}, "2"},
+        {"SELECT COUNT(MERVA.SQ_TESTE.NEXTVAL) FROM DUAL", {}, "ORA-02287"},
+        {"SELECT ID FROM MERVA.NOTA WHERE ID < ABS(MERVA.SQ_TESTE.NEXTVAL)", {}, "ORA-02287"},
+        {"SELECT COALESCE(MERVA.SQ_TESTE.NEXTVAL, 1) FROM DUAL", {}, "ORA-03001"},
+        {"SELECT 1 \"a\"\"b\" FROM DUAL", {}, "ORA-00923"},
+        {"SELECT \"ID\"\"\" FROM MERVA.NOTA", {}, "ORA-"},
+    });
+    check({{"SELECT MERVA.SQ_TESTE.NEXTVAL FROM DUAL", {}, "3"}}); // the refusals drew nothing
+
+    // Oracle's limit of an IN list, and a NUL character, which SQLite would take for the text's end.
+    const auto inList = [](int values) {
+        QStringList list;
+        for (int i = 1; i <= values; ++i)
+            list << QString::number(i);
+        return QStringLiteral("SELECT COUNT(*) FROM MERVA.NOTA WHERE ID IN (%1)").arg(list.join(QLatin1Char(',')));
+    };
+    const struct
+    {
+        QString sql;
+        const char* answer;
+    } built[] = {
+        {inList(1000), "3"},
+        {inList(1001), "ORA-01795"},
+        {QStringLiteral("SELECT COUNT(*) FROM MERVA.NOTA WHERE ID NOT IN (%1)").arg(inList(1001).section(u'(', 2)),
+         "ORA-01795"},
+        {QStringLiteral("SELECT 'a") + QChar(u'\0') + QStringLiteral("b' FROM DUAL"), "ORA-00911"},
+        {QStringLiteral("UPDATE MERVA.NOTA SET OBS = 'x") + QChar(u'\0') + QStringLiteral("' WHERE ID = 1"),
+         "ORA-00911"},
+    };
+    for (const auto& c : built) {
+        std::string got;
+        try {
+            const db::RowSet r = m_db.connection().select(c.sql, {});
+            got = r.rows.empty() ? "no row" : r.rows[0][0].toString().toStdString();
+        } catch (const db::DbError& e) {
+            got = e.message().left(9).toStdString();
+        }
+        EXPECT_EQ(got, c.answer) << c.sql.left(80).toStdString();
+    }
+    check({{"SELECT OBS FROM MERVA.NOTA WHERE ID = 1", {}, "a"}});
+}
+
 } // namespace

@@ -85,7 +85,7 @@ TEST_F(Sequences, AreRefusedWhereOracleDrawsNone)
                             "SELECT MERVA.SQ_LOTE.NEXTVAL FROM DUAL UNION ALL SELECT 1 FROM DUAL",
                             "SELECT COUNT(*), MERVA.SQ_LOTE.NEXTVAL FROM MERVA.ORIGEM GROUP BY GRUPO",
                             "SELECT 1 FROM DUAL WHERE MERVA.SQ_LOTE.NEXTVAL > 0",
-                            "SELECT NVL(MERVA.SQ_LOTE.NEXTVAL, 0) FROM DUAL",
+                            "SELECT NVL(MAX(MERVA.SQ_LOTE.NEXTVAL), 0) FROM DUAL",
                             "SELECT (SELECT MERVA.SQ_LOTE.NEXTVAL FROM DUAL) FROM DUAL"})
         EXPECT_EQ(rows(sql), QStringList{u"ORA-02287"_qs}) << sql;
     // CASE evaluates one branch here, where Oracle draws for every row: refused, not half drawn.

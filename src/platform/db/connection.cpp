@@ -21,6 +21,9 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace db {
 
 namespace {
@@ -167,6 +170,27 @@ void routineFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         const QByteArray message = platform::messageOf(e).toUtf8();
         sqlite3_result_error(context, message.constData(), int(message.size()));
     }
+}
+
+void refuseNonFinite(const QVariant& value, const QString& name, const QString& originalSql)
+{
+    if (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float)
+        return;
+    const double d = value.toDouble();
+    if (std::isnan(d))
+        throw DbError(QStringLiteral("ORA-01722: invalid number (parâmetro :%1 não é um número)").arg(name.toUpper()),
+                      originalSql);
+    if (std::isinf(d))
+        throw DbError(QStringLiteral("ORA-01426: numeric overflow (parâmetro :%1 infinito)").arg(name.toUpper()),
+                      originalSql);
+}
+
+// A session's savepoint under a name of its own, apart from the ones this layer makes.
+QByteArray sqliteSavepoint(const QString& name)
+{
+    QString quoted = QStringLiteral("ORA_SP:") + name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return (QLatin1Char('"') + quoted + QLatin1Char('"')).toUtf8();
 }
 
 void execOrThrow(sqlite3* handle, const char* sql)
@@ -555,6 +579,8 @@ void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>
         ++placed;
         if (!p.isBound() && p.direction() != ParamDirection::Output)
             throw notAllBound();
+        // Oracle's NUMBER has no NaN nor infinities: such a value is never stored as something else.
+        refuseNonFinite(p.value(), p.name(), originalSql);
         // Numbers bound as numbers go straight in (every lookup by key does this).
         const QVariant& v = p.value();
         const FieldType type = p.dataType();
@@ -573,7 +599,9 @@ void Connection::bind(sqlite3_stmt* stmt, const Params& params, std::vector<int>
                 continue;
             }
         }
-        bindValue(stmt, index, bindable(p, m_session->nls));
+        const QVariant value = bindable(p, m_session->nls);
+        refuseNonFinite(value, p.name(), originalSql);
+        bindValue(stmt, index, value);
     }
     if (placed < sqlite3_bind_parameter_count(stmt))
         throw notAllBound();
@@ -801,6 +829,12 @@ void Connection::run(Prepared& p, const QString& originalSql, const Params& para
     case Kind::Rollback:
         rollback();
         return;
+    case Kind::Savepoint:
+        establishSavepoint(statement.savepoint);
+        return;
+    case Kind::RollbackTo:
+        rollbackToSavepoint(statement.savepoint, originalSql);
+        return;
     case Kind::CreateSequence:
         sequences()->create(statement.sequenceName, statement.sequenceStart, statement.sequenceIncrement);
         return;
@@ -825,8 +859,10 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
     using Kind = TranslatedStatement::Kind;
     bool own = false;  // the block began the transaction it runs in
     bool open = false; // its savepoint is open
+    size_t depth = 0;  // savepoints of the session established before the block's own
     const auto begin = [&] {
         own = beginWriteIfNone(block.writes);
+        depth = savepoints().size();
         execOrThrow(m_handle, "SAVEPOINT ORA_BLOCK");
         open = true;
     };
@@ -844,11 +880,26 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
                 begin();
                 continue;
             }
+            if (part.kind == Kind::Savepoint) {
+                establishSavepoint(part.savepoint);
+                continue;
+            }
+            if (part.kind == Kind::RollbackTo) {
+                // Going back past the block's start cancels the block's own savepoint: the block
+                // starts again from there.
+                if (rollbackToSavepoint(part.savepoint, originalSql) < depth) {
+                    depth = savepoints().size();
+                    execOrThrow(m_handle, "SAVEPOINT ORA_BLOCK");
+                }
+                continue;
+            }
             if (part.kind == Kind::Select || part.kind == Kind::Exec)
                 runSqlite(part, originalSql, params);
         }
         execOrThrow(m_handle, "RELEASE ORA_BLOCK");
         open = false;
+        // SQLite lets go of the savepoints made after the one released.
+        savepoints().resize(std::min(savepoints().size(), depth));
         if (own) {
             own = false;
             commitOwn();
@@ -857,11 +908,47 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
         if (open && !sqlite3_get_autocommit(m_handle)) {
             sqlite3_exec(m_handle, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
             sqlite3_exec(m_handle, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
+            savepoints().resize(std::min(savepoints().size(), depth));
         }
         if (own)
             rollbackQuietly();
         throw;
     }
+}
+
+std::vector<QString>& Connection::savepoints()
+{
+    if (!inTransaction())
+        m_savepoints.clear();
+    return m_savepoints;
+}
+
+void Connection::establishSavepoint(const QString& name)
+{
+    if (!inTransaction()) {
+        m_savepoints.clear(); // the statement's own commit would erase it at once
+        return;
+    }
+    const QByteArray sql = "SAVEPOINT " + sqliteSavepoint(name);
+    execOrThrow(m_handle, sql.constData());
+    // A name given again moves the savepoint: the earlier one is erased.
+    std::erase(m_savepoints, name);
+    m_savepoints.push_back(name);
+}
+
+size_t Connection::rollbackToSavepoint(const QString& name, const QString& originalSql)
+{
+    std::vector<QString>& known = savepoints();
+    const auto found = std::find(known.begin(), known.end(), name);
+    if (found == known.end())
+        throw DbError(QStringLiteral("ORA-01086: savepoint '%1' never established in this session or is invalid")
+                          .arg(name),
+                      originalSql);
+    const QByteArray sql = "ROLLBACK TO " + sqliteSavepoint(name);
+    execOrThrow(m_handle, sql.constData());
+    const size_t position = size_t(found - known.begin());
+    known.resize(position + 1); // the savepoints made after it are erased; it stays
+    return position;
 }
 
 Connection::Result Connection::select(const QString& sql, const Params& params)
@@ -901,8 +988,10 @@ void Connection::callProcedure(const QString& name, Params& params)
             QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00201: identifier '%1' must be declared")
                 .arg(name.trimmed().toUpper()));
     QVariantList args;
-    for (const Param& p : params)
+    for (const Param& p : params) {
         args << (p.direction() == ParamDirection::Output ? QVariant() : bindable(p, m_session->nls));
+        refuseNonFinite(args.back(), p.name(), name);
+    }
     withWriteLock(entry->writes, [&] {
         const auto forget = qScopeGuard([this] { forgetRoutineStatements(); });
         try {
@@ -922,15 +1011,18 @@ void Connection::callProcedure(const QString& name, Params& params)
 void Connection::runAtomically(const std::function<void()>& work)
 {
     withWriteLock(true, [&] {
+        const size_t depth = savepoints().size();
         execOrThrow(m_handle, "SAVEPOINT ORA_ATOMIC");
         try {
             work();
         } catch (...) {
             sqlite3_exec(m_handle, "ROLLBACK TO ORA_ATOMIC", nullptr, nullptr, nullptr);
             sqlite3_exec(m_handle, "RELEASE ORA_ATOMIC", nullptr, nullptr, nullptr);
+            savepoints().resize(std::min(savepoints().size(), depth));
             throw;
         }
         execOrThrow(m_handle, "RELEASE ORA_ATOMIC");
+        savepoints().resize(std::min(savepoints().size(), depth));
     });
 }
 
@@ -991,6 +1083,7 @@ void Connection::commit()
     const int rc = sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw DbError(oracleMessage(m_handle, rc), QStringLiteral("COMMIT"));
+    m_savepoints.clear();
 }
 
 void Connection::rollback()
@@ -1000,6 +1093,7 @@ void Connection::rollback()
     const int rc = sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw DbError(oracleMessage(m_handle, rc), QStringLiteral("ROLLBACK"));
+    m_savepoints.clear();
 }
 
 std::shared_ptr<SequenceStore> Connection::sequences() const

@@ -91,6 +91,12 @@ private:
     // its end, rolled back when it fails); inside an open transaction the caller ends it.
     void withWriteLock(bool writes, const std::function<void()>& work);
     void rollbackQuietly(); // after a failure that is being reported
+    // Savepoints the session established, oldest first, as Oracle keeps them: outside a transaction
+    // every statement commits on its own, which erases them (ORA-01086 for a ROLLBACK TO after).
+    std::vector<QString>& savepoints();
+    void establishSavepoint(const QString& name);
+    // Undoes back to the savepoint; returns its position. Nothing is undone when it is unknown.
+    size_t rollbackToSavepoint(const QString& name, const QString& originalSql);
     // The statements the routines of a statement prepared live as long as the statement runs:
     // kept on the handle past it, they would keep the host from closing the handle.
     void forgetRoutineStatements();
@@ -104,6 +110,7 @@ private:
     std::unique_ptr<Cache> m_cache;
     std::unique_ptr<Translator> m_translator;
     std::vector<std::unique_ptr<Prepared>> m_definitions; // run once, never cached
+    std::vector<QString> m_savepoints;
     qint64 m_rowsChanged = -1;
     int m_running = 0; // statements stepping now, nested ones included
 };

@@ -306,6 +306,52 @@ void appendToCharNumber(std::string& out, const Decimal& value, std::string_view
     writeSign();
 }
 
+std::optional<Decimal> parseNumberWithMask(std::string_view text, std::string_view mask, const NlsSettings& nls)
+{
+    const NumberMask& m = cachedMask<NumberMask, parseNumberMask>(mask);
+    const Utf8Char nlsDecimal = utf8Of(nls.decimalSeparator);
+    const Utf8Char nlsGroup = utf8Of(nls.groupSeparator);
+    const std::string_view decimal = m.decimal == 'D' ? nlsDecimal.view() : std::string_view(".");
+    const bool nlsGroups = m.integerPart.find('G') != std::string::npos;
+    const std::string_view group = nlsGroups ? nlsGroup.view() : std::string_view(",");
+    const bool anyGroup = nlsGroups || m.integerPart.find(',') != std::string::npos;
+
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (text.empty())
+        return std::nullopt;
+    // The text is read as the mask lays it out: its digits where the mask has them, its group
+    // separators only where the mask allows them, a sign in front.
+    std::string canonical;
+    if (text.front() == '-' || text.front() == '+') {
+        if (text.front() == '-')
+            canonical += '-';
+        text.remove_prefix(1);
+    }
+    int integers = 0, fractions = 0;
+    bool inFraction = false;
+    while (!text.empty()) {
+        if (!inFraction && m.decimal && text.substr(0, decimal.size()) == decimal) {
+            inFraction = true;
+            canonical += '.';
+            text.remove_prefix(decimal.size());
+        } else if (!inFraction && anyGroup && integers > 0 && text.substr(0, group.size()) == group) {
+            text.remove_prefix(group.size());
+        } else if (isDigit(text.front())) {
+            ++(inFraction ? fractions : integers);
+            canonical += text.front();
+            text.remove_prefix(1);
+        } else {
+            raise("ORA-01722: invalid number");
+        }
+    }
+    if (integers > m.integerDigits || fractions > m.fractionDigits || integers + fractions == 0)
+        raise("ORA-01722: invalid number");
+    return parseNumber(canonical, utf8Of(QChar(u'.')));
+}
+
 int daysInMonth(int year, int month)
 {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

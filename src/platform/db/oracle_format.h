@@ -49,6 +49,11 @@ void appendNumberText(std::string& out, const Decimal& value, const Utf8Char& de
 void appendToCharNumber(std::string& out, const Decimal& value, std::string_view mask,
                         const NlsSettings& nls);
 
+// TO_NUMBER(text, mask): the text as the mask lays it out (9 and 0 digits, D or '.' the decimal
+// separator, G or ',' group separators, FM); ORA-01722 for text that does not fit it, ORA-01481 for
+// a mask of other elements.
+std::optional<Decimal> parseNumberWithMask(std::string_view text, std::string_view mask, const NlsSettings& nls);
+
 struct DateTime
 {
     int year = 1;

@@ -478,9 +478,24 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultDecimal(ctx, ora::modulo(decimalOf(*x), decimalOf(*y)));
 }
 
-void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
+void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     sqlite3_value* v = argv[0];
+    if (argc == 2) {
+        // A number is read back from its text under the session's NLS, as Oracle converts it.
+        std::string buffer, maskBuffer;
+        const auto text = textArg(v, nlsOf(ctx), buffer);
+        const auto mask = textArg(argv[1], nlsOf(ctx), maskBuffer);
+        if (!text || !mask) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (const auto number = ora::parseNumberWithMask(*text, *mask, nlsOf(ctx)))
+            resultNumber(ctx, numberFromDecimal(*number));
+        else
+            sqlite3_result_null(ctx);
+        return;
+    }
     if (isNumeric(v)) {
         sqlite3_result_value(ctx, v);
         return;
@@ -876,6 +891,7 @@ constexpr Definition kDefinitions[] = {
     {"ROUND", 2, guarded<fnTruncRound<true>>, true},
     {"MOD", 2, guarded<fnMod>, true},
     {"TO_NUMBER", 1, guarded<fnToNumber>, true},
+    {"TO_NUMBER", 2, guarded<fnToNumber>, true},
     {"ORA_NLS_NUMBER", 1, guarded<fnToNumber>, true},
     {"LENGTH", 1, guarded<fnLength>, true},
     {"ORA_SIZE", 3, guarded<fnSize>, true},

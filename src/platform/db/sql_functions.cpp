@@ -277,9 +277,13 @@ std::optional<Out> compileConversion(Compiler& compiler, const QString& fn, Call
         return args.call(fn, SqlType::Text);
     }
     if (fn == QLatin1String("TO_NUMBER")) {
-        args.arity(1, 1);
+        args.arity(1, 2);
         if (args[0].type == SqlType::Date)
             compiler.inconsistent(SqlType::Number, SqlType::Date);
+        if (argc == 2) {
+            args.text(1);
+            return args.call(fn, SqlType::Number);
+        }
         return args.call(fn, args[0].type == SqlType::Integer ? SqlType::Integer : SqlType::Number);
     }
     if (fn == QLatin1String("TO_DATE")) {
@@ -339,6 +343,13 @@ std::optional<Out> compileTextFunction(const QString& fn, CallArguments& args)
             args.text(i);
         return args.call(fn, SqlType::Text);
     }
+    if (fn == QLatin1String("CONCAT")) {
+        // Oracle's CONCAT is its || of two: NULL counts as empty.
+        args.arity(2, 2);
+        args.text(0);
+        args.text(1);
+        return args.call(QStringLiteral("ORA_CONCAT"), SqlType::Text);
+    }
     if (fn == QLatin1String("REPLACE") || fn == QLatin1String("TRANSLATE")) {
         if (fn == QLatin1String("REPLACE"))
             args.arity(2, 3);
@@ -393,10 +404,20 @@ Out Compiler::call(const Expr& e, Scope& scope, Context ctx)
         argCtx.aggregates = false;
         argCtx.windows = false;
     }
-    argCtx.sequences = false;
+    // Oracle draws a sequence in a function's arguments as in the select list itself (LPAD(SQ.NEXTVAL,
+    // 8, '0')), but not in an aggregate or analytic one. SQLite's COALESCE reads its arguments only
+    // up to the first value, so a sequence there would be drawn for some rows only: refused.
+    const bool lazy = builtinName && fn == QLatin1String("COALESCE");
+    argCtx.sequences = ctx.sequences && !isAggregate && !isAnalytic && !e.over && !lazy;
     std::vector<Out> compiled;
-    for (const auto& a : e.args)
-        compiled.push_back(expr(*a, scope, argCtx));
+    try {
+        for (const auto& a : e.args)
+            compiled.push_back(expr(*a, scope, argCtx));
+    } catch (const DbError& error) {
+        if (lazy && ctx.sequences && error.message().startsWith(QLatin1String("ORA-02287")))
+            unsupported(QStringLiteral("NEXTVAL ou CURRVAL dentro de COALESCE"));
+        throw;
+    }
     if (!builtinName)
         return routineCall(e, std::move(compiled));
 

@@ -623,6 +623,8 @@ private:
                 do {
                     e->args.push_back(expression());
                 } while (acceptOp(u","));
+                if (e->args.size() > kMaxInListValues + 1)
+                    fail(QStringLiteral("ORA-01795: maximum number of expressions in a list is 1000"));
             }
             expectOp(u")");
             e->negated = negated;
@@ -762,11 +764,8 @@ private:
                 peek()->text.size() == 1)
                 unsupported(QStringLiteral("literal BINARY_FLOAT/BINARY_DOUBLE"));
             return make(Expr::Kind::Number, t->text);
-        case K::String: {
-            QString content = t->text.mid(1, t->text.size() - 2);
-            content.replace(QLatin1String("''"), QLatin1String("'"));
-            return make(Expr::Kind::String, content);
-        }
+        case K::String:
+            return make(Expr::Kind::String, stringLiteralValue(*t));
         default:
             return make(Expr::Kind::Bind, t->text.mid(1).toUpper());
         }
@@ -811,7 +810,7 @@ private:
             if ((w == QLatin1String("DATE") || w == QLatin1String("TIMESTAMP")) && peek(1) &&
                 peek(1)->is(K::String)) {
                 m_pos += 2;
-                return make(Expr::Kind::DateLiteral, peek(-1)->text.mid(1, peek(-1)->text.size() - 2));
+                return make(Expr::Kind::DateLiteral, stringLiteralValue(*peek(-1)));
             }
             if (w == QLatin1String("INTERVAL") && peek(1) && peek(1)->is(K::String))
                 unsupported(QStringLiteral("INTERVAL"));

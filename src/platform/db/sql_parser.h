@@ -25,6 +25,8 @@ bool isReservedWord(const QString& upperWord);
 // How deeply a statement may nest (parentheses, subqueries, function calls, joins, NOT and signs
 // in a row); the parser and the compiler refuse deeper ones with raiseTooDeep.
 constexpr int kMaxNesting = 100;
+// Oracle's limit on the values of one IN list (ORA-01795).
+constexpr size_t kMaxInListValues = 1000;
 
 [[noreturn]] void raiseUnsupported(const QString& construct, const QString& statement);
 [[noreturn]] void raiseOracle(const QString& message, const QString& statement);

@@ -43,12 +43,31 @@ std::vector<SqlToken> tokenizeSql(const QString& sql)
             const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
             i = end < 0 ? n : end;
             push(K::Comment, start, i);
+        } else if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && next == QLatin1Char('\'')) {
+            // q'<d>...<d>' with any delimiter; [ { < ( close with their pair. Nothing inside escapes.
+            i += 2;
+            bool closed = false;
+            if (i < n) {
+                const QChar open = sql[i];
+                const QChar close = open == u'[' ? QChar(u']')
+                                    : open == u'{' ? QChar(u'}')
+                                    : open == u'<' ? QChar(u'>')
+                                    : open == u'(' ? QChar(u')')
+                                                   : open;
+                const bool usable = !open.isSpace() && open != u'\'';
+                const qsizetype end = usable ? sql.indexOf(QString(close) + QLatin1Char('\''), i + 1) : -1;
+                closed = end >= 0;
+                i = closed ? end + 2 : n;
+            }
+            push(K::String, start, i);
+            tokens.back().unterminated = !closed;
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             ++i;
             bool closed = false;
             while (i < n) {
                 if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) {
+                    // A quoted name cannot hold a double quote: "a""b" is two names, as for Oracle.
+                    if (c == QLatin1Char('\'') && i + 1 < n && sql[i + 1] == c) {
                         i += 2;
                         continue;
                     }
@@ -101,6 +120,24 @@ std::vector<SqlToken> tokenizeSql(const QString& sql)
         }
     }
     return tokens;
+}
+
+QString stringLiteralValue(const SqlToken& t)
+{
+    if (t.text.startsWith(QLatin1Char('q'), Qt::CaseInsensitive))
+        return t.text.mid(3, t.text.size() - 5);
+    QString content = t.text.mid(1, t.text.size() - 2);
+    content.replace(QLatin1String("''"), QLatin1String("'"));
+    return content;
+}
+
+QString standardStringLiteral(const SqlToken& t)
+{
+    if (!t.text.startsWith(QLatin1Char('q'), Qt::CaseInsensitive))
+        return t.text;
+    QString content = stringLiteralValue(t);
+    content.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + content + QLatin1Char('\'');
 }
 
 QString unterminatedError(const std::vector<SqlToken>& tokens)

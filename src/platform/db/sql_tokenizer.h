@@ -16,7 +16,7 @@ struct SqlToken
     enum class Kind {
         Space,
         Comment,     // /* ... */ or -- ... (to the end of the line)
-        String,      // '...' with '' inside
+        String,      // '...' with '' inside, or Oracle's q'[...]' (any delimiter)
         QuotedIdent, // "..."
         Ident,       // unquoted identifier or keyword
         Number,
@@ -39,6 +39,11 @@ struct SqlToken
 };
 
 std::vector<SqlToken> tokenizeSql(const QString& sql);
+
+// The value of a string literal, either form.
+QString stringLiteralValue(const SqlToken& t);
+// The literal written '...' (q'...' rewritten for SQLite).
+QString standardStringLiteral(const SqlToken& t);
 
 // Oracle's error for the first unterminated token ("ORA-01756: quoted string not properly
 // terminated", ORA-01740 for a quoted identifier, ORA-01742 for a comment); empty when none is.

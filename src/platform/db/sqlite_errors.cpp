@@ -15,7 +15,7 @@ QString oracleMessage(int extendedCode, const QString& detail)
     if (detail.startsWith(QLatin1String("ORA-")))
         return detail;
     const auto coded = [&detail](const char* oracle) {
-        return QLatin1String(oracle) + QStringLiteral(" (") + detail + QLatin1Char(')');
+        return QString::fromUtf8(oracle) + QStringLiteral(" (") + detail + QLatin1Char(')');
     };
     switch (extendedCode) {
     case SQLITE_CONSTRAINT_UNIQUE:

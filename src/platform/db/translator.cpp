@@ -56,7 +56,8 @@ public:
             switch (t.kind) {
             case K::String:
                 // Oracle has no empty string: '' is NULL.
-                m_out.push_back(t.text == QLatin1String("''") ? ident(QStringLiteral("NULL")) : t);
+                m_out.push_back(t.text == QLatin1String("''") ? ident(QStringLiteral("NULL"))
+                                                               : Tok{K::String, standardStringLiteral(t)});
                 break;
             case K::Bind:
                 m_out.push_back({K::Bind, t.text.toUpper()});
@@ -359,7 +360,8 @@ void translateBlockStatement(const Translator& translator, const QString& piece,
     // Failures inside the block name the whole block, as Oracle reports it.
     try {
         if (word == QLatin1String("INSERT") || word == QLatin1String("UPDATE") || word == QLatin1String("DELETE") ||
-            word == QLatin1String("COMMIT") || word == QLatin1String("ROLLBACK")) {
+            word == QLatin1String("COMMIT") || word == QLatin1String("ROLLBACK") ||
+            word == QLatin1String("SAVEPOINT")) {
             block.parts.push_back(translator.translate(pieceText, bindTypes));
             block.writes = block.writes || block.parts.back().writes;
             return;
@@ -419,6 +421,65 @@ TranslatedStatement translateBlock(const Translator& translator, const std::vect
         }
     }
     translateBlockStatement(translator, piece, oracleSql, bindTypes, catalog, result);
+    return result;
+}
+
+// COMMIT [WORK], ROLLBACK [WORK] [TO [SAVEPOINT] name], SAVEPOINT name: read whole, so that
+// nothing but these forms commits or undoes anything. Oracle's other options (COMMENT, WRITE,
+// FORCE) are refused by name; anything else is refused as Oracle refuses it.
+TranslatedStatement translateTransaction(const std::vector<Tok>& tokens, const QString& oracleSql, const QString& head)
+{
+    using Kind = TranslatedStatement::Kind;
+    std::vector<const Tok*> words;
+    for (const Tok& t : tokens)
+        if (t.isSignificant())
+            words.push_back(&t);
+    size_t i = 1;
+    const auto at = [&](size_t k) -> const Tok* { return k < words.size() ? words[k] : nullptr; };
+    const auto isWord = [&](size_t k, QStringView w) { return at(k) && at(k)->isWord(w); };
+    const auto savepointName = [&](size_t k) -> QString {
+        const Tok* t = at(k);
+        if (t && t->is(K::Ident) && !sql::isOracleReserved(t->text.toUpper()))
+            return t->text.toUpper();
+        if (t && t->is(K::QuotedIdent) && t->text.size() > 2 && !t->text.mid(1, t->text.size() - 2).contains(QLatin1Char('"')))
+            return t->text.mid(1, t->text.size() - 2);
+        return {};
+    };
+    TranslatedStatement result;
+    if (head == QLatin1String("SAVEPOINT")) {
+        result.kind = Kind::Savepoint;
+        result.savepoint = savepointName(1);
+        if (result.savepoint.isEmpty())
+            sql::raiseOracle(QStringLiteral("ORA-00931: missing identifier"), oracleSql);
+        if (at(2))
+            sql::raiseOracle(QStringLiteral("ORA-00933: SQL command not properly ended"), oracleSql);
+        return result;
+    }
+    if (isWord(i, u"WORK"))
+        ++i;
+    if (isWord(i, u"COMMENT") || isWord(i, u"WRITE") || isWord(i, u"FORCE"))
+        unsupported(head + QLatin1Char(' ') + at(i)->text.toUpper(), oracleSql);
+    if (head == QLatin1String("COMMIT")) {
+        if (at(i))
+            sql::raiseOracle(QStringLiteral("ORA-02185: a token other than WORK follows COMMIT"), oracleSql);
+        result.kind = Kind::Commit;
+        return result;
+    }
+    result.kind = Kind::Rollback;
+    if (!at(i))
+        return result;
+    const auto invalidOption = [&] {
+        sql::raiseOracle(QStringLiteral("ORA-02181: invalid option to ROLLBACK WORK"), oracleSql);
+    };
+    if (!isWord(i, u"TO"))
+        invalidOption();
+    ++i;
+    if (isWord(i, u"SAVEPOINT") && at(i + 1))
+        ++i;
+    result.kind = Kind::RollbackTo;
+    result.savepoint = savepointName(i);
+    if (result.savepoint.isEmpty() || at(i + 1))
+        invalidOption();
     return result;
 }
 
@@ -521,6 +582,9 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
         result.kind = Kind::SetRole;
         return result;
     }
+    // SQLite would end the text at a NUL character, wherever it stands.
+    if (oracleSql.contains(QChar(u'\0')))
+        sql::raiseOracle(QStringLiteral("ORA-00911: invalid character"), oracleSql);
     // A text that ends inside a string or a comment never runs cut where it ends.
     const QString unterminated = unterminatedError(tokens);
     if (!unterminated.isEmpty())
@@ -539,14 +603,8 @@ TranslatedStatement Translator::translate(const QString& oracleSql, const BindTy
     catalog.columnType = m_columnType;
     catalog.bindType = bindTypes;
 
-    if (head == QLatin1String("COMMIT")) {
-        result.kind = Kind::Commit;
-        return result;
-    }
-    if (head == QLatin1String("ROLLBACK")) {
-        result.kind = Kind::Rollback;
-        return result;
-    }
+    if (head == QLatin1String("COMMIT") || head == QLatin1String("ROLLBACK") || head == QLatin1String("SAVEPOINT"))
+        return translateTransaction(tokens, oracleSql, head);
     if (block)
         return translateBlock(*this, tokens, oracleSql, bindTypes, catalog);
 

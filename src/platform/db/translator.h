@@ -20,6 +20,8 @@ struct TranslatedStatement
         Block,  // anonymous block: `parts` run in order, as one statement
         Commit,
         Rollback,
+        Savepoint,  // SAVEPOINT name: `savepoint`
+        RollbackTo, // ROLLBACK [WORK] TO [SAVEPOINT] name: `savepoint`
         SetRole, // accepted and ignored: the embedded database has no roles
         CreateSequence,
         Nothing, // empty or comment-only text: succeeds without doing anything
@@ -36,6 +38,7 @@ struct TranslatedStatement
     // Non-zero when the statement draws a sequence once per row for several references
     // (Compiled::sequenceStatement): the connection forgets that statement's rows before each run.
     qint64 sequenceStatement = 0;
+    QString savepoint;    // Savepoint, RollbackTo: the name as Oracle keeps it (unquoted: upper case)
     QString sequenceName; // CreateSequence: "SCHEMA.NAME", upper case
     qint64 sequenceStart = 1;
     qint64 sequenceIncrement = 1;
