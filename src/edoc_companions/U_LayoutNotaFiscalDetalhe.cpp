@@ -1,17 +1,20 @@
 #include "edoc_companions/U_LayoutNotaFiscalDetalhe.h"
 
+#include "edoc_core/fontes_nota_formulario.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/report/document.h"
 #include "platform/ui/message_dialogs.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -80,6 +83,13 @@ TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(QWidget* parent) : QDialo
     lblPreview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblPreview->installEventFilter(this);
 
+    cmbFonte = new QComboBox(this);
+    cmbFonte->setObjectName(QStringLiteral("cmbFonte"));
+    for (const FonteLayoutNota& fonte : fontesLayoutNota())
+        cmbFonte->addItem(fonte.pipeline, fonte.origem);
+    lstCampos = new QListWidget(this);
+    lstCampos->setObjectName(QStringLiteral("lstCampos"));
+
     B_IncluirCampo = botao("B_IncluirCampo", QStringLiteral("&Incluir Campo"), this);
     B_ExcluirCampo = botao("B_ExcluirCampo", QStringLiteral("E&xcluir Campo"), this);
     B_Gravar = botao("B_Gravar", QStringLiteral("&Gravar"), this);
@@ -97,7 +107,12 @@ TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(QWidget* parent) : QDialo
     esquerda->addLayout(dados);
     esquerda->addWidget(grdCampos);
     esquerda->addLayout(botoes);
+    auto* fontes = new QVBoxLayout;
+    fontes->addWidget(new QLabel(QStringLiteral("Fonte de dados"), this));
+    fontes->addWidget(cmbFonte);
+    fontes->addWidget(lstCampos, 1);
     auto* principal = new QHBoxLayout(this);
+    principal->addLayout(fontes);
     principal->addLayout(esquerda, 1);
     principal->addWidget(lblPreview);
 
@@ -110,14 +125,9 @@ TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(QWidget* parent) : QDialo
     connect(grdCampos, &QTableWidget::itemChanged, this, alterado);
     connect(edAlturaLinha, &QDoubleSpinBox::valueChanged, this, alterado);
     connect(edLinhas, &QSpinBox::valueChanged, this, alterado);
-    connect(B_IncluirCampo, &QToolButton::clicked, this, [this, alterado] {
-        CampoLayoutNota campo;
-        campo.campo = QStringLiteral("NUMERO_DOCUMENTO");
-        campo.retangulo = QRectF(10, 10, 30, 5);
-        incluirCampo(campo);
-        grdCampos->selectRow(grdCampos->rowCount() - 1);
-        alterado();
-    });
+    connect(B_IncluirCampo, &QToolButton::clicked, this, [this] { incluirCampoDaFonte(); });
+    connect(lstCampos, &QListWidget::itemDoubleClicked, this, [this] { incluirCampoDaFonte(); });
+    connect(cmbFonte, &QComboBox::currentIndexChanged, this, [this] { mostrarCamposFonte(); });
     connect(B_ExcluirCampo, &QToolButton::clicked, this, [this, alterado] {
         if (grdCampos->currentRow() < 0)
             return;
@@ -126,6 +136,33 @@ TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(QWidget* parent) : QDialo
     });
     connect(B_Gravar, &QToolButton::clicked, this, [this] { gravar(); });
     mostrarLayout(LayoutNota());
+}
+
+void TF_LayoutNotaFiscalDetalhe::mostrarCamposFonte()
+{
+    lstCampos->clear();
+    try {
+        lstCampos->addItems(camposFonteLayoutNota(cmbFonte->currentData().toString()));
+    } catch (const std::exception& falha) {
+        ui::error(QStringLiteral("Os campos da fonte %1 não puderam ser lidos: %2")
+                      .arg(cmbFonte->currentText(), QString::fromUtf8(falha.what())));
+    }
+    if (lstCampos->count() > 0)
+        lstCampos->setCurrentRow(0);
+}
+
+void TF_LayoutNotaFiscalDetalhe::incluirCampoDaFonte()
+{
+    if (!lstCampos->currentItem())
+        return;
+    CampoLayoutNota campo;
+    campo.origem = cmbFonte->currentData().toString();
+    campo.campo = lstCampos->currentItem()->text();
+    campo.retangulo = QRectF(10, 10, 30, 5);
+    incluirCampo(campo);
+    grdCampos->selectRow(grdCampos->rowCount() - 1);
+    m_modificado = true;
+    atualizarPreview();
 }
 
 bool TF_LayoutNotaFiscalDetalhe::abrir(double id_layout_nota_fiscal)
@@ -156,6 +193,7 @@ bool TF_LayoutNotaFiscalDetalhe::abrir(double id_layout_nota_fiscal)
     m_original = texto;
     DBEditDescricao->setText(descricao);
     mostrarLayout(layout);
+    mostrarCamposFonte();
     return true;
 }
 
@@ -221,11 +259,26 @@ LayoutNota TF_LayoutNotaFiscalDetalhe::layout() const
 void TF_LayoutNotaFiscalDetalhe::atualizarPreview()
 {
     LayoutNota atual = layout();
-    // A field typed with an unknown origin is drawn as a text until it is corrected.
-    for (CampoLayoutNota& campo : atual.campos)
-        if (campo.origem != QLatin1String("nota") && campo.origem != QLatin1String("item"))
+    QVariantMap nota = notaDemonstracao();
+    std::vector<QVariantMap> itens = itensDemonstracao();
+    QVariantMap retencao;
+    for (CampoLayoutNota& campo : atual.campos) {
+        // A field typed with an unknown origin is drawn as a text until it is corrected.
+        if (!origemLayoutNotaValida(campo.origem))
             campo.origem = QStringLiteral("texto");
-    const report::Document documento = desenharNota(atual, notaDemonstracao(), itensDemonstracao());
+        // A field without a demonstration value shows its name where it goes.
+        const QString nome = campo.campo.toUpper();
+        const QString marcador = QStringLiteral("[%1]").arg(nome);
+        if (campo.origem == QLatin1String("nota") && !nota.contains(nome))
+            nota.insert(nome, marcador);
+        else if (campo.origem == QLatin1String("retencao"))
+            retencao.insert(nome, marcador);
+        else if (campo.origem == QLatin1String("item"))
+            for (QVariantMap& item : itens)
+                if (!item.contains(nome))
+                    item.insert(nome, marcador);
+    }
+    const report::Document documento = desenharNota(atual, nota, itens, retencao);
     const QSizeF tamanho = kPapelNotaFormulario * m_escala;
     QPixmap pixmap(tamanho.toSize());
     pixmap.fill(Qt::white);

@@ -4,8 +4,10 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QDoubleSpinBox;
 class QSpinBox;
 class QTableWidget;
@@ -14,7 +16,9 @@ class QToolButton;
 // The designer of a print layout of notes on pre-printed forms ("Detalhes Layout Nota Fiscal"): the
 // fields in a table (where each goes on the 18 x 18 cm form, its size, font and format) and the form
 // drawn beside it with demonstration data. A click on the drawing moves the selected field there.
-// "&Gravar" stores the layout in MERVA_FIS.LAYOUT_NOTA_FISCAL.LAYOUT.
+// The data sources are offered by their pipelines' names ("RBpp_NotaFiscal", "RBpp_ItemNota",
+// "RBpp_Imprime_Comprovante_Retencao") with every field the printing fills; "&Incluir Campo" places
+// the chosen one. "&Gravar" stores the layout in MERVA_FIS.LAYOUT_NOTA_FISCAL.LAYOUT.
 class TF_LayoutNotaFiscalDetalhe : public QDialog
 {
     Q_OBJECT
@@ -35,6 +39,8 @@ public:
     QDoubleSpinBox* edAlturaLinha;
     QSpinBox* edLinhas;
     QLabel* lblPreview;
+    QComboBox* cmbFonte;
+    QListWidget* lstCampos;
     QToolButton* B_IncluirCampo;
     QToolButton* B_ExcluirCampo;
     QToolButton* B_Gravar;
@@ -47,6 +53,8 @@ private:
     void mostrarLayout(const LayoutNota& layout);
     void incluirCampo(const CampoLayoutNota& campo);
     void atualizarPreview();
+    void mostrarCamposFonte();
+    void incluirCampoDaFonte();
 
     double m_id = 0;
     QString m_original; // the stored text when read, to see another user's change

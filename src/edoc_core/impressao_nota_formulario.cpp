@@ -2,6 +2,7 @@
 
 #include "edoc_core/avisos_usuario.h"
 #include "edoc_core/bloco_documento.h"
+#include "edoc_core/fontes_nota_formulario.h"
 #include "edoc_core/layout_nota.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -15,14 +16,6 @@ namespace {
 
 constexpr int kMaximoNotas = 50;
 
-QVariantMap linhaAtual(const db::DataSet& dados)
-{
-    QVariantMap linha;
-    for (int i = 0; i < dados.fieldCount(); ++i)
-        linha.insert(dados.fields(i).fieldName().toUpper(), dados.fields(i).value());
-    return linha;
-}
-
 QString situacaoNota(double id_nota_fiscal)
 {
     db::Query q;
@@ -35,24 +28,9 @@ QString situacaoNota(double id_nota_fiscal)
 // Prints one note; false when its category has no layout (the run ends there).
 bool imprimirNota(double id_nota_fiscal, const QString& impressora, IAvisosUsuario& avisos)
 {
-    db::Query Q_NotaFiscal;
-    Q_NotaFiscal.setSqlText(QStringLiteral(
-        "SELECT N.*, C.ID_LAYOUT_NOTA_FISCAL, C.DESCRICAO DESC_CATEGORIA "
-        "FROM MERVA_NFE.NOTA_FISCAL N "
-        "LEFT JOIN MERVA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA "
-        "WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
-    Q_NotaFiscal.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id_nota_fiscal);
-    Q_NotaFiscal.open();
-    const QVariantMap nota = linhaAtual(Q_NotaFiscal);
-
-    db::Query Q_ItemNota;
-    Q_ItemNota.setSqlText(QStringLiteral("SELECT I.* FROM MERVA_NFE.ITEM_NOTA I "
-                                         "WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL ORDER BY I.ID_ITEM_NOTA"));
-    Q_ItemNota.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id_nota_fiscal);
-    Q_ItemNota.open();
-    std::vector<QVariantMap> itens;
-    for (Q_ItemNota.first(); !Q_ItemNota.eof(); Q_ItemNota.next())
-        itens.push_back(linhaAtual(Q_ItemNota));
+    FontesDadosNota fontes;
+    fontes.prepararFontesDadosNota(id_nota_fiscal);
+    const QVariantMap nota = fontes.nota();
 
     db::Query ppQ_Reports;
     ppQ_Reports.setSqlText(QStringLiteral("SELECT ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT FROM MERVA_FIS.LAYOUT_NOTA_FISCAL "
@@ -67,7 +45,7 @@ bool imprimirNota(double id_nota_fiscal, const QString& impressora, IAvisosUsuar
     }
 
     const LayoutNota layout = lerLayoutNota(ppQ_Reports.fieldByName(QStringLiteral("LAYOUT")).asString().toUtf8());
-    report::Document documento = desenharNota(layout, nota, itens);
+    report::Document documento = desenharNota(layout, nota, fontes.itens());
     documento.printerName = impressora.trimmed();
     report::printDocument(documento);
     return true;

@@ -27,8 +27,15 @@ QString textoValor(const QVariant& valor, const QString& formato)
     if (!valor.isValid() || valor.isNull())
         return {};
     const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
-    if (formato == QLatin1String("valor"))
+    if (formato == QLatin1String("valor")) {
+        // The sources give their amounts as text with the connection's decimal character.
+        if (valor.typeId() == QMetaType::QString) {
+            bool numero = false;
+            const double lido = QString(valor.toString()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&numero);
+            return numero ? brasil.toString(lido, 'f', 2) : valor.toString();
+        }
         return brasil.toString(valor.toDouble(), 'f', 2);
+    }
     switch (valor.typeId()) {
     case QMetaType::QDate:
         return valor.toDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -91,8 +98,7 @@ LayoutNota lerLayoutNota(const QByteArray& json)
         const QJsonObject objeto = valor.toObject();
         CampoLayoutNota campo;
         campo.origem = objeto.value(QLatin1String("origem")).toString(QStringLiteral("nota"));
-        if (campo.origem != QLatin1String("nota") && campo.origem != QLatin1String("item")
-            && campo.origem != QLatin1String("texto"))
+        if (!origemLayoutNotaValida(campo.origem))
             layoutInvalido(QStringLiteral("origem \"%1\" desconhecida").arg(campo.origem));
         campo.campo = objeto.value(QLatin1String("campo")).toString();
         campo.retangulo = QRectF(objeto.value(QLatin1String("x")).toDouble(), objeto.value(QLatin1String("y")).toDouble(),
@@ -138,8 +144,14 @@ QPageLayout paginaLayoutNota()
                        QPageLayout::Portrait, QMarginsF());
 }
 
+bool origemLayoutNotaValida(const QString& origem)
+{
+    return origem == QLatin1String("nota") || origem == QLatin1String("item") || origem == QLatin1String("texto")
+           || origem == QLatin1String("retencao");
+}
+
 report::Document desenharNota(const LayoutNota& layout, const QVariantMap& nota,
-                              const std::vector<QVariantMap>& itens)
+                              const std::vector<QVariantMap>& itens, const QVariantMap& retencao)
 {
     report::Document documento(paginaLayoutNota());
     documento.title = QStringLiteral("Nota %1").arg(textoValor(nota.value(QStringLiteral("NUMERO_DOCUMENTO")), {}));
@@ -147,6 +159,10 @@ report::Document desenharNota(const LayoutNota& layout, const QVariantMap& nota,
     for (int formulario = 0; formulario < formularios; ++formulario) {
         report::Page& pagina = documento.addPage();
         for (const CampoLayoutNota& campo : layout.campos) {
+            if (campo.origem == QLatin1String("retencao")) {
+                desenharCampo(pagina, campo, campo.retangulo, retencao);
+                continue;
+            }
             if (campo.origem != QLatin1String("item")) {
                 desenharCampo(pagina, campo, campo.retangulo, nota);
                 continue;

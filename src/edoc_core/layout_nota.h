@@ -16,7 +16,8 @@ class Document;
 // MERVA_FIS.LAYOUT_NOTA_FISCAL.LAYOUT (the format is described in docs/notas_formulario.md).
 
 // One field on the paper. `origem` "nota" reads the note's column `campo`, "item" the item's (one
-// line per item, the first at the field's place), "texto" prints `campo` itself.
+// line per item, the first at the field's place), "retencao" the VAT-withholding receipt's, "texto"
+// prints `campo` itself.
 struct CampoLayoutNota
 {
     QString origem = QStringLiteral("nota");
@@ -46,9 +47,12 @@ QByteArray gravarLayoutNota(const LayoutNota& layout);
 // The forms' paper as the printer takes it: a custom size named "Custom", without margins.
 QPageLayout paginaLayoutNota();
 
-// The note laid out on its forms: every "nota" and "texto" field on each form, the items in turn.
+bool origemLayoutNotaValida(const QString& origem);
+
+// The note laid out on its forms: every "nota", "retencao" and "texto" field on each form, the
+// items in turn. A note's print has no receipt: its "retencao" fields stay empty.
 report::Document desenharNota(const LayoutNota& layout, const QVariantMap& nota,
-                              const std::vector<QVariantMap>& itens);
+                              const std::vector<QVariantMap>& itens, const QVariantMap& retencao = {});
 
 // Rows with a few values of every kind, for the designer's preview.
 QVariantMap notaDemonstracao();

@@ -1,13 +1,16 @@
 #include "edoc_companions/U_LayoutNotaFiscal.h"
 #include "edoc_companions/U_LayoutNotaFiscalDetalhe.h"
 #include "edoc_companions/U_eDocValidaNumeroNota.h"
+#include "edoc_core/fontes_nota_formulario.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/test_database.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -92,6 +95,42 @@ TEST_F(DesignerLayoutTest, CampoPostoComCliqueNoFormularioEGravado)
     EXPECT_NEAR(lido.campos[0].retangulo.x(), 50, 0.1);
     EXPECT_NEAR(lido.campos[0].retangulo.y(), 30, 0.1);
     EXPECT_FALSE(designer.modificado());
+}
+
+TEST_F(DesignerLayoutTest, FontesOferecemCadaCampoEIncluemONaPosicao)
+{
+    TF_LayoutNotaFiscalDetalhe designer;
+    ASSERT_TRUE(designer.abrir(3));
+    ASSERT_EQ(designer.cmbFonte->count(), 3);
+    const struct
+    {
+        const char* pipeline;
+        const char* origem;
+        const char* campo;
+    } fontes[] = {{"RBpp_NotaFiscal", "nota", "VALOR_TOTAL_EXTENSO"},
+                  {"RBpp_ItemNota", "item", "DESC_ITEM"},
+                  {"RBpp_Imprime_Comprovante_Retencao", "retencao", "VALOR_RETENCAO"}};
+    for (int i = 0; i < 3; ++i) {
+        designer.cmbFonte->setCurrentIndex(i);
+        EXPECT_EQ(designer.cmbFonte->currentText(), QLatin1String(fontes[i].pipeline));
+        QStringList oferecidos;
+        for (int linha = 0; linha < designer.lstCampos->count(); ++linha)
+            oferecidos << designer.lstCampos->item(linha)->text();
+        EXPECT_EQ(oferecidos, camposFonteLayoutNota(QLatin1String(fontes[i].origem))) << fontes[i].pipeline;
+        const auto achados = designer.lstCampos->findItems(QLatin1String(fontes[i].campo), Qt::MatchExactly);
+        ASSERT_EQ(achados.size(), 1) << fontes[i].campo;
+        designer.lstCampos->setCurrentItem(achados.first());
+        QTest::mouseClick(designer.B_IncluirCampo, Qt::LeftButton);
+    }
+    ASSERT_EQ(designer.grdCampos->rowCount(), 4);
+    const LayoutNota layout = designer.layout();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(layout.campos[size_t(i + 1)].origem, QLatin1String(fontes[i].origem));
+        EXPECT_EQ(layout.campos[size_t(i + 1)].campo, QLatin1String(fontes[i].campo));
+    }
+    EXPECT_TRUE(designer.modificado());
+    ASSERT_TRUE(designer.gravar());
+    EXPECT_EQ(lerLayoutNota(layoutGravado().toUtf8()).campos.back().origem, "retencao");
 }
 
 TEST_F(DesignerLayoutTest, AlteracaoDeOutroUsuarioNaoESobrescrita)

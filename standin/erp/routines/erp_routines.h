@@ -33,6 +33,8 @@ void registerComposicaoVirtual(db::RoutineRegistry& registry);
 void registerPkgTituloReceber(db::RoutineRegistry& registry);
 void registerPkgRemessa(db::RoutineRegistry& registry);
 void registerExtenso(db::RoutineRegistry& registry);
+// MERVA.EXTENSO_ESPANHOL and MERVA.EXTENSO_INGLES: an amount in words by the currency index.
+void registerExtensoIdiomas(db::RoutineRegistry& registry);
 // The call history of the bank-slip web API.
 void registerPkgHistoricoPlugBoleto(db::RoutineRegistry& registry);
 void registerPkgItemPedidoLote(db::RoutineRegistry& registry);

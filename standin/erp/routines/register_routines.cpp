@@ -31,6 +31,7 @@ void registerRoutines()
         routines::registerPkgTituloReceber(registry);
         routines::registerPkgRemessa(registry);
         routines::registerExtenso(registry);
+        routines::registerExtensoIdiomas(registry);
         routines::registerPkgHistoricoPlugBoleto(registry);
         routines::registerPkgItemPedidoLote(registry);
         routines::registerPkgEntidade(registry);
