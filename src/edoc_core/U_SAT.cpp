@@ -1,5 +1,6 @@
 #include "edoc_core/U_SAT.h"
 
+#include "edoc_core/tx2_pdv.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -122,8 +123,8 @@ QString sqlTagsRecebCupom()
         "JOIN MERVA_PDV.CUPOM C ON C.ID_CUPOM = R.ID_CUPOM "
         "JOIN MERVA_PDV.FORMA_PAGAMENTO F ON F.CODIGO_FORMA_PGTO = R.CODIGO_FORMA_PGTO "
         "WHERE R.ID_CUPOM = :P_ID_CUPOM "
-        "AND NOT (R.ORIGEM = 'T' AND F.CODIGO_FORMA_PGTO_SEFAZ = '01') "
-        "ORDER BY 5, 6");
+        "AND NOT (R.ORIGEM = 'T' AND F.CODIGO_FORMA_PGTO_SEFAZ = '01') AND %1 "
+        "ORDER BY 5, 6").arg(sqlRecebimentoEfetivo(QStringLiteral("R")));
 }
 
 QString textoCampo(const db::Field& campo)

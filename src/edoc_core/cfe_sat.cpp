@@ -4,6 +4,7 @@
 #include "edoc_core/avisos_usuario.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/ponto_venda.h"
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
@@ -72,20 +73,63 @@ void setarSituacaoCupomDigitacao(double id_cupom)
                   id_cupom, QStringLiteral("Problemas ao setar a situação da NFCe para Digitação\r"));
 }
 
-void EnviarCFeSAT(double id_Cupom, IExibirLog* mmFita, const TFormaEmissao& /*FormaEmissaoSelecionada*/,
-                  TTipoEnvioNFCe /*TipoEnvio*/, TRetornoManager& retorno, TTipoConexao tipoConexao)
+TRetornoManager EnviarCFeSAT(double id_Cupom, IExibirLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                             TTipoEnvioNFCe TipoEnvio, TTipoConexao tipoConexao)
 {
     TSAT sat(id_Cupom, tipoConexao);
-    // The point of sale's print settings decide the printer line of the TX2.
-    db::Query parametros(nullptr, aliasConexaoPDV());
-    parametros.setSqlText(QStringLiteral("SELECT /*PRG#5184*/ PDV.FORMA_IMPRESSAO, PDV.NFCE_IMPRESSORA "
-                                         "FROM MERVA_PDV.CUPOM C JOIN MERVA_PDV.PDV PDV "
-                                         "ON PDV.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV WHERE C.ID_CUPOM = :ID_CUPOM"));
-    parametros.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
-    parametros.open();
-    TNFCe cfe;
-    cfe.id_NFCe = id_Cupom;
-    retorno = sat.enviarCFESat(0, cfe, parametros, mmFita);
+    linha(mmFita, QString());
+    linha(mmFita, kSeparador);
+    linha(mmFita, QStringLiteral("Início do Envio da CFe ao SAT"));
+    linha(mmFita, QStringLiteral(" "));
+    struct Fim
+    {
+        IExibirLog* fita;
+        ~Fim()
+        {
+            linha(fita, QStringLiteral(" "));
+            linha(fita, QStringLiteral("Término do Envio da CFe ao SAT"));
+            linha(fita, kSeparador);
+        }
+    } fim{mmFita};
+    setarSituacaoCupomProcessamento(id_Cupom);
+    TRetornoManager retorno;
+    retorno.id_documento = id_Cupom;
+    try {
+        db::Query cst900(nullptr, aliasConexaoPDV());
+        cst900.setSqlText(QStringLiteral("SELECT /*PRG#5184*/ MAX(ID_CUPOM) FROM MERVA_PDV.CUPOM_ITEM "
+                                         "WHERE ID_CUPOM = :P_ID_CUPOM AND ICMS_CST = '900'"));
+        cst900.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(id_Cupom);
+        cst900.open();
+        const int existeCST900 = cst900.fields(0).isNull() ? 0 : 1;
+        // The point of sale's print settings decide the printer line of the TX2.
+        db::Query parametros(nullptr, aliasConexaoPDV());
+        parametros.setSqlText(QStringLiteral("SELECT /*PRG#5184*/ PDV.FORMA_IMPRESSAO, PDV.NFCE_IMPRESSORA "
+                                             "FROM MERVA_PDV.CUPOM C JOIN MERVA_PDV.PDV PDV "
+                                             "ON PDV.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV WHERE C.ID_CUPOM = :ID_CUPOM"));
+        parametros.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
+        parametros.open();
+        linha(mmFita, QStringLiteral("   Enviando arquivo..."));
+        TNFCe cfe;
+        cfe.id_NFCe = id_Cupom;
+        cfe.TipoEnvio = TipoEnvio;
+        retorno = sat.enviarCFESat(existeCST900, cfe, parametros, mmFita);
+        linha(mmFita, QStringLiteral("   Aguardando retorno do SAT..."));
+        linha(mmFita, QStringLiteral("   Processando retorno do SAT..."));
+        const QString& s = retorno.situacao;
+        if (s == QLatin1String("A"))
+            linha(mmFita, QStringLiteral("   Autorizado o uso da CFe"), edoc::cor::sucesso());
+        else if (FormaEmissaoSelecionada.codigo == 1 || (s != QLatin1String("R") && s != QLatin1String("C")))
+            linha(mmFita, QStringLiteral("   ") + retorno.descricaoRetorno, edoc::cor::falha());
+        else
+            linha(mmFita, QStringLiteral("   ") + retorno.descricaoRetorno, edoc::cor::sucesso());
+    } catch (const platform::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        const QString mensagem = platform::messageOf(e);
+        linha(mmFita, QStringLiteral("   ") + mensagem, edoc::cor::falha());
+        retorno.descricaoRetorno = mensagem;
+    }
+    return retorno;
 }
 
 bool ReenviarCFe(double idCupom, IExibirLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
@@ -108,12 +152,11 @@ bool ReenviarCFe(double idCupom, IExibirLog* mmFita, const TFormaEmissao& FormaE
     }
     if (armazenada == QLatin1String("P"))
         setarSituacaoCupomDigitacao(idCupom);
-    TRetornoManager envio;
-    EnviarCFeSAT(idCupom, mmFita, FormaEmissaoSelecionada, TTipoEnvioNFCe::TeCFE, envio, tipoConexao);
-    return envio.situacao == QLatin1String("A");
+    return EnviarCFeSAT(idCupom, mmFita, FormaEmissaoSelecionada, TTipoEnvioNFCe::TeCFE, tipoConexao).situacao ==
+           QLatin1String("A");
 }
 
-void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& /*Justificativa*/, IExibirLog* mmFita,
+void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, IExibirLog* mmFita,
                  const QString& UserName, TTipoEnvioNFCe /*TipoEnvio*/, TTipoConexao tipoConexao)
 {
     TSAT sat(id_Cupom, tipoConexao);
@@ -144,7 +187,7 @@ void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& /*
                 "UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'C', CANCELAMENTO_MOTIVO = :MOTIVO, CANCELAMENTO_DATA = SYSDATE, "
                 "CANCELAMENTO_USER = :USUARIO, CANCELAMENTO_PROTOCOLO = NVL(:PROTOCOLO, CANCELAMENTO_PROTOCOLO) "
                 "WHERE ID_CUPOM = :ID_CUPOM"));
-            registro.paramByName(QStringLiteral("MOTIVO")).setAsString(QStringLiteral("Cancelamento da CFe."));
+            registro.paramByName(QStringLiteral("MOTIVO")).setAsString(Justificativa);
             registro.paramByName(QStringLiteral("USUARIO")).setAsString(UserName);
             registro.paramByName(QStringLiteral("PROTOCOLO")).setAsString(protocolo);
             registro.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
@@ -152,6 +195,7 @@ void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& /*
         };
         if (propria)
             registrar(QString());
+        // The SAT takes a fixed text; the user's reason is the coupon's.
         const TRetornoManager r = sat.CancelarCFESAT(chave_Acesso, QStringLiteral("Cancelamento da CFe."));
         if (r.situacao != QLatin1String("C")) {
             linha(mmFita, QStringLiteral("   ") + r.descricaoRetorno, edoc::cor::falha());

@@ -25,9 +25,12 @@ bool ReenviarCFe(double idCupom, IExibirLog* mmFita, const TFormaEmissao& FormaE
 void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, IExibirLog* mmFita,
                  const QString& UserName, TTipoEnvioNFCe TipoEnvio, TTipoConexao tipoConexao = TTipoConexao::tcDBE);
 
-// Sends the coupon to the SAT as CF-e (TX2, send, consult, print) into `retorno`.
-void EnviarCFeSAT(double id_Cupom, IExibirLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
-                  TTipoEnvioNFCe TipoEnvio, TRetornoManager& retorno, TTipoConexao tipoConexao = TTipoConexao::tcDBE);
+// Sends the coupon to the SAT as CF-e: in process first, then TX2, send, consult (which writes the
+// coupon's letter) and print, the progress on the tape. The SAT settings' refusals are raised
+// before anything changes; a failure of the send itself is written in red and returned in
+// `descricaoRetorno`, the coupon left in process.
+TRetornoManager EnviarCFeSAT(double id_Cupom, IExibirLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                             TTipoEnvioNFCe TipoEnvio, TTipoConexao tipoConexao = TTipoConexao::tcDBE);
 
 // "B" (not transmitted) in its own committed block.
 void setarCupomNaoTransmitido(double id_cupom);

@@ -97,6 +97,18 @@ void exigirSelecao(bool vazia)
 
 } // namespace
 
+void configurarImpressaoUnidadeTributada(ClienteManagerEdoc& cliente)
+{
+    db::Query q;
+    q.setSqlText(QStringLiteral("SELECT COUNT(*) FROM MERVA_NFE.ITEM_NOTA I "
+                                "WHERE I.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = 1) "
+                                "AND I.UNIDADE_TRIBUTAVEL IS NOT NULL AND I.UNIDADE_TRIBUTAVEL <> NVL(I.UNIDADE, ' ')"));
+    q.open();
+    const QString flag = q.fields(0).asInteger() > 0 ? QStringLiteral("1") : QStringLiteral("0");
+    cliente.validaException(
+        cliente.get(QStringLiteral("/ManagerAPIWeb/nfe/modo"), {{QStringLiteral("ImprimirUnidadeTributada"), flag}}));
+}
+
 std::vector<DocumentoImpressao> lerNotasImpressao()
 {
     return lerSelecao(
@@ -228,6 +240,7 @@ void ImpressaoDocumentosServidor::imprimirNotas(const std::vector<DocumentoImpre
     LimpaClausulaIn(kListaConferencia);
     BotoesTravados botoes(habilitarBotoes);
     exigirSelecao(notas.empty());
+    configurarImpressaoUnidadeTributada(m_cliente);
     const QString tipo = nfse ? QStringLiteral("nfse") : QStringLiteral("nfe");
     const bool modoPdf = notas.front().imprimePdf;
     QStringList naoImpressos;
@@ -313,6 +326,7 @@ QString ImpressaoDocumentosServidor::previewNotas(const std::vector<DocumentoImp
     {
         BotoesTravados botoes(habilitarBotoes);
         exigirSelecao(notas.empty());
+        configurarImpressaoUnidadeTributada(m_cliente);
         const QString tipo = nfse ? QStringLiteral("nfse") : QStringLiteral("nfe");
         QStringList sDanfes;
         m_log.exibirLog(QStringLiteral("Buscando documentos eletrônicos..."));

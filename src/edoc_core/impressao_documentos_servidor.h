@@ -32,6 +32,10 @@ struct DocumentoImpressao
     bool manual = false;         // CT-e: typed by hand, never issued
 };
 
+// Tells the server whether the DANFE of the notes of key list 1 shows the taxable unit: "1" when one
+// of their items is sold in another unit than the taxable one (a server error is raised).
+void configurarImpressaoUnidadeTributada(ClienteManagerEdoc& cliente);
+
 // The selection of key list 1 read for printing: notes (NF-e and NFS-e), CT-e, manifests.
 std::vector<DocumentoImpressao> lerNotasImpressao();
 std::vector<DocumentoImpressao> lerCTesImpressao();

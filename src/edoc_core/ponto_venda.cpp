@@ -72,6 +72,16 @@ bool contemMaiusculo(const QString& texto, const char* parte)
     return texto.contains(QLatin1String(parte), Qt::CaseInsensitive);
 }
 
+// A consult reply that is neither empty (the server does not know the key) nor fields between the
+// delimiter is no reply of the server's (a proxy's error page, a cut connection): read as fields it
+// would say nothing and put the coupon back in typing, so it is refused by name.
+void exigirRetornoLegivel(const QString& resposta, const QString& delimitador)
+{
+    const QString texto = resposta.trimmed();
+    if (!texto.isEmpty() && (delimitador.isEmpty() || !texto.contains(delimitador)))
+        throw platform::Error(QStringLiteral("Atenção! O retorno do Manager eDoc não pôde ser lido: ") + texto.left(300));
+}
+
 } // namespace
 
 QString caminhoPDV(TTipoEnvioNFCe tipo)
@@ -210,6 +220,8 @@ TRetornoManager PontoVendaEdoc::consultarDocumentoPDV(const QString& chave, TTip
                                             {QStringLiteral("Campos"), kCamposPDV},
                                             {QStringLiteral("Visao"), nfe ? QStringLiteral("TspdNFe") : QStringLiteral("TspdNFCe")},
                                             {QStringLiteral("Filtro"), QStringLiteral("chave=") + chave}});
+    m_cliente.validaException(resposta);
+    exigirRetornoLegivel(resposta, m_cliente.delimitador());
     TRetornoManager r;
     m_cliente.interpretarRetornoPDV(resposta.trimmed(), r, id);
     if (r.descricaoRetorno == QLatin1String("100") || r.codigoRetorno == QLatin1String("100") ||
@@ -346,6 +358,9 @@ TRetornoManager PontoVendaEdoc::enviarLote(double idCupom, IExibirLog* fita, con
                            {QStringLiteral("Visao"), nfe ? QStringLiteral("TspdNFe") : QStringLiteral("TspdNFCe")},
                            {QStringLiteral("Filtro"), QStringLiteral("chave=") + cupom.chave},
                            {QStringLiteral("Ordem"), QStringLiteral("handle desc")}});
+        // The send went out: a consult that cannot be read leaves the coupon in process, to be resolved.
+        m_cliente.validaException(consulta);
+        exigirRetornoLegivel(consulta, m_cliente.delimitador());
         const QString chave = separarCampos(consulta, m_cliente.delimitador()).value(1);
         linha(fita, QStringLiteral("   Processando retorno da SEFAZ..."));
         r = interpretarRetornoEnvioPDV(chave, consulta, forma.descricao, tipo, idCupom);

@@ -13,11 +13,13 @@
 
 namespace {
 
-// Brand names in the order they are looked for: a longer name before the one it contains.
+// Brand patterns in the order they are tried, the first that matches wins: a name that holds
+// another comes before it (ALELO before ELO, HIPERCARD before HIPER), or an ALELO card would go as
+// ELO. The misspelt American Express pattern is the one the ERP's card transactions were written with.
 const std::pair<const char*, const char*> kBandeiras[] = {
     {"VISA", "01"},       {"MASTERCARD", "02"}, {"AMERICAN%EXPRESS", "03"}, {"AMEREICAN%EXPRESS", "03"}, {"SOROCRED", "04"},
-    {"DINERS%CLUB", "05"}, {"ELO", "06"},        {"HIPERCARD", "07"},        {"AURA", "08"},
-    {"CABAL", "09"},      {"ALELO", "10"},      {"BANES CARD", "11"},       {"CALCARD", "12"},
+    {"DINERS%CLUB", "05"}, {"ALELO", "10"},     {"ELO", "06"},              {"HIPERCARD", "07"},         {"AURA", "08"},
+    {"CABAL", "09"},      {"BANES CARD", "11"}, {"CALCARD", "12"},
     {"CREDZ", "13"},      {"DISCOVER", "14"},   {"GOODCARD", "15"},         {"GREENCARD", "16"},
     {"HIPER", "17"},      {"JCB", "18"},        {"MAIS", "19"},             {"MAXVAN", "20"},
     {"POLICARD", "21"},   {"REDECOMPRAS", "22"}, {"SODEXO", "23"},          {"VALECARD", "24"},
@@ -107,9 +109,10 @@ QString sqlTagsNFCe()
                ":AMBIENTE) <= SYSDATE THEN NVL(CAT.UTILIZA_INTERMEDIADOR, 0) END INDINTERMED_B25C, "
                "0 PROCEMI_B26, 0 VERPROC_B27, "
                "LPAD(MERVA_PDV.SO_NUMERO(E.CGC), 14, '0') CNPJ_C02, E.RAZAO_SOCIAL XNOME_C03, E.NOME_FANTASIA XFANT_C04, "
-               "E.ENDERECO XLGR_C06, NVL(E.NUMERO, 'SN') NRO_C07, E.BAIRRO XBAIRRO_C09, "
+               "E.ENDERECO XLGR_C06, NVL(E.NUMERO, 'SN') NRO_C07, NULL XCPL_C08, E.BAIRRO XBAIRRO_C09, "
                "CE.CODIGO_MUNICIPIO_IBGE CMUN_C10, E.CIDADE XMUN_C11, E.UF UF_C12, MERVA_PDV.SO_NUMERO(E.CEP) CEP_C13, "
-               "'1058' CPAIS_C14, 'BRASIL' XPAIS_C15, MERVA_PDV.SO_NUMERO(E.INSCRICAO_ESTADUAL) IE_C17, NVL(PE.REGIME_TRIBUTARIO, 3) CRT_C21, "
+               "'1058' CPAIS_C14, 'BRASIL' XPAIS_C15, SUBSTR(LPAD(MERVA_PDV.SO_NUMERO(E.FONE), 12, '0'), 2, 11) FONE_C16, "
+               "MERVA_PDV.SO_NUMERO(E.INSCRICAO_ESTADUAL) IE_C17, NVL(PE.REGIME_TRIBUTARIO, 3) CRT_C21, "
                // A rural property with a CNPJ of its own is identified by it.
                "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' AND NVL(CL.UF, ' ') <> 'EX' THEN "
                "CASE WHEN MERVA_PDV.SO_NUMERO(PR.CNPJ) IS NOT NULL THEN LPAD(MERVA_PDV.SO_NUMERO(PR.CNPJ), 14, '0') "
@@ -123,6 +126,8 @@ QString sqlTagsNFCe()
                "CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL THEN PR.ENDERECO ELSE CL.ENDERECO END END XLGR_E06, "
                "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
                "NVL(CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL THEN PR.NUMERO ELSE CL.NUMERO END, 'S/N') END NRO_E07, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' AND PR.ID_PROPRIEDADE_RURAL IS NULL "
+               "THEN TRIM(CL.COMPLEMENTO) END XCPL_E08, "
                "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
                "CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL THEN PR.BAIRRO ELSE CL.BAIRRO END END XBAIRRO_E09, "
                "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CD.CODIGO_MUNICIPIO_IBGE END CMUN_E10, "
@@ -132,6 +137,10 @@ QString sqlTagsNFCe()
                "CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL THEN PR.UF ELSE CL.UF END END UF_E12, "
                "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN MERVA_PDV.SO_NUMERO("
                "CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL THEN PR.CEP ELSE CL.CEP END) END CEP_E13, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN '1058' END CPAIS_E14, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN 'BRASIL' END XPAIS_E15, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
+               "SUBSTR(LPAD(MERVA_PDV.SO_NUMERO(CL.FONE), 12, '0'), 2, 11) END FONE_E16, "
                "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN "
                "CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN DECODE(:PVERSAO_XML, '3.00', NULL, '9') "
                "WHEN :PVERSAO_XML NOT IN ('3.10', '4.00') THEN NULL "
@@ -139,6 +148,7 @@ QString sqlTagsNFCe()
                "WHEN TRIM(CL.INSCRICAO_ESTADUAL) IS NULL THEN '2' ELSE '1' END END INDIEDEST_E16A, "
                "CASE WHEN :PTIPO_ENVIO = 'NFE' AND UPPER(TRIM(CL.INSCRICAO_ESTADUAL)) NOT IN ('ISENTO', 'ISENTA') "
                "THEN MERVA_PDV.SO_NUMERO(CL.INSCRICAO_ESTADUAL) END IE_E17, "
+               "CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN TRIM(CL.SUFRAMA) END ISUF_E18, "
                "C.OBSERVACOES INFCPL_Z03, "
                // The relieved ICMS and the poverty fund (none in layout 3.10), then the technical responsible.
                "CASE WHEN :PTIPO_ENVIO = 'NFCE' AND :PVERSAO_XML <> '3.10' THEN MERVA_PDV.FORMAT_VALOR_NFCE("
@@ -194,10 +204,11 @@ QString sqlTagsNFCeSomaTotais()
                        .arg(icms, baseIcms())),
              valor(QStringLiteral("SUM(%1)").arg(bruto)),
              valor(QStringLiteral("SUM(CASE WHEN I.PIS_CST IN ('01', '02') THEN ROUND(%1 * NVL(I.PIS_ALIQUOTA, 0) / 100, 2) "
-                                  "ELSE 0 END)")
+                                  "WHEN I.PIS_CST = '03' THEN ROUND(I.QUANTIDADE * NVL(I.PIS_ALIQUOTA, 0), 2) ELSE 0 END)")
                        .arg(bruto)),
              valor(QStringLiteral("SUM(CASE WHEN I.COFINS_CST IN ('01', '02') THEN ROUND(%1 * NVL(I.COFINS_ALIQUOTA, 0) "
-                                  "/ 100, 2) ELSE 0 END)")
+                                  "/ 100, 2) WHEN I.COFINS_CST = '03' THEN ROUND(I.QUANTIDADE * NVL(I.COFINS_ALIQUOTA, 0), 2) "
+                                  "ELSE 0 END)")
                        .arg(bruto)),
              valor(QStringLiteral("SUM(NVL(I.VALOR_ACRESCIMO, 0))")), valor(QStringLiteral("SUM(NVL(I.VALOR_DESCONTO, 0))")),
              valor(QStringLiteral("SUM(%1 - NVL(I.VALOR_DESCONTO, 0) + NVL(I.VALOR_ACRESCIMO, 0)) + %2 + SUM(%3)")
@@ -221,9 +232,9 @@ QString sqlTagsNFCeItem()
                "THEN 'NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL' ELSE I.DESCRICAO END XPROD_I04, "
                "DECODE(I.NCM, '99', '99', LPAD(REPLACE(I.NCM, '.', ''), 8, '0')) NCM_I05, "
                "CASE WHEN TRIM(I.CODIGO_CEST) IS NOT NULL THEN LPAD(REPLACE(TRIM(I.CODIGO_CEST), '.', ''), 7, '0') END "
-               "CEST_I05C, "
+               "CEST_I05C, NULL INDESCALA_I05D, NULL CNPJFAB_I05E, "
                "CASE WHEN SUBSTR(:PVERSAO_XML, 1, 1) <> '3' THEN TRIM(I.CODIGO_BENEFICIO_ICMS) END CBENEF_I05F, "
-               "I.CODIGO_NATUREZA_OPERACAO CFOP_I08, I.UNIDADE UCOM_I09, MERVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) "
+               "NULL EXTIPI_I06, I.CODIGO_NATUREZA_OPERACAO CFOP_I08, I.UNIDADE UCOM_I09, MERVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) "
                "QCOM_I10, %1 VUNCOM_I10A, %2 VPROD_I11, "
                "CASE WHEN SUBSTR(:PVERSAO_XML, 1, 1) <> '3' THEN NVL(TRIM(I.CODIGO_BARRA), 'SEM GTIN') END CEANTRIB_I12, "
                "I.UNIDADE UTRIB_I13, "
@@ -233,6 +244,10 @@ QString sqlTagsNFCeItem()
                "CST_N12, "
                "CASE WHEN %9 THEN 3 END MODBC_N13, CASE WHEN %9 THEN %12 END VBC_N15, "
                "CASE WHEN %9 THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_ALIQUOTA, 2) END PICMS_N16, CASE WHEN %9 THEN %3 END VICMS_N17, "
+               // The point of sale neither charges the poverty fund nor sells with ICMS-ST retained before.
+               "NULL VBCFCP_N17A, NULL PFCP_N17B, NULL VFCP_N17C, NULL VBCFCPST_N23A, NULL PFCPST_N23B, "
+               "NULL VFCPST_N23D, NULL PST_N26A, NULL VICMSSUBSTITUTO_N26B, NULL VBCFCPSTRET_N27A, "
+               "NULL PFCPSTRET_N27B, NULL VFCPSTRET_N27D, "
                // The relieved ICMS and its motive (layout 4): the value for the codes that may relieve, the
                // motive where the value is given and the code or a benefit code allows it.
                "CASE WHEN SUBSTR(:PVERSAO_XML, 1, 1) <> '3' AND NVL(I.VALOR_DESONERACAO_BENEFICIO, 0) > 0 "
@@ -251,6 +266,10 @@ QString sqlTagsNFCeItem()
                "CASE WHEN %10 THEN %14 END VICMSST_N23, "
                "CASE WHEN %11 THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.ICMS_REDUCAO_BC, 0), 2) END PREDBC_N14, "
                "CASE WHEN I.ICMS_CST IN ('101', '102', '201', '202', '500', '900') THEN I.ICMS_CST END CSOSN_N12A, "
+               // The Simples Nacional credit the sale allows, at the item's rate.
+               "CASE WHEN I.ICMS_CST IN ('101', '201', '900') AND NVL(I.ICMS_ALIQUOTA, 0) <> 0 "
+               "THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_ALIQUOTA, 2) END PCREDSN_N29, "
+               "CASE WHEN I.ICMS_CST IN ('101', '201', '900') AND NVL(I.ICMS_ALIQUOTA, 0) <> 0 THEN %3 END VCREDICMSSN_N30, "
                "CASE WHEN :PTIPO_ENVIO = 'NFE' AND I.IPI_CST IS NOT NULL THEN '999' END CENQ_O06, "
                "CASE WHEN :PTIPO_ENVIO = 'NFE' THEN I.IPI_CST END CST_O09, "
                "CASE WHEN :PTIPO_ENVIO = 'NFE' AND %15 THEN %2 END VBC_O10, "
@@ -258,10 +277,14 @@ QString sqlTagsNFCeItem()
                "CASE WHEN :PTIPO_ENVIO = 'NFE' AND %15 THEN %16 END VIPI_O14, "
                "I.PIS_CST CST_Q06, CASE WHEN I.PIS_CST IN ('01', '02') THEN %2 END VBC_Q07, "
                "CASE WHEN I.PIS_CST IN ('01', '02') THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.PIS_ALIQUOTA, 2) END PPIS_Q08, "
-               "CASE WHEN I.PIS_CST IN ('01', '02') THEN %4 END VPIS_Q09, "
+               "CASE WHEN I.PIS_CST IN ('01', '02') THEN %4 WHEN I.PIS_CST = '03' THEN %17 END VPIS_Q09, "
+               "CASE WHEN I.PIS_CST = '03' THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) END QBCPROD_Q10, "
+               "CASE WHEN I.PIS_CST = '03' THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.PIS_ALIQUOTA, 0), 4) END VALIQPROD_Q11, "
                "I.COFINS_CST CST_S06, CASE WHEN I.COFINS_CST IN ('01', '02') THEN %2 END VBC_S07, "
                "CASE WHEN I.COFINS_CST IN ('01', '02') THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.COFINS_ALIQUOTA, 2) END PCOFINS_S08, "
-               "CASE WHEN I.COFINS_CST IN ('01', '02') THEN %5 END VCOFINS_S11, "
+               "CASE WHEN I.COFINS_CST = '03' THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) END QBCPROD_S09, "
+               "CASE WHEN I.COFINS_CST = '03' THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.COFINS_ALIQUOTA, 0), 4) END VALIQPROD_S10, "
+               "CASE WHEN I.COFINS_CST IN ('01', '02') THEN %5 WHEN I.COFINS_CST = '03' THEN %18 END VCOFINS_S11, "
                "CASE WHEN NVL(I.VALOR_DESCONTO, 0) <> 0 OR NVL(I.VALOR_ACRESCIMO, 0) <> 0 THEN %6 END VDESC_I17, "
                "CASE WHEN NVL(I.VALOR_DESCONTO, 0) <> 0 OR NVL(I.VALOR_ACRESCIMO, 0) <> 0 THEN %7 END VOUTRO_I17A, "
                "1 INDTOT_I17B, %8 VTOTTRIB_M02, I.ID_CUPOM "
@@ -277,12 +300,28 @@ QString sqlTagsNFCeItem()
              valor(QStringLiteral("NVL(I.VALOR_APROXIMADO_TRIBUTOS, 0)")))
         .arg(QLatin1String(kCstIcmsProprio), QLatin1String(kCstSubstituicao), QLatin1String(kCstReducao), valor(baseIcms()),
              valor(QStringLiteral("NVL(I.ICMS_ST_BASE, 0)")), valor(QStringLiteral("NVL(I.ICMS_ST_VALOR, 0)")),
-             QLatin1String(kCstIpiTributado), valor(valorIpi()));
+             QLatin1String(kCstIpiTributado), valor(valorIpi()))
+        .arg(valor(QStringLiteral("ROUND(I.QUANTIDADE * NVL(I.PIS_ALIQUOTA, 0), 2)")),
+             valor(QStringLiteral("ROUND(I.QUANTIDADE * NVL(I.COFINS_ALIQUOTA, 0), 2)")));
+}
+
+QString sqlRecebimentoEfetivo(const QString& recebimento)
+{
+    return QStringLiteral(
+               "(NVL(%1.ORIGEM, 'M') = 'M' OR (%1.ORIGEM = 'T' AND EXISTS (SELECT 1 FROM MERVA_PDV.TEF_OPERACAO TC "
+               "WHERE TC.ID_CUPOM_RECEBIMENTO = %1.ID_CUPOM_RECEBIMENTO AND TC.TEF_TIPO = 'CRT') "
+               "AND NOT EXISTS (SELECT 1 FROM MERVA_PDV.TEF_OPERACAO TN "
+               "WHERE TN.ID_CUPOM_RECEBIMENTO = %1.ID_CUPOM_RECEBIMENTO AND TN.TEF_TIPO = 'CNC')))")
+        .arg(recebimento);
 }
 
 QString sqlParteNFCe()
 {
-    // Cash carries the change from layout 4 on; card payments made at the terminal are integrated.
+    // Cash carries the change from layout 4 on. Card payments made at the terminal count only with
+    // the terminal's sale and without its cancellation, and come first. The operator's CNPJ is its
+    // entity's: the receipt's operator, else the network's operator named as the terminal printed
+    // the card's administrator, else the network's last operator.
+    const QString cartao = QStringLiteral("(R.ORIGEM = 'T' OR F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04'))");
     return QStringLiteral(
                "SELECT /*PRG#5163*/ F.CODIGO_FORMA_PGTO_SEFAZ TPAG_YA02, "
                "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '99' AND :PV120 = 1 THEN F.DESCRICAO END XPAG_YA02A, "
@@ -290,17 +329,25 @@ QString sqlParteNFCe()
                "AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' THEN NVL(C.VALOR_TROCO, 0) ELSE 0 END, 2) VPAG_YA03, "
                "CASE WHEN R.ORIGEM = 'T' THEN 1 WHEN F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN 2 END TPINTEGRA_YA04A, "
                "CASE WHEN :PV110 = 1 AND :ENVIOU_B25C = '1' AND :CNPJ_INTERMED IS NOT NULL THEN :CNPJ_INTERMED "
-               "WHEN :PV110 = 1 AND F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN R.CNPJ_OPERADORA END CNPJ_YA05, "
+               "WHEN :PV110 = 1 AND %2 THEN (SELECT MERVA_PDV.SO_NUMERO(E.CPF_CNPJ) FROM MERVA_VEN.ENTIDADE E "
+               "WHERE E.ID_ENTIDADE = COALESCE(CP.ID_ENTIDADE, "
+               "(SELECT MAX(O.ID_ENTIDADE) FROM MERVA_PDV.CARTAO_OPERADORA O WHERE O.REDE = R.REDE_CARTAO "
+               "AND R.NOME_ADM_CARTAO IS NOT NULL AND INSTR(O.DESCRICAO, R.NOME_ADM_CARTAO) > 0), "
+               "(SELECT MAX(O.ID_CARTAO_OPERADORA) FROM MERVA_PDV.CARTAO_OPERADORA O WHERE O.REDE = R.REDE_CARTAO))) "
+               "END CNPJ_YA05, "
                "CASE WHEN R.ORIGEM = 'T' OR F.CODIGO_FORMA_PGTO_SEFAZ = '03' THEN %1 END TBAND_YA06, "
-               "R.PROTOCOLO_AUTORIZACAO CAUT_YA07, "
+               "CASE WHEN %2 THEN R.PROTOCOLO_AUTORIZACAO END CAUT_YA07, "
                "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' "
                "AND NVL(C.VALOR_TROCO, 0) > 0 THEN MERVA_PDV.FORMAT_VALOR_NFCE(C.VALOR_TROCO, 2) END VTROCO_YA09, "
                "C.ID_CUPOM "
                "FROM MERVA_PDV.CUPOM_RECEBIMENTO R "
                "JOIN MERVA_PDV.CUPOM C ON C.ID_CUPOM = R.ID_CUPOM "
                "JOIN MERVA_PDV.FORMA_PAGAMENTO F ON F.CODIGO_FORMA_PGTO = R.CODIGO_FORMA_PGTO "
-               "WHERE R.ID_CUPOM = :P_ID_CUPOM ORDER BY R.ID_CUPOM_RECEBIMENTO")
-        .arg(casoBandeira(QStringLiteral("R.DESCRICAO_OPERADORA")));
+               "LEFT JOIN MERVA_PDV.CARTAO_OPERADORA CP ON CP.ID_CARTAO_OPERADORA = R.ID_CARTAO_OPERADORA "
+               "WHERE R.ID_CUPOM = :P_ID_CUPOM AND %3 "
+               "ORDER BY CASE WHEN R.ORIGEM = 'T' THEN 0 ELSE 1 END, R.ID_CUPOM_RECEBIMENTO")
+        .arg(casoBandeira(QStringLiteral("NVL(CP.DESCRICAO, R.NOME_ADM_CARTAO)")), cartao,
+             sqlRecebimentoEfetivo(QStringLiteral("R")));
 }
 
 void incluirPagamentosNFCe(QStringList& l, const TNFCe& nfce, const OpcoesTx2PDV& o, IExibirLog* mmFita)

@@ -30,6 +30,10 @@ void incluirPagamentosNFCe(QStringList& linhas, const TNFCe& nfce, const OpcoesT
 // in `coluna` holds ("REDE VISA CREDITO" gives "01"); "99" for none.
 QString sqlBandeiraCartao(const QString& coluna);
 
+// The SQL condition that a receipt (alias) is paid: typed at the till, or a card payment the
+// terminal made and did not cancel.
+QString sqlRecebimentoEfetivo(const QString& recebimento);
+
 // The SQL of the tag queries (parameters P_ID_CUPOM, PTIPO_ENVIO, PVERSAO_XML, AMBIENTE).
 QString sqlTagsNFCe();
 QString sqlTagsNFCeSomaTotais();

@@ -244,6 +244,14 @@ Q_DECL_EXPORT void InserirLogTipoEmissao(double sequencialPDV, double tipoEmissa
                             texto(contingenciaForma), tipoConexao == 1);
 }
 
+Q_DECL_EXPORT void EnviarCFeSAT(double idCupom, const FitaPDV* fita, int codigoForma, const char* descricaoForma,
+                                const char* motivo, RetornoPDV* retorno)
+{
+    Fita f(fita);
+    preencher(retorno, ::EnviarCFeSAT(idCupom, f.ponteiro(), forma(codigoForma, descricaoForma, motivo),
+                                      TTipoEnvioNFCe::TeCFE, estado()->cliente->tipoConexao()));
+}
+
 Q_DECL_EXPORT bool ReenviarCFe(double idCupom, const FitaPDV* fita, const char* usuario)
 {
     Fita f(fita);

@@ -58,13 +58,16 @@ void AtualizarTipoEmissaoPDVs(const char* tipoEmissao, int tipoConexao, double c
 void InserirLogTipoEmissao(double sequencialPDV, double tipoEmissao, double idUsuario, double codigoEmpresa,
                            const char* motivo, const char* usuario, const char* contingenciaForma, int tipoConexao);
 
-// The CF-e SAT coupons.
+// The CF-e SAT coupons. The send's result (its failure in descricaoRetorno) goes into `retorno`.
+void EnviarCFeSAT(double idCupom, const FitaPDV* fita, int codigoForma, const char* descricaoForma, const char* motivo,
+                  RetornoPDV* retorno);
 bool ReenviarCFe(double idCupom, const FitaPDV* fita, const char* usuario);
 void CancelarCFe(double idCupom, const char* chaveAcesso, const char* justificativa, const FitaPDV* fita,
                  const char* usuario);
 
 using SetarParametrosEDocNFCeFunction = void (*)(int, int, double, int);
 using EnviarNFCeFunction = bool (*)(double, const FitaPDV*, int, const char*, const char*, int);
+using EnviarCFeSATFunction = void (*)(double, const FitaPDV*, int, const char*, const char*, RetornoPDV*);
 using ConsultarNFCeFunction = void (*)(double, const char*, const FitaPDV*, int, RetornoPDV*);
 using ImprimirNFCeFunction = void (*)(const char*, const FitaPDV*);
 using CancelarNFCeFunction = void (*)(double, const char*, const char*, const FitaPDV*, const char*, int);

@@ -32,9 +32,7 @@ protected:
     // The coupon issued at the SAT (and authorised in the row).
     QString emitir(int id)
     {
-        TRetornoManager r;
-        EnviarCFeSAT(id, &painel, {}, TTipoEnvioNFCe::TeCFE, r);
-        return r.chaveAcesso;
+        return EnviarCFeSAT(id, &painel, {}, TTipoEnvioNFCe::TeCFE).chaveAcesso;
     }
 
     PainelGravado painel;
@@ -42,10 +40,19 @@ protected:
 
 TEST_F(CFeSatTest, ACouponIsSentAsOneEncodedTx2ConsultedAuthorisedAndPrinted)
 {
-    TRetornoManager r;
-    EnviarCFeSAT(1, &painel, {}, TTipoEnvioNFCe::TeCFE, r);
+    TFormaEmissao normal;
+    normal.codigo = 1;
+    const TRetornoManager r = EnviarCFeSAT(1, &painel, normal, TTipoEnvioNFCe::TeCFE);
 
     EXPECT_EQ(r.situacao, QStringLiteral("A"));
+    // The tape tells the send from start to end.
+    const qsizetype inicio = painel.log.indexOf(QStringLiteral("#000000: Início do Envio da CFe ao SAT"));
+    ASSERT_GE(inicio, 2) << painel.log.join('\n').toStdString();
+    EXPECT_EQ(painel.log.mid(inicio + 1, 5),
+              (QStringList{"#000000:  ", "#000000:    Enviando arquivo...", "#000000:    Aguardando retorno do SAT...",
+                           "#000000:    Processando retorno do SAT...", "#008000:    Autorizado o uso da CFe"}));
+    EXPECT_EQ(painel.log.mid(painel.log.size() - 3),
+              (QStringList{"#000000:  ", "#000000: Término do Envio da CFe ao SAT", "#000000: " + QString(40, '-')}));
     EXPECT_EQ(r.codigoRetorno, QStringLiteral("100"));
     EXPECT_EQ(r.descricaoRetorno, QStringLiteral("Autorizado o uso da CFe pelo SAT."));
     EXPECT_EQ(r.chaveAcesso.size(), 44);
@@ -77,19 +84,25 @@ TEST_F(CFeSatTest, ACouponIsSentAsOneEncodedTx2ConsultedAuthorisedAndPrinted)
     EXPECT_EQ(impressoes.first().valorConsulta(QStringLiteral("ModoImpressao")), QStringLiteral("impressora"));
 }
 
-TEST_F(CFeSatTest, ARefusedSendRaisesInsideTheSendsOwnTextAndLeavesTheCoupon)
+TEST_F(CFeSatTest, ARefusedSendIsReturnedAndLeavesTheCouponInProcess)
 {
     sat().recusarProximoEnvio(QStringLiteral("06010"), QStringLiteral("Erro de validacao"));
     TRetornoManager r;
-    try {
-        EnviarCFeSAT(1, &painel, {}, TTipoEnvioNFCe::TeCFE, r);
-        FAIL() << "sem exceção";
-    } catch (const platform::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("Ocorreu um erro ao enviar o CF-e ao SAT. Segue abaixo o erro retornado.\rProblema ao "
-                           "Enviar CFe ao SAT: 000001||06010|Erro de validacao")))
-            << e.message().toStdString();
-    }
+    ASSERT_NO_THROW(r = EnviarCFeSAT(1, &painel, {}, TTipoEnvioNFCe::TeCFE));
+    const QString esperado = QStringLiteral("Ocorreu um erro ao enviar o CF-e ao SAT. Segue abaixo o erro retornado.\r"
+                                            "Problema ao Enviar CFe ao SAT: 000001||06010|Erro de validacao");
+    EXPECT_TRUE(r.descricaoRetorno.startsWith(esperado)) << r.descricaoRetorno.toStdString();
+    EXPECT_TRUE(r.situacao.isEmpty());
+    EXPECT_TRUE(painel.log.filter(QStringLiteral("#ff0000:    ") + esperado).size() == 1);
+    EXPECT_EQ(painel.log.last(), QStringLiteral("#000000: ") + QString(40, '-'));
+    EXPECT_EQ(situacao(1), QStringLiteral("P"));
+
+    // Settings the SAT cannot work without are refused before the coupon is touched.
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 1"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET SAT_PORTA = NULL"));
+    const qsizetype linhas = painel.log.size();
+    EXPECT_THROW(EnviarCFeSAT(1, &painel, {}, TTipoEnvioNFCe::TeCFE), platform::Error);
+    EXPECT_EQ(painel.log.size(), linhas);
     EXPECT_EQ(situacao(1), QStringLiteral("D"));
 }
 
@@ -135,6 +148,9 @@ TEST_F(CFeSatTest, CancellingCommitsOnlyWhatTheSatConfirms)
     EXPECT_EQ(sat().cupom(QStringLiteral("1"))->status, QStringLiteral("07000"));
     EXPECT_EQ(valor(QStringLiteral("SELECT CANCELAMENTO_USER FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 1")).toString(),
               QStringLiteral("MERVA"));
+    // The coupon keeps the reason the user typed; the SAT got none.
+    EXPECT_EQ(valor(QStringLiteral("SELECT CANCELAMENTO_MOTIVO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 1")).toString(),
+              QStringLiteral("Cliente desistiu"));
     // The SAT's protocol of the cancellation is kept.
     EXPECT_FALSE(valor(QStringLiteral("SELECT CANCELAMENTO_PROTOCOLO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 1"))
                      .toString()

@@ -142,6 +142,32 @@ TEST_F(PontoVendaTest, ARejectedCouponIsDiscardedAndBackInTypingAndAnOfflineKeyI
               QStringLiteral("ignorarmodo=true"));
 }
 
+// A reply that is not the server's says so and decides nothing: the coupon stays in process.
+TEST_F(PontoVendaTest, AnUnreadableConsultReplyIsSaidAndTheCouponStaysInProcess)
+{
+    standin::Roteiro lixo;
+    lixo.metodo = "GET";
+    lixo.caminho = QStringLiteral("/ManagerAPIWeb/nfce/consulta");
+    lixo.resposta = standin::RespostaHttp::texto(QStringLiteral("<html><body>502 Bad Gateway</body></html>"));
+    servidor().http().roteirizar(lixo);
+    EXPECT_FALSE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("P"));
+    EXPECT_TRUE(coluna("RETORNO_SEFAZ", 3).isEmpty());
+    EXPECT_TRUE(requisicoes(QStringLiteral("/nfce/descarta")).isEmpty());
+    EXPECT_EQ(fita.log.filter(QStringLiteral("#ff0000:    Atenção! O retorno do Manager eDoc não pôde ser lido: "
+                                             "<html><body>502 Bad Gateway</body></html>"))
+                  .size(),
+              1)
+        << fita.log.join('\n').toStdString();
+
+    // Nor does a resend take it for a coupon the server does not know.
+    servidor().http().roteirizar(lixo);
+    EXPECT_THROW(pdv.ReenviarNFCe(3, &fita, normal(), QStringLiteral("CAIXA1"), TTipoEnvioNFCe::TeNFCE, 0),
+                 platform::Error);
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("P"));
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfce/envia")).size(), 1);
+}
+
 TEST_F(PontoVendaTest, AContingencyIssueRegisteredAtTheServerIsPrintedAndBackInTyping)
 {
     standin::ConfigManager config = servidor().config(QStringLiteral("nfce"));

@@ -95,21 +95,55 @@ TEST_F(Tx2PDVTest, ASaleThroughAnIntermediaryNamesItOnceTheNoteIsInForce)
     EXPECT_TRUE(fita.log.first().startsWith(QStringLiteral("#ff0000: Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19)")));
 }
 
-TEST_F(Tx2PDVTest, TheCardBrandIsTheFirstBrandNamed)
+TEST_F(Tx2PDVTest, TheCardBrandIsTheFirstBrandNamedALongerNameFirst)
 {
     const struct
     {
         const char* descricao;
         const char* codigo;
-    } casos[] = {{"Rede Visa Crédito", "01"},     {"CIELO MASTERCARD", "02"}, {"American Express Platinum", "03"},
-                 {"HIPERCARD DEBITO", "07"},      {"HIPER", "17"},            {"DINERS INTERNATIONAL CLUB", "05"},
-                 {"Cartão da Loja", "99"},        {"", "99"}};
+    } casos[] = {
+        // Every brand by its own name.
+        {"VISA", "01"}, {"MASTERCARD", "02"}, {"AMERICAN EXPRESS", "03"}, {"AMEREICAN EXPRESS", "03"},
+        {"SOROCRED", "04"}, {"DINERS CLUB", "05"}, {"ELO", "06"}, {"HIPERCARD", "07"}, {"AURA", "08"},
+        {"CABAL", "09"}, {"ALELO", "10"}, {"BANES CARD", "11"}, {"CALCARD", "12"}, {"CREDZ", "13"},
+        {"DISCOVER", "14"}, {"GOODCARD", "15"}, {"GREENCARD", "16"}, {"HIPER", "17"}, {"JCB", "18"},
+        {"MAIS", "19"}, {"MAXVAN", "20"}, {"POLICARD", "21"}, {"REDECOMPRAS", "22"}, {"SODEXO", "23"},
+        {"VALECARD", "24"}, {"VEROCHEQUE", "25"}, {"VR", "26"}, {"TICKET", "27"},
+        // As operators describe them: any case, words around, a name inside a longer one.
+        {"Rede Visa Crédito", "01"}, {"CIELO MASTERCARD", "02"}, {"American Express Platinum", "03"},
+        {"DINERS INTERNATIONAL CLUB", "05"}, {"Alelo Refeição", "10"}, {"ELO DEBITO", "06"},
+        {"HIPERCARD DEBITO", "07"}, {"ELO MAIS", "06"}, {"Cartão da Loja", "99"}, {"", "99"}};
     for (const auto& c : casos)
         EXPECT_EQ(valor(QStringLiteral("SELECT %1 FROM DUAL").arg(sqlBandeiraCartao(QStringLiteral(":d"))),
                         {{"d", QString::fromUtf8(c.descricao)}})
                       .toString(),
                   QString::fromLatin1(c.codigo))
             << c.descricao;
+}
+
+TEST_F(Tx2PDVTest, ATerminalPaymentCountsOnlyWithItsSaleAndNeverOnceCancelled)
+{
+    // The till named no operator: the network's operator whose description holds the card's
+    // administrator gives the CNPJ, and the administrator the brand.
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_RECEBIMENTO SET ID_CARTAO_OPERADORA = NULL, NOME_ADM_CARTAO = 'ALELO' "
+                        "WHERE ID_CUPOM_RECEBIMENTO = 4"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CARTAO_OPERADORA SET DESCRICAO = 'REDE ALELO REFEICAO' WHERE ID_CARTAO_OPERADORA = 1"));
+    QStringList l = gerar(4);
+    SCOPED_TRACE(l.join(QLatin1Char('\n')).toStdString());
+    for (const char* linha : {"TPINTEGRA_YA04A=1", "CNPJ_YA05=01425787000104", "TBAND_YA06=10", "CAUT_YA07=123456"})
+        EXPECT_TRUE(l.contains(QString::fromLatin1(linha))) << linha;
+
+    // Cancelled at the terminal: the payment is not the coupon's.
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.TEF_OPERACAO (ID_TEF_OPERACAO, ID_CUPOM_RECEBIMENTO, TEF_TIPO, VALOR) "
+                        "VALUES (90, 4, 'CNC', 120.00)"));
+    l = gerar(4);
+    EXPECT_TRUE(l.filter(QStringLiteral("PARTE=YA")).isEmpty()) << l.join(QLatin1Char('\n')).toStdString();
+    // Nor is a terminal receipt without the terminal's sale.
+    exec(QStringLiteral("DELETE FROM MERVA_PDV.TEF_OPERACAO WHERE ID_CUPOM_RECEBIMENTO = 4"));
+    EXPECT_TRUE(gerar(4).filter(QStringLiteral("PARTE=YA")).isEmpty());
+    // A payment typed at the till needs no terminal operation.
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_RECEBIMENTO SET ORIGEM = 'M' WHERE ID_CUPOM_RECEBIMENTO = 4"));
+    EXPECT_EQ(gerar(4).filter(QStringLiteral("INCLUIRPARTE=YA")).size(), 1);
 }
 
 // The tax groups, the regime and the older layouts, from rows in to lines out.
@@ -267,6 +301,36 @@ TEST_F(Tx2PDVTest, BarCodesReliefFundsRecipientCityAndTheTechnicalResponsible)
         EXPECT_TRUE(nfe.filter(QString::fromLatin1(chave) + QLatin1Char('=')).isEmpty()) << chave;
     EXPECT_TRUE(nfe.contains(QStringLiteral("CEST_I05C=0100300")));
     EXPECT_TRUE(nfe.contains(QStringLiteral("CMUN_E10=4106902")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Tx2PDVTest, PhonesComplementSuframaSimplesCreditAndTaxesByQuantity)
+{
+    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET FONE = '(41) 3333-4444' WHERE CODIGO_EMPRESA = 1"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CLIENTE SET COMPLEMENTO = ' Sala 2 ', FONE = '41 99876-5432', "
+                        "SUFRAMA = '123456789' WHERE CODIGO_CLIENTE = 1"));
+    // 2 x 60.00 under CSOSN 101 at 2.5%; PIS and COFINS of 0.10 and 0.48 a unit.
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_ITEM SET ICMS_CST = '101', ICMS_ALIQUOTA = 2.5, PIS_CST = '03', "
+                        "PIS_ALIQUOTA = 0.1, COFINS_CST = '03', COFINS_ALIQUOTA = 0.48 WHERE ID_CUPOM = 4"));
+    const QStringList l = gerar(4);
+    SCOPED_TRACE(l.join(QLatin1Char('\n')).toStdString());
+    for (const char* linha : {"FONE_C16=04133334444", "XCPL_E08=Sala 2", "CPAIS_E14=1058", "XPAIS_E15=BRASIL",
+                              "FONE_E16=41998765432", "ISUF_E18=123456789", "CSOSN_N12A=101", "PCREDSN_N29=2.50",
+                              "VCREDICMSSN_N30=3.00", "QBCPROD_Q10=2.0000", "VALIQPROD_Q11=0.1000", "VPIS_Q09=0.20",
+                              "QBCPROD_S09=2.0000", "VALIQPROD_S10=0.4800", "VCOFINS_S11=0.96", "VPIS_W13=0.20",
+                              "VCOFINS_W14=0.96"})
+        EXPECT_TRUE(l.contains(QString::fromLatin1(linha))) << linha;
+    // Keys in the layout's order: the phone after the country, the complement after the number.
+    EXPECT_EQ(l.indexOf(QStringLiteral("FONE_C16=04133334444")), l.indexOf(QStringLiteral("XPAIS_C15=BRASIL")) + 1);
+    EXPECT_EQ(l.indexOf(QStringLiteral("XCPL_E08=Sala 2")), l.indexOf(QStringLiteral("NRO_E07=143")) + 1);
+    EXPECT_TRUE(l.filter(QRegularExpression(QStringLiteral("^(XCPL_C08|PST_N26A|VFCP_N17C|EXTIPI_I06)="))).isEmpty());
+
+    // An unidentified consumer carries none of the recipient's keys.
+    const QStringList consumidor = gerar(3);
+    EXPECT_TRUE(consumidor.filter(QRegularExpression(QStringLiteral("^(XCPL_E08|CPAIS_E14|FONE_E16|ISUF_E18)="))).isEmpty());
 }
 
 } // namespace

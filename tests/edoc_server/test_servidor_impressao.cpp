@@ -121,6 +121,38 @@ TEST_F(ImpressaoServidorTest, ModoImpressoraPedeAoServidorCadaNotaEmitidaNaImpre
     EXPECT_EQ(botoes, (QList<bool>{false, true}));
 }
 
+// The server shows the taxable unit on the DANFE only when a selected note sells in another unit.
+TEST_F(ImpressaoServidorTest, AUnidadeTributavelDaImpressaoSegueOsItensDasNotasSelecionadas)
+{
+    const auto chaves = [this] {
+        QStringList valores;
+        for (const auto& p : pedidos(QStringLiteral("nfe/modo")))
+            valores << p.valorConsulta(QStringLiteral("ImprimirUnidadeTributada"));
+        return valores;
+    };
+    exec(QStringLiteral("INSERT INTO MERVA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, UNIDADE, UNIDADE_TRIBUTAVEL) "
+                        "VALUES (82401, 824, 'CX', NULL)"));
+    seleciona({821, 824});
+    dialogs.answer(ui::Button::Ok);
+    impressao.imprimirNotas(lerNotasImpressao(), false);
+    exec(QStringLiteral("UPDATE MERVA_NFE.ITEM_NOTA SET UNIDADE_TRIBUTAVEL = 'KG' WHERE ID_ITEM_NOTA = 82401"));
+    dialogs.answer(ui::Button::Ok);
+    impressao.imprimirNotas(lerNotasImpressao(), false);
+    impressao.previewNotas(lerNotasImpressao(), false);
+    // A note outside the selection does not count.
+    seleciona({821});
+    dialogs.answer(ui::Button::Ok);
+    impressao.imprimirNotas(lerNotasImpressao(), false);
+    EXPECT_EQ(chaves(), (QStringList{"0", "1", "1", "0"}));
+
+    // A refusal of the server stops the print before any note goes.
+    servidor().http().roteirizar({QByteArray("GET"), QStringLiteral("/ManagerAPIWeb/nfe/modo"), {},
+                                  standin::RespostaHttp::texto(QStringLiteral("EXCEPTION|EspdManException|Falha"))});
+    const auto antes = pedidos(QStringLiteral("nfe/imprime")).size();
+    EXPECT_THROW(impressao.imprimirNotas(lerNotasImpressao(), false), std::exception);
+    EXPECT_EQ(pedidos(QStringLiteral("nfe/imprime")).size(), antes);
+}
+
 TEST_F(ImpressaoServidorTest, ModoPdfJuntaOsDanfesEmUmArquivoImpressoEDeixaANotaEmDigitacaoNaLista5)
 {
     exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 2"));

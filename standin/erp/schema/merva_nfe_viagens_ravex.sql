@@ -12,6 +12,7 @@ CREATE TABLE MERVA_NFE.ITEM_NOTA (
   CODIGO_PRODUTO              VARCHAR2(20),
   DESCRICAO                   VARCHAR2(120),
   UNIDADE                     VARCHAR2(6),
+  UNIDADE_TRIBUTAVEL          VARCHAR2(6), -- null: sold in the taxable unit
   QUANTIDADE                  REAL,
   VALOR_UNITARIO              REAL,
   VOLUMES                     REAL,
