@@ -27,7 +27,7 @@ SLIP_ENGINE_EXPORT QString Modulo11Alternativo(QStringView digitos, int base, bo
 // Sum of digit times weight, the weights read from the left of 019731973197319731973, modulo 10.
 SLIP_ENGINE_EXPORT QString SomaPesos1973(QStringView digitos);
 
-// The day of a date; a date not set counts as 30/12/1899, the zero of the original date type. A date
+// The day of a date; a date not set counts as 30/12/1899, the day the ERP's stored dates count from. A date
 // that is set but invalid (30/02, or a time with no date) is refused.
 SLIP_ENGINE_EXPORT QDate diaDe(const QDateTime& data);
 

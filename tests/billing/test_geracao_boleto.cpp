@@ -127,7 +127,10 @@ TEST_P(ImpressaoMesclada, TheNotesTitlesAreStoredMailedAndPrintedAsOnePdfAndAgai
 INSTANTIATE_TEST_SUITE_P(ModoDoUsuario, ImpressaoMesclada,
                          ::testing::Values(CasoImpressao{"V", 1, Kind::Open},
                                            CasoImpressao{nullptr, 1, Kind::Print},
-                                           CasoImpressao{"I", 0, Kind::Open}));
+                                           CasoImpressao{"I", 0, Kind::Open}),
+                         [](const ::testing::TestParamInfo<CasoImpressao>& info) {
+                             return std::string("Modo_") + (info.param.modo ? info.param.modo : "nenhum");
+                         });
 
 struct CasoParada
 {

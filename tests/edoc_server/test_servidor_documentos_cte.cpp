@@ -155,4 +155,5 @@ TEST_P(BloqueioDocumentosTest, Country5860LocksThePrintPanelInsteadOfTheOperatio
     EXPECT_EQ(envia, pais == 5860);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paises, BloqueioDocumentosTest, ::testing::Values(5860, 1058));
+INSTANTIATE_TEST_SUITE_P(Paises, BloqueioDocumentosTest, ::testing::Values(5860, 1058),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Pais" + std::to_string(info.param); });

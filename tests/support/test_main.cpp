@@ -1,3 +1,5 @@
+#include "platform/ui/scripted_ui.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -12,5 +14,6 @@ int main(int argc, char** argv)
     qputenv("MDFE_CONFIG_DIR", configuracao.path().toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ui::setUnusedScriptReporter([](const QString& message) { ADD_FAILURE() << message.toStdString(); });
     return RUN_ALL_TESTS();
 }

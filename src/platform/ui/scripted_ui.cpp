@@ -1,6 +1,9 @@
 #include "platform/ui/scripted_ui.h"
 
 #include <QDialog>
+#include <QtGlobal>
+
+#include <exception>
 
 namespace ui {
 
@@ -19,7 +22,29 @@ const char* kindName(DialogKind kind)
     }
     return "?";
 }
+UnusedScriptReporter& unusedReporter()
+{
+    static UnusedScriptReporter reporter;
+    return reporter;
+}
+
+// A scope left by an exception already failed its test: the steps it did not reach say nothing new.
+void reportUnused(int pending, const char* what)
+{
+    if (pending == 0 || std::uncaught_exceptions() > 0)
+        return;
+    const QString message = QStringLiteral("%1 %2 queued and never used").arg(pending).arg(QLatin1String(what));
+    if (unusedReporter())
+        unusedReporter()(message);
+    else
+        qWarning("%s", qPrintable(message));
+}
 } // namespace
+
+void setUnusedScriptReporter(UnusedScriptReporter reporter)
+{
+    unusedReporter() = std::move(reporter);
+}
 
 ScriptedDialogs::ScriptedDialogs() : m_previous(dialogResponder())
 {
@@ -29,6 +54,7 @@ ScriptedDialogs::ScriptedDialogs() : m_previous(dialogResponder())
 ScriptedDialogs::~ScriptedDialogs()
 {
     setDialogResponder(m_previous);
+    reportUnused(pending(), "dialog answer(s)");
 }
 
 void ScriptedDialogs::answer(Button button)
@@ -58,6 +84,7 @@ ScriptedModals::ScriptedModals() : m_previous(modalRunner())
 ScriptedModals::~ScriptedModals()
 {
     setModalRunner(m_previous);
+    reportUnused(pending(), "modal form step(s)");
 }
 
 void ScriptedModals::answer(int result)

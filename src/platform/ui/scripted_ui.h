@@ -21,8 +21,16 @@ public:
     using std::logic_error::logic_error;
 };
 
+// Where a script that ends with answers or steps never used is reported. A test whose queued
+// answers go unused has not walked the road it was written for (its checks inside a step never
+// ran), so the test program installs a reporter that fails the running test. Without one the
+// report goes to the log.
+using UnusedScriptReporter = std::function<void(const QString& message)>;
+void setUnusedScriptReporter(UnusedScriptReporter reporter);
+
 // Answers every message dialog from a queue while it lives, recording each one. A dialog with no
-// answer queued, or answered with a button it does not offer, throws ScriptError.
+// answer queued, or answered with a button it does not offer, throws ScriptError; answers still
+// queued when it ends are reported (setUnusedScriptReporter).
 class ScriptedDialogs
 {
 public:
@@ -54,7 +62,7 @@ private:
 // Runs every modal form from a queue of steps while it lives, recording each form. The form is
 // shown without a modal loop (its show handlers run), the step may look at it and work its
 // controls, and the step's result code is the form's result; the form is hidden afterwards.
-// A form with no step queued throws ScriptError.
+// A form with no step queued throws ScriptError; steps still queued when it ends are reported.
 class ScriptedModals
 {
 public:

@@ -393,7 +393,10 @@ TEST_P(IdaEVolta341e653, TodasAsOcorrencias)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bancos, IdaEVolta341e653, ::testing::Values(u"341", u"653"));
+INSTANTIATE_TEST_SUITE_P(Bancos, IdaEVolta341e653, ::testing::Values(u"341", u"653"),
+                         [](const ::testing::TestParamInfo<const char16_t*>& info) {
+                             return "Banco" + QString::fromUtf16(info.param).toStdString();
+                         });
 
 TEST_F(IdaEVolta, DezMilRegistros)
 {
