@@ -195,15 +195,17 @@ bool TF_Inutilizacao_CTe::eventFilter(QObject* watched, QEvent* event)
 
 void TF_Inutilizacao_CTe::B_GravaClick()
 {
-    if (ui::confirmation(QStringLiteral("Deseja realmente Inutilizar essa faixa de numeração?")) != ui::Button::Yes)
-        return;
     try {
+        // A range the authority would refuse is refused before anyone is asked to confirm it.
+        verificarFaixaDigitada();
+        if (ui::confirmation(QStringLiteral("Deseja realmente Inutilizar essa faixa de numeração?")) != ui::Button::Yes)
+            return;
         inutiliza();
     } catch (const platform::Abort&) {
     }
 }
 
-void TF_Inutilizacao_CTe::inutiliza()
+FaixaInutilizacaoCTe TF_Inutilizacao_CTe::verificarFaixaDigitada()
 {
     FaixaInutilizacaoCTe faixa;
     faixa.serie = DBEdit1->text();
@@ -213,6 +215,12 @@ void TF_Inutilizacao_CTe::inutiliza()
     faixa.idEntidadeEmit = m_idEntidadeEmit;
     faixa.codigoEmpresa = empresaSelecionada();
     verificarFaixaInutilizacaoCTe(faixa);
+    return faixa;
+}
+
+void TF_Inutilizacao_CTe::inutiliza()
+{
+    const FaixaInutilizacaoCTe faixa = verificarFaixaDigitada();
     if (!InutilizacaoCTe(*m_cliente).inutilizarFaixa(faixa))
         return;
     // The next range of the same company and emitter.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edoc_core/inutilizacao_cte.h"
 #include "forms/C_DetailGrid5.h"
 
 #include <memory>
@@ -51,6 +52,8 @@ public:
 
     void B_GravaClick() override;
     void inutiliza();
+    // The range as typed, after its checks (a refusal is shown and aborts).
+    FaixaInutilizacaoCTe verificarFaixaDigitada();
     void setarEmitenteDefault();
     void atualizaGrid();
     void sbEmitenteClick();

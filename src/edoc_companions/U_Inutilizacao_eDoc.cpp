@@ -142,12 +142,14 @@ void TF_Inutilizacao_eDoc::iniciarLinha()
 
 void TF_Inutilizacao_eDoc::B_GravaClick()
 {
+    // A range the authority would refuse is refused before anyone is asked to confirm it.
+    verificarFaixaDigitada();
     if (ui::confirmation(QStringLiteral("Deseja realmente Inutilizar essa faixa de numeração?")) != ui::Button::Yes)
         return;
     inutiliza();
 }
 
-void TF_Inutilizacao_eDoc::inutiliza()
+FaixaInutilizacao TF_Inutilizacao_eDoc::verificarFaixaDigitada()
 {
     iniciarLinha();
     FaixaInutilizacao faixa;
@@ -163,6 +165,12 @@ void TF_Inutilizacao_eDoc::inutiliza()
             ui::error(recusa->mensagem);
         throw platform::Abort();
     }
+    return faixa;
+}
+
+void TF_Inutilizacao_eDoc::inutiliza()
+{
+    const FaixaInutilizacao faixa = verificarFaixaDigitada();
     InutilizacaoEdoc inutilizacao(tipoInutilizacao());
     QString mensagem;
     try {

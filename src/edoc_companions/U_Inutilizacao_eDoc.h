@@ -43,6 +43,8 @@ public:
     void B_GravaClick();
     // The checks, then the range sent; a failure is shown, nothing is stored.
     void inutiliza();
+    // The range as typed, after its checks (a refusal is shown and aborts).
+    FaixaInutilizacao verificarFaixaDigitada();
     // The last protocol and reply message of this process.
     static QString protocolo();
     static QString retorno();

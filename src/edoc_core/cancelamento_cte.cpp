@@ -3,6 +3,7 @@
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/excecao_retorno.h"
+#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/leitura_retorno.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_core/situacao_cte.h"
@@ -44,7 +45,7 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
     db::Query cte;
     cte.setSqlText(QStringLiteral(
         "SELECT C.SITUACAO, TO_CHAR(NVL(C.DATA_CANCELAMENTO, SYSDATE), 'dd/MM/YYYY HH24:MI:ss') DATA_CANCELAMENTO_CTE, "
-        "E.FUSO_HORARIO FUSO, C.NUMERO_PROTOCOLO PROTOCOLO, C.CHAVE_ACESSO, C.JUSTIFICATIVA_CANCELAMENTO, "
+        "E.FUSO_HORARIO FUSO, E.UF, C.NUMERO_PROTOCOLO PROTOCOLO, C.CHAVE_ACESSO, C.JUSTIFICATIVA_CANCELAMENTO, "
         "MERVA.SO_NUMERO(EM.CPF_CNPJ) CNPJ "
         "FROM MERVA_FIS.CTE C "
         "LEFT JOIN MERVA_VEN.ENTIDADE EM ON EM.ID_ENTIDADE = C.EMITENTE_ID_ENTIDADE "
@@ -78,8 +79,12 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
     if (justificativa.trimmed().isEmpty())
         justificativa = QStringLiteral("Erro na Digitação da Nota Fiscal");
 
-    // In process before the authority hears of it: a lost answer is settled by a resolve.
-    setarSituacaoCTeProcessamento(id_cte);
+    // In process before the authority hears of it: a lost answer is settled by a resolve. Only an
+    // authorised CT-e is claimed: another desktop may have cancelled it since it was selected.
+    if (!reservarCTeParaCancelamento(id_cte)) {
+        avisar(QStringLiteral("Atenção! A CTe não está mais Autorizada (outro usuário pode estar cancelando-a)."));
+        return false;
+    }
     bool iniciou = false;
     try {
         m_log.exibirLog(QStringLiteral("Configurando Cancelamento..."));
@@ -119,7 +124,8 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
         }
         m_log.exibirLog(QStringLiteral("Carregando dados Cancelamento..."));
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));
-        const QString dhEvento = formatarDataHoraEvento(fuso, BuscaDataHoraServidor());
+        // The real instant in the emitter state's zone, whatever zone this machine's clock runs in.
+        const QString dhEvento = dataHoraDoEstado(fuso, cte.fieldByName(QStringLiteral("UF")).asString());
         const QString resposta =
             m_spdCTe->CancelarCTEvento(chave, protocolo, justificativa, dhEvento, QStringLiteral("1"));
         validaException(resposta, QStringLiteral("|"));

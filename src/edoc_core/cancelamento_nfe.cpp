@@ -4,6 +4,7 @@
 
 #include "edoc_core/cores_log.h"
 #include "edoc_core/excecao_retorno.h"
+#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/interpretacao_retorno.h"
 #include "edoc_core/leitura_retorno.h"
 #include "edoc_core/situacao_nfe.h"
@@ -51,7 +52,7 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
     nota.setSqlText(QStringLiteral(
         "SELECT /*PRG#5241*/ N.CHAVE_ACESSO, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.SITUACAO, "
         "N.JUSTIFICATIVA_CANCELAMENTO, N.DATA_EMISSAO, NVL(N.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_NFE, "
-        "N.NUMERO_PROTOCOLO, E.FUSO_HORARIO FROM MERVA_NFE.NOTA_FISCAL N "
+        "N.NUMERO_PROTOCOLO, E.FUSO_HORARIO, E.UF FROM MERVA_NFE.NOTA_FISCAL N "
         "LEFT JOIN MERVA_MAT.ESTADO E ON E.CODIGO_ORGAO_SEFAZ = TO_NUMBER(SUBSTR(N.CHAVE_ACESSO, 1, 2)) "
         "WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
     nota.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id_nota);
@@ -62,10 +63,15 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
     const QString chave = nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed();
     const QString protocolo = nota.fieldByName(QStringLiteral("NUMERO_PROTOCOLO")).asString().trimmed();
     const QString fuso = nota.fieldByName(QStringLiteral("FUSO_HORARIO")).asString();
+    const QString uf = nota.fieldByName(QStringLiteral("UF")).asString();
     const QDateTime dataCancelamento = nota.fieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).asDateTime();
 
-    // In process before the authority hears of it: a lost answer is settled by a resolve.
-    setarSituacaoNFeProcessamento(id_nota);
+    // In process before the authority hears of it: a lost answer is settled by a resolve. Only an
+    // authorised note is claimed: another desktop may have cancelled it since it was selected.
+    if (!reservarNFeParaCancelamento(id_nota)) {
+        avisar(QStringLiteral("Atenção! A NFe não está mais Autorizada (outro usuário pode estar cancelando-a)."));
+        return false;
+    }
     bool iniciou = false;
     try {
         m_log.exibirLog(QStringLiteral("Configurando Cancelamento..."));
@@ -77,7 +83,8 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
 
         m_log.exibirLog(QStringLiteral("Carregando dados Cancelamento..."));
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));
-        const QString dhEvento = formatarDataHoraEvento(QString(), BuscaDataHoraServidor());
+        // The real instant in the emitter state's zone, whatever zone this machine's clock runs in.
+        const QString dhEvento = dataHoraDoEstado(fuso, uf);
         const QString respostaEvento =
             m_spdNFe.CancelarNFeEvento(chave, protocolo, dados.justificativa, dhEvento, 1, fuso, QStringLiteral("1"));
         validaException(respostaEvento, QStringLiteral("|"));

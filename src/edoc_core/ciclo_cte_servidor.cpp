@@ -105,9 +105,22 @@ bool CicloCTeServidor::prepararCTe(TCTe& cte, const QString& rotulo, const Opcoe
 {
     if (!validarTagsCTe(rotulo, cte.id_cte, m_log))
         return false;
-    setarFormaEmissaoCTe(cte, opcoes.formaEmissao, opcoes.motivoContingencia);
-    setarSituacaoCTeProcessamento(cte.id_cte);
-    gerarTX2CTe(cte, m_log);
+    // Only a CT-e still in typing is this send's: another desktop may have claimed it.
+    if (!reservarCTeParaEnvio(cte.id_cte)) {
+        m_log.exibirLog(QStringLiteral("CTe ") + rotulo +
+                            QStringLiteral(" não foi enviado: ele não está mais em digitação (outro usuário pode "
+                                           "estar transmitindo-o)."),
+                        edoc::cor::falha());
+        return false;
+    }
+    try {
+        setarFormaEmissaoCTe(cte, opcoes.formaEmissao, opcoes.motivoContingencia);
+        gerarTX2CTe(cte, m_log);
+    } catch (const std::exception&) {
+        // Nothing went out for it.
+        devolverCTeParaDigitacao(cte.id_cte);
+        throw;
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "edoc_core/ciclo_mdfe_servidor.h"
 
+#include "edoc_core/contingencia_mdfe.h"
+
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consulta_campos_manager.h"
@@ -101,6 +103,7 @@ TRetornoManager CicloMDFeServidor::enviarLoteMDFe(db::DataSet& selecao, const QL
             if (!selecao.locate(QStringLiteral("ID_MDFE"), id))
                 continue;
             const QString numero = selecao.fieldByName(QStringLiteral("NUMERO_MDFE")).asString();
+            atualizarUFChaveMDFe(id);
             // Only a manifest still in typing is this send's: another desktop may have claimed it.
             if (!reservarMDFeParaEnvio(id)) {
                 m_log.exibirLog(QStringLiteral("MDFe ") + numero +

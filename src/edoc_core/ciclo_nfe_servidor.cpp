@@ -138,12 +138,19 @@ TRetornoManager CicloNFeServidor::enviarLoteNFe(db::DataSet& selecao)
         for (selecao.first(); !selecao.eof(); selecao.next()) {
             TNFe nota;
             nota.id_nota = int(selecao.fieldByName(kIdNota).asInteger());
+            // Only a note still in typing is this send's: another desktop may have claimed it.
+            if (!reservarNFeParaEnvio(nota.id_nota)) {
+                m_log.exibirLog(QStringLiteral("NFe ") + numeroDocumentoNota(nota.id_nota) +
+                                    QStringLiteral(" não foi enviada: ela não está mais em digitação (outro usuário "
+                                                   "pode estar transmitindo-a)."),
+                                edoc::cor::falha());
+                continue;
+            }
+            reservadas << nota.id_nota;
             if (selecao.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger() == 1) {
                 nota.descricaoFormaEmissao = m_opcoes.forma.descricao;
                 setarFormaEmissaoNFe(nota.id_nota, m_opcoes.forma.codigo, m_opcoes.motivoContingencia);
             }
-            setarSituacaoNFeProcessamento(nota.id_nota);
-            reservadas << nota.id_nota;
             validarRegraTransportadora(nota.id_nota);
             if (m_opcoes.atualizarNumeracao)
                 m_opcoes.atualizarNumeracao(nota.id_nota);
@@ -157,13 +164,16 @@ TRetornoManager CicloNFeServidor::enviarLoteNFe(db::DataSet& selecao)
         // Nothing went out: a note left in process would only be found unknown by a resolve.
         for (const int id : reservadas) {
             try {
-                setarSituacaoNFeDigitacao(id);
+                devolverNFeParaDigitacao(id);
             } catch (const std::exception& e) {
                 m_log.exibirLog(platform::messageOf(e), edoc::cor::falha());
             }
         }
         throw;
     }
+    // An empty lot would only be refused by the server.
+    if (reservadas.isEmpty())
+        return resultado;
 
     m_log.exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"));
     m_cliente.validaException(m_cliente.postDocumento(kCaminhoNFe + QStringLiteral("envia"), texto));
@@ -401,8 +411,12 @@ bool CicloNFeServidor::cancelarNFe(double id_nota, const TDadosCancelamento& dad
         return false;
     const QString chave = nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed();
     const QDateTime dataCancelamento = nota.fieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).asDateTime();
-    // In process before the server hears of it: a lost answer is settled by a resolve.
-    setarSituacaoNFeProcessamento(id_nota);
+    // In process before the server hears of it: a lost answer is settled by a resolve. Only an
+    // authorised note is claimed: another desktop may have cancelled it since it was selected.
+    if (!reservarNFeParaCancelamento(id_nota)) {
+        avisar(QStringLiteral("Atenção! A NFe não está mais Autorizada (outro usuário pode estar cancelando-a)."));
+        return false;
+    }
     bool iniciou = false;
     try {
         m_log.exibirLog(QStringLiteral("Configurando Cancelamento..."));

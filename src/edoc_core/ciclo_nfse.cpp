@@ -3,6 +3,7 @@
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/log_retorno.h"
+#include "edoc_core/reserva_documento.h"
 #include "edoc_core/tx2_nfse.h"
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
@@ -63,9 +64,7 @@ QString entre(const QString& linha, const QString& inicio)
 
 void setarSituacaoNFSeProcessamento(double id_nota)
 {
-    executarBloco(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
-                                 "WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL;"),
-                  id_nota, {}, QStringLiteral("Problemas ao setar a situação da NFSe para Processamento!\r"));
+    manterEmProcessamento(documento::nfse(), id_nota, QStringLiteral("Data_Base"));
 }
 
 void setarSituacaoNFSeAutorizada(double id_nota, const QString& protocolo, const QString& dataAutorizacao)
@@ -215,15 +214,33 @@ void CicloNFSe::enviarLoteNFSe(db::DataSet& selecao, const QString& usuario)
 {
     m_log.exibirLog(QStringLiteral("Montando lote de envio NFSe..."));
     QStringList lote = cabecalhoLoteNFSe(m_empresa.cidade);
+    QList<double> reservadas;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TNFe nfe;
         nfe.id_nota = selecao.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asInteger();
-        setarSituacaoNFSeProcessamento(nfe.id_nota);
-        gerarNFSe(nfe, m_empresa.cidade, usuario);
+        const QString numero = numeroTexto(selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")));
+        // Only a note still in typing is this send's: another desktop may have claimed it.
+        if (!reservarParaEnvio(documento::nfse(), nfe.id_nota, QStringLiteral("Data_Base"))) {
+            m_log.exibirLog(QStringLiteral("NFSe %1 não foi enviada: ela não está mais em digitação (outro usuário pode "
+                                           "estar transmitindo-a).")
+                                .arg(numero),
+                            edoc::cor::falha());
+            continue;
+        }
+        reservadas << nfe.id_nota;
+        try {
+            gerarNFSe(nfe, m_empresa.cidade, usuario);
+        } catch (const std::exception&) {
+            // Nothing went out: the notes claimed for this lot are in typing again.
+            for (const double id : reservadas)
+                devolverParaDigitacao(documento::nfse(), id, QStringLiteral("Data_Base"));
+            throw;
+        }
         lote.append(nfe.NFe);
-        m_log.exibirLog(QStringLiteral("NFSe %1 adicionada ao lote.")
-                            .arg(numeroTexto(selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")))));
+        m_log.exibirLog(QStringLiteral("NFSe %1 adicionada ao lote.").arg(numero));
     }
+    if (reservadas.isEmpty())
+        return;
     m_log.exibirLog(QStringLiteral("Enviando Lote...aguardando retorno..."));
     const QString resposta = m_cliente.postDocumento(QStringLiteral("/ManagerAPIWeb/nfse/envia"), lote);
     const QStringList linhas = resposta.split(QRegularExpression(QStringLiteral("\r?\n")));

@@ -99,19 +99,36 @@ TRetornoManager EnvioCTe::enviarLoteCTe(db::DataSet& selecao, const QList<int>& 
         cte.chave_acesso = selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString();
         if (!validarTagsCTe(cte.chave_acesso, id, m_log))
             continue;
-        setarFormaEmissaoCTe(cte, opcoes.formaEmissao, opcoes.motivoContingencia);
-        // A CT-e issued in contingency carries its issue mode in its key as well.
-        ajustarChaveFormaEmissaoCTe(cte, opcoes.formaEmissao);
-        const QString chaveSelecao = cte.chave_acesso;
-        setarSituacaoCTeProcessamento(id);
-        montarTX2CTe(cte);
-        QStringList texto{QStringLiteral("Formato=tx2")};
-        texto.append(cte.CTe);
-        m_log.exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."));
+        // The CT-e is this send's only if it is still in typing now: another desktop may have
+        // claimed it since the selection was read. The loser sends nothing.
+        if (!reservarCTeParaEnvio(id)) {
+            m_log.exibirLog(QStringLiteral("CTe: ") + numero +
+                                QStringLiteral(" : não foi enviado: ele não está mais em digitação (outro usuário pode "
+                                               "estar transmitindo-o)."),
+                            edoc::cor::falha());
+            continue;
+        }
+        QString chaveSelecao;
+        QString assinado;
+        try {
+            setarFormaEmissaoCTe(cte, opcoes.formaEmissao, opcoes.motivoContingencia);
+            // A CT-e issued in contingency carries its issue mode in its key as well.
+            ajustarChaveFormaEmissaoCTe(cte, opcoes.formaEmissao);
+            chaveSelecao = cte.chave_acesso;
+            montarTX2CTe(cte);
+            QStringList texto{QStringLiteral("Formato=tx2")};
+            texto.append(cte.CTe);
+            m_log.exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."));
 
-        m_log.exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"));
-        const QString xml = m_spdCTe.GerarXMLporTX2(texto.join(QStringLiteral("\r\n")));
-        const QString resposta = m_spdCTe.EnviarCTSincrono(m_spdCTe.AssinarCT(xml));
+            m_log.exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"));
+            // Converted, checked against the official schemas and signed before it goes out: a CT-e
+            // the kit refuses goes back to typing.
+            assinado = m_spdCTe.AssinarCT(m_spdCTe.GerarXMLporTX2(texto.join(QStringLiteral("\r\n"))));
+        } catch (const std::exception&) {
+            devolverCTeParaDigitacao(id);
+            throw;
+        }
+        const QString resposta = m_spdCTe.EnviarCTSincrono(assinado);
         validaException(resposta, QStringLiteral("|"));
         TRetornoManager lido = lerRetornoEnvio(resposta);
         if (lido.chaveAcesso.isEmpty())

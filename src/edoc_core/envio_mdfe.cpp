@@ -1,5 +1,6 @@
 #include "edoc_core/envio_mdfe.h"
 
+#include "edoc_core/contingencia_mdfe.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/evento_mdfe.h"
 #include "edoc_core/excecao_retorno.h"
@@ -39,8 +40,13 @@ QString verificarOperacaoMDFe(const QString& operacao, const OpcoesEnvioMDFe& op
     db::Query fora;
     fora.setSqlText(QStringLiteral("SELECT /*PRG#5051*/ M.NUMERO_MDFE FROM MERVA_FIS.MDFE M WHERE M.ID_MDFE IN (") +
                     kSelecionados +
-                    QStringLiteral(") AND NVL(M.SITUACAO_MDFE, ' ') <> DECODE(:OPERACAO, 'E', 'D', 'R', 'P', ' ')"));
+                    QStringLiteral(") AND NVL(M.SITUACAO_MDFE, ' ') <> DECODE(:OPERACAO, 'E', 'D', 'R', 'P', ' ') "
+                                   // Issued in contingency and not yet seen by the authority: a
+                                   // normal send transmits the printed document.
+                                   "AND NOT (:OPERACAO = 'E' AND :NORMAL = 1 AND M.SITUACAO_MDFE = 'P' "
+                                   "AND NVL(M.FORMA_EMISSAO, 1) = 2)"));
     fora.paramByName(QStringLiteral("OPERACAO")).setAsString(operacao);
+    fora.paramByName(QStringLiteral("NORMAL")).setAsInteger(opcoes.formaEmissao.codigo != 2 ? 1 : 0);
     fora.open();
     if (!fora.isEmpty()) {
         if (operacao == QLatin1String("E"))
@@ -150,6 +156,13 @@ TRetornoManager EnvioMDFe::enviarMDFe(TMDFe& mdfe, const QString& numero, qint64
 {
     const QString conexao = m_banco.databaseName();
     const QString numeroDocumento = QStringLiteral("%1").arg(numero.trimmed().toLongLong(), 9, 10, QLatin1Char('0'));
+    // A manifest issued in offline contingency goes as it was printed, once the service answers.
+    if (opcoes.formaEmissao.codigo != 2) {
+        if (const auto pendente = contingenciaPendenteMDFe(mdfe.id_mdfe, conexao))
+            return transmitirContingenciaMDFe(m_spdMDFe, m_log, mdfe.id_mdfe, *pendente, numeroDocumento,
+                                              opcoes.delimitador, conexao);
+    }
+    atualizarUFChaveMDFe(mdfe.id_mdfe, conexao);
     // The manifest is this send's only if it is still in typing now: another desktop may have
     // claimed it since the selection was checked. The loser sends nothing.
     const bool transmitidoAntes = mdfeJaTransmitido(mdfe.id_mdfe, conexao);

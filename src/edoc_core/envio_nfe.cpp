@@ -133,24 +133,46 @@ TRetornoManager EnvioNFe::enviarLoteNFe(db::DataSet& selecao, const EtapasEnvioN
         m_log.exibirLog(QStringLiteral("Montando lote de envio NFe..."));
         QList<NotaDoLote> notas;
         QString lote;
-        for (selecao.first(); !selecao.eof(); selecao.next()) {
-            TNFe nota;
-            nota.id_nota = int(selecao.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asInteger());
-            if (selecao.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger() == 1 && m_configuracao.aplicarFormaEmissao)
-                m_configuracao.aplicarFormaEmissao(nota);
-            setarSituacaoNFeProcessamento(nota.id_nota);
-            validarRegraTransportadora(nota.id_nota);
-            // The key is the one the builder read from the note now: the database may have set it.
-            gerarTX2NFe(nota, m_configuracao.opcoesTX2);
-            lote += textoTX2(nota.NFe) + QStringLiteral("\r\n");
-            const QString numero = selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
-            m_log.exibirLog(QStringLiteral("NFe ") + numero + QStringLiteral(" adicionado ao lote."));
-            notas.append({double(nota.id_nota), numero, nota.chave_acesso});
-        }
+        QString assinado;
+        try {
+            for (selecao.first(); !selecao.eof(); selecao.next()) {
+                TNFe nota;
+                nota.id_nota = int(selecao.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asInteger());
+                const QString numero = selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
+                // The note is this send's only if it is still in typing now: another desktop may
+                // have claimed it since the selection was read. The loser sends nothing.
+                if (!reservarNFeParaEnvio(nota.id_nota)) {
+                    m_log.exibirLog(QStringLiteral("NFe: ") + numero +
+                                        QStringLiteral(" : não foi enviada: ela não está mais em digitação (outro "
+                                                       "usuário pode estar transmitindo-a)."),
+                                    edoc::cor::falha());
+                    continue;
+                }
+                notas.append({double(nota.id_nota), numero, QString()});
+                if (selecao.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger() == 1 &&
+                    m_configuracao.aplicarFormaEmissao)
+                    m_configuracao.aplicarFormaEmissao(nota);
+                validarRegraTransportadora(nota.id_nota);
+                // The key is the one the builder read from the note now: the database may have set it.
+                gerarTX2NFe(nota, m_configuracao.opcoesTX2);
+                lote += textoTX2(nota.NFe) + QStringLiteral("\r\n");
+                m_log.exibirLog(QStringLiteral("NFe ") + numero + QStringLiteral(" adicionado ao lote."));
+                notas.last().chave = nota.chave_acesso;
+            }
+            if (notas.isEmpty())
+                return resultado;
 
-        m_log.exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"));
-        const QString xml = m_spdNFe.ConverterLoteParaXml(lote, QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_009"), false);
-        const QString assinado = m_spdNFe.AssinarNota(xml);
+            m_log.exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"));
+            // Converted, checked against the official schemas and signed before anything goes out: a
+            // batch the kit refuses leaves its notes in typing.
+            const QString xml =
+                m_spdNFe.ConverterLoteParaXml(lote, QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_009"), false);
+            assinado = m_spdNFe.AssinarNota(xml);
+        } catch (const std::exception&) {
+            for (const NotaDoLote& nota : notas)
+                devolverNFeParaDigitacao(nota.id);
+            throw;
+        }
         const QString resposta = m_spdNFe.EnviarNF(QStringLiteral("1"), assinado, false);
         validaException(resposta, QStringLiteral("|"));
         const TRetornoManager envio = lerRetornoEnvio(resposta);

@@ -34,12 +34,12 @@ std::unique_ptr<db::Query> abrir(const QString& texto, double id_mdfe, const QSt
 
 QString dataHoraEventoMDFe(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf)
 {
-    return dataHoraNoFuso(instanteDoServidor(relogioServidor), fusoDoEstado(fusoHorario, uf));
+    return dataHoraDoEstado(relogioServidor, fusoHorario, uf);
 }
 
 QString dataHoraEventoMDFe(const QString& fusoHorario, const QString& uf)
 {
-    return dataHoraEventoMDFe(BuscaDataHoraServidor(), fusoHorario, uf);
+    return dataHoraDoEstado(fusoHorario, uf);
 }
 
 std::unique_ptr<db::Query> abrirCancelamentoMDFe(double id_mdfe, const QString& conexao)

@@ -1,5 +1,7 @@
 #include "edoc_core/horario_mdfe.h"
 
+#include "frame/U_MERVA.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -44,4 +46,14 @@ QString dataHoraNoFuso(const QDateTime& instante, int fusoSegundos)
 {
     return instante.toOffsetFromUtc(fusoSegundos).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
            textoFuso(fusoSegundos);
+}
+
+QString dataHoraDoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf)
+{
+    return dataHoraNoFuso(instanteDoServidor(relogioServidor), fusoDoEstado(fusoHorario, uf));
+}
+
+QString dataHoraDoEstado(const QString& fusoHorario, const QString& uf)
+{
+    return dataHoraDoEstado(BuscaDataHoraServidor(), fusoHorario, uf);
 }

@@ -4,7 +4,8 @@
 #include <QString>
 #include <optional>
 
-// The times a manifest and its events carry: the real instant, written in the time zone of the
+// The times every fiscal document of the kit carries (manifests, notes, CT-e, their events and
+// disablings): the real instant, written in the time zone of the
 // emitter's state with its offset ("2026-12-17T09:12:00-04:00"), whatever zone the machine's clock
 // runs in. The database's DATE values (SYSDATE, DATA_EMISSAO) hold the server's wall clock, which
 // runs in the zone of the machine the module runs on (the module refuses to start when the two
@@ -24,3 +25,9 @@ int fusoDoEstado(const QString& fusoHorario, const QString& uf);
 QString dataHoraNoFuso(const QDateTime& instante, int fusoSegundos);
 // The offset as the layouts write it: "-03:00".
 QString textoFuso(int fusoSegundos);
+
+// The one writer of those times: the instant of a reading of the database server's clock, in the
+// zone of the emitter's state (its FUSO_HORARIO when readable, else its legal time), with the
+// offset. Without a reading, the server's clock now.
+QString dataHoraDoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf);
+QString dataHoraDoEstado(const QString& fusoHorario, const QString& uf);

@@ -1,5 +1,7 @@
 #include "edoc_core/inutilizacao_cte.h"
 
+#include "edoc_core/inutilizacao_edoc.h"
+
 #include "edoc_core/avisos_usuario.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "platform/core/error.h"
@@ -114,6 +116,10 @@ void verificarFaixaInutilizacaoCTe(const FaixaInutilizacaoCTe& faixa)
         recusar(false, QStringLiteral("O campo faixa inicial não pode ser maior que o campo faixa final!"));
     if (faixa.motivo.size() < 15)
         recusar(true, QStringLiteral("O Campo motivo deve ser preenchido e ter mais de 15 caracteres!"));
+    const QString esquema =
+        recusaDoEsquemaInutilizacao(faixa.serie, faixa.numeroInicial, faixa.numeroFinal, faixa.motivo);
+    if (!esquema.isEmpty())
+        recusar(true, esquema);
 }
 
 RetornoInutilizacaoCTe lerRetornoInutilizacaoCTe(const QString& retorno)

@@ -5,6 +5,8 @@
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/kit/mensagens_sefaz.h"
+#include "platform/kit/validacao_esquema.h"
 
 #include <QDateTime>
 
@@ -51,7 +53,28 @@ std::optional<RecusaInutilizacao> verificarFaixaInutilizacao(const FaixaInutiliz
                                   true};
     if (faixa.motivo.size() < 15)
         return RecusaInutilizacao{QStringLiteral("O Campo motivo deve ser preenchido e ter mais de 15 caracteres!")};
+    const QString esquema =
+        recusaDoEsquemaInutilizacao(faixa.serie, faixa.numeroInicial, faixa.numeroFinal, faixa.motivo);
+    if (!esquema.isEmpty())
+        return RecusaInutilizacao{esquema, true};
     return std::nullopt;
+}
+
+QString recusaDoEsquemaInutilizacao(const QString& serie, const QString& numeroInicial, const QString& numeroFinal,
+                                    const QString& motivo)
+{
+    // The emitter's part of the request is the company's own: a valid stand-in keeps the check on
+    // what was typed.
+    const QString pedido = kit::mensagemInutilizacaoNFe(2, 41, QStringLiteral("24"), QStringLiteral("00000000000191"),
+                                                        QStringLiteral("55"), serie, numeroInicial, numeroFinal, motivo);
+    for (const kit::FalhaEsquema& falha : kit::validarEsquema(pedido, kit::esquema::kInutNFe)) {
+        if (falha.motivo.contains(QLatin1String("Signature")))
+            continue;
+        const QString nome = kit::nomeDoCampo(falha.elemento.section(QLatin1Char('/'), -1));
+        return QStringLiteral("O Campo %1 não é aceito pela SEFAZ: %2").arg(nome.isEmpty() ? falha.elemento : nome,
+                                                                           falha.motivo);
+    }
+    return {};
 }
 
 void validaExceptionInutilizacao(const QString& retorno)

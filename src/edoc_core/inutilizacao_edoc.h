@@ -47,6 +47,11 @@ struct RecusaInutilizacao
 };
 // The checks of the typed range, in their order; none when it may be sent.
 std::optional<RecusaInutilizacao> verificarFaixaInutilizacao(const FaixaInutilizacao& faixa);
+// What the authority's schema of a disabling request refuses of a typed range (series, numbers,
+// reason; NF-e and CT-e type them alike), checked on the request the range would become before
+// anyone is asked to confirm: the message names the field in Portuguese. Empty when it passes.
+QString recusaDoEsquemaInutilizacao(const QString& serie, const QString& numeroInicial, const QString& numeroFinal,
+                                    const QString& motivo);
 
 // The server's reply test: an "EXCEPTION", a "REJEICAO" in any case, or no "|102|" is an error,
 // raised with the reply's text after its first two commas.

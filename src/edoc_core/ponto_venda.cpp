@@ -130,7 +130,10 @@ void setarSituacaoCupomDenegado(double id_cupom)
 
 void setarSituacaoCupomProcessamento(double id_cupom)
 {
-    executarCupom(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = :ID_CUPOM;"), id_cupom, {},
+    // An answer that leaves a coupon in process never takes back what another answer settled.
+    executarCupom(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = :ID_CUPOM "
+                                 "AND NVL(SITUACAO, 'D') NOT IN ('A', 'C', 'G');"),
+                  id_cupom, {},
                   QStringLiteral("Problemas ao setar a situação da NFCe para Em Processamento!\r"));
 }
 

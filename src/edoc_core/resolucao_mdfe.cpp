@@ -1,5 +1,6 @@
 #include "edoc_core/resolucao_mdfe.h"
 
+#include "edoc_core/contingencia_mdfe.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/evento_mdfe.h"
 #include "edoc_core/excecao_retorno.h"
@@ -9,6 +10,7 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/query.h"
 #include "platform/kit/componentes.h"
 #include "edoc_core/avisos_usuario.h"
 
@@ -26,6 +28,21 @@ TRetornoManager consultarMDFe(kit::IKitMDFe& spdMDFe, const QString& chave_acess
     resultado.retorno_completo = resposta;
     return resultado;
 }
+
+namespace {
+
+// The manifest's number as the log lines write it ("000000107").
+QString numeroMDFe(int id_mdfe, const QString& conexao)
+{
+    db::Query manifesto(nullptr, conexao);
+    manifesto.setSqlText(QStringLiteral("SELECT /*PRG#5057*/ NUMERO_MDFE FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID_MDFE"));
+    manifesto.paramByName(QStringLiteral("ID_MDFE")).setAsInteger(id_mdfe);
+    manifesto.open();
+    return QStringLiteral("%1").arg(manifesto.fieldByName(QStringLiteral("NUMERO_MDFE")).asString().trimmed().toLongLong(),
+                                    9, 10, QLatin1Char('0'));
+}
+
+} // namespace
 
 ResolucaoMDFe::ResolucaoMDFe(kit::IKitMDFe& spdMDFe, db::Database& banco, IExibirLog& log)
     : m_spdMDFe(spdMDFe), m_banco(banco), m_log(log)
@@ -67,6 +84,13 @@ TRetornoManager ResolucaoMDFe::resolverMDFe(int id_mdfe, const QString& chave_ac
             m_log.exibirLog(QStringLiteral("Resolvendo MDFe..."));
             exibirRetornoMDFe(m_log, resultado);
             return resultado;
+        }
+        // Unknown to the authority and issued in offline contingency: the printed document is
+        // transmitted now, never thrown back to typing under a key the truck already carries.
+        if (letra == QLatin1String("D")) {
+            if (const auto pendente = contingenciaPendenteMDFe(id_mdfe, conexao))
+                return transmitirContingenciaMDFe(m_spdMDFe, m_log, id_mdfe, *pendente,
+                                                  numeroMDFe(id_mdfe, conexao), m_delimitador, conexao);
         }
         m_log.exibirLog(QStringLiteral("Processando retorno..."));
         aplicarSituacaoMDFe(resultado, true, conexao);

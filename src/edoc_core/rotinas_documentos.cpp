@@ -1,5 +1,7 @@
 #include "edoc_core/rotinas_documentos.h"
 
+#include "edoc_core/reserva_documento.h"
+
 #include "edoc_core/verificacoes_mdfe.h"
 #include "platform/core/error.h"
 #include "platform/db/query.h"
@@ -150,15 +152,22 @@ void validarCancelamentoCTe(db::DataSet& query, const TFormaEmissao& formaEmissa
 
 void setarSituacaoCTeProcessamento(double id_cte)
 {
-    try {
-        db::Query query;
-        query.setSqlText(QStringLiteral("BEGIN UPDATE /*PRG#5076*/ MERVA_FIS.CTE SET SITUACAO = 'P', "
-                                        "USUARIO_TRANSMISSAO = TRIM(USER) WHERE ID_CTE = :ID_CTE; COMMIT; END;"));
-        query.paramByName(QStringLiteral("ID_CTE")).setAsFloat(id_cte);
-        query.execSql();
-    } catch (const std::exception& e) {
-        throw platform::Error(QStringLiteral("Problemas ao setar a CTe em processamento\r") + platform::messageOf(e));
-    }
+    manterEmProcessamento(documento::cte(), id_cte, QStringLiteral("Data_Base"));
+}
+
+bool reservarCTeParaEnvio(double id_cte)
+{
+    return reservarParaEnvio(documento::cte(), id_cte, QStringLiteral("Data_Base"));
+}
+
+bool reservarCTeParaCancelamento(double id_cte)
+{
+    return reservarParaCancelamento(documento::cte(), id_cte, QStringLiteral("Data_Base"));
+}
+
+void devolverCTeParaDigitacao(double id_cte)
+{
+    devolverParaDigitacao(documento::cte(), id_cte, QStringLiteral("Data_Base"));
 }
 
 bool verificarGuiaRecolhimento(double id_ordem_compra_gado, double codigo_empresa)

@@ -45,8 +45,15 @@ double buscarEmpresaCupom(double id_cupom, const QString& conexao);
 // issue mode chosen on the page (`formaEmissao`, the CT-e list's codes) is code 3. Warns and aborts
 // silently.
 void validarCancelamentoCTe(db::DataSet& query, const TFormaEmissao& formaEmissao);
-// 'P' and the trimmed database user as the transmitting user, in one committed block.
+// 'P' and the trimmed database user as the transmitting user, for a CT-e in typing or in process:
+// an answer that leaves a CT-e in process never takes back what another answer settled.
 void setarSituacaoCTeProcessamento(double id_cte);
+// The claims of a CT-e before it goes out (reserva_documento.h): from typing for a send, from
+// authorised for a cancellation; false when another desktop has it. A claimed CT-e nothing was
+// transmitted for goes back to typing.
+bool reservarCTeParaEnvio(double id_cte);
+bool reservarCTeParaCancelamento(double id_cte);
+void devolverCTeParaDigitacao(double id_cte);
 
 // Whether the company asks for ICMS collection guides on cattle purchase orders and the order
 // has one.

@@ -1,12 +1,11 @@
 #include "edoc_core/situacao_mdfe.h"
 
 #include "edoc_core/bloco_documento.h"
+#include "edoc_core/reserva_documento.h"
 
 #include "platform/core/error.h"
-#include "platform/db/connection.h"
 #include "platform/db/query.h"
 
-#include <exception>
 #include <functional>
 
 namespace {
@@ -72,54 +71,22 @@ void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool aplicarDigitacao, 
 
 void setarSituacaoMDFeProcessamento(double id_mdfe, const QString& conexao)
 {
-    executarBloco(conexao,
-             QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
-                            "WHERE ID_MDFE = :ID_MDFE AND NVL(SITUACAO_MDFE, 'D') IN ('D', 'P'); COMMIT; END;"),
-             [&](db::Query& q) { vincularId(q, id_mdfe); },
-             QStringLiteral("Problemas ao setar a MDFe em processamento\r"));
+    manterEmProcessamento(documento::mdfe(), id_mdfe, conexao);
 }
-
-namespace {
-
-// One conditional update from `de` to 'P' with the transmitting user, committed; true when this
-// desktop got the manifest.
-bool reservarMDFe(double id_mdfe, const QString& conexao, const QString& de)
-{
-    try {
-        db::Query query(nullptr, conexao);
-        db::Params params;
-        params.add(QStringLiteral("ID_MDFE")).setAsFloat(id_mdfe);
-        params.add(QStringLiteral("DE")).setAsString(de);
-        db::Connection& banco = query.database().connection();
-        const qint64 linhas = banco.execute(
-            QStringLiteral("UPDATE /*PRG#5053*/ MERVA_FIS.MDFE SET SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
-                           "WHERE ID_MDFE = :ID_MDFE AND NVL(SITUACAO_MDFE, 'D') = :DE"),
-            params);
-        banco.execute(QStringLiteral("COMMIT"), {});
-        return linhas == 1;
-    } catch (const std::exception& e) {
-        throw platform::Error(QStringLiteral("Problemas ao setar a MDFe em processamento\r") + platform::messageOf(e));
-    }
-}
-
-} // namespace
 
 bool reservarMDFeParaEnvio(double id_mdfe, const QString& conexao)
 {
-    return reservarMDFe(id_mdfe, conexao, QStringLiteral("D"));
+    return reservarParaEnvio(documento::mdfe(), id_mdfe, conexao);
 }
 
 bool reservarMDFeParaCancelamento(double id_mdfe, const QString& conexao)
 {
-    return reservarMDFe(id_mdfe, conexao, QStringLiteral("A"));
+    return reservarParaCancelamento(documento::mdfe(), id_mdfe, conexao);
 }
 
 void devolverMDFeParaDigitacao(double id_mdfe, const QString& conexao)
 {
-    executarBloco(conexao,
-             QStringLiteral("BEGIN UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D' "
-                            "WHERE ID_MDFE = :ID_MDFE AND SITUACAO_MDFE = 'P'; COMMIT; END;"),
-             [&](db::Query& q) { vincularId(q, id_mdfe); }, QStringLiteral("Problemas ao setar a MDFe em digitação\r"));
+    devolverParaDigitacao(documento::mdfe(), id_mdfe, conexao);
 }
 
 bool mdfeJaTransmitido(double id_mdfe, const QString& conexao)

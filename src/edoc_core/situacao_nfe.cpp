@@ -1,6 +1,7 @@
 #include "edoc_core/situacao_nfe.h"
 
 #include "edoc_core/bloco_documento.h"
+#include "edoc_core/reserva_documento.h"
 #include "platform/db/query.h"
 
 namespace {
@@ -15,6 +16,26 @@ void vincularNota(db::Query& query, double id_nota)
 } // namespace
 
 void setarSituacaoNFeProcessamento(double id_nota, const QString& conexao)
+{
+    manterEmProcessamento(documento::nfe(), id_nota, conexao);
+}
+
+bool reservarNFeParaEnvio(double id_nota, const QString& conexao)
+{
+    return reservarParaEnvio(documento::nfe(), id_nota, conexao);
+}
+
+bool reservarNFeParaCancelamento(double id_nota, const QString& conexao)
+{
+    return reservarParaCancelamento(documento::nfe(), id_nota, conexao);
+}
+
+void devolverNFeParaDigitacao(double id_nota, const QString& conexao)
+{
+    devolverParaDigitacao(documento::nfe(), id_nota, conexao);
+}
+
+void marcarNFeEmProcessamento(double id_nota, const QString& conexao)
 {
     executarBloco(conexao,
                   QStringLiteral("BEGIN UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', "

@@ -12,8 +12,18 @@
 // (validarRegraTransportadora excepted: the database's check commits nothing); a failure is raised
 // again as a plain error whose message is the writer's prefix, a line break and the database's.
 
-// 'P' and the trimmed database user as the transmitting user.
+// 'P' and the trimmed database user as the transmitting user, for a note in typing or in process:
+// an answer that leaves a note in process never takes back what another answer settled.
 void setarSituacaoNFeProcessamento(double id_nota, const QString& conexao = kConexaoPadrao);
+// The claims of a note before it goes out (reserva_documento.h): from typing for a send, from
+// authorised for a cancellation; false when another desktop has it. A claimed note nothing was
+// transmitted for goes back to typing.
+bool reservarNFeParaEnvio(double id_nota, const QString& conexao = kConexaoPadrao);
+bool reservarNFeParaCancelamento(double id_nota, const QString& conexao = kConexaoPadrao);
+void devolverNFeParaDigitacao(double id_nota, const QString& conexao = kConexaoPadrao);
+// 'P' whatever the note's status, with the transmitting user: the ERP's own mark of a note whose
+// billing at Supplier Pay failed, to be looked at again (never an answer of the authority).
+void marcarNFeEmProcessamento(double id_nota, const QString& conexao = kConexaoPadrao);
 // 'A' with the authorisation date ("dd/mm/yyyy hh:mm:ss") and protocol; only when `situacao` is "A".
 void setarSituacaoNFeAutorizada(double id_nota, const QString& protocolo, const QString& dataAutorizacao,
                                 const QString& situacao, const QString& conexao = kConexaoPadrao);

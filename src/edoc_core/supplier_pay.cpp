@@ -95,7 +95,7 @@ void enviarFaturamentoSupplierPay(IExibirLog& log)
         } catch (const std::exception& e) {
             const QString mensagem = traduzida(e);
             try {
-                setarSituacaoNFeProcessamento(id);
+                marcarNFeEmProcessamento(id);
             } catch (const std::exception& falha) {
                 log.exibirLog(platform::messageOf(falha), edoc::cor::falha());
             }
@@ -138,7 +138,7 @@ void cancelarSupplierPay(double id_nota_fiscal, IExibirLog& log)
         const QString mensagem = traduzida(e);
         if (propria && banco.inTransaction())
             banco.rollback();
-        setarSituacaoNFeProcessamento(id_nota_fiscal);
+        marcarNFeEmProcessamento(id_nota_fiscal);
         throw platform::Error(mensagem);
     }
     log.exibirLog(QStringLiteral("Supplier Pay - Cancelamento Ok"), edoc::cor::sucesso());

@@ -374,10 +374,10 @@ HorariosCTe horariosCTe(int id_cte)
     HorariosCTe horarios;
     if (query.isEmpty())
         return horarios;
-    const int fuso = fusoDoEstado(QString(), query.fieldByName(QStringLiteral("EMITENTE_UF")).asString());
+    const QString uf = query.fieldByName(QStringLiteral("EMITENTE_UF")).asString();
     const auto texto = [&](const char* coluna) {
         const db::Field& campo = query.fieldByName(QLatin1String(coluna));
-        return campo.isNull() ? QString() : dataHoraNoFuso(instanteDoServidor(campo.asDateTime()), fuso);
+        return campo.isNull() ? QString() : dataHoraDoEstado(campo.asDateTime(), QString(), uf);
     };
     horarios.dhEmi = texto("DATA_EMISSAO");
     horarios.dhCont = texto("CONTINGENCIA_DATA");

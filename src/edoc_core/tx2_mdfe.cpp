@@ -425,9 +425,9 @@ EmissaoMDFe prepararEmissaoMDFe(int id_mdfe, int formaEmissao)
         return emissao;
     const db::Field& dataEmissao = manifesto.fieldByName(QStringLiteral("DATA_EMISSAO"));
     if (!dataEmissao.isNull())
-        emissao.dhEmi = dataHoraNoFuso(instanteDoServidor(dataEmissao.asDateTime()),
-                                       fusoDoEstado(manifesto.fieldByName(QStringLiteral("FUSO_HORARIO")).asString(),
-                                                    manifesto.fieldByName(QStringLiteral("EMITENTE_UF")).asString()));
+        emissao.dhEmi = dataHoraDoEstado(dataEmissao.asDateTime(),
+                                         manifesto.fieldByName(QStringLiteral("FUSO_HORARIO")).asString(),
+                                         manifesto.fieldByName(QStringLiteral("EMITENTE_UF")).asString());
     emissao.chave = chaveParaEmissao(manifesto.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed(),
                                      formaEmissao, emissao.dhEmi);
     return emissao;

@@ -130,11 +130,11 @@ bool emVigor(const QString& codigo, double versao, const QString& modelo, const 
 // The dates of the note as the layout writes them: the instant, in the emitter's state's zone.
 void escreverDatasNoFuso(LinhaNFe& nota)
 {
-    const int fuso = fusoDoEstado(QString(), nota.value(QStringLiteral("UF_EMIT")).toString());
+    const QString uf = nota.value(QStringLiteral("UF_EMIT")).toString();
     for (const QString& coluna : {QStringLiteral("DATA_EMISSAO"), QStringLiteral("DATA_HORA_SAIDA")}) {
         const QDateTime relogio = nota.value(coluna).toDateTime();
         if (relogio.isValid())
-            nota.insert(coluna, dataHoraNoFuso(instanteDoServidor(relogio), fuso));
+            nota.insert(coluna, dataHoraDoEstado(relogio, QString(), uf));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "cte_fixture.h"
 #include "platform/core/error.h"
+#include "platform/db/session_context.h"
 #include "standin/services/sefaz/sefaz_simulada.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +99,21 @@ TEST_F(CancelamentoCTeTeste, OnlyAnAuthorisedCTeIsCancelledAndAnUnconfirmedDialo
     EXPECT_EQ(avisos, QStringList{QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!")});
     EXPECT_EQ(colunaCTe("SITUACAO", 502).toString(), QStringLiteral("D"));
     EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("CTeRecepcaoEventoV4")).isEmpty());
+}
+
+// The event is dated by the real instant in the emitter state's zone, whatever zone the machine's
+// clock runs in: the suite runs again under TZ=UTC and TZ=America/Cuiaba (see CMakeLists.txt).
+using HorariosCancelamentoCTe = CancelamentoCTeTeste;
+
+TEST_F(HorariosCancelamentoCTe, TheEventCarriesTheInstantTheAuthorityReceivesItInTheStatesOffset)
+{
+    const QDateTime recebimento = QDateTime::fromString(QStringLiteral("2024-03-05T15:30:00-03:00"), Qt::ISODate);
+    m_sefaz.roteiro().relogio(recebimento);
+    db::ServerClock::setOffsetSeconds(QDateTime::currentDateTimeUtc().secsTo(recebimento));
+    ASSERT_TRUE(cancelar(501)) << m_log.textos().join(QLatin1Char('\n')).toStdString();
+
+    const QString pedido = m_sefaz.inspecao().atendimentos(QStringLiteral("CTeRecepcaoEventoV4")).last().mensagem;
+    const QString dhEvento = pedido.section(QStringLiteral("<dhEvento>"), 1).section(QStringLiteral("</dhEvento>"), 0, 0);
+    EXPECT_TRUE(dhEvento.endsWith(QStringLiteral("-03:00"))) << dhEvento.toStdString();
+    EXPECT_LE(qAbs(QDateTime::fromString(dhEvento, Qt::ISODate).secsTo(recebimento)), 2) << dhEvento.toStdString();
 }

@@ -2,6 +2,7 @@
 #include "edoc_core/envio_nfe.h"
 #include "nfe_fixture.h"
 #include "platform/core/error.h"
+#include "platform/db/session_context.h"
 
 #include <gtest/gtest.h>
 
@@ -123,4 +124,21 @@ TEST_F(CancelamentoNFeTeste, ANoteTheChecksRefusedIsPassedOverWhileTheOthersAreC
     EXPECT_EQ(coluna("SITUACAO", 3502), QStringLiteral("A"));
     EXPECT_TRUE(coluna("CANCELAMENTOS_ERP", 3502).isEmpty());
     EXPECT_TRUE(m_sefaz.inspecao().estado(chaveDaNota(3502)).eventos.isEmpty());
+}
+
+// The event is dated by the real instant in the emitter state's zone, whatever zone the machine's
+// clock runs in: the suite runs again under TZ=UTC and TZ=America/Cuiaba (see CMakeLists.txt).
+using HorariosCancelamentoNFe = CancelamentoNFeTeste;
+
+TEST_F(HorariosCancelamentoNFe, TheEventCarriesTheInstantTheAuthorityReceivesItInTheStatesOffset)
+{
+    const QDateTime recebimento = QDateTime::fromString(QStringLiteral("2024-03-05T15:30:00-03:00"), Qt::ISODate);
+    m_sefaz.roteiro().relogio(recebimento);
+    db::ServerClock::setOffsetSeconds(QDateTime::currentDateTimeUtc().secsTo(recebimento));
+    ASSERT_TRUE(cancelar(3501)) << m_log.textos().join(QLatin1Char('\n')).toStdString();
+
+    const QString pedido = m_sefaz.inspecao().atendimentos(QStringLiteral("NFeRecepcaoEvento4")).last().mensagem;
+    const QString dhEvento = pedido.section(QStringLiteral("<dhEvento>"), 1).section(QStringLiteral("</dhEvento>"), 0, 0);
+    EXPECT_TRUE(dhEvento.endsWith(QStringLiteral("-03:00"))) << dhEvento.toStdString();
+    EXPECT_LE(qAbs(QDateTime::fromString(dhEvento, Qt::ISODate).secsTo(recebimento)), 2) << dhEvento.toStdString();
 }

@@ -1,5 +1,7 @@
 #include "edoc_core/envio_mdfe.h"
 
+#include "edoc_core/contingencia_mdfe.h"
+#include "edoc_core/resolucao_mdfe.h"
 #include "edoc_core/situacao_mdfe.h"
 #include "frame/U_MERVA.h"
 #include "kit_adulterado.h"
@@ -509,3 +511,90 @@ TEST_F(SituacaoMDFeTest, AFailingWriterRaisesWithItsPrefixAndStoresNothing)
 }
 
 } // namespace
+
+namespace {
+
+QString valorSignature(const QString& xml)
+{
+    return xml.section(QStringLiteral("<SignatureValue>"), 1).section(QStringLiteral("</SignatureValue>"), 0, 0);
+}
+
+} // namespace
+
+// Issued offline in contingency and printed: once the service answers, "Resolve" and "Envia" each
+// transmit that very document (its key with tpEmis 2, its signature), and its authorisation is
+// stored with it.
+TEST_F(EnvioMDFeTest, AContingencyManifestIsAuthorisedUnderItsPrintedKeyOnResolveAndOnSend)
+{
+    for (const bool peloResolve : {true, false}) {
+        SCOPED_TRACE(peloResolve ? "Resolve" : "Envia");
+        exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D', FORMA_EMISSAO = 1, NUMERO_PROTOCOLO = NULL, "
+                            "ARQUIVO_MDFE = NULL, USUARIO_TRANSMISSAO = NULL, CHAVE_ACESSO = :CHAVE WHERE ID_MDFE = 7"),
+             {{"CHAVE", kChave7}});
+        standin::sefaz::SefazEmProcesso autoridade;
+        autoridade.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
+
+        m_mdfe->setModoOperacao(kit::ModoMDFe::moContingencia);
+        OpcoesEnvioMDFe contingencia = opcoes();
+        contingencia.formaEmissao = {2, QStringLiteral("CONTINGENCIA")};
+        contingencia.motivoContingencia = QStringLiteral("Falha de comunicação com a SEFAZ");
+        ASSERT_EQ(enviar({kManifestoDemo}, contingencia).codigoRetorno, QStringLiteral("999"));
+        const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();
+        const QString impresso = coluna("ARQUIVO_MDFE", kManifestoDemo).toString();
+        ASSERT_EQ(chave.mid(34, 1), QStringLiteral("2"));
+        ASSERT_FALSE(valorSignature(impresso).isEmpty());
+        EXPECT_TRUE(autoridade.inspecao().atendimentos(QStringLiteral("MDFeRecepcaoSinc")).isEmpty());
+
+        m_mdfe->setModoOperacao(kit::ModoMDFe::moNormal);
+        OpcoesEnvioMDFe normal = opcoes();
+        normal.formaEmissao = {1, QStringLiteral("NORMAL")};
+        TRetornoManager retorno;
+        if (peloResolve) {
+            retorno = ResolucaoMDFe(*m_mdfe, m_banco.database(), m_log).resolverMDFe(kManifestoDemo, chave);
+        } else {
+            QStringList avisos;
+            const auto enviado = EnvioMDFe(*m_mdfe, m_banco.database(), m_log)
+                                     .enviarSelecao(selecionar({kManifestoDemo}), {kManifestoDemo}, normal,
+                                                    [&](const QString& aviso) { avisos << aviso; });
+            EXPECT_TRUE(avisos.isEmpty()) << avisos.join(QLatin1Char('\n')).toStdString();
+            ASSERT_TRUE(enviado.has_value());
+            retorno = *enviado;
+        }
+
+        EXPECT_EQ(retorno.situacao, QStringLiteral("A")) << m_log.textos().join(QLatin1Char('\n')).toStdString();
+        const QList<standin::sefaz::Atendimento> envios =
+            autoridade.inspecao().atendimentos(QStringLiteral("MDFeRecepcaoSinc"));
+        ASSERT_EQ(envios.size(), 1);
+        EXPECT_EQ(valorSignature(envios.first().mensagem), valorSignature(impresso));
+        const standin::sefaz::EstadoDocumento estado = autoridade.inspecao().estado(chave);
+        EXPECT_EQ(estado.situacao, QStringLiteral("AUTORIZADO"));
+        EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+        EXPECT_EQ(coluna("CHAVE_ACESSO", kManifestoDemo).toString(), chave);
+        EXPECT_EQ(coluna("NUMERO_PROTOCOLO", kManifestoDemo).toString(), estado.nProt);
+        const QString guardado = coluna("ARQUIVO_MDFE", kManifestoDemo).toString();
+        EXPECT_TRUE(guardado.contains(QStringLiteral("<mdfeProc")));
+        EXPECT_EQ(valorSignature(guardado), valorSignature(impresso));
+    }
+}
+
+// Released in Paraná, its emitter moved to Mato Grosso before the first send: the key carries
+// the state the emitter is in now. A manifest transmitted before keeps the key it went with.
+TEST_F(EnvioMDFeTest, ANeverTransmittedManifestIsKeyedFromItsEmittersCurrentState)
+{
+    exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET UF = 'MT' WHERE ID_ENTIDADE = "
+                        "(SELECT EMITENTE_ID_ENTIDADE FROM MERVA_FIS.MDFE WHERE ID_MDFE = 7)"));
+    const QString ufMT = valor(QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ FROM MERVA_MAT.ESTADO WHERE UF = 'MT'")).toString();
+    ASSERT_EQ(ufMT, QStringLiteral("51"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET USUARIO_TRANSMISSAO = 'OUTRO' WHERE ID_MDFE = 7"));
+    atualizarUFChaveMDFe(kManifestoDemo);
+    EXPECT_EQ(coluna("CHAVE_ACESSO", kManifestoDemo).toString(), kChave7);
+
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET USUARIO_TRANSMISSAO = NULL WHERE ID_MDFE = 7"));
+    m_mdfe->setUF(QStringLiteral("MT"));
+    enviar({kManifestoDemo});
+    const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();
+    EXPECT_EQ(chave.left(2), ufMT);
+    EXPECT_EQ(chave.mid(2, 41), kChave7.mid(2, 41));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A")) << m_log.textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m_sefaz.inspecao().estado(chave).situacao, QStringLiteral("AUTORIZADO"));
+}

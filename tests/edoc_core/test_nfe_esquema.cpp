@@ -58,14 +58,18 @@ TEST_F(EsquemaNFe, ANoteTheSchemaRefusesStopsBeforeSendingWithItsElementNamed)
     EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).isEmpty());
 }
 
-TEST_F(EsquemaNFe, TheStandInJudgesABatchByTheSchemaItself)
+TEST_F(EsquemaNFe, ABatchBrokenAfterItsChecksIsRefusedByTheKitBeforeItLeaves)
 {
-    // A batch that did not come through the kit's checks: the authority answers 225 naming the element.
+    // A batch changed after the kit converted and signed it: the lot is checked again as it goes.
     const QString xml = m_nfe->ConverterLoteParaXml(lote({3502}), QStringLiteral("lkTXTDataSet"),
                                                     QStringLiteral("pl_009"), false);
     QString adulterado = m_nfe->AssinarNota(xml);
     adulterado.replace(QStringLiteral("<natOp>VENDA DE MERCADORIA</natOp>"), QString());
-    const QString envio = m_nfe->EnviarNF(QStringLiteral("1"), adulterado, false);
-    EXPECT_EQ(tag(envio, QStringLiteral("cStat")), QStringLiteral("225")) << envio.toStdString();
-    EXPECT_TRUE(tag(envio, QStringLiteral("xMotivo")).contains(QStringLiteral("natOp"))) << envio.toStdString();
+    try {
+        m_nfe->EnviarNF(QStringLiteral("1"), adulterado, false);
+        ADD_FAILURE() << "the broken batch went out";
+    } catch (const kit::ErroKit& erro) {
+        EXPECT_TRUE(erro.message().contains(QStringLiteral("natOp"))) << erro.message().toStdString();
+    }
+    EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).isEmpty());
 }

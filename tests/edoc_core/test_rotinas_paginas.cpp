@@ -316,10 +316,16 @@ TEST_F(RotinasPaginasTest, SmallLookupsAndTheCTeInProcess)
     exec(QStringLiteral("INSERT INTO MERVA_PDV.CUPOM (ID_CUPOM, CODIGO_EMPRESA) VALUES (77, 2)"));
     EXPECT_EQ(buscarEmpresaCupom(77, QStringLiteral("Data_Base")), 2);
 
+    // In process from typing; an authorised CT-e is never taken back to process by an answer.
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'D' WHERE ID_CTE = 301"));
     setarSituacaoCTeProcessamento(301);
     EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO || '/' || USUARIO_TRANSMISSAO FROM MERVA_FIS.CTE "
                                    "WHERE ID_CTE = 301")).toString(),
               QStringLiteral("P/MERVA"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = 301"));
+    setarSituacaoCTeProcessamento(301);
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_FIS.CTE WHERE ID_CTE = 301")).toString(),
+              QStringLiteral("A"));
 
     exec(QStringLiteral("INSERT INTO MERVA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS VALUES (1, 40, 'GR-1')"));
     EXPECT_FALSE(verificarGuiaRecolhimento(40, 1)) << "the company does not ask for guides";

@@ -118,7 +118,7 @@ TEST_F(InutilizacaoCTeTest, AKitCompanyOrAMissingEmitterSendsNothing)
     dialogo.edtEmitenteExit();
     EXPECT_TRUE(dialogo.lblEmitente->text().isEmpty());
     EXPECT_EQ(dialogo.idEntidadeEmit(), 0);
-    dialogs.answer(ui::Button::Yes);
+    // Refused before anyone is asked to confirm.
     dialogs.answer(ui::Button::Ok);
     dialogo.B_GravaClick();
     EXPECT_EQ(mensagens().last(), QStringLiteral("erro: O Emitente deve ser preenchido!"));

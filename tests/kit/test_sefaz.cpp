@@ -144,7 +144,7 @@ TEST_F(Sefaz, CancellationIsASignedEventTheKitChecksBeforeSending)
         EXPECT_EQ(m_sefaz.inspecao().estado(amostra::kChaveMDFe).eventos.size(), 0);
         EXPECT_EQ(m_sefaz.inspecao().atendimentos().size(), enviados);
     };
-    recusadoPeloKit(QStringLiteral("curta"), kDhEvento, QStringLiteral("-03:00"), QStringLiteral("xJust: o texto tem 5 caracteres; o mínimo é 15"));
+    recusadoPeloKit(QStringLiteral("curta"), kDhEvento, QStringLiteral("-03:00"), QStringLiteral("xJust (Justificativa): o texto tem 5 caracteres; o mínimo é 15"));
     recusadoPeloKit(kJustificativa, QStringLiteral("2024-03-05T14:08:00"), QString(), QStringLiteral("dhEvento"));
     recusadoPeloKit(kJustificativa, QStringLiteral("05/03/2024"), QStringLiteral("-03:00"), QStringLiteral("dhEvento"));
     // A date-time without its offset takes the separate time zone; line breaks of the

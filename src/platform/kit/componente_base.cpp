@@ -1,5 +1,7 @@
 #include "platform/kit/componente_base.h"
 
+#include "platform/kit/validacao_esquema.h"
+
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
 #include "platform/kit/cte_xml.h"
@@ -252,8 +254,13 @@ QString ComponenteBase::StatusServico()
     return executar(QStringLiteral("StatusServico"), {}, [this] {
         exigirConfigurado();
         const QString local = statusSemSefaz();
-        return local.isEmpty() ? chamarSefaz(OperacaoSefaz::Status, mensagemStatus(m_tipo, tpAmb(), codigoUF(m_uf)))
-                               : local;
+        if (!local.isEmpty())
+            return local;
+        const QString mensagem = mensagemStatus(m_tipo, tpAmb(), codigoUF(m_uf));
+        exigirEsquema(mensagem, m_tipo == TipoDocumento::MDFe  ? esquema::kConsStatServMDFe
+                                : m_tipo == TipoDocumento::CTe ? esquema::kConsStatServCTe
+                                                               : esquema::kConsStatServNFe);
+        return chamarSefaz(OperacaoSefaz::Status, mensagem);
     });
 }
 
@@ -342,6 +349,17 @@ void ComponenteBase::imprimir(const QString& xml, const QString& layout, const Q
         report::print(documento, impressoraQt);
     }
     DiarioKit::atual().registrar(Impressao{m_tipo, impressora, chave, layout, m_copias});
+}
+
+} // namespace kit
+
+namespace kit {
+
+void exigirEsquema(const QString& mensagem, const QString& arquivoEsquema)
+{
+    const QList<FalhaEsquema> falhas = validarEsquema(mensagem, arquivoEsquema);
+    if (!falhas.isEmpty())
+        throw ErroKit(descreverFalhas(falhas));
 }
 
 } // namespace kit

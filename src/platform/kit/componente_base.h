@@ -13,6 +13,10 @@
 
 namespace kit {
 
+// Every request leaves only when its official schema accepts it (the authority would refuse it
+// with 215): otherwise an ErroKit whose message names the failing field, and nothing is sent.
+void exigirEsquema(const QString& mensagem, const QString& arquivoEsquema);
+
 class ComponenteBase : public virtual IComponenteKit
 {
 public:

@@ -82,6 +82,23 @@ void exigirXml(const QString& xml, const char* documento)
                                xml.trimmed().isEmpty() ? QStringLiteral("texto vazio") : leitor.errorString()));
 }
 
+// A request checked before it is signed: only the missing signature is allowed.
+void exigirEsquemaSemAssinatura(const QString& mensagem, const QString& arquivoEsquema)
+{
+    QList<FalhaEsquema> falhas;
+    for (const FalhaEsquema& falha : validarEsquema(mensagem, arquivoEsquema))
+        if (!falha.motivo.contains(QLatin1String("Signature")))
+            falhas.append(falha);
+    if (!falhas.isEmpty())
+        throw ErroKit(descreverFalhas(falhas));
+}
+
+QString lerArquivoKit(const QString& caminho)
+{
+    QFile arquivo(caminho);
+    return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll()) : QString();
+}
+
 bool excecao(const QString& resposta)
 {
     return resposta.startsWith(QLatin1String("EXCEPTION"));
@@ -145,7 +162,13 @@ public:
             const QString chave = chaveDoDocumento(documento, "MDFe");
             const bool contingencia = m_modo == ModoMDFe::moContingencia;
             const QString tpEmis = campo(documento, "tpEmis");
-            if (!tpEmis.isEmpty() && tpEmis != (contingencia ? QLatin1String("2") : QLatin1String("1")))
+            // Back in normal mode, a manifest this kit registered in offline contingency goes to the
+            // authority as it was printed (same key, tpEmis 2, its signature).
+            const bool registradoEmContingencia =
+                !contingencia && tpEmis == QLatin1String("2") && chaveBemFormada(chave) &&
+                semDeclaracao(lerArquivoKit(arquivos().arquivoDocumento(chave))).trimmed() == documento;
+            if (!tpEmis.isEmpty() && !registradoEmContingencia &&
+                tpEmis != (contingencia ? QLatin1String("2") : QLatin1String("1")))
                 return respostaLocalMDFe(tpAmb(), UF(), chave, QStringLiteral("570"),
                                          QStringLiteral("Rejeicao: tpEmis incompativel com o modo de operacao do componente"));
             if (contingencia) {
@@ -349,15 +372,21 @@ public:
                             exigirConfigurado();
                             const bool ignorar = m_ignorarModo;
                             m_ignorarModo = false;
+                            const QString mensagem = mensagemLoteNFe(lote, xmlAssinado);
+                            const QList<FalhaEsquema> falhas = nfe::validarLoteNFe(mensagem);
+                            if (!falhas.isEmpty())
+                                throw ErroKit(descreverFalhas(falhas));
                             arquivos().guardarAssinados(xmlAssinado);
-                            return chamarSefaz(OperacaoSefaz::Autorizacao, mensagemLoteNFe(lote, xmlAssinado), ignorar);
+                            return chamarSefaz(OperacaoSefaz::Autorizacao, mensagem, ignorar);
                         });
     }
     QString ConsultarRecibo(const QString& recibo) override
     {
         return executar(QStringLiteral("ConsultarRecibo"), {recibo}, [&] {
             exigirConfigurado();
-            const QString resposta = chamarSefaz(OperacaoSefaz::RetornoAutorizacao, mensagemRecibo(tpAmb(), recibo.trimmed()));
+            const QString mensagem = mensagemRecibo(tpAmb(), recibo.trimmed());
+            exigirEsquema(mensagem, esquema::kConsReciNFe);
+            const QString resposta = chamarSefaz(OperacaoSefaz::RetornoAutorizacao, mensagem);
             if (!excecao(resposta))
                 arquivos().registrarResposta(resposta);
             return resposta;
@@ -367,8 +396,9 @@ public:
     {
         return executar(QStringLiteral("ConsultarNF"), {chave}, [&] {
             exigirConfigurado();
-            const QString resposta =
-                chamarSefaz(OperacaoSefaz::Consulta, mensagemConsulta(TipoDocumento::NFe, tpAmb(), chave.trimmed()));
+            const QString mensagem = mensagemConsulta(TipoDocumento::NFe, tpAmb(), chave.trimmed());
+            exigirEsquema(mensagem, esquema::kConsSitNFe);
+            const QString resposta = chamarSefaz(OperacaoSefaz::Consulta, mensagem);
             if (!excecao(resposta))
                 arquivos().registrarResposta(resposta);
             return resposta;
@@ -393,10 +423,7 @@ public:
                             const QString evento = assinar(mensagemCancelamento(pedido), QStringLiteral("infEvento"));
                             const QString lote = mensagemLoteEventoNFe(idLote, evento);
                             // The authority would refuse it with 215: nothing leaves that its schema refuses.
-                            const QList<FalhaEsquema> falhas =
-                                validarEsquema(lote, QStringLiteral("nfe-4.00/envEventoCancNFe_v1.00.xsd"));
-                            if (!falhas.isEmpty())
-                                throw ErroKit(descreverFalhas(falhas));
+                            exigirEsquema(lote, esquema::kEnvEventoCancNFe);
                             const QString resposta = chamarSefaz(OperacaoSefaz::Evento, lote);
                             registrarCancelamento(arquivos(), pedido, evento, resposta);
                             return resposta;
@@ -433,7 +460,11 @@ public:
                             const QString mensagem =
                                 mensagemInutilizacaoNFe(tpAmb(), codigoUF(UF()), ano, cnpj, modelo, serie, numeroInicial,
                                                         numeroFinal, justificativa);
-                            return chamarSefaz(OperacaoSefaz::Inutilizacao, assinar(mensagem, QStringLiteral("infInut")));
+                            // Checked before it is signed and again signed: a series "abc" never leaves.
+                            exigirEsquemaSemAssinatura(mensagem, esquema::kInutNFe);
+                            const QString assinada = assinar(mensagem, QStringLiteral("infInut"));
+                            exigirEsquema(assinada, esquema::kInutNFe);
+                            return chamarSefaz(OperacaoSefaz::Inutilizacao, assinada);
                         });
     }
 
@@ -507,8 +538,9 @@ public:
     {
         return executar(QStringLiteral("ConsultarCT"), {chave}, [&] {
             exigirConfigurado();
-            const QString resposta =
-                chamarSefaz(OperacaoSefaz::Consulta, mensagemConsulta(TipoDocumento::CTe, tpAmb(), chave.trimmed()));
+            const QString mensagem = mensagemConsulta(TipoDocumento::CTe, tpAmb(), chave.trimmed());
+            exigirEsquema(mensagem, esquema::kConsSitCTe);
+            const QString resposta = chamarSefaz(OperacaoSefaz::Consulta, mensagem);
             if (!excecao(resposta))
                 arquivos().registrarResposta(resposta);
             return resposta;
@@ -529,6 +561,11 @@ public:
             pedido.nProt = protocolo.trimmed();
             pedido.xJust = justificativa.simplified();
             const QString evento = assinar(mensagemCancelamento(pedido), QStringLiteral("infEvento"));
+            // The event and its own group, each by its schema, as the authority checks them.
+            exigirEsquema(evento, esquema::kEventoCTe);
+            const QList<FalhaEsquema> grupo = validarParte(evento, QStringLiteral("evCancCTe"), esquema::kEvCancCTe);
+            if (!grupo.isEmpty())
+                throw ErroKit(descreverFalhas(grupo));
             const QString resposta = chamarSefaz(OperacaoSefaz::Evento, evento);
             registrarCancelamento(arquivos(), pedido, evento, resposta);
             return resposta;

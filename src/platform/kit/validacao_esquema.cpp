@@ -284,6 +284,40 @@ QList<FalhaEsquema> validar(const QString& xml, const QString& elemento, const Q
 
 } // namespace
 
+QString nomeDoCampo(const QString& elemento)
+{
+    static const QHash<QString, QString> nomes{
+        {QStringLiteral("serie"), QStringLiteral("Série")},
+        {QStringLiteral("nNF"), QStringLiteral("Número")},
+        {QStringLiteral("nCT"), QStringLiteral("Número")},
+        {QStringLiteral("nMDF"), QStringLiteral("Número")},
+        {QStringLiteral("nNFIni"), QStringLiteral("Número inicial")},
+        {QStringLiteral("nNFFin"), QStringLiteral("Número final")},
+        {QStringLiteral("ano"), QStringLiteral("Ano")},
+        {QStringLiteral("mod"), QStringLiteral("Modelo")},
+        {QStringLiteral("xJust"), QStringLiteral("Justificativa")},
+        {QStringLiteral("xServ"), QStringLiteral("Serviço")},
+        {QStringLiteral("chNFe"), QStringLiteral("Chave de acesso")},
+        {QStringLiteral("chCTe"), QStringLiteral("Chave de acesso")},
+        {QStringLiteral("chMDFe"), QStringLiteral("Chave de acesso")},
+        {QStringLiteral("nProt"), QStringLiteral("Protocolo")},
+        {QStringLiteral("nRec"), QStringLiteral("Número do recibo")},
+        {QStringLiteral("idLote"), QStringLiteral("Lote")},
+        {QStringLiteral("tpAmb"), QStringLiteral("Ambiente")},
+        {QStringLiteral("cUF"), QStringLiteral("Código da UF")},
+        {QStringLiteral("cOrgao"), QStringLiteral("Órgão")},
+        {QStringLiteral("dhEvento"), QStringLiteral("Data e hora do evento")},
+        {QStringLiteral("dhEmi"), QStringLiteral("Data e hora de emissão")},
+        {QStringLiteral("tpEvento"), QStringLiteral("Tipo do evento")},
+        {QStringLiteral("nSeqEvento"), QStringLiteral("Sequência do evento")},
+        {QStringLiteral("descEvento"), QStringLiteral("Descrição do evento")},
+        {QStringLiteral("tpEmis"), QStringLiteral("Forma de emissão")},
+        {QStringLiteral("dtEnc"), QStringLiteral("Data de encerramento")},
+        {QStringLiteral("cMun"), QStringLiteral("Município")},
+    };
+    return nomes.value(elemento);
+}
+
 QString FalhaEsquema::texto() const
 {
     return QStringLiteral("elemento %1: %2").arg(elemento, motivo);
@@ -301,7 +335,13 @@ QList<FalhaEsquema> validarParte(const QString& xml, const QString& elemento, co
 
 QString descreverFalhas(const QList<FalhaEsquema>& falhas)
 {
-    return falhas.isEmpty() ? QString() : QStringLiteral("Falha no schema XML: ") + falhas.first().texto();
+    if (falhas.isEmpty())
+        return {};
+    const FalhaEsquema& falha = falhas.first();
+    const QString nome = nomeDoCampo(falha.elemento.section(QLatin1Char('/'), -1));
+    return QStringLiteral("Falha no schema XML: ") +
+           (nome.isEmpty() ? falha.texto()
+                           : QStringLiteral("elemento %1 (%2): %3").arg(falha.elemento, nome, falha.motivo));
 }
 
 } // namespace kit

@@ -46,6 +46,12 @@ inline const QString kProcEventoCTe = QStringLiteral("cte-4.00/procEventoCTe_v4.
 inline const QString kRetEventoCTe = QStringLiteral("cte-4.00/retEventoCTe_v4.00.xsd");
 inline const QString kConsSitCTe = QStringLiteral("cte-4.00/consSitCTe_v4.00.xsd");
 inline const QString kRetConsSitCTe = QStringLiteral("cte-4.00/retConsSitCTe_v4.00.xsd");
+inline const QString kConsStatServCTe = QStringLiteral("cte-4.00/consStatServCTe_v4.00.xsd");
+inline const QString kConsStatServNFe = QStringLiteral("nfe-4.00/consStatServ_v4.00.xsd");
+inline const QString kConsSitNFe = QStringLiteral("nfe-4.00/consSitNFe_v4.00.xsd");
+inline const QString kConsReciNFe = QStringLiteral("nfe-4.00/consReciNFe_v4.00.xsd");
+inline const QString kInutNFe = QStringLiteral("nfe-4.00/inutNFe_v4.00.xsd");
+inline const QString kEnvEventoCancNFe = QStringLiteral("nfe-4.00/envEventoCancNFe_v1.00.xsd");
 } // namespace esquema
 
 // Validates a whole document against a schema of the kit, as the tax authority does (libxml2).
@@ -59,7 +65,13 @@ QList<FalhaEsquema> validarEsquema(const QString& xml, const QString& arquivoEsq
 // without that element gives one failure naming it.
 QList<FalhaEsquema> validarParte(const QString& xml, const QString& elemento, const QString& arquivoEsquema);
 
-// The text of the first failure, prefixed "Falha no schema XML: "; empty for none.
+// The Portuguese name of a field of the layouts ("serie" -> "Série"); empty for one the kit does
+// not name.
+QString nomeDoCampo(const QString& elemento);
+
+// The text of the first failure, prefixed "Falha no schema XML: ", with the field's Portuguese name
+// after its path when the kit names it ("elemento inutNFe/infInut/serie (Série): ..."); empty for
+// none.
 QString descreverFalhas(const QList<FalhaEsquema>& falhas);
 
 } // namespace kit
