@@ -7,6 +7,7 @@
 #include "platform/ui/message_dialogs.h"
 
 #include <array>
+#include <utility>
 
 namespace billing {
 
@@ -188,8 +189,9 @@ ChaveDivergencia ValidacaoHomologacaoBoleto::ValidaHomologacaoBoleto(const Formu
     }
     // The title's rows of an earlier audit go, also when its account is no longer audited: they
     // would stop its slip.
-    gravaDivergencias(chave);
-    m_divergencias.clear();
+    gravaDivergencias(chave, m_divergencias);
+    m_gravadas = std::exchange(m_divergencias, {});
+    m_ultimaChave = std::make_unique<ChaveDivergencia>(chave);
     LimpaHomologacao();
     return chave;
 }
@@ -298,10 +300,19 @@ void ValidacaoHomologacaoBoleto::RegistraDivergenciaHomologacao(const QString& c
     m_divergencias.push_back({campo, antigo, novo});
 }
 
-void ValidacaoHomologacaoBoleto::gravaDivergencias(const ChaveDivergencia& chave) const
+ChaveDivergencia ValidacaoHomologacaoBoleto::RegravaDivergencias() const
+{
+    if (!m_ultimaChave)
+        return {};
+    gravaDivergencias(*m_ultimaChave, m_gravadas);
+    return *m_ultimaChave;
+}
+
+void ValidacaoHomologacaoBoleto::gravaDivergencias(const ChaveDivergencia& chave,
+                                                   const std::vector<Divergencia>& divergencias) const
 {
     // Most titles have nothing to replace: no write, no commit.
-    if (m_divergencias.empty() && !ExisteDivergenciaHomologacao(chave))
+    if (divergencias.empty() && !ExisteDivergenciaHomologacao(chave))
         return;
     executaAtomicamente([&] {
         const auto vincula = [&chave](db::Query& q) {
@@ -315,7 +326,7 @@ void ValidacaoHomologacaoBoleto::gravaDivergencias(const ChaveDivergencia& chave
                                         "   AND sequencial_titulo_receber = :TITULO"));
         vincula(limpa);
         limpa.execSql();
-        for (const Divergencia& d : m_divergencias) {
+        for (const Divergencia& d : divergencias) {
             db::Query registra;
             registra.setSqlText(QStringLiteral(
                 "INSERT /*PRG# 9155*/ INTO merva_fin.divergencia_homologacao_boleto (sequencial_conta_corrente,\n"

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 namespace db {
@@ -67,6 +68,9 @@ public:
     // Audits the current title of the form's title query and answers whose divergences these are.
     // The title's earlier divergences are replaced by this audit's, in one transaction.
     ChaveDivergencia ValidaHomologacaoBoleto(const FormularioHomologacao& formulario);
+    // The last audit's divergences written again, on their own: the transaction of the title they
+    // stopped was undone with them. Returns that audit's key.
+    ChaveDivergencia RegravaDivergencias() const;
 
     // The row of the account and collection kind (all empty when there is none); empties
     // HomologacaoAtual first.
@@ -87,9 +91,11 @@ private:
     {
         QString campo, antigo, novo;
     };
-    void gravaDivergencias(const ChaveDivergencia& chave) const;
+    void gravaDivergencias(const ChaveDivergencia& chave, const std::vector<Divergencia>& divergencias) const;
 
     std::vector<Divergencia> m_divergencias;
+    std::vector<Divergencia> m_gravadas; // the last audit's, as written
+    std::unique_ptr<ChaveDivergencia> m_ultimaChave;
 };
 
 } // namespace billing

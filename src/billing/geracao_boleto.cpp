@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace billing {
 
 using namespace campos;
@@ -248,12 +250,31 @@ bool GeracaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, 
 
 QString GeracaoBoleto::geraBoleto(Execucao& e)
 {
-    const db::Query& q = *Q_Impressao_Boleto_Laser;
     AgenciaBoleto agencia;
+    bool componente = false;
+    QString caminho;
+    try {
+        executaAtomicamente([&] {
+            componente = !numeraTitulo(agencia);
+            if (!componente)
+                caminho = gravaBoleto(e, agencia);
+        });
+    } catch (...) {
+        m_avisosFaixa.clear(); // the number they speak of was given back
+        if (VDivergenciaHomologacao)
+            mostraDivergencias();
+        throw;
+    }
+    mostraAvisosFaixa();
     // A component-account title joins neither storage nor the merged file; the titles after it follow.
-    if (!numeraTitulo(agencia))
-        return {};
+    if (componente)
+        imprimeNoComponente(agencia);
+    return caminho;
+}
 
+QString GeracaoBoleto::gravaBoleto(Execucao& e, const AgenciaBoleto& agencia)
+{
+    const db::Query& q = *Q_Impressao_Boleto_Laser;
     const BoletoPreenchido preenchido = preencheBoleto(e.parametros, agencia);
     V_PostoAgencia = preenchido.V_PostoAgencia;
     V_DadosAgenciaBoleto = preenchido.V_DadosAgenciaBoleto;
@@ -275,10 +296,15 @@ QString GeracaoBoleto::geraBoleto(Execucao& e)
     gravado.Justificativa = e.Justificativa;
     gravado.Valor = numero(q, "VALOR");
     gravado.SequencialTitulo = Seq_Titulo;
-    GravaBoletoGerado(gravado, ID_SERASA_PEFIN_ITEM);
-
-    if (!m_email.GerarNotificacaoEnvioBoleto(Seq_Titulo, gravado.Caminho, e.enviado))
-        e.falhaEmail = true;
+    try {
+        GravaBoletoGerado(gravado, ID_SERASA_PEFIN_ITEM);
+        if (!m_email.GerarNotificacaoEnvioBoleto(Seq_Titulo, gravado.Caminho, e.enviado))
+            e.falhaEmail = true;
+    } catch (...) {
+        // The title's transaction gives its number back: no file may show a slip with it.
+        QFile::remove(gravado.Caminho);
+        throw;
+    }
     return gravado.Caminho;
 }
 
@@ -318,15 +344,26 @@ bool GeracaoBoleto::numeraTitulo(AgenciaBoleto& agencia)
     banco_NN = correspondente ? Banco_Correspondente.toDouble() : Codigo_Banco;
     sequencial_conta =
         correspondente ? conta_correspondente.toDouble() : numero(q, "SEQ_CONTA_CORRENTE_DEFAULT");
-    VerificaFaixaNossoNumero(banco_NN, sequencial_conta);
+    billing::VerificaFaixaNossoNumero(banco_NN, sequencial_conta, [this](const QString& m, const QVariant& conta) {
+        m_avisosFaixa.emplace_back(m, conta);
+    });
+    return campo(q, "UTILIZA_COBREBEMX").asInteger() != 1;
+}
 
-    if (campo(q, "UTILIZA_COBREBEMX").asInteger() != 1)
-        return true;
+void GeracaoBoleto::imprimeNoComponente(const AgenciaBoleto& agencia)
+{
     QString numeroComponente = NumeroBoletoTitulo;
     if (int(Codigo_Banco) == 104)
         numeroComponente.remove(0, 1);
     ImprimeBoletoCobreBemX(agencia, numeroComponente);
-    return false;
+}
+
+void GeracaoBoleto::mostraAvisosFaixa()
+{
+    const auto avisos = std::exchange(m_avisosFaixa, {});
+    if (exibeMensagemNossoNumero)
+        for (const auto& [mensagem, conta] : avisos)
+            exibeMensagemNossoNumero(mensagem, conta);
 }
 
 ObservacaoBanco GeracaoBoleto::leObservacao()
@@ -369,20 +406,32 @@ BoletoPreenchido GeracaoBoleto::preencheBoleto(const ParametrosBoleto& parametro
                           NumeroBoletoTitulo, QDateTime::currentDateTime());
 }
 
+ChaveDivergencia GeracaoBoleto::auditaHomologacao()
+{
+    m_auditoria = std::make_unique<ValidacaoHomologacaoBoleto>();
+    return m_auditoria->ValidaHomologacaoBoleto({*Q_Impressao_Boleto_Laser, *Q_ParametrosFinanceiro, *Q_Parametros,
+                                                 V_DadosAgenciaBoleto, V_PostoAgencia, V_ObservacaoBoleto});
+}
+
 void GeracaoBoleto::ValidaHomologacaoBoleto()
 {
-    ValidacaoHomologacaoBoleto auditoria;
-    const ChaveDivergencia chave = auditoria.ValidaHomologacaoBoleto(
-        {*Q_Impressao_Boleto_Laser, *Q_ParametrosFinanceiro, *Q_Parametros, V_DadosAgenciaBoleto,
-         V_PostoAgencia, V_ObservacaoBoleto});
+    const ChaveDivergencia chave = auditaHomologacao();
     if (chave.titulo == 0 || !ExisteDivergenciaHomologacao(chave))
         return;
-    // The title gets no slip; those before it keep theirs.
+    // The title gets no slip; those before it keep theirs. The divergences are shown once the
+    // title's transaction is undone (mostraDivergencias).
     VDivergenciaHomologacao = true;
-    if (exibeDivergenciasHomologacao)
-        exibeDivergenciasHomologacao(chave);
     parar(QStringLiteral(
         "Chave inválida! Não é possível gerar o boleto porque a parametrização homologada foi alterada!"));
+}
+
+void GeracaoBoleto::mostraDivergencias()
+{
+    // The title's transaction took the audit's rows with it: they are written again, on their own,
+    // for the preview and for whoever looks at the account later.
+    const ChaveDivergencia chave = m_auditoria ? m_auditoria->RegravaDivergencias() : ChaveDivergencia{};
+    if (exibeDivergenciasHomologacao)
+        exibeDivergenciasHomologacao(chave);
 }
 
 bool GeracaoBoleto::ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar)

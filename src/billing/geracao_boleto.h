@@ -26,6 +26,8 @@ class TBolTitulo;
 
 namespace billing {
 
+class ValidacaoHomologacaoBoleto;
+
 struct AgenciaBoleto;
 struct BoletoPreenchido;
 struct ChaveDivergencia;
@@ -119,10 +121,17 @@ private:
     void verificaMesclaPDF() const;
     void abreParametros(double codigoEmpresa, double empresaLocal);
     ParametrosBoleto parametrosBoleto(int OpcaoValor) const;
+    // The current title's nosso número, slip, stored PDF and queued e-mail in one transaction: a
+    // failure or a crash leaves the title whole or untouched, and the run commits once per title.
     QString geraBoleto(Execucao& execucao);
+    QString gravaBoleto(Execucao& execucao, const AgenciaBoleto& agencia);
     // Agency, nosso número and range check of the current title (its fields kept on the run);
-    // false when the account uses the outside component, which then printed the slip.
+    // false when the account uses the outside component (imprimeNoComponente prints it, after
+    // the number is committed: the component is an outside call).
     bool numeraTitulo(AgenciaBoleto& agencia);
+    void imprimeNoComponente(const AgenciaBoleto& agencia);
+    // The range warnings of the titles numbered, shown once no transaction waits on them.
+    void mostraAvisosFaixa();
     // The current title's slip filled on a fresh slip object.
     BoletoPreenchido preencheBoleto(const ParametrosBoleto& parametros, const AgenciaBoleto& agencia);
     ObservacaoBanco leObservacao();
@@ -130,6 +139,8 @@ private:
     // The configuration audit of the current title (from the receivables screen): a divergence
     // is previewed and stops the run.
     void ValidaHomologacaoBoleto();
+    ChaveDivergencia auditaHomologacao();
+    void mostraDivergencias();
     // The outside component's slip of the current title (impressao_cobrebemx.cpp).
     void ImprimeBoletoCobreBemX(const AgenciaBoleto& agencia, const QString& nossoNumero);
 
@@ -139,6 +150,8 @@ private:
     double Seq_Titulo = 0, Codigo_Banco = 0;
     std::unique_ptr<slip::TBolTitulo> m_boleto;
     EmailBoleto m_email;
+    std::vector<std::pair<QString, QVariant>> m_avisosFaixa;
+    std::unique_ptr<ValidacaoHomologacaoBoleto> m_auditoria; // the current title's
 };
 
 } // namespace billing

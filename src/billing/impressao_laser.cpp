@@ -50,8 +50,12 @@ void GeracaoBoleto::ImpressaoLaser()
                 : QVariant(campo(*Q_ParametrosFinanceiro, "IMPRIME_COMPROVANTE_ENTREGA").asInteger());
 
         AgenciaBoleto agencia;
-        if (!numeraTitulo(agencia))
+        const bool componente = !numeraTitulo(agencia);
+        mostraAvisosFaixa();
+        if (componente) {
+            imprimeNoComponente(agencia);
             continue;
+        }
         preencheBoleto(parametros, agencia);
         if (Imprimir != 0)
             m_boleto->Imprimir();

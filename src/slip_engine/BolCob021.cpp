@@ -41,6 +41,7 @@ QString TBolBanco021::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco021::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
+    conferirPreenchido(Cta(c));
     const QString chave =
         Z(NN(ATitulo), 8) + Z((c.NumeroConta + c.DigitoConta).left(11), 11) + QStringLiteral("4021");
     int d1 = luhn(chave);

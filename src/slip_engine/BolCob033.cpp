@@ -34,6 +34,7 @@ QString TBolBanco033::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco033::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     // A code of more than seven characters is printed whole but carries its last seven here.
+    conferirPreenchido(Ced(ATitulo));
     const QString inicio = u'9' + Z(ATitulo.Cedente.CodigoCedente, 7);
     const QString meio = numeroLongo(ATitulo) ? numeroPeloTamanho(ATitulo)
                                               : QStringLiteral("00000") + numeroPeloTamanho(ATitulo);

@@ -11,7 +11,7 @@ namespace {
 // Leading zeros go and come back with the zero fill; only other leading characters are lost.
 QString cedenteSemZeros(const TBolTitulo& t)
 {
-    return Z(Campo{Ced(t).nome, RemoverZerosEsquerda(t.Cedente.CodigoCedente)}, 6);
+    return Z(Campo{Ced(t).nome, RemoverZerosEsquerda(t.Cedente.CodigoCedente), true}, 6);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ inline Campo NN(const TBolTitulo& t)
 
 inline Campo Cart(const TBolTitulo& t)
 {
-    return {QStringLiteral("Carteira"), t.Carteira};
+    return {QStringLiteral("Carteira"), t.Carteira, true};
 }
 
 inline Campo Ag(const TBolContaBancaria& c)
@@ -68,7 +68,7 @@ inline Campo DAg(const TBolContaBancaria& c)
 
 inline Campo Cta(const TBolContaBancaria& c)
 {
-    return {QStringLiteral("Conta"), c.NumeroConta};
+    return {QStringLiteral("Conta"), c.NumeroConta, true};
 }
 
 inline Campo DCta(const TBolContaBancaria& c)
@@ -108,7 +108,7 @@ inline Campo DigitoContrato(const TBolContaBancaria& c)
 
 inline Campo Ced(const TBolCedente& c)
 {
-    return {QStringLiteral("Código do Beneficiário"), c.CodigoCedente};
+    return {QStringLiteral("Código do Beneficiário"), c.CodigoCedente, true};
 }
 
 inline Campo DCed(const TBolCedente& c)
@@ -118,7 +118,7 @@ inline Campo DCed(const TBolCedente& c)
 
 inline Campo Conv(const TBolCedente& c)
 {
-    return {QStringLiteral("Convênio"), c.CodigoConvenio};
+    return {QStringLiteral("Convênio"), c.CodigoConvenio, true};
 }
 
 inline Campo EmpresaBanco(const TBolCedente& c)

@@ -1,6 +1,7 @@
 #include "memory_database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sql_parser.h"
+#include "platform/db/sqlite_errors.h"
 #include "platform/db/translator.h"
 #include "support/qt_printers.h"
 
@@ -147,11 +148,14 @@ void onSmallStack(const std::function<void()>& work)
         std::rethrow_exception(failure);
 }
 
-// A statement of each shape that nests, `depth` levels deep.
+// A statement of each shape that nests, `depth` levels deep. Parentheses that only enclose others
+// (`grouping`) nest nothing for SQLite and have a limit of their own.
 struct NestedShape
 {
     const char* name;
     std::function<QString(int depth)> statement;
+    bool grouping = false; // nests nothing for SQLite: parentheses around others, joins
+    int atLeast = 0;       // taken at least this deep
 };
 
 QString repeated(const char* text, int times)
@@ -165,10 +169,15 @@ QString repeated(const char* text, int times)
 const std::vector<NestedShape>& nestedShapes()
 {
     static const std::vector<NestedShape> shapes{
-        {"parentheses", [](int n) { return "SELECT " + repeated("(", n) + "1" + repeated(")", n) + " FROM DUAL"; }},
+        {"parentheses", [](int n) { return "SELECT " + repeated("(", n) + "1" + repeated(")", n) + " FROM DUAL"; },
+         true, 200},
         {"conditions",
-         [](int n) { return "SELECT 1 FROM DUAL WHERE " + repeated("(", n) + "1 = 1" + repeated(")", n); }},
+         [](int n) { return "SELECT 1 FROM DUAL WHERE " + repeated("(", n) + "1 = 1" + repeated(")", n); }, true,
+         200},
+        {"tables", [](int n) { return "SELECT 1 FROM " + repeated("(", n) + "DUAL" + repeated(")", n); }, true, 200},
         {"sums", [](int n) { return "SELECT " + repeated("1 + (", n) + "1" + repeated(")", n) + " FROM DUAL"; }},
+        {"products and sums",
+         [](int n) { return "SELECT " + repeated("2 * (1 + ", n) + "1" + repeated(")", n) + " FROM DUAL"; }},
         {"functions", [](int n) { return "SELECT " + repeated("NVL(", n) + "1" + repeated(", 0)", n) + " FROM DUAL"; }},
         {"cases",
          [](int n) {
@@ -178,18 +187,37 @@ const std::vector<NestedShape>& nestedShapes()
         {"negations", [](int n) { return "SELECT 1 FROM DUAL WHERE " + repeated("NOT ", n) + "1 = 1"; }},
         {"subqueries",
          [](int n) { return repeated("SELECT (", n) + "SELECT 1 FROM DUAL" + repeated(") FROM DUAL", n); }},
+        {"derived tables",
+         [](int n) { return "SELECT * FROM " + repeated("(SELECT * FROM ", n) + "DUAL" + repeated(")", n); }},
+        {"exists",
+         [](int n) {
+             return "SELECT 1 FROM DUAL WHERE " + repeated("EXISTS (SELECT 1 FROM DUAL WHERE ", n) + "1 = 1" +
+                    repeated(")", n);
+         }},
         {"in lists",
          [](int n) {
              return "SELECT 1 FROM DUAL WHERE " + repeated("'1' IN (SELECT 1 FROM DUAL WHERE ", n) + "1 = 1" +
                     repeated(")", n);
          }},
-        {"tables", [](int n) { return "SELECT 1 FROM " + repeated("(", n) + "DUAL" + repeated(")", n); }},
         {"joins",
          [](int n) {
              QString s = QStringLiteral("SELECT 1 FROM DUAL D0");
              for (int i = 1; i <= n; ++i)
                  s += QStringLiteral(" JOIN DUAL D%1 ON D%1.DUMMY = D0.DUMMY").arg(i);
              return s;
+         },
+         true},
+        {"mixed",
+         [](int n) {
+             const char* levels[] = {"NVL((SELECT ", "CASE WHEN EXISTS (SELECT 1 FROM DUAL WHERE 1 = 1) THEN ",
+                                     "LPAD(", "(SELECT MAX(X) FROM (SELECT "};
+             const char* ends[] = {" FROM DUAL), 0)", " END", ", 3, '0')", " X FROM DUAL))"};
+             QString head, tail;
+             for (int i = 0; i < n; ++i) {
+                 head += QLatin1String(levels[i % 4]);
+                 tail.prepend(QLatin1String(ends[i % 4]));
+             }
+             return "SELECT " + head + "1" + tail + " FROM DUAL";
          }},
     };
     return shapes;
@@ -209,19 +237,23 @@ db::Translator dualTranslator()
 
 bool tooDeep(const db::DbError& e)
 {
-    return e.message().contains(QStringLiteral("aninhado em mais de %1 níveis").arg(db::sql::kMaxNesting));
+    return e.message().contains(QStringLiteral("aninhado em mais de"));
 }
 
-// Every shape, nested as deeply as the translator takes it, translates on a 1 MB stack; one level
-// more, and far more, is refused with the nesting error. Long chains of one level (a thousand
-// terms joined by OR, +, ||) are no nesting at all.
+// Every shape, nested as deeply as the translator takes it, translates on a 1 MB stack and runs on
+// SQLite, whose parser has a smaller stack than ours: the limit is a true one. One level more, and
+// far more, is refused with the nesting error. Long chains of one level (a thousand terms joined by
+// OR, +, ||) are no nesting at all, and parentheses that only enclose others nest nothing.
 TEST_F(HostileStatements, DeepNestingIsRefusedBeforeTheStackRunsOut)
 {
     const db::Translator translator = dualTranslator();
+    std::vector<std::pair<const NestedShape*, int>> deepestOf;
     onSmallStack([&] {
         for (const NestedShape& shape : nestedShapes()) {
+            // The innermost of enclosing parentheses is a level of its own.
+            const int limit = shape.grouping ? db::sql::kMaxGroupingParentheses + 1 : db::sql::kMaxNesting;
             int deepest = 0;
-            for (int depth = 1; depth <= db::sql::kMaxNesting + 1; ++depth) {
+            for (int depth = 1; depth <= limit + 1; ++depth) {
                 try {
                     translator.translate(shape.statement(depth));
                     deepest = depth;
@@ -232,7 +264,9 @@ TEST_F(HostileStatements, DeepNestingIsRefusedBeforeTheStackRunsOut)
                 }
             }
             EXPECT_GT(deepest, 0) << shape.name;
-            EXPECT_LE(deepest, db::sql::kMaxNesting) << shape.name;
+            EXPECT_LE(deepest, limit) << shape.name;
+            EXPECT_GE(deepest, shape.atLeast) << shape.name;
+            deepestOf.emplace_back(&shape, deepest);
             for (const int depth : {deepest + 1, 5000}) {
                 try {
                     translator.translate(shape.statement(depth));
@@ -249,23 +283,67 @@ TEST_F(HostileStatements, DeepNestingIsRefusedBeforeTheStackRunsOut)
         EXPECT_NO_THROW(translator.translate("SELECT 1" + repeated(" + 1", 1000) + " FROM DUAL"));
         EXPECT_NO_THROW(translator.translate("SELECT 'a'" + repeated(" || 'a'", 1000) + " FROM DUAL"));
     });
+    for (const auto& [shape, deepest] : deepestOf) {
+        for (const int depth : {deepest, deepest / 2 + 1}) {
+            try {
+                m_db.connection().select(shape->statement(depth), {});
+            } catch (const db::DbError& e) {
+                if (!e.message().startsWith(QLatin1String("ORA-03001")) || tooDeep(e))
+                    continue; // refused for another reason, as when translated alone
+                ADD_FAILURE() << shape->name << " at depth " << depth << ": " << e.message().left(300).toStdString();
+            }
+        }
+    }
+}
+
+// The nesting errors are written in correct UTF-8, ours and SQLite's own.
+TEST_F(HostileStatements, TheNestingErrorsReadAsWritten)
+{
+    const QString expected = QStringLiteral("ORA-03001: Comando não suportado pela base de dados embutida");
+    try {
+        m_db.connection().select("SELECT " + repeated("NVL(", 5000) + "1" + repeated(", 0)", 5000) + " FROM DUAL", {});
+        ADD_FAILURE() << "ran";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(expected)) << e.message().toStdString();
+    }
+    EXPECT_TRUE(db::oracleMessage(1, QStringLiteral("parser stack overflow")).startsWith(expected));
 }
 
 // Parentheses that turn out to hold values, not conditions, and subqueries whose values convert,
-// nested: each level is read and compiled a bounded number of times, not twice per level (2^30
-// readings would never end).
+// nested as deep as the limit allows: each level is read and compiled a bounded number of times,
+// not twice per level.
 TEST_F(HostileStatements, NestedValuesAreReadInLinearTime)
 {
     // (CASE WHEN (CASE WHEN ... THEN 1 END) = 1 THEN 1 END) = 1: each '(' opens a value that the
-    // parser first tries as a condition.
-    QString condition = QStringLiteral("1 = 1");
-    for (int level = 0; level < 30; ++level)
-        condition = "(CASE WHEN " + condition + " THEN 1 END) = 1";
-    EXPECT_EQ(m_db.connection().select("SELECT 1 FROM DUAL WHERE " + condition, {}).rows.size(), 1);
-    // 1 IN (SELECT '1' ...): the subquery is compiled again for its values to become numbers.
-    const QString inLists = "SELECT 1 FROM DUAL WHERE " + repeated("1 IN (SELECT '1' FROM DUAL WHERE ", 30) +
-                            "1 = 1" + repeated(")", 30);
-    EXPECT_NO_THROW(dualTranslator().translate(inLists));
+    // parser first tries as a condition. 1 IN (SELECT '1' ...): the subquery is compiled again for
+    // its values to become numbers. Each as deep as the translator takes it.
+    const auto deepest = [](const std::function<QString(int)>& statement) {
+        QString last;
+        for (int level = 1; level < 100; ++level) {
+            try {
+                dualTranslator().translate(statement(level));
+                last = statement(level);
+            } catch (const db::DbError& e) {
+                EXPECT_TRUE(tooDeep(e)) << e.message().toStdString();
+                break;
+            }
+        }
+        return last;
+    };
+    const QString cases = deepest([](int levels) {
+        QString condition = QStringLiteral("1 = 1");
+        for (int level = 0; level < levels; ++level)
+            condition = "(CASE WHEN " + condition + " THEN 1 END) = 1";
+        return "SELECT 1 FROM DUAL WHERE " + condition;
+    });
+    ASSERT_FALSE(cases.isEmpty());
+    EXPECT_EQ(m_db.connection().select(cases, {}).rows.size(), 1);
+    const QString inLists = deepest([](int levels) {
+        return "SELECT 1 FROM DUAL WHERE " + repeated("1 IN (SELECT '1' FROM DUAL WHERE ", levels) + "1 = 1" +
+               repeated(")", levels);
+    });
+    ASSERT_FALSE(inLists.isEmpty());
+    EXPECT_EQ(m_db.connection().select(inLists, {}).rows.size(), 1);
 }
 
 } // namespace

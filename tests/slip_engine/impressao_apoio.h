@@ -33,6 +33,10 @@ inline const casos_bancos::CasoBanco& casoDoBanco(const char* banco)
 inline void preencherBoleto(TBolTitulo& t, const casos_bancos::CasoBanco& caso)
 {
     casos_bancos::preencher(t, caso);
+    // The cases leave blank what their bank's bar code does not use; a printed slip names its
+    // beneficiary whatever the kind of collection the test switches to.
+    if (t.Cedente.CodigoCedente.trimmed().isEmpty())
+        t.Cedente.CodigoCedente = QStringLiteral("1234567");
     t.NumeroDocumento = QStringLiteral("000123/1");
     t.DataDocumento = QDateTime(QDate(2025, 2, 10), QTime(0, 0));
     exemplo::preencherPessoasEInstrucoes(t);

@@ -98,6 +98,50 @@ TEST(RegrasDoBanco, NossoNumeroVazioERecusadoEmTodosOsBancos)
     }
 }
 
+// A blank wallet, account, beneficiary code or agreement was read as zeros and gave a bar code that
+// looked valid. Blanked, each either plays no part in the bar code or stops the slip, naming itself
+// when it is the blank that stops it (bank 001 without its seven-digit agreement reads another
+// layout, whose number is then too long).
+TEST(RegrasDoBanco, CampoObrigatorioEmBrancoERecusadoPeloNome)
+{
+    struct Campo
+    {
+        const char* nome;
+        QString& (*valor)(TBolTitulo&);
+    };
+    const Campo campos[] = {
+        {"Carteira", [](TBolTitulo& t) -> QString& { return t.Carteira; }},
+        {"Conta", [](TBolTitulo& t) -> QString& { return t.Cedente.ContaBancaria.NumeroConta; }},
+        {"Código do Beneficiário", [](TBolTitulo& t) -> QString& { return t.Cedente.CodigoCedente; }},
+        {"Convênio", [](TBolTitulo& t) -> QString& { return t.Cedente.CodigoConvenio; }},
+    };
+    const ScopedDataAtual ano2025{QDate(2025, 6, 15)};
+    int recusados = 0;
+    for (const CasoBanco& caso : casos) {
+        for (const Campo& campo : campos) {
+            TBolTitulo titulo;
+            preencher(titulo, caso);
+            if (campo.valor(titulo).trimmed().isEmpty())
+                continue;
+            for (const QString branco : {QString(), QStringLiteral("   ")}) {
+                campo.valor(titulo) = branco;
+                const std::string rotulo = std::string(caso.nome) + ": " + campo.nome;
+                try {
+                    EXPECT_EQ(titulo.CodigoBarra().Codigo, QString::fromLatin1(caso.codigoBarras))
+                        << rotulo << " em branco mudou o código de barras";
+                } catch (const SlipError& erro) {
+                    if (erro.message().contains(QLatin1String("em branco")))
+                        EXPECT_EQ(erro.message(),
+                                  QString::fromUtf8(campo.nome) + QStringLiteral(": campo obrigatório em branco"))
+                            << rotulo;
+                    ++recusados;
+                }
+            }
+        }
+    }
+    EXPECT_GT(recusados, 0);
+}
+
 TEST(RegrasDoBanco, TodosOsVinteEOitoBancosTemNome)
 {
     const std::pair<const char*, const char*> nomes[] = {

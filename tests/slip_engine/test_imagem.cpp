@@ -103,6 +103,7 @@ TEST(ImagemDoCodigoDeBarras, LeitorIndependenteDecodificaOs44Digitos)
     titulo.Cedente.ContaBancaria.CodigoAgencia = QStringLiteral("1234");
     titulo.Cedente.CodigoCedente = QStringLiteral("123456");
     titulo.Cedente.DigitoCodigoCedente = QStringLiteral("7");
+    titulo.Carteira = QStringLiteral("RG");
     titulo.NossoNumero = QStringLiteral("14000000000000123");
     titulo.DataVencimento = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
     titulo.ValorDocumento = Currency::fromCents(123456);

@@ -199,6 +199,7 @@ protected:
         titulo.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("341"));
         titulo.Cedente.ContaBancaria.CodigoAgencia = QStringLiteral("0057");
         titulo.Cedente.ContaBancaria.NumeroConta = QStringLiteral("12345");
+        titulo.Cedente.CodigoCedente = QStringLiteral("12345");
         titulo.Carteira = QStringLiteral("109");
         titulo.NossoNumero = QStringLiteral("12345678");
         titulo.DataVencimento = dia(2025, 3, 10);

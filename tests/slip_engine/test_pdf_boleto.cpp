@@ -278,6 +278,11 @@ TEST(ArquivoPdf, UmaRegraParaOCodigoDeBarrasEOPdf)
          "Agência: campo obrigatório em branco"},
         {"033", [&](TBolTitulo& t) { conta(t).CodigoAgencia.clear(); }, "Agência: campo obrigatório em branco"},
         {"341", [](TBolTitulo& t) { t.NossoNumero.clear(); }, "Nosso Número em branco ou Inválido ()!"},
+        {"341", [](TBolTitulo& t) { t.Carteira = QStringLiteral(" "); }, "Carteira: campo obrigatório em branco"},
+        {"021", [&](TBolTitulo& t) { conta(t).NumeroConta.clear(); }, "Conta: campo obrigatório em branco"},
+        {"033", [](TBolTitulo& t) { t.Cedente.CodigoCedente.clear(); },
+         "Código do Beneficiário: campo obrigatório em branco"},
+        {"745", [](TBolTitulo& t) { t.Cedente.CodigoConvenio.clear(); }, "Convênio: campo obrigatório em branco"},
         {"341", [](TBolTitulo& t) { t.ValorDocumento = Currency::fromUnits(10); },
          "Valor do Documento: 0,001 é menor que um centavo"},
         // Values cut to their field.

@@ -93,9 +93,9 @@ bool clash(SqlType a, SqlType b)
 
 Compiler::Nest::Nest(Compiler& compiler) : m_compiler(compiler)
 {
-    // The parser refuses deeper statements already; the compiler counts every node it enters, so it
-    // allows for the few nodes a level of the parser may hold (a sum of products of signed values).
-    if (++m_compiler.m_depth > 4 * kMaxNesting) {
+    // The parser refuses deeper statements already; the compiler counts every node it enters (joins
+    // too, which the parser counts apart), so it allows for the few nodes a level may hold.
+    if (++m_compiler.m_depth > 4 * (kMaxNesting + kMaxJoinedTables)) {
         --m_compiler.m_depth;
         raiseTooDeep(m_compiler.m_statement);
     }
@@ -397,7 +397,9 @@ Out Compiler::unary(const Expr& e, Scope& scope, Context ctx)
         x = toNumber(std::move(x));
     Out o;
     absorb(o, x);
-    o.sql = QLatin1Char('-') + operand(x, 1);
+    // "- -1" must not become "--1", which SQLite reads as a comment.
+    const QString inner = operand(x, 1);
+    o.sql = (inner.startsWith(QLatin1Char('-')) ? QStringLiteral("- ") : QStringLiteral("-")) + inner;
     o.type = x.type == SqlType::Null ? SqlType::Null : x.type;
     o.key = QStringLiteral("-(") + x.key + QLatin1Char(')');
     o.precedence = 1;

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <initializer_list>
 
 namespace db::sql {
@@ -123,6 +124,8 @@ public:
         return e;
     }
 
+    int deepest() const { return m_deepest; }
+
     QueryPtr wholeQuery()
     {
         QueryPtr q = query();
@@ -132,24 +135,30 @@ public:
 
 private:
     // One level of nesting for as long as it lives: a statement nested deeper than kMaxNesting is
-    // refused before the recursion that reads it can exhaust the stack.
+    // refused before the recursion that reads it can exhaust the stack, and before SQLite's parser,
+    // whose stack holds less, sees it. A parenthesis that only encloses another one
+    // (m_groupingNext) nests nothing in what SQLite is given: it counts against
+    // kMaxGroupingParentheses, which only keeps this parser's own stack safe.
     class Nest
     {
     public:
-        explicit Nest(Parser& parser) : m_parser(parser)
+        explicit Nest(Parser& parser) : m_parser(parser), m_enclosing(std::exchange(parser.m_groupingNext, false))
         {
-            if (++m_parser.m_depth > kMaxNesting) {
-                --m_parser.m_depth;
+            int& depth = m_enclosing ? m_parser.m_grouping : m_parser.m_depth;
+            if (++depth > (m_enclosing ? kMaxGroupingParentheses : kMaxNesting)) {
+                --depth;
                 m_parser.m_tooDeep = true;
                 raiseTooDeep(m_parser.m_statement);
             }
+            m_parser.m_deepest = std::max(m_parser.m_deepest, m_parser.m_depth);
         }
-        ~Nest() { --m_parser.m_depth; }
+        ~Nest() { --(m_enclosing ? m_parser.m_grouping : m_parser.m_depth); }
         Nest(const Nest&) = delete;
         Nest& operator=(const Nest&) = delete;
 
     private:
         Parser& m_parser;
+        bool m_enclosing; // a parenthesis that only encloses another one
     };
 
     // --- tokens --------------------------------------------------------------------------------
@@ -446,6 +455,7 @@ private:
                 expectOp(u")");
             } else {
                 ++m_pos;
+                m_groupingNext = enclosesParenthesis();
                 TableRefPtr inner = tableRef();
                 expectOp(u")");
                 return inner;
@@ -492,6 +502,7 @@ private:
             } else {
                 return left;
             }
+            m_groupingNext = true; // a join nests nothing for SQLite
             levels.push_back(std::make_unique<Nest>(*this));
             auto join = std::make_unique<TableRef>();
             join->kind = TableRef::Kind::Join;
@@ -559,6 +570,17 @@ private:
         return predicate();
     }
 
+    // After a '(': the next token opens another parenthesis that is no subquery.
+    bool enclosesParenthesis() const
+    {
+        if (!op(u"("))
+            return false;
+        int i = 1;
+        while (op(u"(", i))
+            ++i;
+        return !word(u"SELECT", i) && !word(u"WITH", i);
+    }
+
     bool continuesExpression() const
     {
         const SqlToken* t = peek();
@@ -586,6 +608,7 @@ private:
             const size_t saved = m_pos;
             try {
                 ++m_pos;
+                m_groupingNext = enclosesParenthesis();
                 ExprPtr inner = condition();
                 expectOp(u")");
                 if (!continuesExpression())
@@ -782,6 +805,7 @@ private:
             return e;
         }
         ++m_pos;
+        m_groupingNext = enclosesParenthesis();
         ExprPtr first = expression();
         if (!acceptOp(u",")) {
             expectOp(u")");
@@ -1049,6 +1073,9 @@ private:
     std::vector<SqlToken> m_tokens;
     size_t m_pos = 0;
     int m_depth = 0;
+    int m_deepest = 0;
+    int m_grouping = 0;
+    bool m_groupingNext = false; // the next level is a parenthesis that encloses another one
     bool m_tooDeep = false;
     QSet<size_t> m_notCondition; // positions of a '(' that opens no condition
 };
@@ -1068,6 +1095,13 @@ ExprPtr parseCall(const QString& sql, const QString& statement)
 QueryPtr parseQuery(const QString& sql, const QString& statement)
 {
     return Parser(sql, statement).wholeQuery();
+}
+
+int nestingDepth(const QString& sql)
+{
+    Parser parser(sql, sql);
+    parser.statement();
+    return parser.deepest();
 }
 
 } // namespace db::sql

@@ -22,9 +22,20 @@ bool isOracleReserved(const QString& upperWord);
 // Those and the keywords that follow a table or an expression: never taken as an alias.
 bool isReservedWord(const QString& upperWord);
 
-// How deeply a statement may nest (parentheses, subqueries, function calls, joins, NOT and signs
-// in a row); the parser and the compiler refuse deeper ones with raiseTooDeep.
-constexpr int kMaxNesting = 100;
+// How deeply a statement may nest (subqueries, function calls, CASE, conditions and values in
+// parentheses, NOT and signs in a row); the parser refuses deeper ones with raiseTooDeep before
+// SQLite sees them. SQLite's parser holds a fixed stack of 100 entries, and the costliest level
+// (a sum in parentheses inside a product) takes five: every statement within this limit runs,
+// whatever its shape (docs/database.md).
+constexpr int kMaxNesting = 20;
+// Parentheses that only enclose others ("((x))") and joins nest nothing for SQLite; they are
+// limited all the same, for this parser's and the compiler's own stack (SQLite joins 64 tables).
+constexpr int kMaxGroupingParentheses = 255;
+constexpr int kMaxJoinedTables = 64;
+
+// The deepest nesting of a statement, as counted against kMaxNesting (0 for a statement without
+// any). Raises as parseStatement does.
+int nestingDepth(const QString& sql);
 // Oracle's limit on the values of one IN list (ORA-01795).
 constexpr size_t kMaxInListValues = 1000;
 

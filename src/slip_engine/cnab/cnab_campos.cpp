@@ -199,7 +199,12 @@ QString inscricaoSacado(const TBolTitulo& titulo, int largura)
 QString cepSacado(const TBolTitulo& titulo)
 {
     try {
-        return L0(Campo{QStringLiteral("CEP do pagador"), titulo.Sacado.Endereco.CEP()}, 8);
+        // Padding a short CEP would send the title to another street: it is eight digits or nothing.
+        const Campo cep{QStringLiteral("CEP do pagador"), titulo.Sacado.Endereco.CEP(), true};
+        campos::conferirPreenchido(cep);
+        if (cep.valor.size() < 8)
+            throw SlipError(QStringLiteral("%1: '%2' tem menos de 8 dígitos").arg(cep.nome, cep.valor));
+        return Z(cep, 8);
     } catch (const SlipError& erro) {
         throw SlipError(comTitulo(erro.message(), titulo));
     }
