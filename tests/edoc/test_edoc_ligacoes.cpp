@@ -207,8 +207,8 @@ TEST_F(EdocServidorTest, RespostasDoServidorPeloClienteDoFormulario)
     EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologacao"));
     EXPECT_EQ(g.comboModo->currentText(), QStringLiteral("EPEC"));
     EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
-    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Servico Paralisado"));
-    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Servico em Operacao"));
+    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Serviço Paralisado"));
+    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em Operação"));
 
     // The server's CT-e mode; an error reply is split on the server's delimiter.
     QString modo;
