@@ -204,7 +204,7 @@ TEST_F(EdocServidorTest, RespostasDoServidorPeloClienteDoFormulario)
     servidor().setConfig(QStringLiteral("nfe"), config);
     EXPECT_EQ(g.validarStatus(g.clienteManager().get(QStringLiteral("/ManagerAPIWeb/nfe/status"))),
               QStringLiteral("EPEC"));
-    EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologacao"));
+    EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologação"));
     EXPECT_EQ(g.comboModo->currentText(), QStringLiteral("EPEC"));
     EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
     EXPECT_EQ(g.lblScan->text(), QStringLiteral("Serviço Paralisado"));
