@@ -63,6 +63,7 @@ void PaginaMDFe::cancelar()
 void PaginaMDFe::encerrar()
 {
     IMolduraManager& g = moldura();
+    verificaSelecaoEncerramentoMDFe(*selecionarMDFe());
     if (!confirmar(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
         return;
     g.limparLog();

@@ -145,22 +145,43 @@ void PaginaNFe::resolverNotasSelecionadas()
         return formaEmissaoNFe(modos.currentIndex(), modos.itemText(modos.currentIndex()));
     };
     pagina.dono = aba() ? aba()->window() : nullptr;
-    OperacoesNFe(moldura(), m_spdNFe, pagina).resolver();
+    executarEReabrir([&] { OperacoesNFe(moldura(), m_spdNFe, pagina).resolver(); });
+}
+
+void PaginaNFe::executarEReabrir(const std::function<void()>& operacao)
+{
+    const auto reabrir = [this] {
+        if (!Q_NFe->active())
+            return;
+        Q_NFe->close();
+        Q_NFe->open();
+    };
+    try {
+        operacao();
+    } catch (...) {
+        try {
+            reabrir();
+        } catch (...) {
+            // The operation's failure is the one to report.
+        }
+        throw;
+    }
+    reabrir();
 }
 
 void PaginaNFe::enviar()
 {
-    operacoes().enviar();
+    executarEReabrir([this] { operacoes().enviar(); });
 }
 
 void PaginaNFe::resolver()
 {
-    operacoes().resolver();
+    executarEReabrir([this] { operacoes().resolver(); });
 }
 
 void PaginaNFe::cancelar()
 {
-    operacoes().cancelar();
+    executarEReabrir([this] { operacoes().cancelar(); });
 }
 
 void PaginaNFe::reenviarEmail()

@@ -4,6 +4,8 @@
 #include "edoc/edoc_selecao_nfe.h"
 #include "edoc_frame/pagina_edoc.h"
 
+#include <functional>
+
 namespace kit {
 class IKitNFe;
 } // namespace kit
@@ -57,6 +59,9 @@ public:
 
 private:
     OperacoesNFe operacoes();
+    // Runs an operation on the note and shows afterwards, whatever its outcome, what the database
+    // holds of it (its status, protocols and cancellation).
+    void executarEReabrir(const std::function<void()>& operacao);
 
     kit::IKitNFe& m_spdNFe;
 };

@@ -170,6 +170,29 @@ void PaginaListaNotas::reabrirLista()
     m_lista->open();
 }
 
+void PaginaListaNotas::executarEReabrir(const std::function<void()>& operacao)
+{
+    const QList<double> marcados = idsMarcados();
+    const auto reabrir = [&] {
+        if (!m_lista->active())
+            return;
+        reabrirLista();
+        const QList<double> exibidos = idsExibidos();
+        marcarLinhas([&](int posicao, int) { return marcados.contains(exibidos.value(posicao)) ? 1 : 0; });
+    };
+    try {
+        operacao();
+    } catch (...) {
+        try {
+            reabrir();
+        } catch (...) {
+            // The operation's failure is the one to report.
+        }
+        throw;
+    }
+    reabrir();
+}
+
 void PaginaListaNotas::marcarLinhas(const std::function<int(int posicao, int atual)>& valor)
 {
     const QList<double> ids = idsExibidos();
@@ -227,17 +250,17 @@ OperacoesNFe PaginaListaNotas::operacoes()
 
 void PaginaListaNotas::enviar()
 {
-    operacoes().enviar();
+    executarEReabrir([this] { operacoes().enviar(); });
 }
 
 void PaginaListaNotas::resolver()
 {
-    operacoes().resolver();
+    executarEReabrir([this] { operacoes().resolver(); });
 }
 
 void PaginaListaNotas::cancelar()
 {
-    operacoes().cancelar();
+    executarEReabrir([this] { operacoes().cancelar(); });
 }
 
 void PaginaListaNotas::reenviarEmail()

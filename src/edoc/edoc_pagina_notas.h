@@ -72,6 +72,9 @@ protected:
     void marcar(int valor);
     void inverter();
     void reabrirLista();
+    // Runs an operation on the ticked notes and lists afterwards, whatever its outcome, what the
+    // database holds of them, with the same notes ticked.
+    void executarEReabrir(const std::function<void()>& operacao);
     // Sets the tick of each shown row (by id) to what `valor` answers for its position and tick.
     void marcarLinhas(const std::function<int(int posicao, int atual)>& valor);
     // The NF-e issue mode the page's list names.

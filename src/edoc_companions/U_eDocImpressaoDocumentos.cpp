@@ -7,6 +7,7 @@
 #include "platform/ui/message_dialogs.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QToolButton>
@@ -90,6 +91,19 @@ TF_eDocImpressaoDocumentos::TF_eDocImpressaoDocumentos(IGerenciadorDocumentosCTe
     chkDeclaracao = caixa("chkDeclaracao", QStringLiteral("Declaração"));
     chkCartaFrete = caixa("chkCartaFrete", QStringLiteral("Carta Frete"));
     chkAbastecimento = caixa("chkAbastecimento", QStringLiteral("Abastecimento Viagem"));
+    // A document the ticked CT-e do not have stays greyed; its tip says what it needs.
+    chkContrato->setToolTip(QStringLiteral("CT-e normal ou substituto de viagem subcontratada, com o modelo do contrato "
+                                           "nos parâmetros de vendas e acesso do usuário à sua pasta."));
+    chkDeclaracao->setToolTip(QStringLiteral("CT-e normal ou substituto cujo tomador tem um modelo de declaração "
+                                             "cadastrado, com acesso do usuário à sua pasta."));
+    chkCartaFrete->setToolTip(QStringLiteral("CT-e normal ou substituto de viagem subcontratada que tem carta frete."));
+    chkAbastecimento->setToolTip(QStringLiteral("CT-e de viagem com abastecimentos lançados."));
+    lblSemDocumentos = new QLabel(QStringLiteral("Nenhum documento disponível para os CT-e selecionados: cada tipo "
+                                                 "mostra ao passar o mouse o que o CT-e precisa ter."),
+                                  clientArea());
+    lblSemDocumentos->setObjectName(QStringLiteral("lblSemDocumentos"));
+    lblSemDocumentos->setWordWrap(true);
+    layout->addWidget(lblSemDocumentos);
     layout->addStretch(1);
     ppQ_Reports = new db::Query(this);
     ppQ_Reports->setObjectName(QStringLiteral("ppQ_Reports"));
@@ -111,6 +125,8 @@ void TF_eDocImpressaoDocumentos::FormShow()
         caixa->setEnabled(existe);
         caixa->setChecked(existe);
     }
+    lblSemDocumentos->setVisible(!chkContrato->isEnabled() && !chkDeclaracao->isEnabled() &&
+                                 !chkCartaFrete->isEnabled() && !chkAbastecimento->isEnabled());
     Software = ImpressaoModelos::VerificaSoftware();
 }
 

@@ -8,6 +8,7 @@
 
 class ImpressaoModelos;
 class QCheckBox;
+class QLabel;
 
 namespace db {
 class Query;
@@ -41,6 +42,8 @@ public:
     QCheckBox* chkDeclaracao;
     QCheckBox* chkCartaFrete;
     QCheckBox* chkAbastecimento;
+    // Says why a document cannot be chosen when none can.
+    QLabel* lblSemDocumentos;
     db::Query* ppQ_Reports;
 
     QString DiretorioTemp;

@@ -1,6 +1,9 @@
 #include "edoc_core/avisos_usuario.h"
 
+#include "edoc_core/exibir_log.h"
+
 #include <QDebug>
+#include <QDir>
 #include <atomic>
 
 namespace {
@@ -32,4 +35,12 @@ IAvisosUsuario& avisosUsuario()
     static AvisosSemTela semTela;
     IAvisosUsuario* avisos = avisosInstalados.load();
     return avisos ? *avisos : semTela;
+}
+
+void avisarPdfNaoAberto(IExibirLog& log, const QString& documento, const QString& caminho)
+{
+    const QString onde = documento + QStringLiteral(" gravado em ") + QDir::toNativeSeparators(caminho);
+    log.exibirLog(onde);
+    avisosUsuario().informacao(onde + QStringLiteral("\rNenhum programa para abrir arquivos PDF foi encontrado neste "
+                                                     "computador: abra o arquivo por esse caminho."));
 }

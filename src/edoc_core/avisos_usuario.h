@@ -24,3 +24,9 @@ protected:
 // message log and every question is answered no, so that nothing is done that nobody confirmed.
 void definirAvisosUsuario(IAvisosUsuario* avisos);
 IAvisosUsuario& avisosUsuario();
+
+class IExibirLog;
+
+// A merged PDF that no program on this desktop opened: where it is, in the log and in a box, so the
+// clerk finds it on every page alike ("DANFE gravado em /tmp/...").
+void avisarPdfNaoAberto(IExibirLog& log, const QString& documento, const QString& caminho);

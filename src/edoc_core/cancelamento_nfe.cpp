@@ -115,7 +115,12 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
                 m_dialogos.cancelarFaturamentoSupplierPay(id_nota);
             m_log.exibirLog(QString(), edoc::cor::sucesso());
         }
-        m_log.exibirLog(resultado.descricaoRetorno, cancelada ? edoc::cor::sucesso() : edoc::cor::falha());
+        // The answer names the note and the authority's code, as the send's lines do.
+        QString linha = QStringLiteral("NFe: ") + nota.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString() +
+                        QStringLiteral(" : Resultado: ");
+        if (!resultado.codigoRetorno.trimmed().isEmpty())
+            linha += resultado.codigoRetorno.trimmed() + QStringLiteral("  ");
+        m_log.exibirLog(linha + resultado.descricaoRetorno, cancelada ? edoc::cor::sucesso() : edoc::cor::falha());
         return cancelada;
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);

@@ -380,7 +380,7 @@ void CicloNFSe::enviarEmailNFSe(double id_nota, const QString& nomeDestinatario,
             const QString resposta = m_cliente.postBlocoCodificado(QStringLiteral("/ManagerAPIWeb/nfse/email"), bloco);
             m_log.exibirLog(QStringLiteral("Recuperando retorno..."));
             m_cliente.validaException(resposta);
-            m_log.exibirLog(QStringLiteral("%1! Nota: %2 ! Destinatário :%3").arg(resposta.trimmed(), numero, nomeDestinatario),
+            m_log.exibirLog(QStringLiteral("%1! Nota: %2 ! Destinatário :%3").arg(textoResposta(resposta), numero, nomeDestinatario),
                             edoc::cor::sucesso());
         }
     } catch (const std::exception& e) {

@@ -95,6 +95,11 @@ int tempoLimiteMs()
 
 } // namespace
 
+QString textoResposta(const QString& resposta)
+{
+    return resposta.trimmed().section(QLatin1Char('|'), -1).trimmed();
+}
+
 QString maiusculasAscii(const QString& texto)
 {
     QString saida = texto;

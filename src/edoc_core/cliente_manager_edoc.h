@@ -148,6 +148,9 @@ private:
 QString maiusculasAscii(const QString& texto);
 // The text split at every occurrence of the whole delimiter; empty pieces kept.
 QStringList separarCampos(const QString& texto, const QString& delimitador);
+// A plain answer of the server ("OK|E-mail enviado") as the clerk reads it: the text after the
+// status.
+QString textoResposta(const QString& resposta);
 // The server's situation word as a status letter (the document pages' rule).
 QString mapearSituacaoManager(const TRetornoManager& retorno, edoc::TipoPagina pagina);
 // The point of sale's rule.

@@ -56,8 +56,9 @@ InclusaoCondutorMDFe::InclusaoCondutorMDFe(ClienteManagerEdoc& cliente, db::Data
 
 QString InclusaoCondutorMDFe::sqlPesquisaCondutorMDFe()
 {
+    // Only drivers still employed: one who left the company does not drive under its manifest.
     return QStringLiteral("SELECT /*PRG#5064*/ F.CODIGO_FUNCIONARIO \"Código\", E.CPF_CNPJ \"CPF\", E.NOME \"Nome\" "
-                          "FROM MERVA_RH.FUNCIONARIO F "
+                          "FROM MERVA_RH.V_FUNCIONARIO_ATIVO F "
                           "JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE "
                           "WHERE F.CODIGO_FUNCAO = (SELECT C.CODIGO_FUNCAO_MOTORISTA FROM MERVA.CONFIG_MERVA C) "
                           "ORDER BY F.CODIGO_FUNCIONARIO");
@@ -69,7 +70,7 @@ void InclusaoCondutorMDFe::incluirCondutorMDFe(const QVariant& codigo, db::DataS
         return;
     db::Query condutor(nullptr, m_banco.databaseName());
     condutor.setSqlText(QStringLiteral("SELECT /*PRG#5065*/ E.ID_ENTIDADE, E.CPF_CNPJ, E.NOME "
-                                       "FROM MERVA_RH.FUNCIONARIO F "
+                                       "FROM MERVA_RH.V_FUNCIONARIO_ATIVO F "
                                        "JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE "
                                        "WHERE F.CODIGO_FUNCIONARIO = :CODIGO"));
     condutor.paramByName(QStringLiteral("CODIGO")).setValue(codigo);

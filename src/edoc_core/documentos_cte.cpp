@@ -231,6 +231,6 @@ QString DocumentosCTe::previewCTe(db::DataSet& selecao, QList<double>& conferenc
         arquivos, QStringLiteral("Dactes") + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")) +
                       QStringLiteral(".pdf"));
     if (!AbreArquivo(mesclado))
-        m_log.exibirLog(QStringLiteral("DACTE gravado em ") + QDir::toNativeSeparators(mesclado));
+        avisarPdfNaoAberto(m_log, QStringLiteral("DACTE"), mesclado);
     return mesclado;
 }

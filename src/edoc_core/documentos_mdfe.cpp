@@ -90,13 +90,8 @@ QString previewArquivosMDFe(db::DataSet& selecao, IExibirLog& log,
     const QString mesclado = MesclaPDF(
         arquivos, QStringLiteral("MDFe") + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")) +
                       QStringLiteral(".pdf"));
-    if (!AbreArquivo(mesclado)) {
-        // No program on this desktop takes PDF files: the file is there all the same.
-        const QString onde = QStringLiteral("DAMDFE gravado em ") + QDir::toNativeSeparators(mesclado);
-        log.exibirLog(onde);
-        avisosUsuario().informacao(onde + QStringLiteral("\rNenhum programa para abrir arquivos PDF foi encontrado neste "
-                                              "computador: abra o arquivo por esse caminho."));
-    }
+    if (!AbreArquivo(mesclado))
+        avisarPdfNaoAberto(log, QStringLiteral("DAMDFE"), mesclado);
     return mesclado;
 }
 

@@ -97,7 +97,7 @@ void DocumentosMDFeServidor::enviarEmailMDFe(const QString& chave, int id_mdfe, 
             const QString resposta = m_cliente.postBlocoCodificado(kCaminhoMDFe + QStringLiteral("email"), campos);
             m_log.exibirLog(QStringLiteral("Recuperando retorno..."));
             m_cliente.validaException(resposta);
-            m_log.exibirLog(resposta.trimmed() + QStringLiteral("! MDFe: ") + numero + QStringLiteral(" ! Destinatário :") +
+            m_log.exibirLog(textoResposta(resposta) + QStringLiteral("! MDFe: ") + numero + QStringLiteral(" ! Destinatário :") +
                                 email,
                             edoc::cor::sucesso());
         }

@@ -170,6 +170,6 @@ QString DocumentosNFe::previewNotas(db::DataSet& selecao, const ServidorNFSe* nf
         m_log.exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."));
     const QString mesclado = MesclaPDF(arquivos, nomeMesclado());
     if (!AbreArquivo(mesclado))
-        m_log.exibirLog(QStringLiteral("DANFE gravado em ") + QDir::toNativeSeparators(mesclado));
+        avisarPdfNaoAberto(m_log, QStringLiteral("DANFE"), mesclado);
     return mesclado;
 }

@@ -78,7 +78,7 @@ void enviarEmailDocumento(TipoEmailDocumento tipo, ClienteManagerEdoc& cliente, 
             const QString resposta = cliente.postBlocoCodificado(textos.caminho, campos);
             log.exibirLog(QStringLiteral("Recuperando retorno..."));
             cliente.validaException(resposta);
-            log.exibirLog(resposta.trimmed() + textos.sucesso + documento.numero + QStringLiteral(" ! Destinatário :") +
+            log.exibirLog(textoResposta(resposta) + textos.sucesso + documento.numero + QStringLiteral(" ! Destinatário :") +
                               documento.nome,
                           edoc::cor::sucesso());
         }

@@ -346,9 +346,7 @@ QString ImpressaoDocumentosServidor::previewNotas(const std::vector<DocumentoImp
             m_log.exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."));
             mesclado = mesclar(sDanfes, QStringLiteral("Danfe"));
             if (!mesclado.isEmpty() && !AbreArquivo(mesclado))
-                m_log.exibirLog(QStringLiteral("Nenhum programa abriu o arquivo; ele está em ") +
-                                    QDir::toNativeSeparators(mesclado),
-                                edoc::cor::falha());
+                avisarPdfNaoAberto(m_log, QStringLiteral("DANFE"), mesclado);
         }
     }
     conferenciaNotas(nfse, false);
@@ -411,8 +409,7 @@ QString ImpressaoDocumentosServidor::previewCTe(const std::vector<DocumentoImpre
         }
         mesclado = mesclar(arquivos, QStringLiteral("Dactes"));
         if (!mesclado.isEmpty() && !AbreArquivo(mesclado))
-            m_log.exibirLog(QStringLiteral("Nenhum programa abriu o arquivo; ele está em ") + QDir::toNativeSeparators(mesclado),
-                            edoc::cor::falha());
+            avisarPdfNaoAberto(m_log, QStringLiteral("DACTE"), mesclado);
     }
     contadorDacte = 0;
     const auto mostrar = [&](int lista, bool daMao) {

@@ -168,8 +168,16 @@ QString validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QS
     query.paramByName(QStringLiteral("DATA_CANCELAMENTO")).setAsString(pDataCancelamento);
     vincularIdCTe(query, id_cte);
     query.execSql();
+    // The answer names the CT-e and the authority's code, as the send's lines do.
+    db::Query numero;
+    numero.setSqlText(QStringLiteral("SELECT NUMERO_DOCUMENTO FROM MERVA_FIS.CTE WHERE ID_CTE = :ID_CTE"));
+    vincularIdCTe(numero, id_cte);
+    numero.open();
     log.exibirLog(QString(), edoc::cor::sucesso());
-    log.exibirLog(p_mensagem_cancelamento, edoc::cor::sucesso());
+    log.exibirLog(QStringLiteral("CTe: %1 : Resultado: %2  %3")
+                      .arg(numero.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString(), codigo,
+                           p_mensagem_cancelamento),
+                  edoc::cor::sucesso());
     return p_codigo_retorno_sefaz;
 }
 

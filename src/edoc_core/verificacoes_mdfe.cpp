@@ -66,3 +66,27 @@ void verificaSelecaoExportaXMLMDFe(db::DataSet& query)
               QStringLiteral(" selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes "
                              "Autorizados ou Cancelados! "));
 }
+
+namespace {
+
+void exigirAutorizadas(db::DataSet& selecao, const QString& aviso)
+{
+    if (selecao.isEmpty())
+        recusarComAviso(kSelecioneUma);
+    if (!numerosMDFeForaDaSituacao(selecao, {QStringLiteral("A")}, QStringLiteral(",")).isEmpty())
+        recusarComAviso(aviso);
+}
+
+} // namespace
+
+void verificaSelecaoEncerramentoMDFe(db::DataSet& selecao)
+{
+    exigirAutorizadas(selecao,
+                      QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"));
+}
+
+void verificaSelecaoCondutorMDFe(db::DataSet& selecao)
+{
+    exigirAutorizadas(selecao, QStringLiteral("Atenção! Somente é permitido inserir um novo condutor para uma MDFe "
+                                              "na situação \"Autorizada\"!"));
+}

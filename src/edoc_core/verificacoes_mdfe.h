@@ -27,3 +27,8 @@ void verificaSelecaoReenviarEmailMDFe(db::DataSet& query, bool pEnviandoAposAuto
 void verificaSelecaoReenviarEmailMDFeServidor(db::DataSet& query);
 // XML export: every manifest authorised or cancelled.
 void verificaSelecaoExportaXMLMDFe(db::DataSet& query);
+
+// Closing and a new driver are events of an authorised manifest: the selection is checked before
+// the user is asked anything.
+void verificaSelecaoEncerramentoMDFe(db::DataSet& selecao);
+void verificaSelecaoCondutorMDFe(db::DataSet& selecao);

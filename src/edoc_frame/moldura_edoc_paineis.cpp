@@ -28,16 +28,46 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
 #include <QTimer>
+#include <utility>
 
 namespace edoc {
 
 namespace {
 
 const QString kTextoPendentes = QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)");
+
+// The server and the authority write their status words without accents; the panel shows them as
+// Portuguese is written.
+QString textoDoPainel(QString texto)
+{
+    static const std::pair<const char*, const char*> palavras[] = {
+        {"Homologacao", "Homologação"}, {"Producao", "Produção"},     {"Servico", "Serviço"},
+        {"Operacao", "Operação"},       {"Contingencia", "Contingência"}, {"Previsao", "Previsão"},
+    };
+    for (const auto& [sem, com] : palavras) {
+        const QRegularExpression palavra(QStringLiteral("\\b%1\\b").arg(QLatin1String(sem)),
+                                         QRegularExpression::CaseInsensitiveOption);
+        QRegularExpressionMatchIterator i = palavra.globalMatch(texto);
+        QList<QRegularExpressionMatch> achados;
+        while (i.hasNext())
+            achados.prepend(i.next());
+        for (const QRegularExpressionMatch& m : achados) {
+            const QString original = m.captured();
+            QString trocado = QString::fromUtf8(com);
+            if (original.at(0).isLower())
+                trocado[0] = trocado.at(0).toLower();
+            if (original == original.toUpper())
+                trocado = trocado.toUpper();
+            texto.replace(m.capturedStart(), m.capturedLength(), trocado);
+        }
+    }
+    return texto;
+}
 
 } // namespace
 
@@ -50,12 +80,12 @@ void MolduraEdoc::setNomeServicoContingencia(const QString& texto)
 
 void MolduraEdoc::setLblSefaz(const QString& texto)
 {
-    lblSefaz->setText(texto);
+    lblSefaz->setText(textoDoPainel(texto));
 }
 
 void MolduraEdoc::setLblScan(const QString& texto)
 {
-    lblScan->setText(texto);
+    lblScan->setText(textoDoPainel(texto));
 }
 
 void MolduraEdoc::setGroupBoxMotivoContingenciaVisivel(bool visivel)
@@ -70,7 +100,7 @@ void MolduraEdoc::limparMotivoContingencia()
 
 void MolduraEdoc::setLblAmbiente(const QString& texto)
 {
-    lblAmbiente->setText(texto);
+    lblAmbiente->setText(textoDoPainel(texto));
 }
 
 void MolduraEdoc::setLblInfoCertificado(const QString& texto)
@@ -141,12 +171,12 @@ void MolduraEdoc::buscarNumeracaoAutomatica(const QString& tipo, QString& valor)
 QString MolduraEdoc::validarStatus(const QString& retorno, int saltoCodigo)
 {
     const StatusServidor status = lerStatusServidor(retorno, saltoCodigo);
-    lblAmbiente->setText(status.ambiente);
+    lblAmbiente->setText(textoDoPainel(status.ambiente));
     if (status.indiceModo >= 0 && status.indiceModo < comboModo->count())
         comboModo->setCurrentIndex(status.indiceModo);
     GroupBoxMotivoContingencia->setVisible(comboModo->currentIndex() != 0);
-    lblScan->setText(status.situacaoScan);
-    lblSefaz->setText(status.situacaoSefaz);
+    lblScan->setText(textoDoPainel(status.situacaoScan));
+    lblSefaz->setText(textoDoPainel(status.situacaoSefaz));
     return status.modo;
 }
 

@@ -420,7 +420,7 @@ void PaginaMDFeBase::Q_ViagemAfterScroll(db::DataSet& viagem)
 void PaginaMDFeBase::incluirCondutorMDFe()
 {
     IMolduraManager& g = moldura();
-    selecionarMDFe();
+    verificaSelecaoCondutorMDFe(*selecionarMDFe());
     const QVariant codigo = pesquisaGlobal5().Open(InclusaoCondutorMDFe::sqlPesquisaCondutorMDFe(), 1, 3, 3, pgWordSearch);
     if (codigo.isNull())
         return;

@@ -176,7 +176,10 @@ void PaginaMDFeServidor::cancelar()
 void PaginaMDFeServidor::encerrar()
 {
     IMolduraManager& m = moldura();
-    if (!paginaMDFeAtiva() || !confirmarMDFe(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
+    if (!paginaMDFeAtiva())
+        return;
+    verificaSelecaoEncerramentoMDFe(*selecionarMDFe());
+    if (!confirmarMDFe(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
         return;
     m.limparLog();
     executarNaSelecao(

@@ -292,9 +292,18 @@ void TF_DetailGrid5::ExecutaOnExit()
 // ------------------------------------------------------------------------------------------------
 // Events
 
+void TF_DetailGrid5::encerraEdicaoDasGrades()
+{
+    for (ui::DBGrid* grid : findChildren<ui::DBGrid*>())
+        if (ownsComponent(grid))
+            grid->commitOpenEditor();
+}
+
 void TF_DetailGrid5::B_NovoClick()
 {
     ExecutaOnExit();
+    encerraEdicaoDasGrades();
+    gravaDetalhes();
     Grava();
     Novo();
     if (!m_showHandlerOff)
@@ -304,6 +313,8 @@ void TF_DetailGrid5::B_NovoClick()
 void TF_DetailGrid5::B_GravaClick()
 {
     ExecutaOnExit();
+    encerraEdicaoDasGrades();
+    gravaDetalhes();
     Grava();
     close();
 }
@@ -380,7 +391,8 @@ void TF_DetailGrid5::FormClose(TCloseAction& Action)
         // Text still being typed in any bound control (a memo too) is a change like any other.
         MainTable->updateRecord();
     }
-    const bool pending = MainTable->cachedUpdates() && MainTable->updatesPending();
+    encerraEdicaoDasGrades();
+    const bool pending = (MainTable->cachedUpdates() && MainTable->updatesPending()) || detalhesPendentes();
     if (!pending && !VerificaRegistroAlterado(MainTable))
         return;
     switch (ui::messageDlg(ui::DialogKind::Confirmation, QString(),
@@ -390,9 +402,11 @@ void TF_DetailGrid5::FormClose(TCloseAction& Action)
         Action = caNone;
         break;
     case ui::Button::Yes:
+        gravaDetalhes();
         Grava();
         break;
     default:
+        cancelaDetalhes();
         Cancela();
         break;
     }

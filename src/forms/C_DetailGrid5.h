@@ -117,6 +117,12 @@ protected:
     void FormActivate();
     virtual void FormClose(TCloseAction& Action);
     virtual void FormKeyPress(QChar& Key);
+    // Rows of the editor's own typable grids: one typed and not yet posted is a change like the
+    // record's (asked about on leaving), written and checked before the record is saved, dropped
+    // when the user leaves without saving.
+    virtual bool detalhesPendentes() { return false; }
+    virtual void gravaDetalhes() {}
+    virtual void cancelaDetalhes() {}
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -129,6 +135,8 @@ private:
     void saveObject(QObject* object, bool enabled, bool readOnly);
     bool ownsComponent(const QObject* object) const;
     void showAndCancelAfterwards();
+    // Writes every grid cell still being typed to its field.
+    void encerraEdicaoDasGrades();
     // Runs `muda` on the record and writes it in one transaction with OnCommit(`operacao`); on
     // failure rolls back, runs `recupera` and rethrows.
     void gravaNaTransacao(const std::function<void()>& muda, int operacao,

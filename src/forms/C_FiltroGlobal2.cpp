@@ -38,6 +38,18 @@ QString erroCriterio(const QString& causa)
     return kErroCriterio + QLatin1Char('\n') + texto;
 }
 
+// A refused row as the user typed it, and why it was refused.
+QString criterioRecusado(const forms::filtro::Criterio& criterio, const QString& motivo)
+{
+    QStringList partes{criterio.campo, criterio.operador};
+    if (!criterio.valor1.isEmpty())
+        partes << criterio.valor1;
+    if (!criterio.valor2.isEmpty())
+        partes << QStringLiteral("E") << criterio.valor2;
+    partes.removeAll(QString());
+    return kErroCriterio + QStringLiteral("\n\"%1\": %2").arg(partes.join(QLatin1Char(' ')), motivo);
+}
+
 QString texto(const db::DataSet& data, const char* campo)
 {
     return data.fieldByName(QLatin1String(campo)).asString().trimmed();
@@ -302,7 +314,9 @@ bool TF_FiltroGlobal2::preparaFiltro()
         aponta(e.onde);
         return false;
     } catch (const CriterioInvalido& e) {
-        ui::error(kErroCriterio);
+        ui::error(e.onde.linha >= 0 && e.onde.linha < int(criterios.size())
+                      ? criterioRecusado(criterios[size_t(e.onde.linha)], e.message())
+                      : kErroCriterio + QLatin1Char('\n') + e.message());
         aponta(e.onde);
         return false;
     }

@@ -35,7 +35,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 
 QPointer<TF_MDFeDetalhe> F_MDFeDetalhe;
 
@@ -755,9 +757,53 @@ void TF_MDFeDetalhe::abreEditorDaPagina(QWidget* paginaPrincipal, QWidget* subPa
         pgcTransporte->setCurrentWidget(subPagina);
 }
 
+namespace {
+
+// A row added to a grid and left as it came (only its keys) holds nothing the user typed.
+bool linhaDigitada(const db::DataSet& linha, std::initializer_list<const char*> chaves)
+{
+    if (linha.state() != db::DataSetState::Insert)
+        return VerificaRegistroAlterado(&linha);
+    for (int i = 0; i < linha.fieldCount(); ++i) {
+        const db::Field& f = linha.fields(i);
+        const bool chave = std::any_of(chaves.begin(), chaves.end(), [&](const char* nome) {
+            return f.fieldName().compare(QLatin1String(nome), Qt::CaseInsensitive) == 0;
+        });
+        if (!chave && !f.isNull())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TF_MDFeDetalhe::detalhesPendentes()
+{
+    return Q_Contratante->active() && Q_Contratante->inEditOrInsert() &&
+           linhaDigitada(*Q_Contratante, {"ID_MDFE_CONTRATANTE", "ID_MDFE"});
+}
+
+void TF_MDFeDetalhe::gravaDetalhes()
+{
+    if (!Q_Contratante->active() || !Q_Contratante->inEditOrInsert())
+        return;
+    // Posting checks the party as moving to another row would; a refusal keeps the editor open on it.
+    if (detalhesPendentes())
+        Q_Contratante->post();
+    else
+        Q_Contratante->cancel();
+}
+
+void TF_MDFeDetalhe::cancelaDetalhes()
+{
+    if (Q_Contratante->active() && Q_Contratante->inEditOrInsert())
+        Q_Contratante->cancel();
+}
+
 void TF_MDFeDetalhe::FormClose(TCloseAction& Action)
 {
-    if (Q_Contratante->active() && !Q_Contratante->isEmpty()) {
+    // A party still being typed is asked about with the rest by the base; the stored ones are checked here.
+    if (Q_Contratante->active() && !Q_Contratante->isEmpty() && !Q_Contratante->inEditOrInsert()) {
         const bool numero =
             !Q_Contratante->fieldByName(QStringLiteral("NUMERO_CONTRATO")).asString().trimmed().isEmpty();
         const bool valor = !Q_Contratante->fieldByName(QStringLiteral("VALOR_GLOBAL_CONTRATO"))

@@ -176,6 +176,10 @@ protected:
     void FormShow() override;
     void FormClose(TCloseAction& Action) override;
     void FormDestroy();
+    // The contracting party typed in its grid and not yet posted.
+    bool detalhesPendentes() override;
+    void gravaDetalhes() override;
+    void cancelaDetalhes() override;
 
 private:
     // What the documents page asks of the editor.

@@ -204,11 +204,11 @@ TEST_F(EdocServidorTest, RespostasDoServidorPeloClienteDoFormulario)
     servidor().setConfig(QStringLiteral("nfe"), config);
     EXPECT_EQ(g.validarStatus(g.clienteManager().get(QStringLiteral("/ManagerAPIWeb/nfe/status"))),
               QStringLiteral("EPEC"));
-    EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologacao"));
+    EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologação"));
     EXPECT_EQ(g.comboModo->currentText(), QStringLiteral("EPEC"));
     EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
-    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Servico Paralisado"));
-    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Servico em Operacao"));
+    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Serviço Paralisado"));
+    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em Operação"));
 
     // The server's CT-e mode; an error reply is split on the server's delimiter.
     QString modo;

@@ -7,6 +7,7 @@
 #include "standin/services/servicos_standin.h"
 #include "support/smtp_tls.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -89,9 +90,23 @@ TEST_F(OperacoesPaginaTest, AnAuthorisedManifestIsMailedClosedAndShownClosedInTh
                                                      "somente é permitido o cancelamento de MDFe Autorizadas! "));
         EXPECT_EQ(modals.pending(), 0);
         EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("E"));
+
+        // Closing it again and a new driver are refused too, before any question or search.
+        const size_t formularios = modals.records().size();
+        for (QAbstractButton* botao : {static_cast<QAbstractButton*>(g.btnEncerra),
+                                       static_cast<QAbstractButton*>(g.btnInserirCondutor)}) {
+            dialogs.answer(ui::Button::Ok);
+            botao->click();
+        }
+        EXPECT_EQ(mensagens().mid(mensagens().size() - 2),
+                  (QStringList{QStringLiteral("aviso: Atenção! Somente é permitido encerrar uma MDFe na situação "
+                                              "\"Autorizada\"!"),
+                               QStringLiteral("aviso: Atenção! Somente é permitido inserir um novo condutor para uma "
+                                              "MDFe na situação \"Autorizada\"!")}));
+        EXPECT_EQ(modals.records().size(), formularios);
+        EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("E"));
     });
-    EXPECT_EQ(mensagens().mid(mensagens().size() - 3, 2),
-              QStringList(2, QStringLiteral("confirmação: Deseja realmente Encerrar esta(s) MDFe(s)?")));
+    EXPECT_EQ(mensagens().count(QStringLiteral("confirmação: Deseja realmente Encerrar esta(s) MDFe(s)?")), 2);
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -343,12 +343,22 @@ TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
 {
     nota3501ParaAutorizar();
     criaGerenciador();
-    modals.answer([this](QDialog&) {
+    QString situacaoMostrada, protocoloMostrado;
+    modals.answer([&](QDialog&) {
         gerenciador().btnEnviaClick();
+        // The page shows what the send wrote.
+        const db::DataSet& pagina = *gerenciador().pagina(TipoPagina::NFe).queryPrincipal();
+        situacaoMostrada = pagina.fieldByName(QStringLiteral("SITUACAO_NOTA")).asString();
+        protocoloMostrado = pagina.fieldByName(QStringLiteral("PROTOCOLO")).asString();
         return int(QDialog::Accepted);
     });
     const TNFe nota = gerenciador().gerenciarNFe(3501);
     db::ServerClock::setOffsetSeconds(0);
+    const QString protocolo =
+        valor(QStringLiteral("SELECT NUMERO_PROTOCOLO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501")).toString();
+    EXPECT_FALSE(protocolo.isEmpty());
+    EXPECT_EQ(situacaoMostrada, nota.descricao_situacao);
+    EXPECT_TRUE(protocoloMostrado.startsWith(protocolo + QStringLiteral(" - "))) << protocoloMostrado.toStdString();
     EXPECT_EQ(nota.situacao, QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(sefaz.inspecao().atendimentos(QStringLiteral("NFeRetAutorizacao4")).size(), 1);
     EXPECT_TRUE(valor(QStringLiteral("SELECT ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501"))

@@ -64,6 +64,8 @@ TEST_F(CancelamentoNFeTeste, AConfirmedCancellationCommitsTheErpRoutineOnceAndSt
         EXPECT_TRUE(evento.contains(QStringLiteral("110111")) && evento.contains(chaveDaNota(id))) << evento.toStdString();
     }
     EXPECT_EQ(supplierPay, (QList<double>{3501, 3502}));
+    // Each answer names its note and the authority's code.
+    EXPECT_EQ(m_log.linhas.last().texto, QStringLiteral("NFe: 3502 : Resultado: 101  Cancelamento de NF-e homologado"));
     EXPECT_EQ(m_sefaz.inspecao().estado(chaveDaNota(3501)).eventos.size(), 1);
     EXPECT_TRUE(erros.isEmpty());
 }

@@ -190,7 +190,9 @@ TEST_F(EnvioCTeTest, CancellationAnswers101And135AreStoredAndOthersRaiseTheirMes
         EXPECT_EQ(situacao(501), QStringLiteral("C"));
         EXPECT_EQ(colunaCTe("NUMERO_PROTOCOLO_CANCELAMENTO", 501).toString(), QStringLiteral("141240000012345"));
         EXPECT_EQ(colunaCTe("USUARIO_CANCELAMENTO", 501).toString(), QStringLiteral("MERVA"));
-        EXPECT_EQ(m_log.linhas.last().texto, QStringLiteral("Evento registrado"));
+        EXPECT_EQ(m_log.linhas.last().texto,
+                  QStringLiteral("CTe: %1 : Resultado: %2  Evento registrado")
+                      .arg(colunaCTe("NUMERO_DOCUMENTO", 501).toString(), QLatin1String(codigo)));
         EXPECT_EQ(m_log.linhas.last().cor, kVerde);
     }
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = 502"));

@@ -490,6 +490,16 @@ TEST_F(CondutorMDFeTest, NothingIsSentForAnUnknownEmployeeOrWhenTheFirstManifest
     EXPECT_TRUE(m_servidor.http().requisicoes().isEmpty());
     EXPECT_EQ(motoristas(kManifestoDemo), valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_MOTORISTA "
                                                                "WHERE ID_MDFE = 7")).toInt());
+
+    // A driver who left the company is neither offered by the search nor taken by his code.
+    exec(QStringLiteral("UPDATE MERVA_RH.FUNCIONARIO SET DATA_DEMISSAO = SYSDATE WHERE CODIGO_FUNCIONARIO = 201"));
+    db::Query pesquisa;
+    pesquisa.setSqlText(InclusaoCondutorMDFe::sqlPesquisaCondutorMDFe());
+    pesquisa.open();
+    EXPECT_FALSE(pesquisa.locate(QStringLiteral("Código"), 201));
+    incluir(201, {kManifestoDemo});
+    EXPECT_EQ(m_log.linhas.last().texto, QStringLiteral("Condutor 201não localizado..."));
+    EXPECT_TRUE(m_servidor.http().requisicoes().isEmpty());
 }
 
 // Only the authority's registration adds the driver; its refusal is logged with the manifest, the

@@ -263,7 +263,7 @@ TEST_F(NFSeTest, TheEmailCarriesTheHandleAndTheInvoicesOwnCompany)
                            "Texto=Segue em anexo o XML e o PDF da Nota de Servico Eletronica, numero documento: 505"}));
     EXPECT_EQ(servidor().documento(QStringLiteral("9005"))->envEmail, QStringLiteral("S"));
     EXPECT_EQ(painel.log.last(),
-              QStringLiteral("#008000: OK|E-mail enviado! Nota: 505 ! Destinatário :Operador"));
+              QStringLiteral("#008000: E-mail enviado! Nota: 505 ! Destinatário :Operador"));
 }
 
 TEST_F(NFSeTest, TheCitysOwnLayoutWritesTitleBlocksOnlyFromTwoTitles)

@@ -84,13 +84,14 @@ TEST_F(ServidorTest, OStatusDoServidorEnchePainelDaNFeEDoMDFe)
     abreMDFe({kManifesto}, [&] {
         TF_eDoc& g = gerenciador();
         g.atualizarStatusNFe();
-        EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologacao"));
+        // The server's words without accents are shown as Portuguese is written.
+        EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologação"));
         EXPECT_EQ(g.lblScan->text(), QStringLiteral("Inativo"));
-        EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("107 Servico em Operacao"));
+        EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("107 Serviço em Operação"));
         EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
         g.TimerAtualizaStatusTimer();
         g.btnAtualizaStatus->click();
-        EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Servico em Operacao"));
+        EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em Operação"));
         EXPECT_EQ(g.comboModo->currentIndex(), 0);
     });
     EXPECT_EQ(pedidos(QStringLiteral("nfe/status")).size(), 1);

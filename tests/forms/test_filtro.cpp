@@ -280,7 +280,8 @@ TEST_F(FiltroTest, BadCriteriaShowTheirMessageAndLeaveTheListAsItWas)
          kDataInvalida},
         {"numero_invalido",
          {QString(), QStringLiteral("NUMERO_MDFE"), QStringLiteral("IGUAL"), QStringLiteral("dez"), {}},
-         kErroCriterio},
+         // The criterion as typed and why it is refused.
+         kErroCriterio + QStringLiteral("\n\"NUMERO_MDFE IGUAL dez\": \"dez\" não é um número.")},
         {"dentro_com_item_invalido",
          {QString(), QStringLiteral("VALOR"), QStringLiteral("DENTRO"), QStringLiteral("1,x"), {}},
          kErroCriterio},

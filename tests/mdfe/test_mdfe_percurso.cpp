@@ -8,6 +8,7 @@
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -274,3 +275,81 @@ TEST_F(PercursoTest, InsurancePolicyShowsItsResponsibleAndIsDeletedOnConfirmatio
 }
 
 } // namespace
+
+// Types into a cell of the grid's current row and leaves the cell open, as a click elsewhere does.
+static void digitaSemSair(ui::DBGrid& grade, const char* campo, const QString& texto)
+{
+    const int coluna = grade.dataModel()->columnNamed(QLatin1String(campo));
+    const QModelIndex celula = grade.model()->index(grade.currentIndex().isValid() ? grade.currentIndex().row() : 0, coluna);
+    grade.setCurrentIndex(celula);
+    grade.edit(celula);
+    auto* editor = grade.viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor) << campo;
+    QTest::keyClicks(editor, texto);
+}
+
+TEST_F(PercursoTest, APartyStillInItsRowIsSavedWithTheManifestCheckedOrAskedAboutOnLeaving)
+{
+    const QString gravados = QStringLiteral(
+        "SELECT COUNT(*) FROM MERVA_FIS.MDFE_CONTRATANTE WHERE ID_MDFE = 8 AND NOME_CONTRATANTE = 'ANA LIMA'");
+    const QString pergunta = QStringLiteral("confirmação: Dados alterados. Deseja gravar o registro?");
+    const QString cpfInvalido =
+        QStringLiteral("erro: Atenção! O campo \"CPF\" do Contratante não é um CPF válido: confira os dígitos "
+                       "verificadores. Por favor, verifique!");
+    struct Caso
+    {
+        const char* cpf;
+        bool comEsc;                 // leaves with Esc, else "Grava"
+        QList<ui::Button> respostas; // to the questions, in order
+        bool abertoAposGrava;        // a refused party keeps the editor open; Esc then leaves it
+        int gravado;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"12345678909", false, {}, false, 1},
+             {"12345678909", true, {ui::Button::Yes}, false, 1},
+             {"12345678909", true, {ui::Button::No}, false, 0},
+             {"12345678900", false, {ui::Button::Ok, ui::Button::No}, true, 0},
+         }) {
+        SCOPED_TRACE(std::string(c.cpf) + (c.comEsc ? " Esc" : " Grava"));
+        exec(QStringLiteral("DELETE FROM MERVA_FIS.MDFE_CONTRATANTE WHERE ID_MDFE = 8"));
+        const qsizetype antes = mensagens().size();
+        for (const ui::Button resposta : c.respostas)
+            dialogs.answer(resposta);
+        bool aberto = false;
+        altera(8, [&](TF_MDFeDetalhe& ed) {
+            ed.pgcPrincipal->setCurrentWidget(ed.tabTransporte);
+            ed.pgcTransporte->setCurrentWidget(ed.tabContratante);
+            clica(ed, "SpeedButton2");
+            ui::DBGrid& grade = *ed.pnlPercurso->cxGridContratante;
+            digitaNaCelula(grade, "CPF_CONTRATANTE", QLatin1String(c.cpf));
+            const auto esc = [&] {
+                grade.setFocus();
+                QTest::keyClick(&grade, Qt::Key_Escape);
+            };
+            if (c.comEsc) {
+                digitaNaCelula(grade, "NOME_CONTRATANTE", QStringLiteral("ANA LIMA"));
+                esc();
+            } else {
+                // The last cell is still open when the button is clicked.
+                digitaSemSair(grade, "NOME_CONTRATANTE", QStringLiteral("ANA LIMA"));
+                clica(ed, "B_Grava");
+                aberto = ed.isVisible();
+                if (aberto)
+                    esc();
+            }
+            EXPECT_FALSE(ed.isVisible());
+        });
+        // The cell editors closed on the way go before the next case looks for one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(aberto, c.abertoAposGrava);
+        QStringList esperadas;
+        if (c.abertoAposGrava)
+            esperadas << cpfInvalido;
+        if (c.comEsc || c.abertoAposGrava)
+            esperadas << pergunta;
+        EXPECT_EQ(mensagens().mid(antes), esperadas);
+        EXPECT_EQ(grava(gravados), QString::number(c.gravado));
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}

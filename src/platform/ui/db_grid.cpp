@@ -136,6 +136,21 @@ void DBGrid::setReadOnly(bool on)
     m_model->setReadOnly(on);
 }
 
+void DBGrid::commitOpenEditor()
+{
+    if (state() != EditingState)
+        return;
+    // The open cell editor is the viewport's one shown child; a closed one is hidden at once.
+    const auto children = viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* editor : children) {
+        if (editor->isHidden())
+            continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return;
+    }
+}
+
 void DBGrid::followCursor()
 {
     db::DataSet* ds = m_model->dataSet();

@@ -24,6 +24,9 @@ public:
     // A read-only grid takes no typing and no ticks; moving through the rows still works.
     bool isReadOnly() const { return m_model->readOnly(); }
     void setReadOnly(bool on);
+    // A cell still being typed writes its text to its field, as leaving the cell does (a click on
+    // a tool button takes no focus and leaves the cell open).
+    void commitOpenEditor();
 
 Q_SIGNALS:
     void titleClick(int column, const QString& fieldName);
