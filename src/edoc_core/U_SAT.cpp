@@ -1,6 +1,7 @@
 #include "edoc_core/U_SAT.h"
 
 #include "frame/U_MERVA.h"
+#include "platform/core/private_temp.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/net/form_encoding.h"
@@ -503,7 +504,7 @@ QString TSAT::ImprimirCFE(const QString& chaveAcesso)
                                                     {QStringLiteral("Url"), QStringLiteral("1")},
                                                     {QStringLiteral("ModoImpressao"), QStringLiteral("PDF")}});
         validarExcecaoSAT(endereco);
-        const QString arquivo = QDir(QDir::tempPath()).filePath(chaveAcesso + QStringLiteral(".pdf"));
+        const QString arquivo = platform::privateTempFile(chaveAcesso + QStringLiteral(".pdf"));
         http.baixarArquivo(endereco.trimmed(), arquivo, true);
         ImprimeArquivo(arquivo);
         return endereco;
