@@ -8,12 +8,39 @@
 #include "edoc_core/situacao_cte.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
+#include "platform/db/connection.h"
 #include "platform/db/database.h"
+#include "platform/db/params.h"
 #include "platform/db/dataset.h"
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
 
 #include <exception>
+
+namespace {
+
+// The cancellation's claim: an authorised CT-e goes in process for it, only while it is still
+// authorised. Another desktop that claimed it since it was read (a send from a selection read
+// earlier, another cancellation) keeps it; false then.
+bool reservarCTeParaCancelamento(double id_cte)
+{
+    try {
+        db::Query query;
+        db::Params params;
+        params.add(QStringLiteral("ID_CTE")).setAsFloat(id_cte);
+        db::Connection& banco = query.database().connection();
+        const qint64 linhas = banco.execute(
+            QStringLiteral("UPDATE /*PRG#5076*/ MERVA_FIS.CTE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
+                           "WHERE ID_CTE = :ID_CTE AND SITUACAO = 'A'"),
+            params);
+        banco.execute(QStringLiteral("COMMIT"), {});
+        return linhas == 1;
+    } catch (const std::exception& e) {
+        throw platform::Error(QStringLiteral("Problemas ao setar a CTe em processamento\r") + platform::messageOf(e));
+    }
+}
+
+} // namespace
 
 CancelamentoCTe::CancelamentoCTe(kit::IKitCTe& spdCTe, db::Database& banco, IExibirLog& log,
                                  DialogosCancelamentoCTe dialogos)
@@ -79,7 +106,11 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
         justificativa = QStringLiteral("Erro na Digitação da Nota Fiscal");
 
     // In process before the authority hears of it: a lost answer is settled by a resolve.
-    setarSituacaoCTeProcessamento(id_cte);
+    if (!reservarCTeParaCancelamento(id_cte)) {
+        avisar(QStringLiteral("Atenção! A CTe foi alterada por outro usuário desde que foi listada e não está mais "
+                              "\"Autorizada\": o cancelamento não foi enviado. Atualize a lista e verifique."));
+        return false;
+    }
     bool iniciou = false;
     try {
         m_log.exibirLog(QStringLiteral("Configurando Cancelamento..."));
