@@ -10,8 +10,11 @@
 #include "platform/db/query.h"
 
 #include <QLocale>
+#include <QVariant>
 #include <QUrl>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace billing {
 namespace {
@@ -219,22 +222,27 @@ void TCieloCheckout::ValidaToken(TCorvantaCheckoutConn& conexao, const QString& 
     const TCorvantaCheckoutConn::DadosApi api = conexao.TDadosAPI(AIdAPI);
     if (api.validadeToken.isValid() && api.validadeToken >= agora)
         return;
+    int status = 0;
     try {
         if (!conexao.RecursoHabilitado(AIdAPI, QStringLiteral("Token")))
             return;
-        int status = 0;
         QString retorno;
-        // No resource named: the token's call is not logged (its reply is the token).
+        // No resource named: the token's call is not logged (its reply is the token); a failure is,
+        // by its cause.
         const QString resultado = conexao.RequestJson(
             AIdAPI, QStringLiteral("I"), conexao.RetornaNomeServico(AIdAPI, QStringLiteral("Token")), QString(),
             QString(), net::OrderedJson::object(), QString(), status, retorno, QStringLiteral("I"),
             TAutenticacao::BASIC, false, true);
+        if (resultado != QLatin1String("OK"))
+            throw platform::Error(checkout::texto(checkout::objetoDaResposta(resultado), QStringLiteral("message")));
         const net::OrderedJson resposta = checkout::objetoDaResposta(retorno);
         const QString token = checkout::texto(resposta, QStringLiteral("access_token"));
         bool ok = false;
         const qint64 segundos = checkout::texto(resposta, QStringLiteral("expires_in")).toLongLong(&ok);
-        if (resultado != QLatin1String("OK") || status < 200 || status > 299 || token.isEmpty() || !ok)
-            throw platform::Error(QStringLiteral("Falha ao gerar o Token de Autenticação."));
+        if (status < 200 || status > 299 || token.isEmpty() || !ok || segundos <= 0)
+            throw platform::Error(QStringLiteral("A resposta do serviço (HTTP %1) não trouxe o token e sua validade "
+                                                 "(access_token, expires_in).")
+                                      .arg(status));
         const QDateTime validade = agora.addSecs(segundos);
         const QVariant id = qint64(AIdAPI.trimmed().toDouble());
         conexao.FDConnection().gravar(QStringLiteral("token da API %1").arg(AIdAPI), [=](db::Database& banco) {
@@ -246,8 +254,11 @@ void TCieloCheckout::ValidaToken(TCorvantaCheckoutConn& conexao, const QString& 
                          {QStringLiteral("ID"), id}});
         });
         conexao.usarToken(token);
-    } catch (const std::exception&) {
-        throw platform::Error(QStringLiteral("Falha ao gerar novo token."));
+    } catch (const std::exception& e) {
+        const QString causa = platform::messageOf(e);
+        conexao.registrarFalha(AIdAPI, QStringLiteral("Token"), QStringLiteral("I"),
+                               status > 299 ? status : kStatusFalhaVista, causa);
+        throw platform::Error(QStringLiteral("Falha ao gerar novo token. ") + causa);
     }
 }
 
@@ -328,12 +339,41 @@ QString TCieloCheckout::executar(Operacao operacao, const QString& AIdPedido, QS
     const QString nome = QString::fromLatin1(d.nome);
     const QString letra = QString::fromLatin1(d.letra);
     AJsonRetorno.clear();
+    std::unique_ptr<TCorvantaCheckoutConn> conexaoPropria;
+    // The order's pre-authorisation percentage as it was, while a link being created needs the
+    // current one for its amount: a link that was not created leaves the order as it found it.
+    std::optional<QVariant> percentualAnterior;
+    const auto desfazerPercentual = [&] {
+        if (!percentualAnterior || !conexaoPropria)
+            return;
+        const double sequencial = numeroDoPedido(AIdPedido);
+        const QVariant anterior = *percentualAnterior;
+        percentualAnterior.reset();
+        try {
+            conexaoPropria->FDConnection().gravar(
+                QStringLiteral("percentual de pré-autorização do pedido ") + AIdPedido, [=](db::Database& banco) {
+                    executarSql(banco.databaseName(),
+                                QStringLiteral("UPDATE MERVA_VEN.PEDIDO SET PERCENTUAL_PRE_AUTORIZACAO = :PERCENTUAL "
+                                               "WHERE SEQUENCIAL_PEDIDO = :PEDIDO"),
+                                {{QStringLiteral("PERCENTUAL"), anterior}, {QStringLiteral("PEDIDO"), sequencial}});
+                });
+        } catch (const std::exception&) {
+            // The operation's own failure is the one to report.
+        }
+    };
     try {
-        TCorvantaCheckoutConn conexao;
+        conexaoPropria = std::make_unique<TCorvantaCheckoutConn>();
+        TCorvantaCheckoutConn& conexao = *conexaoPropria;
         conexao.relogio = relogio;
         const double sequencial = numeroDoPedido(AIdPedido);
         if (operacao == Operacao::CriarLinkPagamento && !AIdPedido.trimmed().isEmpty() &&
-            AIdPedido.trimmed() != QLatin1String("0"))
+            AIdPedido.trimmed() != QLatin1String("0")) {
+            db::Query atual(nullptr, conexao.FDConnection().alias());
+            atual.setSqlText(QStringLiteral("SELECT PERCENTUAL_PRE_AUTORIZACAO FROM MERVA_VEN.PEDIDO "
+                                            "WHERE SEQUENCIAL_PEDIDO = :PEDIDO"));
+            abrirConsulta(atual, {{QStringLiteral("PEDIDO"), sequencial}});
+            if (!atual.isEmpty())
+                percentualAnterior = atual.fields(0).value();
             conexao.FDConnection().gravar(QStringLiteral("percentual de pré-autorização do pedido ") + AIdPedido,
                                           [sequencial](db::Database& banco) {
                                               executarSql(banco.databaseName(),
@@ -341,6 +381,7 @@ QString TCieloCheckout::executar(Operacao operacao, const QString& AIdPedido, QS
                                                                          "pre_autorizacao(:p_sequencial_pedido); END;"),
                                                           {{QStringLiteral("p_sequencial_pedido"), sequencial}});
                                           });
+        }
 
         const Pedido pedido = lerPedido(conexao, sequencial);
         if (pedido.tipoIntegracaoApi != 1)
@@ -394,8 +435,10 @@ QString TCieloCheckout::executar(Operacao operacao, const QString& AIdPedido, QS
                                             AIdPedido, corpo, parametro, status, AJsonRetorno, letra,
                                             TAutenticacao::OAUTH2, verifica, vigente);
         }
-        if (resultado != QLatin1String("OK"))
+        if (resultado != QLatin1String("OK")) {
+            desfazerPercentual();
             return resultado;
+        }
 
         if (operacao == Operacao::ExcluirLinkPagamento) {
             ProcessaRetornoExclusaoLink(conexao, pedido);
@@ -417,6 +460,7 @@ QString TCieloCheckout::executar(Operacao operacao, const QString& AIdPedido, QS
         }
         return resultado;
     } catch (const std::exception& e) {
+        desfazerPercentual();
         return platform::messageOf(e);
     }
 }

@@ -44,7 +44,9 @@ public:
 
     // When the API's token has expired (or none has an expiry) and the API has a resource "Token":
     // a new token by basic authentication, stored with its expiry in the register and used by the
-    // connection's next calls. Raises "Falha ao gerar novo token." when that fails.
+    // connection's next calls. When that fails: the failure logged under the resource "Token" with
+    // its cause (never the reply, which would hold a token), and "Falha ao gerar novo token. " with
+    // the cause raised.
     void ValidaToken(TCorvantaCheckoutConn& conexao, const QString& AIdAPI);
 
     // The value of the first key named `value` (case-insensitive) met depth first, going into

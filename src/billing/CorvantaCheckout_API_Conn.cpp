@@ -117,14 +117,15 @@ QString TCorvantaCheckoutConn::RequestJson(const QString& AIdAPI, const QString&
                                            TAutenticacao AAutenticacao, bool AVerificaVigencia, bool ADataVigente)
 {
     AJsonRetorno.clear();
+    AStatusCode = 0;
     const QString corpo = AJson.toJson();
+    // The status the log row is written with: the reply's, unless the call failed without one the
+    // row could be judged by.
+    int statusLog = 0;
     try {
         const DadosApi api = TDadosAPI(AIdAPI);
-        if (api.url.isEmpty()) {
-            AStatusCode = 500;
-            AJsonRetorno = objetoErro(QStringLiteral("URL API não informado."));
+        if (api.url.isEmpty())
             throw platform::Error(QStringLiteral("URL API não informado."));
-        }
         QByteArray autorizacao;
         if (AAutenticacao == TAutenticacao::BASIC)
             autorizacao = ClienteApi::basica(api.usuario, api.senha);
@@ -138,23 +139,30 @@ QString TCorvantaCheckoutConn::RequestJson(const QString& AIdAPI, const QString&
         try {
             resposta = m_cliente.executar(verboDaOperacao(AOperacao, true), endereco, corpo.toUtf8(), autorizacao);
         } catch (const FalhaTransporte& falha) {
-            if (falha.recusada())
-                AStatusCode = integracoes::kStatusConexaoRecusada;
+            statusLog = falha.recusada() ? integracoes::kStatusConexaoRecusada : kStatusFalhaVista;
             throw platform::Error(QStringLiteral("Erro ao executar ") + falha.message());
         }
         AJsonRetorno = resposta.corpo;
         AStatusCode = resposta.status;
+        statusLog = resposta.status;
         if (resposta.status > 299) {
             if (AVerificaVigencia && resposta.corpo.isEmpty() && resposta.status == 404 && !ADataVigente)
                 AJsonRetorno = retornoExpirado(relogio());
             else
-                throw platform::Error(QStringLiteral("Erro ao executar ") + resposta.corpo);
+                throw platform::Error(QStringLiteral("Erro ao executar ") + causaDaResposta(resposta.status, resposta.corpo));
         }
-        registrar(AIdAPI, ARecurso, AMetodoLog, Aid_integracao, AStatusCode, corpo, AJsonRetorno);
+        // A reply that cannot be read is no concluded call, whatever its status said.
+        if (!respostaLegivel(resposta.corpo)) {
+            statusLog = kStatusFalhaVista;
+            throw platform::Error(QStringLiteral("Erro ao executar (HTTP %1) a resposta do serviço não pôde ser lida: %2")
+                                      .arg(resposta.status)
+                                      .arg(resposta.corpo.trimmed().left(200)));
+        }
+        registrar(AIdAPI, ARecurso, AMetodoLog, Aid_integracao, statusLog, corpo, AJsonRetorno);
         return QStringLiteral("OK");
     } catch (const std::exception& e) {
-        const QString resultado = objetoErro(platform::messageOf(e));
-        registrar(AIdAPI, ARecurso, AMetodoLog, Aid_integracao, AStatusCode, corpo,
+        const QString resultado = objetoErro(platform::messageOf(e), AStatusCode > 299 ? AStatusCode : 0);
+        registrar(AIdAPI, ARecurso, AMetodoLog, Aid_integracao, statusLog == 0 ? kStatusFalhaVista : statusLog, corpo,
                   AJsonRetorno.isEmpty() ? resultado : AJsonRetorno);
         return resultado;
     }

@@ -49,9 +49,11 @@ public:
 
     // Sends AJson (content type JSON, on every verb: I POST, U PUT, G GET, D DELETE, any other
     // letter PATCH) to the API's URL + "/" + AServico, followed by "/" + AParametro when given.
-    // "OK" when the call succeeded, else the error object of the failure's text (a status above
-    // 299 or a transport failure: "Erro ao executar " and the reply's body, or the transport's
-    // reason when there is none). AJsonRetorno receives the reply; AStatusCode its status. A
+    // "OK" when the call succeeded, else the error object of the failure's text ("Erro ao
+    // executar " and, for a status above 299, "(HTTP <status>) " with the reply's body or that it
+    // gave no reason; for a reply that is not JSON, that it could not be read; for a transport
+    // failure, its reason), with the status as its code only when the service answered one above
+    // 299. AJsonRetorno receives the reply; AStatusCode its status (0 without a reply). A
     // verifying call (AVerificaVigencia) answered 404 without a body once the authorisation is no
     // longer valid (not ADataVigente) succeeds with a substitute reply of an EXPIRED payment. The
     // call is logged under the resource ARecurso of the API (none: not logged), AMetodoLog's letter
@@ -65,6 +67,14 @@ public:
     // The token the bearer calls of this instance carry from now on (a token just obtained, while
     // its write to the register may still wait for the shared connection).
     void usarToken(const QString& token) { m_token = token; }
+
+    // The log row of a failed call whose reply is never logged (the token's, whose reply is the
+    // token): the cause in its place. Raises nothing.
+    void registrarFalha(const QString& AIdAPI, const QString& ARecurso, const QString& AMetodoLog, int status,
+                        const QString& causa)
+    {
+        registrar(AIdAPI, ARecurso, AMetodoLog, QString(), status, QString(), causa);
+    }
 
     frame::ConexaoPropria& FDConnection() { return *m_conexao; }
     std::function<QDateTime()> relogio = [] { return QDateTime::currentDateTime(); };

@@ -9,12 +9,16 @@
 #include "platform/core/error.h"
 #include "platform/core/format_settings.h"
 #include "platform/core/windows1252.h"
+#include "platform/db/connection.h"
+#include "platform/db/database.h"
 #include "platform/db/field.h"
+#include "platform/db/params.h"
 #include "platform/db/query.h"
 #include "platform/net/http_client.h"
 #include "platform/ui/message_dialogs.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -209,6 +213,60 @@ QStringList linhasMensagem(const QString& observacao)
 }
 
 // --- registration --------------------------------------------------------------------------------
+
+// A title being registered carries a mark in place of its id until the API's id replaces it, so that
+// another desktop whose selection read the title without an id does not post it as well. A mark
+// older than kReservaVencidaSegundos was left by a desktop that stopped in the middle of the call:
+// it may be taken over (the API answers a slip it already holds with its id).
+const QString kMarcaReserva = QStringLiteral("RESERVADO ");
+constexpr int kReservaVencidaSegundos = 600;
+
+bool marcaDeReserva(const QString& id)
+{
+    return id.trimmed().startsWith(kMarcaReserva.trimmed());
+}
+
+qint64 executarEConfirmar(const QString& sql, const db::Params& params)
+{
+    db::Query query;
+    db::Connection& banco = query.database().connection();
+    const qint64 linhas = banco.execute(sql, params);
+    banco.execute(QStringLiteral("COMMIT"), {});
+    return linhas;
+}
+
+// The title's mark, when this desktop got it; empty when the title has an id or another desktop's
+// live mark.
+QString reservaTitulo(double sequencial)
+{
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QString marca = kMarcaReserva + agora.toString(formato);
+    db::Params params;
+    params.add(QStringLiteral("MARCA")).setAsString(marca);
+    params.add(QStringLiteral("VENCIDA")).setAsString(kMarcaReserva + agora.addSecs(-kReservaVencidaSegundos).toString(formato));
+    params.add(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).setAsFloat(sequencial);
+    const qint64 linhas = executarEConfirmar(
+        QStringLiteral("UPDATE /*PRG# 9102*/ MERVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = :MARCA "
+                       "WHERE SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER "
+                       "AND (ID_INTEGRACAO_PLUGBOLETO IS NULL OR (ID_INTEGRACAO_PLUGBOLETO LIKE 'RESERVADO %' "
+                       "AND ID_INTEGRACAO_PLUGBOLETO < :VENCIDA))"),
+        params);
+    return linhas == 1 ? marca : QString();
+}
+
+// A title whose registration did not give it an id is free again (unless its mark is no longer
+// this desktop's).
+void devolveTitulo(double sequencial, const QString& marca)
+{
+    db::Params params;
+    params.add(QStringLiteral("MARCA")).setAsString(marca);
+    params.add(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).setAsFloat(sequencial);
+    executarEConfirmar(QStringLiteral("UPDATE /*PRG# 9102*/ MERVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = NULL "
+                                      "WHERE SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER "
+                                      "AND ID_INTEGRACAO_PLUGBOLETO = :MARCA"),
+                       params);
+}
 
 void gravaIdIntegracao(const db::DataSet& titulo, const QString& id)
 {
@@ -652,9 +710,21 @@ void IncluirBoletosPlugBoleto(db::DataSet& titulos, db::DataSet& observacoes, IE
         }
         tLogBoleto registro;
         registro.sequencial_ttulo_receber = numero(titulos, "SEQUENCIAL_TITULO_RECEBER");
+        const QString marca = reservaTitulo(registro.sequencial_ttulo_receber);
+        if (marca.isEmpty()) {
+            // Registered, or being registered, by another desktop since the selection was read.
+            titulos.next();
+            continue;
+        }
         try {
             incluiTitulo(titulos, boleto, log != nullptr, configuracao, registro, listas);
+            devolveTitulo(registro.sequencial_ttulo_receber, marca);
         } catch (const std::exception& e) {
+            try {
+                devolveTitulo(registro.sequencial_ttulo_receber, marca);
+            } catch (const std::exception&) {
+                // The call's own failure is the one to report; the mark lapses in time.
+            }
             // Titles already answered keep their lines; the next run sends the rest (a slip the API
             // registered without its reply reaching here comes back as already held, with its id).
             const QString mensagem = mensagemFalha(e);
@@ -679,7 +749,7 @@ void ImprimirBoletosPlugBoleto(db::DataSet& titulos, const QString& origem, cons
     titulos.first();
     for (; !titulos.eof(); titulos.next()) {
         const QString id = texto(titulos, "ID_INTEGRACAO_PLUGBOLETO").trimmed();
-        if (id.isEmpty())
+        if (id.isEmpty() || marcaDeReserva(id))
             continue;
         tLogBoleto registro;
         registro.sequencial_ttulo_receber = numero(titulos, "SEQUENCIAL_TITULO_RECEBER");

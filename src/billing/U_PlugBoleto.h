@@ -113,7 +113,10 @@ QList<ObjetoJson> GeraJSONBoletos(db::DataSet& titulos, db::DataSet& observacoes
 // The print request of the current title: its print fields and "Boletos": [the id].
 ObjetoJson GeraJSONImpressao(const db::DataSet& titulo, const QString& idIntegracao);
 
-// The two entry points the document managers and the receivables screen call.
+// The two entry points the document managers and the receivables screen call. The registration
+// claims each title before posting it (a mark in its id, committed at once, replaced by the API's id
+// or taken away when none came): a title another desktop holds or has registered since the
+// selection was read is passed over.
 void IncluirBoletosPlugBoleto(db::DataSet& titulos, db::DataSet& observacoes, IExibirLog* log);
 void ImprimirBoletosPlugBoleto(db::DataSet& titulos, const QString& origem, const QString& justificativa,
                                const QString& tela);

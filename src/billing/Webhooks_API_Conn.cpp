@@ -114,9 +114,12 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
                  {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}});
             AStatusCode = r.status;
             if (r.status >= 400) {
-                const QString erro = r.status == 403 && r.corpo.isEmpty()
-                                         ? objetoErro(QStringLiteral("403 : Permissão negada"))
-                                         : r.corpo;
+                const QString erro =
+                    !r.corpo.trimmed().isEmpty()
+                        ? r.corpo
+                        : objetoErro(r.status == 403 ? QStringLiteral("403 : Permissão negada")
+                                                     : QStringLiteral("Erro ao executar ") + causaDaResposta(r.status, r.corpo),
+                                     r.status);
                 registrar(ANomeApi, AServico, AMetodoLog, Aid_integracao, r.status, corpo, QString(), erro);
                 return erro;
             }
@@ -142,7 +145,7 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
     } catch (const std::exception& e) {
         const QString falha = platform::messageOf(e);
         const auto* transporte = dynamic_cast<const FalhaTransporte*>(&e);
-        const int codigo = transporte && transporte->recusada() ? integracoes::kStatusConexaoRecusada : 404;
+        const int codigo = transporte && transporte->recusada() ? integracoes::kStatusConexaoRecusada : kStatusFalhaVista;
         const QString resultado = foraDoPadrao ? resposta : objetoErro(falha);
         try {
             registrar(ANomeApi, AServico, AMetodoLog, Aid_integracao, codigo, corpo, resultado,

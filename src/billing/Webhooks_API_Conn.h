@@ -35,8 +35,9 @@ public:
     // DELETE for D; other letters send nothing. The reply must be a JSON object with "status" and
     // "message" (or "mensagem"); with AJsonRetorno "N" a "status" other than "OK" fails with the
     // reply's message and "OK" answers "OK", any other AJsonRetorno answers the reply. An error
-    // status answers its body (the error object "403 : Permissão negada" for a 403 without one).
-    // Every other failure is logged (404, or 10061 for a refused connection) and raised with its
+    // status answers its body (without one, the error object of its status: "403 : Permissão
+    // negada" for a 403, the status and that the service gave no reason otherwise). Every other
+    // failure is logged (999, or 10061 for a refused connection) and raised with its
     // text. AStatusCode receives the reply's status; AMetodoLog's letter names the log's operation
     // and Aid_integracao is the log's key. An API without URL answers the error object "URL API
     // não informado." and sends and logs nothing.

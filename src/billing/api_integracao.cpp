@@ -81,10 +81,26 @@ net::OrderedJson RetornaHeadJson(const QString& ADocumento, const QString& AOper
     return cabeca;
 }
 
-QString objetoErro(const QString& mensagem)
+QString objetoErro(const QString& mensagem, int status)
 {
-    return QStringLiteral("{\"errorCode\": \"404\", \"status\": \"Erro\", \"message\": %1}")
-        .arg(net::OrderedJson::string(mensagem).toJson());
+    // A failure without a reply has no code: none is made up.
+    const QString codigo = status >= 100 && status <= 599
+                               ? QStringLiteral("\"errorCode\": \"%1\", ").arg(status)
+                               : QString();
+    return QStringLiteral("{%1\"status\": \"Erro\", \"message\": %2}")
+        .arg(codigo, net::OrderedJson::string(mensagem).toJson());
+}
+
+QString causaDaResposta(int status, const QString& corpo)
+{
+    const QString texto = corpo.trimmed();
+    return QStringLiteral("(HTTP %1) ").arg(status) +
+           (texto.isEmpty() ? QStringLiteral("o serviço não informou o motivo.") : texto.left(2000));
+}
+
+bool respostaLegivel(const QString& corpo)
+{
+    return corpo.trimmed().isEmpty() || net::OrderedJson::parse(corpo).has_value();
 }
 
 ConfiguracaoApiIntegracao ConfiguracaoApiIntegracao::ler()

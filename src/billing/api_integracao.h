@@ -40,8 +40,20 @@ QString urlSemBarraFinal(const QString& url);
 // {"documento": ADocumento, "operacao": the word of AOperacao, "id_integracao": the id as a number
 // (0 when it is none)}.
 net::OrderedJson RetornaHeadJson(const QString& ADocumento, const QString& AOperacao, const QString& Aid_integracao);
-// {"errorCode": "404", "status": "Erro", "message": mensagem}: the answer of a failed call.
-QString objetoErro(const QString& mensagem);
+// {"errorCode": "<status>", "status": "Erro", "message": mensagem}: the answer of a failed call,
+// its code the HTTP status the service answered; without a reply (refused, dropped, cut, too large,
+// timed out, or no call at all) the object has no "errorCode".
+QString objetoErro(const QString& mensagem, int status = 0);
+// The cause of a reply with a failing status in the user's words: "(HTTP <status>) " and the
+// reply's body (its first 2,000 characters), or that the service gave no reason.
+QString causaDaResposta(int status, const QString& corpo);
+// Whether a reply's body can be read as the JSON the APIs answer (an empty body can: it holds
+// nothing to misread).
+bool respostaLegivel(const QString& corpo);
+
+// The status a call is logged with when it failed on the module's side without a status to tell
+// it by (dropped, cut, too large, timed out, an unreadable reply): "Integração Pendente (Falha)".
+inline constexpr int kStatusFalhaVista = 999;
 
 // The settings of the registered JSON APIs: [IntegracaoApi] of "mdfe.ini" beside the host.
 struct ConfiguracaoApiIntegracao
@@ -96,7 +108,7 @@ struct ChamadaRegistrada
     QVariant idRecurso;    // MERVA_MAT.INTEGRACAO_RECURSO.ID_INTEGRACAO_RECURSO
     int operacaoLog = 0;   // operacaoLogDaLetra
     QString chave;         // the integrated record
-    int status = 0;        // HTTP status, 404 or 10061 for failures without one
+    int status = 0;        // HTTP status; kStatusFalhaVista or 10061 for failures without one
     QString envio;         // request body, whole
     QString retorno;       // reply (first 2000 characters kept)
     QString mensagem;      // message (first 2000 characters kept)

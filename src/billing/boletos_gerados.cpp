@@ -4,6 +4,7 @@
 #include "billing/transacao.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
+#include "platform/core/private_temp.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/query.h"
 
@@ -109,7 +110,7 @@ QString carregarBoleto(double SequencialTitulo)
                 .fileName());
         if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String(".."))
             nome = NomeArquivoBoleto(SequencialTitulo);
-        const QString caminho = QDir(QDir::tempPath()).filePath(nome);
+        const QString caminho = platform::privateTempFile(nome);
         QSaveFile arquivo(caminho);
         if (!arquivo.open(QIODevice::WriteOnly))
             return {};

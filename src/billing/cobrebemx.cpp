@@ -128,6 +128,8 @@ public:
         return m_documentos.emplace_back(m_passos);
     }
 
+    bool imprimeNoPapel() const override { return false; }
+
     void ImprimeBoletosSemPreview() override
     {
         m_passos.push_back({QStringLiteral("ImprimeBoletosSemPreview()"), {}});

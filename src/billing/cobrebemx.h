@@ -95,6 +95,8 @@ public:
     virtual IDocumentoCobranca& AdicionaDocumentoCobranca() = 0; // DocumentosCobranca.Add; the account owns it
     // Prints every document added, without preview.
     virtual void ImprimeBoletosSemPreview() = 0;
+    // Whether a print reaches paper: false for a component that only records what it is given.
+    virtual bool imprimeNoPapel() const { return true; }
 };
 
 // Creates the account object, as from its ProgID. Without a factory installed: the recording

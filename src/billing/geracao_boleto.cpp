@@ -12,6 +12,7 @@
 #include "edoc_core/gerenciador_servidor.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
+#include "platform/core/private_temp.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"
@@ -93,10 +94,14 @@ void GeracaoBoleto::parar(const QString& mensagem, const QString& textoDialogo) 
 
 void GeracaoBoleto::verificaMesclaPDF() const
 {
-    // The merge writes in the temporary folder; without it the run would end with nothing to show.
-    const QFileInfo pasta(QDir::tempPath());
-    if (pasta.isDir() && pasta.isWritable())
-        return;
+    // The merge writes in the process's temporary folder; without it the run would end with nothing
+    // to show.
+    try {
+        const QFileInfo pasta(platform::privateTempFolder());
+        if (pasta.isDir() && pasta.isWritable())
+            return;
+    } catch (const platform::Error&) {
+    }
     const QString mensagem = QStringLiteral("É necessário Registrar as Dlls PDFSplitMerge.DLL e pdfkit.dll! "
                                             "Por favor, contacte o Setor de T.I. ");
     if (ImpressaoBoletoPelaTelaTituloReceber)
@@ -157,6 +162,7 @@ bool GeracaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, 
                                 const QDate& DataBase, const QString& Justificativa, bool regerar,
                                 bool Enviar, bool SomenteLinhaDigitavel)
 {
+    BoletosSemImpressao = 0;
     Execucao e;
     e.Origem = Origem;
     e.Operacao = Operacao;
@@ -245,6 +251,14 @@ bool GeracaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, 
     // Any title that joined the list is printed, whatever the titles after it did.
     if (!impressao.isEmpty() && Faturamento == 0)
         Result = ImprimeBoletosGerados(impressao, Imprimir, ImpressaoBoletoPelaTelaTituloReceber) && Result;
+    if (BoletosSemImpressao > 0) {
+        const QString componente = QStringLiteral("O componente de boletos desta instalação apenas registra a impressão: ");
+        ui::warning(BoletosSemImpressao == 1
+                        ? componente + QStringLiteral("1 boleto não foi impresso. Imprima-o por outro meio.")
+                        : componente + QStringLiteral("%1 boletos não foram impressos. Imprima-os por outro meio.")
+                                           .arg(BoletosSemImpressao));
+        BoletosSemImpressao = 0;
+    }
     return Result;
 }
 

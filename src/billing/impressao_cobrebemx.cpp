@@ -170,6 +170,8 @@ void GeracaoBoleto::ImprimeBoletoCobreBemX(const AgenciaBoleto& agencia, const Q
         parar(parada.message());
     }
     CobreBemX->ImprimeBoletosSemPreview();
+    if (!CobreBemX->imprimeNoPapel())
+        ++BoletosSemImpressao;
 }
 
 } // namespace billing

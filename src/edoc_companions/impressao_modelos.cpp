@@ -4,6 +4,7 @@
 #include "edoc_companions/programa_escritorio.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
+#include "platform/core/private_temp.h"
 #include "platform/db/query.h"
 #include "platform/desktop/shell.h"
 #include "platform/ui/message_dialogs.h"
@@ -59,7 +60,7 @@ ImpressaoModelos::ImpressaoModelos(QWidget& form, QString prefixo) : m_form(form
 
 QString ImpressaoModelos::diretorioTemporario()
 {
-    return QDir::tempPath() + QLatin1Char('/');
+    return platform::privateTempFolder() + QLatin1Char('/');
 }
 
 QString ImpressaoModelos::VerificaSoftware()

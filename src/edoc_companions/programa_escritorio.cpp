@@ -1,9 +1,11 @@
 #include "edoc_companions/programa_escritorio.h"
 
 #include "platform/core/error.h"
+#include "platform/core/private_temp.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,7 +38,8 @@ QString converterParaPdf(const QString& documento)
     if (programa.isEmpty())
         throw platform::Error(QStringLiteral("Não foi possível iniciar o OpenOffice.\r\nVerifique se este software está "
                                              "instalado!"));
-    static QTemporaryDir perfil; // the program's settings, private to this process
+    // The program's settings, private to this process.
+    static QTemporaryDir perfil(QDir(platform::privateTempFolder()).filePath(QStringLiteral("perfil-XXXXXX")));
     const QFileInfo origem(documento);
     const QString pdf = origem.absolutePath() + QLatin1Char('/') + origem.completeBaseName() + QStringLiteral(".pdf");
     QFile::remove(pdf);

@@ -2,6 +2,7 @@
 
 #include "edoc_core/tx2_pdv.h"
 #include "frame/U_MERVA.h"
+#include "platform/core/private_temp.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/net/form_encoding.h"
@@ -504,7 +505,7 @@ QString TSAT::ImprimirCFE(const QString& chaveAcesso)
                                                     {QStringLiteral("Url"), QStringLiteral("1")},
                                                     {QStringLiteral("ModoImpressao"), QStringLiteral("PDF")}});
         validarExcecaoSAT(endereco);
-        const QString arquivo = QDir(QDir::tempPath()).filePath(chaveAcesso + QStringLiteral(".pdf"));
+        const QString arquivo = platform::privateTempFile(chaveAcesso + QStringLiteral(".pdf"));
         http.baixarArquivo(endereco.trimmed(), arquivo, true);
         ImprimeArquivo(arquivo);
         return endereco;

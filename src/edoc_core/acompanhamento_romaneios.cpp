@@ -85,6 +85,10 @@ void enviarXmlMonitoramentoViagem(IIntegracaoMonitoramento* servico, double codi
             servico->EnviarViagemMonitoramento(envio, retorno, codigo, codigoEmpresa,
                                                r.fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).asFloat(), true,
                                                mensagem);
+            if (codigo <= 0 && mensagem.isEmpty()) {
+                log.exibirLog(IIntegracaoMonitoramento::textoSemLayoutR());
+                return;
+            }
             if (codigo <= 0) {
                 log.exibirLog(QStringLiteral("Erro: ") + mensagem, edoc::cor::falha());
                 return;
@@ -112,6 +116,10 @@ void cancelarIntegracaoMonitoramento(IIntegracaoMonitoramento* servico, double c
             int codigo = -1;
             servico->CancelarViagemMonitoramento(inteiroRomaneio(r, "PROTOCOLO_ENVIO_MONI"), textoRomaneio(r, "SEQUENCIAL_ROMANEIO"),
                                                  QString(), codigoEmpresa, retorno, codigo, true, mensagem);
+            if (codigo <= 0 && mensagem.isEmpty()) {
+                log.exibirLog(IIntegracaoMonitoramento::textoSemLayoutR());
+                return;
+            }
             if (codigo <= 0) {
                 log.exibirLog(QStringLiteral("Erro: ") + mensagem, edoc::cor::falha());
                 return;

@@ -9,7 +9,9 @@
 #include "edoc_core/situacao_cte.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
+#include "platform/db/connection.h"
 #include "platform/db/database.h"
+#include "platform/db/params.h"
 #include "platform/db/dataset.h"
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
@@ -79,10 +81,10 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
     if (justificativa.trimmed().isEmpty())
         justificativa = QStringLiteral("Erro na Digitação da Nota Fiscal");
 
-    // In process before the authority hears of it: a lost answer is settled by a resolve. Only an
-    // authorised CT-e is claimed: another desktop may have cancelled it since it was selected.
+    // In process before the authority hears of it: a lost answer is settled by a resolve.
     if (!reservarCTeParaCancelamento(id_cte)) {
-        avisar(QStringLiteral("Atenção! A CTe não está mais Autorizada (outro usuário pode estar cancelando-a)."));
+        avisar(QStringLiteral("Atenção! A CTe foi alterada por outro usuário desde que foi listada e não está mais "
+                              "\"Autorizada\": o cancelamento não foi enviado. Atualize a lista e verifique."));
         return false;
     }
     bool iniciou = false;

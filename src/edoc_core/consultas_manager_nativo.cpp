@@ -2,6 +2,7 @@
 
 #include "edoc_core/cliente_manager_edoc.h"
 #include "platform/core/error.h"
+#include "platform/core/private_temp.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
@@ -230,8 +231,7 @@ QDateTime ServerDate()
 
 QString GetNomeDiretorioTemp()
 {
-    const QString pasta = QDir::tempPath();
-    return pasta.isEmpty() ? QString() : QDir::toNativeSeparators(pasta + QLatin1Char('/'));
+    return QDir::toNativeSeparators(platform::privateTempFolder() + QLatin1Char('/'));
 }
 
 bool VerificaBO(int AID_NFe)

@@ -10,6 +10,14 @@
 class IIntegracaoMonitoramento
 {
 public:
+    // What a caller logs for that answer (code -1, no message): a company monitored another way
+    // (Trafegus and the others), for which nothing went and nothing failed.
+    static QString textoSemLayoutR()
+    {
+        return QStringLiteral("A empresa não usa o monitoramento de viagens por XML (layout R): nada foi enviado.");
+    }
+
+public:
     virtual ~IIntegracaoMonitoramento() = default;
 
     // codigo: the service's protocol (above 0: accepted), 0 or below refused, -1 nothing sent or

@@ -8,6 +8,7 @@
 #include "edoc_core/exibir_log.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
+#include "platform/core/private_temp.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -27,7 +28,7 @@ QString caminho(TTipoEnvioNFCe tipo, const char* operacao)
 
 QString arquivoTemporario(const QString& nome)
 {
-    return QDir(QDir::tempPath()).filePath(nome);
+    return platform::privateTempFile(nome);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "edoc_frame/grupo_cancelamento.h"
 #include "edoc_frame/pagina_edoc.h"
 #include "frame/U_MERVA.h"
+#include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -30,6 +31,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -159,9 +161,11 @@ void MolduraEdoc::FormCreate()
     selecionarImpressoraConfigurada();
 }
 
+// The printer chosen is this user's setting for the next sessions too: it stays in the user's
+// configuration folder, not in the temporary folder, which is the process's own.
 QString MolduraEdoc::arquivoEdocIni() const
 {
-    return GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini");
+    return QDir(frame::userConfigFolder()).filePath(QStringLiteral("eDOC.ini"));
 }
 
 void MolduraEdoc::FormShow()

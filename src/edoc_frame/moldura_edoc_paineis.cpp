@@ -14,6 +14,7 @@
 #include "edoc_core/modos_emissao.h"
 #include "edoc_frame/edoc_modo_combo.h"
 #include "frame/U_MERVA.h"
+#include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -409,7 +410,7 @@ void MolduraEdoc::selecionarImpressoraConfigurada()
 void MolduraEdoc::gravarImpressoraEdoc()
 {
     FNomeImpressora = cmbImpressoras->currentText();
-    desktop::IniFile(arquivoEdocIni()).writeString(QStringLiteral("NFe"), QStringLiteral("Printer"), FNomeImpressora);
+    desktop::IniFile(frame::userConfigFile(QStringLiteral("eDOC.ini"))).writeString(QStringLiteral("NFe"), QStringLiteral("Printer"), FNomeImpressora);
 }
 
 void MolduraEdoc::cmbImpressorasCloseUp()

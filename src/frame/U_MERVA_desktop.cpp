@@ -3,6 +3,7 @@
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
+#include "platform/core/private_temp.h"
 #include "platform/desktop/grid_sheet.h"
 #include "platform/desktop/pdf_merge.h"
 #include "platform/desktop/shell.h"
@@ -200,7 +201,7 @@ void ExportaGridExcel(ui::DBGrid& grade)
 
 QString MesclaPDF(const QStringList& arquivos, const QString& nome)
 {
-    const QString saida = QDir(QDir::tempPath()).filePath(nome);
+    const QString saida = platform::privateTempFile(nome);
     desktop::mergePdf(arquivos, saida);
     return saida;
 }

@@ -53,7 +53,9 @@ void entregarRomaneio(int codigoEmpresa, double sequencialRomaneio, QTextStream&
     int codigo = -1;
     integracoes::integracaoMonitoramentoDoModulo().EnviarViagemMonitoramento(envio, retorno, codigo, codigoEmpresa,
                                                                              sequencialRomaneio, true, mensagem);
-    if (codigo <= 0) {
+    if (codigo <= 0 && mensagem.isEmpty()) {
+        linha(saida, IIntegracaoMonitoramento::textoSemLayoutR());
+    } else if (codigo <= 0) {
         linha(saida, QStringLiteral("Erro: ") + mensagem, Cor::Vermelho);
     } else {
         linha(saida, QStringLiteral("Envio do XML Concluído!"), Cor::Verde);

@@ -6,6 +6,7 @@
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
 #include "standin/host/caixa_pdv.h"
+#include "standin/host/dados_privados.h"
 #include "standin/host/entrega_documentos.h"
 #include "standin/host/global_library.h"
 #include "standin/host/host_options.h"
@@ -74,6 +75,7 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
     host::prepararMonitoramentoDemonstracao();
     host::prepararPlugBoletoDemonstracao();
     host::prepararRastreabilidadeDemonstracao(options.databasePath);
+    host::protegerSegredosDemonstracao(options.databasePath);
 
     module = std::make_unique<host::ModuleLibrary>(options.modulePath);
 

@@ -35,17 +35,22 @@ PlugBoletoFixture::PlugBoletoFixture() : m_tokenAnterior(qgetenv("MDFE_PLUGBOLET
                             "WHERE SEQUENCIAL_TITULO_RECEBER = :T"),
              parametrosSql({{"N", QStringLiteral("000000%1").arg(titulo)}, {"T", titulo}}));
 
-    titulos.setSqlText(billing::sql::titulosPlugBoleto());
-    Ativa_Desativa_BlocoSQL(titulos, {QStringLiteral("CRITERIO-01")}, false);
-    titulos.addSql(QStringLiteral(" ORDER BY T.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER "));
-    titulos.paramByName(QStringLiteral("OPCAO_VALOR")).setAsInteger(0);
-    titulos.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(QDate::currentDate().startOfDay());
-    observacoes.setSqlText(billing::sql::observacaoBanco());
-    observacoes.beforeOpen = [this](db::DataSet&) {
-        observacoes.paramByName(QStringLiteral("BANCO"))
-            .setValue(titulos.fieldByName(QStringLiteral("CODIGO_BANCO")).value());
-        observacoes.paramByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))
-            .setValue(titulos.fieldByName(QStringLiteral("SEQ_CONTA_CORRENTE_DEFAULT")).value());
+    prepararConsultas(titulos, observacoes);
+}
+
+void PlugBoletoFixture::prepararConsultas(db::Query& deTitulos, db::Query& deObservacoes)
+{
+    deTitulos.setSqlText(billing::sql::titulosPlugBoleto());
+    Ativa_Desativa_BlocoSQL(deTitulos, {QStringLiteral("CRITERIO-01")}, false);
+    deTitulos.addSql(QStringLiteral(" ORDER BY T.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER "));
+    deTitulos.paramByName(QStringLiteral("OPCAO_VALOR")).setAsInteger(0);
+    deTitulos.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(QDate::currentDate().startOfDay());
+    deObservacoes.setSqlText(billing::sql::observacaoBanco());
+    deObservacoes.beforeOpen = [&deTitulos, &deObservacoes](db::DataSet&) {
+        deObservacoes.paramByName(QStringLiteral("BANCO"))
+            .setValue(deTitulos.fieldByName(QStringLiteral("CODIGO_BANCO")).value());
+        deObservacoes.paramByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))
+            .setValue(deTitulos.fieldByName(QStringLiteral("SEQ_CONTA_CORRENTE_DEFAULT")).value());
     };
 }
 

@@ -36,6 +36,8 @@ protected:
     // Key list 10 := the titles; `titulos` (re)opened over them.
     void abrirTitulos(const QList<int>& sequenciais);
     void incluir(IExibirLog* comLog);
+    // A selection of titles and its slip text as a screen of its own reads them (another desktop).
+    static void prepararConsultas(db::Query& deTitulos, db::Query& deObservacoes);
     QString idIntegracao(int titulo);
     // The call history, oldest first: title, result, message, json sent, json returned.
     QList<QVariantList> historico();

@@ -1,5 +1,6 @@
 // The stored slip PDFs and the nosso-número range check.
 
+#include "platform/core/private_temp.h"
 #include "billing/boletos_gerados.h"
 #include "billing/faixa_nosso_numero.h"
 #include "boletos_fixture.h"
@@ -75,12 +76,12 @@ TEST_F(BoletosArmazenadosTest, TheNewestStoredSlipIsLoadedUnderAPlainName)
               QStringLiteral("00190.00009 01234.567004 00000.123174 5 10160000123456"));
 
     const QString carregado = carregarBoleto(9001);
-    EXPECT_EQ(carregado, QDir(QDir::tempPath()).filePath(QStringLiteral("origem_novo.pdf")));
+    EXPECT_EQ(carregado, platform::privateTempFile(QStringLiteral("origem_novo.pdf")));
     EXPECT_EQ(lido(carregado), QByteArray("%PDF novo"));
 
     // A stored name is never a path: folders are dropped; a blank one takes the title's name.
     exec(QStringLiteral("UPDATE MERVA_FIN.TITULO_RECEBER_BOLETO SET NOME_ARQUIVO = '../../etc/x:y.pdf'"));
-    EXPECT_EQ(carregarBoleto(9001), QDir(QDir::tempPath()).filePath(QStringLiteral("x-y.pdf")));
+    EXPECT_EQ(carregarBoleto(9001), platform::privateTempFile(QStringLiteral("x-y.pdf")));
     exec(QStringLiteral("UPDATE MERVA_FIN.TITULO_RECEBER_BOLETO SET NOME_ARQUIVO = '  '"));
     EXPECT_TRUE(QFileInfo(carregarBoleto(9001)).fileName().startsWith(QStringLiteral("Tit9001")));
 }

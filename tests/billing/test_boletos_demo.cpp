@@ -119,6 +119,7 @@ TEST(BoletosDemoTest, TheAuditedAndComponentAccountsTitlesAsTheReceivablesScreen
             EXPECT_TRUE(relatorio.contains(QString::fromUtf8(texto))) << texto;
 
         const size_t abertos = shell.calls().size();
+        dialogs.answer(ui::Button::Ok); // nothing printed by the recording component: the clerk is told
         EXPECT_TRUE(gera({9008, 9001}));
         ASSERT_EQ(componente.impressoes().size(), 1u);
         EXPECT_TRUE(billing::cobrebemx::GravadorCobreBemX::textos(componente.impressoes()[0])

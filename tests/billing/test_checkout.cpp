@@ -5,6 +5,9 @@
 #include "checkout_fixture.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
 
 namespace {
 
@@ -100,7 +103,13 @@ TEST_F(CheckoutTest, TheTokenIsRenewedOnceWhenItsValidityEnds)
     // A token resource that fails.
     exec(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_API SET VALIDADE_TOKEN = NULL WHERE ID_INTEGRACAO_API = 12"));
     checkoutApi.setCredenciais(QStringLiteral("transdemo"), QStringLiteral("outra"));
-    EXPECT_EQ(checkout(QStringLiteral("ConsultarLinkPagamento")), QStringLiteral("Falha ao gerar novo token."));
+    const QString falhaToken = checkout(QStringLiteral("ConsultarLinkPagamento"));
+    EXPECT_TRUE(falhaToken.startsWith(QStringLiteral("Falha ao gerar novo token. Erro ao executar (HTTP 401) ")))
+        << falhaToken.toStdString();
+    EXPECT_EQ(log().last(), QStringLiteral("Token|INCLUSÃO||Integração Pendente (Cliente)|1"));
+    EXPECT_EQ(contagem(QStringLiteral("MERVA_MAT.INTEGRACAO_LOG WHERE INSTR(JSON_RETORNO, '") + token() +
+                       QStringLiteral("') > 0")),
+              0);
 }
 
 TEST_F(CheckoutTest, FromLinkToCaptureTheOrderFollowsThePayment)
@@ -184,7 +193,8 @@ TEST_F(CheckoutTest, AnUnpaidLinkReadsAsExpiredOnceItsValidityEnded)
     ASSERT_EQ(checkout(QStringLiteral("CriarLinkPagamento")), QStringLiteral("OK"));
     // Still valid: the 404 is an error.
     const QString erro = checkout(QStringLiteral("ConsultarPagamentoIDLink"));
-    EXPECT_EQ(erro, QStringLiteral("{\"errorCode\": \"404\", \"status\": \"Erro\", \"message\": \"Erro ao executar \"}"));
+    EXPECT_EQ(erro, QStringLiteral("{\"errorCode\": \"404\", \"status\": \"Erro\", \"message\": \"Erro ao executar (HTTP 404) "
+                                   "o serviço não informou o motivo.\"}"));
     EXPECT_EQ(cartao(), QStringLiteral("P"));
 
     exec(QStringLiteral("UPDATE MERVA_VEN.HISTORICO_TRANSACAO_CARTAO SET VIGENCIA_AUTORIZACAO = ADD_MONTHS(SYSDATE, -1)"));
@@ -267,7 +277,89 @@ TEST_F(CheckoutTest, ALateReplyTimesOutAndWritesNothingButTheLog)
     EXPECT_TRUE(resultado.contains(QStringLiteral("Erro ao executar Tempo esgotado aguardando a resposta de "))) << resultado.toStdString();
     EXPECT_EQ(cartao(), QString());
     EXPECT_TRUE(historico().isEmpty());
-    EXPECT_EQ(log(), QStringList{QStringLiteral("CriarLinkPagamento|INCLUSÃO|7001|ERRO DESCONHECIDO|1")});
+    EXPECT_EQ(log(), QStringList{QStringLiteral("CriarLinkPagamento|INCLUSÃO|7001|Integração Pendente (Falha)|1")});
+}
+
+// Every way the service can fail the link's creation: the error object names the cause, carries
+// the service's own status only when it answered one, the log row says the call is pending, and
+// the order keeps its card columns, history and pre-authorisation percentage.
+TEST_F(CheckoutTest, EveryFailureOfTheServiceIsToldByItsCauseAndChangesNothing)
+{
+    // A token that is still valid: the calls go straight to the link's creation.
+    exec(QStringLiteral("UPDATE MERVA_MAT.INTEGRACAO_API SET TOKEN = 'vigente', VALIDADE_TOKEN = ADD_MONTHS(SYSDATE, 1) "
+                        "WHERE ID_INTEGRACAO_API = 12"));
+    const QString criacao = QStringLiteral("/api/public/v1/products");
+    const struct
+    {
+        const char* caso;
+        std::function<void()> preparar;
+        QString codigo;   // errorCode, empty when the object must have none
+        QString causa;    // in the message
+        QString situacao; // of the log row
+    } casos[] = {
+        {"500 without a body",
+         [&] {
+             checkoutApi.http().roteirizar(
+                 {.metodo = "POST", .caminho = criacao, .resposta = standin::RespostaHttp::binario({}, "application/json", 500)});
+         },
+         QStringLiteral("500"), QStringLiteral("Erro ao executar (HTTP 500) o serviço não informou o motivo."),
+         QStringLiteral("Integração Pendente (Servidor)")},
+        {"unreadable reply",
+         [&] {
+             checkoutApi.http().roteirizar({.metodo = "POST",
+                                            .caminho = criacao,
+                                            .resposta = standin::RespostaHttp::binario("<html>manutenção</html>",
+                                                                                      "text/html", 201)});
+         },
+         QString(), QStringLiteral("a resposta do serviço não pôde ser lida: <html>manutenção</html>"),
+         QStringLiteral("Integração Pendente (Falha)")},
+        {"reply cut halfway",
+         [&] {
+             checkoutApi.http().roteirizar(
+                 {.metodo = "POST", .caminho = criacao, .falha = standin::Falha::CorpoParcial, .fixo = true});
+         },
+         QString(), QStringLiteral("Erro ao executar "), QStringLiteral("Integração Pendente (Falha)")},
+        {"reply past the size limit",
+         [&] {
+             checkoutApi.http().roteirizar(
+                 {.metodo = "POST",
+                  .caminho = criacao,
+                  .resposta = standin::RespostaHttp::binario("{\"id\":\"" + QByteArray(5 * 1024 * 1024, 'a') + "\"}",
+                                                            "application/json", 201)});
+         },
+         QString(), QStringLiteral("Erro ao executar "), QStringLiteral("Integração Pendente (Falha)")},
+        {"late reply", [&] { checkoutApi.http().roteirizar({.metodo = "POST", .caminho = criacao, .atrasoMs = 3000}); },
+         QString(), QStringLiteral("Erro ao executar Tempo esgotado aguardando a resposta de "),
+         QStringLiteral("Integração Pendente (Falha)")},
+        {"service down", [&] { checkoutApi.parar(); }, QString(), QStringLiteral("Erro ao executar "),
+         QStringLiteral("Conexão Recusada (Servidor não está online)")},
+    };
+    const QString percentual = QStringLiteral(
+        "SELECT NVL(TO_CHAR(PERCENTUAL_PRE_AUTORIZACAO), '-') FROM MERVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 7001");
+    const QVariant percentualAntes = valor(percentual);
+    ASSERT_EQ(percentualAntes.toString(), QStringLiteral("-"));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        checkoutApi.http().limparRoteiros();
+        exec(QStringLiteral("DELETE FROM MERVA_MAT.INTEGRACAO_LOG"));
+        c.preparar();
+
+        const QString resultado = checkout(QStringLiteral("CriarLinkPagamento"));
+        EXPECT_FALSE(resultado.contains(QStringLiteral("Concluida"))) << resultado.toStdString();
+        const QJsonObject erro = QJsonDocument::fromJson(resultado.toUtf8()).object();
+        EXPECT_EQ(erro.value(QStringLiteral("status")).toString(), QStringLiteral("Erro")) << resultado.toStdString();
+        EXPECT_EQ(erro.contains(QStringLiteral("errorCode")), !c.codigo.isEmpty()) << resultado.toStdString();
+        EXPECT_EQ(erro.value(QStringLiteral("errorCode")).toString(), c.codigo);
+        const QString mensagem = erro.value(QStringLiteral("message")).toString();
+        EXPECT_TRUE(mensagem.contains(c.causa)) << mensagem.toStdString();
+        EXPECT_GT(mensagem.size(), QStringLiteral("Erro ao executar ").size()) << mensagem.toStdString();
+
+        EXPECT_EQ(log(), QStringList{QStringLiteral("CriarLinkPagamento|INCLUSÃO|7001|%1|1").arg(c.situacao)});
+        EXPECT_EQ(cartao(), QString());
+        EXPECT_TRUE(historico().isEmpty());
+        EXPECT_EQ(valor(percentual), percentualAntes);
+        EXPECT_EQ(contagem(QStringLiteral("MERVA.NOTIFICACAO WHERE CHAVE = '7001'")), 0);
+    }
 }
 
 TEST_F(CheckoutTest, AnOperationWithoutItsResourceSendsNothing)

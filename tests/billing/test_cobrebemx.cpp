@@ -38,9 +38,12 @@ protected:
         return *m_geracao;
     }
 
-    // The receivables screen asks for the slips of these titles.
-    bool gera(const QList<int>& titulos)
+    // The receivables screen asks for the slips of these titles. A run that hands slips to the
+    // component ends telling the user that nothing reached paper: `avisoOk` answers that warning.
+    bool gera(const QList<int>& titulos, bool avisoOk = true)
     {
+        if (avisoOk)
+            dialogs.answer(ui::Button::Ok);
         notasNaChave(10, titulos);
         return geracao().GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(),
                                    false, false, false);
@@ -123,7 +126,9 @@ TEST_F(CobreBemXTest, TheComponentIsGivenTheTitlesAccountAndDocumentInOrderAndPr
     // The component prints it: nothing stored, nothing merged.
     EXPECT_EQ(contagem(QStringLiteral("MERVA_FIN.TITULO_RECEBER_BOLETO")), 0);
     EXPECT_TRUE(shell.calls().empty());
-    EXPECT_TRUE(dialogs.records().empty());
+    // Nothing reached paper through the recording component: the clerk is told so.
+    EXPECT_EQ(dialogos(), QStringList{QStringLiteral("aviso: O componente de boletos desta instalação apenas registra a "
+                                                     "impressão: 1 boleto não foi impresso. Imprima-o por outro meio.")});
 }
 
 struct CasoComponente
@@ -218,7 +223,7 @@ TEST_P(ParadasDoComponente, StopTheRunRaisedFromTheReceivablesScreenOrShownWitho
     const CasoParadaComponente& caso = GetParam();
     exec(QString::fromUtf8(caso.preparo));
     try {
-        gera({9001});
+        gera({9001}, false);
         ADD_FAILURE() << "no stop";
     } catch (const platform::Error& e) {
         EXPECT_EQ(typeid(e), typeid(platform::Error));
@@ -228,7 +233,7 @@ TEST_P(ParadasDoComponente, StopTheRunRaisedFromTheReceivablesScreenOrShownWitho
 
     geracao().ImpressaoBoletoPelaTelaTituloReceber = false;
     dialogs.answer(ui::Button::Ok);
-    EXPECT_THROW(gera({9001}), platform::Abort);
+    EXPECT_THROW(gera({9001}, false), platform::Abort);
     EXPECT_EQ(dialogos(), QStringList{QStringLiteral("erro: ") + QString::fromUtf8(caso.dialogo)});
     EXPECT_TRUE(componente.impressoes().empty());
 }
@@ -251,6 +256,9 @@ TEST_F(CobreBemXTest, EachComponentTitleIsOnePrintAndTheRunGoesOnToTheOthers)
     exec(QStringLiteral("UPDATE MERVA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1"));
     ASSERT_TRUE(gera({9001, 9002, 9003}));
     ASSERT_EQ(componente.impressoes().size(), 3u);
+    // The component here only records: the clerk is told that nothing was printed.
+    EXPECT_EQ(dialogos(), QStringList{QStringLiteral("aviso: O componente de boletos desta instalação apenas registra a "
+                                                     "impressão: 3 boletos não foram impressos. Imprima-os por outro meio.")});
     // Bank 104 hands the component its nosso número without the first character.
     EXPECT_TRUE(impressao(1).contains(QStringLiteral("Documento.NossoNumero = 4000000000000501")));
     EXPECT_TRUE(impressao(2).contains(QStringLiteral("Documento.NumeroDocumento = 1236")));
@@ -262,6 +270,9 @@ TEST_F(CobreBemXTest, EachComponentTitleIsOnePrintAndTheRunGoesOnToTheOthers)
                         "WHERE SEQUENCIAL_CONTA_CORRENTE <> 2"));
     ASSERT_TRUE(gera({9001, 9002, 9003}));
     ASSERT_EQ(componente.impressoes().size(), 4u);
+    EXPECT_EQ(dialogos().last(), QStringLiteral("aviso: O componente de boletos desta instalação apenas registra a "
+                                                "impressão: 1 boleto não foi impresso. Imprima-o por outro meio."));
+    EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(valor(QStringLiteral("SELECT LISTAGG(SEQUENCIAL_TITULO_RECEBER, ',') WITHIN GROUP "
                                    "(ORDER BY SEQUENCIAL_TITULO_RECEBER) FROM MERVA_FIN.TITULO_RECEBER_BOLETO"))
                   .toString(),

@@ -11,6 +11,8 @@
 #include "platform/db/database.h"
 #include "platform/report/report.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -331,6 +333,42 @@ TEST_F(GeracaoBoletoTest, ADesktopThatRefusesTheMergedFileMakesTheRunFail)
     notasNaChave(9, {3});
     EXPECT_FALSE(geracao().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, true, false));
     EXPECT_EQ(contagem(QStringLiteral("MERVA_FIN.TITULO_RECEBER_BOLETO")), 3);
+}
+
+// Another user of the machine who prepares "Merge.pdf" in the shared temporary folder neither stops
+// the print nor gets the slips: they are merged in the process's own folder, readable by the
+// owner only, and the other file stays as it was.
+TEST_F(GeracaoBoletoTest, AMergePdfPreparedByAnotherUserInTheSharedFolderIsLeftAlone)
+{
+    const QString alheio = QDir(pasta()).filePath(QStringLiteral("Merge.pdf"));
+    {
+        QFile arquivo(alheio);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write("de outro usuário");
+    }
+    QFile::setPermissions(alheio, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    notasNaChave(9, {3});
+
+    ASSERT_TRUE(geracao().GerenciarGeracaoBoleto(TOperacaoBoleto::opEnviar, true, false))
+        << dialogos().join('\n').toStdString();
+
+    ASSERT_EQ(shell.calls().size(), 1u);
+    const QFileInfo mesclado(arquivoMesclado());
+    EXPECT_EQ(mesclado.fileName(), QStringLiteral("Merge.pdf"));
+    EXPECT_NE(mesclado.absoluteFilePath(), QFileInfo(alheio).absoluteFilePath());
+    EXPECT_TRUE(textoPdf(mesclado.absoluteFilePath()).contains(linhaDigitavel(9002)));
+    const QFile::Permissions soDono = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    EXPECT_EQ(mesclado.permissions(), soDono);
+    EXPECT_EQ(QFileInfo(mesclado.absolutePath()).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner |
+                                                                   QFile::ExeOwner | QFile::ReadUser |
+                                                                   QFile::WriteUser | QFile::ExeUser),
+              QFile::Permissions());
+    // The slips of the run, merged, lie beside it, the owner's only as well.
+    for (const QFileInfo& boleto : QDir(mesclado.absolutePath()).entryInfoList(QDir::Files))
+        EXPECT_EQ(boleto.permissions(), soDono) << boleto.fileName().toStdString();
+    QFile arquivo(alheio);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arquivo.readAll(), QByteArray("de outro usuário"));
 }
 
 TEST_F(GeracaoBoletoTest, NothingMergedIsToldAndAnswersByWhereTheRunCameFrom)

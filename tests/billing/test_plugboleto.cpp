@@ -9,7 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -170,6 +172,58 @@ TEST_F(PlugBoletoInclusaoTest, ATitleThatHasAnIdIsNotSentAgain)
     ASSERT_EQ(historico().size(), 1);
     EXPECT_EQ(historico().front().front().toInt(), 9002);
     EXPECT_EQ(idIntegracao(9001), QStringLiteral("JA1"));
+}
+
+// Two desktops whose selections read the same titles without an id: while the first one's post of
+// a title waits for its reply, the second registers the same selection. Each title reaches the API
+// once, and each gets the id of its one slip.
+TEST_F(PlugBoletoInclusaoTest, TwoDesktopsRegisteringTheSameTitlesPostEachOnce)
+{
+    abrirTitulos({9001, 9002});
+    db::Query outrosTitulos;
+    db::Query outrasObservacoes;
+    prepararConsultas(outrosTitulos, outrasObservacoes);
+    outrosTitulos.open();
+    api.principal().roteirizar({.metodo = "POST", .caminho = kCaminhoInclusao, .atrasoMs = 800});
+    LogGravado outroLog;
+    bool outroRodou = false;
+    QTimer::singleShot(200, [&] {
+        billing::IncluirBoletosPlugBoleto(outrosTitulos, outrasObservacoes, &outroLog);
+        outroRodou = true;
+    });
+
+    incluir(&log);
+
+    ASSERT_TRUE(outroRodou);
+    QMap<QString, int> postados;
+    for (const standin::RequisicaoGravada& r : api.principal().requisicoes(kCaminhoInclusao))
+        ++postados[primeiroObjeto(corpo(r)).value(QStringLiteral("TituloNossoNumero")).toString()];
+    EXPECT_EQ(postados, (QMap<QString, int>{{QStringLiteral("0000009001"), 1}, {QStringLiteral("0000009002"), 1}}));
+    ASSERT_EQ(api.boletos().size(), 2);
+    QStringList ids{idIntegracao(9001), idIntegracao(9002)};
+    QStringList daApi;
+    for (const auto& boleto : api.boletos())
+        daApi << boleto.idIntegracao;
+    ids.sort();
+    daApi.sort();
+    EXPECT_EQ(ids, daApi);
+    for (const QVariantList& chamada : historico())
+        EXPECT_EQ(chamada.at(1).toString(), QStringLiteral("Sucesso")) << chamada.at(2).toString().toStdString();
+}
+
+// A registration that got no id leaves the title free for the next run.
+TEST_F(PlugBoletoInclusaoTest, ATitleWhoseRegistrationFailedIsFreeForTheNextRun)
+{
+    api.principal().roteirizar(
+        {.metodo = "POST", .caminho = kCaminhoInclusao, .resposta = RespostaHttp::binario({}, "application/json", 500)});
+    abrirTitulos({9001});
+    incluir(&log);
+    EXPECT_TRUE(idIntegracao(9001).isEmpty());
+    abrirTitulos({9001});
+    incluir(&log);
+    EXPECT_EQ(api.principal().requisicoes(kCaminhoInclusao).size(), 2);
+    ASSERT_EQ(api.boletos().size(), 1);
+    EXPECT_EQ(idIntegracao(9001), api.boletos().front().idIntegracao);
 }
 
 TEST_F(PlugBoletoInclusaoTest, ErrorStatusesAreReportedInTheLogOrInADialog)

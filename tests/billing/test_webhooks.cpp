@@ -71,8 +71,12 @@ TEST_F(WebhooksTest, FailedRepliesAnswerTheirTextAndAreLogged)
         QStringList log;
     } casos[] = {
         {"403 without body", standin::RespostaHttp::binario({}, "application/json", 403),
-         QStringLiteral("{\"errorCode\": \"404\", \"status\": \"Erro\", \"message\": \"403 : Permissão negada\"}"),
+         QStringLiteral("{\"errorCode\": \"403\", \"status\": \"Erro\", \"message\": \"403 : Permissão negada\"}"),
          {QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Cliente)|1")}},
+        {"500 without body", standin::RespostaHttp::binario({}, "application/json", 500),
+         QStringLiteral("{\"errorCode\": \"500\", \"status\": \"Erro\", \"message\": \"Erro ao executar (HTTP 500) o serviço "
+                        "não informou o motivo.\"}"),
+         {QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Servidor)|1")}},
         {"error status with body", standin::RespostaHttp::texto(QStringLiteral("{\"erro\":\"indisponível\"}"), 503),
          QStringLiteral("{\"erro\":\"indisponível\"}"),
          {QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Servidor)|1")}},
@@ -80,11 +84,11 @@ TEST_F(WebhooksTest, FailedRepliesAnswerTheirTextAndAreLogged)
          standin::RespostaHttp::texto(QStringLiteral("{\"status\":\"ERRO\",\"message\":\"Produto sem saldo\"}")),
          QStringLiteral("Produto sem saldo"),
          {QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Concluida|0"),
-          QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Cliente)|1")}},
+          QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Falha)|1")}},
         {"no status", standin::RespostaHttp::texto(QStringLiteral("{\"message\":\"recebido\"}")), foraDoPadrao,
-         {QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Cliente)|1")}},
+         {QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Falha)|1")}},
         {"not JSON", standin::RespostaHttp::texto(QStringLiteral("status message")), foraDoPadrao,
-         {QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Cliente)|1")}},
+         {QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Falha)|1")}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -100,10 +104,33 @@ TEST_F(WebhooksTest, FailedRepliesAnswerTheirTextAndAreLogged)
 
 TEST_F(WebhooksTest, TransportFailuresAreLoggedByTheirKind)
 {
-    // A reply later than the time-out.
-    webhooks.http().roteirizar({.atrasoMs = 3000});
-    EXPECT_TRUE(reclassificar().startsWith(QStringLiteral("Tempo esgotado aguardando a resposta de ")));
-    EXPECT_EQ(log(), QStringList{QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Cliente)|1")});
+    // A reply later than the time-out, one cut halfway, one past the size limit: pending by a
+    // failure the module saw, the cause in the answer.
+    const struct
+    {
+        const char* caso;
+        standin::Roteiro roteiro;
+        QString causa;
+    } casos[] = {
+        {"late", {.atrasoMs = 3000}, QStringLiteral("Tempo esgotado aguardando a resposta de ")},
+        {"cut", {.falha = standin::Falha::CorpoParcial, .fixo = true}, QString()},
+        {"too large",
+         {.resposta = standin::RespostaHttp::binario("{\"status\":\"" + QByteArray(5 * 1024 * 1024, 'a') + "\"}",
+                                                    "application/json")},
+         QString()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        webhooks.http().limparRoteiros();
+        exec(QStringLiteral("DELETE FROM MERVA_MAT.INTEGRACAO_LOG"));
+        webhooks.http().roteirizar(c.roteiro);
+        const QString resultado = reclassificar();
+        EXPECT_TRUE(resultado.startsWith(c.causa)) << resultado.toStdString();
+        EXPECT_FALSE(resultado.trimmed().isEmpty());
+        EXPECT_NE(resultado, QStringLiteral("OK"));
+        EXPECT_EQ(log(), QStringList{QStringLiteral("Reclassificacao|EXCLUSÃO|701|Integração Pendente (Falha)|1")});
+    }
+    webhooks.http().limparRoteiros();
 
     // Nobody listening.
     webhooks.parar();

@@ -95,7 +95,7 @@ EdocTest::EdocTest()
                         "WHERE CODIGO_EMPRESA = 1"),
          {{"CAMINHO", certificadoValido()}, {"SENHA", kSenhaCertificado}});
 
-    // The temporary folder of the manager ("eDOC.ini") is the test's.
+    // The temporary folder of the manager is the test's.
     m_tmpdirAnterior = qgetenv("TMPDIR");
     qputenv("TMPDIR", caminho(QStringLiteral("tmp")).toLocal8Bit());
     report::setPrinterListSource([this] { return impressoras; });

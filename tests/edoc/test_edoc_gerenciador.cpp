@@ -114,7 +114,9 @@ TEST_F(EdocTest, NfeConfigComValoresProprios)
 
 TEST_F(EdocTest, ImpressoraEscolhidaFicaNoEdocIni)
 {
-    desktop::IniFile edoc(caminho(QStringLiteral("tmp/eDOC.ini")));
+    // The user's own setting, kept for the next sessions in the user's configuration folder.
+    ASSERT_TRUE(QDir().mkpath(caminho(QStringLiteral("usuario"))));
+    desktop::IniFile edoc(caminho(QStringLiteral("usuario/eDOC.ini")));
     edoc.writeString(QStringLiteral("NFe"), QStringLiteral("Printer"), QStringLiteral("Zebra Expedição"));
     TF_eDoc_Nativo& g = criaGerenciador();
     EXPECT_EQ(itens(g.cmbImpressoras),
@@ -145,7 +147,7 @@ TEST_F(EdocTest, ImpressoraEscolhidaNaListaNaoMudaAPreferenciaDoServidor)
     g.carregarPreferenciasUsuario();
     g.cmbImpressoras->setCurrentIndex(1);
     Q_EMIT g.cmbImpressoras->activated(1);
-    EXPECT_EQ(desktop::IniFile(caminho(QStringLiteral("tmp/eDOC.ini"))).readString(QStringLiteral("NFe"), QStringLiteral("Printer")),
+    EXPECT_EQ(desktop::IniFile(caminho(QStringLiteral("usuario/eDOC.ini"))).readString(QStringLiteral("NFe"), QStringLiteral("Printer")),
               QStringLiteral("Zebra Expedição"));
     const PreferenciaImpressao depois = lerPreferenciaImpressao();
     EXPECT_EQ(depois.impressora, QStringLiteral("SRV1"));

@@ -87,6 +87,26 @@ TEST_F(CancelamentoCTeTeste, ATransportFailureRollsBackShowsTheErrorAndRaises)
     EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.")));
 }
 
+// Another desktop sends the same CT-e (its selection read before the CT-e was authorised) while
+// this one cancels it: the send claims the CT-e between this desktop's reading and its claim. The
+// cancellation is not sent, the other desktop keeps its claim, the ERP is untouched.
+TEST_F(CancelamentoCTeTeste, ASendClaimedOnAnotherDesktopMeanwhileStopsTheCancellation)
+{
+    m_dialogos.manifestoAtivo = [this](double id) {
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = 'OUTRO' WHERE ID_CTE = :ID"),
+             {{"ID", id}});
+        return QString();
+    };
+    EXPECT_FALSE(cancelar(501));
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("alterada por outro usuário"))) << avisos[0].toStdString();
+    EXPECT_EQ(colunaCTe("SITUACAO", 501).toString(), QStringLiteral("P"));
+    EXPECT_EQ(colunaCTe("USUARIO_TRANSMISSAO", 501).toString(), QStringLiteral("OUTRO"));
+    EXPECT_EQ(colunaCTe("CANCELAMENTOS_ERP", 501).toInt(), 0);
+    EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("CTeRecepcaoEventoV4")).isEmpty());
+    EXPECT_EQ(m_sefaz.inspecao().estado(kChave501).situacao, QStringLiteral("AUTORIZADO"));
+}
+
 TEST_F(CancelamentoCTeTeste, OnlyAnAuthorisedCTeIsCancelledAndAnUnconfirmedDialogTouchesNothing)
 {
     m_dados.cancelar = false;

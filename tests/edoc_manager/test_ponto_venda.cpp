@@ -1,3 +1,4 @@
+#include "platform/core/private_temp.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/ponto_venda.h"
 #include "edoc_core/status_pdv.h"
@@ -283,7 +284,7 @@ TEST_F(PontoVendaTest, DiscardDisableEmailPrintAndXmlRecovery)
     desktop::RecordingShell shell;
     dialogs.answer(ui::Button::Yes);
     pdv.RecuperarXMLNFCe(kChave3, &fita, 3, TTipoEnvioNFCe::TeNFCE);
-    const QString arquivo = QDir(QDir::tempPath()).filePath(kChave3 + QStringLiteral(".xml"));
+    const QString arquivo = platform::privateTempFile(kChave3 + QStringLiteral(".xml"));
     QFile xml(arquivo);
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_TRUE(xml.readAll().startsWith("<nfeProc"));

@@ -105,6 +105,32 @@ TEST_F(AcompanhamentoTest, SoRomaneiosSemNotaPendenteSaoEnviadosOuCancelados)
         << semServico.linhas.join(QLatin1Char('\n')).toStdString();
 }
 
+// A company monitored another way (Trafegus...): the layout-R service answers no code and no
+// message; the log says nothing went, never an empty error.
+TEST_F(AcompanhamentoTest, EmpresaSemLayoutRNaoGanhaErroVazio)
+{
+    struct SemLayoutR : IIntegracaoMonitoramento
+    {
+        void EnviarViagemMonitoramento(QString&, QString&, int& codigo, double, double, bool, QString& mensagem) override
+        {
+            codigo = -1;
+            mensagem.clear();
+        }
+        void CancelarViagemMonitoramento(int, const QString&, const QString&, double, QString&, int& codigo, bool,
+                                         QString& mensagem) override
+        {
+            codigo = -1;
+            mensagem.clear();
+        }
+    } servico;
+    LogGravado log;
+    enviarXmlMonitoramentoViagem(&servico, 2, log);
+    cancelarIntegracaoMonitoramento(&servico, 2, log);
+    EXPECT_TRUE(log.linhas.filter(QStringLiteral("Erro")).isEmpty()) << log.linhas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.linhas.filter(QStringLiteral("#000000|") + IIntegracaoMonitoramento::textoSemLayoutR()).size(), 3)
+        << log.linhas.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(AcompanhamentoTest, RastreabilidadeQueFalhaNadaRegistraEOProximoSegue)
 {
     SafeTraceGravado servico;

@@ -1,6 +1,7 @@
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
+#include "platform/core/private_temp.h"
 #include "platform/db/query.h"
 #include "platform/desktop/shell.h"
 #include "platform/memory_database.h"
@@ -237,7 +238,7 @@ int pdfPages(const QString& path)
     return -1;
 }
 
-TEST(MesclaPDF, MergesIntoTheTemporaryFolder)
+TEST(MesclaPDF, MergesIntoTheProcesssOwnTemporaryFolder)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
@@ -249,7 +250,7 @@ TEST(MesclaPDF, MergesIntoTheTemporaryFolder)
     const QString nome = QStringLiteral("Danfe%1.pdf").arg(QCoreApplication::applicationPid());
 
     const QString saida = MesclaPDF({one, two, one}, nome);
-    EXPECT_EQ(saida, QDir(QDir::tempPath()).filePath(nome));
+    EXPECT_EQ(saida, platform::privateTempFile(nome));
     EXPECT_EQ(pdfPages(saida), 4);
 
     EXPECT_THROW(MesclaPDF({one, dir.filePath(QStringLiteral("falta.pdf"))}, nome), platform::Error);

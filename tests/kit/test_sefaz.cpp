@@ -8,6 +8,7 @@
 #include "standin/services/sefaz/configuracao_kit.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -567,6 +568,21 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
     corrompido.write("{\"documentos\": [");
     corrompido.close();
     EXPECT_THROW(standin::sefaz::SefazSimulada terceira(arquivo), platform::Error);
+
+    // The state's folder gone: said so, never taken for another process's lock.
+    ASSERT_TRUE(QDir(caminho(QStringLiteral("sefaz"))).removeRecursively());
+    const QString semPasta = enviarMDFe(*componente, amostra::chave(58, 126));
+    EXPECT_TRUE(semPasta.startsWith(QStringLiteral("EXCEPTION|ErroComunicacao|"))) << qPrintable(semPasta);
+    EXPECT_TRUE(semPasta.contains(QStringLiteral("não existe mais"))) << qPrintable(semPasta);
+    EXPECT_FALSE(semPasta.contains(QStringLiteral("bloqueado"))) << qPrintable(semPasta);
+    // A folder that takes no writes (an administrator writes anywhere: nothing to see then).
+    ASSERT_TRUE(QDir().mkpath(caminho(QStringLiteral("sefaz"))));
+    QFile::setPermissions(caminho(QStringLiteral("sefaz")), QFile::ReadOwner | QFile::ExeOwner);
+    if (!QFileInfo(caminho(QStringLiteral("sefaz"))).isWritable()) {
+        const QString semEscrita = enviarMDFe(*componente, amostra::chave(58, 127));
+        EXPECT_TRUE(semEscrita.contains(QStringLiteral("não aceita gravação"))) << qPrintable(semEscrita);
+    }
+    QFile::setPermissions(caminho(QStringLiteral("sefaz")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Sefaz, ScenarioScriptsTheAuthorityForAcceptanceRuns)

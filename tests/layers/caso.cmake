@@ -2,6 +2,7 @@
 # and say it; without, it must pass.
 #   links:    cmake -DARVORE=<tree> -DMDFE_ROOT=<source dir> -DPASTA=<build dir> -DCASO=<variant> [-DESPERADO=<regex>] -P caso.cmake
 #   includes: cmake -DROOT=<tree> -DWIDGETS_DIR=<dir> -DESPERADO=<text> -P caso.cmake
+#   another check of cmake/: the same with -DCHECK=<its file name>
 cmake_minimum_required(VERSION 3.25)
 if(DEFINED ARVORE)
   file(REMOVE_RECURSE "${PASTA}")
@@ -13,7 +14,10 @@ if(DEFINED ARVORE)
     set(achou TRUE)
   endif()
 else()
-  get_filename_component(script "${CMAKE_CURRENT_LIST_DIR}/../../cmake/check_layers.cmake" ABSOLUTE)
+  if(NOT DEFINED CHECK)
+    set(CHECK check_layers.cmake)
+  endif()
+  get_filename_component(script "${CMAKE_CURRENT_LIST_DIR}/../../cmake/${CHECK}" ABSOLUTE)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DROOT=${ROOT} -DWIDGETS_DIR=${WIDGETS_DIR} -P ${script}
     RESULT_VARIABLE resultado OUTPUT_VARIABLE saida ERROR_VARIABLE saida)

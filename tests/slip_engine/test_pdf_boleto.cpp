@@ -1,6 +1,7 @@
 // Slips as output: PDF files read back by outside tools, page counts, file names, the printer and
 // the preview, pictures and logos.
 
+#include "platform/core/private_temp.h"
 #include "BolCobranca.h"
 #include "impressao/BolBoleto021.h"
 #include "impressao/BolBoleto104.h"
@@ -193,7 +194,7 @@ TEST(ArquivoPdf, NomeComNossoNumeroDocumentoEMomentoSemSobrescrever)
 
     QStringList mensagens;
     const QString primeiro = titulo.GerarPDF(QStringLiteral("X"), QStringLiteral("M"), mensagens);
-    EXPECT_EQ(primeiro, QDir::tempPath() + QDir::separator() + titulo.NomeArquivoPDF());
+    EXPECT_EQ(primeiro, platform::privateTempFolder() + QDir::separator() + titulo.NomeArquivoPDF());
     EXPECT_EQ(QFileInfo(primeiro).absolutePath(), QFileInfo(pasta.caminho()).absoluteFilePath());
     // The same slip again within the same second gets a name of its own.
     const qint64 tamanho = QFileInfo(primeiro).size();

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,6 +159,48 @@ TEST_F(Host, WritesTheDemoKitConfigurationIntoTheUsersOwnFolder)
               QStringLiteral("https://127.0.0.1:8443/SVRS/homologacao/MDFeRecepcaoSinc"));
     EXPECT_EQ(ini.value(QStringLiteral("Sefaz/AutoridadesCertificadoras")).toString(),
               QDir(dir.path()).filePath(QStringLiteral("kit/sefaz.pem")));
+}
+
+// The database (every password and token), the kit's folder (the certificates' keys) and the
+// user's configuration are the user's only after the set-up, also what an older run left open to
+// others; a link in the kit's folder and what it points at are left alone.
+TEST_F(Host, TheDemosFilesHoldingSecretsAreTheUsersOnly)
+{
+    const QString antigo = dir.filePath(QStringLiteral("kit/sefaz.pem"));
+    const QString alheio = dir.filePath(QStringLiteral("alheio.txt"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("kit/nfe")));
+    for (const QString& arquivo : {antigo, alheio}) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QFile::setPermissions(arquivo, QFile::Permissions(0x6644));
+    }
+    QFile::setPermissions(dir.filePath(QStringLiteral("kit")), QFile::Permissions(0x7755));
+    ASSERT_TRUE(QFile::link(alheio, dir.filePath(QStringLiteral("kit/ligacao.txt"))));
+
+    const HostRun result = run({QStringLiteral("--no-show")});
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+
+    const QFile::Permissions arquivo = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    const QFile::Permissions pasta = arquivo | QFile::ExeOwner | QFile::ExeUser;
+    QStringList vistos;
+    for (const QString& raiz : {dir.filePath(QStringLiteral("kit")), dir.filePath(QStringLiteral("config"))}) {
+        EXPECT_EQ(QFileInfo(raiz).permissions(), pasta) << raiz.toStdString();
+        QDirIterator itens(raiz, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (itens.hasNext()) {
+            const QFileInfo item(itens.next());
+            if (item.isSymLink())
+                continue;
+            vistos << item.fileName();
+            EXPECT_EQ(item.permissions(), item.isDir() ? pasta : arquivo) << item.filePath().toStdString();
+        }
+    }
+    for (const char* nome : {"sefaz.pem", "nfe", "mdfeConfig.ini", "nfeConfig.ini"})
+        EXPECT_TRUE(vistos.contains(QLatin1String(nome))) << nome << " " << vistos.join(' ').toStdString();
+    EXPECT_TRUE(std::any_of(vistos.cbegin(), vistos.cend(), [](const QString& n) { return n.endsWith(u".pfx"); }))
+        << vistos.join(' ').toStdString();
+    for (const QString& banco : {databasePath, databasePath + QStringLiteral("-master")})
+        EXPECT_EQ(QFileInfo(banco).permissions(), arquivo) << banco.toStdString();
+    EXPECT_EQ(QFileInfo(alheio).permissions() & QFile::ReadOther, QFile::ReadOther);
 }
 
 TEST_F(Host, OpensTheWorkspaceModalUnlessToldOtherwiseOrTheTripMonitoringOnARomaneio)

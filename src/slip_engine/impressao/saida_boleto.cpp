@@ -7,6 +7,7 @@
 #include "impressao/BolBoleto5SemRegistro.h"
 #include "impressao/visualizacao_boleto.h"
 #include "platform/core/error.h"
+#include "platform/core/private_temp.h"
 #include "platform/core/format_settings.h"
 #include "platform/report/output.h"
 #include "platform/report/standard_pdf.h"
@@ -171,7 +172,7 @@ QString TBolTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGerac
                              QStringList& MensagemInstrucao)
 {
     VisualizacaoBoleto* visualizacao = Operacao.startsWith(u'V') ? &visualizacaoExigida() : nullptr;
-    const QString pasta = QDir::tempPath() + QDir::separator();
+    const QString pasta = platform::privateTempFolder() + QDir::separator();
     const QString nome = NomeArquivoPDF();
     const std::unique_ptr<SlipLayout> layout = layoutPreenchido(*this);
     MensagemInstrucao.clear();

@@ -210,8 +210,16 @@ void SefazSimulada::Dados::acessar(bool gravar, const std::function<void(EstadoS
     }
     QLockFile trava(arquivo + QStringLiteral(".lock"));
     trava.setStaleLockTime(30000);
-    if (!trava.tryLock(30000))
-        throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada bloqueado por outro processo: %1").arg(arquivo));
+    if (!trava.tryLock(30000)) {
+        if (trava.error() == QLockFile::LockFailedError)
+            throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada bloqueado por outro processo: %1").arg(arquivo));
+        // The lock could not even be made: the folder is the fault, not another process.
+        const QFileInfo pasta(QFileInfo(arquivo).absolutePath());
+        throw ErroEstado(QStringLiteral("A pasta do estado da SEFAZ simulada %1 %2")
+                             .arg(pasta.absoluteFilePath(),
+                                  pasta.isDir() ? QStringLiteral("não aceita gravação (verifique as permissões)")
+                                                : QStringLiteral("não existe mais (restaure-a com o arquivo)")));
+    }
     QFile leitura(arquivo);
     if (!leitura.open(QIODevice::ReadOnly))
         throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada ausente: %1 não existe mais; os documentos que "

@@ -1,0 +1,4 @@
+QString privateTempFolder()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("mdfe-XXXXXX"));
+}
