@@ -140,6 +140,8 @@ TRetornoManager EnvioNFe::enviarLoteNFe(db::DataSet& selecao, const EtapasEnvioN
                 m_configuracao.aplicarFormaEmissao(nota);
             setarSituacaoNFeProcessamento(nota.id_nota);
             validarRegraTransportadora(nota.id_nota);
+            if (m_configuracao.atualizarNumeroNota)
+                m_configuracao.atualizarNumeroNota(selecao);
             // The key is the one the builder read from the note now: the database may have set it.
             gerarTX2NFe(nota, m_configuracao.opcoesTX2);
             lote += textoTX2(nota.NFe) + QStringLiteral("\r\n");
