@@ -21,9 +21,13 @@
 #include "platform/db/query.h"
 #include "platform/desktop/ini_file.h"
 #include "platform/kit/kit.h"
+#include "platform/ui/guarded.h"
 
 #include <QDate>
 #include <QDir>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <tuple>
 
 QPointer<TF_eDoc_Nativo> F_eDoc_Nativo;
 
@@ -75,10 +79,24 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     definirPagina(TipoPagina::DFe, new edoc::PaginaDFeNativa(*this, TabSheetDFe));
     definirPagina(TipoPagina::OrdemCompra, new edoc::PaginaOrdemCompra(*this, *spdNFe, TabSheetOrdemCompra));
     definirPagina(TipoPagina::Romaneio, new edoc::PaginaRomaneio(*this, *spdNFe, TabSheetRomaneio));
-    m_operacoesCTe = std::make_unique<edoc::OperacoesCTeKit>(*spdCTe, servicos.averbacaoSeguro);
+    auto operacoesCTe = std::make_unique<edoc::OperacoesCTeKit>(*spdCTe, servicos.averbacaoSeguro);
+    edoc::OperacoesCTeKit* averbacao = operacoesCTe.get();
+    m_operacoesCTe = std::move(operacoesCTe);
     definirPagina(TipoPagina::CTe, new edoc::PaginaCTe(*this, *m_operacoesCTe, TabSheetCTe));
     auto* viagem = new edoc::PaginaViagem(*this, *m_operacoesCTe, TabSheetViagem);
     definirPagina(TipoPagina::Viagem, viagem);
+    // The manual endorsement of the ticked CT-e, on both pages.
+    for (const auto& [tipo, aba, nome] : {std::tuple{TipoPagina::CTe, TabSheetCTe, "btnAverbarSeguroManual"},
+                                          std::tuple{TipoPagina::Viagem, TabSheetViagem, "btnAverbarSeguro"}}) {
+        auto* botao = new QPushButton(QStringLiteral("Averbar Seguro"), aba);
+        botao->setObjectName(QLatin1String(nome));
+        botao->setAutoDefault(false);
+        static_cast<QVBoxLayout*>(aba->layout())->addWidget(botao, 0, Qt::AlignLeft);
+        const TipoPagina paginaDoBotao = tipo;
+        ui::connectGuarded(botao, &QPushButton::clicked, this, [this, averbacao, paginaDoBotao] {
+            averbacao->btnAverbarSeguroClick(static_cast<edoc::PaginaCTeComum&>(pagina(paginaDoBotao)));
+        });
+    }
     // The trip in view shows its manifests on the MDF-e page.
     viagem->Q_Lista->afterScroll = [this](db::DataSet& lista) {
         if (edoc::PaginaMDFe* mdfe = paginaMDFe())

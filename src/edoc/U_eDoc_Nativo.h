@@ -118,8 +118,6 @@ public:
     // change.
     void carregarPreferenciasUsuario();
     PreferenciasUsuario preferenciasUsuario;
-    // The note's number, series and key read again into the page's row and `query`'s current row.
-    void atualizarNumeroNota(db::DataSet& query);
 
     void Visi();
     void Q_VerificaControleBeforeOpen();

@@ -182,30 +182,3 @@ void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
     }
 }
 
-// --- the note's number --------------------------------------------------------------------------
-
-void TF_eDoc_Nativo::atualizarNumeroNota(db::DataSet& query)
-{
-    const double id = query.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat();
-    db::Query nota;
-    nota.setSqlText(QStringLiteral("SELECT NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM MERVA_NFE.NOTA_FISCAL "
-                                   "WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
-    nota.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id);
-    nota.open();
-    if (nota.isEmpty())
-        return;
-    const auto copiar = [&nota](db::DataSet& destino) {
-        destino.edit();
-        for (const char* campo : {"NUMERO_DOCUMENTO", "SERIE", "CHAVE_ACESSO"})
-            if (db::Field* f = destino.findField(QString::fromLatin1(campo)))
-                f->setValue(nota.fieldByName(QString::fromLatin1(campo)).value());
-        destino.post();
-    };
-    if (db::DataSet* pagina = retornaQueryPagina(); pagina && pagina != &query && pagina->active()) {
-        const db::Field* chave = pagina->findField(QStringLiteral("ID_NOTA_FISCAL"));
-        if (chave && pagina->locate(QStringLiteral("ID_NOTA_FISCAL"), id))
-            copiar(*pagina);
-    }
-    copiar(query);
-    QCoreApplication::processEvents();
-}

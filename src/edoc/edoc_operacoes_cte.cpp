@@ -3,6 +3,7 @@
 #include "edoc_core/averbacao_cte_manager.h"
 #include "edoc_core/cancelamento_cte.h"
 #include "edoc_core/consultas_manager_nativo.h"
+#include "edoc_core/cores_log.h"
 #include "edoc_core/envio_cte.h"
 #include "edoc_core/modos_emissao.h"
 #include "platform/db/field.h"
@@ -86,6 +87,22 @@ void OperacoesCTeKit::averbarSeguroCTe(PaginaCTeComum& pagina)
     // The run left the selection on the pending cancellations; the user's ticks are what the list
     // shows again.
     pagina.remarcarSelecaoCTe(*pagina.selecionarCTe());
+}
+
+void OperacoesCTeKit::btnAverbarSeguroClick(PaginaCTeComum& pagina)
+{
+    IMolduraManager& m = pagina.moldura();
+    m.limparLog();
+    m.exibirLog(QStringLiteral("Iniciando processo de Averbação Seguro CTe..."));
+    if (!m_seguro) {
+        m.exibirLog(QStringLiteral("Averbação de seguro não disponível nesta instalação."), cor::falha());
+        return;
+    }
+    try {
+        averbarSeguroCTe(pagina);
+    } catch (const std::exception&) {
+        // The manual endorsement ends quietly; its lines are in the log.
+    }
 }
 
 } // namespace edoc

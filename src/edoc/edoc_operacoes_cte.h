@@ -38,6 +38,10 @@ public:
     bool preview(PaginaCTeComum& pagina) override;
     bool inutilizar(PaginaCTeComum& pagina) override;
 
+    // "Averbar Seguro" of the CT-e and trip pages: the ticked CT-e endorsed (a cancelled one has its
+    // endorsement cancelled) by hand; a failure ends the run quietly, its lines in the log.
+    void btnAverbarSeguroClick(PaginaCTeComum& pagina);
+
 private:
     // After a send: the authorised CT-e of the selection mailed to their takers, silently; the
     // send stands whatever happens to the mail.

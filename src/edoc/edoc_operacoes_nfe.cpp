@@ -67,6 +67,8 @@ void OperacoesNFe::enviar()
     };
     configuracao.voltarModoNormal = [motivo](double id) { setarFormaEmissaoNFe(int(id), 1, motivo); };
     configuracao.mostrarErro = [](const QString& texto) { ui::error(texto); };
+    if (auto* moldura = dynamic_cast<MolduraEdoc*>(&m))
+        configuracao.atualizarNumeroNota = [moldura](db::DataSet& nota) { moldura->atualizarNumeroNota(nota); };
 
     EtapasEnvioNFe etapas;
     etapas.paginaRomaneio = m.paginaAtiva(TipoPagina::Romaneio);

@@ -1,6 +1,7 @@
 #include "edoc/edoc_pagina_romaneio.h"
 
 #include "edoc_core/email_transportadora.h"
+#include "edoc_frame/moldura_edoc.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -29,6 +30,20 @@ PaginaRomaneio::PaginaRomaneio(IMolduraManager& moldura, kit::IKitNFe& spdNFe, Q
     auto* layout = static_cast<QVBoxLayout*>(aba->layout());
     layout->insertWidget(layout->count() - 1, btnDesfazer, 0, Qt::AlignLeft);
     ui::connectGuarded(btnDesfazer, &QPushButton::clicked, this, &PaginaRomaneio::btnDesfazerClick);
+    lista()->afterScroll = [this](db::DataSet& romaneio) { Q_RomaneioAfterScroll(romaneio); };
+}
+
+void PaginaRomaneio::Q_RomaneioAfterScroll(db::DataSet& romaneio)
+{
+    // A walk of the code over the rows (ticking, locating) is not the user moving.
+    if (romaneio.isEmpty() || romaneio.controlsDisabled())
+        return;
+    const int sequencial = int(romaneio.fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).asInteger());
+    if (sequencial == v_sequencial_romaneio_selecionado)
+        return;
+    v_sequencial_romaneio_selecionado = sequencial;
+    if (auto* m = dynamic_cast<MolduraEdoc*>(&moldura()))
+        m->exibirRomaneioEmVista(sequencial);
 }
 
 void PaginaRomaneio::btnDesfazerClick()
@@ -44,11 +59,12 @@ bool PaginaRomaneio::abrir(int)
     m.exibirBotao(BotaoManager::Selecao, true);
     m.exibirBotao(BotaoManager::Comprovante, true);
     m.exibirBotao(BotaoManager::ExportaRomaneio, true);
+    // Opening shows the first load list's trip and manifests, as any move to another does.
+    v_sequencial_romaneio_selecionado = 0;
     reabrirLista();
     if (lista()->isEmpty())
         return false;
     lista()->first();
-    v_sequencial_romaneio_selecionado = int(lista()->fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).asInteger());
     prepararNFe();
     return true;
 }

@@ -14,8 +14,10 @@ public:
     PaginaRomaneio(IMolduraManager& moldura, kit::IKitNFe& spdNFe, QWidget* aba);
 
     db::Query* Q_Romaneio() const { return lista(); }
-    // The load list of the first row after opening; the ticked re-delivery rows of the selection.
+    // The load list last under the cursor; the ticked re-delivery rows of the selection.
     int v_sequencial_romaneio_selecionado = 0;
+    // Another load list under the cursor: its trip CT-e and manifests shown.
+    void Q_RomaneioAfterScroll(db::DataSet& romaneio);
     int V_QtdeReentradaSelecionado = 0;
 
     // gerenciarRomaneio before the form shows: false (nothing shown, no message) without notes.

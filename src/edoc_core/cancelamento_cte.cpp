@@ -95,7 +95,7 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
             iniciou = true;
         }
         db::Query erp;
-        erp.setSqlText(QStringLiteral("BEGIN MERVA_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, "
+        erp.setSqlText(QStringLiteral("BEGIN MERVA.PKG_MERVA.SET_USUARIO(USER); MERVA_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, "
                                       "TO_DATE(:DATA, 'dd/MM/YYYY HH24:MI:ss'), 'C'); END;"));
         erp.paramByName(QStringLiteral("ID_CTE")).setAsFloat(id_cte);
         erp.paramByName(QStringLiteral("DATA")).setAsString(dataCancelamento);

@@ -36,7 +36,7 @@ void CancelamentoNFe::gerenciaCancelamento(db::DataSet& query, const TDadosCance
         if (ignoradas.contains(id))
             continue;
         if (nfe)
-            cancelarNFe(id, dados);
+            cancelarNFe(id, dadosCancelamentoDaNota(dados, query));
         else if (m_dialogos.cancelarNotaImpressa)
             m_dialogos.cancelarNotaImpressa(id);
     }

@@ -19,7 +19,17 @@ bool verificarNotaCancelavel(const QString& situacao, const QString& manifesto,
 // one, else "Erro na Digitação da Nota Fiscal".
 QString justificativaCancelamento(double id_nota, const QString& informada);
 
+namespace db {
+class DataSet;
+} // namespace db
+
 // The ERP's cancellation of a note (MERVA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE, its arguments in the
-// package's order), in the caller's transaction: the justification as above; reception and
-// destination order ids below 1 go as null. Raised again with the database's translated message.
+// package's order) for the session's user (MERVA.PKG_MERVA.SET_USUARIO), in the caller's
+// transaction: the justification as above; the reception and the destination order are the note's
+// own when the dialog read several documents by scanner, else the dialog's, null when below 1.
+// Raised again with the database's translated message.
 void cancelarNFeBanco(double id_nota, const QDateTime& dataCancelamento, const TDadosCancelamento& dados);
+
+// `dados` with the reception and destination order of the selection's current note (its columns
+// ID_RECEPCAO_PRODUTO and SEQUENCIAL_PEDIDO_DESTINO, 0 when absent).
+TDadosCancelamento dadosCancelamentoDaNota(const TDadosCancelamento& dados, const db::DataSet& nota);

@@ -16,4 +16,8 @@ struct TDadosCancelamento
     // The dialog listed several documents with reader: their reception and destination order are
     // in the selection's rows, not in the two items above.
     bool variosDocumentosComLeitor = false;
+    // The note's own reception and destination order (its selection row's `id_recepcao_produto`
+    // and `sequencial_pedido_destino`), set per note by the cancellation runs.
+    int recepcaoNota = 0;
+    int pedidoDestinoNota = 0;
 };

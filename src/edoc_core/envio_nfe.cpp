@@ -153,10 +153,14 @@ TRetornoManager EnvioNFe::enviarLoteNFe(db::DataSet& selecao, const EtapasEnvioN
                     m_configuracao.aplicarFormaEmissao)
                     m_configuracao.aplicarFormaEmissao(nota);
                 validarRegraTransportadora(nota.id_nota);
+                if (m_configuracao.atualizarNumeroNota)
+                    m_configuracao.atualizarNumeroNota(selecao);
                 // The key is the one the builder read from the note now: the database may have set it.
                 gerarTX2NFe(nota, m_configuracao.opcoesTX2);
                 lote += textoTX2(nota.NFe) + QStringLiteral("\r\n");
-                m_log.exibirLog(QStringLiteral("NFe ") + numero + QStringLiteral(" adicionado ao lote."));
+                // The number too: the database may have given it when the note was claimed.
+                notas.last().numero = selecao.fieldByName(QStringLiteral("NUMERO_DOCUMENTO")).asString();
+                m_log.exibirLog(QStringLiteral("NFe ") + notas.last().numero + QStringLiteral(" adicionado ao lote."));
                 notas.last().chave = nota.chave_acesso;
             }
             if (notas.isEmpty())

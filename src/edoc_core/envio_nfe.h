@@ -38,6 +38,9 @@ struct ConfiguracaoEnvioNFe
     std::function<void(double id_nota)> voltarModoNormal;
     std::function<void(const QString&)> mostrarErro;
     std::function<void(int ms)> esperar = esperarProcessandoEventos;
+    // The number, series and key the database may have just given the selection's current note,
+    // read again into the selection and the page's list.
+    std::function<void(db::DataSet& selecao)> atualizarNumeroNota;
 };
 
 // The steps around an NF-e send that belong to other subsystems (card checkout, Supplier Pay,

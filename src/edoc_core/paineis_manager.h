@@ -41,6 +41,8 @@ public:
     virtual void setBtnAtualizaStatusHabilitado(bool habilitado) = 0;
     // Starts `TimerAtualizaStatus`, which enables "Atualiza" again when it fires.
     virtual void iniciarTimerAtualizaStatus() = 0;
+    // Stops it: "Atualiza" stays as it is.
+    virtual void pararTimerAtualizaStatus() = 0;
     // The certificate has expired: "Atualiza" stays disabled until `vencimento` (the kind's
     // certificate expiry, asked again at each interval of the timer) is no longer past.
     virtual void aguardarCertificadoValido(std::function<QDateTime()> vencimento) = 0;

@@ -641,16 +641,64 @@ QStringList linhasObservacaoContribuinteNFe(const LinhaNFe& nota)
     return {QStringLiteral("xCampo_Z05=Filial"), QStringLiteral("xTexto_Z06=") + observacao};
 }
 
-QStringList linhasReferenciaDevolucaoNFe(const QString& chave, const QString& versaoXml)
+QStringList linhasReferenciaNFe(const LinhaNFe& r, const QString& versaoXml)
 {
+    const auto col = [&r](const char* nome) { return campoNFe(r, QLatin1String(nome)); };
+    const QString tipo = textoCampo(col("TIPO"));
     const bool antigo = versaoXml.trimmed().startsWith(QLatin1Char('2'));
-    return {QStringLiteral("INCLUIRPARTE=Nref"),
-            (antigo ? QStringLiteral("refNFe_B13=") : QStringLiteral("refNFe_BA02=")) + chave.trimmed(),
-            QStringLiteral("SALVARPARTE=Nref")};
-}
-
-QStringList linhasReferenciaDocumentoNFe(const QString& chave)
-{
-    return {QStringLiteral("INCLUIRPARTE=Nref"), QStringLiteral("refNFe_BA02=") + chave.trimmed(),
-            QStringLiteral("SALVARPARTE=Nref")};
+    const bool chave = !nulo(col("CHAVE_ACESSO"));
+    const bool cte = !nulo(col("CHAVE_CTE"));
+    const bool produtor = tipo == QLatin1String("P") || textoCampo(col("MODELO")) == QLatin1String("04");
+    Campos f;
+    // A key of the old layout and its current one: the value goes to one of them.
+    const auto par = [&](const QString& velha, const QString& atual, const QVariant& valor) {
+        f(velha, antigo ? valor : QVariant());
+        f(atual, antigo ? QVariant() : valor);
+    };
+    if (tipo == QLatin1String("F")) {
+        f(QStringLiteral("mod_BA21"), col("MODELO"));
+        f(QStringLiteral("nECF_BA22"), col("NUMERO_ECF"));
+        f(QStringLiteral("nCOO_BA23"), col("NUMERO_COO"));
+    } else if (tipo == QLatin1String("C")) {
+        f(QStringLiteral("refNFe_BA02"), col("CHAVE_ACESSO"));
+        if (!chave) {
+            f(QStringLiteral("cUF_BA04"), col("CODIGO_UF"));
+            f(QStringLiteral("AAMM_BA05"), col("ANO_MES"));
+            f(QStringLiteral("CNPJ_BA06"), col("CNPJ"));
+            f(QStringLiteral("mod_BA07"), col("MODELO"));
+            f(QStringLiteral("serie_BA08"), col("SERIE"));
+            f(QStringLiteral("nNF_BA09"), col("NUMERO"));
+        }
+    } else if (tipo == QLatin1String("D") || tipo == QLatin1String("P")) {
+        const bool papel = !chave && !cte;
+        par(QStringLiteral("refNFe_B13"), QStringLiteral("refNFe_BA02"), tipo == QLatin1String("D") ? col("CHAVE_ACESSO") : QVariant());
+        const QVariant uf = col("CODIGO_UF"), aamm = col("ANO_MES"), cnpj = col("CNPJ"), modelo = col("MODELO"),
+                       serie = col("SERIE"), numero = col("NUMERO");
+        const bool notaPapel = papel && !produtor;
+        const bool notaProdutor = papel && produtor;
+        par(QStringLiteral("cUF_B15"), QStringLiteral("cUF_BA04"), notaPapel ? uf : QVariant());
+        par(QStringLiteral("cUF_B20b"), QStringLiteral("cUF_BA11"), notaProdutor ? uf : QVariant());
+        par(QStringLiteral("AAMM_B16"), QStringLiteral("AAMM_BA05"), notaPapel ? aamm : QVariant());
+        par(QStringLiteral("AAMM_B20c"), QStringLiteral("AAMM_BA12"), notaProdutor ? aamm : QVariant());
+        par(QStringLiteral("CNPJ_B17"), QStringLiteral("CNPJ_BA06"), notaPapel ? cnpj : QVariant());
+        par(QStringLiteral("CNPJ_B20d"), QStringLiteral("CNPJ_BA13"), notaProdutor ? cnpj : QVariant());
+        par(QStringLiteral("CPF_B20e"), QStringLiteral("CPF_BA14"), notaProdutor ? col("CPF") : QVariant());
+        par(QStringLiteral("IE_B20f"), QStringLiteral("IE_BA15"), notaProdutor ? col("INSCRICAO_ESTADUAL") : QVariant());
+        // No model of a paper note when a CT-e is what the note returns.
+        par(QStringLiteral("mod_B18"), QStringLiteral("mod_BA07"), notaPapel ? modelo : QVariant());
+        par(QStringLiteral("mod_B20g"), QStringLiteral("mod_BA16"), notaProdutor ? modelo : QVariant());
+        par(QStringLiteral("serie_B19"), QStringLiteral("serie_BA08"), notaPapel ? serie : QVariant());
+        par(QStringLiteral("serie_B20h"), QStringLiteral("serie_BA17"), notaProdutor ? serie : QVariant());
+        par(QStringLiteral("nNF_B20"), QStringLiteral("nNF_BA09"), notaPapel ? numero : QVariant());
+        par(QStringLiteral("nNF_B20ha"), QStringLiteral("nNF_BA18"), notaProdutor ? numero : QVariant());
+        f(QStringLiteral("refCTe_BA19"), col("CHAVE_CTE"));
+        if (tipo == QLatin1String("P"))
+            f(QStringLiteral("REFNFE_BA02"), col("CHAVE_ACESSO"));
+    } else {
+        f(QStringLiteral("refNFe_BA02"), col("CHAVE_ACESSO"));
+    }
+    const QStringList campos = f.linhas();
+    if (campos.isEmpty())
+        return {};
+    return QStringList{QStringLiteral("INCLUIRPARTE=Nref")} + campos + QStringList{QStringLiteral("SALVARPARTE=Nref")};
 }

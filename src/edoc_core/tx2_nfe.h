@@ -64,11 +64,11 @@ QStringList linhasCobrancaNFe(const QList<LinhaNFe>& fatura, int ambiente, const
 QStringList linhasExportacaoNFe(const LinhaNFe& nota, const LinhaNFe* comercioExterior);
 // The taxpayer observation of a branch transfer.
 QStringList linhasObservacaoContribuinteNFe(const LinhaNFe& nota);
-// One referenced document ("Nref" part) returned by the note: the old key of each pair for a
-// layout version beginning with "2", the current one otherwise.
-QStringList linhasReferenciaDevolucaoNFe(const QString& chave, const QString& versaoXml);
-// One linked entry or exit document ("Nref" part holding its key).
-QStringList linhasReferenciaDocumentoNFe(const QString& chave);
+// One referenced document ("Nref" part) of a row of MERVA_NFE.NOTA_REFERENCIADA, by its TIPO: a
+// complemented note ('C'), a returned document ('D', a key, a CT-e key or a paper or producer note,
+// the old keys for a layout version beginning with "2"), a fiscal-printer coupon ('F'), a rural
+// producer's note ('P'), or any other kind's key alone.
+QStringList linhasReferenciaNFe(const LinhaNFe& referencia, const QString& versaoXml);
 // An item's import declaration (a row of the item's DI) with its additions: the "DI" part.
 QStringList linhasDeclaracaoImportacaoNFe(const LinhaNFe& di, const QList<LinhaNFe>& adicoes,
                                           const ContextoTX2NFe& contexto);

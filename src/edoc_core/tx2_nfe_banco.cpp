@@ -60,9 +60,13 @@ const QString kDI = QStringLiteral("SELECT /*PRG#5023*/ D.* FROM MERVA_NFE.DI_IT
                                    "WHERE D.ID_ITEM_NOTA = :ID_ITEM ORDER BY D.ID_DI");
 const QString kAdicoes = QStringLiteral("SELECT /*PRG#5023*/ A.* FROM MERVA_NFE.ADICAO_DI A "
                                         "WHERE A.ID_DI = :ID_DI ORDER BY A.NUMERO_ADICAO, A.ID_ADICAO");
-const QString kReferencias = QStringLiteral("SELECT /*PRG#5023*/ R.TIPO, R.CHAVE_ACESSO FROM MERVA_NFE.NOTA_REFERENCIADA R "
+const QString kReferencias = QStringLiteral("SELECT /*PRG#5023*/ R.* FROM MERVA_NFE.NOTA_REFERENCIADA R "
                                             "WHERE R.ID_NOTA_FISCAL = :ID_NOTA AND R.TIPO = :TIPO "
                                             "ORDER BY R.ID_REFERENCIA");
+// The kinds of referenced documents in the order the note lists them: complemented notes, indirect
+// exports, returned documents, linked entry and exit documents, fiscal-printer coupons, coupon
+// keys, rural producers' notes, the indirect-export containers' entry notes of returned orders.
+const char* const kTiposReferencia[] = {"C", "X", "D", "E", "S", "F", "K", "P", "I"};
 
 // The group queries of tx2_grupos_nfe over the note's parts.
 struct ConsultasGrupos
@@ -245,15 +249,10 @@ void gerarTX2NFe(TNFe& nota, const OpcoesTX2NFe& opcoes)
     if (!opcoes.impressora.trimmed().isEmpty())
         nota.NFe.append(QStringLiteral("IMPRESSORA=") + opcoes.impressora.trimmed());
 
-    // Referenced documents: those the note returns, then the entry and exit documents linked to it.
-    for (const LinhaNFe& ref :
-         lerLinhas(kReferencias, {{QStringLiteral("ID_NOTA"), id}, {QStringLiteral("TIPO"), QStringLiteral("D")}}))
-        nota.NFe += linhasReferenciaDevolucaoNFe(ref.value(QStringLiteral("CHAVE_ACESSO")).toString(),
-                                                 contexto.versaoXml);
-    for (const char* tipo : {"E", "S"})
+    for (const char* tipo : kTiposReferencia)
         for (const LinhaNFe& ref : lerLinhas(kReferencias, {{QStringLiteral("ID_NOTA"), id},
                                                             {QStringLiteral("TIPO"), QString::fromLatin1(tipo)}}))
-            nota.NFe += linhasReferenciaDocumentoNFe(ref.value(QStringLiteral("CHAVE_ACESSO")).toString());
+            nota.NFe += linhasReferenciaNFe(ref, contexto.versaoXml);
 
     nota.NFe += linhasCobrancaNFe(lerLinhas(kFatura, {{QStringLiteral("ID_NOTA"), id}}),
                                   linha.value(QStringLiteral("IDENTIFICACAO_AMBIENTE_NFE")).toInt(), contexto.hoje);

@@ -9,6 +9,10 @@ class IIntegracaoSafeTrace;
 class IMonitoramentoViagem;
 class QWidget;
 
+namespace db {
+class Params;
+} // namespace db
+
 namespace edoc {
 
 // Work of neighbouring parts of the manager that the frame calls but that is built elsewhere,
@@ -40,6 +44,9 @@ struct ServicosVizinhos
     std::function<QString()> tipoRemessaBoleto;
     std::function<void()> registrarBoletosApi;
     std::function<bool()> boletosHomologados;
+    // Previews document template `id` (MERVA.MODELO_DOCUMENTO) with the given parameter values,
+    // without showing the template form; unset: the template form of the companion dialogs does it.
+    std::function<void(double id, const db::Params& parametros)> visualizarDocumentoSemTela;
 };
 
 } // namespace edoc

@@ -15,6 +15,7 @@
 #include "edoc_frame/edoc_modo_combo.h"
 #include "edoc_frame/grupo_cancelamento.h"
 #include "edoc_frame/pagina_edoc.h"
+#include "edoc_frame/pagina_mdfe_base.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
@@ -127,6 +128,7 @@ void MolduraEdoc::conectaControles()
     ui::connectGuarded(btnDocumentos, &QPushButton::clicked, this, &MolduraEdoc::btnDocumentosClick);
     ui::connectGuarded(BtnCertificados, &QPushButton::clicked, this, &MolduraEdoc::BtnCertificadosClick);
     ui::connectGuarded(BtnMonitoramento, &QPushButton::clicked, this, &MolduraEdoc::BtnMonitoramentoClick);
+    ui::connectGuarded(btnTermoCompromisso, &QPushButton::clicked, this, &MolduraEdoc::btnTermoCompromissoClick);
     conectaImpressao();
     ui::connectGuarded(b_SelecionarTodos, &QPushButton::clicked, this, &MolduraEdoc::b_SelecionarTodosClick);
     ui::connectGuarded(b_DesmarcarTodos, &QPushButton::clicked, this, &MolduraEdoc::b_DesmarcarTodosClick);
@@ -299,6 +301,13 @@ void MolduraEdoc::habilitaEdoc_Nfe_Cte(int sequencial_romaneio)
 {
     if (pagina(TipoPagina::Viagem).carregarCTeRomaneio(sequencial_romaneio))
         exibirAba(TipoPagina::Viagem);
+}
+
+void MolduraEdoc::exibirRomaneioEmVista(int sequencial_romaneio)
+{
+    habilitaEdoc_Nfe_Cte(sequencial_romaneio);
+    if (auto* mdfe = dynamic_cast<PaginaMDFeBase*>(&pagina(TipoPagina::MDFe)))
+        mdfe->exibirMDFeRomaneioViagem(sequencial_romaneio, 0);
 }
 
 // --- IImplementsEdoc --------------------------------------------------------------------------
@@ -815,6 +824,32 @@ db::DataSet* MolduraEdoc::retornaQueryPagina() const
             return lista;
     }
     return nullptr;
+}
+
+void MolduraEdoc::atualizarNumeroNota(db::DataSet& query)
+{
+    const double id = query.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asFloat();
+    db::Query nota;
+    nota.setSqlText(QStringLiteral("SELECT NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM MERVA_NFE.NOTA_FISCAL "
+                                   "WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
+    nota.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id);
+    nota.open();
+    if (nota.isEmpty())
+        return;
+    const auto copiar = [&nota](db::DataSet& destino) {
+        destino.edit();
+        for (const char* campo : {"NUMERO_DOCUMENTO", "SERIE", "CHAVE_ACESSO"})
+            if (db::Field* f = destino.findField(QString::fromLatin1(campo)))
+                f->setValue(nota.fieldByName(QString::fromLatin1(campo)).value());
+        destino.post();
+    };
+    if (db::DataSet* pagina = retornaQueryPagina(); pagina && pagina != &query && pagina->active()) {
+        const db::Field* chave = pagina->findField(QStringLiteral("ID_NOTA_FISCAL"));
+        if (chave && pagina->locate(QStringLiteral("ID_NOTA_FISCAL"), id))
+            copiar(*pagina);
+    }
+    copiar(query);
+    QCoreApplication::processEvents();
 }
 
 void MolduraEdoc::recarregarParametros()

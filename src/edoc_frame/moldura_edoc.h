@@ -200,6 +200,9 @@ public:
     void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
     // Shows the trip page when it has trip CT-e of the romaneio.
     void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
+    // The load list now under the romaneio page's cursor: its trip CT-e on the trip page (the trip
+    // query stays open for the CT-e send's check), its manifests on the MDF-e page.
+    void exibirRomaneioEmVista(int sequencial_romaneio);
 
     // The cancellation data of the last "Cancela", filled by the dialog's notification.
     TDadosCancelamento dadosCancelamento;
@@ -214,6 +217,8 @@ public:
     void obterMotivoContingencia(QString& motivo) const;
     void aplicarFormaEmissaoNFe(TNFe& nota);
     db::DataSet* retornaQueryPagina() const;
+    // The note's number, series and key read again into the page's row and `query`'s current row.
+    void atualizarNumeroNota(db::DataSet& query);
     void recarregarParametros() override;
     void remarcarSelecao(db::DataSet& selecao);
 
@@ -310,6 +315,9 @@ public:
     void BtnCertificadosClick();
     // "Monitoramento": the trip XML of the selected notes' load lists, after the user confirmed.
     void BtnMonitoramentoClick();
+    // "Termo Compromisso": the commitment-term template of the company, previewed for the load
+    // lists of the romaneio page's ticked notes.
+    void btnTermoCompromissoClick();
     // The fuel-supply orders of the trips behind the ticked CT-e, printed without a dialog (true)
     // or previewed with the operation buttons locked: what both managers answer the CT-e documents
     // dialog (IGerenciadorDocumentosCTe::previewAbastecimentoViagem).
@@ -350,6 +358,7 @@ public:
     bool btnAtualizaStatusHabilitado() const override { return !m_statusBloqueado; }
     void setBtnAtualizaStatusHabilitado(bool habilitado) override { definirStatusBloqueado(!habilitado); }
     void iniciarTimerAtualizaStatus() override;
+    void pararTimerAtualizaStatus() override;
     void aguardarCertificadoValido(std::function<QDateTime()> vencimento) override;
     void setGroupBoxMotivoContingenciaVisivel(bool visivel) override;
     void limparMotivoContingencia() override;

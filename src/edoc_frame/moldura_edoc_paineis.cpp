@@ -224,6 +224,12 @@ void MolduraEdoc::iniciarTimerAtualizaStatus()
     TimerAtualizaStatus->start();
 }
 
+void MolduraEdoc::pararTimerAtualizaStatus()
+{
+    m_vencimentoAguardado = {};
+    TimerAtualizaStatus->stop();
+}
+
 void MolduraEdoc::aguardarCertificadoValido(std::function<QDateTime()> vencimento)
 {
     m_vencimentoAguardado = std::move(vencimento);

@@ -1,7 +1,12 @@
 #include "edoc_frame/pagina_nfse.h"
 
 #include "edoc_companions/U_eDocSetaChaveNFSe.h"
+#include "edoc_core/cancelamento_nfe_banco.h"
+#include "edoc_core/ciclo_nfe_servidor.h"
 #include "edoc_core/ciclo_nfse.h"
+#include "edoc_core/paineis_manager.h"
+#include "edoc_frame/cancelamento_selecao_nfe.h"
+#include "edoc_frame/manifesto_ativo.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/email_nfe.h"
@@ -34,7 +39,9 @@ QString sqlNotasServico(const QString& filtro)
                "SELECT /*PRG#5161*/ DECODE(N.SITUACAO, 'P', 1, 'D', 1, 0) SEL, N.ESPECIE, N.SERIE, "
                "N.NUMERO_DOCUMENTO, SUBSTR(MERVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) DESCRICAO_SITUACAO, "
                "D.NOME NOME_DESTINATARIO, N.DATA_EMISSAO, N.VALOR_TOTAL, N.USUARIO_TRANSMISSAO, N.ID_NOTA_FISCAL, "
-               "N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.ID_ENTIDADE_DEST, N.FORMA_EMISSAO "
+               "N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.ID_ENTIDADE_DEST, N.FORMA_EMISSAO, N.TIPO_DOCUMENTO, "
+               "0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, "
+               "0 BOTAO_TRANFERENCIA_PEDIDO, 0 QTD_ITENS_LEITOR "
                "FROM MERVA_NFE.NOTA_FISCAL N "
                "LEFT JOIN MERVA_VEN.ENTIDADE D ON D.ID_ENTIDADE = N.ID_ENTIDADE_DEST "
                "WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = %1) "
@@ -147,6 +154,44 @@ void PaginaNFSe::exibirStatusServico()
     m.setGroupBoxMotivoContingenciaVisivel(false);
     m.setLblSefaz(QStringLiteral("-"));
     m.setLblScan(QStringLiteral("-"));
+    limitarModoNormal();
+    m.pararTimerAtualizaStatus();
+}
+
+void PaginaNFSe::limitarModoNormal()
+{
+    IComboModo& modos = moldura().listaModos();
+    modos.clear();
+    modos.addItem(QStringLiteral("Normal"));
+    modos.setCurrentIndex(0);
+}
+
+void PaginaNFSe::cancelar()
+{
+    IMolduraManager& m = moldura();
+    db::Query& selecao = *selecionarNFSe();
+    // No SCAN for invoices: the server sends them to the city hall.
+    const SelecaoCancelamentoNFe verificadas = verificarSelecaoCancelamentoNFe(selecao, RegrasCancelamentoNFe{});
+    if (ui::confirmation(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")) != ui::Button::Yes)
+        return;
+    selecao.first();
+    const double empresa = selecao.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    m.limparLog();
+    const TDadosCancelamento dados = m.solicitarCancelamento(&selecao, empresa);
+    if (!dados.cancelar)
+        return;
+    OpcoesCicloNFeServidor opcoes;
+    opcoes.pagina = TipoPagina::NFSe;
+    opcoes.avisar = [](const QString& texto) { ui::warning(texto); };
+    opcoes.mostrarErro = [](const QString& texto) { ui::error(texto); };
+    opcoes.manifestoAtivo = [](double id_nota) { return descricaoMDFeAtivo(0, id_nota); };
+    CicloNFeServidor ciclo(m.clienteManager(), m, opcoes);
+    // The list shows what the run left, also after a failure.
+    const auto reabrir = qScopeGuard([this] { reabrirLista(); });
+    for (const double id : verificadas.cancelaveis) {
+        if (selecao.locate(QStringLiteral("ID_NOTA_FISCAL"), id))
+            ciclo.cancelarNFe(id, dadosCancelamentoDaNota(dados, selecao), selecao.database());
+    }
 }
 
 CicloNFSe PaginaNFSe::ciclo()

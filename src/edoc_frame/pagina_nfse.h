@@ -40,6 +40,9 @@ public:
 
     void enviar() override;
     void resolver() override;
+    // "Cancela": the NF-e's checks and cancellation dialog over the ticked invoices, each then
+    // cancelled in the ERP and at the city hall through the server.
+    void cancelar() override;
     void reenviarEmail() override;
     // "Inutiliza": the NFS-e number-disabling dialog (always through the server).
     void inutilizar() override;
@@ -48,7 +51,11 @@ public:
     // The invoices' PDFs from the server printed or shown (fachada_notas.cpp).
     void imprimir() override;
     void preview() override;
+    // The server answers for the city hall: the panel shows production, the normal mode alone, no
+    // authority status and no status timer.
     void exibirStatusServico() override;
+    // The issue-mode list left with the single entry "Normal".
+    void limitarModoNormal();
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;

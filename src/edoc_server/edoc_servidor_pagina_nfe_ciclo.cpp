@@ -3,6 +3,7 @@
 #include "edoc_server/U_eDoc.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 
+#include "edoc_core/cancelamento_nfe_banco.h"
 #include "edoc_core/boletos_notas_servidor.h"
 #include "edoc_core/cartao_notas.h"
 #include "edoc_core/ciclo_nfe_servidor.h"
@@ -238,6 +239,8 @@ void PaginaNotasServidor::cancelarNotas(
         for (const int id : cancelaveis) {
             if (notasImpressas)
                 notasImpressas->cancelarNotaImpressa(id);
+            else if (selecao.locate(QStringLiteral("ID_NOTA_FISCAL"), id))
+                ciclo.cancelarNFe(id, dadosCancelamentoDaNota(dados, selecao), selecao.database());
             else
                 ciclo.cancelarNFe(id, dados, selecao.database());
         }

@@ -1,6 +1,7 @@
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 
 #include "edoc_frame/cancelamento_selecao_nfe.h"
+#include "edoc_frame/moldura_edoc.h"
 
 #include "edoc_core/boletos_notas_servidor.h"
 #include "edoc_core/consultas_manager_nativo.h"
@@ -114,6 +115,8 @@ PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina ti
         if (db::Field* peso = d.findField(QStringLiteral("PESO_BRUTO")))
             peso->setDisplayFormat(QStringLiteral("#,0.000"));
     };
+    if (romaneio())
+        Q_Lista->afterScroll = [this](db::DataSet& lista) { Q_RomaneioAfterScroll(lista); };
     Q_NFeSelecionada->setObjectName(QStringLiteral("Q_NFeSelecionada"));
     Q_NFeSelecionada->setSqlText(sqlSelecionadas());
     // Ticks and the cancellation dialog's working values never reach the database.
@@ -192,8 +195,22 @@ void PaginaNotasServidor::btnDesfazerClick()
 
 PaginaNotasServidor::~PaginaNotasServidor() = default;
 
+void PaginaNotasServidor::Q_RomaneioAfterScroll(db::DataSet& romaneio)
+{
+    // A walk of the code over the rows (ticking, locating) is not the user moving.
+    if (romaneio.isEmpty() || romaneio.controlsDisabled())
+        return;
+    const int sequencial = int(romaneio.fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).asInteger());
+    if (sequencial == v_sequencial_romaneio_selecionado)
+        return;
+    v_sequencial_romaneio_selecionado = sequencial;
+    if (auto* m = dynamic_cast<MolduraEdoc*>(&moldura()))
+        m->exibirRomaneioEmVista(sequencial);
+}
+
 bool PaginaNotasServidor::abrir(int id)
 {
+    v_sequencial_romaneio_selecionado = 0;
     moldura().exibirBotao(BotaoManager::Selecao, lista());
     if (ordemCompra())
         moldura().exibirBotao(BotaoManager::Comprovante, false);

@@ -38,6 +38,10 @@ public:
     db::Query* Q_NFeSelecionada;
     // Romaneio page: the ticked rows whose order is a redelivery.
     int V_QtdeReentradaSelecionado = 0;
+    // Romaneio page: the load list last under the cursor; another one shows its trip CT-e and
+    // manifests.
+    int v_sequencial_romaneio_selecionado = 0;
+    void Q_RomaneioAfterScroll(db::DataSet& romaneio);
     // Romaneio page: "Desfazer Faturamento", the ticked notes' invoicing undone.
     QPushButton* btnDesfazer = nullptr;
     void btnDesfazerClick();

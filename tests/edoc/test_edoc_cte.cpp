@@ -326,6 +326,33 @@ TEST_F(CTePaginaTest, CancelaCancelsTheEndorsementOfTheCancelledCTeAndRetriesThe
     });
 }
 
+// "Averbar Seguro" of the CT-e and trip pages endorses the ticked CT-e by hand, each page its own.
+TEST_F(CTePaginaTest, AverbarSeguroEndorsesTheTickedCTeByHandOnBothPages)
+{
+    SeguroGravado seguro;
+    servicos.averbacaoSeguro = &seguro;
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.SEGURADORA (ID_SEGURADORA, NOME_SEGURADORA, BO_ENVIAR_AVERBACAO_PENDENTE, "
+                        "NUMERO_DIA_ENVIO) VALUES (91, 'Seguradora Demo', 1, 30)"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE IN (501, 502)"));
+    for (const int id : {501, 502})
+        exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_SEGURO (ID_CTE_SEGURO, ID_CTE, ID_SEGURADORA, RESPONSAVEL_SEGURO, "
+                            "SITUACAO_AVERBACAO) VALUES (:S, :ID, 91, 4, 'P')"),
+             {{"S", 9000 + id}, {"ID", id}});
+    TF_eDoc_Nativo& g = criaGerenciador();
+    abre(TipoPagina::CTe, {501, 502}, [&] {
+        marca(TipoPagina::CTe, 501, true);
+        marca(TipoPagina::CTe, 502, false);
+        auto* botao = g.TabSheetCTe->findChild<QPushButton*>(QStringLiteral("btnAverbarSeguroManual"));
+        ASSERT_NE(botao, nullptr);
+        EXPECT_EQ(botao->text(), QStringLiteral("Averbar Seguro"));
+        botao->click();
+    });
+    EXPECT_EQ(seguro.pedidos, (QList<QPair<int, int>>{{0, 501}}));
+    EXPECT_TRUE(linhasLog().filter(QStringLiteral("Iniciando processo de Averbação Seguro CTe...")).size() == 1)
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(g.TabSheetViagem->findChild<QPushButton*>(QStringLiteral("btnAverbarSeguro")), nullptr);
+}
+
 TEST_F(CTePaginaTest, UndoingTheInvoicingReportsEachCTeAndStopsAtTheFirstFailure)
 {
     TF_eDoc_Nativo& g = criaGerenciador();

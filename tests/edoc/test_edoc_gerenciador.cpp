@@ -1,6 +1,7 @@
 // The kit-mode manager's frame opened through the factory: creation and its configuration files,
 // the pages of each opening, the operation buttons, the log and the shared page routines.
 #include "edoc_fixture.h"
+#include "support/botoes_sem_tratador.h"
 #include "platform/ui/guarded.h"
 
 #include "edoc_core/cores_log.h"
@@ -178,7 +179,11 @@ TEST_F(EdocTest, CadaAberturaMostraSoASuaAba)
             vistas = abasVisiveis(g);
             ativa = g.PageControl1->currentWidget()->objectName();
         });
-        EXPECT_EQ(vistas, QStringList{QLatin1String(aba)});
+        // The romaneio shows its first load list's manifests (the demo's 502 has one) beside it.
+        QStringList esperadas{QLatin1String(aba)};
+        if (tipo == TipoPagina::Romaneio && vistas.contains(QStringLiteral("TabSheetMDFe")))
+            esperadas << QStringLiteral("TabSheetMDFe");
+        EXPECT_EQ(vistas, esperadas);
         EXPECT_EQ(ativa, QLatin1String(aba));
     }
     EXPECT_EQ(modals.records().size(), 7u);
@@ -398,4 +403,10 @@ TEST_F(EdocTest, ModeloDoCupom)
     EXPECT_EQ(codigo, QStringLiteral("65"));
     g.modeloDocumentoCupom(codigo, 32);
     EXPECT_EQ(codigo, QString());
+}
+
+// Every button a page of the manager shows does something when pressed.
+TEST_F(EdocTest, TodoBotaoDasPaginasTemTratador)
+{
+    EXPECT_EQ(botoesSemTratador(criaGerenciador()), QStringList());
 }

@@ -8,6 +8,7 @@
 #include "edoc_frame/pergunta_reimpressao.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
+#include "platform/db/params.h"
 #include "platform/report/document.h"
 #include "platform/report/output.h"
 
@@ -43,7 +44,11 @@ protected:
                  {{"ID", 90000 + i}});
         LimpaClausulaIn(14);
         InsereClausulaIn(14, 900);
-        report::setPrintHandler([this](const report::Document& documento) { impressos.push_back(documento.pageCount()); });
+        report::setPrintHandler([this](const report::Document& documento) {
+            impressos.push_back(documento.pageCount());
+            for (int i = 0; i < documento.pageCount(); ++i)
+                textosImpressos += documento.page(i).texts();
+        });
     }
     ~ImpressaoGerenciadorTest() override { report::setPrintHandler({}); }
 
@@ -66,6 +71,7 @@ protected:
     }
 
     std::vector<int> impressos; // pages of each document sent to the printer
+    QStringList textosImpressos;
 };
 
 TEST_F(ImpressaoGerenciadorTest, EmpresaSemNFeVeOPainelDeImpressaoComFormularioSoNoRomaneio)
@@ -205,6 +211,74 @@ TEST_F(ImpressaoGerenciadorTest, PerguntaDeReimpressaoComModoRascunhoMarcadoAoAb
         EXPECT_EQ(resposta.sim, caso.sim);
         EXPECT_EQ(resposta.rascunho, caso.rascunho);
     }
+}
+
+// The company's own print settings decide: a cancelled note is printed as the conference copy only
+// with the stripe set, and PDF mode exports the DANFE rather than printing it.
+TEST_F(ImpressaoGerenciadorTest, NotaCanceladaSaiComoConferenciaSoComATarjaDaEmpresa)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 9001"));
+    exec(QStringLiteral("DELETE FROM MERVA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = 9002"));
+    for (const int tarja : {0, 1}) {
+        SCOPED_TRACE(tarja);
+        impressos.clear();
+        textosImpressos.clear();
+        exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET NFE_TARJA_CANCELADA = :T WHERE CODIGO_EMPRESA = 1"),
+             {{"T", tarja}});
+        InsereClausulaIn(14, 900); // the page empties the list when it closes
+        noRomaneio([this, tarja] {
+            db::Query* selecao = gerenciador().selecionarNFe();
+            EXPECT_EQ(selecao->fieldByName(QStringLiteral("NFE_TARJA_CANCELADA")).asInteger(), tarja);
+            EXPECT_TRUE(gerenciador().btnImprime->isEnabled());
+            // The note not printed, or the conference copy printed: the user is told either way.
+            dialogs.answer(ui::Button::Ok);
+            gerenciador().btnImprime->click();
+        });
+        EXPECT_EQ(impressos.size(), std::size_t(tarja));
+        EXPECT_EQ(textosImpressos.contains(QStringLiteral("Cancelado")), tarja == 1);
+    }
+}
+
+TEST_F(ImpressaoGerenciadorTest, ModoPdfDaEmpresaLidoNaSelecao)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1"));
+    noRomaneio([this] {
+        db::Query* selecao = gerenciador().selecionarNFe();
+        EXPECT_EQ(selecao->fieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF")).asInteger(), 1);
+    });
+}
+
+// "Termo Compromisso" previews the company's commitment-term template for the load lists of the
+// ticked notes, one per line; without a template configured it only says so.
+TEST_F(ImpressaoGerenciadorTest, TermoDeCompromissoDosRomaneiosDasNotasMarcadas)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA) VALUES (901, SYSDATE)"));
+    exec(QStringLiteral("UPDATE MERVA_MAT.NOTA_SAIDA SET SEQUENCIAL_ROMANEIO = 901 WHERE ID_NOTA_FISCAL = 9002"));
+    QList<std::pair<double, QString>> termos;
+    servicos.visualizarDocumentoSemTela = [&termos](double id, const db::Params& parametros) {
+        for (const db::Param& p : parametros)
+            if (p.name() == QLatin1String("SEQUENCIAL_ROMANEIO"))
+                termos.append({id, p.asString()});
+    };
+    for (const QVariant& documento : {QVariant(), QVariant(77)}) {
+        exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET ID_DOCUMENTO_TERMO_COMPROMISSO = :D WHERE CODIGO_EMPRESA = 1"),
+             {{"D", documento}});
+        // The page empties the list when it closes.
+        InsereClausulaIn(14, 900);
+        InsereClausulaIn(14, 901);
+        noRomaneio([this, documento] {
+            EXPECT_TRUE(mostrado(gerenciador().btnTermoCompromisso));
+            EXPECT_TRUE(gerenciador().btnTermoCompromisso->isEnabled());
+            if (documento.isNull())
+                dialogs.answer(ui::Button::Ok);
+            gerenciador().btnTermoCompromisso->click();
+        });
+    }
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: É necessário parametrizar o documento referente ao Termo "
+                                                      "de Compromisso nos Parâmetros Comerciais aba Faturamento. Verifique!")});
+    ASSERT_EQ(termos.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(termos.first().first, 77);
+    EXPECT_EQ(termos.first().second, QStringLiteral("900\r\n901"));
 }
 
 TEST_F(ImpressaoGerenciadorTest, NumeroDaNotaLidoDeNovoNaLinhaDaPaginaENaSelecao)

@@ -1,4 +1,5 @@
 #include "edoc_frame/pagina_dfe.h"
+#include "edoc_frame/pagina_viagem.h"
 #include "edoc/edoc_pagina_nfe.h"
 #include "edoc/edoc_pagina_ordem_compra.h"
 #include "edoc/edoc_pagina_romaneio.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using edoc::TipoPagina;
@@ -342,6 +345,13 @@ TEST_F(NFePaginasTest, TickedRedeliveriesAreCounted)
 TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
 {
     nota3501ParaAutorizar();
+    // The database numbers the note as its send begins: the batch's log names the new number.
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = NULL WHERE ID_NOTA_FISCAL = 3501"));
+    QSqlQuery(QSqlDatabase::database(database.connectionName()))
+        .exec(QStringLiteral("CREATE TRIGGER NUMERA_3501 AFTER UPDATE OF SITUACAO ON MERVA_NFE__NOTA_FISCAL "
+                             "WHEN NEW.SITUACAO = 'P' AND NEW.NUMERO_DOCUMENTO IS NULL BEGIN "
+                             "UPDATE MERVA_NFE__NOTA_FISCAL SET NUMERO_DOCUMENTO = 3501 "
+                             "WHERE ID_NOTA_FISCAL = NEW.ID_NOTA_FISCAL; END"));
     criaGerenciador();
     QString situacaoMostrada, protocoloMostrado;
     modals.answer([&](QDialog&) {
@@ -361,6 +371,8 @@ TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
     EXPECT_TRUE(protocoloMostrado.startsWith(protocolo + QStringLiteral(" - "))) << protocoloMostrado.toStdString();
     EXPECT_EQ(nota.situacao, QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(sefaz.inspecao().atendimentos(QStringLiteral("NFeRetAutorizacao4")).size(), 1);
+    EXPECT_TRUE(linhasLog().contains(QStringLiteral("#000000|normal|NFe 3501 adicionado ao lote.")))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(valor(QStringLiteral("SELECT ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501"))
                     .toString()
                     .contains(QStringLiteral("<nfeProc")));
@@ -403,6 +415,41 @@ TEST_F(NFePaginasTest, EnviaOnTheRomaneioPagePassesTheNoteToSupplierPayAroundThe
     EXPECT_EQ(chamadas, (QStringList{"REVALIDARPREAUTORIZACAO 1", "ENVIARFATURAMENTO 2", "SOLICITARBOLETOS 3"}));
     EXPECT_TRUE(linhasLog().contains(QStringLiteral("#008000|negrito|Supplier Pay - Faturamento OK")))
         << linhasLog().join(QLatin1Char('\n')).toStdString();
+}
+
+// Moving to another load list of the romaneio page shows its trip CT-e and its manifests; the trip
+// query stays open for the CT-e send's check.
+TEST_F(NFePaginasTest, MovingToAnotherLoadListShowsItsTripAndManifests)
+{
+    notasNoRomaneio(1);
+    exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, TIPO_DOCUMENTO, SITUACAO, SERIE, "
+                        "NUMERO_DOCUMENTO, CODIGO_EMPRESA, FORMA_EMISSAO, VALOR_TOTAL) VALUES (9002, 1, 'D', 1, 2, 1, 1, 100)"));
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL, "
+                        "SEQUENCIAL_PEDIDO) VALUES (9002, 502, 9002, 81)"));
+    // The demo's trip 520: its CT-e 501 carries order 81; romaneio 502 has the demo's manifest.
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE_VIAGEM, ID_CTE, "
+                        "SEQUENCIAL_PEDIDO) VALUES (950, 520, 501, 81)"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET ID_CTE_VIAGEM_PEDIDO = 950 WHERE ID_CTE = 501"));
+    InsereClausulaIn(14, 502);
+    TF_eDoc_Nativo& g = criaGerenciador();
+    const int abaViagem = g.PageControl1->indexOf(g.TabSheetViagem);
+    const int abaMDFe = g.PageControl1->indexOf(g.TabSheetMDFe);
+    modals.answer([&](QDialog&) {
+        auto& viagem = paginaDe<edoc::PaginaViagem>(g, TipoPagina::Viagem);
+        db::Query& lista = *romaneio().Q_Romaneio();
+        EXPECT_TRUE(lista.locate(QStringLiteral("ID_NOTA_FISCAL"), 9001));
+        EXPECT_EQ(romaneio().v_sequencial_romaneio_selecionado, 900);
+        EXPECT_FALSE(g.PageControl1->isTabVisible(abaViagem));
+        EXPECT_FALSE(g.PageControl1->isTabVisible(abaMDFe));
+        EXPECT_TRUE(lista.locate(QStringLiteral("ID_NOTA_FISCAL"), 9002));
+        EXPECT_EQ(romaneio().v_sequencial_romaneio_selecionado, 502);
+        EXPECT_TRUE(g.PageControl1->isTabVisible(abaViagem));
+        EXPECT_TRUE(g.PageControl1->isTabVisible(abaMDFe));
+        EXPECT_TRUE(viagem.Q_VerificaFat_NFe_CTe->active());
+        EXPECT_EQ(viagem.Q_VerificaFat_NFe_CTe->fieldByName(QStringLiteral("ID_CTE_VIAGEM")).asInteger(), 520);
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarRomaneio();
 }
 
 TEST_F(NFePaginasTest, ObservationsOfTheRomaneioReachEveryTickedNoteAndACancelledOneRefuses)

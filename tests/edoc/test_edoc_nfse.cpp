@@ -1,4 +1,5 @@
 #include "edoc_frame/pagina_nfse.h"
+#include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_companions/U_eDocSetaChaveNFSe.h"
 #include "edoc_fixture.h"
 #include "frame/U_MERVA.h"
@@ -9,7 +10,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -118,6 +121,68 @@ TEST_F(NFSePaginaTest, ExportaDownloadsEachInvoicesXmlFromTheServerIntoTheChosen
         << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfse/exportaxml")).size(), 2);
     EXPECT_EQ(linhasLog().last(), QStringLiteral("#008000|negrito|Xml gerado com Sucesso no caminho: ") + pasta.path());
+}
+
+// The server sends the invoices to the city hall: the panel has no authority to query.
+TEST_F(NFSePaginaTest, TheStatusPanelShowsTheNormalModeAloneAndStopsItsTimer)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    g.TimerAtualizaStatus->start();
+    modals.answer([&](QDialog&) {
+        EXPECT_EQ(itens(g.comboModo), QStringList{QStringLiteral("Normal")});
+        EXPECT_EQ(g.comboModo->currentText(), QStringLiteral("Normal"));
+        EXPECT_FALSE(g.TimerAtualizaStatus->isActive());
+        EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarNFSe(31);
+}
+
+// "Cancela" on the page: the authorised invoice is cancelled at the server and in the ERP, which
+// hears who cancelled it; an invoice in typing is refused before anything is asked.
+TEST_F(NFSePaginaTest, CancelaCancelsTheAuthorisedInvoiceAtTheServerForTheUser)
+{
+    standin::DocumentoManager d;
+    d.tipo = QStringLiteral("nfse");
+    d.handle = QStringLiteral("92");
+    d.idIntegracao = QStringLiteral("9102");
+    d.situacao = QStringLiteral("AUTORIZADA");
+    d.numero = QStringLiteral("702");
+    d.serie = QStringLiteral("1");
+    servidor.adicionarDocumento(d);
+    TF_eDoc_Nativo& g = criaGerenciador();
+    modals.answer([&](QDialog&) {
+        auto* pagina = qobject_cast<edoc::PaginaNFSe*>(&g.pagina(edoc::TipoPagina::NFSe));
+        // The invoice in typing alone: refused.
+        dialogs.answer(ui::Button::Ok);
+        g.btnCancela->click();
+        EXPECT_TRUE(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfse/cancela")).isEmpty());
+        // The authorised one alone.
+        g.b_InverterSelecao->click();
+        dialogs.answer(ui::Button::Yes);
+        modals.answer([](QDialog& cancelamento) {
+            auto& dialogo = static_cast<TF_eDocCancelamentoBase&>(cancelamento);
+            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Serviço não prestado ao tomador"));
+            dialogo.B_Sair->click();
+            return int(QDialog::Accepted);
+        });
+        g.btnCancela->click();
+        EXPECT_EQ(pagina->Q_NFSe->recordCount(), 2);
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarNFSe(31);
+    EXPECT_EQ(mensagens().first(),
+              QStringLiteral("aviso: Não é permitido o cancelamento da(s) nota(s) 701 pois somente é permitido o "
+                             "cancelamento de notas fiscais Autorizadas! "));
+    const auto cancela = servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfse/cancela"));
+    ASSERT_EQ(cancela.size(), 1);
+    EXPECT_EQ(cancela.first().valorCorpo(QStringLiteral("IDIntegracao")), QStringLiteral("9102"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO || '/' || USUARIO_CANCELAMENTO || '/' || CANCELAMENTOS_ERP "
+                                   "FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9102"))
+                  .toString(),
+              QStringLiteral("C/") + valor(QStringLiteral("SELECT USER FROM DUAL")).toString() + QStringLiteral("/1"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9101")).toString(),
+              QStringLiteral("D"));
 }
 
 } // namespace

@@ -351,10 +351,47 @@ TEST(RegrasTX2NFe, CollectionExportAndObservationParts)
     EXPECT_EQ(texto(linhasObservacaoContribuinteNFe({{"ORIGEM", "F"}, {"OBS_CONT", "Transferência 12"}})),
               texto({"xCampo_Z05=Filial", "xTexto_Z06=Transferência 12"}));
     EXPECT_TRUE(linhasObservacaoContribuinteNFe({{"ORIGEM", "A"}, {"OBS_CONT", "x"}}).isEmpty());
-    EXPECT_EQ(texto(linhasReferenciaDevolucaoNFe("4124", "2.00")),
-              texto({"INCLUIRPARTE=Nref", "refNFe_B13=4124", "SALVARPARTE=Nref"}));
-    EXPECT_EQ(texto(linhasReferenciaDevolucaoNFe("4124", "4.00")),
-              texto({"INCLUIRPARTE=Nref", "refNFe_BA02=4124", "SALVARPARTE=Nref"}));
+}
+
+// Each kind of referenced document as its part: the returned one's old keys for a layout 2 company.
+TEST(RegrasTX2NFe, EachKindOfReferencedDocumentGivesItsPart)
+{
+    const LinhaNFe papel{{"TIPO", "D"}, {"CODIGO_UF", 41}, {"ANO_MES", "2612"}, {"CNPJ", "98765432000198"},
+                         {"MODELO", "01"}, {"SERIE", "1"}, {"NUMERO", "77"}};
+    const LinhaNFe produtor{{"TIPO", "D"}, {"CODIGO_UF", 41}, {"ANO_MES", "2612"}, {"CPF", "12345678909"},
+                            {"INSCRICAO_ESTADUAL", "9012345678"}, {"MODELO", "04"}, {"SERIE", "1"}, {"NUMERO", "4521"}};
+    const struct
+    {
+        const char* nome;
+        LinhaNFe referencia;
+        const char* versao;
+        QStringList campos;
+    } casos[] = {
+        {"returned NF-e", {{"TIPO", "D"}, {"CHAVE_ACESSO", "4124"}}, "4.00", {"refNFe_BA02=4124"}},
+        {"returned NF-e, layout 2", {{"TIPO", "D"}, {"CHAVE_ACESSO", "4124"}}, "2.00", {"refNFe_B13=4124"}},
+        {"returned paper note", papel, "4.00",
+         {"cUF_BA04=41", "AAMM_BA05=2612", "CNPJ_BA06=98765432000198", "mod_BA07=01", "serie_BA08=1", "nNF_BA09=77"}},
+        {"returned paper note, layout 2", papel, "2.00",
+         {"cUF_B15=41", "AAMM_B16=2612", "CNPJ_B17=98765432000198", "mod_B18=01", "serie_B19=1", "nNF_B20=77"}},
+        {"returned producer note", produtor, "4.00",
+         {"cUF_BA11=41", "AAMM_BA12=2612", "CPF_BA14=12345678909", "IE_BA15=9012345678", "mod_BA16=04",
+          "serie_BA17=1", "nNF_BA18=4521"}},
+        {"returned CT-e", {{"TIPO", "D"}, {"CHAVE_CTE", "4157"}, {"MODELO", "57"}}, "4.00", {"refCTe_BA19=4157"}},
+        {"complemented note", {{"TIPO", "C"}, {"CHAVE_ACESSO", "4155"}}, "4.00", {"refNFe_BA02=4155"}},
+        {"fiscal-printer coupon", {{"TIPO", "F"}, {"MODELO", "2D"}, {"NUMERO_ECF", "001"}, {"NUMERO_COO", "004512"}},
+         "4.00", {"mod_BA21=2D", "nECF_BA22=001", "nCOO_BA23=004512"}},
+        {"coupon key", {{"TIPO", "K"}, {"CHAVE_ACESSO", "4165"}}, "4.00", {"refNFe_BA02=4165"}},
+        {"producer's electronic note", {{"TIPO", "P"}, {"CHAVE_ACESSO", "4190"}}, "4.00", {"REFNFE_BA02=4190"}},
+        {"indirect export", {{"TIPO", "X"}, {"CHAVE_ACESSO", "4170"}}, "4.00", {"refNFe_BA02=4170"}},
+        {"container's entry note", {{"TIPO", "I"}, {"CHAVE_ACESSO", "4191"}}, "4.00", {"refNFe_BA02=4191"}},
+        {"linked entry document", {{"TIPO", "E"}, {"CHAVE_ACESSO", "4192"}}, "4.00", {"refNFe_BA02=4192"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(texto(linhasReferenciaNFe(caso.referencia, QString::fromLatin1(caso.versao))),
+                  texto(QStringList{"INCLUIRPARTE=Nref"} + caso.campos + QStringList{"SALVARPARTE=Nref"}));
+    }
+    EXPECT_TRUE(linhasReferenciaNFe({{"TIPO", "K"}}, QStringLiteral("4.00")).isEmpty());
 }
 
 class TX2NFe : public NFeFixture
@@ -396,6 +433,15 @@ TEST_F(TX2NFe, EveryDemoRoadReachesItsParts)
     EXPECT_TRUE(exportacao.contains("UFSaidaPais_ZA02=PR\nxLocExporta_ZA03=PORTO DE PARANAGUA"));
     const QString devolucao = junto(3506);
     EXPECT_TRUE(devolucao.contains("INCLUIRPARTE=Nref\nrefNFe_BA02=41261298765432000198550010000123451000123459"));
+    // Its other references in their order: complemented, indirect export, returned, coupons, producer.
+    const qsizetype complemento = devolucao.indexOf("refNFe_BA02=41261298765432000198550010000123461000123464");
+    const qsizetype devolvida = devolucao.indexOf("refNFe_BA02=41261298765432000198550010000123451000123459");
+    const qsizetype cupom = devolucao.indexOf("INCLUIRPARTE=Nref\nmod_BA21=2D\nnECF_BA22=001\nnCOO_BA23=004512");
+    const qsizetype produtor = devolucao.indexOf("REFNFE_BA02=41261212345678000190550010000045221000045220");
+    EXPECT_TRUE(complemento >= 0 && complemento < devolvida && devolvida < cupom && cupom < produtor)
+        << devolucao.toStdString();
+    EXPECT_TRUE(devolucao.contains("CPF_BA14=12345678909\nIE_BA15=9012345678\nmod_BA16=04"));
+    EXPECT_TRUE(devolucao.contains("refCTe_BA19=41261247382915000172570010000005011000005018"));
     EXPECT_TRUE(devolucao.contains("pDevol_UA02=100.00"));
     const QString layout3 = junto(3508);
     EXPECT_TRUE(layout3.contains("versao_A02=3.10\n")) << layout3.toStdString();

@@ -16,6 +16,7 @@ public:
     QString servicoContingencia, lblSefaz, lblScan;
     bool btnAtualizaStatus = true;
     int timerIniciado = 0;
+    int timerParado = 0;
     int certificadoAguardado = 0;
     bool grupoMotivoVisivel = false;
     int motivoLimpo = 0;
@@ -35,6 +36,7 @@ public:
     bool btnAtualizaStatusHabilitado() const override { return btnAtualizaStatus; }
     void setBtnAtualizaStatusHabilitado(bool h) override { btnAtualizaStatus = h; }
     void iniciarTimerAtualizaStatus() override { ++timerIniciado; }
+    void pararTimerAtualizaStatus() override { ++timerParado; }
     void aguardarCertificadoValido(std::function<QDateTime()>) override { ++certificadoAguardado; }
 
     void setGroupBoxMotivoContingenciaVisivel(bool v) override { grupoMotivoVisivel = v; }

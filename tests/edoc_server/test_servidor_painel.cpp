@@ -4,6 +4,7 @@
 
 #include "edoc_core/status_servidor.h"
 #include "platform/ui/guarded.h"
+#include "support/botoes_sem_tratador.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -169,4 +170,10 @@ TEST_F(ServidorTest, AContingenciaEscolhidaNoMDFeMudaOModoDoServidorEPedeOMotivo
                            QStringLiteral("confirmação: Deseja realmente mudar o Modo de Transmissão?"),
                            QStringLiteral("informação: Modo de Emissão alterado com sucesso para Contingência \rInforme "
                                           "o Motivo da Contingência.")}));
+}
+
+// Every button a page of the manager shows does something when pressed.
+TEST_F(ServidorTest, TodoBotaoDasPaginasTemTratador)
+{
+    abreMDFe({kManifesto}, [&] { EXPECT_EQ(botoesSemTratador(gerenciador()), QStringList()); });
 }

@@ -332,7 +332,11 @@ const std::vector<RegraGrupo>& regrasCTe()
           {671, 671, "infCTeNorm/infCarga"},
           {636, 636, "infCTeNorm/infModal@versaoModal"},
           {637, 640, "infCTeNorm/cobr/fat"},
-          {452, 465, "infCTeNorm/infCteSub"},
+          {452, 452, "infCTeNorm/infCteSub"},
+          {454, 454, "infCTeNorm/infCteSub/tomaICMS"},
+          {456, 462, "infCTeNorm/infCteSub/tomaICMS/refNF"},
+          {463, 463, "infCTeNorm/infCteSub/tomaICMS"},
+          {465, 465, "infCTeNorm/infCteSub"},
           {1412, 1412, "infCTeNorm/infCteSub"},
           {509, 510, "infCteAnu"},
           {305, 307, "infCTeNorm/infModal/rodo"},
@@ -392,7 +396,8 @@ const std::vector<RegraNFe>& regrasNFe()
 {
     static const std::vector<RegraNFe> regras = {
         {"A", 2, 2, "@versao"},     {"A", 3, 3, "@Id"},
-        {"B", 0, 999, "ide"},       {"BA", 0, 999, "ide/NFref"},
+        {"B", 0, 999, "ide"},       {"BA", 4, 9, "ide/NFref/refNF"},
+        {"BA", 11, 18, "ide/NFref/refNFP"}, {"BA", 21, 23, "ide/NFref/refECF"}, {"BA", 0, 999, "ide/NFref"},
         {"C", 5, 16, "emit/enderEmit"}, {"C", 0, 999, "emit"},
         {"D", 0, 999, "avulsa"},
         {"E", 5, 16, "dest/enderDest"}, {"E", 0, 999, "dest"},
@@ -487,11 +492,15 @@ void preencherNFe(Construtor& construtor, QDomElement info, QDomElement item, QD
         const QString codigo = codigoCampo(chave);
         if (codigo.isEmpty())
             continue; // the kit's own lines (e-mail, printer)
+        QString colocacao = colocacaoNFe(codigo);
         if (!alvoDireto.isNull()) {
-            construtor.colocar(alvoDireto, QString(), chave, valor);
+            // Inside a part, a field of a group nested in it (the paper note, producer note or coupon
+            // of an "Nref") goes into that group.
+            const QString propria = QLatin1Char('/') + alvoDireto.tagName() + QLatin1Char('/');
+            const qsizetype dentro = colocacao.indexOf(propria);
+            construtor.colocar(alvoDireto, dentro < 0 ? QString() : colocacao.mid(dentro + propria.size()), chave, valor);
             continue;
         }
-        QString colocacao = colocacaoNFe(codigo);
         if (!item.isNull() && colocacao.startsWith(QLatin1String("det"))) {
             colocacao = colocacao.mid(3);
             if (colocacao.startsWith(QLatin1Char('/')))

@@ -29,6 +29,9 @@ const QHash<QString, QStringList>& sequencias()
                         "tpImp", "tpEmis", "cDV", "tpAmb", "finNFe", "indFinal", "indPres", "indIntermed", "procEmi",
                         "verProc", "dhCont", "xJust", "NFref"}));
         m.insert(QStringLiteral("NFref"), lista({"refNFe", "refNFeSig", "refNF", "refNFP", "refCTe", "refECF"}));
+        m.insert(QStringLiteral("refNF"), lista({"cUF", "AAMM", "CNPJ", "mod", "serie", "nNF"}));
+        m.insert(QStringLiteral("refNFP"), lista({"cUF", "AAMM", "CNPJ", "CPF", "IE", "mod", "serie", "nNF"}));
+        m.insert(QStringLiteral("refECF"), lista({"mod", "nECF", "nCOO"}));
         m.insert(QStringLiteral("emit"),
                  lista({"CNPJ", "CPF", "xNome", "xFant", "enderEmit", "IE", "IEST", "IM", "CNAE", "CRT"}));
         m.insert(QStringLiteral("enderEmit"), endereco);

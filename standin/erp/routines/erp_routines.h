@@ -48,6 +48,9 @@ void registerPkgNotaSaida(db::RoutineRegistry& registry);
 // The EPEC list's regeneration of a note and its items, and the issue mode's name.
 void registerPkgNotaFiscalEpec(db::RoutineRegistry& registry);
 
+// The user MERVA.PKG_MERVA.SET_USUARIO set for the session; null until it is called.
+QVariant usuarioPkgMerva(db::RoutineContext& context);
+
 // The access key of a manifest from its emitter's state and CNPJ, issue date, model, series,
 // number, issue mode and id (the manifest's code); empty when a part is missing.
 QString chaveAcessoMDFe(db::RoutineContext& context, const QVariant& idMdfe);

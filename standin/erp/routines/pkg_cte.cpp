@@ -84,8 +84,9 @@ QVariant cancelarCTe(db::RoutineContext& context, QVariantList& args)
     exigirCTeExistente(context, args.value(0));
     context.exec(QStringLiteral("DELETE FROM MERVA_FIS__CTE_TITULO_RECEBER WHERE ID_CTE = ?1"), {args.value(0)});
     context.exec(QStringLiteral("UPDATE MERVA_FIS__CTE SET FATURADO = 0, "
-                                "CANCELAMENTOS_ERP = COALESCE(CANCELAMENTOS_ERP, 0) + 1 WHERE ID_CTE = ?1"),
-                 {args.value(0)});
+                                "CANCELAMENTOS_ERP = COALESCE(CANCELAMENTOS_ERP, 0) + 1, "
+                                "USUARIO_CANCELAMENTO = COALESCE(?2, USUARIO_CANCELAMENTO) WHERE ID_CTE = ?1"),
+                 {args.value(0), usuarioPkgMerva(context)});
     return {};
 }
 

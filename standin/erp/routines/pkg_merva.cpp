@@ -12,6 +12,21 @@ const QString kEmpresa = QStringLiteral("MERVA.PKG_MERVA.EMPRESA");
 
 } // namespace
 
+const QString& chaveUsuarioPkgMerva()
+{
+    static const QString chave = QStringLiteral("MERVA.PKG_MERVA.USUARIO");
+    return chave;
+}
+
+QVariant usuarioPkgMerva(db::RoutineContext& context)
+{
+    return context.session().packageState.value(chaveUsuarioPkgMerva());
+}
+
+namespace {
+
+} // namespace
+
 void registerPkgMerva(db::RoutineRegistry& registry)
 {
     registry.addFunction(QStringLiteral("MERVA.PKG_MERVA.GET_EMPRESA"), 0,
@@ -25,6 +40,17 @@ void registerPkgMerva(db::RoutineRegistry& registry)
                           [](db::RoutineContext& context, QVariantList& args) -> QVariant {
                               db::SessionContext& session = context.session();
                               session.packageState.insert(kEmpresa, toNumber(args.value(0), session.nls));
+                              return {};
+                          },
+                          db::RoutineRegistry::Access::Reads);
+
+    // The user the ERP's routines of the session act for (their audit columns).
+    registry.addProcedure(QStringLiteral("MERVA.PKG_MERVA.SET_USUARIO"), 1,
+                          [](db::RoutineContext& context, QVariantList& args) -> QVariant {
+                              const QString usuario = args.value(0).toString().trimmed();
+                              if (usuario.isEmpty())
+                                  throw db::OracleError(QStringLiteral("ORA-20001: Usuário deve ser informado."));
+                              context.session().packageState.insert(chaveUsuarioPkgMerva(), usuario);
                               return {};
                           },
                           db::RoutineRegistry::Access::Reads);

@@ -49,7 +49,8 @@ QVariant validarRegraTransportadora(db::RoutineContext& context, QVariantList& a
     return {};
 }
 
-// The ERP's side of a cancellation (stock, receivables): counted, so that running it twice shows.
+// The ERP's side of a cancellation (stock, receivables): counted, so that running it twice shows,
+// with the user of the session and the reception and destination order it was given.
 QVariant cancelarNFe(db::RoutineContext& context, QVariantList& args)
 {
     const QVariant nota = notaExistente(context, args.value(0));
@@ -58,8 +59,10 @@ QVariant cancelarNFe(db::RoutineContext& context, QVariantList& args)
     for (const int numerico : {1, 5, 6})
         toNumber(args.value(numerico), context.session().nls);
     context.exec(QStringLiteral("UPDATE MERVA_NFE__NOTA_FISCAL SET CANCELAMENTOS_ERP = COALESCE(CANCELAMENTOS_ERP, 0) + 1, "
-                                "JUSTIFICATIVA_CANCELAMENTO = ?2 WHERE ID_NOTA_FISCAL = ?1"),
-                 {nota, args.value(2)});
+                                "JUSTIFICATIVA_CANCELAMENTO = ?2, USUARIO_CANCELAMENTO = ?3, RECEPCAO_CANCELAMENTO = ?4, "
+                                "PEDIDO_DESTINO_CANCELAMENTO = ?5 WHERE ID_NOTA_FISCAL = ?1"),
+                 {nota, args.value(2), usuarioPkgMerva(context), toNumber(args.value(5), context.session().nls),
+                  toNumber(args.value(6), context.session().nls)});
     return {};
 }
 
