@@ -13,6 +13,7 @@
 #include "standin/services/sefaz/servidor_sefaz.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST_F(EnvioRedeTest, AModuleKilledBetweenTheAnswerAndTheDatabaseIsResolvedWithI
     depois.close();
 }
 
-TEST_F(EnvioRedeTest, ABatchReadsTheCompanysCertificateOnceForAllItsManifests)
+TEST_F(EnvioRedeTest, ABatchReadsTheCompanysCertificateOnceAndTravelsOnOneConnection)
 {
     liberar(8);
     const quint64 antes = kit::aberturasDeCertificado();
@@ -141,6 +142,10 @@ TEST_F(EnvioRedeTest, ABatchReadsTheCompanysCertificateOnceForAllItsManifests)
     EXPECT_EQ(situacao(8), QStringLiteral("A"));
     EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
     EXPECT_EQ(envios(), 2);
+    QSet<int> conexoes;
+    for (const standin::RequisicaoGravada& r : m_servidor.http().requisicoes())
+        conexoes.insert(r.conexao);
+    EXPECT_EQ(conexoes.size(), 1);
 }
 
 } // namespace
