@@ -11,6 +11,7 @@
 #include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
+#include "platform/kit/operacao_kit.h"
 
 #include <QFile>
 
@@ -88,6 +89,8 @@ EnvioCTe::EnvioCTe(kit::IKitCTe& spdCTe, IExibirLog& log) : m_spdCTe(spdCTe), m_
 TRetornoManager EnvioCTe::enviarLoteCTe(db::DataSet& selecao, const QList<int>& ordemExibicao,
                                         const OpcoesEnvioCTe& opcoes)
 {
+    // The company's certificate is read once for the whole batch and one connection carries it.
+    const kit::OperacaoKit operacaoKit;
     TRetornoManager resultado;
     for (const int id : ordemExibicao) {
         // Rows are matched by id: two CT-e of one number (other series) are two documents.
@@ -189,6 +192,7 @@ bool EnvioCTe::resolverSelecao(db::DataSet& selecao, const OpcoesEnvioCTe& opcoe
 {
     if (!podeResolverCTe(selecao, opcoes, avisar))
         return false;
+    const kit::OperacaoKit operacaoKit;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TRetornoManager resultado;
         resolverCTe(int(selecao.fieldByName(QStringLiteral("ID_CTE")).asInteger()),

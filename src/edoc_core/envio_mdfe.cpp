@@ -16,6 +16,7 @@
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
 #include "platform/kit/erro_kit.h"
+#include "platform/kit/operacao_kit.h"
 
 
 namespace {
@@ -138,6 +139,8 @@ TRetornoManager EnvioMDFe::enviarLoteMDFe(db::DataSet& selecao, const QList<int>
                                           const OpcoesEnvioMDFe& opcoes)
 {
     m_log.exibirLog(QStringLiteral("Montando lote de envio MDFe..."));
+    // The company's certificate is read once for the whole batch and one connection carries it.
+    const kit::OperacaoKit operacaoKit;
     const qint64 lote = GeraSequencial(QStringLiteral("merva_fis.sq_mdfe_numero_lote"));
 
     TRetornoManager resultado;

@@ -10,6 +10,7 @@
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
 #include "platform/kit/componentes.h"
+#include "platform/kit/operacao_kit.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -116,6 +117,8 @@ void EnvioNFe::consultarRecibo(const QString& numero, int quantidade, TRetornoRe
 
 TRetornoManager EnvioNFe::enviarLoteNFe(db::DataSet& selecao, const EtapasEnvioNFe& etapas)
 {
+    // The company's certificate is read once for the whole batch and one connection carries it.
+    const kit::OperacaoKit operacaoKit;
     TRetornoManager resultado;
     if (m_configuracao.paginaOrdemCompra) {
         if (notasEntradaESaidaMisturadas(selecao)) {

@@ -13,6 +13,7 @@
 #include "platform/db/query.h"
 #include "platform/kit/componentes.h"
 #include "edoc_core/avisos_usuario.h"
+#include "platform/kit/operacao_kit.h"
 
 TRetornoManager consultarMDFe(kit::IKitMDFe& spdMDFe, const QString& chave_acesso, double id_mdfe,
                               const QString& delimitador)
@@ -63,6 +64,7 @@ bool ResolucaoMDFe::resolverMDFeSelecionados(db::DataSet& selecao, const OpcoesE
     }
     if (!opcoes.delimitador.isEmpty())
         m_delimitador = opcoes.delimitador;
+    const kit::OperacaoKit operacaoKit;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         resolverMDFe(int(selecao.fieldByName(QStringLiteral("ID_MDFE")).asInteger()),
                      selecao.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString());

@@ -5,6 +5,7 @@
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
+#include "platform/kit/certificado.h"
 #include "platform/kit/cliente_sefaz.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
@@ -12,6 +13,7 @@
 #include "standin/services/sefaz/servidor_sefaz.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -129,6 +131,21 @@ TEST_F(EnvioRedeTest, AModuleKilledBetweenTheAnswerAndTheDatabaseIsResolvedWithI
     EXPECT_TRUE(linha("ARQUIVO_MDFE").toString().contains(QStringLiteral("<mdfeProc")));
     EXPECT_EQ(envios(), 1);
     depois.close();
+}
+
+TEST_F(EnvioRedeTest, ABatchReadsTheCompanysCertificateOnceAndTravelsOnOneConnection)
+{
+    liberar(8);
+    const quint64 antes = kit::aberturasDeCertificado();
+    enviar({8, kManifestoDemo});
+    EXPECT_EQ(kit::aberturasDeCertificado() - antes, 1u);
+    EXPECT_EQ(situacao(8), QStringLiteral("A"));
+    EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
+    EXPECT_EQ(envios(), 2);
+    QSet<int> conexoes;
+    for (const standin::RequisicaoGravada& r : m_servidor.http().requisicoes())
+        conexoes.insert(r.conexao);
+    EXPECT_EQ(conexoes.size(), 1);
 }
 
 } // namespace

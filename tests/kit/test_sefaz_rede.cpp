@@ -3,12 +3,14 @@
 #include "platform/kit/assinatura.h"
 #include "platform/kit/envelope_sefaz.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/operacao_kit.h"
 #include "platform/net/http_client.h"
 #include "standin/services/sefaz/configuracao_kit.h"
 #include "standin/services/http/certificado_tls.h"
 #include "standin/services/sefaz/servidor_sefaz.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 
 using standin::sefaz::Componente;
@@ -175,6 +177,38 @@ TEST_F(SefazRede, ARunningServiceIsScriptedOverTheWire)
     EXPECT_TRUE(envio.startsWith(QStringLiteral("EXCEPTION|ErroComunicacao|"))) << qPrintable(envio);
     EXPECT_TRUE(envio.contains(QStringLiteral("HTTP 500"))) << qPrintable(envio);
     EXPECT_EQ(valorNaResposta(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("100"));
+}
+
+TEST_F(SefazRede, ABatchTravelsOnOneConnectionAndANewOneFollowsOnlyAFailureOrTheBatchsEnd)
+{
+    QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Sefaz/TempoLimite"), 1);
+    auto componente = mdfe();
+    const auto conexoes = [this] {
+        QSet<int> numeros;
+        for (const standin::RequisicaoGravada& r : m_servidor.http().requisicoes())
+            numeros.insert(r.conexao);
+        return numeros.size();
+    };
+    {
+        const kit::OperacaoKit lote;
+        for (int numero = 301; numero <= 303; ++numero)
+            EXPECT_EQ(valorNaResposta(enviarMDFe(*componente, amostra::chave(58, numero)), QStringLiteral("cStat")),
+                      QStringLiteral("100"));
+        EXPECT_EQ(valorNaResposta(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("107"));
+        EXPECT_EQ(m_servidor.http().requisicoes().size(), 4);
+        EXPECT_EQ(conexoes(), 1);
+
+        // The connection of a failed exchange is not trusted again.
+        Resultado semResposta;
+        semResposta.tipo = Resultado::TempoEsgotado;
+        m_autoridade.roteiro().proxima(Componente::MDFe, QStringLiteral("StatusServico"), QStringLiteral("*"), semResposta);
+        EXPECT_TRUE(componente->StatusServico().startsWith(QStringLiteral("EXCEPTION|ErroComunicacao|")));
+        EXPECT_EQ(valorNaResposta(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("107"));
+        EXPECT_EQ(conexoes(), 2);
+    }
+    // The batch's connection ended with it: a call after it opens its own.
+    EXPECT_EQ(valorNaResposta(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("107"));
+    EXPECT_EQ(conexoes(), 3);
 }
 
 } // namespace

@@ -2,10 +2,9 @@
 
 #include "platform/kit/certificado.h"
 #include "platform/kit/erro_kit.h"
+#include "platform/kit/operacao_kit.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <memory>
 #include <vector>
@@ -19,6 +18,8 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 #include <xmlsec/templates.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
 
 namespace kit {
 
@@ -133,6 +134,53 @@ QString serializar(xmlDoc* doc)
     return semDeclaracao(resultado);
 }
 
+struct LiberaChaveXmlsec
+{
+    void operator()(xmlSecKey* chave) const { xmlSecKeyDestroy(chave); }
+};
+using ChaveXmlsec = std::unique_ptr<xmlSecKey, LiberaChaveXmlsec>;
+
+bool adotarCertificado(xmlSecKeyDataPtr dados, X509* certificado, int (*adotar)(xmlSecKeyDataPtr, X509*))
+{
+    if (X509_up_ref(certificado) != 1)
+        return false;
+    if (adotar(dados, certificado) >= 0)
+        return true;
+    X509_free(certificado);
+    return false;
+}
+
+// xmlsec's key over the certificate already decrypted: the private key and the signer's
+// certificate (written in KeyInfo) are shared with it, not read again from the file.
+ChaveXmlsec chaveDeAssinatura(const CertificadoAberto& certificado)
+{
+    EVP_PKEY* privada = certificado.chave();
+    ChaveXmlsec chave(xmlSecKeyCreate());
+    if (!chave || EVP_PKEY_up_ref(privada) != 1)
+        return nullptr;
+    xmlSecKeyDataPtr valor = xmlSecOpenSSLEvpKeyAdopt(privada);
+    if (!valor) {
+        EVP_PKEY_free(privada);
+        return nullptr;
+    }
+    if (xmlSecKeySetValue(chave.get(), valor) < 0) {
+        xmlSecKeyDataDestroy(valor);
+        return nullptr;
+    }
+    // The signer's certificate twice, as xmlsec keeps it: as the key's own and in the list that
+    // KeyInfo writes.
+    xmlSecKeyDataPtr x509 = xmlSecKeyDataCreate(xmlSecOpenSSLKeyDataX509Id);
+    if (!x509)
+        return nullptr;
+    if (!adotarCertificado(x509, certificado.certificado(), xmlSecOpenSSLKeyDataX509AdoptKeyCert) ||
+        !adotarCertificado(x509, certificado.certificado(), xmlSecOpenSSLKeyDataX509AdoptCert) ||
+        xmlSecKeyAdoptData(chave.get(), x509) < 0) {
+        xmlSecKeyDataDestroy(x509);
+        return nullptr;
+    }
+    return chave;
+}
+
 // xmlsec reports its errors through a process-wide callback; signing runs one at a time.
 QMutex& trava()
 {
@@ -158,14 +206,8 @@ QString assinarXml(const QString& xml, const QString& elemento, const QString& c
         throw ErroKit(QStringLiteral("XML vazio"));
     // Reads the certificate first: a missing file, a wrong password or an expired certificate
     // raises with its own message.
-    const DadosCertificado certificado = lerCertificado(caminhoPfx, senha);
-    if (certificado.validoAte < QDateTime::currentDateTimeUtc())
-        throw ErroKit(QStringLiteral("Certificado digital vencido em %1")
-                          .arg(certificado.validoAte.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
-    QFile arquivo(caminhoPfx);
-    if (!arquivo.open(QIODevice::ReadOnly))
-        throw ErroKit(QStringLiteral("Certificado digital não encontrado: %1").arg(QFileInfo(caminhoPfx).fileName()));
-    const QByteArray pfx = arquivo.readAll();
+    const std::shared_ptr<const CertificadoAberto> certificado = certificadoEmUso(caminhoPfx, senha);
+    certificado->exigirValido(QDateTime::currentDateTimeUtc());
 
     const QMutexLocker bloqueio(&trava());
     iniciarXmlsec();
@@ -174,13 +216,9 @@ QString assinarXml(const QString& xml, const QString& elemento, const QString& c
     if (elementos.empty())
         throw ErroKit(QStringLiteral("XML inválido: nenhum grupo %1 para assinar").arg(elemento));
 
-    QByteArray segredo = senha.toUtf8();
-    xmlSecKeyPtr chave = xmlSecCryptoAppPkcs12LoadMemory(reinterpret_cast<const xmlSecByte*>(pfx.constData()),
-                                                          static_cast<xmlSecSize>(pfx.size()), segredo.constData(), nullptr,
-                                                          nullptr);
-    segredo.fill('\0');
+    const ChaveXmlsec chave(chaveDeAssinatura(*certificado));
     if (!chave)
-        throw ErroKit(QStringLiteral("Senha do certificado digital inválida"));
+        throw ErroKit(QStringLiteral("Não foi possível assinar o grupo %1 com o certificado digital").arg(elemento));
 
     for (xmlNode* info : elementos) {
         if (xmlNode* antiga = assinaturaApos(info)) {
@@ -201,16 +239,13 @@ QString assinarXml(const QString& xml, const QString& elemento, const QString& c
         removerEspacos(assinatura);
 
         xmlSecDSigCtxPtr contexto = xmlSecDSigCtxCreate(nullptr);
-        contexto->signKey = xmlSecKeyDuplicate(chave);
+        contexto->signKey = xmlSecKeyDuplicate(chave.get());
         const int resultado = xmlSecDSigCtxSign(contexto, assinatura);
         xmlSecDSigCtxDestroy(contexto);
         removerEspacos(assinatura);
-        if (resultado < 0) {
-            xmlSecKeyDestroy(chave);
+        if (resultado < 0)
             throw ErroKit(QStringLiteral("Não foi possível assinar o grupo %1 com o certificado digital").arg(elemento));
-        }
     }
-    xmlSecKeyDestroy(chave);
     return serializar(doc.get());
 }
 

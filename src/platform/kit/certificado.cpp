@@ -1,11 +1,13 @@
 #include "platform/kit/certificado.h"
 
 #include "platform/kit/erro_kit.h"
+#include "platform/kit/operacao_kit.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <atomic>
 #include <memory>
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
@@ -99,10 +101,12 @@ ConteudoPkcs12 abrirPkcs12(const QString& caminho, const QString& senha)
 
 } // namespace
 
-DadosCertificado lerCertificado(const QString& caminho, const QString& senha)
+namespace {
+
+std::atomic<quint64> g_aberturas{0};
+
+DadosCertificado dadosDe(X509* certificado)
 {
-    const ConteudoPkcs12 pkcs12 = abrirPkcs12(caminho, senha);
-    X509* certificado = pkcs12.certificado.get();
     DadosCertificado dados;
     dados.titular = nomeComum(certificado);
     const QRegularExpressionMatch cnpj = QRegularExpression(QStringLiteral("(\\d{14})")).match(dados.titular);
@@ -112,40 +116,79 @@ DadosCertificado lerCertificado(const QString& caminho, const QString& senha)
     return dados;
 }
 
-CredenciaisTls credenciaisTls(const QString& caminho, const QString& senha)
+// DER bytes of an OpenSSL object; the buffer OpenSSL filled is cleared before it is freed.
+template <typename Objeto, typename Conversor>
+QByteArray emDer(Objeto* objeto, Conversor converter)
 {
-    const ConteudoPkcs12 pkcs12 = abrirPkcs12(caminho, senha);
-    if (!pkcs12.chave)
-        throw ErroKit(QStringLiteral("O certificado digital não contém a chave privada"));
-    const auto der = [](auto* objeto, auto converter) {
-        unsigned char* dados = nullptr;
-        const int tamanho = converter(objeto, &dados);
-        QByteArray bytes;
-        if (tamanho > 0) {
-            bytes = QByteArray(reinterpret_cast<const char*>(dados), tamanho);
-            OPENSSL_cleanse(dados, size_t(tamanho));
-        }
-        OPENSSL_free(dados);
-        return bytes;
-    };
-    CredenciaisTls credenciais;
-    credenciais.certificado = QSslCertificate(der(pkcs12.certificado.get(), i2d_X509), QSsl::Der);
-    QByteArray chave = der(pkcs12.chave.get(), i2d_PrivateKey);
-    credenciais.chave = QSslKey(chave, QSsl::Rsa, QSsl::Der, QSsl::PrivateKey);
-    chave.fill('\0');
-    if (credenciais.certificado.isNull() || credenciais.chave.isNull())
-        throw ErroKit(QStringLiteral("O certificado digital não pode ser usado na conexão segura (somente chaves RSA)"));
-    return credenciais;
+    unsigned char* dados = nullptr;
+    const int tamanho = converter(objeto, &dados);
+    QByteArray bytes;
+    if (tamanho > 0) {
+        bytes = QByteArray(reinterpret_cast<const char*>(dados), tamanho);
+        OPENSSL_cleanse(dados, size_t(tamanho));
+    }
+    OPENSSL_free(dados);
+    return bytes;
 }
 
-QByteArray assinarRsaSha1(const QByteArray& dados, const QString& caminho, const QString& senha)
+} // namespace
+
+quint64 aberturasDeCertificado()
 {
-    const ConteudoPkcs12 pkcs12 = abrirPkcs12(caminho, senha);
-    if (!pkcs12.chave)
+    return g_aberturas.load();
+}
+
+CertificadoAberto::CertificadoAberto(const QString& caminho, const QString& senha)
+{
+    ConteudoPkcs12 pkcs12 = abrirPkcs12(caminho, senha);
+    ++g_aberturas;
+    m_dados = dadosDe(pkcs12.certificado.get());
+    m_chave = pkcs12.chave.release();
+    m_certificado = pkcs12.certificado.release();
+}
+
+CertificadoAberto::~CertificadoAberto()
+{
+    EVP_PKEY_free(m_chave);
+    X509_free(m_certificado);
+}
+
+void CertificadoAberto::exigirValido(const QDateTime& agora) const
+{
+    if (m_dados.validoAte < agora)
+        throw ErroKit(QStringLiteral("Certificado digital vencido em %1")
+                          .arg(m_dados.validoAte.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
+}
+
+EVP_PKEY* CertificadoAberto::chave() const
+{
+    if (!m_chave)
         throw ErroKit(QStringLiteral("O certificado digital não contém a chave privada"));
+    return m_chave;
+}
+
+const CredenciaisTls& CertificadoAberto::credenciais() const
+{
+    if (m_credenciais)
+        return *m_credenciais;
+    EVP_PKEY* privada = chave();
+    auto credenciais = std::make_unique<CredenciaisTls>();
+    credenciais->certificado = QSslCertificate(emDer(m_certificado, i2d_X509), QSsl::Der);
+    QByteArray bytes = emDer(privada, i2d_PrivateKey);
+    credenciais->chave = QSslKey(bytes, QSsl::Rsa, QSsl::Der, QSsl::PrivateKey);
+    bytes.fill('\0');
+    if (credenciais->certificado.isNull() || credenciais->chave.isNull())
+        throw ErroKit(QStringLiteral("O certificado digital não pode ser usado na conexão segura (somente chaves RSA)"));
+    m_credenciais = std::move(credenciais);
+    return *m_credenciais;
+}
+
+QByteArray CertificadoAberto::assinarRsaSha1(const QByteArray& dados) const
+{
+    EVP_PKEY* privada = chave();
     std::unique_ptr<EVP_MD_CTX, Liberador<EVP_MD_CTX, EVP_MD_CTX_free>> contexto(EVP_MD_CTX_new());
     size_t tamanho = 0;
-    if (!contexto || EVP_DigestSignInit(contexto.get(), nullptr, EVP_sha1(), nullptr, pkcs12.chave.get()) != 1 ||
+    if (!contexto || EVP_DigestSignInit(contexto.get(), nullptr, EVP_sha1(), nullptr, privada) != 1 ||
         EVP_DigestSign(contexto.get(), nullptr, &tamanho, reinterpret_cast<const unsigned char*>(dados.constData()),
                        size_t(dados.size())) != 1)
         throw ErroKit(QStringLiteral("Não foi possível assinar com o certificado digital"));
@@ -155,6 +198,21 @@ QByteArray assinarRsaSha1(const QByteArray& dados, const QString& caminho, const
         throw ErroKit(QStringLiteral("Não foi possível assinar com o certificado digital"));
     assinatura.resize(qsizetype(tamanho));
     return assinatura;
+}
+
+DadosCertificado lerCertificado(const QString& caminho, const QString& senha)
+{
+    return certificadoEmUso(caminho, senha)->dados();
+}
+
+CredenciaisTls credenciaisTls(const QString& caminho, const QString& senha)
+{
+    return certificadoEmUso(caminho, senha)->credenciais();
+}
+
+QByteArray assinarRsaSha1(const QByteArray& dados, const QString& caminho, const QString& senha)
+{
+    return certificadoEmUso(caminho, senha)->assinarRsaSha1(dados);
 }
 
 void gerarCertificadoTeste(const QString& caminhoPfx, const QString& senha, const QString& cnpj,

@@ -4,6 +4,10 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
+#include <memory>
+
+struct evp_pkey_st;
+struct x509_st;
 
 namespace kit {
 
@@ -34,6 +38,39 @@ CredenciaisTls credenciaisTls(const QString& caminho, const QString& senha);
 // The RSA-SHA1 signature of `dados` with the PKCS#12 file's private key (the contingency QR code
 // signs the access key with it). Raises as lerCertificado does.
 QByteArray assinarRsaSha1(const QByteArray& dados, const QString& caminho, const QString& senha);
+
+// A PKCS#12 file decrypted once: what lerCertificado reads, the TLS credentials and the private key,
+// kept in memory while an operation needs them (operacao_kit.h) and freed with the last copy.
+// Nothing of the key is written, logged or shown.
+class CertificadoAberto
+{
+public:
+    // Raises as lerCertificado does.
+    CertificadoAberto(const QString& caminho, const QString& senha);
+    ~CertificadoAberto();
+    CertificadoAberto(const CertificadoAberto&) = delete;
+    CertificadoAberto& operator=(const CertificadoAberto&) = delete;
+
+    const DadosCertificado& dados() const { return m_dados; }
+    // Raises when the file carries no private key, or one TLS cannot use.
+    const CredenciaisTls& credenciais() const;
+    // Raises "Certificado digital vencido em dd/MM/yyyy" when its validity ended before `agora`.
+    void exigirValido(const QDateTime& agora) const;
+    // Raises when the file carries no private key.
+    evp_pkey_st* chave() const;
+    x509_st* certificado() const { return m_certificado; }
+    QByteArray assinarRsaSha1(const QByteArray& dados) const;
+
+private:
+    evp_pkey_st* m_chave = nullptr;
+    x509_st* m_certificado = nullptr;
+    DadosCertificado m_dados;
+    mutable std::unique_ptr<CredenciaisTls> m_credenciais;
+};
+
+// How many times this process decrypted a PKCS#12 file: the figure that shows a batch reading the
+// company's certificate once (the bench prints it).
+quint64 aberturasDeCertificado();
 
 // Writes a self-signed PKCS#12 certificate (RSA key, common name "<titular>:<cnpj>") for tests and
 // the demo. The file is created with owner-only permissions; an existing file is replaced.

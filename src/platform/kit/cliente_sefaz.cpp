@@ -1,28 +1,65 @@
 #include "platform/kit/cliente_sefaz.h"
 
 #include "platform/kit/envelope_sefaz.h"
+#include "platform/kit/operacao_kit.h"
 #include "platform/net/http_client.h"
+
+#include <QCryptographicHash>
 
 namespace kit {
 
 namespace {
 
-// HTTPS with the company's certificate; a client per call, so no connection outlives the
+void configurarClienteSefaz(net::HttpClient& cliente, const PedidoSefaz& pedido)
+{
+    cliente.setTimeoutMs(pedido.tempoLimiteMs);
+    cliente.setMaxReplyBytes(pedido.limiteResposta);
+    cliente.setErrorOnStatus(false);
+    cliente.setClientCertificate(pedido.credenciais.certificado, pedido.credenciais.chave);
+    if (!pedido.autoridades.isEmpty())
+        cliente.setCaCertificates(pedido.autoridades);
+}
+
+// What a kept connection must share with a request to carry it: the server, the certificate it
+// authenticates with, the authorities it trusts and the client's limits.
+QByteArray destinoDoPedido(const PedidoSefaz& pedido)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(pedido.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded());
+    hash.addData(pedido.credenciais.certificado.toDer());
+    for (const QSslCertificate& autoridade : pedido.autoridades)
+        hash.addData(autoridade.toDer());
+    hash.addData(QByteArray::number(pedido.tempoLimiteMs) + ':' + QByteArray::number(pedido.limiteResposta));
+    return hash.result();
+}
+
+// HTTPS with the company's certificate. Within an operation (operacao_kit.h) the connection is kept
+// for its following requests with the same credentials and closed when the operation ends, or
+// at once after a failed exchange; outside any, a client per call, so no connection outlives the
 // credentials it was made with.
 class TransporteHttps final : public TransporteSefaz
 {
 public:
     RespostaSefaz postar(const PedidoSefaz& pedido) override
     {
-        net::HttpClient cliente;
-        cliente.setTimeoutMs(pedido.tempoLimiteMs);
-        cliente.setMaxReplyBytes(pedido.limiteResposta);
-        cliente.setErrorOnStatus(false);
-        cliente.setClientCertificate(pedido.credenciais.certificado, pedido.credenciais.chave);
-        if (!pedido.autoridades.isEmpty())
-            cliente.setCaCertificates(pedido.autoridades);
-        const net::HttpReply resposta = cliente.post(pedido.url, pedido.corpo, pedido.tipoConteudo);
-        return {resposta.status, resposta.body};
+        OperacaoKit* operacao = OperacaoKit::atual();
+        if (!operacao) {
+            net::HttpClient cliente;
+            configurarClienteSefaz(cliente, pedido);
+            const net::HttpReply resposta = cliente.post(pedido.url, pedido.corpo, pedido.tipoConteudo);
+            return {resposta.status, resposta.body};
+        }
+        bool novo = false;
+        net::HttpClient& cliente = operacao->cliente(destinoDoPedido(pedido), &novo);
+        if (novo)
+            configurarClienteSefaz(cliente, pedido);
+        try {
+            const net::HttpReply resposta = cliente.post(pedido.url, pedido.corpo, pedido.tipoConteudo);
+            return {resposta.status, resposta.body};
+        } catch (...) {
+            operacao->descartarCliente();
+            throw;
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 #include "platform/kit/identificacao.h"
 #include "platform/kit/mdfe_xml.h"
 #include "platform/kit/mensagens_sefaz.h"
+#include "platform/kit/operacao_kit.h"
 #include "platform/kit/smtp_envio.h"
 #include "platform/report/output.h"
 
@@ -183,6 +184,9 @@ QString ComponenteBase::executar(const QString& operacao, const QStringList& arg
     if (operacaoEmAndamento())
         throw ErroKit(QStringLiteral("Operação do kit já em andamento"));
     operacaoEmAndamento() = true;
+    // The certificate is decrypted once for the whole call (or for the caller's batch, when one is
+    // open), and the connection to the authority kept for its requests.
+    const OperacaoKit emCurso;
     Chamada chamada;
     chamada.quando = QDateTime::currentDateTime();
     chamada.componente = m_tipo;

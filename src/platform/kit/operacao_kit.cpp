@@ -1,0 +1,106 @@
+#include "platform/kit/operacao_kit.h"
+
+#include "platform/kit/certificado.h"
+#include "platform/net/http_client.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <map>
+
+namespace kit {
+
+namespace {
+
+thread_local OperacaoKit* t_operacaoAtual = nullptr;
+
+// What tells a file's content apart without reading it: a certificate replaced mid-batch is read
+// again.
+QByteArray identidadeArquivo(const QString& caminho, const QString& senha)
+{
+    const QFileInfo info(caminho);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(senha.toUtf8());
+    return QByteArray::number(info.size()) + ':' +
+           QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ':' + hash.result();
+}
+
+} // namespace
+
+struct OperacaoKit::Estado
+{
+    struct Aberto
+    {
+        QByteArray identidade;
+        std::shared_ptr<const CertificadoAberto> certificado;
+    };
+    std::map<QString, Aberto> certificados;
+    QByteArray destino;
+    std::unique_ptr<net::HttpClient> cliente;
+};
+
+OperacaoKit::OperacaoKit()
+{
+    if (t_operacaoAtual)
+        return;
+    m_estado = std::make_unique<Estado>();
+    t_operacaoAtual = this;
+}
+
+OperacaoKit::~OperacaoKit()
+{
+    if (t_operacaoAtual == this)
+        t_operacaoAtual = nullptr;
+}
+
+OperacaoKit* OperacaoKit::atual()
+{
+    return t_operacaoAtual;
+}
+
+std::shared_ptr<const CertificadoAberto> OperacaoKit::certificado(const QString& caminho, const QString& senha)
+{
+    if (!m_estado)
+        return atual()->certificado(caminho, senha);
+    const QString chave = QFileInfo(caminho).absoluteFilePath();
+    const QByteArray identidade = identidadeArquivo(caminho, senha);
+    const auto aberto = m_estado->certificados.find(chave);
+    if (aberto != m_estado->certificados.end() && aberto->second.identidade == identidade)
+        return aberto->second.certificado;
+    auto certificado = std::make_shared<const CertificadoAberto>(caminho, senha);
+    m_estado->certificados[chave] = {identidade, certificado};
+    return certificado;
+}
+
+net::HttpClient& OperacaoKit::cliente(const QByteArray& destino, bool* novo)
+{
+    if (!m_estado)
+        return atual()->cliente(destino, novo);
+    const bool outro = !m_estado->cliente || m_estado->destino != destino;
+    if (outro) {
+        m_estado->cliente = std::make_unique<net::HttpClient>();
+        m_estado->destino = destino;
+    }
+    if (novo)
+        *novo = outro;
+    return *m_estado->cliente;
+}
+
+void OperacaoKit::descartarCliente()
+{
+    if (!m_estado) {
+        atual()->descartarCliente();
+        return;
+    }
+    m_estado->cliente.reset();
+    m_estado->destino.clear();
+}
+
+std::shared_ptr<const CertificadoAberto> certificadoEmUso(const QString& caminho, const QString& senha)
+{
+    if (OperacaoKit* operacao = OperacaoKit::atual())
+        return operacao->certificado(caminho, senha);
+    return std::make_shared<const CertificadoAberto>(caminho, senha);
+}
+
+} // namespace kit
