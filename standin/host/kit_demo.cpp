@@ -5,6 +5,7 @@
 #include "platform/db/connection.h"
 #include "platform/kit/certificado.h"
 #include "standin/services/sefaz/configuracao_kit.h"
+#include "standin/services/sefaz/raiz_teste.h"
 #include "standin/services/sefaz/servidor_sefaz.h"
 
 #include <QCoreApplication>
@@ -47,10 +48,13 @@ void escreverIni(const QString& arquivo, const QString& pastaKit, const QString&
                                         pastaKit + QStringLiteral("/sefaz.pem"));
 }
 
-bool certificadoValido(const QString& caminho, const QString& senha)
+// In force and issued under the demo's root (a certificate of an older demo, self-signed, is made
+// again).
+bool certificadoValido(const QString& caminho, const QString& senha, const standin::sefaz::RaizTeste& raiz)
 {
     try {
-        return kit::lerCertificado(caminho, senha).validoAte > QDateTime::currentDateTimeUtc().addDays(1);
+        return kit::lerCertificado(caminho, senha).validoAte > QDateTime::currentDateTimeUtc().addDays(1) &&
+               raiz.emitiu(caminho, senha);
     } catch (const platform::Error&) {
         return false;
     }
@@ -72,6 +76,9 @@ void prepararKitDemonstracao(const QString& caminhoBanco, db::Connection& conexa
                                   .arg(QDir::toNativeSeparators(frame::userConfigFolder()), platform::messageOf(e)));
     }
 
+    // The demo's own root authority, in the ICP-Brasil root's place: the authority's stand-in
+    // trusts the companies' certificates issued under it, and no other.
+    const standin::sefaz::RaizTeste raiz(pastaKit);
     const db::Connection::Result empresas = conexao.select(
         QStringLiteral("SELECT P.CODIGO_EMPRESA, P.CAMINHO_CERTIFICADO, P.SENHA_CERTIFICADO, E.CGC, E.RAZAO_SOCIAL "
                        "FROM MERVA_NFE.PARAMETROS P JOIN MERVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = P.CODIGO_EMPRESA "
@@ -84,15 +91,15 @@ void prepararKitDemonstracao(const QString& caminhoBanco, db::Connection& conexa
         if (caminho.isEmpty())
             caminho = QDir(pastaKit).filePath(QStringLiteral("certificado-empresa-%1.pfx").arg(codigo));
         // Only the demo's own certificates are made here, never over a file someone configured.
-        if (QFileInfo(caminho).absolutePath() != QFileInfo(pastaKit).absoluteFilePath() || certificadoValido(caminho, senha))
+        if (QFileInfo(caminho).absolutePath() != QFileInfo(pastaKit).absoluteFilePath() ||
+            certificadoValido(caminho, senha, raiz))
             continue;
         QString cnpj;
         for (const QChar c : linha.at(3).toString())
             if (c.isDigit())
                 cnpj += c;
         const QDateTime agora = QDateTime::currentDateTimeUtc();
-        kit::gerarCertificadoTeste(caminho, senha, cnpj, linha.at(4).toString().toUpper(), agora.addDays(-1),
-                                   agora.addYears(1));
+        raiz.emitir(caminho, senha, cnpj, linha.at(4).toString().toUpper(), agora.addDays(-1), agora.addYears(1));
         db::Params parametros;
         parametros.add(QStringLiteral("CAMINHO")).setAsString(caminho);
         parametros.add(QStringLiteral("EMPRESA")).setAsString(codigo);

@@ -71,6 +71,15 @@ int main(int argc, char** argv)
     args.addOption({QStringLiteral("sefaz-cert"),
                     QStringLiteral("A SEFAZ usa um certificado de teste, gravado neste arquivo (PEM) para o kit confiar nele."),
                     QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("sefaz-first-run"),
+                    QStringLiteral("Primeira execução da SEFAZ: cria o arquivo de estado que ainda não existe "
+                                   "(sem esta opção, um estado ausente impede o início).")});
+    args.addOption({QStringLiteral("sefaz-root"),
+                    QStringLiteral("Autoridade certificadora raiz (PEM) em que a SEFAZ confia: os certificados dos "
+                                   "transmissores devem ser emitidos por ela."),
+                    QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("sefaz-testing"),
+                    QStringLiteral("Somente para testes: aceita cenários de falhas em /simulador/cenario.")});
     args.addOption({QStringLiteral("sefaz-cenario"),
                     QStringLiteral("Cenário da SEFAZ (JSON): relógio, situação dos serviços, falhas por operação e chave."),
                     QStringLiteral("arquivo")});
@@ -97,7 +106,10 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         });
         if (args.isSet(QStringLiteral("sefaz-state")))
-            servicos.usarEstadoSefaz(args.value(QStringLiteral("sefaz-state")));
+            servicos.usarEstadoSefaz(args.value(QStringLiteral("sefaz-state")), args.isSet(QStringLiteral("sefaz-first-run")));
+        if (args.isSet(QStringLiteral("sefaz-root")))
+            servicos.confiarNasRaizesSefaz(args.value(QStringLiteral("sefaz-root")));
+        servicos.sefaz().setRoteiroPelaRede(args.isSet(QStringLiteral("sefaz-testing")));
         if (args.isSet(QStringLiteral("sefaz-cert")))
             servicos.gravarCertificadoSefaz(args.value(QStringLiteral("sefaz-cert")));
         if (args.isSet(QStringLiteral("sefaz-cenario"))) {

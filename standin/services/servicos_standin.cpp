@@ -116,9 +116,17 @@ void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)
     m_smtp.habilitarStartTls(tls.certificado, tls.chave);
 }
 
-void ServicosStandin::usarEstadoSefaz(const QString& arquivo)
+void ServicosStandin::usarEstadoSefaz(const QString& arquivo, bool primeiraExecucao)
 {
-    m_autoridade.abrirEstado(arquivo);
+    m_autoridade.abrirEstado(arquivo, primeiraExecucao);
+}
+
+void ServicosStandin::confiarNasRaizesSefaz(const QString& arquivoPem)
+{
+    const QList<QSslCertificate> raizes = QSslCertificate::fromPath(arquivoPem);
+    if (raizes.isEmpty())
+        throw platform::Error(QStringLiteral("Nenhum certificado de autoridade certificadora em %1").arg(arquivoPem));
+    m_autoridade.configuracao().raizes = raizes;
 }
 
 void ServicosStandin::gravarCertificadoSefaz(const QString& arquivoCertificado)

@@ -66,9 +66,12 @@ public:
     // `arquivoCertificado` for the clients to trust (before iniciar). Raises platform::Error when
     // the file cannot be written.
     void habilitarStartTlsSmtp(const QString& arquivoCertificado);
-    // The tax authority keeps its state in this file (before iniciar); raises platform::Error for a
-    // file that is there and cannot be read.
-    void usarEstadoSefaz(const QString& arquivo);
+    // The tax authority keeps its state in this file (before iniciar), created only on its first
+    // run; raises platform::Error for a file that is missing on a later run, or there and unreadable.
+    void usarEstadoSefaz(const QString& arquivo, bool primeiraExecucao = false);
+    // The tax authority trusts the transmitters whose certificates chain to the roots in this PEM
+    // file (before iniciar); raises platform::Error when it holds none.
+    void confiarNasRaizesSefaz(const QString& arquivoPem);
     // The tax authority's server certificate is made now and its PEM written to
     // `arquivoCertificado`, for the kit to trust it (before iniciar).
     void gravarCertificadoSefaz(const QString& arquivoCertificado);

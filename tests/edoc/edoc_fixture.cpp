@@ -1,6 +1,7 @@
 #include "edoc_fixture.h"
 
 #include "standin/services/sefaz/configuracao_kit.h"
+#include "standin/services/sefaz/raiz_teste.h"
 
 #include "edoc/edoc_registro.h"
 #include "edoc_frame/avisos_janela.h"
@@ -31,6 +32,13 @@ QTemporaryDir& pastaCertificados()
 {
     static QTemporaryDir pasta;
     return pasta;
+}
+
+// The root the company's test certificates are issued under, which the authority's stand-in trusts.
+const standin::sefaz::RaizTeste& raizTeste()
+{
+    static const standin::sefaz::RaizTeste raiz(pastaCertificados().path());
+    return raiz;
 }
 
 } // namespace
@@ -74,15 +82,21 @@ QString EdocTest::certificadoValido()
     return pastaCertificados().filePath(QStringLiteral("empresa1.pfx"));
 }
 
+QString EdocTest::raizCertificados()
+{
+    return raizTeste().certificadoPem();
+}
+
 void EdocTest::geraCertificado(const QString& caminho, const QDateTime& ate)
 {
     QFile::remove(caminho);
-    kit::gerarCertificadoTeste(caminho, kSenhaCertificado, QStringLiteral("47382915000172"),
-                               QStringLiteral("TRANSPORTES DEMONSTRACAO LTDA"), ate.addDays(-400), ate);
+    raizTeste().emitir(caminho, kSenhaCertificado, QStringLiteral("47382915000172"),
+                       QStringLiteral("TRANSPORTES DEMONSTRACAO LTDA"), ate.addDays(-400), ate);
 }
 
 EdocTest::EdocTest()
 {
+    sefaz.sefaz().configuracao().raizes = {raizTeste().certificado()};
     edoc::instalarAvisosJanela();
     erp::loadDemoData(database.connection());
     ui::setExceptionHandler([this](const std::exception& e) { erros << platform::messageOf(e); });

@@ -74,6 +74,8 @@ protected:
     QStringList linhasLog() const;
 
     static QString certificadoValido();
+    // The root (PEM) the company's test certificates are issued under and the authority trusts.
+    static QString raizCertificados();
     // A certificate of company 1 valid until `ate`, written to `caminho`.
     static void geraCertificado(const QString& caminho, const QDateTime& ate);
 

@@ -179,7 +179,8 @@ TEST_F(MDFeListaTest, OCaminhoDaDemonstracaoVaiPorHttpsAoProcessoDaSefaz)
     servicos.setProcessChannelMode(QProcess::ForwardedChannels);
     servicos.start(QStringLiteral(MDFE_SERVICOS_FILE),
                    {QStringLiteral("--ports-file"), portas, QStringLiteral("--sefaz-cert"), pem,
-                    QStringLiteral("--sefaz-state"), estado});
+                    QStringLiteral("--sefaz-state"), estado, QStringLiteral("--sefaz-first-run"),
+                    QStringLiteral("--sefaz-root"), raizCertificados()});
     QString porta;
     for (int i = 0; i < 300 && porta.isEmpty(); ++i) {
         QFile arquivo(portas);

@@ -32,6 +32,7 @@ protected:
     {
         MDFeFixture::SetUp();
         m_autoridade.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
+        confiarNaRaiz(m_autoridade);
         m_servidor.iniciar();
         const QString pem = caminho(QStringLiteral("sefaz.pem"));
         m_servidor.gravarCertificado(pem);

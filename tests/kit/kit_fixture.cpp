@@ -123,20 +123,39 @@ QString KitFixture::certificadoOutroCnpj()
     return pastaCertificado().filePath(QStringLiteral("outra-empresa.pfx"));
 }
 
+QString KitFixture::certificadoSemRaiz()
+{
+    return pastaCertificado().filePath(QStringLiteral("sem-raiz.pfx"));
+}
+
+const standin::sefaz::RaizTeste& KitFixture::raiz()
+{
+    static const standin::sefaz::RaizTeste raiz(pastaCertificado().path());
+    return raiz;
+}
+
+void KitFixture::confiarNaRaiz(standin::sefaz::SefazSimulada& autoridade)
+{
+    autoridade.configuracao().raizes = {raiz().certificado()};
+}
+
 void KitFixture::SetUpTestSuite()
 {
     if (QFile::exists(certificado()))
         return;
     const QDateTime agora = QDateTime::currentDateTimeUtc();
-    kit::gerarCertificadoTeste(certificado(), amostra::kSenha, QStringLiteral("12345678000190"),
+    raiz().emitir(certificado(), amostra::kSenha, QStringLiteral("12345678000190"), QStringLiteral("TRANSPORTES TESTE LTDA"),
+                  agora.addDays(-30), agora.addDays(365));
+    raiz().emitir(certificadoOutroCnpj(), amostra::kSenha, QStringLiteral("47382915000172"),
+                  QStringLiteral("OUTRA EMPRESA LTDA"), agora.addDays(-30), agora.addDays(365));
+    kit::gerarCertificadoTeste(certificadoSemRaiz(), amostra::kSenha, QStringLiteral("12345678000190"),
                                QStringLiteral("TRANSPORTES TESTE LTDA"), agora.addDays(-30), agora.addDays(365));
-    kit::gerarCertificadoTeste(certificadoOutroCnpj(), amostra::kSenha, QStringLiteral("47382915000172"),
-                               QStringLiteral("OUTRA EMPRESA LTDA"), agora.addDays(-30), agora.addDays(365));
 }
 
 void KitFixture::SetUp()
 {
     ASSERT_TRUE(m_pasta.isValid());
+    confiarNaRaiz(m_sefaz.sefaz());
     m_sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
     m_ini = caminho(QStringLiteral("kit.ini"));
     for (const kit::TipoDocumento tipo : {kit::TipoDocumento::NFe, kit::TipoDocumento::CTe, kit::TipoDocumento::MDFe})

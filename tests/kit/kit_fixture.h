@@ -4,6 +4,7 @@
 
 #include "platform/kit/componentes.h"
 #include "platform/kit/diario_kit.h"
+#include "standin/services/sefaz/raiz_teste.h"
 #include "standin/services/sefaz/transporte_local.h"
 
 #include <QString>
@@ -19,7 +20,8 @@ QString chave(int modelo, int numero, int tpEmis = 1);
 
 inline const QString kCnpj = QStringLiteral("12.345.678/0001-90");
 inline const QString kChaveMDFe = chave(58, 123);
-inline const QString kChaveCTe = QStringLiteral("35240312345678000190570010000007891000007890");
+// A CT-e whose random code is not its number, as the authority requires.
+inline const QString kChaveCTe = chave(57, 789);
 // A note whose random code is not its number, as the authority requires.
 inline const QString kChaveNFe = chave(55, 456);
 inline const QString kSenha = QStringLiteral("s3nh@-do-teste");
@@ -32,9 +34,9 @@ QString tx2CTe(const QString& chave, const QString& extras = {});
 } // namespace amostra
 
 // A fresh authority's stand-in in memory reached through the in-process double of the network
-// (its clock at 2024-03-05T14:07:09-03:00), the kit's journal of this test, the kit's INI files in a
-// temporary folder pointing at the stand-in, and a valid test certificate (made once per test
-// program).
+// (its clock at 2024-03-05T14:07:09-03:00, trusting the test root), the kit's journal of this
+// test, the kit's INI files in a temporary folder pointing at the stand-in, and a valid test
+// certificate issued under the test root (both made once per test program).
 class KitFixture : public ::testing::Test
 {
 protected:
@@ -55,8 +57,14 @@ protected:
     QString caminho(const QString& nome) const { return m_pasta.filePath(nome); }
     static QString certificado();
     // The certificate of another company (CNPJ 47.382.915/0001-72, the demo database's company 1),
-    // same password.
+    // same password, under the same root.
     static QString certificadoOutroCnpj();
+    // The emitter's CNPJ in a self-signed certificate: no root the authority trusts issued it.
+    static QString certificadoSemRaiz();
+    // The root the test certificates are issued under, in the ICP-Brasil root's place.
+    static const standin::sefaz::RaizTeste& raiz();
+    // An authority of a test that trusts that root.
+    static void confiarNaRaiz(standin::sefaz::SefazSimulada& autoridade);
 
     QTemporaryDir m_pasta;
     standin::sefaz::SefazEmProcesso m_sefaz;

@@ -14,19 +14,8 @@ namespace {
 class Assinatura : public KitFixture
 {
 protected:
-    // The certificate as PEM, for xmlsec1's trust.
-    QString certificadoPem()
-    {
-        const QString pem = caminho(QStringLiteral("emitente.pem"));
-        if (!QFile::exists(pem)) {
-            EXPECT_EQ(executar(QStringLiteral("openssl"),
-                               {QStringLiteral("pkcs12"), QStringLiteral("-in"), certificado(), QStringLiteral("-nokeys"),
-                                QStringLiteral("-passin"), QStringLiteral("pass:") + amostra::kSenha,
-                                QStringLiteral("-out"), pem}),
-                      0);
-        }
-        return pem;
-    }
+    // The root the certificate was issued under, for xmlsec1's trust.
+    static QString certificadoPem() { return raiz().certificadoPem(); }
 
     int verificarComXmlsec(const QString& xml, const QString& elemento, const QString& espacoNomes, QString* saida)
     {

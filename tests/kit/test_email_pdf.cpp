@@ -217,9 +217,11 @@ TEST_F(EmailPdf, PasswordsNeverLeaveTheComponent)
     for (const standin::sefaz::Atendimento& atendimento : m_sefaz.inspecao().atendimentos())
         onde << atendimento.mensagem << atendimento.resposta;
     ASSERT_GT(onde.size(), 10);
-    // The private key the connection was authenticated with, as any of its text would show it.
-    const QByteArray chave = kit::credenciaisTls(certificado(), amostra::kSenha).chave.toDer();
-    const QString trechoChave = QString::fromLatin1(chave.toBase64()).mid(100, 40);
+    // The private key the connection was authenticated with, as any of its text would show it: a
+    // piece of its private part (the end of the key; its beginning repeats the public modulus
+    // that every signature's certificate carries).
+    const QString chave = QString::fromLatin1(kit::credenciaisTls(certificado(), amostra::kSenha).chave.toDer().toBase64());
+    const QString trechoChave = chave.mid(chave.size() - 120, 40);
     for (const QString& texto : onde) {
         EXPECT_FALSE(texto.contains(amostra::kSenha));
         EXPECT_FALSE(texto.contains(kSenhaSmtp));

@@ -304,6 +304,7 @@ TEST_F(Sefaz, ScriptedOutcomesOfTheManifestSend)
     };
     for (const auto& caso : casos) {
         standin::sefaz::SefazEmProcesso sefaz;
+        confiarNaRaiz(sefaz.sefaz());
         sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
         auto componente = mdfe();
         sefaz.roteiro().proxima(Componente::MDFe, QStringLiteral("EnviarMDFeSincrono"), amostra::kChaveMDFe, caso.resultado);
@@ -423,12 +424,12 @@ TEST_F(Sefaz, NoteBatchIsAnsweredByItsReceipt)
     // Cancellation: a signed event, the file of the registered event, and the query that decides.
     const QString protocolo = m_sefaz.inspecao().estado(amostra::kChaveNFe).nProt;
     const QString evento = componente->CancelarNFeEvento(amostra::kChaveNFe, protocolo, kJustificativa,
-                                                        QStringLiteral("2024-03-06T09:00:00"), 1, QStringLiteral("-03:00"),
+                                                        QStringLiteral("2024-03-05T14:08:00"), 1, QStringLiteral("-03:00"),
                                                         QStringLiteral("1"));
     EXPECT_TRUE(evento.contains(QStringLiteral("<cStat>135</cStat>"))) << qPrintable(evento);
     const QString pedido = m_sefaz.inspecao().atendimentos(QStringLiteral("NFeRecepcaoEvento4")).value(0).mensagem;
     EXPECT_TRUE(kit::verificarAssinaturas(pedido, QStringLiteral("infEvento")).isEmpty()) << qPrintable(pedido);
-    EXPECT_TRUE(pedido.contains(QStringLiteral("<dhEvento>2024-03-06T09:00:00-03:00</dhEvento>")));
+    EXPECT_TRUE(pedido.contains(QStringLiteral("<dhEvento>2024-03-05T14:08:00-03:00</dhEvento>")));
     EXPECT_TRUE(lerArquivo(componente->DiretorioXmlDestinatario() + amostra::kChaveNFe + QStringLiteral("-caneve.xml"))
                     .contains(QStringLiteral("<procEventoNFe")));
     const QString consulta = componente->ConsultarNF(amostra::kChaveNFe);
@@ -533,7 +534,11 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
     const QString arquivo = caminho(QStringLiteral("sefaz/estado.json"));
     {
         standin::sefaz::SefazEmProcesso primeira;
-        primeira.sefaz().abrirEstado(arquivo);
+        confiarNaRaiz(primeira.sefaz());
+        // Only a first run makes the file.
+        EXPECT_THROW(primeira.sefaz().abrirEstado(arquivo), platform::Error);
+        EXPECT_FALSE(QFile::exists(arquivo));
+        primeira.sefaz().abrirEstado(arquivo, true);
         primeira.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
         auto componente = mdfe();
         EXPECT_EQ(tag(enviarMDFe(*componente, amostra::kChaveMDFe), QStringLiteral("cStat")), QStringLiteral("100"));
@@ -548,6 +553,7 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
 
     // The file emptied or deleted while the authority runs: every request is answered with the
     // fault of the service, nothing is authorised again and the file is not rewritten.
+    confiarNaRaiz(segunda);
     standin::sefaz::TransporteLocal transporte(segunda);
     kit::TransporteEmUso uso(transporte);
     auto componente = mdfe();
@@ -562,6 +568,8 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
         EXPECT_EQ(QFile::exists(arquivo), !apagar);
         EXPECT_EQ(QFileInfo(arquivo).size(), 0);
     }
+    // Started again without its file, it refuses to start rather than give the same protocols again.
+    EXPECT_THROW(standin::sefaz::SefazSimulada semEstado(arquivo), platform::Error);
     // A file that is there and cannot be read is refused at start.
     QFile corrompido(arquivo);
     ASSERT_TRUE(corrompido.open(QIODevice::WriteOnly));

@@ -1,6 +1,7 @@
 #include "kit_fixture.h"
 
 #include "platform/kit/assinatura.h"
+#include "platform/kit/certificado.h"
 #include "platform/kit/envelope_sefaz.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/operacao_kit.h"
@@ -9,9 +10,13 @@
 #include "standin/services/http/certificado_tls.h"
 #include "standin/services/sefaz/servidor_sefaz.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QTcpSocket>
+#include <memory>
+#include <vector>
 
 using standin::sefaz::Componente;
 using standin::sefaz::Resultado;
@@ -33,6 +38,7 @@ protected:
     {
         KitFixture::SetUp();
         m_autoridade.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
+        confiarNaRaiz(m_autoridade);
         m_servidor.iniciar();
         m_pem = caminho(QStringLiteral("sefaz.pem"));
         m_servidor.gravarCertificado(m_pem);
@@ -73,25 +79,30 @@ TEST_F(SefazRede, TheSendIsASoap12EnvelopeWithItsHeaderAndTheManifestCompressedO
     EXPECT_TRUE(r.respostaCorpo.contains("<mdfeRecepcaoResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc\"><retMDFe"));
 }
 
-TEST_F(SefazRede, AClientWithoutCertificateOrWithAnotherCompanysIsRefused)
+TEST_F(SefazRede, AClientWithoutCertificateOutsideTheRootOrWithAnotherCompanysIsRefused)
 {
-    // Without a certificate the service reads nothing.
+    // Without a certificate the handshake does not complete: the service reads nothing.
     net::HttpClient anonimo;
     anonimo.setCaCertificates({m_servidor.certificado().certificado});
     anonimo.setErrorOnStatus(false);
-    const net::HttpReply recusa = anonimo.post(QUrl(m_servidor.urlBase() + QStringLiteral("/SVRS/homologacao/MDFeStatusServico")),
-                                               "<x/>", "application/soap+xml");
-    EXPECT_EQ(recusa.status, 403);
-    EXPECT_TRUE(m_autoridade.inspecao().atendimentos().isEmpty());
+    EXPECT_ANY_THROW(anonimo.post(QUrl(m_servidor.urlBase() + QStringLiteral("/SVRS/homologacao/MDFeStatusServico")),
+                                  "<x/>", "application/soap+xml"));
+    EXPECT_TRUE(m_servidor.http().requisicoes().isEmpty());
 
-    // Another company's certificate on the connection: the emitter's CNPJ root is not its own.
+    // A certificate with the emitter's CNPJ that no trusted root issued: 280, nothing processed.
     auto componente = mdfe();
     const QString assinado = componente->AssinarMDFe(componente->ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe)));
+    componente->setCaminhoCertificado(certificadoSemRaiz());
+    const QString semRaiz = componente->EnviarMDFeSincrono(assinado);
+    EXPECT_EQ(valorNaResposta(semRaiz, QStringLiteral("cStat")), QStringLiteral("280")) << qPrintable(semRaiz);
+    EXPECT_FALSE(m_autoridade.inspecao().estado(amostra::kChaveMDFe).existe);
+
+    // Another company's certificate on the connection: the emitter's CNPJ root is not its own.
     componente->setCaminhoCertificado(certificadoOutroCnpj());
     const QString resposta = componente->EnviarMDFeSincrono(assinado);
     EXPECT_EQ(valorNaResposta(resposta, QStringLiteral("cStat")), QStringLiteral("213")) << qPrintable(resposta);
     EXPECT_FALSE(m_autoridade.inspecao().estado(amostra::kChaveMDFe).existe);
-    EXPECT_EQ(m_autoridade.inspecao().atendimentos().value(0).cnpjCertificado, QStringLiteral("47382915000172"));
+    EXPECT_EQ(m_autoridade.inspecao().atendimentos().value(1).cnpjCertificado, QStringLiteral("47382915000172"));
 }
 
 TEST_F(SefazRede, TheKitRefusesAServerItDoesNotTrustAndSaysWhy)
@@ -162,17 +173,24 @@ TEST_F(SefazRede, RepliesTooDeepOrTooLargeAreRefusedBeforeAnythingReadsThem)
     EXPECT_TRUE(consulta.contains(QStringLiteral("excede o limite"))) << qPrintable(consulta.left(300));
 }
 
-TEST_F(SefazRede, ARunningServiceIsScriptedOverTheWire)
+TEST_F(SefazRede, OnlyAServiceStartedForTestsIsScriptedOverTheWire)
 {
     net::HttpClient cliente;
     cliente.setCaCertificates({m_servidor.certificado().certificado});
-    const net::HttpReply resposta =
-        cliente.post(QUrl(m_servidor.urlBase() + QStringLiteral("/simulador/cenario")),
-                     R"({"regras": [{"componente": "mdfe", "operacao": "EnviarMDFeSincrono", "chave": "*",
-                                     "resultado": {"tipo": "Http500", "mensagem": "indisponivel"}}]})",
-                     "application/json");
-    EXPECT_EQ(resposta.status, 204);
+    const kit::CredenciaisTls credenciais = kit::credenciaisTls(certificado(), amostra::kSenha);
+    cliente.setClientCertificate(credenciais.certificado, credenciais.chave);
+    cliente.setErrorOnStatus(false);
+    const QByteArray cenario = R"({"regras": [{"componente": "mdfe", "operacao": "EnviarMDFeSincrono", "chave": "*",
+                                               "resultado": {"tipo": "Http500", "mensagem": "indisponivel"}}]})";
+    const QUrl endereco(m_servidor.urlBase() + QStringLiteral("/simulador/cenario"));
+    // The demo's service: no client scripts it.
+    EXPECT_EQ(cliente.post(endereco, cenario, "application/json").status, 404);
     auto componente = mdfe();
+    EXPECT_EQ(valorNaResposta(enviarMDFe(*componente, amostra::chave(58, 130)), QStringLiteral("cStat")), QStringLiteral("100"));
+
+    m_servidor.setRoteiroPelaRede(true);
+    const net::HttpReply resposta = cliente.post(endereco, cenario, "application/json");
+    EXPECT_EQ(resposta.status, 204);
     const QString envio = enviarMDFe(*componente, amostra::kChaveMDFe);
     EXPECT_TRUE(envio.startsWith(QStringLiteral("EXCEPTION|ErroComunicacao|"))) << qPrintable(envio);
     EXPECT_TRUE(envio.contains(QStringLiteral("HTTP 500"))) << qPrintable(envio);
@@ -209,6 +227,25 @@ TEST_F(SefazRede, ABatchTravelsOnOneConnectionAndANewOneFollowsOnlyAFailureOrThe
     // The batch's connection ended with it: a call after it opens its own.
     EXPECT_EQ(valorNaResposta(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("107"));
     EXPECT_EQ(conexoes(), 3);
+}
+
+TEST_F(SefazRede, IdleConnectionsDoNotHoldBackANewClientsHandshake)
+{
+    // Connections opened and left silent before their handshake, as idle clients and port scanners
+    // leave them: the server takes them all.
+    std::vector<std::unique_ptr<QTcpSocket>> ociosas;
+    for (int i = 0; i < 300; ++i) {
+        ociosas.push_back(std::make_unique<QTcpSocket>());
+        ociosas.back()->connectToHost(QHostAddress::LocalHost, m_servidor.porta());
+    }
+    int conectadas = 0;
+    for (const auto& ociosa : ociosas)
+        conectadas += ociosa->waitForConnected(2000) ? 1 : 0;
+    EXPECT_EQ(conectadas, 300);
+    // A new client is served within the kit's deadline (3 s here), while the idle ones still wait
+    // for their handshake's time to run out.
+    const QString status = mdfe()->StatusServico();
+    EXPECT_EQ(valorNaResposta(status, QStringLiteral("cStat")), QStringLiteral("107")) << qPrintable(status);
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST(LayoutXml, ManifestFieldsLandInTheLayoutGroupsAsCompactXml)
         {"infMDFe/infModal/rodo/veicTracao/condutor/xNome", "João da Silva"},
         {"infMDFe/infModal/rodo/veicReboque/placa", "DEF2G34"},
         {"infMDFe/infDoc/infMunDescarga/xMunDescarga", "Paranaguá"},
-        {"infMDFe/infDoc/infMunDescarga/infCTe/chCTe", "35240312345678000190570010000007891000007890"},
+        {"infMDFe/infDoc/infMunDescarga/infCTe/chCTe", "35240312345678000190570010000007891400007897"},
         {"infMDFe/tot/qCarga", "6200.0001"},
         {"infMDFe/infAdic/infCpl", "Carga de soja em graos"},
     };

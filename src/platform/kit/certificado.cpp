@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <atomic>
@@ -12,8 +13,10 @@
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace kit {
 
@@ -215,45 +218,137 @@ QByteArray assinarRsaSha1(const QByteArray& dados, const QString& caminho, const
     return certificadoEmUso(caminho, senha)->assinarRsaSha1(dados);
 }
 
-void gerarCertificadoTeste(const QString& caminhoPfx, const QString& senha, const QString& cnpj,
-                           const QString& titular, const QDateTime& validoDe, const QDateTime& validoAte)
+namespace {
+
+void extensao(X509* certificado, X509* emissor, int nid, const char* valor)
 {
-    ChavePtr chave(EVP_RSA_gen(2048));
+    X509V3_CTX contexto;
+    X509V3_set_ctx_nodb(&contexto);
+    X509V3_set_ctx(&contexto, emissor, certificado, nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &contexto, nid, valor);
+    if (!ext)
+        throw ErroKit(QStringLiteral("Não foi possível montar o certificado de teste"));
+    X509_add_ext(certificado, ext, -1);
+    X509_EXTENSION_free(ext);
+}
+
+// A certificate of `chave` for the subject, signed by the issuer's key (itself when none).
+X509Ptr montarCertificado(EVP_PKEY* chave, const QByteArray& nomeComum, const QDateTime& validoDe, const QDateTime& validoAte,
+                          bool autoridade, X509* emissor, EVP_PKEY* chaveEmissor)
+{
     X509Ptr certificado(X509_new());
-    if (!chave || !certificado)
-        throw ErroKit(QStringLiteral("Não foi possível gerar a chave do certificado de teste"));
+    if (!certificado)
+        throw ErroKit(QStringLiteral("Não foi possível gerar o certificado de teste"));
     X509_set_version(certificado.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificado.get()), long(validoAte.toSecsSinceEpoch() & 0x7fffffff));
+    // Serial numbers differ between certificates of one issuer.
+    ASN1_INTEGER_set_uint64(X509_get_serialNumber(certificado.get()), QRandomGenerator::system()->generate64() >> 1);
     ASN1_TIME_set(X509_getm_notBefore(certificado.get()), time_t(validoDe.toSecsSinceEpoch()));
     ASN1_TIME_set(X509_getm_notAfter(certificado.get()), time_t(validoAte.toSecsSinceEpoch()));
     X509_NAME* nome = X509_get_subject_name(certificado.get());
-    const QByteArray comum = (titular + QLatin1Char(':') + cnpj).toUtf8();
     X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("BR"), -1, -1, 0);
     X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("ICP-Brasil (teste)"),
                                -1, -1, 0);
-    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(comum.constData()),
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(nomeComum.constData()),
                                -1, -1, 0);
-    X509_set_issuer_name(certificado.get(), nome);
-    X509_set_pubkey(certificado.get(), chave.get());
-    if (X509_sign(certificado.get(), chave.get(), EVP_sha256()) <= 0)
+    X509_set_issuer_name(certificado.get(), emissor ? X509_get_subject_name(emissor) : nome);
+    X509_set_pubkey(certificado.get(), chave);
+    X509* assinante = emissor ? emissor : certificado.get();
+    if (autoridade) {
+        extensao(certificado.get(), assinante, NID_basic_constraints, "critical,CA:TRUE");
+        extensao(certificado.get(), assinante, NID_key_usage, "critical,keyCertSign,cRLSign");
+    } else if (emissor) {
+        extensao(certificado.get(), assinante, NID_basic_constraints, "critical,CA:FALSE");
+        extensao(certificado.get(), assinante, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
+        extensao(certificado.get(), assinante, NID_ext_key_usage, "clientAuth,emailProtection");
+    }
+    if (X509_sign(certificado.get(), chaveEmissor ? chaveEmissor : chave, EVP_sha256()) <= 0)
         throw ErroKit(QStringLiteral("Não foi possível assinar o certificado de teste"));
+    return certificado;
+}
 
+// Writes `dados` to a new file readable by its owner only (it holds a private key).
+void gravarPrivado(const QString& caminho, const char* dados, qint64 tamanho)
+{
+    QFile::remove(caminho);
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        arquivo.write(dados, tamanho) != tamanho)
+        throw ErroKit(QStringLiteral("Não foi possível gravar o certificado de teste em %1").arg(caminho));
+}
+
+QByteArray lerArquivoRaiz(const QString& caminho)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw ErroKit(QStringLiteral("Autoridade certificadora de teste não encontrada: %1").arg(QFileInfo(caminho).fileName()));
+    return arquivo.readAll();
+}
+
+void gerarCertificado(const QString& caminhoPfx, const QString& senha, const QString& cnpj, const QString& titular,
+                      const QDateTime& validoDe, const QDateTime& validoAte, X509* emissor, EVP_PKEY* chaveEmissor)
+{
+    ChavePtr chave(EVP_RSA_gen(2048));
+    if (!chave)
+        throw ErroKit(QStringLiteral("Não foi possível gerar a chave do certificado de teste"));
+    const QByteArray comum = (titular + QLatin1Char(':') + cnpj).toUtf8();
+    X509Ptr certificado = montarCertificado(chave.get(), comum, validoDe, validoAte, false, emissor, chaveEmissor);
+
+    // The certificate alone, without its issuer's: a signature carries one certificate in its
+    // KeyInfo, as the layouts' schemas ask.
     const SenhaBytes segredo(senha);
-    Pkcs12 p12(PKCS12_create(segredo.dados(), comum.constData(), chave.get(), certificado.get(), nullptr, 0, 0, 0,
-                             0, 0));
+    Pkcs12 p12(PKCS12_create(segredo.dados(), comum.constData(), chave.get(), certificado.get(), nullptr, 0, 0, 0, 0, 0));
     if (!p12)
         throw ErroKit(QStringLiteral("Não foi possível montar o certificado de teste"));
     BioPtr bio(BIO_new(BIO_s_mem()));
     i2d_PKCS12_bio(bio.get(), p12.get());
     char* dados = nullptr;
     const long tamanho = BIO_get_mem_data(bio.get(), &dados);
+    gravarPrivado(caminhoPfx, dados, tamanho);
+}
 
-    // Created with owner-only permissions from the start: the file holds a private key.
-    QFile::remove(caminhoPfx);
-    QFile arquivo(caminhoPfx);
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        arquivo.write(dados, tamanho) != tamanho)
-        throw ErroKit(QStringLiteral("Não foi possível gravar o certificado de teste em %1").arg(caminhoPfx));
+} // namespace
+
+void gerarCertificadoTeste(const QString& caminhoPfx, const QString& senha, const QString& cnpj,
+                           const QString& titular, const QDateTime& validoDe, const QDateTime& validoAte)
+{
+    gerarCertificado(caminhoPfx, senha, cnpj, titular, validoDe, validoAte, nullptr, nullptr);
+}
+
+void gerarCertificadoTeste(const QString& caminhoPfx, const QString& senha, const QString& cnpj,
+                           const QString& titular, const QDateTime& validoDe, const QDateTime& validoAte,
+                           const QString& raizPem, const QString& chaveRaizPem)
+{
+    const QByteArray certificadoRaiz = lerArquivoRaiz(raizPem);
+    const QByteArray chaveRaiz = lerArquivoRaiz(chaveRaizPem);
+    BioPtr bioCertificado(BIO_new_mem_buf(certificadoRaiz.constData(), int(certificadoRaiz.size())));
+    BioPtr bioChave(BIO_new_mem_buf(chaveRaiz.constData(), int(chaveRaiz.size())));
+    X509Ptr emissor(PEM_read_bio_X509(bioCertificado.get(), nullptr, nullptr, nullptr));
+    ChavePtr chaveEmissor(PEM_read_bio_PrivateKey(bioChave.get(), nullptr, nullptr, nullptr));
+    if (!emissor || !chaveEmissor || X509_check_private_key(emissor.get(), chaveEmissor.get()) != 1)
+        throw ErroKit(QStringLiteral("Autoridade certificadora de teste ilegível: %1").arg(QFileInfo(raizPem).fileName()));
+    gerarCertificado(caminhoPfx, senha, cnpj, titular, validoDe, validoAte, emissor.get(), chaveEmissor.get());
+}
+
+void gerarRaizTeste(const QString& certificadoPem, const QString& chavePem, const QString& nome,
+                    const QDateTime& validoDe, const QDateTime& validoAte)
+{
+    ChavePtr chave(EVP_RSA_gen(2048));
+    if (!chave)
+        throw ErroKit(QStringLiteral("Não foi possível gerar a chave da autoridade certificadora de teste"));
+    const X509Ptr certificado = montarCertificado(chave.get(), nome.toUtf8(), validoDe, validoAte, true, nullptr, nullptr);
+    BioPtr bioChave(BIO_new(BIO_s_mem()));
+    BioPtr bioCertificado(BIO_new(BIO_s_mem()));
+    if (PEM_write_bio_PrivateKey(bioChave.get(), chave.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
+        PEM_write_bio_X509(bioCertificado.get(), certificado.get()) != 1)
+        throw ErroKit(QStringLiteral("Não foi possível gravar a autoridade certificadora de teste"));
+    char* dados = nullptr;
+    long tamanho = BIO_get_mem_data(bioChave.get(), &dados);
+    gravarPrivado(chavePem, dados, tamanho);
+    tamanho = BIO_get_mem_data(bioCertificado.get(), &dados);
+    QFile::remove(certificadoPem);
+    QFile arquivo(certificadoPem);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly) || arquivo.write(dados, tamanho) != tamanho)
+        throw ErroKit(QStringLiteral("Não foi possível gravar a autoridade certificadora de teste em %1").arg(certificadoPem));
 }
 
 } // namespace kit

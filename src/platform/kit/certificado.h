@@ -76,5 +76,17 @@ quint64 aberturasDeCertificado();
 // the demo. The file is created with owner-only permissions; an existing file is replaced.
 void gerarCertificadoTeste(const QString& caminhoPfx, const QString& senha, const QString& cnpj,
                            const QString& titular, const QDateTime& validoDe, const QDateTime& validoAte);
+// The same, issued under a test root authority (its certificate and key, as gerarRaizTeste writes
+// them) as a company's certificate is under the ICP-Brasil root.
+// Raises kit::ErroKit when the root's files cannot be read.
+void gerarCertificadoTeste(const QString& caminhoPfx, const QString& senha, const QString& cnpj,
+                           const QString& titular, const QDateTime& validoDe, const QDateTime& validoAte,
+                           const QString& raizPem, const QString& chaveRaizPem);
+
+// A test installation's own root authority, in the place the ICP-Brasil root holds for the real
+// tax authority: a self-signed CA certificate (PEM) and its private key (PEM, owner-only
+// permissions). Existing files are replaced.
+void gerarRaizTeste(const QString& certificadoPem, const QString& chavePem, const QString& nome,
+                    const QDateTime& validoDe, const QDateTime& validoAte);
 
 } // namespace kit

@@ -45,7 +45,32 @@ QByteArray pem(const std::function<int(BIO*)>& escrever)
     return QByteArray(dados, int(tamanho));
 }
 
+X509* lerDer(const QSslCertificate& certificado)
+{
+    const QByteArray der = certificado.toDer();
+    const unsigned char* dados = reinterpret_cast<const unsigned char*>(der.constData());
+    return der.isEmpty() ? nullptr : d2i_X509(nullptr, &dados, long(der.size()));
+}
+
 } // namespace
+
+bool emitidoPorRaiz(const QSslCertificate& certificado, const QList<QSslCertificate>& raizes)
+{
+    Certificado folha(lerDer(certificado));
+    std::unique_ptr<X509_STORE, Liberador<X509_STORE, X509_STORE_free>> loja(X509_STORE_new());
+    std::unique_ptr<X509_STORE_CTX, Liberador<X509_STORE_CTX, X509_STORE_CTX_free>> contexto(X509_STORE_CTX_new());
+    if (!folha || !loja || !contexto)
+        return false;
+    for (const QSslCertificate& raiz : raizes) {
+        Certificado x509(lerDer(raiz));
+        if (x509)
+            X509_STORE_add_cert(loja.get(), x509.get());
+    }
+    if (X509_STORE_CTX_init(contexto.get(), loja.get(), folha.get(), nullptr) != 1)
+        return false;
+    X509_STORE_CTX_set_flags(contexto.get(), X509_V_FLAG_NO_CHECK_TIME);
+    return X509_verify_cert(contexto.get()) == 1;
+}
 
 CertificadoTls gerarCertificadoTls(const QString& nomeComum)
 {

@@ -53,6 +53,11 @@ bool metodoConhecido(const QByteArray& metodo)
     return conhecidos.contains(metodo);
 }
 
+// How long a TLS client has to finish its handshake, and how many connections may wait for theirs
+// (or to be taken) at once: far more than a loopback service ever holds.
+constexpr int kEsperaHandshakeMs = 10000;
+constexpr int kConexoesPendentes = 100000;
+
 bool soDigitos(const QByteArray& texto)
 {
     if (texto.isEmpty())
@@ -579,10 +584,24 @@ public:
         if (!tls.localCertificate().isNull()) {
             auto* ssl = new QSslServer(this);
             ssl->setSslConfiguration(tls);
+            // A connection counts as pending from its first byte until its handshake is done: the
+            // server would stop accepting at the default 30 of them, and every new client would wait
+            // for idle ones to time out.
+            ssl->setHandshakeTimeout(kEsperaHandshakeMs);
+            if (tls.peerVerifyMode() == QSslSocket::VerifyPeer)
+                connect(ssl, &QSslServer::sslErrors, this, [](QSslSocket* socket, const QList<QSslError>& erros) {
+                    // No certificate ends the handshake; a certificate the handshake cannot place
+                    // (another chain, out of its dates) is for the service to refuse in its words.
+                    for (const QSslError& erro : erros)
+                        if (erro.error() == QSslError::NoPeerCertificate)
+                            return;
+                    socket->ignoreSslErrors();
+                });
             m_servidor = ssl;
         } else {
             m_servidor = new QTcpServer(this);
         }
+        m_servidor->setMaxPendingConnections(kConexoesPendentes);
         // A TLS connection is pending only once its handshake is done, after newConnection.
         connect(m_servidor, &QTcpServer::pendingConnectionAvailable, this, [this] { aceitar(); });
         if (!m_servidor->listen(QHostAddress::LocalHost, porta))

@@ -125,8 +125,11 @@ public:
     ServidorHttpGravado& operator=(const ServidorHttpGravado&) = delete;
 
     // Listens on 127.0.0.1; port 0 picks a free one. https when `tls` carries a certificate and
-    // key (its peer verify mode says whether the client is asked for a certificate). Returns the
-    // port; raises platform::Error naming the service when it cannot listen.
+    // key; its peer verify mode says whether the client is asked for a certificate (QueryPeer) or
+    // must present one to complete the handshake (VerifyPeer: its chain and dates are then left
+    // for the service to judge). Connections that are idle, before or after their handshake, never
+    // hold back another client's. Returns the port; raises platform::Error naming the service when
+    // it cannot listen.
     quint16 iniciar(quint16 porta = 0, const QSslConfiguration& tls = QSslConfiguration());
     // Before iniciar.
     void setLimites(const LimitesHttp& limites);

@@ -4,7 +4,9 @@
 #include "platform/kit/identificacao.h"
 #include "platform/kit/servicos_sefaz.h"
 #include "platform/kit/validacao_esquema.h"
+#include "standin/services/http/certificado_tls.h"
 #include "standin/services/sefaz/autoridade.h"
+#include "standin/services/sefaz/autoridade_interna.h"
 
 #include <QDomDocument>
 #include <QMutexLocker>
@@ -51,16 +53,37 @@ RespostaHttp falhaSoap(int status, const QString& codigo, const QString& motivo)
     return RespostaHttp::binario(kit::montarFalhaSoap(codigo, motivo), "application/soap+xml; charset=utf-8", status);
 }
 
-// The CNPJ an ICP-Brasil certificate is issued to: the fourteen digits after the holder's name in
-// its common name ("EMPRESA LTDA:12345678000190").
-QString cnpjDoCertificado(const QSslCertificate& certificado)
+// The media type and the action parameter of a Content-Type ("application/soap+xml; charset=utf-8;
+// action=\"...\"").
+struct TipoConteudo
 {
-    for (const QString& nome : certificado.subjectInfo(QSslCertificate::CommonName)) {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d{14})$")).match(nome.trimmed());
-        if (m.hasMatch())
-            return m.captured(1);
+    QByteArray midia;
+    QByteArray acao;
+};
+
+TipoConteudo lerTipoConteudo(const QByteArray& valor)
+{
+    TipoConteudo tipo;
+    const QList<QByteArray> partes = valor.split(';');
+    tipo.midia = partes.value(0).trimmed().toLower();
+    for (qsizetype i = 1; i < partes.size(); ++i) {
+        const QByteArray parte = partes.at(i).trimmed();
+        const qsizetype igual = parte.indexOf('=');
+        if (igual > 0 && parte.left(igual).trimmed().toLower() == "action") {
+            QByteArray acao = parte.mid(igual + 1).trimmed();
+            if (acao.size() >= 2 && acao.startsWith('"') && acao.endsWith('"'))
+                acao = acao.mid(1, acao.size() - 2);
+            tipo.acao = acao;
+        }
     }
-    return {};
+    return tipo;
+}
+
+// The state an authorizer answers for: a state's own authority its state; the virtual authorizers
+// (SVRS, SVC-RS and the others of the stand-in) as SVRS does, from Rio Grande do Sul.
+QString ufDoAutorizador(const QString& autorizador)
+{
+    return kit::codigoUF(autorizador) > 0 ? autorizador : QStringLiteral("RS");
 }
 
 QString servicoDoAutorizador(const QString& autorizador)
@@ -117,31 +140,20 @@ QString ufDaMensagem(const kit::ServicoSefaz& servico, const QString& mensagem)
     return kit::siglaUF(cUF.toInt());
 }
 
-// The refusal of a query message that fails its schema: 215 with the first failure.
-std::optional<QString> esquemaDaConsulta(SefazSimulada& sefaz, const Contexto& contexto, const kit::ServicoSefaz& servico,
-                                         const QString& mensagem)
+// The refusal of a message that fails its schema (215 with the first failure; 225 for an NF-e
+// batch), then of a query for another environment than the service's.
+std::optional<QString> esquemaDoPedido(SefazSimulada& sefaz, const Contexto& contexto, const kit::ServicoSefaz& servico,
+                                       const QString& mensagem)
 {
-    QString esquema;
-    if (servico.tipo == kit::TipoDocumento::MDFe && servico.operacao == OperacaoSefaz::Consulta)
-        esquema = kit::esquema::kConsSitMDFe;
-    else if (servico.tipo == kit::TipoDocumento::MDFe && servico.operacao == OperacaoSefaz::Status)
-        esquema = kit::esquema::kConsStatServMDFe;
-    else if (servico.tipo == kit::TipoDocumento::MDFe && servico.operacao == OperacaoSefaz::NaoEncerrados)
-        esquema = kit::esquema::kConsMDFeNaoEnc;
-    if (!esquema.isEmpty()) {
-        const QList<kit::FalhaEsquema> falhas = kit::validarEsquema(mensagem, esquema);
-        if (!falhas.isEmpty())
-            return respostaRecusada(sefaz, contexto, servico.operacao, QStringLiteral("215"),
-                                    QStringLiteral("Rejeicao: Falha no schema XML [%1]").arg(falhas.first().texto()));
-    }
-    // The environment of a query is the service's.
+    if (const auto recusa = interno::verificarEsquemaPedido(servico, mensagem))
+        return respostaRecusada(sefaz, contexto, servico.operacao, recusa->cStat, recusa->xMotivo, mensagem);
     const QString tpAmb = campo(mensagem, "tpAmb");
     if (contexto.configuracao.validarAmbiente && !tpAmb.isEmpty() &&
         (servico.operacao == OperacaoSefaz::Consulta || servico.operacao == OperacaoSefaz::Status ||
          servico.operacao == OperacaoSefaz::NaoEncerrados || servico.operacao == OperacaoSefaz::RetornoAutorizacao) &&
         tpAmb != QString::number(contexto.ambiente + 1))
         return respostaRecusada(sefaz, contexto, servico.operacao, QStringLiteral("252"),
-                                QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento"));
+                                QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento"), mensagem);
     return std::nullopt;
 }
 
@@ -163,14 +175,9 @@ QString despachar(SefazSimulada& sefaz, Contexto& contexto, const kit::ServicoSe
     case OperacaoSefaz::Evento:
         if (servico.tipo == kit::TipoDocumento::MDFe)
             return receberEventoMDFe(sefaz, contexto, mensagem);
-        return cancelar(sefaz, contexto, campo(mensagem, servico.tipo == kit::TipoDocumento::CTe ? "chCTe" : "chNFe"),
-                        campo(mensagem, "nProt"), campo(mensagem, "xJust"), campo(mensagem, "dhEvento"),
-                        qMax(1, campo(mensagem, "nSeqEvento").toInt()), campo(mensagem, "idLote"),
-                        servico.tipo == kit::TipoDocumento::CTe ? mensagem : QString());
+        return receberCancelamento(sefaz, contexto, mensagem);
     case OperacaoSefaz::Inutilizacao:
-        return inutilizar(sefaz, contexto, campo(mensagem, "ano"), campo(mensagem, "CNPJ"), campo(mensagem, "mod"),
-                          campo(mensagem, "serie"), campo(mensagem, "nNFIni"), campo(mensagem, "nNFFin"),
-                          campo(mensagem, "xJust"));
+        return inutilizar(sefaz, contexto, mensagem);
     case OperacaoSefaz::NaoEncerrados:
         return consultarNaoEncerrados(sefaz, contexto,
                                       campo(mensagem, "CNPJ").isEmpty() ? campo(mensagem, "CPF") : campo(mensagem, "CNPJ"));
@@ -210,7 +217,7 @@ RespostaHttp atender(SefazSimulada& sefaz, const RequisicaoSefaz& requisicao)
     registro.servico = servico->nome;
     registro.autorizador = partes.at(0).toUpper();
     registro.tpAmb = homologacao ? 2 : 1;
-    registro.cnpjCertificado = cnpjDoCertificado(requisicao.certificado);
+    registro.cnpjCertificado = interno::cnpjDoCertificado(requisicao.certificado);
     const auto responder = [&](RespostaHttp resposta, const QString& documento = {}) {
         registro.status = resposta.status;
         registro.resposta = documento;
@@ -218,6 +225,18 @@ RespostaHttp atender(SefazSimulada& sefaz, const RequisicaoSefaz& requisicao)
         sefaz.dados().atendimentos.append(registro);
         return resposta;
     };
+
+    // SOAP 1.2, and the operation the action names is the one of the address: a message meant for
+    // another service is never read as this one's.
+    const TipoConteudo tipo = lerTipoConteudo(requisicao.tipoConteudo);
+    if (tipo.midia != "application/soap+xml")
+        return responder(falhaSoap(415, QStringLiteral("soap12:Sender"),
+                                   QStringLiteral("O serviço %1 aceita somente SOAP 1.2 (application/soap+xml).")
+                                       .arg(servico->nome)));
+    if (QString::fromLatin1(tipo.acao) != servico->acao())
+        return responder(falhaSoap(400, QStringLiteral("soap12:Sender"),
+                                   QStringLiteral("A ação SOAP \"%1\" não é a do serviço %2 (%3).")
+                                       .arg(QString::fromLatin1(tipo.acao), servico->nome, servico->acao())));
 
     kit::ConteudoEnvelope envelope;
     try {
@@ -252,6 +271,9 @@ RespostaHttp atender(SefazSimulada& sefaz, const RequisicaoSefaz& requisicao)
     }
     registro.mensagem = mensagem;
     contexto.uf = envelope.cUF.isEmpty() ? ufDaMensagem(*servico, mensagem) : kit::siglaUF(envelope.cUF.toInt());
+    // A message that names no state it speaks for is answered by the authorizer's own.
+    if (contexto.uf.isEmpty())
+        contexto.uf = ufDoAutorizador(registro.autorizador);
     definirModo(contexto, mensagem);
 
     try {
@@ -259,19 +281,22 @@ RespostaHttp atender(SefazSimulada& sefaz, const RequisicaoSefaz& requisicao)
         const QDateTime agora = QDateTime::currentDateTimeUtc();
         const StatusServico status = statusDoServico(sefaz, contexto.componente, contexto.uf, contexto.servico);
         if (recusa)
-            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("244"), *recusa);
+            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("244"), *recusa, mensagem);
+        else if (!emitidoPorRaiz(requisicao.certificado, contexto.configuracao.raizes))
+            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("280"),
+                                         QStringLiteral("Rejeicao: Certificado Transmissor invalido"), mensagem);
         else if (requisicao.certificado.expiryDate() < agora || requisicao.certificado.effectiveDate() > agora)
             documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("281"),
-                                         QStringLiteral("Rejeicao: Certificado Transmissor Data Validade"));
+                                         QStringLiteral("Rejeicao: Certificado Transmissor Data Validade"), mensagem);
         else if (contexto.cnpj.isEmpty())
             documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("282"),
-                                         QStringLiteral("Rejeicao: Certificado Transmissor sem CNPJ"));
+                                         QStringLiteral("Rejeicao: Certificado Transmissor sem CNPJ"), mensagem);
         else if (status.indisponivel && servico->operacao != OperacaoSefaz::Status)
-            documento = respostaRecusada(sefaz, contexto, servico->operacao, status.cStat, status.xMotivo);
+            documento = respostaRecusada(sefaz, contexto, servico->operacao, status.cStat, status.xMotivo, mensagem);
         else if (mensagem.isEmpty())
             documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("215"),
                                          QStringLiteral("Rejeicao: Falha no schema XML (mensagem vazia)"));
-        else if (const auto refugo = esquemaDaConsulta(sefaz, contexto, *servico, mensagem))
+        else if (const auto refugo = esquemaDoPedido(sefaz, contexto, *servico, mensagem))
             documento = *refugo;
         else
             documento = despachar(sefaz, contexto, *servico, mensagem);

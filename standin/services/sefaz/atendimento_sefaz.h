@@ -19,6 +19,8 @@ struct RequisicaoSefaz
     QString caminho; // "/SVRS/homologacao/MDFeRecepcaoSinc"
     QByteArray corpo;
     QSslCertificate certificado; // the client's; null when it presented none
+    // Content-Type as received: "application/soap+xml; charset=utf-8; action=..."
+    QByteArray tipoConteudo;
 };
 
 // The path of a service on the stand-in: "/<authorizer>/<homologacao|producao>/<service>". The
@@ -28,9 +30,12 @@ QString caminhoServico(const QString& autorizador, kit::Ambiente ambiente, const
 
 // Serves one request:
 // - an unknown path is 404; a client without certificate is refused (403) before anything is read;
-// - an envelope that cannot be read, or that is not the service's, is a SOAP fault (400);
-// - the certificate must be in force (281) and hold a CNPJ (282);
+// - a body that is not SOAP 1.2 (415), a SOAP action that is not the service's operation, an
+//   envelope that cannot be read or that is not the service's, are SOAP faults (400);
+// - the certificate must be issued under a root the authority trusts (280), in force (281) and
+//   hold a CNPJ (282);
 // - a service scripted unavailable answers its status (108, 109) without processing;
+// - the message is judged by its schema before anything else of it (215 naming the element);
 // - scripted faults of the network come out as such (no answer, HTTP 500, SOAP fault);
 // - a state file that went missing, empty or unreadable is a fault of the service (500), never
 //   a new authority.

@@ -6,6 +6,7 @@
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/layout_xml.h"
 #include "platform/kit/mdfe_xml.h"
+#include "platform/kit/mensagens_sefaz.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,13 +25,13 @@ const Nomes& nomes(Componente componente)
 {
     static const Nomes mdfe{"MDF-e", "3.00", "http://www.portalfiscal.inf.br/mdfe", "MDFe", "infMDFe", "MDFe",
                             "chMDFe", "protMDFe", "mdfeProc", "retMDFe", "retConsSitMDFe", "procEventoMDFe",
-                            "eventoMDFe", "retEventoMDFe", "retConsStatServMDFe", "", 58};
+                            "eventoMDFe", "retEventoMDFe", "retConsStatServMDFe", "", 58, "3.00"};
     static const Nomes cte{"CT-e", "4.00", "http://www.portalfiscal.inf.br/cte", "CTe", "infCte", "CTe", "chCTe",
                            "protCTe", "cteProc", "retCTe", "retConsSitCTe", "procEventoCTe", "eventoCTe",
-                           "retEventoCTe", "retConsStatServCte", "retInutCTe", 57};
+                           "retEventoCTe", "retConsStatServCTe", "retInutCTe", 57, "4.00"};
     static const Nomes nfe{"NF-e", "4.00", "http://www.portalfiscal.inf.br/nfe", "NFe", "infNFe", "NFe", "chNFe",
                            "protNFe", "nfeProc", "retEnviNFe", "retConsSitNFe", "procEventoNFe", "evento",
-                           "retEvento", "retConsStatServ", "retInutNFe", 55};
+                           "retEvento", "retConsStatServ", "retInutNFe", 55, "1.00"};
     switch (componente) {
     case Componente::MDFe:
         return mdfe;
@@ -154,7 +155,10 @@ Identidade identificar(const QString& texto, Componente componente)
     if (d.cnpj.isEmpty())
         d.cnpj = somenteDigitos(emit.firstChildElement(QStringLiteral("CPF")).text());
     id.hashCSRT = info.firstChildElement(QStringLiteral("infRespTec")).firstChildElement(QStringLiteral("hashCSRT")).text();
-    id.cMDF = ide.firstChildElement(QStringLiteral("cMDF")).text();
+    id.codigo = ide.firstChildElement(componente == Componente::MDFe  ? QStringLiteral("cMDF")
+                                      : componente == Componente::CTe ? QStringLiteral("cCT")
+                                                                      : QStringLiteral("cNF"))
+                    .text();
     id.cDV = ide.firstChildElement(QStringLiteral("cDV")).text();
     id.ok = true;
     return id;
@@ -199,26 +203,6 @@ bool emitePermitido(Componente componente, int modo, int tpEmis)
 QString hashCsrt(const QString& csrt, const QString& chave)
 {
     return QString::fromLatin1(QCryptographicHash::hash((csrt + chave).toLatin1(), QCryptographicHash::Sha1).toBase64());
-}
-
-// The checks of an NF-e or CT-e, in order; the first that fails answers.
-std::optional<Recusa> verificar(const Contexto& contexto, const Identidade& id, const EstadoSefaz& estado)
-{
-    const Nomes& n = nomes(contexto.componente);
-    const DocumentoSim& d = id.documento;
-    if (contexto.configuracao.validarChave) {
-        const bool valida = chaveBemFormada(d.chave) && digitoChave(d.chave.left(43)) == d.chave.right(1).toInt() &&
-                            d.chave.mid(20, 2).toInt() == n.modelo && d.modelo == n.modelo &&
-                            d.chave.mid(22, 3).toInt() == d.serie && d.chave.mid(25, 9).toInt() == d.numero &&
-                            d.chave.left(2).toInt() == d.cUF;
-        if (!valida)
-            return Recusa{QStringLiteral("502"), QStringLiteral("Rejeicao: Erro na Chave de Acesso")};
-    }
-    if (auto recusa = verificarAmbienteEmitenteEModo(contexto, d))
-        return recusa;
-    if (contexto.configuracao.validarAssinatura && !verificarAssinaturas(d.xml, s(n.info)).isEmpty())
-        return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
-    return verificarRegistro(contexto, id, estado);
 }
 
 std::optional<Recusa> verificarAmbienteEmitenteEModo(const Contexto& contexto, const DocumentoSim& d)
@@ -397,9 +381,10 @@ bool dataEventoValida(const QString& dhEvento, const QString& fuso)
     return m.hasMatch() && (!m.captured(1).isEmpty() || !fuso.trimmed().isEmpty());
 }
 
-QString idEvento(const QString& tpEvento, const QString& chave, int sequencia)
+QString idEvento(const QString& tpEvento, const QString& chave, int sequencia, Componente componente)
 {
-    return QStringLiteral("ID") + tpEvento + chave + QStringLiteral("%1").arg(sequencia, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("ID") + tpEvento + chave +
+           QStringLiteral("%1").arg(sequencia, componente == Componente::CTe ? 3 : 2, 10, QLatin1Char('0'));
 }
 
 QString descricaoEvento(const QString& tpEvento)
@@ -433,9 +418,10 @@ QString infEventoRetorno(const Nomes& n, int tpAmb, int cUF, const QString& chav
 QString respostaEvento(const Nomes& n, Componente componente, const QString& infEvento, int tpAmb, int cUF,
                        const QString& idLote)
 {
+    const QString versaoEvento = QStringLiteral("versao=\"%1\"").arg(s(n.versaoEvento));
     if (componente != Componente::NFe)
-        return grupo(s(n.retEvento), infEvento, raiz(n));
-    const QString retorno = grupo(s(n.retEvento), infEvento, versao(n));
+        return grupo(s(n.retEvento), infEvento, versaoEvento + QStringLiteral(" xmlns=\"%1\"").arg(s(n.espacoNomes)));
+    const QString retorno = grupo(s(n.retEvento), infEvento, versaoEvento);
     return grupo(QStringLiteral("retEnvEvento"),
                  el(QStringLiteral("idLote"), idLote.isEmpty() ? QStringLiteral("1") : idLote) +
                      el(QStringLiteral("tpAmb"), QString::number(tpAmb)) +
@@ -446,17 +432,22 @@ QString respostaEvento(const Nomes& n, Componente componente, const QString& inf
                  QStringLiteral("versao=\"1.00\" xmlns=\"%1\"").arg(s(n.espacoNomes)));
 }
 
-// An event as the document query lists it: an MDF-e event with the signed event received.
+// An event as the document query lists it: the signed event received with the authority's answer.
 QString procEvento(const Nomes& n, const DocumentoSim& d, const Evento& evento)
 {
     const QString motivoRegistro = QStringLiteral("Evento registrado e vinculado a %1").arg(s(n.sigla));
-    if (!evento.xml.isEmpty())
-        return mdfe::procEvento(evento.xml,
-                                grupo(s(n.retEvento),
+    const QString versaoEvento = QStringLiteral("versao=\"%1\"").arg(s(n.versaoEvento));
+    if (!evento.xml.isEmpty()) {
+        const QString retorno = grupo(s(n.retEvento),
                                       infEventoRetorno(n, d.tpAmb, d.cUF, d.chave, QStringLiteral("135"),
                                                        motivoRegistro, evento.tpEvento, evento.nSeqEvento,
                                                        evento.dhRegEvento, evento.nProt),
-                                      raiz(n)));
+                                      versaoEvento + QStringLiteral(" xmlns=\"%1\"").arg(s(n.espacoNomes)));
+        if (d.componente == Componente::MDFe)
+            return mdfe::procEvento(evento.xml, retorno);
+        return kit::procEventoCancelamento(d.componente == Componente::CTe ? kit::TipoDocumento::CTe : kit::TipoDocumento::NFe,
+                                           evento.xml, retorno);
+    }
     const QString pedido = grupo(
         s(n.evento),
         grupo(QStringLiteral("infEvento"),
@@ -465,25 +456,29 @@ QString procEvento(const Nomes& n, const DocumentoSim& d, const Evento& evento)
                   el(s(n.chave), d.chave) + el(QStringLiteral("dhEvento"), evento.dhEvento) +
                   el(QStringLiteral("tpEvento"), evento.tpEvento) +
                   el(QStringLiteral("nSeqEvento"), QString::number(evento.nSeqEvento)),
-              QStringLiteral("Id=\"%1\"").arg(idEvento(evento.tpEvento, d.chave, evento.nSeqEvento))),
-        versao(n));
+              QStringLiteral("Id=\"%1\"").arg(idEvento(evento.tpEvento, d.chave, evento.nSeqEvento, d.componente))),
+        versaoEvento);
     return grupo(s(n.procEvento),
                  pedido + grupo(s(n.retEvento),
                                 infEventoRetorno(n, d.tpAmb, d.cUF, d.chave, QStringLiteral("135"), motivoRegistro,
                                                  evento.tpEvento, evento.nSeqEvento, evento.dhRegEvento, evento.nProt),
-                                versao(n)),
-                 versao(n));
+                                versaoEvento),
+                 versaoEvento);
 }
 
-QString respostaConsulta(const Nomes& n, int tpAmb, int cUF, const QString& cStat, const QString& xMotivo,
-                         const QString& chave, const QString& resto)
+// A query's reply. Only the NF-e's names the key (after its time of receipt); an MDF-e's or CT-e's
+// carries it in its protocol group.
+QString respostaConsulta(SefazSimulada& sefaz, const Nomes& n, int tpAmb, int cUF, const QString& cStat,
+                         const QString& xMotivo, const QString& chave, const QString& resto)
 {
+    const bool nfe = n.modelo == 55;
     return grupo(s(n.retConsulta),
                  el(QStringLiteral("tpAmb"), QString::number(tpAmb)) +
                      el(QStringLiteral("verAplic"), kVerAplic) + el(QStringLiteral("cStat"), cStat) +
                      el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
                      el(QStringLiteral("cUF"), QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0'))) +
-                     (chave.isEmpty() ? QString() : el(s(n.chave), chave)) + resto,
+                     (nfe ? el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)) : QString()) +
+                     (nfe && chaveBemFormada(chave) ? el(s(n.chave), chave) : QString()) + resto,
                  raiz(n));
 }
 
@@ -539,17 +534,13 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
                              chaveBemFormada(d.chave) ? infProt(n, d, recusa.cStat, recusa.xMotivo, QString())
                                                       : QString());
     };
-    if (mdfe) {
-        // The document alone is judged first: schema, signature, key, environment, emitter, dates.
-        if (const auto recusa = verificarMDFe(sefaz, contexto, id))
-            return rejeicao(*recusa);
-    } else if (!id.ok) {
+    // The document alone is judged first (its schema was, before it was read): signature and
+    // signer, key, environment, emitter, dates.
+    if (!id.ok)
         return respostaEnvio(n, cUF, tpAmb, QStringLiteral("215"),
                              QStringLiteral("Rejeicao: Falha no schema XML (%1)").arg(id.erro), QString());
-    } else if (contexto.componente == Componente::CTe) {
-        if (const auto recusa = verificarCTe(sefaz, contexto, id))
-            return rejeicao(*recusa);
-    }
+    if (const auto recusa = mdfe ? verificarMDFe(sefaz, contexto, id) : verificarCTe(sefaz, contexto, id))
+        return rejeicao(*recusa);
     // A CT-e issued in FS-DA is registered by the authority's normal service, an EPEC CT-e by the
     // EPEC service; an MDF-e in contingency never reaches it (the kit registers it itself).
     const bool contingencia = contexto.componente == Componente::CTe && contexto.modo == 1;
@@ -559,7 +550,7 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
         DocumentoSim d = id.documento;
         d.dhRecbto = dataHora(sefaz, d.cUF);
-        if (const auto recusa = mdfe ? verificarRegistro(contexto, id, estado) : verificar(contexto, id, estado)) {
+        if (const auto recusa = verificarRegistro(contexto, id, estado)) {
             resposta = rejeicao(*recusa);
             return;
         }
@@ -623,23 +614,18 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
     const int cUF = codigoUF(contexto.uf);
     const QString cabecalho = el(QStringLiteral("tpAmb"), QString::number(contexto.ambiente + 1)) +
                               el(QStringLiteral("verAplic"), kVerAplic);
+    // The batch's schema was judged before it was read: what remains is its size.
     const QList<Identidade> notas = identificarTodos(xmlAssinado, Componente::NFe);
     bool todasLidas = !notas.isEmpty() && notas.size() <= 50;
     for (const Identidade& nota : notas)
         todasLidas = todasLidas && nota.ok;
-    if (const auto recusa = todasLidas ? verificarLoteNFe(xmlAssinado) : std::nullopt)
-        return grupo(s(n.retEnvio),
-                     cabecalho + el(QStringLiteral("cStat"), recusa->cStat) + el(QStringLiteral("xMotivo"), recusa->xMotivo) +
-                         el(QStringLiteral("cUF"), QString::number(cUF)) +
-                         el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
-                     versao(n));
     if (!todasLidas)
         return grupo(s(n.retEnvio),
                      cabecalho + el(QStringLiteral("cStat"), QStringLiteral("225")) +
                          el(QStringLiteral("xMotivo"), QStringLiteral("Rejeicao: Falha no Schema XML do lote de NFe")) +
                          el(QStringLiteral("cUF"), QString::number(cUF)) +
                          el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
-                     versao(n));
+                     raiz(n));
     const bool fsdaPossivel = contexto.modo == 0;
 
     QString nRec;
@@ -655,7 +641,7 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
                 avancar(sefaz, resultado);
             std::optional<Recusa> recusa = verificarNFe(sefaz, contexto, nota);
             if (!recusa)
-                recusa = verificar(contexto, nota, estado);
+                recusa = verificarRegistro(contexto, nota, estado);
             if (recusa) {
                 recibo.recusas.insert(nota.documento.chave, recusa->cStat + QLatin1Char('|') + recusa->xMotivo);
                 continue;
@@ -714,7 +700,7 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
                      el(QStringLiteral("xMotivo"), QStringLiteral("Lote recebido com sucesso")) +
                      el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)) +
                      grupo(QStringLiteral("infRec"), el(QStringLiteral("nRec"), nRec) + el(QStringLiteral("tMed"), QStringLiteral("1"))),
-                 versao(n));
+                 raiz(n));
 }
 
 QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QString& recibo)
@@ -734,7 +720,7 @@ QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QS
         auto encontrado = estado.recibos.find(recibo);
         if (encontrado == estado.recibos.end()) {
             resposta = grupo(QStringLiteral("retConsReciNFe"),
-                             cabecalho(QStringLiteral("106"), QStringLiteral("Lote nao localizado")), versao(n));
+                             cabecalho(QStringLiteral("106"), QStringLiteral("Lote nao localizado")), raiz(n));
             return;
         }
         ReciboSim& r = *encontrado;
@@ -753,7 +739,7 @@ QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QS
             if (r.consultasRestantes > 0)
                 --r.consultasRestantes;
             resposta = grupo(QStringLiteral("retConsReciNFe"),
-                             cabecalho(QStringLiteral("105"), QStringLiteral("Lote em processamento")), versao(n));
+                             cabecalho(QStringLiteral("105"), QStringLiteral("Lote em processamento")), raiz(n));
             return;
         }
         QString protocolos;
@@ -786,7 +772,7 @@ QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QS
             protocolos += protocoloDo(n, *d);
         }
         resposta = grupo(QStringLiteral("retConsReciNFe"),
-                         cabecalho(QStringLiteral("104"), QStringLiteral("Lote processado")) + protocolos, versao(n));
+                         cabecalho(QStringLiteral("104"), QStringLiteral("Lote processado")) + protocolos, raiz(n));
     });
     return resposta;
 }
@@ -802,10 +788,10 @@ QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const
     const int cUF = codigoUF(contexto.uf);
     const int tpAmb = contexto.ambiente + 1;
     if (roteiro && roteiro->tipo == Resultado::Rejeitar)
-        return respostaConsulta(n, tpAmb, cUF, roteiro->cStat, roteiro->xMotivo, chave, QString());
+        return respostaConsulta(sefaz, n, tpAmb, cUF, roteiro->cStat, roteiro->xMotivo, chave, QString());
     if (!chaveBemFormada(chave.trimmed()) || digitoChave(chave.left(43)) != chave.right(1).toInt())
-        return respostaConsulta(n, tpAmb, cUF, QStringLiteral("236"),
-                                QStringLiteral("Rejeicao: Chave de Acesso com digito verificador invalido"), QString(),
+        return respostaConsulta(sefaz, n, tpAmb, cUF, QStringLiteral("236"),
+                                QStringLiteral("Rejeicao: Chave de Acesso com digito verificador invalido"), chave,
                                 QString());
 
     QString resposta;
@@ -814,21 +800,21 @@ QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const
         const QString naoConsta = QStringLiteral("Rejeicao: %1 nao consta na base de dados da SEFAZ").arg(s(n.sigla));
         if (encontrado == estado.documentos.end() || encontrado->componente != contexto.componente ||
             encontrado->situacao == kContingencia || encontrado->situacao == kEpec) {
-            resposta = respostaConsulta(n, tpAmb, cUF, QStringLiteral("217"), naoConsta, chave, QString());
+            resposta = respostaConsulta(sefaz, n, tpAmb, cUF, QStringLiteral("217"), naoConsta, chave, QString());
             return;
         }
         DocumentoSim& d = *encontrado;
         if (d.situacao == kEmProcessamento) {
             if (d.consultasRestantes > 0) {
                 --d.consultasRestantes;
-                resposta = respostaConsulta(n, d.tpAmb, d.cUF, QStringLiteral("105"),
+                resposta = respostaConsulta(sefaz, n, d.tpAmb, d.cUF, QStringLiteral("105"),
                                             QStringLiteral("Lote em processamento"), chave, QString());
                 return;
             }
             Recusa recusa;
             if (!concluir(sefaz, estado, d, recusa)) {
                 estado.documentos.erase(encontrado);
-                resposta = respostaConsulta(n, tpAmb, cUF, QStringLiteral("217"), naoConsta, chave, QString());
+                resposta = respostaConsulta(sefaz, n, tpAmb, cUF, QStringLiteral("217"), naoConsta, chave, QString());
                 return;
             }
         }
@@ -848,163 +834,7 @@ QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const
             cStat = QStringLiteral("132");
             xMotivo = QStringLiteral("Encerramento de %1 homologado").arg(s(n.sigla));
         }
-        resposta = respostaConsulta(n, d.tpAmb, d.cUF, cStat, xMotivo,
-                                    contexto.componente == Componente::NFe ? chave : QString(),
-                                    protocoloDo(n, d) + eventos);
-    });
-    return resposta;
-}
-
-namespace {
-
-// One event asked of the authority: the common gate, the event's own checks, and what it changes.
-struct PedidoEvento
-{
-    QString operacao;
-    QString chave;
-    QString tpEvento;
-    QString protocolo;
-    QString dhEvento;
-    int sequencia = 1;
-    QString detalhe; // justification, or the closing's date and place
-    QString idLote;
-    QString situacaoFinal;
-    std::function<std::optional<Recusa>()> verificarDados;
-};
-
-QString processarEvento(SefazSimulada& sefaz, const Contexto& contexto, const PedidoEvento& pedido)
-{
-    const Nomes& n = nomes(contexto.componente);
-    const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, pedido.operacao, pedido.chave);
-    transporte(sefaz, roteiro);
-    const int cUF = codigoUF(contexto.uf);
-    const int tpAmb = contexto.ambiente + 1;
-    QString resposta;
-    sefaz.dados().transacao([&](EstadoSefaz& estado) {
-        auto encontrado = estado.documentos.find(pedido.chave);
-        DocumentoSim* d = encontrado == estado.documentos.end() ? nullptr : &*encontrado;
-        std::optional<Recusa> recusa;
-        if (roteiro && roteiro->tipo == Resultado::Rejeitar)
-            recusa = Recusa{roteiro->cStat, roteiro->xMotivo};
-        if (!recusa)
-            recusa = verificarEvento(n, d, contexto.componente, pedido.tpEvento, pedido.protocolo, pedido.dhEvento,
-                                     QString());
-        if (!recusa)
-            recusa = pedido.verificarDados();
-        if (recusa) {
-            resposta = respostaEvento(n, contexto.componente,
-                                      infEventoRetorno(n, tpAmb, cUF, pedido.chave, recusa->cStat, recusa->xMotivo,
-                                                       pedido.tpEvento, pedido.sequencia, dataHora(sefaz, cUF), QString()),
-                                      tpAmb, cUF, pedido.idLote);
-            return;
-        }
-        Evento evento;
-        evento.tpEvento = pedido.tpEvento;
-        evento.nSeqEvento = pedido.sequencia;
-        evento.dhEvento = pedido.dhEvento;
-        evento.dhRegEvento = dataHora(sefaz, d->cUF);
-        evento.justificativa = pedido.detalhe;
-        evento.nProt = novoProtocolo(sefaz, estado, contexto.componente, 2, d->cUF);
-        d->eventos.append(evento);
-        d->situacao = pedido.situacaoFinal;
-        resposta = respostaEvento(n, contexto.componente,
-                                  infEventoRetorno(n, d->tpAmb, d->cUF, d->chave, QStringLiteral("135"),
-                                                   QStringLiteral("Evento registrado e vinculado a %1").arg(s(n.sigla)),
-                                                   pedido.tpEvento, pedido.sequencia, evento.dhRegEvento, evento.nProt),
-                                  d->tpAmb, d->cUF, pedido.idLote);
-    });
-    return resposta;
-}
-
-} // namespace
-
-QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
-                 const QString& justificativa, const QString& dhEvento, int sequencia, const QString& idLote,
-                 const QString& evento)
-{
-    PedidoEvento pedido;
-    pedido.operacao = contexto.componente == Componente::MDFe ? QStringLiteral("CancelarMDFe")
-                      : contexto.componente == Componente::CTe ? QStringLiteral("CancelarCTEvento")
-                                                               : QStringLiteral("CancelarNFeEvento");
-    pedido.chave = chave.trimmed();
-    pedido.tpEvento = QStringLiteral("110111");
-    pedido.protocolo = protocolo;
-    pedido.dhEvento = dhEvento;
-    pedido.sequencia = sequencia;
-    pedido.idLote = idLote;
-    pedido.detalhe = justificativa;
-    pedido.situacaoFinal = kCancelado;
-    pedido.verificarDados = [&justificativa, &contexto, &evento]() -> std::optional<Recusa> {
-        if (contexto.componente == Componente::CTe && !evento.isEmpty())
-            if (auto recusa = verificarEventoCTe(evento))
-                return recusa;
-        if (justificativa.trimmed().size() < 15)
-            return Recusa{QStringLiteral("215"),
-                          QStringLiteral("Rejeicao: Falha no schema XML (justificativa com menos de 15 caracteres)")};
-        return std::nullopt;
-    };
-    return processarEvento(sefaz, contexto, pedido);
-}
-
-QString inutilizar(SefazSimulada& sefaz, const Contexto& contexto, const QString& ano, const QString& cnpj,
-                   const QString& modelo, const QString& serie, const QString& inicio, const QString& fim,
-                   const QString& justificativa)
-{
-    const Nomes& n = nomes(contexto.componente);
-    const QString operacao =
-        contexto.componente == Componente::CTe ? QStringLiteral("InutilizarCT") : QStringLiteral("InutilizarNF");
-    const auto roteiro = sefaz.dados().proximoResultado(contexto.componente, operacao, QStringLiteral("*"));
-    transporte(sefaz, roteiro);
-    const int cUF = codigoUF(contexto.uf);
-    const QString digitos = somenteDigitos(cnpj);
-    const int nModelo = modelo.trimmed().toInt();
-    const int nSerie = serie.trimmed().toInt();
-    const int nInicio = inicio.trimmed().toInt();
-    const int nFim = fim.trimmed().toInt();
-    QString resposta;
-    sefaz.dados().transacao([&](EstadoSefaz& estado) {
-        std::optional<Recusa> recusa;
-        if (roteiro && roteiro->tipo == Resultado::Rejeitar)
-            recusa = Recusa{roteiro->cStat, roteiro->xMotivo};
-        else if (contexto.configuracao.validarEmitente && !mesmaRaiz(digitos, contexto.cnpj))
-            recusa = Recusa{QStringLiteral("213"),
-                            QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
-        else if (ano.trimmed().toInt() <= 0 || nModelo != n.modelo || nInicio <= 0 || nFim < nInicio ||
-                 justificativa.trimmed().size() < 15)
-            recusa = Recusa{QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML")};
-        if (!recusa)
-            for (const DocumentoSim& d : estado.documentos)
-                if (d.cnpj == digitos && d.modelo == nModelo && d.serie == nSerie && d.numero >= nInicio &&
-                    d.numero <= nFim)
-                    recusa = Recusa{QStringLiteral("241"), QStringLiteral("Rejeicao: Um numero da faixa ja foi utilizado")};
-        if (!recusa)
-            for (const FaixaInutilizada& faixa : estado.inutilizadas)
-                if (faixa.cnpj == digitos && faixa.modelo == nModelo && faixa.serie == nSerie && nInicio <= faixa.fim &&
-                    nFim >= faixa.inicio)
-                    recusa = Recusa{QStringLiteral("256"),
-                                    QStringLiteral("Rejeicao: Uma %1 da faixa ja esta inutilizada").arg(s(n.sigla))};
-        QString nProt;
-        if (!recusa) {
-            nProt = novoProtocolo(sefaz, estado, contexto.componente, 3, cUF);
-            estado.inutilizadas.append({digitos, nModelo, nSerie, ano.trimmed().toInt(), nInicio, nFim, nProt});
-        }
-        const QString numeros = contexto.componente == Componente::CTe
-                                    ? el(QStringLiteral("nCTIni"), inicio.trimmed()) + el(QStringLiteral("nCTFin"), fim.trimmed())
-                                    : el(QStringLiteral("nNFIni"), inicio.trimmed()) + el(QStringLiteral("nNFFin"), fim.trimmed());
-        resposta = grupo(
-            s(n.retInut),
-            grupo(QStringLiteral("infInut"),
-                  el(QStringLiteral("tpAmb"), QString::number(contexto.ambiente + 1)) +
-                      el(QStringLiteral("verAplic"), kVerAplic) +
-                      el(QStringLiteral("cStat"), recusa ? recusa->cStat : QStringLiteral("102")) +
-                      el(QStringLiteral("xMotivo"),
-                         recusa ? recusa->xMotivo : QStringLiteral("Inutilizacao de numero homologado")) +
-                      el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("ano"), ano.trimmed()) +
-                      el(QStringLiteral("CNPJ"), digitos) + el(QStringLiteral("mod"), modelo.trimmed()) +
-                      el(QStringLiteral("serie"), serie.trimmed()) + numeros +
-                      el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)) +
-                      (nProt.isEmpty() ? QString() : el(QStringLiteral("nProt"), nProt))),
-            versao(n));
+        resposta = respostaConsulta(sefaz, n, d.tpAmb, d.cUF, cStat, xMotivo, chave, protocoloDo(n, d) + eventos);
     });
     return resposta;
 }
@@ -1026,47 +856,58 @@ QString statusServico(SefazSimulada& sefaz, const Contexto& contexto)
 }
 
 QString respostaRecusada(SefazSimulada& sefaz, const Contexto& contexto, kit::OperacaoSefaz operacao,
-                         const QString& cStat, const QString& xMotivo)
+                         const QString& cStat, const QString& xMotivo, const QString& mensagem)
 {
     const Nomes& n = nomes(contexto.componente);
     const int cUF = codigoUF(contexto.uf);
     const int tpAmb = contexto.ambiente + 1;
     const QString cabecalho = el(QStringLiteral("tpAmb"), QString::number(tpAmb)) + el(QStringLiteral("verAplic"), kVerAplic);
+    // What the reply repeats of the request, when the request says it in the form its schema asks.
+    const auto doPedido = [&mensagem](const char* nome, const char* padrao) {
+        const QRegularExpression campo(QStringLiteral("<%1>\\s*(%2)\\s*</%1>").arg(QLatin1String(nome), QLatin1String(padrao)));
+        return campo.match(mensagem).captured(1);
+    };
+    const QString recebimento = el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF));
+    const QString situacao = el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo));
     switch (operacao) {
     case kit::OperacaoSefaz::Autorizacao:
         if (contexto.componente != Componente::NFe)
             return respostaEnvio(n, cUF, tpAmb, cStat, xMotivo, QString());
-        return grupo(s(n.retEnvio),
-                     cabecalho + el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
-                         el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
+        return grupo(s(n.retEnvio), cabecalho + situacao + el(QStringLiteral("cUF"), QString::number(cUF)) + recebimento,
                      raiz(n));
-    case kit::OperacaoSefaz::RetornoAutorizacao:
+    case kit::OperacaoSefaz::RetornoAutorizacao: {
+        const QString nRec = doPedido("nRec", "[0-9]{15}");
         return grupo(QStringLiteral("retConsReciNFe"),
-                     cabecalho + el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
-                         el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
+                     cabecalho + el(QStringLiteral("nRec"), nRec.isEmpty() ? QString(15, QLatin1Char('0')) : nRec) +
+                         situacao + el(QStringLiteral("cUF"), QString::number(cUF)) + recebimento,
                      raiz(n));
+    }
     case kit::OperacaoSefaz::Consulta:
-        return respostaConsulta(n, tpAmb, cUF, cStat, xMotivo, QString(), QString());
+        return respostaConsulta(sefaz, n, tpAmb, cUF, cStat, xMotivo, doPedido(n.chave, "[0-9]{44}"), QString());
     case kit::OperacaoSefaz::Status:
-        return grupo(s(n.retStatus),
-                     cabecalho + el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
-                         el(QStringLiteral("cUF"), QString::number(cUF)) + el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
+        return grupo(s(n.retStatus), cabecalho + situacao + el(QStringLiteral("cUF"), QString::number(cUF)) + recebimento,
                      raiz(n));
-    case kit::OperacaoSefaz::Evento:
-        return respostaEvento(n, contexto.componente,
-                              infEventoRetorno(n, tpAmb, cUF, QString(), cStat, xMotivo, QString(), 1,
-                                               dataHora(sefaz, cUF), QString()),
-                              tpAmb, cUF, QString());
+    case kit::OperacaoSefaz::Evento: {
+        if (contexto.componente != Componente::NFe)
+            return respostaEvento(n, contexto.componente,
+                                  infEventoRetorno(n, tpAmb, cUF, QString(), cStat, xMotivo, QString(), 1,
+                                                   dataHora(sefaz, cUF), QString()),
+                                  tpAmb, cUF, QString());
+        // The NF-e's batch is refused whole: its reply holds no event's.
+        const QString idLote = doPedido("idLote", "[0-9]{1,15}");
+        return grupo(QStringLiteral("retEnvEvento"),
+                     el(QStringLiteral("idLote"), idLote.isEmpty() ? QStringLiteral("0") : idLote) + cabecalho +
+                         el(QStringLiteral("cOrgao"), QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0'))) + situacao,
+                     QStringLiteral("versao=\"%1\" xmlns=\"%2\"").arg(s(n.versaoEvento), s(n.espacoNomes)));
+    }
     case kit::OperacaoSefaz::Inutilizacao:
         return grupo(s(n.retInut),
-                     grupo(QStringLiteral("infInut"), cabecalho + el(QStringLiteral("cStat"), cStat) +
-                                                          el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
-                                                          el(QStringLiteral("cUF"), QString::number(cUF))),
-                     versao(n));
+                     grupo(QStringLiteral("infInut"),
+                           cabecalho + situacao + el(QStringLiteral("cUF"), QString::number(cUF)) + recebimento),
+                     raiz(n));
     case kit::OperacaoSefaz::NaoEncerrados:
         return grupo(QStringLiteral("retConsMDFeNaoEnc"),
-                     cabecalho + el(QStringLiteral("cStat"), cStat) + el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
-                         el(QStringLiteral("cUF"), QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0'))),
+                     cabecalho + situacao + el(QStringLiteral("cUF"), QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0'))),
                      raiz(n));
     }
     return {};

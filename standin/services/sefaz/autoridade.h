@@ -34,11 +34,11 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
 QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString& xmlAssinado);
 QString consultarRecibo(SefazSimulada& sefaz, const Contexto& contexto, const QString& recibo);
 QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave);
-// NF-e and CT-e cancellation, by the event's fields; idLote for the NF-e's reply; a CT-e event as received
-// (`evento`) is first judged by its schemas.
-QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& chave, const QString& protocolo,
-                 const QString& justificativa, const QString& dhEvento, int sequencia, const QString& idLote = {},
-                 const QString& evento = {});
+// NF-e and CT-e cancellation as the emitter sends it: a signed evento inside its envEvento batch
+// (NF-e) or a signed eventoCTe, its schemas judged before. Judged in the authority's order (type,
+// signature and signer, Id and key, environment, author, date against the clock, then the
+// document's state); a registered event is answered with 135 and its protocol.
+QString receberCancelamento(SefazSimulada& sefaz, const Contexto& contexto, const QString& mensagem);
 // MDF-e events (cancellation, closing, driver inclusion) as the emitter sends them: a signed
 // eventoMDFe. Judged in the authority's order (schema of the event and of its own group,
 // signature, Id and key, environment, author, date against the clock, then the manifest's state
@@ -47,16 +47,16 @@ QString cancelar(SefazSimulada& sefaz, const Contexto& contexto, const QString& 
 QString receberEventoMDFe(SefazSimulada& sefaz, const Contexto& contexto, const QString& eventoAssinado);
 // The emitter's manifests authorised and not yet closed nor cancelled (retConsMDFeNaoEnc).
 QString consultarNaoEncerrados(SefazSimulada& sefaz, const Contexto& contexto, const QString& cnpj);
-QString inutilizar(SefazSimulada& sefaz, const Contexto& contexto, const QString& ano, const QString& cnpj,
-                   const QString& modelo, const QString& serie, const QString& inicio, const QString& fim,
-                   const QString& justificativa);
+// NF-e number disabling as the emitter sends it: a signed inutNFe, its schema judged before.
+QString inutilizar(SefazSimulada& sefaz, const Contexto& contexto, const QString& mensagem);
 QString statusServico(SefazSimulada& sefaz, const Contexto& contexto);
 
 // The reply of a service that refuses a request before any of its work: the service's own reply
 // document with this cStat and xMotivo (a certificate the authority does not accept, a paralysed
-// service, a message that fails its schema).
+// service, a message that fails its schema), repeating what the reply must of the request
+// (`mensagem`: the receipt's number, the key asked for, the batch's id) when it reads it.
 QString respostaRecusada(SefazSimulada& sefaz, const Contexto& contexto, kit::OperacaoSefaz operacao,
-                         const QString& cStat, const QString& xMotivo);
+                         const QString& cStat, const QString& xMotivo, const QString& mensagem = {});
 
 EstadoDocumento estadoDocumento(SefazSimulada& sefaz, const QString& chave);
 StatusServico statusDoServico(SefazSimulada& sefaz, Componente componente, const QString& uf, const QString& servico);

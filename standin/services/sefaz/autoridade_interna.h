@@ -9,6 +9,7 @@
 #include "platform/kit/validacao_esquema.h"
 #include "standin/services/sefaz/autoridade.h"
 
+#include <QSslCertificate>
 #include <QString>
 #include <optional>
 
@@ -55,6 +56,7 @@ struct Nomes
     const char* retStatus;
     const char* retInut;
     int modelo;
+    const char* versaoEvento; // the events' layout: "3.00", "4.00", NF-e "1.00"
 };
 const Nomes& nomes(Componente componente);
 
@@ -81,7 +83,7 @@ struct Identidade
     bool ok = false;
     QString erro;
     QString hashCSRT;
-    QString cMDF;           // the random code of a manifest
+    QString codigo;         // the random code the key repeats: cMDF, cCT, cNF
     QString cDV;
     DocumentoSim documento; // xml: the document element as received
 };
@@ -101,6 +103,20 @@ struct NomesChave
     QLatin1StringView documento;
 };
 
+// The request of a service against its schema, before anything else of it is read: the document
+// (MDF-e, CT-e with its road modal apart), the NF-e batch (225), the event with its own group, the
+// number disabling and every query. 215 naming the first failing element.
+std::optional<Recusa> verificarEsquemaPedido(const kit::ServicoSefaz& servico, const QString& mensagem);
+
+// The CNPJ (or CPF) an ICP-Brasil certificate is issued to, digits; empty when it names none.
+QString cnpjDoCertificado(const QSslCertificate& certificado);
+// The certificate in the signature of the first element named `elemento`; null when none.
+QSslCertificate certificadoAssinante(const QString& xml, const QString& elemento);
+// The signature of the elements named `elemento` (297), then its signer: the signing certificate
+// must name a CNPJ whose root is the author's `cnpjAutor` (213).
+std::optional<Recusa> verificarAssinante(const Contexto& contexto, const QString& xml, const QString& elemento,
+                                         const QString& cnpjAutor);
+
 // The first field of a document that its access key does not repeat, in the key's order (the
 // random code `codigo` among them); empty when key and fields agree.
 QString campoDivergenteChave(const Identidade& id, const QString& codigo, const NomesChave& nomes);
@@ -113,19 +129,29 @@ std::optional<Recusa> verificarAmbienteEmitenteEModo(const Contexto& contexto, c
 // first protocol), disabled numbers (206), the responsible technician's hash (461).
 std::optional<Recusa> verificarRegistro(const Contexto& contexto, const Identidade& id, const EstadoSefaz& estado);
 
-// The MDF-e's own checks before the rules above: schema (main and modal separately), signature,
+// The MDF-e's own checks before the rules above, its schema judged before: signature and signer,
 // key against its fields, environment, emitter, issue mode and dates against the clock.
 std::optional<Recusa> verificarMDFe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
 
-// An NF-e batch against its schema (225 naming the failing element), and a note's own checks: its
-// key against its fields (227) and its issue date against the clock (703, 228).
-std::optional<Recusa> verificarLoteNFe(const QString& lote);
+// A note's own checks, its schema judged with its batch: signature and signer, key against its
+// fields (227), then its issue date against the clock (703, 228).
 std::optional<Recusa> verificarNFe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
-// The CT-e's own checks before the common ones: schema (main and road modal separately),
-// signature, and the issue date against the clock.
+// The CT-e's own checks, its schema judged before: signature and signer, key against its fields
+// (227), and the issue date against the clock.
 std::optional<Recusa> verificarCTe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
-// A CT-e event against eventoCTe_v4.00.xsd and its own group's schema: 215 with the first failure.
-std::optional<Recusa> verificarEventoCTe(const QString& evento);
+
+// An event's Id: "ID" + type + key + sequence (two digits; three for the CT-e).
+QString idEvento(const QString& tpEvento, const QString& chave, int sequencia, Componente componente = Componente::MDFe);
+
+// The reply to one event, in the kind's shape (NF-e: inside retEnvEvento, with the batch's id).
+QString respostaEvento(const Nomes& n, Componente componente, const QString& infEvento, int tpAmb, int cUF,
+                       const QString& idLote);
+
+// Common gate of the events on the document the authority keeps: known, not closed nor cancelled,
+// authorised by that protocol, the type not registered before.
+std::optional<Recusa> verificarEvento(const Nomes& n, const DocumentoSim* d, Componente componente,
+                                      const QString& tpEvento, const QString& protocolo, const QString& dhEvento,
+                                      const QString& fuso);
 
 QString infEventoRetorno(const Nomes& n, int tpAmb, int cUF, const QString& chave, const QString& cStat,
                          const QString& xMotivo, const QString& tpEvento, int sequencia, const QString& dhRegEvento,

@@ -75,16 +75,13 @@ QString operacaoDoEvento(const QString& tpEvento)
     return QStringLiteral("IncluirCondutorMDFe");
 }
 
-// The event on its own: schema, signature, its Id and key, environment, author and date.
+// The event on its own, its schema judged before: signature and signer, its Id and key, environment,
+// author and date.
 std::optional<Recusa> verificarPedidoEvento(SefazSimulada& sefaz, const Contexto& contexto, const QString& xml,
                                             const EventoLido& e)
 {
-    const QList<FalhaEsquema> falhas = mdfe::validarEvento(xml);
-    if (!falhas.isEmpty())
-        return Recusa{QStringLiteral("215"),
-                      QStringLiteral("Rejeicao: Falha no schema XML do evento [%1]").arg(falhas.first().texto())};
-    if (contexto.configuracao.validarAssinatura && !verificarAssinaturas(xml, QStringLiteral("infEvento")).isEmpty())
-        return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+    if (auto recusa = verificarAssinante(contexto, xml, QStringLiteral("infEvento"), e.cnpj))
+        return recusa;
     if (digitoChave(e.chave.left(43)) != e.chave.right(1).toInt())
         return Recusa{QStringLiteral("236"),
                       QStringLiteral("Rejeicao: Chave de Acesso com digito verificador invalido [chMDFe:%1]").arg(e.chave)};
@@ -144,15 +141,13 @@ namespace interno {
 std::optional<Recusa> verificarMDFe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id)
 {
     const DocumentoSim& d = id.documento;
-    const QList<FalhaEsquema> falhas = mdfe::validarMDFe(d.xml);
-    if (!falhas.isEmpty())
-        return Recusa{QStringLiteral("215"),
-                      QStringLiteral("Rejeicao: Falha no schema XML do MDF-e [%1]").arg(falhas.first().texto())};
-    if (contexto.configuracao.validarAssinatura && !verificarAssinaturas(d.xml, QStringLiteral("infMDFe")).isEmpty())
-        return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+    if (!id.ok)
+        return Recusa{QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML do MDF-e (%1)").arg(id.erro)};
+    if (auto recusa = verificarAssinante(contexto, d.xml, QStringLiteral("infMDFe"), d.cnpj))
+        return recusa;
     if (contexto.configuracao.validarChave) {
         const QString campo = campoDivergenteChave(
-            id, id.cMDF, {QLatin1StringView("nMDF"), QLatin1StringView("cMDF"), QLatin1StringView("do MDF-e")});
+            id, id.codigo, {QLatin1StringView("nMDF"), QLatin1StringView("cMDF"), QLatin1StringView("do MDF-e")});
         if (!campo.isEmpty())
             return Recusa{QStringLiteral("227"), QStringLiteral("Rejeicao: Erro na composicao do Campo ID "
                                                                 "[chMDFe:%1] (%2)")

@@ -2,9 +2,7 @@
 
 #include "standin/services/sefaz/autoridade_interna.h"
 
-#include "platform/kit/nfe_xml.h"
-
-#include <QDomDocument>
+#include <QDateTime>
 
 namespace standin::sefaz {
 
@@ -16,41 +14,24 @@ namespace {
 constexpr qint64 kToleranciaFuturoNFeSegundos = 5 * 60;
 constexpr qint64 kAtrasoMaximoNFeSegundos = 24 * 3600;
 
-QString codigoNumerico(const QString& xml)
-{
-    QDomDocument documento;
-    if (!documento.setContent(xml))
-        return {};
-    return documento.documentElement()
-        .firstChildElement(QStringLiteral("infNFe"))
-        .firstChildElement(QStringLiteral("ide"))
-        .firstChildElement(QStringLiteral("cNF"))
-        .text();
-}
-
 } // namespace
 
 namespace interno {
 
-std::optional<Recusa> verificarLoteNFe(const QString& lote)
-{
-    const QList<kit::FalhaEsquema> falhas = kit::nfe::validarLoteNFe(lote);
-    if (falhas.isEmpty())
-        return std::nullopt;
-    return Recusa{QStringLiteral("225"),
-                  QStringLiteral("Rejeicao: Falha no Schema XML do lote de NFe [%1]").arg(falhas.first().texto())};
-}
-
 std::optional<Recusa> verificarNFe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id)
 {
     const DocumentoSim& d = id.documento;
+    if (auto recusa = verificarAssinante(contexto, d.xml, QStringLiteral("infNFe"), d.cnpj))
+        return recusa;
     if (contexto.configuracao.validarChave) {
         const QString campo = campoDivergenteChave(
-            id, codigoNumerico(d.xml), {QLatin1StringView("nNF"), QLatin1StringView("cNF"), QLatin1StringView("da NF-e")});
+            id, id.codigo, {QLatin1StringView("nNF"), QLatin1StringView("cNF"), QLatin1StringView("da NF-e")});
         if (!campo.isEmpty())
             return Recusa{QStringLiteral("227"),
                           QStringLiteral("Rejeicao: Erro na composicao do Campo ID [chNFe:%1] (%2)").arg(d.chave, campo)};
     }
+    if (auto recusa = verificarAmbienteEmitenteEModo(contexto, d))
+        return recusa;
     const QDateTime emissao = QDateTime::fromString(d.dhEmi, Qt::ISODate);
     const qint64 atraso = emissao.secsTo(sefaz.agora());
     if (atraso < -kToleranciaFuturoNFeSegundos)

@@ -1,6 +1,7 @@
 #include "standin/services/sefaz/sefaz_simulada.h"
 
 #include "standin/services/sefaz/autoridade.h"
+#include "standin/services/sefaz/autoridade_interna.h"
 #include "standin/services/sefaz/sefaz_dados.h"
 
 #include "platform/core/error.h"
@@ -401,9 +402,9 @@ QList<Atendimento> Inspecao::atendimentos(const QString& servico) const
 
 SefazSimulada::SefazSimulada() : m_dados(std::make_unique<Dados>()), m_roteiro(*this), m_inspecao(*this) {}
 
-SefazSimulada::SefazSimulada(const QString& arquivoEstado) : SefazSimulada()
+SefazSimulada::SefazSimulada(const QString& arquivoEstado, bool primeiraExecucao) : SefazSimulada()
 {
-    abrirEstado(arquivoEstado);
+    abrirEstado(arquivoEstado, primeiraExecucao);
 }
 
 SefazSimulada::~SefazSimulada() = default;
@@ -418,7 +419,7 @@ QString SefazSimulada::arquivoEstado() const
     return m_dados->arquivo;
 }
 
-void SefazSimulada::abrirEstado(const QString& arquivo)
+void SefazSimulada::abrirEstado(const QString& arquivo, bool primeiraExecucao)
 {
     if (arquivo.isEmpty())
         return;
@@ -430,11 +431,25 @@ void SefazSimulada::abrirEstado(const QString& arquivo)
         throw platform::Error(QStringLiteral("A SEFAZ simulada já usa o estado %1; não é possível trocar para %2")
                                   .arg(m_dados->arquivo, absoluto));
     QDir().mkpath(QFileInfo(absoluto).absolutePath());
-    // The first use creates the file; a file that is there must be read, whatever it holds.
-    if (!QFileInfo::exists(absoluto)) {
-        QSaveFile novo(absoluto);
-        if (!novo.open(QIODevice::WriteOnly) || novo.write(m_dados->estado.serializar()) < 0 || !novo.commit())
-            throw ErroEstado(QStringLiteral("Não foi possível criar o estado da SEFAZ simulada em %1").arg(absoluto));
+    // Only a first run creates the file (under its lock, so that two processes starting together
+    // never write over each other's); a file that is there must be read, whatever it holds. A
+    // missing file on a later run is an authority that lost its memory: it would give again the
+    // protocols it gave.
+    {
+        QLockFile trava(absoluto + QStringLiteral(".lock"));
+        trava.setStaleLockTime(30000);
+        if (!trava.tryLock(30000))
+            throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada bloqueado por outro processo: %1").arg(absoluto));
+        if (!QFileInfo::exists(absoluto)) {
+            if (!primeiraExecucao)
+                throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada ausente: %1 não existe. Os documentos, eventos "
+                                                "e protocolos que ela conhecia não são esquecidos em silêncio: restaure "
+                                                "o arquivo, ou informe que esta é a primeira execução.")
+                                     .arg(absoluto));
+            QSaveFile novo(absoluto);
+            if (!novo.open(QIODevice::WriteOnly) || novo.write(m_dados->estado.serializar()) < 0 || !novo.commit())
+                throw ErroEstado(QStringLiteral("Não foi possível criar o estado da SEFAZ simulada em %1").arg(absoluto));
+        }
     }
     m_dados->arquivo = absoluto;
     // Documents kept in memory before the file was named (none, as a rule) are kept in it.
@@ -470,6 +485,9 @@ QString SefazSimulada::ReceberEventoMDFe(const QString& eventoAssinado)
     contexto.cnpj = texto("CNPJ").isEmpty() ? texto("CPF") : texto("CNPJ");
     contexto.uf = kit::siglaUF(texto("chMDFe").left(2).toInt());
     contexto.configuracao = m_dados->configuracao;
+    const kit::ServicoSefaz& servico = *kit::servicoSefaz(kit::TipoDocumento::MDFe, kit::OperacaoSefaz::Evento);
+    if (const auto recusa = interno::verificarEsquemaPedido(servico, eventoAssinado))
+        return respostaRecusada(*this, contexto, servico.operacao, recusa->cStat, recusa->xMotivo, eventoAssinado);
     return receberEventoMDFe(*this, contexto, eventoAssinado);
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -93,6 +94,9 @@ struct ConfiguracaoSefaz
     bool validarModo = true;
     bool validarAssinatura = true;
     QString csrt;
+    // The roots a transmitter's certificate must be issued under (the installation's own, where the
+    // real authority has the ICP-Brasil root): any other certificate is refused with 280.
+    QList<QSslCertificate> raizes;
 };
 
 class SefazSimulada;
@@ -142,9 +146,10 @@ class SefazSimulada
 {
 public:
     SefazSimulada(); // state in memory
-    // State in a JSON file: created when missing, read when present. Raises platform::Error for a
-    // file that is there but empty or unreadable: an authority never forgets silently.
-    explicit SefazSimulada(const QString& arquivoEstado);
+    // State in a JSON file, read when present; created only when `primeiraExecucao` says this is
+    // the authority's first run. Raises platform::Error for a file that is missing on a later run, or
+    // there but empty or unreadable: an authority never forgets silently.
+    explicit SefazSimulada(const QString& arquivoEstado, bool primeiraExecucao = false);
     ~SefazSimulada();
     SefazSimulada(const SefazSimulada&) = delete;
     SefazSimulada& operator=(const SefazSimulada&) = delete;
@@ -152,7 +157,7 @@ public:
     QString arquivoEstado() const;
     // Binds an authority still in memory to a state file (as the constructor does); naming the
     // file it already uses does nothing, another file raises.
-    void abrirEstado(const QString& arquivo);
+    void abrirEstado(const QString& arquivo, bool primeiraExecucao = false);
 
     Roteiro& roteiro() { return m_roteiro; }
     const Inspecao& inspecao() const { return m_inspecao; }

@@ -13,7 +13,7 @@ namespace standin {
 ServidorSefaz::ServidorSefaz(sefaz::SefazSimulada& sefaz) : m_sefaz(sefaz)
 {
     m_http = std::make_unique<ServidorHttpGravado>(QStringLiteral("SEFAZ"), [this](const RequisicaoGravada& r) {
-        if (r.caminho() == QLatin1String("/simulador/cenario")) {
+        if (r.caminho() == QLatin1String("/simulador/cenario") && m_roteiroPelaRede) {
             if (r.metodo != "POST")
                 return RespostaHttp::texto(QStringLiteral("Use POST."), 405);
             try {
@@ -25,7 +25,7 @@ ServidorSefaz::ServidorSefaz(sefaz::SefazSimulada& sefaz) : m_sefaz(sefaz)
         }
         if (r.metodo != "POST")
             return RespostaHttp::texto(QStringLiteral("Os serviços aceitam somente POST."), 405);
-        return sefaz::atender(m_sefaz, {r.caminho(), r.corpo, r.certificadoCliente});
+        return sefaz::atender(m_sefaz, {r.caminho(), r.corpo, r.certificadoCliente, r.cabecalho("Content-Type")});
     });
     LimitesHttp limites;
     limites.corpo = 2 * 1024 * 1024;
@@ -58,9 +58,11 @@ quint16 ServidorSefaz::iniciar(quint16 porta)
     tls.setLocalCertificate(m_certificado.certificado);
     tls.setPrivateKey(m_certificado.chave);
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    // The client's certificate is asked for and read; the service judges it (dates, CNPJ) as the
-    // authority does, rather than the handshake against a chain of its own.
-    tls.setPeerVerifyMode(QSslSocket::QueryPeer);
+    // A client without a certificate does not get past the handshake; the certificate it presents
+    // is judged by the service (its chain to the trusted roots, dates, CNPJ) as the authority
+    // does, with the authority's codes.
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setCaCertificates(m_sefaz.configuracao().raizes);
     return m_http->iniciar(porta, tls);
 }
 

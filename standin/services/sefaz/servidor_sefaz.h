@@ -12,10 +12,11 @@ namespace standin {
 // The port the demo's kit INI files name for the tax authority's stand-in.
 inline constexpr quint16 kPortaSefazDemo = 8443;
 
-// The tax authority's web services on loopback: HTTPS that asks every client for its certificate
-// (the company's, as the real services do), each service at "/<authorizer>/<environment>/<name>"
-// (atendimento_sefaz.h). A scenario in JSON (sefaz::Roteiro::cenario) posted to
-// "/simulador/cenario" scripts the running service.
+// The tax authority's web services on loopback: HTTPS whose handshake requires the client's
+// certificate (the company's, as the real services do; whether it chains to a trusted root is
+// judged by the service, 280), each service at "/<authorizer>/<environment>/<name>"
+// (atendimento_sefaz.h). Only a service started for tests takes a scenario in JSON
+// (sefaz::Roteiro::cenario) posted to "/simulador/cenario": the demo's is never scripted by a client.
 class ServidorSefaz
 {
 public:
@@ -32,6 +33,9 @@ public:
     // the file cannot be written.
     void gravarCertificado(const QString& arquivoPem) const;
 
+    // Opens "/simulador/cenario" to the clients (before iniciar): for tests only.
+    void setRoteiroPelaRede(bool aceitar) { m_roteiroPelaRede = aceitar; }
+
     quint16 iniciar(quint16 porta = 0);
     void parar();
     quint16 porta() const;
@@ -45,6 +49,7 @@ private:
     sefaz::SefazSimulada& m_sefaz;
     CertificadoTls m_certificado;
     std::unique_ptr<ServidorHttpGravado> m_http;
+    bool m_roteiroPelaRede = false;
 };
 
 } // namespace standin

@@ -10,7 +10,7 @@ namespace standin::sefaz {
 kit::RespostaSefaz TransporteLocal::postar(const kit::PedidoSefaz& pedido)
 {
     const QString onde = net::HttpClient::describe(pedido.url);
-    const RespostaHttp resposta = atender(m_sefaz, {pedido.url.path(), pedido.corpo, pedido.credenciais.certificado});
+    const RespostaHttp resposta = atender(m_sefaz, {pedido.url.path(), pedido.corpo, pedido.credenciais.certificado, pedido.tipoConteudo});
     switch (resposta.falha) {
     case Falha::Nenhuma:
         return {resposta.status, resposta.corpo};
