@@ -1,7 +1,7 @@
 #pragma once
 
-#include "edoc_core/envio_mdfe.h"
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/operacao_mdfe.h"
 #include "edoc_core/retorno_manager.h"
 
 #include <QString>
