@@ -149,3 +149,26 @@ TEST_F(AutoridadeServidorTest, ATx2WithOneKeyBrokenIsRefusedNamingItAndNothingIs
     EXPECT_TRUE(servidor().documentos().isEmpty());
     EXPECT_TRUE(servicos.sefaz().http().requisicoes(QStringLiteral("/SVRS/homologacao/MDFeRecepcaoSinc")).isEmpty());
 }
+
+TEST_F(AutoridadeServidorTest, TheLoadListsNotesAreAuthorisedByTheAuthority)
+{
+    // Load list 821: notes 822 and 823 still to send, on the layout the authority takes.
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET VERSAO_XML = '4.00' WHERE CODIGO_EMPRESA = 2"));
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    modals.answer([&](QDialog&) {
+        gerenciador().btnEnvia->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    for (const int id : {822, 823})
+        EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),
+                        {{"ID", id}})
+                      .toString(),
+                  QStringLiteral("A"))
+            << id << "\n"
+            << log().toStdString();
+    todosValidosEAssinados(QStringLiteral("nfe"), QStringLiteral("nfe-4.00/procNFe_v4.00.xsd"), QStringLiteral("infNFe"),
+                           2);
+}

@@ -94,7 +94,8 @@ void exigirChavesBemFormadas(const QString& tipo, const QStringList& linhas)
         if (igual < 0)
             continue;
         const QString chave = linha.left(igual).trimmed();
-        if (configuracoes.contains(chave.toLower()))
+        // A name without a field suffix is one of the server's own settings (e-mail, printer...).
+        if (configuracoes.contains(chave.toLower()) || (!chave.isEmpty() && !chave.contains(QLatin1Char('_'))))
             continue;
         const bool valida = nfe ? codigo.match(chave).hasMatch() : numerada.match(chave).hasMatch();
         if (!valida || chave.isEmpty())
@@ -168,7 +169,12 @@ RespostaAutoridade EmissorManager::emitir(const QString& tipo, const QString& ch
                                           int ambiente)
 {
     exigirChavesBemFormadas(tipo, linhas);
-    const QString texto = linhas.join(QStringLiteral("\r\n"));
+    // The coupon's id is written "NFCE" + key by the point of sale; the document's is "NFe" + key.
+    QStringList documento = linhas;
+    for (QString& linha : documento)
+        if (linha.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("ID_A03"), Qt::CaseInsensitive) == 0)
+            linha = linha.section(QLatin1Char('='), 0, 0) + QStringLiteral("=NFe") + chave;
+    const QString texto = documento.join(QStringLiteral("\r\n"));
     RespostaAutoridade resposta;
     QString recebido;
     try {
