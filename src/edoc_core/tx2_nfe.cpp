@@ -258,7 +258,8 @@ QStringList linhasCabecalhoNFe(const LinhaNFe& nota, const ContextoTX2NFe& c)
     f(QStringLiteral("vICMS_W04"), zeraICMS ? QVariant(QStringLiteral("0"))
                                    : l3    ? valor2(col("VICMS"))
                                            : QVariant(dec(num(col("VICMS")) - vfcp, 2)));
-    f(QStringLiteral("vICMSDeson_W04a"), valor2(col("VICMS_DESON")));
+    // Required in the totals even without relief.
+    f(QStringLiteral("vICMSDeson_W04a"), nulo(col("VICMS_DESON")) ? QVariant(QStringLiteral("0")) : valor2(col("VICMS_DESON")));
     f(QStringLiteral("vBCST_W05"), nulo(col("VBCST_W05")) ? QVariant(QStringLiteral("0")) : col("VBCST_W05"));
     f(QStringLiteral("vST_W06"),
       nulo(col("VST")) ? QVariant(QStringLiteral("0"))

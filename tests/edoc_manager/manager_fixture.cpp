@@ -1,5 +1,7 @@
 #include "manager_fixture.h"
 
+#include "platform/kit/identificacao.h"
+
 #include "edoc_frame/avisos_janela.h"
 #include "frame/host_settings.h"
 #include "platform/db/connection.h"
@@ -63,7 +65,8 @@ QStringList ManagerTest::mensagens() const
 QString ManagerTest::chave(const QString& modelo, int numero, int tipoEmissao)
 {
     // cUF 41, AAMM 2612, CNPJ of company 1, model, series 001, number, issue type, code, check digit.
-    return QStringLiteral("412612") + QStringLiteral("47382915000172") + modelo + QStringLiteral("001") +
-           QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) + QString::number(tipoEmissao) +
-           QStringLiteral("12345678") + QStringLiteral("5");
+    const QString sem = QStringLiteral("412612") + QStringLiteral("47382915000172") + modelo + QStringLiteral("001") +
+                        QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) + QString::number(tipoEmissao) +
+                        QStringLiteral("12345678");
+    return sem + QString::number(kit::digitoChave(sem));
 }

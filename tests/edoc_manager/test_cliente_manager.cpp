@@ -315,7 +315,7 @@ TEST_F(ClienteManagerTest, APointOfSaleConsultReplyIsReadFieldByField)
     EXPECT_EQ(r.id_documento, 55);
     EXPECT_EQ(r.protocolo, QStringLiteral("141000"));
     EXPECT_EQ(r.chaveAcesso, k);
-    EXPECT_EQ(r.digitoChaveAcesso, QStringLiteral("5"));
+    EXPECT_EQ(r.digitoChaveAcesso, k.right(1));
     EXPECT_EQ(r.situacao, QStringLiteral("A"));
     EXPECT_EQ(r.descricaoSituacao, QStringLiteral("Autorizada"));
     EXPECT_EQ(r.dataAutorizacao, QStringLiteral("05/03/2026 10:00:00"));

@@ -1,4 +1,5 @@
 #include "platform/core/private_temp.h"
+#include "platform/kit/identificacao.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/ponto_venda.h"
 #include "edoc_core/status_pdv.h"
@@ -14,8 +15,8 @@ namespace {
 
 using standin::RequisicaoGravada;
 
-const QString kChave3 = QStringLiteral("41261247382915000172650010000003011000003013");
-const QString kChave4 = QStringLiteral("41261247382915000172650010000003021000003025");
+const QString kChave3 = QStringLiteral("41261247382915000172650010000003011000003016");
+const QString kChave4 = QStringLiteral("41261247382915000172650010000003021000003021");
 
 class PontoVendaTest : public ManagerTest
 {
@@ -137,6 +138,7 @@ TEST_F(PontoVendaTest, ARejectedCouponIsDiscardedAndBackInTypingAndAnOfflineKeyI
     // A key issued offline (issue type 9) sent again in normal mode carries "ignorarmodo=true".
     QString offline = kChave4;
     offline[34] = QLatin1Char('9');
+    offline = offline.left(43) + QString::number(kit::digitoChave(offline.left(43)));
     exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET CHAVE_ACESSO = :c WHERE ID_CUPOM = 4"), {{"c", offline}});
     EXPECT_TRUE(pdv.EnviarNFCe(4, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
     EXPECT_EQ(requisicoes(QStringLiteral("/nfce/envia")).last().valorCorpo(QStringLiteral("arquivo")).split("\r\n").last(),

@@ -1,3 +1,4 @@
+#include "platform/kit/identificacao.h"
 #include "platform/net/http_client.h"
 #include "standin/services/servicos_standin.h"
 
@@ -35,8 +36,9 @@ protected:
     }
     static QString chave(const QString& modelo, int numero)
     {
-        return QStringLiteral("35261211222333000181") + modelo + QStringLiteral("001") +
-               QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) + QStringLiteral("1123456781");
+        const QString sem = QStringLiteral("35261211222333000181") + modelo + QStringLiteral("001") +
+                            QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) + QStringLiteral("112345678");
+        return sem + QString::number(kit::digitoChave(sem));
     }
 
     standin::ServicosStandin servicos;
@@ -148,11 +150,15 @@ TEST_F(ServicosStandinTest, NfseDisablingModesAndMailBehaveAsTheClientsExpect)
                                  "11222333000181+and+idintegracao%3D611")),
               QStringLiteral("1"));
 
-    const QByteArray faixa = "Grupo=g&CNPJ=11222333000181&Ano=26&Serie=1&NFIni=10&NFFin=20&Justificativa=Quebra";
+    // The authority takes no justification under 15 characters.
+    EXPECT_EQ(post(QStringLiteral("/ManagerAPIWeb/nfe/inutiliza"),
+                   "Grupo=g&CNPJ=11222333000181&Ano=26&Serie=1&NFIni=10&NFFin=20&Justificativa=Quebra"),
+              QStringLiteral("EXCEPTION|EspdManJustificativaException|A justificativa deve ter no mínimo 15 caracteres"));
+    const QByteArray faixa = "Grupo=g&CNPJ=11222333000181&Ano=26&Serie=1&NFIni=10&NFFin=20&Justificativa=Quebra+de+sequencia";
     EXPECT_TRUE(post(QStringLiteral("/ManagerAPIWeb/nfe/inutiliza"), faixa)
                     .endsWith(QLatin1String("|102|102,Inutilizacao de numero homologado")));
     EXPECT_TRUE(post(QStringLiteral("/ManagerAPIWeb/nfe/inutiliza"),
-                     "Grupo=g&CNPJ=11222333000181&Ano=26&Serie=1&NFIni=20&NFFin=25&Justificativa=x")
+                     "Grupo=g&CNPJ=11222333000181&Ano=26&Serie=1&NFIni=20&NFFin=25&Justificativa=Numeros+pulados+no+sistema")
                     .contains(QLatin1String("|241|Rejeicao:")));
 
     EXPECT_EQ(get(QStringLiteral("/ManagerAPIWeb/cte/modo?Modo=SVCSP")), QStringLiteral("OK|Modo alterado para SVCSP"));
@@ -166,9 +172,12 @@ TEST_F(ServicosStandinTest, NfseDisablingModesAndMailBehaveAsTheClientsExpect)
     EXPECT_EQ(get(QStringLiteral("/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO&Grupo=g&CNPJ=1")),
               QStringLiteral("31/01/2027 23:59:59"));
 
-    // The e-mail block: one encoded text of CR LF lines.
+    // The e-mail block: one encoded text of CR LF lines; an address that is none is refused.
     EXPECT_EQ(post(QStringLiteral("/ManagerAPIWeb/nfse/email"),
-                   net::formEncode(QStringLiteral("EmailTomador=a@b.c\r\nHandle=1\r\nAssunto=Nota 12"))),
+                   net::formEncode(QStringLiteral("EmailTomador=ab.com.br\r\nHandle=1\r\nAssunto=Nota 12"))),
+              QStringLiteral("EXCEPTION|EspdManEmailException|Endereço de e-mail inválido: ab.com.br"));
+    EXPECT_EQ(post(QStringLiteral("/ManagerAPIWeb/nfse/email"),
+                   net::formEncode(QStringLiteral("EmailTomador=a@b.com.br\r\nHandle=1\r\nAssunto=Nota 12"))),
               QStringLiteral("OK|E-mail enviado"));
     const standin::EventoManager email = servicos.managerEdoc().eventos().last();
     EXPECT_EQ(email.operacao, QStringLiteral("email"));

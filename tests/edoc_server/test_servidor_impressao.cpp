@@ -82,6 +82,8 @@ protected:
         }
         QString erro;
         EXPECT_TRUE(cliente.configurarConexaoManager(2, QVariant(), &erro)) << erro.toStdString();
+        // The server prints only on the printers it has.
+        servidor().adicionarImpressora(QStringLiteral("Expedição 2º andar"));
         impressao.impressora = QStringLiteral("Expedição 2º andar");
         impressao.visualizar = [this](const report::Document& d) { vistos.push_back(d); };
         impressao.habilitarBotoes = [this](bool h) { botoes << h; };

@@ -5,6 +5,7 @@
 #include "platform/core/error.h"
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
+#include "platform/kit/identificacao.h"
 #include "platform/kit/mdfe_xml.h"
 
 #include <QFile>
@@ -88,6 +89,60 @@ bool modoValido(const QString& tipo, const QString& modo)
     return std::any_of(validos.cbegin(), validos.cend(), [&](const QString& m) { return igual(m, modo); });
 }
 
+// The situation the server gives a document from the authority's code.
+QString situacaoDoCStat(const QString& cStat)
+{
+    if (cStat == QLatin1String("100") || cStat == QLatin1String("150"))
+        return QStringLiteral("AUTORIZADA");
+    if (cStat == QLatin1String("110") || cStat == QLatin1String("301") || cStat == QLatin1String("302") ||
+        cStat == QLatin1String("303"))
+        return QStringLiteral("DENEGADA");
+    if (cStat == QLatin1String("103") || cStat == QLatin1String("105"))
+        return QStringLiteral("RECEBIDA");
+    return QStringLiteral("REJEITADA");
+}
+
+// The authority's "2024-03-05T14:07:09-03:00" as the server writes its dates.
+QString dataDaAutoridade(const QString& dh)
+{
+    const QDateTime momento = QDateTime::fromString(dh, Qt::ISODate);
+    return dataHora(momento.isValid() ? momento.toLocalTime() : QDateTime::currentDateTime());
+}
+
+// The shortest justification the authority takes for a cancellation or a disabling.
+constexpr int kMinimoJustificativa = 15;
+
+bool justificativaCurta(const QString& justificativa)
+{
+    return justificativa.simplified().size() < kMinimoJustificativa;
+}
+
+RespostaHttp recusaJustificativa()
+{
+    return RespostaHttp::texto(QStringLiteral("EXCEPTION|EspdManJustificativaException|A justificativa deve ter no "
+                                              "mínimo %1 caracteres")
+                                   .arg(kMinimoJustificativa));
+}
+
+// The addresses of a list ("a@x.com; b@y.com"); null when one of them is no e-mail address.
+std::optional<QStringList> enderecosEmail(const QString& lista)
+{
+    static const QRegularExpression endereco(
+        QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}$"));
+    QStringList enderecos;
+    for (const QString& parte : lista.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
+        const QString limpo = parte.trimmed();
+        if (limpo.isEmpty())
+            continue;
+        if (!endereco.match(limpo).hasMatch())
+            return std::nullopt;
+        enderecos << limpo;
+    }
+    if (enderecos.isEmpty())
+        return std::nullopt;
+    return enderecos;
+}
+
 struct Faixa
 {
     QString tipo;
@@ -118,6 +173,24 @@ struct ManagerEdocStandin::Estado
     // Test certificates of the emitters whose events the server signs, made on first use.
     std::unique_ptr<QTemporaryDir> pastaCertificados;
     QString senhaCertificados;
+    std::unique_ptr<manager::EmissorManager> emissor;
+    QStringList impressoras{QStringLiteral("Padrão do servidor"), QStringLiteral("Expedição"),
+                            QStringLiteral("Faturamento"), QStringLiteral("Bematech Caixa 1")};
+
+    bool impressoraConhecida(const QString& nome) const
+    {
+        return nome.trimmed().isEmpty() ||
+               std::any_of(impressoras.cbegin(), impressoras.cend(), [&](const QString& i) { return igual(i, nome.trimmed()); });
+    }
+    // The authority's answer of a document the server issued through it.
+    void aplicarAutoridade(DocumentoManager& d, const manager::RespostaAutoridade& resposta);
+    QString ufDaConta(const QString& cnpj) const
+    {
+        for (const ContaManager& conta : contas)
+            if (conta.cnpj == cnpj)
+                return conta.uf;
+        return QStringLiteral("SP");
+    }
 
     RespostaHttp tratar(const RequisicaoGravada& r);
 
@@ -212,6 +285,19 @@ void ManagerEdocStandin::Estado::aplicar(DocumentoManager& d, const Desfecho& de
     }
 }
 
+void ManagerEdocStandin::Estado::aplicarAutoridade(DocumentoManager& d, const manager::RespostaAutoridade& resposta)
+{
+    d.naAutoridade = true;
+    d.cstat = resposta.cStat;
+    d.motivo = resposta.xMotivo;
+    d.situacao = situacaoDoCStat(resposta.cStat);
+    if (d.situacao == QLatin1String("AUTORIZADA") || d.situacao == QLatin1String("DENEGADA")) {
+        d.protocolo = resposta.nProt;
+        d.dtAutorizacao = dataDaAutoridade(resposta.dhRecbto);
+        d.xml = resposta.xml;
+    }
+}
+
 RespostaHttp ManagerEdocStandin::Estado::tratar(const RequisicaoGravada& r)
 {
     QMutexLocker lock(&mutex);
@@ -236,7 +322,15 @@ RespostaHttp ManagerEdocStandin::Estado::tratar(const RequisicaoGravada& r)
     const bool post = r.metodo == "POST";
     const net::FormFields campos = post ? r.camposCorpo() : r.consulta();
     if (operacao == QLatin1String("printmanager")) {
-        registrar(campo(campos, QStringLiteral("Visao")), operacao, campo(campos, QStringLiteral("chave")), campos);
+        // The print service prints what the server holds, under one of its views.
+        const QString visao = campo(campos, QStringLiteral("Visao"));
+        const QString tipoVisao = visao.startsWith(QLatin1String("Tspd"), Qt::CaseInsensitive) ? visao.mid(4).toLower()
+                                                                                              : QString();
+        if (!kTipos.contains(tipoVisao))
+            return excecao(QStringLiteral("EspdManVisaoException"), QStringLiteral("Visão desconhecida: %1").arg(visao));
+        if (!localizar(tipoVisao, campo(campos, QStringLiteral("chave"))))
+            return excecao(tipoNaoEncontrado(tipoVisao), QStringLiteral("Documento não foi encontrado no Manager"));
+        registrar(visao, operacao, campo(campos, QStringLiteral("chave")), campos);
         return texto(QStringLiteral("OK"));
     }
     if (operacao == QLatin1String("envia") && post)
@@ -293,12 +387,32 @@ RespostaHttp ManagerEdocStandin::Estado::envia(const QString& tipo, const QStrin
 {
     const QString arquivoTx2 = r.valorCorpo(QStringLiteral("arquivo"));
     bool ignorarModo = false;
-    const QList<manager::DocumentoTx2> lidos = manager::lerDocumentosTx2(arquivoTx2, ignorarModo);
+    const QList<manager::DocumentoTx2> lidos = manager::lerDocumentosTx2(arquivoTx2, ignorarModo, tipo);
     if (lidos.isEmpty())
         return excecao(QStringLiteral("EspdManTx2Exception"), QStringLiteral("Nenhum documento encontrado no arquivo"));
 
     const ConfigManager config = configs.value(tipo);
     const QString modo = config.modo.toUpper();
+    // Every document is keyed by its access key: a lot with one missing or malformed is refused
+    // whole, before anything of it is kept or sent.
+    if (tipo != QLatin1String("nfse")) {
+        const QString campoEsperado = tipo == QLatin1String("cte") || tipo == QLatin1String("mdfe")
+                                          ? QStringLiteral("id_3")
+                                          : QStringLiteral("ID_A03");
+        for (const manager::DocumentoTx2& lido : lidos) {
+            if (!lido.temCampoChave)
+                return excecao(QStringLiteral("EspdManTx2Exception"),
+                               QStringLiteral("Campo %1 do TX2 não informado: documento sem chave de acesso")
+                                   .arg(campoEsperado));
+            if (lido.chave.isEmpty() || !kit::chaveValida(lido.chave))
+                return excecao(QStringLiteral("EspdManTx2Exception"),
+                               QStringLiteral("Campo %1 do TX2 inválido: chave de acesso malformada (%2)")
+                                   .arg(lido.campoChave, lido.valorChave));
+        }
+    }
+    const bool contingencia = modo == QLatin1String("FSDA") || modo == QLatin1String("FS") ||
+                              modo == QLatin1String("CONTINGENCIA") || modo == QLatin1String("EPEC") ||
+                              modo == QLatin1String("DPEC");
     QStringList linhas;
     for (const manager::DocumentoTx2& lido : lidos) {
         if (tipo == QLatin1String("nfse")) {
@@ -325,16 +439,32 @@ RespostaHttp ManagerEdocStandin::Estado::envia(const QString& tipo, const QStrin
         const QString chaveDesfecho = d.chave.isEmpty() ? d.idIntegracao : d.chave;
         Desfecho desfecho = padrao;
         if (desfechosEnvio.contains(chaveDesfecho))
-            desfecho = desfechosEnvio.take(chaveDesfecho);
+            desfecho = desfechosEnvio.value(chaveDesfecho);
         else if (!ignorarModo && (modo == QLatin1String("FSDA") || modo == QLatin1String("FS") ||
                                   modo == QLatin1String("CONTINGENCIA")))
             desfecho = {QStringLiteral("REGISTRADA"), QStringLiteral("999"), {}};
         else if (!ignorarModo && (modo == QLatin1String("EPEC") || modo == QLatin1String("DPEC")))
             desfecho = {QStringLiteral("ENVIADA"), QStringLiteral("124"), {}};
-        // Replaces an earlier copy of the same key (a send again after a discard or a rejection).
-        documentos.removeIf([&](const DocumentoManager& o) { return !d.chave.isEmpty() && o.chave == d.chave; });
-        aplicar(d, desfecho);
-        documentos.append(d);
+        const bool pelaAutoridade = emissor && tipo != QLatin1String("nfse") && !desfechosEnvio.contains(chaveDesfecho) &&
+                                    (ignorarModo || !contingencia);
+        if (pelaAutoridade) {
+            manager::RespostaAutoridade resposta;
+            try {
+                resposta = emissor->emitir(tipo, d.chave, lido.linhas, config.ambiente);
+            } catch (const manager::RecusaManager& recusa) {
+                return excecao(recusa.tipo, recusa.mensagem);
+            }
+            documentos.removeIf([&](const DocumentoManager& o) { return o.chave == d.chave; });
+            aplicarAutoridade(d, resposta);
+            documentos.append(d);
+        } else {
+            if (desfechosEnvio.contains(chaveDesfecho))
+                desfecho = desfechosEnvio.take(chaveDesfecho);
+            // Replaces an earlier copy of the same key (a send again after a discard or a rejection).
+            documentos.removeIf([&](const DocumentoManager& o) { return !d.chave.isEmpty() && o.chave == d.chave; });
+            aplicar(d, desfecho);
+            documentos.append(d);
+        }
 
         if (tipo == QLatin1String("mdfe"))
             linhas << (d.cstat == QLatin1String("999")
@@ -485,11 +615,34 @@ RespostaHttp ManagerEdocStandin::Estado::cancela(const QString& tipo, const net:
     if (d->situacao != QLatin1String("AUTORIZADA"))
         return excecao(QStringLiteral("EspdManCancelamentoException"),
                        QStringLiteral("Documento não está autorizado: %1").arg(d->situacao));
+    const QString justificativa = campo(campos, QStringLiteral("Justificativa"));
+    if (!nfse && justificativaCurta(justificativa))
+        return recusaJustificativa();
+    if (d->naAutoridade && emissor) {
+        manager::RespostaAutoridade resposta;
+        try {
+            resposta = emissor->cancelar(tipo, d->chave, d->protocolo, justificativa, configs.value(tipo).ambiente);
+        } catch (const manager::RecusaManager& recusa) {
+            return excecao(recusa.tipo, recusa.mensagem);
+        }
+        if (resposta.cStat != QLatin1String("135") && resposta.cStat != QLatin1String("155")) {
+            // The authority's refusal as the kind's clients read it.
+            if (tipo == QLatin1String("cte") || tipo == QLatin1String("mdfe"))
+                return texto(QStringLiteral("|%1|%2").arg(resposta.cStat, resposta.xMotivo));
+            return excecao(QStringLiteral("EspdManCancelamentoException"),
+                           QStringLiteral("%1 - %2").arg(resposta.cStat, resposta.xMotivo));
+        }
+        d->protocoloCancelamento = resposta.nProt;
+        d->dtCancelamento = dataDaAutoridade(resposta.dhRecbto);
+        d->cstat = resposta.cStat;
+        d->motivo = resposta.xMotivo;
+    } else {
+        d->cstat = QStringLiteral("135");
+        d->motivo = manager::motivoPadrao(tipo, QStringLiteral("CANCELADA"), d->cstat);
+        d->protocoloCancelamento = protocolo(d->chave);
+        d->dtCancelamento = dataHora(QDateTime::currentDateTime());
+    }
     d->situacao = QStringLiteral("CANCELADA");
-    d->cstat = QStringLiteral("135");
-    d->motivo = manager::motivoPadrao(tipo, d->situacao, d->cstat);
-    d->protocoloCancelamento = protocolo(d->chave);
-    d->dtCancelamento = dataHora(QDateTime::currentDateTime());
     d->xmlCancelamento = manager::xmlCancelamento(*d, campo(campos, QStringLiteral("Justificativa")));
     registrar(tipo, QStringLiteral("cancela"), chave, campos);
     if (tipo == QLatin1String("nfse"))
@@ -511,7 +664,24 @@ RespostaHttp ManagerEdocStandin::Estado::evento(const QString& tipo, const QStri
     if (d->situacao != QLatin1String("AUTORIZADA"))
         return excecao(QStringLiteral("EspdManEventoException"),
                        QStringLiteral("Documento não está autorizado: %1").arg(d->situacao));
-    const QString numero = protocolo(d->chave);
+    QString numero;
+    if (operacao == QLatin1String("encerra") && d->naAutoridade && emissor) {
+        manager::RespostaAutoridade resposta;
+        try {
+            resposta = emissor->encerrar(d->chave, d->protocolo, campo(campos, QStringLiteral("DataEncerramento")),
+                                         campo(campos, QStringLiteral("CodUfEncerramento")),
+                                         campo(campos, QStringLiteral("CodMunicipioEncerramento")),
+                                         configs.value(tipo).ambiente);
+        } catch (const manager::RecusaManager& recusa) {
+            return excecao(recusa.tipo, recusa.mensagem);
+        }
+        if (resposta.cStat != QLatin1String("135"))
+            return excecao(QStringLiteral("EspdManEventoException"),
+                           QStringLiteral("%1 - %2").arg(resposta.cStat, resposta.xMotivo));
+        numero = resposta.nProt;
+    } else {
+        numero = protocolo(d->chave);
+    }
     if (operacao == QLatin1String("encerra")) {
         d->situacao = QStringLiteral("ENCERRADA");
         d->protocoloEncerramento = numero;
@@ -592,9 +762,25 @@ RespostaHttp ManagerEdocStandin::Estado::inutiliza(const QString& tipo, const QS
     faixa.ano = campo(campos, QStringLiteral("Ano"));
     faixa.inicio = campo(campos, {"NFIni", "CTIni"}).toLongLong();
     faixa.fim = campo(campos, {"NFFin", "CTFin"}).toLongLong();
-    const QString numero = protocolo(QString());
+    const QString justificativa = campo(campos, QStringLiteral("Justificativa"));
+    if (justificativaCurta(justificativa))
+        return recusaJustificativa();
+    QString numero = protocolo(QString());
     if (faixa.inicio <= 0 || faixa.fim < faixa.inicio)
         return texto(QStringLiteral("%1|682|Rejeicao: Faixa de numeracao invalida").arg(numero));
+    if (emissor && (tipo == QLatin1String("nfe") || tipo == QLatin1String("nfce"))) {
+        manager::RespostaAutoridade resposta;
+        try {
+            resposta = emissor->inutilizar(tipo, faixa.cnpj, ufDaConta(cnpj), faixa.ano, faixa.serie,
+                                           QString::number(faixa.inicio), QString::number(faixa.fim), justificativa,
+                                           configs.value(tipo).ambiente);
+        } catch (const manager::RecusaManager& recusa) {
+            return excecao(recusa.tipo, recusa.mensagem);
+        }
+        if (resposta.cStat != QLatin1String("102"))
+            return texto(QStringLiteral("%1|%2|Rejeicao: %3").arg(resposta.nProt, resposta.cStat, resposta.xMotivo));
+        numero = resposta.nProt;
+    }
     const bool sobrepoe = std::any_of(faixas.cbegin(), faixas.cend(), [&](const Faixa& f) {
         return f.tipo == faixa.tipo && f.cnpj == faixa.cnpj && f.serie == faixa.serie && f.ano == faixa.ano &&
                f.inicio <= faixa.fim && faixa.inicio <= f.fim;
@@ -662,6 +848,10 @@ RespostaHttp ManagerEdocStandin::Estado::imprime(const QString& tipo, const Requ
     }
     if (!d)
         return excecao(tipoNaoEncontrado(tipo), QStringLiteral("Documento não foi encontrado no Manager"));
+    if (!impressoraConhecida(campo(campos, QStringLiteral("Impressora"))))
+        return excecao(QStringLiteral("EspdManImpressoraException"),
+                       QStringLiteral("Impressora não encontrada no servidor: %1")
+                           .arg(campo(campos, QStringLiteral("Impressora")).trimmed()));
     registrar(tipo, QStringLiteral("imprime"), d->chave.isEmpty() ? d->handle : d->chave, campos);
     if (campo(campos, QStringLiteral("url")) == QLatin1String("1"))
         return texto(QStringLiteral("%1/files/%2.pdf")
@@ -685,8 +875,13 @@ RespostaHttp ManagerEdocStandin::Estado::email(const QString& tipo, const Requis
     DocumentoManager* d = localizar(tipo, chave, nfse ? Por::Handle : Por::Chave);
     if (!d)
         return excecao(tipoNaoEncontrado(tipo), QStringLiteral("Documento não foi encontrado no Manager"));
+    const QString lista = campo(campos, {"EmailDestinatario", "EmailTomador"});
+    const std::optional<QStringList> enderecos = enderecosEmail(lista);
+    if (!enderecos)
+        return excecao(QStringLiteral("EspdManEmailException"),
+                       QStringLiteral("Endereço de e-mail inválido: %1").arg(lista.trimmed()));
     d->envEmail = QStringLiteral("S");
-    d->email = campo(campos, {"EmailDestinatario", "EmailTomador"});
+    d->email = enderecos->join(QLatin1Char(';'));
     registrar(tipo, QStringLiteral("email"), chave, campos);
     return texto(QStringLiteral("OK|E-mail enviado"));
 }
@@ -811,6 +1006,18 @@ void ManagerEdocStandin::setAutoridadeMDFe(AutoridadeMDFe autoridade)
 {
     QMutexLocker lock(&m_estado->mutex);
     m_estado->autoridadeMDFe = std::move(autoridade);
+}
+
+void ManagerEdocStandin::usarAutoridade(const manager::AutoridadeManager& autoridade, const QString& pasta)
+{
+    QMutexLocker lock(&m_estado->mutex);
+    m_estado->emissor = std::make_unique<manager::EmissorManager>(autoridade, pasta);
+}
+
+void ManagerEdocStandin::adicionarImpressora(const QString& impressora)
+{
+    QMutexLocker lock(&m_estado->mutex);
+    m_estado->impressoras.append(impressora);
 }
 
 QList<EventoManager> ManagerEdocStandin::eventos() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standin/services/http/servidor_http.h"
+#include "standin/services/manager_edoc/manager_edoc_emissao.h"
 
 #include <QDateTime>
 #include <QList>
@@ -24,6 +25,7 @@ struct ContaManager
     QString grupo;
     QString usuario;
     QString senha;
+    QString uf = QStringLiteral("SP"); // the company's state, where its numbers are disabled
 };
 
 // What the server answers about itself for one document kind ("nfe", "cte", "mdfe", "nfse",
@@ -66,6 +68,7 @@ struct DocumentoManager
     QString xmlCancelamento; // the cancellation event (proc)
     QString tx2;             // as received
     bool ignorarModo = false;
+    bool naAutoridade = false; // issued through the tax authority (its events go there too)
 };
 
 // The outcome of a send, or of a resolve, for one document.
@@ -134,6 +137,15 @@ public:
     // procEventoMDFe. Without it such a manifest is unknown here.
     using AutoridadeMDFe = std::function<QString(const QString& eventoAssinado)>;
     void setAutoridadeMDFe(AutoridadeMDFe autoridade);
+    // The tax authority the server issues through, as the real one does: every document sent
+    // (outside the offline contingencies) is made XML by the kit, checked against the official
+    // schemas, signed with the emitter's certificate and sent; its status, protocol, cStat and
+    // motive are the authority's, and its cancellations, closings and disablings go there too. A
+    // key scripted with definirDesfecho still gives its scripted outcome. `pasta` keeps the
+    // kit's settings and the authorised XML.
+    void usarAutoridade(const manager::AutoridadeManager& autoridade, const QString& pasta);
+    // The printers the server prints on (the demo's to begin with); any other is refused.
+    void adicionarImpressora(const QString& impressora);
     // Empties documents, events, scripts and the record; accounts and configuration stay.
     void limpar();
 

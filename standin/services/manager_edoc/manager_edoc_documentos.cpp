@@ -52,19 +52,27 @@ QString nomeDocumentoAuxiliar(const QString& tipo)
 
 } // namespace
 
-QList<DocumentoTx2> lerDocumentosTx2(const QString& tx2, bool& ignorarModo)
+QList<DocumentoTx2> lerDocumentosTx2(const QString& tx2, bool& ignorarModo, const QString& tipo)
 {
     ignorarModo = false;
     QList<DocumentoTx2> documentos;
     QString lote;
     DocumentoTx2* rps = nullptr;
-    const QStringList linhas = tx2.split(QRegularExpression(QStringLiteral("\r?\n")));
+    // The group that opens each document of the kind; lines before the first one are the lot's.
+    const QString abertura = tipo == QLatin1String("mdfe")  ? QStringLiteral("INCLUIRENVIMDFE")
+                             : tipo == QLatin1String("cte") ? QStringLiteral("INCLUIRCTE")
+                                                            : QStringLiteral("INCLUIR");
+    bool aberto = false;
+    const QStringList linhas = tx2.split(QRegularExpression(QStringLiteral("\\r?\\n")));
     for (const QString& linha : linhas) {
         const qsizetype igual = linha.indexOf(QLatin1Char('='));
         const QString nome = (igual < 0 ? linha : linha.left(igual)).trimmed().toUpper();
         const QString valor = igual < 0 ? QString() : linha.mid(igual + 1).trimmed();
-        if (nome == QLatin1String("IGNORARMODO") && valor.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            ignorarModo = true;
+        if (nome == QLatin1String("IGNORARMODO")) {
+            if (valor.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                ignorarModo = true;
+            continue;
+        }
         if ((nome == QLatin1String("NUMLOTE") || nome == QLatin1String("IDLOTE")) && lote.isEmpty())
             lote = valor;
         if (ehInicioRps(linha)) {
@@ -81,17 +89,28 @@ QList<DocumentoTx2> lerDocumentosTx2(const QString& tx2, bool& ignorarModo)
                 rps->serie = valor;
             continue;
         }
-        if (nome == QLatin1String("ID_A03") || nome == QLatin1String("ID_3")) {
-            const QString chave = chaveDeId(valor);
-            if (chave.isEmpty())
-                continue;
-            DocumentoTx2 documento;
-            documento.chave = chave;
-            documento.serie = semZeros(chave.mid(22, 3));
-            documento.numero = semZeros(chave.mid(25, 9));
-            documentos.append(documento);
+        if (igual < 0 && nome == abertura) {
+            documentos.append(DocumentoTx2());
+            aberto = true;
         }
-        if (!documentos.isEmpty())
+        if (nome == QLatin1String("ID_A03") || nome == QLatin1String("ID_3")) {
+            // A text without the opening group: each key starts a document.
+            if (!aberto || (!documentos.isEmpty() && documentos.last().temCampoChave)) {
+                documentos.append(DocumentoTx2());
+                aberto = true;
+            }
+            DocumentoTx2& documento = documentos.last();
+            documento.temCampoChave = true;
+            documento.campoChave = linha.left(igual).trimmed();
+            documento.valorChave = valor;
+            const QString chave = chaveDeId(valor);
+            if (!chave.isEmpty()) {
+                documento.chave = chave;
+                documento.serie = semZeros(chave.mid(22, 3));
+                documento.numero = semZeros(chave.mid(25, 9));
+            }
+        }
+        if (aberto && !documentos.isEmpty())
             documentos.last().linhas.append(linha);
     }
     for (DocumentoTx2& documento : documentos)

@@ -19,11 +19,15 @@ struct DocumentoTx2
     QString numero;       // from the key, or the RPS number
     QString serie;
     QString lote;
-    QStringList linhas;
+    QStringList linhas; // from the group that opens it
+    bool temCampoChave = false;
+    QString campoChave; // as written: "ID_A03", "id_3"
+    QString valorChave;
 };
 
-// The documents of a TX2 text, in order; "ignorarmodo=true" anywhere sets `ignorarModo`.
-QList<DocumentoTx2> lerDocumentosTx2(const QString& tx2, bool& ignorarModo);
+// The documents of a TX2 text of a kind ("nfe", "nfce", "cte", "mdfe", "nfse"), in order;
+// "ignorarmodo=true" anywhere sets `ignorarModo`.
+QList<DocumentoTx2> lerDocumentosTx2(const QString& tx2, bool& ignorarModo, const QString& tipo);
 
 // The "dd/MM/yyyy HH:mm:ss" text of a moment.
 QString dataHora(const QDateTime& momento);

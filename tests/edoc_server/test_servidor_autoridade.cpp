@@ -1,0 +1,174 @@
+// The fiscal-document server issuing through the tax authority, as the real one does: what the
+// managers send in server mode is made XML by the kit, checked, signed with the emitter's
+// certificate and sent to the authority's web services over HTTPS with that certificate; what the
+// managers store is the authority's answer.
+#include "servidor_fixture.h"
+
+#include "edoc_core/ponto_venda.h"
+#include "platform/kit/assinatura.h"
+#include "platform/kit/certificado.h"
+#include "platform/kit/validacao_esquema.h"
+#include "platform/net/form_encoding.h"
+#include "platform/net/http_client.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kCTe1 = 2601;
+constexpr int kCTe2 = 2602;
+
+class AutoridadeServidorTest : public ServidorTest
+{
+protected:
+    AutoridadeServidorTest()
+    {
+        const QString pem = pastaHost.filePath(QStringLiteral("sefaz.pem"));
+        servicos.sefaz().gravarCertificado(pem);
+        standin::manager::AutoridadeManager autoridade;
+        autoridade.urlBase = servicos.sefaz().urlBase();
+        autoridade.certificadoPem = pem;
+        const QString pasta = pastaHost.filePath(QStringLiteral("certificados"));
+        QDir().mkpath(pasta);
+        autoridade.certificado = [pasta](const QString& cnpj) {
+            const QString arquivo = pasta + QLatin1Char('/') + cnpj + QStringLiteral(".pfx");
+            if (!QFile::exists(arquivo)) {
+                const QDateTime agora = QDateTime::currentDateTimeUtc();
+                kit::gerarCertificadoTeste(arquivo, QStringLiteral("senha-teste"), cnpj,
+                                           QStringLiteral("EMPRESA ") + cnpj, agora.addDays(-1), agora.addYears(1));
+            }
+            return std::pair<QString, QString>(arquivo, QStringLiteral("senha-teste"));
+        };
+        servidor().usarAutoridade(autoridade, pastaHost.filePath(QStringLiteral("servidor")));
+    }
+
+    QString log() const { return linhasLog().join(QLatin1Char('\n')); }
+
+    // Every document the authority authorised: the signed document of each send it took, as the
+    // server stored its proc, valid by its schema with its signature verified.
+    void todosValidosEAssinados(const QString& tipo, const QString& esquema, const QString& elemento, int esperados)
+    {
+        int vistos = 0;
+        for (const standin::DocumentoManager& d : servidor().documentos()) {
+            if (d.tipo != tipo)
+                continue;
+            ++vistos;
+            EXPECT_TRUE(d.naAutoridade) << d.chave.toStdString();
+            EXPECT_EQ(d.situacao, QStringLiteral("AUTORIZADA")) << d.chave.toStdString() << " " << d.motivo.toStdString();
+            const auto estado = servicos.autoridade().inspecao().estado(d.chave);
+            EXPECT_TRUE(estado.existe) << d.chave.toStdString();
+            EXPECT_EQ(estado.nProt, d.protocolo);
+            EXPECT_EQ(estado.cStat, d.cstat);
+            EXPECT_EQ(kit::descreverFalhas(kit::validarEsquema(d.xml, esquema)), QString()) << d.chave.toStdString();
+            EXPECT_EQ(kit::verificarAssinaturas(d.xml, elemento), QString()) << d.chave.toStdString();
+        }
+        EXPECT_EQ(vistos, esperados) << tipo.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(AutoridadeServidorTest, AManifestIsAuthorisedByTheAuthorityThroughTheServer)
+{
+    abreMDFe({kManifesto}, [&] { gerenciador().btnEnvia->click(); });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("A")) << log().toStdString();
+    const QString chave = coluna("CHAVE_ACESSO", kManifesto).toString();
+    // The protocol stored is the authority's, reached over its web services.
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", kManifesto).toString(), servicos.autoridade().inspecao().estado(chave).nProt);
+    EXPECT_EQ(servicos.sefaz().http().requisicoes(QStringLiteral("/SVRS/homologacao/MDFeRecepcaoSinc")).size(), 1);
+    todosValidosEAssinados(QStringLiteral("mdfe"), QStringLiteral("mdfe-3.00/procMDFe_v3.00.xsd"),
+                           QStringLiteral("infMDFe"), 1);
+}
+
+TEST_F(AutoridadeServidorTest, CTe2601And2602AreAuthorisedByTheAuthority)
+{
+    LimpaClausulaIn(15);
+    for (const int id : {kCTe1, kCTe2})
+        InsereClausulaIn(15, id);
+    modals.answer([&](QDialog&) {
+        gerenciador().btnEnvia->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarCTe();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    for (const int id : {kCTe1, kCTe2})
+        EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_FIS.CTE WHERE ID_CTE = :ID"), {{"ID", id}}).toString(),
+                  QStringLiteral("A"))
+            << id << "\n"
+            << log().toStdString();
+    todosValidosEAssinados(QStringLiteral("cte"), QStringLiteral("cte-4.00/procCTe_v4.00.xsd"), QStringLiteral("infCte"),
+                           2);
+}
+
+TEST_F(AutoridadeServidorTest, ATx2WithOneKeyBrokenIsRefusedNamingItAndNothingIsSent)
+{
+    // The manager's own TX2 of manifest 2, as it went out (the server, scripted, refused it).
+    servidor().http().roteirizar(respostaPost(QStringLiteral("/ManagerAPIWeb/mdfe/envia"),
+                                              QStringLiteral("EXCEPTION|EspdManIndisponivel|Servidor ocupado")));
+    abreMDFe({kManifesto}, [&] { gerenciador().btnEnvia->click(); });
+    const auto envios = pedidos(QStringLiteral("mdfe/envia"));
+    ASSERT_EQ(envios.size(), 1);
+    const QString tx2 = envios.first().valorCorpo(QStringLiteral("arquivo"));
+    ASSERT_TRUE(tx2.contains(QLatin1String("\r\nUFINI_18=SP\r\n"))) << tx2.left(600).toStdString();
+
+    net::HttpClient cliente;
+    cliente.setErrorOnStatus(false);
+    cliente.setHeader("Cookie", "ManagerAPIWeb=cnpj=" + kCnpj.toLatin1() + "&grupo=demo&usuario=mdfe&senha=demo-edoc;");
+    const auto enviar = [&](const QString& texto) {
+        return cliente
+            .post(QUrl(servidor().urlBase() + QStringLiteral("/ManagerAPIWeb/mdfe/envia")),
+                  "arquivo=" + net::formEncode(texto), "application/x-www-form-urlencoded")
+            .text();
+    };
+    // A field whose name the layout does not have.
+    QString quebrado = tx2;
+    quebrado.replace(QStringLiteral("\r\nUFINI_18="), QStringLiteral("\r\nUFINICIO_18="));
+    const QString recusa = enviar(quebrado);
+    EXPECT_TRUE(recusa.startsWith(QStringLiteral("EXCEPTION|EspdManSchemaException|Campo UFINICIO_18 do TX2 inválido: ")))
+        << recusa.toStdString();
+    // A value the layout does not take.
+    QString valorRuim = tx2;
+    valorRuim.replace(QStringLiteral("\r\nUFINI_18=SP\r\n"), QStringLiteral("\r\nUFINI_18=XX\r\n"));
+    const QString recusaValor = enviar(valorRuim);
+    EXPECT_TRUE(recusaValor.startsWith(QStringLiteral("EXCEPTION|EspdManSchemaException|Campo UFINI_18 do TX2 inválido: ")))
+        << recusaValor.toStdString();
+    // An access key that is not one.
+    const QString chave = coluna("CHAVE_ACESSO", kManifesto).toString();
+    QString semDigito = tx2;
+    semDigito.replace(QStringLiteral("MDFe") + chave, QStringLiteral("MDFe") + chave.left(43));
+    EXPECT_EQ(enviar(semDigito),
+              QStringLiteral("EXCEPTION|EspdManTx2Exception|Campo ID_3 do TX2 inválido: chave de acesso malformada "
+                             "(MDFe%1)")
+                  .arg(chave.left(43)));
+
+    // Nothing was kept, marked sent or sent to the authority.
+    EXPECT_NE(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("A"));
+    EXPECT_TRUE(servidor().documentos().isEmpty());
+    EXPECT_TRUE(servicos.sefaz().http().requisicoes(QStringLiteral("/SVRS/homologacao/MDFeRecepcaoSinc")).isEmpty());
+}
+
+TEST_F(AutoridadeServidorTest, TheLoadListsNotesAreAuthorisedByTheAuthority)
+{
+    // Load list 821: notes 822 and 823 still to send, on the layout the authority takes.
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET VERSAO_XML = '4.00' WHERE CODIGO_EMPRESA = 2"));
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    modals.answer([&](QDialog&) {
+        gerenciador().btnEnvia->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    for (const int id : {822, 823})
+        EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),
+                        {{"ID", id}})
+                      .toString(),
+                  QStringLiteral("A"))
+            << id << "\n"
+            << log().toStdString();
+    todosValidosEAssinados(QStringLiteral("nfe"), QStringLiteral("nfe-4.00/procNFe_v4.00.xsd"), QStringLiteral("infNFe"),
+                           2);
+}
