@@ -110,10 +110,11 @@ TEST_F(CTePaginaTest, TheCTePageListsTheClosedCTeAndTicksThoseToIssue)
 TEST_F(CTePaginaTest, NothingClosedToManageWarnsAndTheWindowStaysClosed)
 {
     criaGerenciador();
-    bool aberto = false;
+    LimpaClausulaIn(15);
+    InsereClausulaIn(15, 505);
     dialogs.answer(ui::Button::Ok);
-    abre(TipoPagina::CTe, {505}, [&] { aberto = true; });
-    EXPECT_FALSE(aberto);
+    // No step is queued for the manager's window: opening it would fail the test.
+    gerenciador().gerenciarCTe();
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum documento eletrônico (Próprio) a ser gerenciado")});
 }
 
@@ -140,14 +141,9 @@ TEST_F(CTePaginaTest, TheTripPageListsEachCTeOfItsTripsOnce)
         EXPECT_EQ(chaveLista1(), (QList<int>{501, 502, 503}));
     });
     LimpaClausulaIn(14);
-    bool aberto = false;
     dialogs.answer(ui::Button::Ok);
-    modals.answer([&](QDialog&) {
-        aberto = true;
-        return int(QDialog::Accepted);
-    });
+    // No step is queued for the manager's window: opening it would fail the test.
     g.gerenciarViagem();
-    EXPECT_FALSE(aberto);
     EXPECT_TRUE(mensagens().contains(QStringLiteral("aviso: Nenhum documento eletrônico a ser gerenciado")));
 }
 

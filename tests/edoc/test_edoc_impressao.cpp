@@ -93,8 +93,7 @@ TEST_F(ImpressaoGerenciadorTest, EmpresaSemNFeVeOPainelDeImpressaoComFormularioS
         EXPECT_TRUE(g.Pnl_Impressao->btnDocumentosPy->isEnabled());
         int documentos = 0;
         QObject::connect(g.btnDocumentos, &QPushButton::clicked, &g, [&documentos] { ++documentos; });
-        // The documents button itself refuses notes neither authorised nor in contingency.
-        dialogs.answer(ui::Button::Ok);
+        // The panel's button hands over to the documents button.
         g.Pnl_Impressao->btnDocumentosPy->click();
         EXPECT_EQ(documentos, 1);
 

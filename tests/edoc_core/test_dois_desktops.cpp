@@ -91,6 +91,7 @@ struct AutoridadeDoPar
 {
     AutoridadeDoPar()
     {
+        KitFixture::confiarNaRaiz(sefaz.sefaz());
         sefaz.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
     }
     int envios(const char* servico) const { return int(sefaz.inspecao().atendimentos(QLatin1String(servico)).size()); }

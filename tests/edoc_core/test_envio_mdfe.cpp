@@ -532,6 +532,7 @@ TEST_F(EnvioMDFeTest, AContingencyManifestIsAuthorisedUnderItsPrintedKeyOnResolv
                             "ARQUIVO_MDFE = NULL, USUARIO_TRANSMISSAO = NULL, CHAVE_ACESSO = :CHAVE WHERE ID_MDFE = 7"),
              {{"CHAVE", kChave7}});
         standin::sefaz::SefazEmProcesso autoridade;
+        confiarNaRaiz(autoridade.sefaz());
         autoridade.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
 
         m_mdfe->setModoOperacao(kit::ModoMDFe::moContingencia);

@@ -10,12 +10,22 @@
 #include "platform/kit/validacao_esquema.h"
 #include "platform/net/form_encoding.h"
 #include "platform/net/http_client.h"
+#include "standin/services/sefaz/raiz_teste.h"
 
 #include <QDir>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
+
+// The root the emitters' certificates are issued under, which the authority's stand-in trusts.
+const standin::sefaz::RaizTeste& raizTeste()
+{
+    static QTemporaryDir pasta;
+    static const standin::sefaz::RaizTeste raiz(pasta.path());
+    return raiz;
+}
 
 constexpr int kCTe1 = 2601;
 constexpr int kCTe2 = 2602;
@@ -27,6 +37,7 @@ protected:
     {
         const QString pem = pastaHost.filePath(QStringLiteral("sefaz.pem"));
         servicos.sefaz().gravarCertificado(pem);
+        servicos.sefaz().sefaz().configuracao().raizes = {raizTeste().certificado()};
         standin::manager::AutoridadeManager autoridade;
         autoridade.urlBase = servicos.sefaz().urlBase();
         autoridade.certificadoPem = pem;
@@ -36,8 +47,8 @@ protected:
             const QString arquivo = pasta + QLatin1Char('/') + cnpj + QStringLiteral(".pfx");
             if (!QFile::exists(arquivo)) {
                 const QDateTime agora = QDateTime::currentDateTimeUtc();
-                kit::gerarCertificadoTeste(arquivo, QStringLiteral("senha-teste"), cnpj,
-                                           QStringLiteral("EMPRESA ") + cnpj, agora.addDays(-1), agora.addYears(1));
+                raizTeste().emitir(arquivo, QStringLiteral("senha-teste"), cnpj, QStringLiteral("EMPRESA ") + cnpj,
+                                   agora.addDays(-1), agora.addYears(1));
             }
             return std::pair<QString, QString>(arquivo, QStringLiteral("senha-teste"));
         };

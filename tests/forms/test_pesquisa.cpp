@@ -354,7 +354,6 @@ TEST_F(PesquisaAntigaTest, ASortTheDatabaseRejectsRestoresTheText)
         dialog.DBGrid1TitleClick(QStringLiteral("NOME"));
         return int(QDialog::Rejected);
     });
-    modals.answer([&](QDialog&) { return int(QDialog::Rejected); });
 
     // The click's failure is handled by the wrapper every handler runs in.
     ui::runGuarded([&] { dialog.Open(); });

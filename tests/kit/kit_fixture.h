@@ -39,6 +39,10 @@ QString tx2CTe(const QString& chave, const QString& extras = {});
 // certificate issued under the test root (both made once per test program).
 class KitFixture : public ::testing::Test
 {
+public:
+    // An authority of a test that trusts the root the test certificates are issued under.
+    static void confiarNaRaiz(standin::sefaz::SefazSimulada& autoridade);
+
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
@@ -63,8 +67,6 @@ protected:
     static QString certificadoSemRaiz();
     // The root the test certificates are issued under, in the ICP-Brasil root's place.
     static const standin::sefaz::RaizTeste& raiz();
-    // An authority of a test that trusts that root.
-    static void confiarNaRaiz(standin::sefaz::SefazSimulada& autoridade);
 
     QTemporaryDir m_pasta;
     standin::sefaz::SefazEmProcesso m_sefaz;

@@ -309,6 +309,9 @@ TEST_F(SefazRigor, WhatAnotherCompanySignedOrWhatIsDatedAheadIsRefusedAndChanges
         {"NF-e inutilização de outra empresa", TipoDocumento::NFe, OperacaoSefaz::Inutilizacao, inutilizacao(QStringLiteral("1"), outra), "213", "CNPJ-Base"},
         {"MDF-e evento adiante", TipoDocumento::MDFe, OperacaoSefaz::Evento,
          eventoMDFe(protocolo(amostra::kChaveMDFe), certificado(), adiante), "578", "posterior"},
+        {"CT-e evento adiante", TipoDocumento::CTe, OperacaoSefaz::Evento,
+         cancelamento(TipoDocumento::CTe, amostra::kChaveCTe, protocolo(amostra::kChaveCTe), certificado(), adiante), "578",
+         "posterior"},
     };
     for (const CasoRigor& caso : eventos)
         conferir(caso, pedir(caso.tipo, caso.operacao, caso.mensagem));
@@ -317,6 +320,10 @@ TEST_F(SefazRigor, WhatAnotherCompanySignedOrWhatIsDatedAheadIsRefusedAndChanges
                                   cancelamento(TipoDocumento::NFe, amostra::kChaveNFe, protocolo(amostra::kChaveNFe), outra));
     EXPECT_TRUE(deOutra.contains(QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"))) << qPrintable(deOutra);
     EXPECT_TRUE(deOutra.contains(QStringLiteral("<cStat>213</cStat>"))) << qPrintable(deOutra);
+    const QString notaAdiante = pedir(TipoDocumento::NFe, OperacaoSefaz::Evento,
+                                      cancelamento(TipoDocumento::NFe, amostra::kChaveNFe, protocolo(amostra::kChaveNFe),
+                                                   certificado(), adiante));
+    EXPECT_TRUE(notaAdiante.contains(QStringLiteral("<cStat>578</cStat>"))) << qPrintable(notaAdiante);
     for (const QString& chave : {amostra::kChaveMDFe, amostra::kChaveNFe, amostra::kChaveCTe})
         EXPECT_TRUE(m_sefaz.inspecao().estado(chave).eventos.isEmpty()) << qPrintable(chave);
 }

@@ -443,7 +443,7 @@ TEST_F(DocumentosTest, RecipientsAreCheckedByIdOrByCode)
     });
     // Paper CT form: the recipient edit holds the entity id; entity 23 is inactive.
     avisos = inclui(
-        P::AbaCTPapel, [&](QDialog& form) { escreve(form, "edtDestinatario", QStringLiteral("23")); }, 3);
+        P::AbaCTPapel, [&](QDialog& form) { escreve(form, "edtDestinatario", QStringLiteral("23")); }, 2);
     ASSERT_FALSE(avisos.isEmpty());
     EXPECT_EQ(avisos.first(), inativo);
     EXPECT_TRUE(gravados().isEmpty());

@@ -265,7 +265,7 @@ TEST_F(EditorTest, FailedNumberIsReportedAndTheNewManifestStillShowsItsOwnDetail
     // Manifest 8 has a contracting party; the editor shows it first.
     altera(8, [&](TF_MDFeDetalhe& ed) {
         EXPECT_FALSE(ed.Q_Contratante->isEmpty());
-        saiRecusandoGravar(ed);
+        clica(ed, "B_Sair"); // nothing changed: nothing is asked
     });
     exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_NUMERACAO (ID_ENTIDADE, SERIE, ESPECIE, ULTIMO_NUMERO) "
                         "VALUES (10, '1', 'MDF', 999999999)"));
@@ -277,7 +277,7 @@ TEST_F(EditorTest, FailedNumberIsReportedAndTheNewManifestStillShowsItsOwnDetail
         EXPECT_EQ(ed.dbeSerieNota->text(), QStringLiteral("001"));
         EXPECT_TRUE(ed.Q_Contratante->isEmpty()) << "not the rows of the manifest shown before";
         EXPECT_EQ(ed.b_Fechar->text(), QStringLiteral("Liberar Emissão"));
-        saiRecusandoGravar(ed);
+        clica(ed, "B_Sair"); // nothing changed: nothing is asked
     });
 }
 
@@ -378,7 +378,7 @@ TEST_F(EditorTest, ManifestMadeOutsideTheListKeepsOnlyItsLoadAndPartiesEditable)
         EXPECT_FALSE(ed.edtValorMerc->isEnabled());
         EXPECT_TRUE(ed.lcbUfInicial->isEnabled());
         EXPECT_TRUE(ed.edtCodigoCategoria->isEnabled()) << "the top panel stays editable";
-        saiRecusandoGravar(ed);
+        clica(ed, "B_Sair"); // nothing changed: nothing is asked
     });
     // Released: everything is locked, the button offers the return to typing.
     altera(7, [&](TF_MDFeDetalhe& ed) {
@@ -450,7 +450,7 @@ TEST_F(EditorTest, DetailRowsStayWhenTheManifestIsLeftAndContractDataIsCheckedOn
         ed.Q_Contratante->edit();
         ed.Q_Contratante->fieldByName(QStringLiteral("NUMERO_CONTRATO")).clear();
         ed.Q_Contratante->post();
-        saiRecusandoGravar(ed);
+        clica(ed, "B_Sair"); // the detail rows are stored as posted: the manifest itself is unchanged
     });
     EXPECT_TRUE(mensagens().contains(
         QStringLiteral("erro: Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando "

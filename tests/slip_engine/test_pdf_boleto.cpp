@@ -49,7 +49,9 @@ public:
     ~PastaTemporaria() { qputenv("TMPDIR", m_anterior); }
 
     QString caminho() const { return m_pasta.path(); }
-    QStringList arquivos() const { return QDir(m_pasta.path()).entryList(QDir::Files, QDir::Name); }
+    // The slips' files: in the process's own folder, which is made inside this one.
+    QString pastaDosArquivos() const { return platform::privateTempFolder(); }
+    QStringList arquivos() const { return QDir(pastaDosArquivos()).entryList(QDir::Files, QDir::Name); }
 
 private:
     QTemporaryDir m_pasta;
@@ -195,7 +197,7 @@ TEST(ArquivoPdf, NomeComNossoNumeroDocumentoEMomentoSemSobrescrever)
     QStringList mensagens;
     const QString primeiro = titulo.GerarPDF(QStringLiteral("X"), QStringLiteral("M"), mensagens);
     EXPECT_EQ(primeiro, platform::privateTempFolder() + QDir::separator() + titulo.NomeArquivoPDF());
-    EXPECT_EQ(QFileInfo(primeiro).absolutePath(), QFileInfo(pasta.caminho()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(QFileInfo(primeiro).absolutePath()).absolutePath(), QFileInfo(pasta.caminho()).absoluteFilePath());
     // The same slip again within the same second gets a name of its own.
     const qint64 tamanho = QFileInfo(primeiro).size();
     titulo.ValorDocumento = Currency::fromCents(99);
@@ -229,12 +231,14 @@ TEST(ArquivoPdf, FalhaNaoDeixaArquivo)
     EXPECT_TRUE(pasta.arquivos().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(semPasta));
 
-    // Nor does a temporary folder that is not a folder.
+    // Nor does a temporary folder that is not a folder (the process's own folder, cleaned away, is
+    // made again there).
     const QString arquivoComum = pasta.caminho() + QStringLiteral("/comum");
     QFile(arquivoComum).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir(pasta.pastaDosArquivos()).removeRecursively());
     qputenv("TMPDIR", QFile::encodeName(arquivoComum));
     EXPECT_TRUE(mensagemDe([&] { titulo.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagens); })
-                    .startsWith(s("Não foi possível criar o arquivo")));
+                    .startsWith(s("Não foi possível criar uma pasta temporária própria")));
     EXPECT_EQ(QDir(pasta.caminho()).entryList(QDir::Files), QStringList{QStringLiteral("comum")});
 }
 
@@ -325,7 +329,7 @@ TEST(ArquivoPdf, UmaRegraParaOCodigoDeBarrasEOPdf)
             << rotulo;
         EXPECT_EQ(pasta.arquivos().size(), caso.mensagem ? 0 : 1) << rotulo;
         for (const QString& arquivo : pasta.arquivos())
-            QFile::remove(pasta.caminho() + u'/' + arquivo);
+            QFile::remove(pasta.pastaDosArquivos() + u'/' + arquivo);
     }
 }
 

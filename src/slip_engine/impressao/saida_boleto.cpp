@@ -172,7 +172,13 @@ QString TBolTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGerac
                              QStringList& MensagemInstrucao)
 {
     VisualizacaoBoleto* visualizacao = Operacao.startsWith(u'V') ? &visualizacaoExigida() : nullptr;
-    const QString pasta = platform::privateTempFolder() + QDir::separator();
+    // A slip's failures are the slip engine's: a process folder that cannot be made says so as one.
+    QString pasta;
+    try {
+        pasta = platform::privateTempFolder() + QDir::separator();
+    } catch (const platform::Error& e) {
+        throw SlipError(e.message());
+    }
     const QString nome = NomeArquivoPDF();
     const std::unique_ptr<SlipLayout> layout = layoutPreenchido(*this);
     MensagemInstrucao.clear();

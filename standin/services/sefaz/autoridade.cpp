@@ -81,6 +81,16 @@ QString dataHora(SefazSimulada& sefaz, int cUF)
     return (fuso ? agora.toOffsetFromUtc(*fuso) : agora).toString(Qt::ISODate);
 }
 
+std::optional<Recusa> verificarDataEvento(SefazSimulada& sefaz, const QString& dhEvento)
+{
+    constexpr qint64 toleranciaSegundos = 5 * 60;
+    const QDateTime quando = QDateTime::fromString(dhEvento, Qt::ISODate);
+    if (quando.isValid() && quando.secsTo(sefaz.agora()) < -toleranciaSegundos)
+        return Recusa{QStringLiteral("578"),
+                      QStringLiteral("Rejeicao: Data/hora do evento posterior a data/hora de recebimento")};
+    return std::nullopt;
+}
+
 QString motivo(const QString& texto)
 {
     return texto.size() > 255 ? texto.left(252) + QStringLiteral("...") : texto;

@@ -71,7 +71,7 @@ Cancelamento lerCancelamento(const QString& mensagem, Componente componente)
 
 // The event on its own: a type this service serves, signature and signer, its Id and key,
 // environment and author.
-std::optional<Recusa> verificarPedidoCancelamento(const Contexto& contexto, const Cancelamento& e)
+std::optional<Recusa> verificarPedidoCancelamento(SefazSimulada& sefaz, const Contexto& contexto, const Cancelamento& e)
 {
     const Nomes& n = nomes(contexto.componente);
     if (e.tpEvento != kTipoCancelamento)
@@ -96,7 +96,7 @@ std::optional<Recusa> verificarPedidoCancelamento(const Contexto& contexto, cons
     if (contexto.configuracao.validarEmitente && !mesmaRaiz(somenteDigitos(e.cnpj), contexto.cnpj))
         return Recusa{QStringLiteral("213"),
                       QStringLiteral("Rejeicao: CNPJ-Base do autor do evento difere do CNPJ-Base do Certificado Digital")};
-    return std::nullopt;
+    return verificarDataEvento(sefaz, e.dhEvento);
 }
 
 } // namespace
@@ -120,7 +120,7 @@ QString receberCancelamento(SefazSimulada& sefaz, const Contexto& contexto, cons
         if (roteiro && roteiro->tipo == Resultado::Rejeitar)
             recusa = Recusa{roteiro->cStat, roteiro->xMotivo};
         if (!recusa)
-            recusa = verificarPedidoCancelamento(contexto, e);
+            recusa = verificarPedidoCancelamento(sefaz, contexto, e);
         if (!recusa)
             recusa = verificarEvento(n, d, contexto.componente, e.tpEvento, e.nProt, e.dhEvento, QString());
         if (recusa) {

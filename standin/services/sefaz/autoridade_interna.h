@@ -94,6 +94,10 @@ struct Recusa
     QString xMotivo;
 };
 
+// An event dated after its receipt by more than the clocks may disagree (five minutes) is refused
+// with 578; nothing when it is not.
+std::optional<Recusa> verificarDataEvento(SefazSimulada& sefaz, const QString& dhEvento);
+
 // The names a document gives the parts of its access key: its number's and random code's tags
 // ("nNF", "cNF"; "nMDF", "cMDF") and the document with its article ("da NF-e", "do MDF-e").
 struct NomesChave

@@ -97,11 +97,7 @@ std::optional<Recusa> verificarPedidoEvento(SefazSimulada& sefaz, const Contexto
     if (contexto.configuracao.validarEmitente && !mesmaRaiz(e.cnpj, contexto.cnpj))
         return Recusa{QStringLiteral("213"),
                       QStringLiteral("Rejeicao: CNPJ-Base do autor do evento difere do CNPJ-Base do Certificado Digital")};
-    const QDateTime quando = QDateTime::fromString(e.dhEvento, Qt::ISODate);
-    if (quando.secsTo(sefaz.agora()) < -kToleranciaFuturoSegundos)
-        return Recusa{QStringLiteral("578"),
-                      QStringLiteral("Rejeicao: Data/hora do evento posterior a data/hora de recebimento")};
-    return std::nullopt;
+    return verificarDataEvento(sefaz, e.dhEvento);
 }
 
 // The manifest's state and the event's own rules.
