@@ -19,6 +19,7 @@
 #include "standin/host/tela_pedido_cartao.h"
 #include "standin/host/tela_roteirizacao.h"
 #include "standin/host/rastreabilidade_demo.h"
+#include "standin/host/sefaz_demo.h"
 #include "standin/host/tela_conhecimentos.h"
 #include "standin/host/tela_titulos_receber.h"
 
@@ -38,14 +39,16 @@ bool anyWindowVisible()
     return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* w) { return w->isVisible(); });
 }
 
-void openDatabase(const QString& path)
+// True when the database was made here, from the demo's data.
+bool openDatabase(const QString& path)
 {
     if (QFileInfo::exists(path))
-        return;
+        return false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw platform::Error(QStringLiteral("Não foi possível criar a pasta de %1").arg(path));
     erp::createDatabaseFile(path);
     QTextStream(stderr) << QStringLiteral("Banco de dados de demonstração criado em %1\n").arg(path);
+    return true;
 }
 
 // Returns the process status: 1 when what was asked of a document did not succeed.
@@ -58,7 +61,7 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
     // Registered before any connection opens; platform_db is shared with the module, so the
     // module's own connections get the routines too.
     erp::registerRoutines();
-    openDatabase(options.databasePath);
+    const bool bancoNovo = openDatabase(options.databasePath);
 
     std::unique_ptr<host::HostSession> session;
     try {
@@ -72,6 +75,9 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
     host::GlobalLibrary globalLibrary(options.databasePath, options.company);
     // The kit's configuration is no database matter: its failure says so.
     host::prepararKitDemonstracao(options.databasePath, session->connection());
+    // The authority's first run is the database's: its authorised manifests become known to it.
+    if (bancoNovo)
+        host::semearSefazDemonstracao(options.databasePath);
     host::prepararMonitoramentoDemonstracao();
     host::prepararPlugBoletoDemonstracao();
     host::prepararRastreabilidadeDemonstracao(options.databasePath);

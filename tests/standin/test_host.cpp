@@ -4,6 +4,12 @@
 #include "standin/services/checkout/checkout.h"
 #include "standin/services/checkout/webhooks.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
+#include "standin/services/sefaz/raiz_teste.h"
+#include "standin/services/sefaz/sefaz_simulada.h"
+#include "standin/services/sefaz/transporte_local.h"
+#include "platform/kit/cliente_sefaz.h"
+#include "platform/kit/kit.h"
+#include "platform/kit/validacao_esquema.h"
 #include "test_helpers.h"
 
 #include <QFile>
@@ -11,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -159,6 +166,96 @@ TEST_F(Host, WritesTheDemoKitConfigurationIntoTheUsersOwnFolder)
               QStringLiteral("https://127.0.0.1:8443/SVRS/homologacao/MDFeRecepcaoSinc"));
     EXPECT_EQ(ini.value(QStringLiteral("Sefaz/AutoridadesCertificadoras")).toString(),
               QDir(dir.path()).filePath(QStringLiteral("kit/sefaz.pem")));
+}
+
+// The demo's authorised manifests were sent to the authority's stand-in when the database was made:
+// its state file knows them with the protocols the database holds, their stored XML is the signed
+// manifest with its protocol, valid by the schema; the one the data gives as in process is
+// authorised there, for "Resolve" to find; cancelling one is accepted, as for any manifest sent from
+// the workspace, rather than refused as unknown (217).
+TEST_F(Host, TheDemosAuthorisedManifestsAreKnownToTheAuthoritysStandIn)
+{
+    const HostRun result = run({QStringLiteral("--no-show")});
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+    EXPECT_FALSE(result.errorOutput.contains(QStringLiteral("MDF-e"))) << result.errorOutput.toStdString();
+
+    erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_sefaz")), databasePath);
+    db::Connection connection(sql.database());
+    // A later run's authority: its state file must be there.
+    standin::sefaz::SefazSimulada sefaz(dir.filePath(QStringLiteral("kit/sefaz.json")));
+    const auto tag = [](const QString& xml, const QString& nome) {
+        const QRegularExpression expressao(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
+        return expressao.match(xml).captured(1);
+    };
+
+    QString chave102;
+    QString protocolo102;
+    QString chave106;
+    const struct
+    {
+        int numero;
+        const char* situacao;
+    } casos[] = {{102, "A"}, {103, "A"}, {106, "P"}};
+    for (const auto& caso : casos) {
+        const db::Connection::Result linha = connection.select(
+            QStringLiteral("SELECT CHAVE_ACESSO, SITUACAO_MDFE, NUMERO_PROTOCOLO, ARQUIVO_MDFE FROM MERVA_FIS.MDFE "
+                           "WHERE CODIGO_EMPRESA = 1 AND NUMERO_MDFE = :N"),
+            oneParam(QStringLiteral("N"), caso.numero));
+        ASSERT_EQ(linha.rows.size(), 1u) << caso.numero;
+        const QString chave = linha.rows[0][0].toString();
+        const QString protocolo = linha.rows[0][2].toString();
+        const QString xml = linha.rows[0][3].toString();
+        const standin::sefaz::EstadoDocumento estado = sefaz.inspecao().estado(chave);
+        EXPECT_TRUE(estado.existe) << caso.numero;
+        EXPECT_EQ(estado.situacao, QStringLiteral("AUTORIZADO")) << caso.numero;
+        EXPECT_EQ(linha.rows[0][1].toString(), QLatin1String(caso.situacao)) << caso.numero;
+        if (QLatin1String(caso.situacao) == QLatin1String("A")) {
+            EXPECT_EQ(protocolo, estado.nProt) << caso.numero;
+            EXPECT_EQ(tag(xml, QStringLiteral("nProt")), estado.nProt) << caso.numero;
+            EXPECT_TRUE(xml.contains(QStringLiteral("<Signature"))) << caso.numero;
+            const QList<kit::FalhaEsquema> falhas = kit::validarEsquema(xml, kit::esquema::kProcMDFe);
+            EXPECT_TRUE(falhas.isEmpty()) << caso.numero << " " << qPrintable(kit::descreverFalhas(falhas));
+        } else {
+            EXPECT_TRUE(protocolo.isEmpty()) << caso.numero;
+            EXPECT_TRUE(xml.isEmpty()) << caso.numero;
+        }
+        if (caso.numero == 102) {
+            chave102 = chave;
+            protocolo102 = protocolo;
+        } else if (caso.numero == 106) {
+            chave106 = chave;
+        }
+    }
+    ASSERT_FALSE(protocolo102.isEmpty());
+
+    // The kit of the demo's company 1, as the workspace configures it, reaching that authority.
+    sefaz.configuracao().raizes = {standin::sefaz::RaizTeste(dir.filePath(QStringLiteral("kit"))).certificado()};
+    standin::sefaz::TransporteLocal transporte(sefaz);
+    const kit::TransporteEmUso emUso(transporte);
+    const db::Connection::Result parametros = connection.select(
+        QStringLiteral("SELECT CAMINHO_CERTIFICADO, SENHA_CERTIFICADO FROM MERVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1"),
+        {});
+    ASSERT_EQ(parametros.rows.size(), 1u);
+    auto mdfe = kit::criarKitMDFe();
+    mdfe->setAtualizarArquivoServidores(false);
+    // The authority's TLS certificate is the services' (none here: it is reached in process).
+    const QString ini = dir.filePath(QStringLiteral("mdfeConfig.ini"));
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("config/mdfeConfig.ini")), ini));
+    QSettings(ini, QSettings::IniFormat).remove(QStringLiteral("Sefaz/AutoridadesCertificadoras"));
+    mdfe->LoadConfig(ini);
+    mdfe->setCNPJ(QStringLiteral("47.382.915/0001-72"));
+    mdfe->setUF(QStringLiteral("PR"));
+    mdfe->setCaminhoCertificado(parametros.rows[0][0].toString());
+    mdfe->setSenhaCertificado(parametros.rows[0][1].toString());
+
+    EXPECT_EQ(tag(mdfe->ConsultarMDFe(chave106), QStringLiteral("cStat")), QStringLiteral("100"));
+    const QString dhEvento =
+        sefaz.agora().toOffsetFromUtc(-3 * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("-03:00");
+    const QString cancelamento =
+        mdfe->CancelarMDFe(chave102, protocolo102, QStringLiteral("Carga transferida para outro veiculo da frota"),
+                           dhEvento, QStringLiteral("1"), QStringLiteral("-03:00"));
+    EXPECT_EQ(tag(cancelamento, QStringLiteral("cStat")), QStringLiteral("135")) << qPrintable(cancelamento);
+    EXPECT_EQ(sefaz.inspecao().estado(chave102).situacao, QStringLiteral("CANCELADO"));
 }
 
 // The database (every password and token), the kit's folder (the certificates' keys) and the
