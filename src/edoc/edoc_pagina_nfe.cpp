@@ -156,17 +156,7 @@ void PaginaNFe::executarEReabrir(const std::function<void()>& operacao)
         Q_NFe->close();
         Q_NFe->open();
     };
-    try {
-        operacao();
-    } catch (...) {
-        try {
-            reabrir();
-        } catch (...) {
-            // The operation's failure is the one to report.
-        }
-        throw;
-    }
-    reabrir();
+    executarEDepois(operacao, reabrir);
 }
 
 void PaginaNFe::enviar()

@@ -180,17 +180,7 @@ void PaginaListaNotas::executarEReabrir(const std::function<void()>& operacao)
         const QList<double> exibidos = idsExibidos();
         marcarLinhas([&](int posicao, int) { return marcados.contains(exibidos.value(posicao)) ? 1 : 0; });
     };
-    try {
-        operacao();
-    } catch (...) {
-        try {
-            reabrir();
-        } catch (...) {
-            // The operation's failure is the one to report.
-        }
-        throw;
-    }
-    reabrir();
+    executarEDepois(operacao, reabrir);
 }
 
 void PaginaListaNotas::marcarLinhas(const std::function<int(int posicao, int atual)>& valor)

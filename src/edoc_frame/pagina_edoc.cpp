@@ -5,6 +5,7 @@
 #include "edoc_core/data_faturamento.h"
 #include "edoc_core/desfazer_faturamento.h"
 #include "edoc_core/envio_arquivo_expedicao.h"
+#include "edoc_frame/moldura_edoc.h"
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
 #include "platform/db/query.h"
@@ -207,6 +208,33 @@ void PaginaEdoc::documentos()
 bool PaginaEdoc::carregarCTeRomaneio(int)
 {
     return false;
+}
+
+void PaginaEdoc::executarEDepois(const std::function<void()>& operacao, const std::function<void()>& depois)
+{
+    try {
+        operacao();
+    } catch (...) {
+        try {
+            depois();
+        } catch (...) {
+            // The operation's failure is the one to report.
+        }
+        throw;
+    }
+    depois();
+}
+
+void PaginaEdoc::exibirRomaneioDaLinha(db::DataSet& romaneio, int& selecionado)
+{
+    if (romaneio.isEmpty() || romaneio.controlsDisabled())
+        return;
+    const int sequencial = int(romaneio.fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).asInteger());
+    if (sequencial == selecionado)
+        return;
+    selecionado = sequencial;
+    if (auto* m = dynamic_cast<MolduraEdoc*>(&moldura()))
+        m->exibirRomaneioEmVista(sequencial);
 }
 
 } // namespace edoc

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -93,6 +94,12 @@ public:
 
 protected:
     [[noreturn]] void naoDisponivel(const QString& operacao) const;
+    // Runs `operacao`, then `depois` (the list read again, say), also when the operation fails: the
+    // operation's failure is the one reported.
+    static void executarEDepois(const std::function<void()>& operacao, const std::function<void()>& depois);
+    // The romaneio of the list's current row shown in the frame, when the user moved to another one
+    // (`selecionado` keeps the last shown); a walk of the code over the rows is not a move.
+    void exibirRomaneioDaLinha(db::DataSet& romaneio, int& selecionado);
 
 private:
     IMolduraManager& m_moldura;

@@ -197,15 +197,7 @@ PaginaNotasServidor::~PaginaNotasServidor() = default;
 
 void PaginaNotasServidor::Q_RomaneioAfterScroll(db::DataSet& romaneio)
 {
-    // A walk of the code over the rows (ticking, locating) is not the user moving.
-    if (romaneio.isEmpty() || romaneio.controlsDisabled())
-        return;
-    const int sequencial = int(romaneio.fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).asInteger());
-    if (sequencial == v_sequencial_romaneio_selecionado)
-        return;
-    v_sequencial_romaneio_selecionado = sequencial;
-    if (auto* m = dynamic_cast<MolduraEdoc*>(&moldura()))
-        m->exibirRomaneioEmVista(sequencial);
+    exibirRomaneioDaLinha(romaneio, v_sequencial_romaneio_selecionado);
 }
 
 bool PaginaNotasServidor::abrir(int id)
