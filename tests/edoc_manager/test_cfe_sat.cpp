@@ -3,6 +3,7 @@
 #include "manager_fixture.h"
 #include "painel_gravado.h"
 #include "platform/net/form_encoding.h"
+#include "platform/net/http_client.h"
 
 namespace {
 
@@ -104,6 +105,84 @@ TEST_F(CFeSatTest, ARefusedSendIsReturnedAndLeavesTheCouponInProcess)
     EXPECT_THROW(EnviarCFeSAT(1, &painel, {}, TTipoEnvioNFCe::TeCFE), platform::Error);
     EXPECT_EQ(painel.log.size(), linhas);
     EXPECT_EQ(situacao(1), QStringLiteral("D"));
+}
+
+// The SAT reads the sale before issuing it: each broken content is refused with its rejection
+// code, issues nothing and takes no number.
+TEST_F(CFeSatTest, TheSatRefusesAWrongSaleWithItsRejectionCode)
+{
+    emitir(1);
+    const QString valido = sat().cupom(QStringLiteral("1"))->tx2;
+    const QString numero = sat().cupom(QStringLiteral("1"))->numero;
+    ASSERT_TRUE(valido.contains(QLatin1String("\r\nVMP_WA04=40.00\r\n"))) << valido.toStdString();
+
+    net::HttpClient cliente;
+    cliente.setErrorOnStatus(false);
+    cliente.setHeader("Cookie", "ManagerAPIWeb=cnpj=47382915000172&grupo=demo&usuario=mdfe&senha=demo-edoc;");
+    const auto enviar = [&](const QString& texto) {
+        return cliente
+            .post(QUrl(QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/nfce/envia").arg(sat().porta())),
+                  net::formEncode(texto), "application/x-www-form-urlencoded")
+            .text();
+    };
+    // Each case: what is replaced in the valid sale (a whole line, or a line dropped), the code.
+    struct Caso
+    {
+        const char* de;
+        const char* para;
+        const char* codigo;
+    };
+    const Caso casos[] = {
+        {"VERSAODADOSENT_A03=0.08", "VERSAODADOSENT_A03=0.05", "1001"},
+        {"CNPJ_B11=22222222222222", "CNPJ_B11=2222222222", "1221"},
+        {"NUMEROCAIXA_B14=001", "NUMEROCAIXA_B14=1", "1223"},
+        {"CNPJ_C02=11111111111111", "", "1225"},
+        {"IE_C12=111111111111", "IE_C12=", "1226"},
+        {"CNPJ_E02=", "CNPJ_E02=123", "1235"},
+        {"XPROD_I04=Linguica toscana", "", "1401"},
+        {"QCOM_I08=1.2000", "QCOM_I08=0.0000", "1403"},
+        {"CST_N07=00", "", "1410"},
+        {"VMP_WA04=40.00", "VMP_WA04=0.00", "1752"},
+        {"CMP_WA03=01", "CMP_WA03=07", "1751"},
+        {"VMP_WA04=40.00", "VMP_WA04=1.00", "1753"},
+    };
+    for (const Caso& caso : casos) {
+        QStringList linhas = valido.split(QStringLiteral("\r\n"));
+        const qsizetype i = linhas.indexOf(QLatin1String(caso.de));
+        ASSERT_GE(i, 0) << caso.de;
+        if (*caso.para)
+            linhas[i] = QLatin1String(caso.para);
+        else
+            linhas.removeAt(i);
+        linhas.replace(1, QStringLiteral("IdIntegracao=900"));
+        const QString resposta = enviar(linhas.join(QStringLiteral("\r\n")));
+        EXPECT_TRUE(resposta.contains(QStringLiteral("||06010|Erro de validação do conteúdo: rejeição %1 - ")
+                                          .arg(QLatin1String(caso.codigo))))
+            << caso.de << " -> " << resposta.toStdString();
+        EXPECT_FALSE(sat().cupom(QStringLiteral("900")).has_value()) << caso.de;
+    }
+    // A payment summing less than the items is named with both values.
+    QString curto = valido;
+    curto.replace(QStringLiteral("VMP_WA04=40.00"), QStringLiteral("VMP_WA04=1.00"));
+    EXPECT_TRUE(enviar(curto).contains(QStringLiteral("Somatório dos meios de pagamento (1.00) inferior ao valor total")));
+    // The valid sale is still issued, with the next number.
+    QString outro = valido;
+    outro.replace(QStringLiteral("IdIntegracao=1\r\n"), QStringLiteral("IdIntegracao=900\r\n"));
+    EXPECT_TRUE(enviar(outro).contains(QStringLiteral("|06000|Emitido com sucesso")));
+    EXPECT_EQ(sat().cupom(QStringLiteral("900"))->numero.toInt(), numero.toInt() + 1);
+}
+
+// A coupon whose payments do not cover it comes back with the SAT's rejection, in process.
+TEST_F(CFeSatTest, ACouponPaidShortIsRefusedByTheSatAndStaysInProcess)
+{
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_RECEBIMENTO SET VALOR = 1 WHERE ID_CUPOM = 1"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET VALOR_TROCO = 0 WHERE ID_CUPOM = 1"));
+    const TRetornoManager r = EnviarCFeSAT(1, &painel, {}, TTipoEnvioNFCe::TeCFE);
+    EXPECT_TRUE(r.descricaoRetorno.contains(QStringLiteral("|06010|Erro de validação do conteúdo: rejeição 1753 - ")))
+        << r.descricaoRetorno.toStdString();
+    EXPECT_TRUE(r.situacao.isEmpty());
+    EXPECT_EQ(situacao(1), QStringLiteral("P"));
+    EXPECT_FALSE(sat().cupom(QStringLiteral("1")).has_value());
 }
 
 TEST_F(CFeSatTest, ResendFollowsTheSatOrSendsTheCouponAgain)

@@ -15,8 +15,8 @@ namespace {
 
 using standin::RequisicaoGravada;
 
-const QString kChave3 = QStringLiteral("41261247382915000172650010000003011000003016");
-const QString kChave4 = QStringLiteral("41261247382915000172650010000003021000003021");
+const QString kChave3 = QStringLiteral("41261247382915000172650010000003011528173640");
+const QString kChave4 = QStringLiteral("41261247382915000172650010000003021739205183");
 
 class PontoVendaTest : public ManagerTest
 {

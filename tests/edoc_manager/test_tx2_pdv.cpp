@@ -29,8 +29,8 @@ TEST_F(Tx2PDVTest, ACashSaleToAnUnidentifiedConsumer)
     SCOPED_TRACE(l.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(l.first(), QStringLiteral("INCLUIR"));
     EXPECT_EQ(l.last(), QStringLiteral("SALVAR"));
-    for (const char* linha : {"ID_A03=NFCE41261247382915000172650010000003011000003016", "MOD_B06=65", "NNF_B08=301",
-                              "TPIMP_B21=4", "CDV_B23=6", "TPAMB_B24=2", "CNPJ_C02=47382915000172",
+    for (const char* linha : {"ID_A03=NFCE41261247382915000172650010000003011528173640", "MOD_B06=65", "NNF_B08=301",
+                              "TPIMP_B21=4", "CDV_B23=0", "TPAMB_B24=2", "CNPJ_C02=47382915000172",
                               "CMUN_C10=4106902", "VPROD_W07=20.00", "VNF_W16=20.00", "QCOM_I10=0.5000",
                               "CST_N12=00", "VICMS_N17=2.40", "PPIS_Q08=1.65", "INCLUIRPARTE=YA", "TPAG_YA02=01",
                               "VPAG_YA03=25.00", "VTROCO_YA09=5.00", "Impressora=Bematech Caixa 1",

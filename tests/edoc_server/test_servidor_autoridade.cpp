@@ -7,6 +7,7 @@
 #include "edoc_core/ponto_venda.h"
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
+#include "platform/db/session_context.h"
 #include "platform/kit/validacao_esquema.h"
 #include "platform/net/form_encoding.h"
 #include "platform/net/http_client.h"
@@ -15,17 +16,8 @@
 #include <QDir>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace {
-
-// The root the emitters' certificates are issued under, which the authority's stand-in trusts.
-const standin::sefaz::RaizTeste& raizTeste()
-{
-    static QTemporaryDir pasta;
-    static const standin::sefaz::RaizTeste raiz(pasta.path());
-    return raiz;
-}
 
 constexpr int kCTe1 = 2601;
 constexpr int kCTe2 = 2602;
@@ -37,18 +29,21 @@ protected:
     {
         const QString pem = pastaHost.filePath(QStringLiteral("sefaz.pem"));
         servicos.sefaz().gravarCertificado(pem);
-        servicos.sefaz().sefaz().configuracao().raizes = {raizTeste().certificado()};
         standin::manager::AutoridadeManager autoridade;
         autoridade.urlBase = servicos.sefaz().urlBase();
         autoridade.certificadoPem = pem;
         const QString pasta = pastaHost.filePath(QStringLiteral("certificados"));
         QDir().mkpath(pasta);
-        autoridade.certificado = [pasta](const QString& cnpj) {
+        // The companies' certificates are issued under the installation's root, the one the
+        // authority trusts.
+        auto raiz = std::make_shared<standin::sefaz::RaizTeste>(pasta);
+        servicos.autoridade().configuracao().raizes = {raiz->certificado()};
+        autoridade.certificado = [pasta, raiz](const QString& cnpj) {
             const QString arquivo = pasta + QLatin1Char('/') + cnpj + QStringLiteral(".pfx");
             if (!QFile::exists(arquivo)) {
                 const QDateTime agora = QDateTime::currentDateTimeUtc();
-                raizTeste().emitir(arquivo, QStringLiteral("senha-teste"), cnpj, QStringLiteral("EMPRESA ") + cnpj,
-                                   agora.addDays(-1), agora.addYears(1));
+                raiz->emitir(arquivo, QStringLiteral("senha-teste"), cnpj, QStringLiteral("EMPRESA ") + cnpj,
+                             agora.addDays(-1), agora.addYears(1));
             }
             return std::pair<QString, QString>(arquivo, QStringLiteral("senha-teste"));
         };
@@ -182,4 +177,35 @@ TEST_F(AutoridadeServidorTest, TheLoadListsNotesAreAuthorisedByTheAuthority)
             << log().toStdString();
     todosValidosEAssinados(QStringLiteral("nfe"), QStringLiteral("nfe-4.00/procNFe_v4.00.xsd"), QStringLiteral("infNFe"),
                            2);
+}
+
+TEST_F(AutoridadeServidorTest, ACouponIsAuthorisedAsNfceByTheAuthority)
+{
+    // The point of sale reaches the host's server; its coupon goes on the layout the authority takes.
+    exec(QStringLiteral("UPDATE MERVA_PDV.PARAMETROS SET EDOC_PORTA = (SELECT MAX(EDOC_PORTA) FROM MERVA_NFE.PARAMETROS)"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = 'E'"));
+    // The ERP's database keeps Brasília time, whatever this machine's zone: the coupon's issue moment
+    // is the database's clock, stamped -03:00.
+    const QDateTime brasilia = QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600);
+    const QDateTime local = QDateTime::currentDateTime();
+    struct Relogio
+    {
+        qint64 antes = db::ServerClock::offsetSeconds();
+        ~Relogio() { db::ServerClock::setOffsetSeconds(antes); }
+    } relogio;
+    db::ServerClock::setOffsetSeconds(QDateTime(local.date(), local.time(), Qt::UTC)
+                                          .secsTo(QDateTime(brasilia.date(), brasilia.time(), Qt::UTC)));
+    TF_eDoc& f = gerenciador();
+    f.setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oePDV);
+    TFormaEmissaoPDV normal;
+    normal.codigo = 1;
+    normal.descricao = QStringLiteral("Normal");
+    EXPECT_TRUE(f.pontoVenda().EnviarNFCe(3, nullptr, normal, TTipoEnvioNFCe::TeNFCE))
+        << pedidos(QStringLiteral("nfce/envia")).value(0).respostaCorpo.toStdString() << "\n"
+        << pedidos(QStringLiteral("nfce/consulta")).value(0).respostaCorpo.toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString(),
+              QStringLiteral("A"))
+        << log().toStdString();
+    todosValidosEAssinados(QStringLiteral("nfce"), QStringLiteral("nfe-4.00/procNFe_v4.00.xsd"), QStringLiteral("infNFe"),
+                           1);
 }

@@ -193,6 +193,20 @@ TEST(LayoutXml, NoteBatchPlacesItemsPartsAndTotalsByFieldCode)
     EXPECT_FALSE(xml.contains(QStringLiteral("ignorarmodo")));
 }
 
+// A field the note writes twice (the coupon's header and totals both carry the relieved ICMS) is
+// one element holding the last value, still in its place in the totals.
+TEST(LayoutXml, AFieldWrittenTwiceInANoteKeepsItsLastValue)
+{
+    QString tx2 = amostra::tx2NFe(amostra::kChaveNFe);
+    tx2.replace(QStringLiteral("vBC_W03="), QStringLiteral("VICMSDESON_W04A=9.99\r\nvBC_W03="));
+    tx2.replace(QStringLiteral("vICMSDeson_W04a=0.00"), QStringLiteral("vICMSDeson_W04a=1.50"));
+    const QDomDocument documento = ler(kit::converterLoteNFe(kit::lerTx2(tx2), QStringLiteral("1")));
+    const QDomNodeList desonerado = documento.elementsByTagName(QStringLiteral("vICMSDeson"));
+    ASSERT_EQ(desonerado.size(), 1);
+    EXPECT_EQ(desonerado.at(0).toElement().text(), QStringLiteral("1.50"));
+    EXPECT_EQ(desonerado.at(0).previousSiblingElement().tagName(), QStringLiteral("vICMS"));
+}
+
 TEST(LayoutXml, NoteBatchRefusesGroupsOutsideANoteAndMoreThanFiftyNotes)
 {
     EXPECT_THROW(kit::converterLoteNFe(kit::lerTx2(QStringLiteral("INCLUIRITEM\nSALVARITEM\n")), QStringLiteral("1")),

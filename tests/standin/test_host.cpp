@@ -452,7 +452,7 @@ TEST_F(Host, WithTheRealModuleTheTillSendsReprintsAndCancelsACoupon)
     EXPECT_TRUE(caixa.output.contains(QStringLiteral("   Autorizado o uso da NFCe"))) << caixa.output.toStdString();
     EXPECT_TRUE(caixa.output.contains(QStringLiteral("   Evento Registrado e Vinculado a NFCe!"))) << caixa.output.toStdString();
     EXPECT_EQ(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfce/imprime")).size(), 1);
-    const auto documento = servidor.documento(QStringLiteral("41261247382915000172650010000003011000003016"));
+    const auto documento = servidor.documento(QStringLiteral("41261247382915000172650010000003011528173640"));
     ASSERT_TRUE(documento.has_value());
     EXPECT_EQ(documento->situacao, QStringLiteral("CANCELADA"));
 }

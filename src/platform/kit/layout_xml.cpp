@@ -415,7 +415,8 @@ const std::vector<RegraNFe>& regrasNFe()
         {"X", 3, 10, "transp/transporta"}, {"X", 11, 17, "transp/retTransp"},
         {"X", 18, 21, "transp/veicTransp"}, {"X", 22, 25, "transp/reboque"}, {"X", 26, 33, "transp/vol"},
         {"X", 34, 34, "transp/vol/lacres"}, {"X", 0, 999, "transp"},
-        {"Y", 2, 6, "cobr/fat"},    {"Y", 7, 10, "cobr/dup"},  {"YA", 0, 999, "pag/detPag"},
+        {"Y", 2, 6, "cobr/fat"},    {"Y", 7, 10, "cobr/dup"},
+        {"YA", 4, 8, "pag/detPag/card"}, {"YA", 9, 9, "pag"}, {"YA", 0, 999, "pag/detPag"},
         {"YB", 0, 999, "infIntermed"},
         {"Z", 4, 6, "infAdic/obsCont"}, {"Z", 0, 999, "infAdic"}, {"ZA", 0, 999, "exporta"},
         {"ZB", 0, 999, "compra"},   {"ZC", 0, 999, "cana"},    {"ZD", 0, 999, "infRespTec"},
@@ -488,7 +489,15 @@ QString colocacaoNFe(const QString& codigo)
 void preencherNFe(Construtor& construtor, QDomElement info, QDomElement item, QDomElement alvoDireto,
                   const GrupoTx2& grupo)
 {
-    for (const auto& [chave, valor] : grupo.campos) {
+    // A field written twice in a record keeps its last value, as a record's field set again does:
+    // the coupon's header and totals both write the relieved ICMS and the poverty fund.
+    QHash<QString, qsizetype> ultima;
+    for (qsizetype i = 0; i < grupo.campos.size(); ++i)
+        ultima.insert(grupo.campos.at(i).first.toUpper(), i);
+    for (qsizetype i = 0; i < grupo.campos.size(); ++i) {
+        const auto& [chave, valor] = grupo.campos.at(i);
+        if (ultima.value(chave.toUpper()) != i)
+            continue;
         const QString codigo = codigoCampo(chave);
         if (codigo.isEmpty())
             continue; // the kit's own lines (e-mail, printer)
@@ -498,6 +507,11 @@ void preencherNFe(Construtor& construtor, QDomElement info, QDomElement item, QD
             // of an "Nref") goes into that group.
             const QString propria = QLatin1Char('/') + alvoDireto.tagName() + QLatin1Char('/');
             const qsizetype dentro = colocacao.indexOf(propria);
+            // A field the part carries for its parent (the change, written with the payment) goes there.
+            if (item.isNull() && dentro < 0 && !colocacao.isEmpty() && !colocacao.contains(alvoDireto.tagName())) {
+                construtor.colocar(info, colocacao, chave, valor);
+                continue;
+            }
             construtor.colocar(alvoDireto, dentro < 0 ? QString() : colocacao.mid(dentro + propria.size()), chave, valor);
             continue;
         }

@@ -109,6 +109,10 @@ const QHash<QString, QString>& nomesDoLayout()
     QStringLiteral("xMunFim"), QStringLiteral("xMunIni"), QStringLiteral("xNome"), QStringLiteral("xObs"),
     QStringLiteral("xPais"), QStringLiteral("xPed"), QStringLiteral("xProd"), QStringLiteral("xSeg"),
     QStringLiteral("xTexto"),
+    // The payment's and its card's fields.
+    QStringLiteral("vTroco"), QStringLiteral("tpIntegra"), QStringLiteral("tBand"), QStringLiteral("cAut"),
+    QStringLiteral("xPag"), QStringLiteral("dPag"), QStringLiteral("CNPJPag"), QStringLiteral("UFPag"),
+    QStringLiteral("idCadIntTran"),
         };
         QHash<QString, QString> mapa;
         for (const QString& nome : lista)

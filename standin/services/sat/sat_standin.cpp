@@ -2,6 +2,7 @@
 
 #include "platform/net/form_encoding.h"
 #include "standin/services/manager_edoc/manager_edoc_documentos.h"
+#include "standin/services/sat/sat_validacao.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -112,6 +113,10 @@ struct SatStandin::Estado
             recusaEnvio.reset();
             return RespostaHttp::texto(QStringLiteral("%1||%2|%3").arg(protocolo, status, descricao));
         }
+        // A sale the SAT finds wrong is not issued and takes no number.
+        if (const auto recusa = validarVendaSat(linhas))
+            return RespostaHttp::texto(QStringLiteral("%1||06010|Erro de validação do conteúdo: rejeição %2 - %3")
+                                           .arg(protocolo, recusa->codigo, recusa->motivo));
         CupomSat* c = localizar(QStringLiteral("id"), id);
         if (!c) {
             cupons.append(CupomSat());
