@@ -489,16 +489,17 @@ QString colocacaoNFe(const QString& codigo)
 void preencherNFe(Construtor& construtor, QDomElement info, QDomElement item, QDomElement alvoDireto,
                   const GrupoTx2& grupo)
 {
-    // A field written twice in a record keeps its last value, as a record's field set again does:
-    // the coupon's header and totals both write the relieved ICMS and the poverty fund.
+    // A total written twice keeps its last value, as a record's field set again does: the coupon's
+    // header and totals both write the relieved ICMS and the poverty fund. (Repeated fields of the
+    // other groups are their repetitions: the instalments, the volumes.)
     QHash<QString, qsizetype> ultima;
     for (qsizetype i = 0; i < grupo.campos.size(); ++i)
         ultima.insert(grupo.campos.at(i).first.toUpper(), i);
     for (qsizetype i = 0; i < grupo.campos.size(); ++i) {
         const auto& [chave, valor] = grupo.campos.at(i);
-        if (ultima.value(chave.toUpper()) != i)
-            continue;
         const QString codigo = codigoCampo(chave);
+        if (ultima.value(chave.toUpper()) != i && colocacaoNFe(codigo) == QLatin1String("total/ICMSTot"))
+            continue;
         if (codigo.isEmpty())
             continue; // the kit's own lines (e-mail, printer)
         QString colocacao = colocacaoNFe(codigo);
@@ -507,8 +508,8 @@ void preencherNFe(Construtor& construtor, QDomElement info, QDomElement item, QD
             // of an "Nref") goes into that group.
             const QString propria = QLatin1Char('/') + alvoDireto.tagName() + QLatin1Char('/');
             const qsizetype dentro = colocacao.indexOf(propria);
-            // A field the part carries for its parent (the change, written with the payment) goes there.
-            if (item.isNull() && dentro < 0 && !colocacao.isEmpty() && !colocacao.contains(alvoDireto.tagName())) {
+            // The change is written with the payment but belongs to the payments' group.
+            if (alvoDireto.tagName() == QLatin1String("detPag") && colocacao == QLatin1String("pag")) {
                 construtor.colocar(info, colocacao, chave, valor);
                 continue;
             }
