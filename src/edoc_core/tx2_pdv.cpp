@@ -5,9 +5,11 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/horario_mdfe.h"
 #include "platform/core/error.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -425,6 +427,32 @@ void incluirPagamentosNFCe(QStringList& l, const TNFCe& nfce, const OpcoesTx2PDV
     }
 }
 
+namespace {
+
+// The issue time of a coupon, as of every document the kit writes: the real instant of the
+// database's reading, in the zone of the emitter's state (the key's state), with its offset.
+void escreverEmissaoNoFusoDoEstado(QStringList& linhas, const TNFCe& nfce, const QString& conexao)
+{
+    const QString chave = QStringLiteral("DHEMI_B09=");
+    const qsizetype linha = linhas.indexOf(QRegularExpression(QStringLiteral("^DHEMI_B09=.+")));
+    if (linha < 0)
+        return;
+    db::Query emissao(nullptr, conexao);
+    emissao.setSqlText(QStringLiteral(
+        "SELECT /*PRG#5163*/ C.DATA_EMISSAO, E.UF, E.FUSO_HORARIO FROM MERVA_PDV.CUPOM C "
+        "LEFT JOIN MERVA_MAT.ESTADO E ON E.CODIGO_ORGAO_SEFAZ = TO_NUMBER(SUBSTR(C.CHAVE_ACESSO, 1, 2)) "
+        "WHERE C.ID_CUPOM = :P_ID_CUPOM"));
+    emissao.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(nfce.id_NFCe);
+    emissao.open();
+    if (emissao.isEmpty() || emissao.fieldByName(QStringLiteral("DATA_EMISSAO")).isNull())
+        return;
+    linhas[linha] = chave + dataHoraDoEstado(emissao.fieldByName(QStringLiteral("DATA_EMISSAO")).asDateTime(),
+                                             emissao.fieldByName(QStringLiteral("FUSO_HORARIO")).asString(),
+                                             emissao.fieldByName(QStringLiteral("UF")).asString());
+}
+
+} // namespace
+
 void gerarNFCe(TNFCe& nfce, const OpcoesTx2PDV& o, IExibirLog* mmFita)
 {
     const QString conexao = aliasConexaoPDV();
@@ -434,6 +462,7 @@ void gerarNFCe(TNFCe& nfce, const OpcoesTx2PDV& o, IExibirLog* mmFita)
     abrir(cabecalho, sqlTagsNFCe(), nfce, o);
     if (!cabecalho.isEmpty())
         incluirCamposTX2(l, cabecalho);
+    escreverEmissaoNoFusoDoEstado(l, nfce, conexao);
     db::Query totais(nullptr, conexao);
     abrir(totais, sqlTagsNFCeSomaTotais(), nfce, o);
     if (!totais.isEmpty())
