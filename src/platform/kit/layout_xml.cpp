@@ -417,7 +417,8 @@ const std::vector<RegraNFe>& regrasNFe()
         {"X", 34, 34, "transp/vol/lacres"}, {"X", 0, 999, "transp"},
         {"Y", 2, 6, "cobr/fat"},    {"Y", 7, 10, "cobr/dup"},  {"YA", 0, 999, "pag/detPag"},
         {"YB", 0, 999, "infIntermed"},
-        {"Z", 4, 6, "infAdic/obsCont"}, {"Z", 0, 999, "infAdic"}, {"ZA", 0, 999, "exporta"},
+        {"Z", 5, 5, "infAdic/obsCont@xCampo"}, {"Z", 4, 6, "infAdic/obsCont"},
+        {"Z", 0, 999, "infAdic"}, {"ZA", 0, 999, "exporta"},
         {"ZB", 0, 999, "compra"},   {"ZC", 0, 999, "cana"},    {"ZD", 0, 999, "infRespTec"},
     };
     return regras;
