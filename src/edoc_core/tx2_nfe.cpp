@@ -452,7 +452,11 @@ QStringList linhasItemNFe(const LinhaNFe& item, int nItem, const ContextoTX2NFe&
         gtin = nulo(col("EAN")) ? QVariant(QStringLiteral(" ")) : col("EAN");
     else
         gtin = !nulo(col("DUN14")) ? col("DUN14") : !nulo(col("EAN")) ? col("EAN") : QVariant(QStringLiteral("SEM GTIN"));
-    f(QStringLiteral("cEAN_I03"), gtin);
+    const double embalagem = num(col("QUANTIDADE_EMBALAGEM"));
+    const bool caixa = c.unidadeCaixa && inteiro(col("QUANTIDADE_EXPEDIDA")) == 1 && embalagem > 1;
+    f(QStringLiteral("cEAN_I03"), caixa && inteiro(col("EAN14_VALIDO")) == 1 && textoCampo(col("EAN14")).size() == 14
+                                      ? col("EAN14")
+                                      : gtin);
     f(QStringLiteral("cBarra_I03a"), c.nt2020005_100 ? col("CODIGO_BARRA_PROPRIO") : QVariant());
     const QString clienteProduto = textoCampo(col("CODIGO_PRODUTO_CLIENTE"));
     f(QStringLiteral("xProd_I04"), clienteProduto.isEmpty() ? col("DESCRICAO")
@@ -465,11 +469,12 @@ QStringList linhasItemNFe(const LinhaNFe& item, int nItem, const ContextoTX2NFe&
     f(QStringLiteral("cBenef_I05f"), l3 ? QVariant() : col("CODIGO_BENEFICIO"));
     f(QStringLiteral("EXTIPI_I06"), col("EXTIPI_I06"));
     f(QStringLiteral("CFOP_I08"), col("CFOP_I08"));
-    f(QStringLiteral("uCom_I09"), col("UCOM_I09"));
+    f(QStringLiteral("uCom_I09"), caixa ? QVariant(QStringLiteral("CX")) : col("UCOM_I09"));
     const bool soValor = textoCampo(col("TIPO_DEVOLUCAO")) == QLatin1String("V");
     const QVariant quantidade = soValor ? QVariant(QStringLiteral("0")) : valor4(col("QUANTIDADE"));
-    f(QStringLiteral("qCom_I10"), quantidade);
-    f(QStringLiteral("vUnCom_I10a"), col("VUNCOM_I10A"));
+    f(QStringLiteral("qCom_I10"), caixa && !soValor ? QVariant(dec(num(col("QUANTIDADE")) / embalagem, 4)) : quantidade);
+    f(QStringLiteral("vUnCom_I10a"),
+      caixa ? QVariant(dec(num(col("VALOR_UNITARIO")) * embalagem, 10)) : col("VUNCOM_I10A"));
     const bool descontoPedido = textoCampo(col("ORIGEM")) == QLatin1String("A") && num(col("VDESC")) > 0;
     f(QStringLiteral("vProd_I11"), descontoPedido
                                        ? QVariant(dec(num(col("QUANTIDADE")) * num(col("VALOR_UNITARIO")), 2))
@@ -636,10 +641,19 @@ QStringList linhasExportacaoNFe(const LinhaNFe& nota, const LinhaNFe* comercio)
 
 QStringList linhasObservacaoContribuinteNFe(const LinhaNFe& nota)
 {
-    const QString observacao = textoCampo(campoNFe(nota, QStringLiteral("OBS_CONT")));
-    if (textoCampo(campoNFe(nota, QStringLiteral("ORIGEM"))) != QLatin1String("F") || observacao.isEmpty())
-        return {};
-    return {QStringLiteral("xCampo_Z05=Filial"), QStringLiteral("xTexto_Z06=") + observacao};
+    const auto col = [&nota](const char* nome) { return campoNFe(nota, QLatin1String(nome)); };
+    const auto observacao = [](const char* campo, const QString& texto) {
+        return QStringList{QStringLiteral("xCampo_Z05=") + QLatin1String(campo), QStringLiteral("xTexto_Z06=") + texto};
+    };
+    const QString filial = textoCampo(col("OBS_CONT"));
+    if (textoCampo(col("ORIGEM")) == QLatin1String("F") && !filial.isEmpty())
+        return observacao("Filial", filial);
+    const QString mapa = textoCampo(col("NUMERO_MAPA_INCENTIVO"));
+    if (inteiro(col("ITENS_PRECOCE")) > 0 && !mapa.isEmpty())
+        return observacao("Precoce_MS", mapa);
+    if (inteiro(col("INFORMA_VALOR_CONTAINER_OBS")) == 1 && !nulo(col("VALOR_COBERTURA_CONTAINER")))
+        return observacao("ValorContainer", dec(num(col("VALOR_COBERTURA_CONTAINER")), 2));
+    return {};
 }
 
 QStringList linhasReferenciaNFe(const LinhaNFe& r, const QString& versaoXml)

@@ -34,6 +34,8 @@ struct ContextoTX2NFe
     bool existeCSTMonofasica = false;
     // NAO_ENVIAR_TRANSP_OP_INTERMUN of the company's sales parameters.
     int naoEnviaTransp = 0;
+    // The installation sells in boxes: items measured by expedited quantity go out by the box.
+    bool unidadeCaixa = false;
     QString impressora;
     // The responsible technician's hash, empty when the company does not send it.
     QString hashCSRT;
@@ -51,6 +53,9 @@ void escreverCampoNFe(QStringList& linhas, const QString& chave, const QVariant&
 // The header keys of one note (the row of vw_nfe2), in the layout's order.
 QStringList linhasCabecalhoNFe(const LinhaNFe& nota, const ContextoTX2NFe& contexto);
 // The keys of one item (the row of vw_item_nfe2; `nItem` its row number), in the layout's order.
+// For a box-unit installation an item with QUANTIDADE_EXPEDIDA 1 and QUANTIDADE_EMBALAGEM above 1
+// goes by the box ("CX"): its box GTIN (EAN14, when EAN14_VALIDO is 1) and the quantity and unit
+// value of a box.
 QStringList linhasItemNFe(const LinhaNFe& item, int nItem, const ContextoTX2NFe& contexto);
 // The ICMS keys of an item alone (a part of linhasItemNFe).
 QStringList linhasICMSItemNFe(const LinhaNFe& item, const ContextoTX2NFe& contexto);
@@ -62,7 +67,10 @@ QStringList linhasCobrancaNFe(const QList<LinhaNFe>& fatura, int ambiente, const
 // The export keys appended to the header (no block of their own): from the note's foreign-trade
 // row, or for an export note from its loading state and place; nothing for other notes.
 QStringList linhasExportacaoNFe(const LinhaNFe& nota, const LinhaNFe* comercioExterior);
-// The taxpayer observation of a branch transfer.
+// The taxpayer observation: the first of a branch transfer's observation ("Filial", ORIGEM 'F' and
+// OBS_CONT), the early-slaughter incentive map ("Precoce_MS", ITENS_PRECOCE above 0 and
+// NUMERO_MAPA_INCENTIVO) and the container's coverage value ("ValorContainer",
+// INFORMA_VALOR_CONTAINER_OBS 1 and VALOR_COBERTURA_CONTAINER); nothing when none applies.
 QStringList linhasObservacaoContribuinteNFe(const LinhaNFe& nota);
 // One referenced document ("Nref" part) of a row of MERVA_NFE.NOTA_REFERENCIADA, by its TIPO: a
 // complemented note ('C'), a returned document ('D', a key, a CT-e key or a paper or producer note,

@@ -10,11 +10,13 @@
 #include "edoc_core/tx2_mdfe.h"
 #include "edoc_core/tx2_pdv.h"
 #include "frame/U_MERVA.h"
+#include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
 #include <QObject>
+#include <QSettings>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -63,6 +65,37 @@ const QString kAdicoes = QStringLiteral("SELECT /*PRG#5023*/ A.* FROM MERVA_NFE.
 const QString kReferencias = QStringLiteral("SELECT /*PRG#5023*/ R.* FROM MERVA_NFE.NOTA_REFERENCIADA R "
                                             "WHERE R.ID_NOTA_FISCAL = :ID_NOTA AND R.TIPO = :TIPO "
                                             "ORDER BY R.ID_REFERENCIA");
+// What the taxpayer observations read beyond the note's view: the early-slaughter incentive map of
+// the note's cattle settlement with its incentive-bearing items, and the container's coverage value
+// with the company's export parameter.
+const QString kObservacoesContribuinte = QStringLiteral(
+    "SELECT /*PRG#5023*/ X.VALOR_COBERTURA_CONTAINER, NVL(PE.INFORMA_VALOR_CONTAINER_OBS, 0) INFORMA_VALOR_CONTAINER_OBS, "
+    "(SELECT MAX(A.NUMERO_MAPA_INCENTIVO) FROM MERVA_PEC.ACERTO_NOTA_FISCAL AN "
+    "JOIN MERVA_PEC.ACERTO A ON A.ID_ACERTO = AN.ID_ACERTO "
+    "WHERE AN.ID_NOTA_FISCAL = X.ID_NOTA_FISCAL AND NVL(A.SITUACAO, 'A') <> 'C') NUMERO_MAPA_INCENTIVO, "
+    "(SELECT COUNT(*) FROM MERVA_NFE.ITEM_NOTA I JOIN MERVA_NFE.ITEM_NOTA_NFE T ON T.ID_ITEM_NOTA = I.ID_ITEM_NOTA "
+    "JOIN MERVA_PEC.ESPECIE E ON E.ID_ESPECIE = T.ID_ESPECIE "
+    "WHERE I.ID_NOTA_FISCAL = X.ID_NOTA_FISCAL AND E.INCENTIVO_PRECOCE = 1) ITENS_PRECOCE "
+    "FROM MERVA_NFE.NOTA_FISCAL_NFE X JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = X.ID_NOTA_FISCAL "
+    "LEFT JOIN MERVA_VEN.PARAMETROS_EXPORTACAO PE ON PE.CODIGO_EMPRESA = N.CODIGO_EMPRESA "
+    "WHERE X.ID_NOTA_FISCAL = :ID_NOTA");
+// An item's box data, with the database's check of its box GTIN.
+const QString kCaixaItem = QStringLiteral(
+    "SELECT /*PRG#5023*/ T.QUANTIDADE_EXPEDIDA, T.QUANTIDADE_EMBALAGEM, T.EAN14, MERVA.VALIDA_GTIN(T.EAN14) EAN14_VALIDO "
+    "FROM MERVA_NFE.ITEM_NOTA_NFE T WHERE T.ID_ITEM_NOTA = :ID_ITEM");
+
+// The installation that sells in boxes is named by a setting (MDFE_NFE_INSTALACAO_CAIXA, or
+// [NFe] InstalacaoUnidadeCaixa of mdfe.ini); none by default.
+bool instalacaoVendeEmCaixa()
+{
+    QString nome = QString::fromUtf8(qgetenv("MDFE_NFE_INSTALACAO_CAIXA")).trimmed();
+    if (nome.isEmpty()) {
+        const QSettings ini(frame::configFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
+        nome = ini.value(QStringLiteral("NFe/InstalacaoUnidadeCaixa")).toString().trimmed();
+    }
+    return !nome.isEmpty() && nome.toUpper() == BuscaNomeInstalacao().trimmed();
+}
+
 // The kinds of referenced documents in the order the note lists them: complemented notes, indirect
 // exports, returned documents, linked entry and exit documents, fiscal-printer coupons, coupon
 // keys, rural producers' notes, the indirect-export containers' entry notes of returned orders.
@@ -220,6 +253,7 @@ ContextoTX2NFe contextoTX2NFe(const LinhaNFe& nota, const QString& letra)
                 "arquivo de configuração)."));
         c.hashCSRT = calcularHashCSRT(csrt, nota.value(QStringLiteral("CHAVE_ACESSO")).toString().trimmed());
     }
+    c.unidadeCaixa = instalacaoVendeEmCaixa();
     c.fuso = textoFuso(fusoDoEstado(QString(), nota.value(QStringLiteral("UF_EMIT")).toString()));
     return c;
 }
@@ -258,12 +292,18 @@ void gerarTX2NFe(TNFe& nota, const OpcoesTX2NFe& opcoes)
                                   linha.value(QStringLiteral("IDENTIFICACAO_AMBIENTE_NFE")).toInt(), contexto.hoje);
     const QList<LinhaNFe> comercio = lerLinhas(kComercioExterior, {{QStringLiteral("ID_NOTA"), id}});
     nota.NFe += linhasExportacaoNFe(linha, comercio.isEmpty() ? nullptr : &comercio.first());
-    nota.NFe += linhasObservacaoContribuinteNFe(linha);
+    LinhaNFe observacoes = linha;
+    for (const LinhaNFe& extra : lerLinhas(kObservacoesContribuinte, {{QStringLiteral("ID_NOTA"), id}}))
+        observacoes.insert(extra);
+    nota.NFe += linhasObservacaoContribuinteNFe(observacoes);
     incluirGrupoAutXML(nota.NFe, *grupos.consultas.Q_TagsNFeAutorizaXML, id);
 
     int nItem = 0;
-    for (const LinhaNFe& item : lerLinhas(kItens, {{QStringLiteral("ID_NOTA"), id}})) {
+    for (LinhaNFe item : lerLinhas(kItens, {{QStringLiteral("ID_NOTA"), id}})) {
         const int idItem = item.value(QStringLiteral("ID_ITEM_NOTA")).toInt();
+        if (contexto.unidadeCaixa)
+            for (const LinhaNFe& caixa : lerLinhas(kCaixaItem, {{QStringLiteral("ID_ITEM"), idItem}}))
+                item.insert(caixa);
         nota.NFe.append(QStringLiteral("INCLUIRITEM"));
         nota.NFe += linhasItemNFe(item, ++nItem, contexto);
         const QList<LinhaNFe> declaracoes = lerLinhas(kDI, {{QStringLiteral("ID_ITEM"), idItem}});

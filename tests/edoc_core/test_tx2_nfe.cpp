@@ -353,6 +353,68 @@ TEST(RegrasTX2NFe, CollectionExportAndObservationParts)
     EXPECT_TRUE(linhasObservacaoContribuinteNFe({{"ORIGEM", "A"}, {"OBS_CONT", "x"}}).isEmpty());
 }
 
+// The taxpayer observation goes to the first that applies (branch transfer, early-slaughter
+// incentive, container value); a box-unit installation sells pieces packed by the box as boxes.
+TEST(RegrasTX2NFe, ObservationsInTheirOrderAndTheBoxUnit)
+{
+    const LinhaNFe filial{{"ORIGEM", "F"}, {"OBS_CONT", "Transferência 12"}};
+    const LinhaNFe precoce{{"ITENS_PRECOCE", 1}, {"NUMERO_MAPA_INCENTIVO", "MS-2026-004512"}};
+    const LinhaNFe container{{"INFORMA_VALOR_CONTAINER_OBS", 1}, {"VALOR_COBERTURA_CONTAINER", 1850.75}};
+    const struct
+    {
+        const char* nome;
+        LinhaNFe nota;
+        QStringList linhas;
+    } observacoes[] = {
+        {"branch transfer first", com(com(filial, precoce), container),
+         {"xCampo_Z05=Filial", "xTexto_Z06=Transferência 12"}},
+        {"incentive map before the container", com(com(precoce, container), {{"ORIGEM", "A"}}),
+         {"xCampo_Z05=Precoce_MS", "xTexto_Z06=MS-2026-004512"}},
+        {"no incentive-bearing item: the container", com(com(precoce, container), {{"ITENS_PRECOCE", 0}}),
+         {"xCampo_Z05=ValorContainer", "xTexto_Z06=1850.75"}},
+        {"settlement without map: the container", com(com(precoce, container), {{"NUMERO_MAPA_INCENTIVO", QVariant()}}),
+         {"xCampo_Z05=ValorContainer", "xTexto_Z06=1850.75"}},
+        {"parameter off", com(container, {{"INFORMA_VALOR_CONTAINER_OBS", 0}}), {}},
+        {"no container value", com(container, {{"VALOR_COBERTURA_CONTAINER", QVariant()}}), {}},
+    };
+    for (const auto& caso : observacoes) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(texto(linhasObservacaoContribuinteNFe(caso.nota)), texto(caso.linhas));
+    }
+
+    const LinhaNFe item{{"CPROD_I02", "1002"}, {"DESCRICAO", "PICANHA"}, {"UCOM_I09", "UN"}, {"QUANTIDADE", 24},
+                        {"VALOR_UNITARIO", 12.5}, {"VUNCOM_I10A", "12.5000000000"}, {"VALOR_TOTAL", 300},
+                        {"EAN", "7891234567895"}, {"TAG_ICMS", "041"}, {"QUANTIDADE_EXPEDIDA", 1},
+                        {"QUANTIDADE_EMBALAGEM", 12}, {"EAN14", "17891234567892"}, {"EAN14_VALIDO", 1}};
+    const QStringList unidade{"cEAN_I03=7891234567895", "uCom_I09=UN", "qCom_I10=24.0000", "vUnCom_I10a=12.5000000000"};
+    const struct
+    {
+        const char* nome;
+        LinhaNFe mudancas;
+        bool instalacaoCaixa;
+        QStringList linhas;
+    } caixas[] = {
+        {"box of 12", {}, true,
+         {"cEAN_I03=17891234567892", "uCom_I09=CX", "qCom_I10=2.0000", "vUnCom_I10a=150.0000000000"}},
+        {"box GTIN refused by the check", {{"EAN14_VALIDO", 0}}, true,
+         {"cEAN_I03=7891234567895", "uCom_I09=CX", "qCom_I10=2.0000", "vUnCom_I10a=150.0000000000"}},
+        {"another installation", {}, false, unidade},
+        {"not by expedited quantity", {{"QUANTIDADE_EXPEDIDA", 0}}, true, unidade},
+        {"package of one", {{"QUANTIDADE_EMBALAGEM", 1}}, true, unidade},
+    };
+    for (const auto& caso : caixas) {
+        SCOPED_TRACE(caso.nome);
+        ContextoTX2NFe c;
+        c.unidadeCaixa = caso.instalacaoCaixa;
+        const QStringList linhas = linhasItemNFe(com(item, caso.mudancas), 1, c);
+        for (const QString& esperada : caso.linhas)
+            EXPECT_TRUE(linhas.contains(esperada)) << esperada.toStdString() << "\n" << texto(linhas);
+        // The taxable unit stays the piece.
+        EXPECT_TRUE(linhas.contains(QStringLiteral("qTrib_I14=24.0000"))) << texto(linhas);
+        EXPECT_TRUE(linhas.contains(QStringLiteral("cEANTrib_I12=7891234567895"))) << texto(linhas);
+    }
+}
+
 // Each kind of referenced document as its part: the returned one's old keys for a layout 2 company.
 TEST(RegrasTX2NFe, EachKindOfReferencedDocumentGivesItsPart)
 {
@@ -431,6 +493,8 @@ TEST_F(TX2NFe, EveryDemoRoadReachesItsParts)
     EXPECT_TRUE(importacao.contains("nSeqAdic_I27=2"));
     const QString exportacao = junto(3505);
     EXPECT_TRUE(exportacao.contains("UFSaidaPais_ZA02=PR\nxLocExporta_ZA03=PORTO DE PARANAGUA"));
+    EXPECT_TRUE(exportacao.contains("xCampo_Z05=ValorContainer\nxTexto_Z06=1850.75")) << exportacao.toStdString();
+    EXPECT_TRUE(simples.contains("xCampo_Z05=Precoce_MS\nxTexto_Z06=MS-2026-004512"));
     const QString devolucao = junto(3506);
     EXPECT_TRUE(devolucao.contains("INCLUIRPARTE=Nref\nrefNFe_BA02=41261298765432000198550010000123451000123459"));
     // Its other references in their order: complemented, indirect export, returned, coupons, producer.
@@ -447,6 +511,21 @@ TEST_F(TX2NFe, EveryDemoRoadReachesItsParts)
     EXPECT_TRUE(layout3.contains("versao_A02=3.10\n")) << layout3.toStdString();
     EXPECT_TRUE(layout3.contains("indPag_B05=1"));
     EXPECT_FALSE(layout3.contains("CNPJ_ZD02"));
+}
+
+// Where the installation named by the setting sells in boxes, the packed item goes by the box.
+TEST_F(TX2NFe, TheBoxUnitInstallationSellsPackedItemsByTheBox)
+{
+    const QString porUnidade = tx2(3502).join(QLatin1Char('\n'));
+    EXPECT_TRUE(porUnidade.contains("cEAN_I03=SEM GTIN\nxProd_I04=PICANHA BOVINA RESFRIADA")) << porUnidade.toStdString();
+    qputenv("MDFE_NFE_INSTALACAO_CAIXA", "Demonstração");
+    const QString porCaixa = tx2(3502).join(QLatin1Char('\n'));
+    qunsetenv("MDFE_NFE_INSTALACAO_CAIXA");
+    EXPECT_TRUE(porCaixa.contains("cEAN_I03=17891234567892\nxProd_I04=PICANHA BOVINA RESFRIADA")) << porCaixa.toStdString();
+    EXPECT_TRUE(porCaixa.contains("uCom_I09=CX\nqCom_I10=1.0000\nvUnCom_I10a=200.0000000000"));
+    // The other items are not packed.
+    EXPECT_TRUE(porCaixa.contains("xProd_I04=ALCATRA BOVINA RESFRIADA"));
+    EXPECT_EQ(porCaixa.count("uCom_I09=CX"), 1);
 }
 
 TEST_F(TX2NFe, NotesThatCannotBeBuiltAreRefused)

@@ -418,7 +418,8 @@ const std::vector<RegraNFe>& regrasNFe()
         {"Y", 2, 6, "cobr/fat"},    {"Y", 7, 10, "cobr/dup"},
         {"YA", 4, 8, "pag/detPag/card"}, {"YA", 9, 9, "pag"}, {"YA", 0, 999, "pag/detPag"},
         {"YB", 0, 999, "infIntermed"},
-        {"Z", 4, 6, "infAdic/obsCont"}, {"Z", 0, 999, "infAdic"}, {"ZA", 0, 999, "exporta"},
+        {"Z", 5, 5, "infAdic/obsCont@xCampo"}, {"Z", 4, 6, "infAdic/obsCont"},
+        {"Z", 0, 999, "infAdic"}, {"ZA", 0, 999, "exporta"},
         {"ZB", 0, 999, "compra"},   {"ZC", 0, 999, "cana"},    {"ZD", 0, 999, "infRespTec"},
     };
     return regras;

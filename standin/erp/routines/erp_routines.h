@@ -18,6 +18,7 @@ void registerCnpj(db::RoutineRegistry& registry);
 void registerClausulaIn(db::RoutineRegistry& registry);
 void registerPermissoes(db::RoutineRegistry& registry);
 void registerSoNumero(db::RoutineRegistry& registry);
+void registerValidaGtin(db::RoutineRegistry& registry);
 void registerPkgMdfe(db::RoutineRegistry& registry);
 void registerPkgCte(db::RoutineRegistry& registry);
 // The inbound note that books a freight letter.

@@ -19,6 +19,7 @@ void registerRoutines()
         routines::registerClausulaIn(registry);
         routines::registerPermissoes(registry);
         routines::registerSoNumero(registry);
+        routines::registerValidaGtin(registry);
         routines::registerPkgMdfe(registry);
         routines::registerPkgCte(registry);
         routines::registerPkgCteCartaFrete(registry);
