@@ -25,9 +25,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include <tuple>
 
 QPointer<TF_eDoc_Nativo> F_eDoc_Nativo;
 
@@ -86,17 +83,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(edoc::ServicosVizinhos servicos_, QWidget* parent
     auto* viagem = new edoc::PaginaViagem(*this, *m_operacoesCTe, TabSheetViagem);
     definirPagina(TipoPagina::Viagem, viagem);
     // The manual endorsement of the ticked CT-e, on both pages.
-    for (const auto& [tipo, aba, nome] : {std::tuple{TipoPagina::CTe, TabSheetCTe, "btnAverbarSeguroManual"},
-                                          std::tuple{TipoPagina::Viagem, TabSheetViagem, "btnAverbarSeguro"}}) {
-        auto* botao = new QPushButton(QStringLiteral("Averbar Seguro"), aba);
-        botao->setObjectName(QLatin1String(nome));
-        botao->setAutoDefault(false);
-        static_cast<QVBoxLayout*>(aba->layout())->addWidget(botao, 0, Qt::AlignLeft);
-        const TipoPagina paginaDoBotao = tipo;
-        ui::connectGuarded(botao, &QPushButton::clicked, this, [this, averbacao, paginaDoBotao] {
-            averbacao->btnAverbarSeguroClick(static_cast<edoc::PaginaCTeComum&>(pagina(paginaDoBotao)));
-        });
-    }
+    criarBotoesAverbarSeguro(
+        [averbacao](edoc::PaginaCTeComum& paginaCTe) { averbacao->btnAverbarSeguroClick(paginaCTe); });
     // The trip in view shows its manifests on the MDF-e page.
     viagem->Q_Lista->afterScroll = [this](db::DataSet& lista) {
         if (edoc::PaginaMDFe* mdfe = paginaMDFe())

@@ -37,6 +37,7 @@ namespace edoc {
 
 class ComboModoDelegate;
 class GrupoCancelamento;
+class PaginaCTeComum;
 class PaginaEdoc;
 class PainelImpressao;
 
@@ -378,6 +379,9 @@ public:
 protected:
     void FormCreate();
     void FormShow() override;
+    // "Averbar Seguro" on the CT-e and trip pages (the manual endorsement of the ticked CT-e): each
+    // click hands the page on display to `averbar`.
+    void criarBotoesAverbarSeguro(const std::function<void(PaginaCTeComum&)>& averbar);
     void FormClose();
     void closeEvent(QCloseEvent* event) override;
 

@@ -13,12 +13,14 @@
 #include "edoc_core/modelo_documento.h"
 #include "edoc_core/modos_emissao.h"
 #include "edoc_frame/edoc_modo_combo.h"
+#include "edoc_frame/pagina_cte_comum.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/desktop/ini_file.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
 
@@ -34,6 +36,8 @@
 #include <QTextEdit>
 #include <QTextOption>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <tuple>
 #include <utility>
 
 namespace edoc {
@@ -460,6 +464,21 @@ TDadosCancelamento MolduraEdoc::solicitarCancelamento(db::Query* selecaoNFe, dou
     dialogo->MemoJustificativaCancelamento->clear();
     ui::showModal(*dialogo);
     return dadosCancelamento;
+}
+
+void MolduraEdoc::criarBotoesAverbarSeguro(const std::function<void(PaginaCTeComum&)>& averbar)
+{
+    for (const auto& [tipo, aba, nome] : {std::tuple{TipoPagina::CTe, TabSheetCTe, "btnAverbarSeguroManual"},
+                                          std::tuple{TipoPagina::Viagem, TabSheetViagem, "btnAverbarSeguro"}}) {
+        auto* botao = new QPushButton(QStringLiteral("Averbar Seguro"), aba);
+        botao->setObjectName(QLatin1String(nome));
+        botao->setAutoDefault(false);
+        static_cast<QVBoxLayout*>(aba->layout())->addWidget(botao, 0, Qt::AlignLeft);
+        const TipoPagina paginaDoBotao = tipo;
+        ui::connectGuarded(botao, &QPushButton::clicked, this, [this, averbar, paginaDoBotao] {
+            averbar(static_cast<PaginaCTeComum&>(pagina(paginaDoBotao)));
+        });
+    }
 }
 
 } // namespace edoc

@@ -36,11 +36,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <tuple>
 
 QPointer<TF_eDoc> F_eDoc;
 
@@ -71,17 +68,8 @@ TF_eDoc::TF_eDoc(edoc::ServicosVizinhos servicos_, QWidget* parent)
     definirPagina(TipoPagina::CTe, new edoc::PaginaCTe(*this, *m_operacoesCTe, TabSheetCTe));
     definirPagina(TipoPagina::Viagem, new edoc::PaginaViagem(*this, *m_operacoesCTe, TabSheetViagem));
     // The manual endorsement of the ticked CT-e, on both pages.
-    for (const auto& [tipo, aba, nome] : {std::tuple{TipoPagina::CTe, TabSheetCTe, "btnAverbarSeguroManual"},
-                                          std::tuple{TipoPagina::Viagem, TabSheetViagem, "btnAverbarSeguro"}}) {
-        auto* botao = new QPushButton(QStringLiteral("Averbar Seguro"), aba);
-        botao->setObjectName(QLatin1String(nome));
-        botao->setAutoDefault(false);
-        static_cast<QVBoxLayout*>(aba->layout())->addWidget(botao, 0, Qt::AlignLeft);
-        const TipoPagina paginaDoBotao = tipo;
-        ui::connectGuarded(botao, &QPushButton::clicked, this, [this, paginaDoBotao] {
-            m_operacoesCTe->btnAverbarSeguroClick(static_cast<edoc::PaginaCTeComum&>(pagina(paginaDoBotao)));
-        });
-    }
+    criarBotoesAverbarSeguro(
+        [this](edoc::PaginaCTeComum& paginaCTe) { m_operacoesCTe->btnAverbarSeguroClick(paginaCTe); });
     definirPagina(TipoPagina::NFSe, new edoc::PaginaNFSe(*this, TabSheetNFSe));
     registrarGerenciadorServidor(this);
     preferenciaImpressora = new edoc::PreferenciaImpressoraServidor(*GroupBoxEdoc);
