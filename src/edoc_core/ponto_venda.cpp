@@ -2,6 +2,8 @@
 
 #include "edoc_core/ponto_venda.h"
 
+#include "edoc_core/reserva_documento.h"
+
 #include "edoc_core/U_SAT.h"
 #include "edoc_core/avisos_usuario.h"
 #include "edoc_core/certificado_manager.h"
@@ -421,6 +423,13 @@ bool PontoVendaEdoc::EnviarNFCe(double idCupom, IExibirLog* mmFita, const TForma
     }
     if (TipoEnvio == TTipoEnvioNFCe::TeCFE)
         return false;
+    // The coupon is this send's only if it is still in typing now: another desktop may have claimed
+    // it since it was read. The loser sends nothing.
+    if (!reservarParaEnvio(documento::nfce(), idCupom, aliasConexaoPDV())) {
+        avisosUsuario().aviso(QStringLiteral("Atenção! A NFCe não está mais em Digitação (outro usuário pode estar "
+                                             "transmitindo-a): ela não foi enviada."));
+        return false;
+    }
     const TRetornoManager r = enviarLote(idCupom, mmFita, forma, TipoEnvio);
     if (r.descricaoRetorno.contains(QLatin1String("Exception")))
         return false;

@@ -4,6 +4,9 @@
 #include "edoc_core/ponto_venda.h"
 #include "edoc_core/status_pdv.h"
 #include "platform/db/database.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include "manager_fixture.h"
 #include "painel_gravado.h"
 #include "platform/desktop/shell.h"
@@ -93,6 +96,24 @@ TEST_F(PontoVendaTest, ACouponSentIsAuthorisedWithItsBatchXmlAndLog)
     dialogs.answer(ui::Button::Ok);
     EXPECT_FALSE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
     EXPECT_EQ(requisicoes(QStringLiteral("/nfce/envia")).size(), 1);
+}
+
+// Two desktops sending one coupon: the one that finds it no longer in typing when it claims it
+// (the other claimed it after this one read it) is told and sends nothing.
+TEST_F(PontoVendaTest, ACouponClaimedByAnotherDesktopIsNotSent)
+{
+    ASSERT_TRUE(QSqlQuery(QSqlDatabase::database(database.connectionName()))
+                    .exec(QStringLiteral("CREATE TRIGGER OUTRO_DESKTOP AFTER UPDATE OF TIPO_EMISSAO_NFCE ON "
+                                         "MERVA_PDV__CUPOM BEGIN UPDATE MERVA_PDV__CUPOM SET SITUACAO = 'P' "
+                                         "WHERE ID_CUPOM = NEW.ID_CUPOM; END")));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET TIPO_EMISSAO_NFCE = 9 WHERE ID_CUPOM = 3"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 3"));
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_TRUE(dialogs.records()[0].text.contains(QStringLiteral("não está mais em Digitação")));
+    EXPECT_TRUE(requisicoes(QStringLiteral("/nfce/envia")).isEmpty());
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("P"));
 }
 
 TEST_F(PontoVendaTest, APointOfSaleNFeGoesToTheNFePathsAndItsPdfIsOpened)
