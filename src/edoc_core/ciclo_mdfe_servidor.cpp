@@ -52,8 +52,9 @@ QString observacao(const QString& prefixo, const QString& numero, const QString&
 
 } // namespace
 
+// The authority's code too: the line of each manifest names it, as the kit's do.
 const QString CicloMDFeServidor::kCamposAposEnvio =
-    QStringLiteral("nprotenvio,chave,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nmdf,serie,"
+    QStringLiteral("nprotenvio,chave,cstat,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nmdf,serie,"
                    "nprotcanc,dtEncerramento,nprotenc,nlote");
 const QString CicloMDFeServidor::kCamposConsulta =
     QStringLiteral("nprotenvio,chave,cstat,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nmdf,serie,"

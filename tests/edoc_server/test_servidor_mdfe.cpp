@@ -51,7 +51,7 @@ TEST_F(ServidorTest, DoisManifestosLiberadosVaoNumLoteESaoAutorizados)
                                    "AND OBSERVACAO LIKE 'Retorno MDFE - 2 - %'"))
                   .toInt(),
               1);
-    EXPECT_EQ(linhasLog().filter(QRegularExpression(QStringLiteral("^#008000\\|MDFe: [12] : Resultado: .*Autorizado o uso"))).size(),
+    EXPECT_EQ(linhasLog().filter(QRegularExpression(QStringLiteral("^#008000\\|MDFe: [12] : Resultado: 100  Autorizado o uso"))).size(),
               2)
         << linhasLog().join(QLatin1Char('\n')).toStdString();
 }
