@@ -432,4 +432,176 @@ TEST_F(PontoVendaTest, ModesAndTheEmissionTypeOfThePointsOfSale)
     EXPECT_EQ(CarregarMotivosContingenciaNFCe(1), (QStringList{"Sem internet", "Servidor da SEFAZ fora do ar"}));
 }
 
+
+// The server in stand-by refuses the send: the point of sale is told through the flag, the send
+// answers false; a later failure of another kind clears the flag.
+TEST_F(PontoVendaTest, AStandByRefusalOfTheSendIsFlaggedAndTheSendFails)
+{
+    const auto recusar = [&](const QString& resposta) {
+        standin::Roteiro envia;
+        envia.metodo = "POST";
+        envia.caminho = QStringLiteral("/ManagerAPIWeb/nfce/envia");
+        envia.resposta = standin::RespostaHttp::texto(resposta);
+        servidor().http().roteirizar(envia);
+    };
+    recusar(QStringLiteral("EXCEPTION|EspdManNFCeStandByException|Servidor em stand-by, aguarde"));
+    EXPECT_FALSE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+    EXPECT_TRUE(pdv.exceptionStandBy);
+    EXPECT_EQ(fita.log.filter(QStringLiteral("#ff0000:    EspdManNFCeStandByException")).size(), 1)
+        << fita.log.join('\n').toStdString();
+    EXPECT_EQ(fita.log.last(), QStringLiteral("#000000: ") + QString(40, QLatin1Char('-')));
+    // The server kept nothing: the coupon is back in typing, to be sent again.
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("D"));
+    EXPECT_FALSE(servidor().documento(kChave3).has_value());
+
+    recusar(QStringLiteral("EXCEPTION|EspdManNFCeSchemaException|Campo inválido"));
+    EXPECT_FALSE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+    EXPECT_FALSE(pdv.exceptionStandBy);
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfce/envia")).size(), 2);
+}
+
+// A coupon already transmitted keeps the issue type it went with; one never transmitted takes the
+// type chosen now.
+TEST_F(PontoVendaTest, TheStoredIssueTypeIsKeptOnceTheCouponWasTransmitted)
+{
+    const struct
+    {
+        QVariant transmitido;
+        const char* esperado;
+    } casos[] = {{QVariant(), "1"}, {0, "1"}, {1, "9"}};
+    for (const auto& c : casos) {
+        servidor().limpar();
+        exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'D', TIPO_EMISSAO_NFCE = 9, "
+                            "ID_TRANSMITIDO = :t WHERE ID_CUPOM = 3"),
+             {{"t", c.transmitido}});
+        EXPECT_TRUE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE)) << c.transmitido.toString().toStdString();
+        EXPECT_EQ(coluna("TIPO_EMISSAO_NFCE", 3), QLatin1String(c.esperado)) << c.transmitido.toString().toStdString();
+        EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("A"));
+    }
+}
+
+// A coupon the server does not know: one the sale ignored ("N", letter I) is annulled, never
+// sent; one in process goes back to typing and is sent; any other goes to the send, which refuses
+// what is not in typing.
+TEST_F(PontoVendaTest, AResendOfACouponTheServerDoesNotKnow)
+{
+    const struct
+    {
+        const char* situacao;
+        const char* ignorado;
+        bool resultado;
+        const char* depois;
+        int envios;
+    } casos[] = {{"I", "N", false, "B", 0}, {"P", "N", true, "A", 1}, {"I", "S", false, "I", 0}};
+    for (const auto& c : casos) {
+        const QString rotulo = QStringLiteral("%1/%2").arg(QLatin1String(c.situacao), QLatin1String(c.ignorado));
+        servidor().limpar();
+        fita.log.clear();
+        exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = :s, SITUACAO_CUPOM_IGNORADO = :i WHERE ID_CUPOM = 3"),
+             {{"s", QString::fromLatin1(c.situacao)}, {"i", QString::fromLatin1(c.ignorado)}});
+        if (QLatin1String(c.depois) == QLatin1String(c.situacao))
+            dialogs.answer(ui::Button::Ok);
+        EXPECT_EQ(pdv.ReenviarNFCe(3, &fita, normal(), QStringLiteral("CAIXA1"), TTipoEnvioNFCe::TeNFCE, 0), c.resultado)
+            << rotulo.toStdString();
+        EXPECT_EQ(coluna("SITUACAO", 3), QLatin1String(c.depois)) << rotulo.toStdString();
+        EXPECT_EQ(requisicoes(QStringLiteral("/nfce/envia")).size(), c.envios) << rotulo.toStdString();
+        EXPECT_EQ(fita.log.contains(QStringLiteral("#000000:    Documento Não encontrado. Cupom foi ANULADA")),
+                  QLatin1String(c.depois) == QLatin1String("B"))
+            << rotulo.toStdString();
+    }
+}
+
+// The point of sale's cash was closed after the coupon was made: the cancellation is refused
+// before anything reaches the server; a closing older than the coupon does not stop it.
+TEST_F(PontoVendaTest, ACancellationAfterTheCashClosingIsRefused)
+{
+    ASSERT_TRUE(pdv.EnviarNFCe(3, &fita, normal(), TTipoEnvioNFCe::TeNFCE));
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.FECHAMENTO (SEQUENCIAL_PDV, DATA_FECHAMENTO) VALUES (1, SYSDATE - 2)"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET CRIACAO_DATA = SYSDATE - 1 WHERE ID_CUPOM = 3"));
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.FECHAMENTO (SEQUENCIAL_PDV, DATA_FECHAMENTO) VALUES (1, SYSDATE)"));
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_THROW(pdv.CancelarNFCe(3, kChave3, QStringLiteral("Cliente desistiu da compra"), &fita,
+                                  QStringLiteral("CAIXA1"), TTipoEnvioNFCe::TeNFCE),
+                 platform::Abort);
+    EXPECT_EQ(mensagens().last(),
+              QStringLiteral("erro: Ocorreu um erro durante o cancelamento do Cupom! Fechamento de caixa já realizado."));
+    EXPECT_TRUE(fita.log.contains(QStringLiteral("#ff0000:    Fechamento de caixa já realizado.")));
+    EXPECT_TRUE(requisicoes(QStringLiteral("/nfce/cancela")).isEmpty());
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("A"));
+    EXPECT_TRUE(coluna("CANCELAMENTO_MOTIVO", 3).isEmpty());
+    db::Database* conexao = db::Database::find(aliasConexaoPDV());
+    ASSERT_NE(conexao, nullptr);
+    EXPECT_FALSE(conexao->inTransaction());
+
+    // Only the closing after the coupon counted.
+    exec(QStringLiteral("DELETE FROM MERVA_PDV.FECHAMENTO WHERE DATA_FECHAMENTO > SYSDATE - 1"));
+    pdv.CancelarNFCe(3, kChave3, QStringLiteral("Cliente desistiu da compra"), &fita, QStringLiteral("CAIXA1"),
+                     TTipoEnvioNFCe::TeNFCE);
+    EXPECT_EQ(coluna("SITUACAO", 3), QStringLiteral("C"));
+}
+
+// A granted disabling (102) is no refusal, whatever the caller asks; a rejection or an error is
+// raised with the server's description when asked, and only then.
+TEST_F(PontoVendaTest, TheDisablingReplyIsRaisedOnlyWhenItRefuses)
+{
+    const struct
+    {
+        const char* resposta;
+        bool mostrar;
+        const char* erro; // nullptr: none raised
+        const char* codigo;
+    } casos[] = {
+        {"141260000000123|102|Inutilizacao de numero homologado", true, nullptr, "102"},
+        {"|241|Rejeicao: Um numero da faixa ja foi utilizado", true, "Rejeicao: Um numero da faixa ja foi utilizado", "241"},
+        {"|241|Rejeição: Um número da faixa já foi utilizado", true, "Rejeição: Um número da faixa já foi utilizado", "241"},
+        {"|241|Rejeicao: Um numero da faixa ja foi utilizado", false, nullptr, "241"},
+        {"EXCEPTION|EspdManInutilizacaoException|Serie invalida", true, "Serie invalida", "EspdManInutilizacaoException"},
+    };
+    for (const auto& c : casos) {
+        standin::Roteiro inutiliza;
+        inutiliza.metodo = "POST";
+        inutiliza.caminho = QStringLiteral("/ManagerAPIWeb/nfce/inutiliza");
+        inutiliza.resposta = standin::RespostaHttp::texto(QString::fromUtf8(c.resposta));
+        servidor().http().roteirizar(inutiliza);
+        try {
+            const TRetornoManager r = pdv.InutilizarNFCe(QStringLiteral("1"), QStringLiteral("310"), QStringLiteral("315"),
+                                                         QStringLiteral("Falha de sistema"), c.mostrar,
+                                                         TTipoEnvioNFCe::TeNFCE);
+            EXPECT_EQ(c.erro, nullptr) << c.resposta;
+            EXPECT_EQ(r.codigoRetorno, QLatin1String(c.codigo)) << c.resposta;
+            EXPECT_EQ(r.retorno_completo, QString::fromUtf8(c.resposta));
+        } catch (const platform::Error& e) {
+            ASSERT_NE(c.erro, nullptr) << c.resposta << ": " << e.message().toStdString();
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.erro)) << c.resposta;
+        }
+    }
+}
+
+// An authorisation given late (150) is said as such for the NFC-e; the NF-e has one text for both.
+TEST_F(PontoVendaTest, AConsultOfACouponAuthorisedLate)
+{
+    const struct
+    {
+        TTipoEnvioNFCe tipo;
+        const char* cstat;
+        const char* texto;
+    } casos[] = {{TTipoEnvioNFCe::TeNFCE, "150", "Autorizado o uso da NFCe, Autorização Fora Do Prazo"},
+                 {TTipoEnvioNFCe::TeNFCE, "100", "Autorizado o uso da NFCe"},
+                 {TTipoEnvioNFCe::TeNFE, "150", "Autorizado o uso da NFe"}};
+    for (const auto& c : casos) {
+        standin::Roteiro consulta;
+        consulta.metodo = "GET";
+        consulta.caminho = QStringLiteral("/ManagerAPIWeb/%1/consulta").arg(caminhoPDV(c.tipo));
+        consulta.resposta = standin::RespostaHttp::texto(
+            QStringLiteral("141260000000077|%1|%2|Autorizado o uso da NF-e, autorizacao fora de prazo|AUTORIZADA|N|||"
+                           "10/12/2026 10:00:00|301|1||")
+                .arg(kChave3, QLatin1String(c.cstat)));
+        servidor().http().roteirizar(consulta);
+        const TRetornoManager r = pdv.ConsultarNFCe(3, kChave3, &fita, c.tipo);
+        EXPECT_EQ(r.situacao, QStringLiteral("A")) << c.cstat;
+        EXPECT_EQ(r.descricaoRetorno, QString::fromUtf8(c.texto)) << c.cstat;
+        EXPECT_EQ(fita.log.at(fita.log.size() - 3), QStringLiteral("#000000:    ") + QString::fromUtf8(c.texto));
+    }
+}
+
 } // namespace
