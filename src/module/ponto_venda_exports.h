@@ -68,6 +68,7 @@ void CancelarCFe(double idCupom, const char* chaveAcesso, const char* justificat
 using SetarParametrosEDocNFCeFunction = void (*)(int, int, double, int);
 using EnviarNFCeFunction = bool (*)(double, const FitaPDV*, int, const char*, const char*, int);
 using EnviarCFeSATFunction = void (*)(double, const FitaPDV*, int, const char*, const char*, RetornoPDV*);
+using CancelarCFeFunction = void (*)(double, const char*, const char*, const FitaPDV*, const char*);
 using ConsultarNFCeFunction = void (*)(double, const char*, const FitaPDV*, int, RetornoPDV*);
 using ImprimirNFCeFunction = void (*)(const char*, const FitaPDV*);
 using CancelarNFCeFunction = void (*)(double, const char*, const char*, const FitaPDV*, const char*, int);

@@ -28,6 +28,36 @@ QPair<QString, QString> cupom(db::Connection& conexao, double idCupom)
     return {linhas.rows.front().at(0).toString(), linhas.rows.front().at(1).toString()};
 }
 
+// A coupon of a company whose point of sale issues through a SAT device, and not made as an NFC-e
+// (model 65), goes to the SAT as a CF-e.
+bool cupomSAT(db::Connection& conexao, double idCupom)
+{
+    db::Params params;
+    params.add(QStringLiteral("ID")).setAsFloat(idCupom);
+    const db::RowSet linhas = conexao.select(
+        QStringLiteral("SELECT COUNT(*) FROM MERVA_PDV.CUPOM C JOIN MERVA_PDV.PARAMETRO_EMPRESA PE "
+                       "ON PE.CODIGO_EMPRESA = C.CODIGO_EMPRESA WHERE C.ID_CUPOM = :ID "
+                       "AND PE.SAT_ID_MODELO_DOCUMENTO IS NOT NULL AND NVL(C.ID_MODELO_DOCUMENTO_EFD, 0) <> 65"),
+        params);
+    return !linhas.rows.empty() && linhas.rows.front().at(0).toInt() > 0;
+}
+
+bool executarCupomSAT(ModuleLibrary& modulo, db::Connection& conexao, double idCupom, const FitaPDV& fita,
+                      QTextStream& saida)
+{
+    if (!modulo.EnviarCFeSAT || !modulo.CancelarCFe)
+        throw platform::Error(QStringLiteral("O módulo não oferece o envio de CF-e ao SAT."));
+    RetornoPDV retorno{};
+    modulo.EnviarCFeSAT(idCupom, &fita, 1, "Normal", "", &retorno);
+    saida.flush();
+    if (cupom(conexao, idCupom).first != QLatin1String("A"))
+        return false;
+    const QByteArray chave = cupom(conexao, idCupom).second.toUtf8();
+    modulo.CancelarCFe(idCupom, chave.constData(), "Cancelamento de demonstração no caixa", &fita, "MERVA");
+    saida.flush();
+    return cupom(conexao, idCupom).first == QLatin1String("C");
+}
+
 } // namespace
 
 bool executarCupomPDV(ModuleLibrary& modulo, db::Connection& conexao, int empresa, double idCupom, QTextStream& saida)
@@ -37,6 +67,8 @@ bool executarCupomPDV(ModuleLibrary& modulo, db::Connection& conexao, int empres
     const FitaPDV fita{&linhaFita, &saida};
     // The till's own settings, read on the host's point-of-sale connection.
     modulo.SetarParametrosEDocNFCe(empresa, 1, 0, 0);
+    if (cupomSAT(conexao, idCupom))
+        return executarCupomSAT(modulo, conexao, idCupom, fita, saida);
     const bool autorizado = modulo.EnviarNFCe(idCupom, &fita, 1, "Normal", "", 0);
     saida.flush();
     if (!autorizado || cupom(conexao, idCupom).first != QLatin1String("A"))

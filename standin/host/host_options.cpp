@@ -124,7 +124,7 @@ HostOptions parseOptions(const QStringList& arguments)
          QStringLiteral("romaneio")},
         {QStringLiteral("pdv-cupom"),
          QStringLiteral("Como o caixa do ponto de venda: envia o cupom (seu id) como NFC-e, imprime a segunda via e "
-                        "o cancela, mostrando a fita, em vez de abrir a lista de manifestos."),
+                        "o cancela (um cupom de SAT vai ao SAT como CF-e e é cancelado lá), mostrando a fita, em vez de abrir a lista de manifestos."),
          QStringLiteral("id_cupom")},
         {QStringLiteral("edoc"),
          QStringLiteral("Abre o Gerenciador e-Doc da empresa na página romaneio, nfe, ordem-compra ou nfse, com os "

@@ -35,6 +35,9 @@ public:
     ConsultarNFCeFunction ConsultarNFCe = nullptr;
     ImprimirNFCeFunction ImprimirNFCe = nullptr;
     CancelarNFCeFunction CancelarNFCe = nullptr;
+    // Optional: the CF-e SAT coupons' send and cancellation.
+    EnviarCFeSATFunction EnviarCFeSAT = nullptr;
+    CancelarCFeFunction CancelarCFe = nullptr;
 
 private:
     void* resolve(const char* name) const;

@@ -4,6 +4,7 @@
 #include "standin/services/checkout/checkout.h"
 #include "standin/services/checkout/webhooks.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
+#include "standin/services/sat/sat_standin.h"
 #include "standin/services/sefaz/raiz_teste.h"
 #include "standin/services/sefaz/sefaz_simulada.h"
 #include "standin/services/sefaz/transporte_local.h"
@@ -455,6 +456,34 @@ TEST_F(Host, WithTheRealModuleTheTillSendsReprintsAndCancelsACoupon)
     const auto documento = servidor.documento(QStringLiteral("41261247382915000172650010000003011528173640"));
     ASSERT_TRUE(documento.has_value());
     EXPECT_EQ(documento->situacao, QStringLiteral("CANCELADA"));
+}
+
+
+// A SAT company's coupon goes through the module's CF-e exports: sent to the SAT, then cancelled
+// there.
+TEST_F(Host, WithTheRealModuleTheTillSendsASatCouponAsCFe)
+{
+    const QString module = QStringLiteral(MDFE_MODULE_FILE);
+    ASSERT_EQ(run({QStringLiteral("--no-show")}, module).exitCode, 0);
+    standin::SatStandin sat;
+    sat.definirConta(QStringLiteral("47382915000172"), QStringLiteral("demo"), QStringLiteral("mdfe"),
+                     QStringLiteral("demo-edoc"));
+    {
+        erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_sat")), databasePath);
+        db::Connection connection(sql.database());
+        db::Params p;
+        p.add(QStringLiteral("P")).setValue(sat.iniciar());
+        connection.execute(QStringLiteral("UPDATE MERVA_PDV.PDV SET SAT_PORTA = :P"), p);
+    }
+    const HostRun caixa = run({QStringLiteral("--pdv-cupom"), QStringLiteral("1")}, module);
+    EXPECT_EQ(caixa.exitCode, 0) << caixa.errorOutput.toStdString() << caixa.output.toStdString();
+    for (const char* linha : {"Início do Envio da CFe ao SAT", "   Autorizado o uso da CFe",
+                              "   Evento Registrado e Vinculado a CFe!"})
+        EXPECT_TRUE(caixa.output.contains(QString::fromUtf8(linha))) << linha << "\n" << caixa.output.toStdString();
+    EXPECT_EQ(sat.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfce/envia")).size(), 1);
+    const auto cupom = sat.cupom(QStringLiteral("1"));
+    ASSERT_TRUE(cupom.has_value());
+    EXPECT_EQ(cupom->status, QStringLiteral("07000"));
 }
 
 } // namespace
