@@ -158,8 +158,7 @@ TEST_F(AutoridadeServidorTest, ATx2WithOneKeyBrokenIsRefusedNamingItAndNothingIs
 
 TEST_F(AutoridadeServidorTest, TheLoadListsNotesAreAuthorisedByTheAuthority)
 {
-    // Load list 821: notes 822 and 823 still to send, on the layout the authority takes.
-    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET VERSAO_XML = '4.00' WHERE CODIGO_EMPRESA = 2"));
+    // Load list 821: notes 822 and 823 still to send.
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 821);
     modals.answer([&](QDialog&) {

@@ -26,7 +26,7 @@
 
 namespace {
 
-// Company 2's note on layout 3.10, in typing.
+// Company 2's note, in typing.
 constexpr int kNota = 3508;
 const QString kChave = QStringLiteral("35261247382915000253550010000035081100035082");
 

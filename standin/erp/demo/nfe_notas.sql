@@ -3,9 +3,9 @@
 -- simplified regime in the same state with the vehicle (3502: CSOSN 101, 102, 900), a diesel sale
 -- with its fuel data (3503), an import entry with its declaration and additions (3504), an export
 -- (3505), a return referring to the note it returns (3506) and a note hidden from the list
--- (3507). Company 2, still on layout 3.10, has one note for that layout (3508).
-UPDATE MERVA_NFE.PARAMETROS SET VERSAO_XML = '4.00' WHERE CODIGO_EMPRESA = 1;
-UPDATE MERVA_NFE.PARAMETROS SET VERSAO_XML = '3.10' WHERE CODIGO_EMPRESA = 2;
+-- (3507). Company 2, on layout 4.00 as well (the only one the tax authority still takes), has one
+-- note for the server mode (3508).
+UPDATE MERVA_NFE.PARAMETROS SET VERSAO_XML = '4.00' WHERE CODIGO_EMPRESA IN (1, 2);
 
 INSERT INTO MERVA_MAT.CATEGORIA_NOTA_ENTRADA (CATEGORIA, DESCRICAO, ATUALIZA_ESTOQUE_ENTRADA, TIPO_MOVIMENTACAO_CANCELAMENTO)
 VALUES (31, 'IMPORTACAO DIRETA', 'S', 12);
