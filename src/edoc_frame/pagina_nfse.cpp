@@ -26,6 +26,8 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace edoc {
 
 namespace {
@@ -131,6 +133,7 @@ bool PaginaNFSe::abrir(int id)
                                      BotaoManager::TermoCompromisso, BotaoManager::Certificados})
         m.exibirBotao(botao, false);
     m_chave = id;
+    m_exibida = false;
     reabrirLista();
     if (Q_NFSe->isEmpty()) {
         ui::warning(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
@@ -140,7 +143,14 @@ bool PaginaNFSe::abrir(int id)
     m.clienteManager().setarParametrosEDocNFCe(Q_NFSe->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(),
                                                TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
     exibirStatusServico();
+    m_exibida = true;
     return true;
+}
+
+void PaginaNFSe::aoFechar()
+{
+    if (std::exchange(m_exibida, false))
+        limitarModoNormal();
 }
 
 void PaginaNFSe::exibirStatusServico()

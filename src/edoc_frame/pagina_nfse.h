@@ -56,6 +56,8 @@ public:
     void exibirStatusServico() override;
     // The issue-mode list left with the single entry "Normal".
     void limitarModoNormal();
+    // The window shown and closed: the mode list goes back to "Normal" alone, whatever the run did.
+    void aoFechar() override;
     void selecionarTodos() override;
     void desmarcarTodos() override;
     void inverterSelecao() override;
@@ -74,6 +76,7 @@ private:
     void marcar(int valor); // 1, 0, or -1 to invert
 
     int m_chave = 0;
+    bool m_exibida = false;
 };
 
 } // namespace edoc

@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/db/params.h"
 #include "standin/erp/sql_connection.h"
 #include "standin/erp/sql_script.h"
 
@@ -13,11 +14,11 @@
 namespace erp {
 namespace {
 
-QStringList resourceFiles(const QString& folder)
+QStringList resourceFiles(const QString& folder, const QString& pattern = QStringLiteral("*.sql"))
 {
     const QDir dir(QStringLiteral(":/erp/") + folder);
     QStringList files;
-    const QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    const QStringList names = dir.entryList({pattern}, QDir::Files, QDir::Name);
     for (const QString& name : names)
         files.append(dir.filePath(name));
     return files;
@@ -41,6 +42,30 @@ void runScript(db::Connection& connection, const QString& file)
             throw db::DbError(
                 QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), platform::messageOf(e)), statement);
         }
+    }
+}
+
+// SQL has no portable literal for a binary column: the demo's document templates are files,
+// "modelo_documento_<id>.<ext>", stored into the template row the demo SQL made for them.
+void loadDemoTemplates(db::Connection& connection)
+{
+    const QString prefix = QStringLiteral("modelo_documento_");
+    for (const QString& file : resourceFiles(QStringLiteral("demo"), prefix + QLatin1Char('*'))) {
+        const QFileInfo info(file);
+        bool numeric = false;
+        const qint64 id = info.completeBaseName().mid(prefix.size()).toLongLong(&numeric);
+        QFile modelo(file);
+        if (!numeric || !modelo.open(QIODevice::ReadOnly))
+            throw platform::Error(QStringLiteral("Modelo de documento da demonstração inválido: %1").arg(file));
+        db::Params params;
+        params.add(QStringLiteral("MODELO")).setAsBlob(modelo.readAll());
+        params.add(QStringLiteral("ID")).setAsFloat(double(id));
+        const QString sql = QStringLiteral("UPDATE MERVA.MODELO_DOCUMENTO SET MODELO = :MODELO WHERE ID_MODELO_DOCUMENTO = :ID");
+        if (connection.execute(sql, params) != 1)
+            throw db::DbError(QStringLiteral("%1: o modelo de documento %2 não está cadastrado.")
+                                  .arg(info.fileName())
+                                  .arg(id),
+                              sql);
     }
 }
 
@@ -96,6 +121,7 @@ void loadDemoData(db::Connection& connection)
     try {
         for (const QString& file : demoFiles())
             runScript(connection, file);
+        loadDemoTemplates(connection);
         connection.commit();
     } catch (...) {
         connection.rollback();

@@ -5,6 +5,7 @@
 #include "frame/U_MERVA.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -136,6 +137,30 @@ TEST_F(NFSePaginaTest, TheStatusPanelShowsTheNormalModeAloneAndStopsItsTimer)
         return int(QDialog::Accepted);
     });
     g.gerenciarNFSe(31);
+}
+
+// Whatever the run put in the mode list while the window was open, the closed window leaves
+// "Normal" alone; a key without invoices shows no window and leaves the list as it was.
+TEST_F(NFSePaginaTest, TheClosedWindowLeavesTheNormalModeAlone)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    auto* modo = g.findChild<QComboBox*>(QStringLiteral("comboModo"));
+    ASSERT_NE(modo, nullptr);
+    modals.answer([&](QDialog&) {
+        modo->addItems({QStringLiteral("Contingência"), QStringLiteral("SCAN")});
+        modo->setCurrentIndex(2);
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarNFSe(31);
+    EXPECT_EQ(itens(modo), QStringList{QStringLiteral("Normal")});
+    EXPECT_EQ(modo->currentText(), QStringLiteral("Normal"));
+
+    modo->addItem(QStringLiteral("SCAN"));
+    LimpaClausulaIn(32);
+    dialogs.answer(ui::Button::Ok);
+    g.gerenciarNFSe(32);
+    EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Nenhum documento eletrônico (Próprio) a ser gerenciado"));
+    EXPECT_EQ(itens(modo), (QStringList{QStringLiteral("Normal"), QStringLiteral("SCAN")}));
 }
 
 // "Cancela" on the page: the authorised invoice is cancelled at the server and in the ERP, which

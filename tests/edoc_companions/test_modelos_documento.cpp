@@ -10,6 +10,7 @@
 #include "platform/ui/scripted_ui.h"
 #include "support/fixture_helpers.h"
 #include "support/test_database.h"
+#include "standin/erp/erp_database.h"
 
 #include <QDialog>
 #include <QDir>
@@ -170,6 +171,44 @@ TEST_F(ImprimeDocumentoTest, PreviewsCancelsAndRefusesTemplatesOutsideTheUsersGr
     outro.ImprimeDocumentoSemTela(50, romaneios(), outro.B_Imprime);
     EXPECT_EQ(m_dialogos.records().back().text, QStringLiteral("Atenção! Documento não localizado. Por favor verifique."));
     EXPECT_EQ(m_shell.calls().size(), 1u);
+}
+
+// The demo's companies have their commitment term set: the template prints the romaneio's load,
+// vehicle, seal and driver (romaneio 821 of company 2, truck JKL4M56, driver 102).
+TEST(TermoCompromissoDemo, EachCompanysTermPrintsTheRomaneiosLoadAndDriver)
+{
+    TestDatabase banco;
+    erp::loadDemoData(banco.connection());
+    desktop::RecordingShell shell;
+    ui::ScriptedDialogs dialogos;
+    for (const int empresa : {1, 2}) {
+        SCOPED_TRACE(empresa);
+        db::Query parametro;
+        parametro.setSqlText(QStringLiteral("SELECT ID_DOCUMENTO_TERMO_COMPROMISSO FROM MERVA_VEN.PARAMETROS "
+                                            "WHERE CODIGO_EMPRESA = %1").arg(empresa));
+        parametro.open();
+        ASSERT_FALSE(parametro.fields(0).isNull());
+        QTemporaryDir pasta;
+        TF_ImprimeDocumento form;
+        form.DiretorioTemp = pasta.path() + QLatin1Char('/');
+        dialogos.answer(ui::Button::Ok);
+        form.VisualizaDocumentoSemTela(parametro.fields(0).asFloat(),
+                                       parametrosSql({{"SEQUENCIAL_ROMANEIO", QStringLiteral("821")}}), form.B_Visualiza);
+        EXPECT_EQ(dialogos.records().back().text, QStringLiteral("Processo Concluído!"));
+        const QStringList modelos = QDir(pasta.path()).entryList({QStringLiteral("*.odt")}, QDir::Files);
+        ASSERT_EQ(modelos.size(), 1) << modelos.join(QLatin1Char(' ')).toStdString();
+        QFile f(pasta.filePath(modelos.first()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString texto = mescla_documento::texto(f.readAll());
+        for (const QString& valor : {QStringLiteral("TERMO DE COMPROMISSO"), QStringLiteral("Romaneio: 821 de "),
+                                     QStringLiteral("Veículo: JKL4M56 - Lacre: LAC-0821"),
+                                     QStringLiteral("Eu, MARCOS ANTÔNIO RIBEIRO, motorista")})
+            EXPECT_TRUE(texto.contains(valor)) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QStringLiteral("<<"))) << texto.toStdString();
+        ASSERT_FALSE(shell.calls().empty());
+        EXPECT_EQ(shell.calls().back().kind, desktop::RecordingShell::Kind::Open);
+        EXPECT_TRUE(QFileInfo(shell.calls().back().file).size() > 0);
+    }
 }
 
 } // namespace

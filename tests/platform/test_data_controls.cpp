@@ -261,6 +261,74 @@ TEST_F(DataControlsTest, AMaskedEditIsFilledFromItsFirstBlankWhereverTheCursorSt
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A masked cell left blank or partly typed does not hold the keys that leave it: what is typed
+// next goes to the cell the key moved to, never into the mask.
+TEST_F(DataControlsTest, KeysLeaveAnIncompleteMaskedCellAndTheNextTextGoesOn)
+{
+    const struct
+    {
+        Qt::Key sai;
+        const char* cpf; // typed before leaving
+        const char* destino; // the column that receives the next text
+        QVariant cpfGravado;
+    } casos[] = {
+        {Qt::Key_Tab, "", "NOME", QVariant()},
+        {Qt::Key_Tab, "123", "NOME", QStringLiteral("123")},
+        {Qt::Key_Backtab, "", "ID", QVariant()},
+        {Qt::Key_Return, "4", "CPF", QStringLiteral("4")},
+    };
+    db::Query linhas;
+    linhas.setSqlText(QStringLiteral("SELECT ID, NOME CPF, NOME FROM MERVA.ITEM ORDER BY ID"));
+    linhas.setCachedUpdates(true);
+    linhas.setUpdateObject({QStringLiteral("/* nada */"), QStringLiteral("/* nada */"), QStringLiteral("/* nada */")});
+    linhas.open();
+    linhas.fieldByName(QStringLiteral("CPF")).setEditMask(QStringLiteral("000.000.000-00;0;_"));
+    ui::DataSource source(nullptr, &linhas);
+    ui::DBGrid grid;
+    grid.setDataSource(&source);
+    QList<ui::DataSetModel::ColumnDef> colunas;
+    for (const char* campo : {"ID", "CPF", "NOME"})
+        colunas.append({.fieldName = QLatin1String(campo), .editable = true, .name = QLatin1String(campo)});
+    grid.dataModel()->setColumns(colunas);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    const auto coluna = [&grid](const QString& nome) { return grid.dataModel()->columnNamed(nome); };
+    const int cpf = coluna(QStringLiteral("CPF"));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.cpf) + " " + std::to_string(int(c.sai)));
+        linhas.first();
+        linhas.edit();
+        linhas.fieldByName(QStringLiteral("CPF")).clear();
+        linhas.fieldByName(QStringLiteral("NOME")).setAsString(QStringLiteral("um"));
+        linhas.post();
+        grid.setCurrentIndex(grid.dataModel()->index(0, cpf));
+        grid.edit(grid.currentIndex());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QLatin1String(c.cpf));
+        QTest::keyClick(editor, c.sai);
+        EXPECT_EQ(linhas.fieldByName(QStringLiteral("CPF")).value(), c.cpfGravado);
+        const int destino = coluna(QLatin1String(c.destino));
+        if (c.sai == Qt::Key_Return) {
+            EXPECT_EQ(grid.currentIndex().column(), cpf);
+            continue;
+        }
+        EXPECT_EQ(grid.currentIndex().column(), destino);
+        if (destino != coluna(QStringLiteral("NOME")))
+            continue;
+        auto* proximo = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(proximo, nullptr);
+        ASSERT_NE(proximo, editor);
+        proximo->selectAll();
+        QTest::keyClicks(proximo, QStringLiteral("Fulano 12"));
+        QTest::keyClick(proximo, Qt::Key_Return);
+        QCoreApplication::processEvents(); // Qt commits a complete cell after the key
+        EXPECT_EQ(linhas.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("Fulano 12"));
+        EXPECT_EQ(linhas.fieldByName(QStringLiteral("CPF")).value(), c.cpfGravado);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(DataControlsTest, DateEditTypesADateOnlyAndWritesPicksAtOnce)
 {
     m_db.exec(QStringLiteral("CREATE TABLE MERVA.PRAZO (ID INTEGER PRIMARY KEY, VENCIMENTO DATE)"));

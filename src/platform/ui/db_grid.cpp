@@ -47,6 +47,34 @@ public:
         model->setData(index, text, Qt::EditRole);
     }
 
+    // Qt holds the cell while a mask is incomplete; here a blank or partly typed masked value (a
+    // CPF left empty beside a CNPJ) moves on like any other, and the row's checks judge it on post.
+    // Held, the next thing typed (a name, a number) would land in the mask unseen.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(object);
+        if (!edit || event->type() != QEvent::KeyPress || edit->inputMask().isEmpty() || edit->hasAcceptableInput())
+            return QStyledItemDelegate::eventFilter(object, event);
+        EndEditHint hint = NoHint;
+        switch (static_cast<const QKeyEvent*>(event)->key()) {
+        case Qt::Key_Tab:
+            hint = EditNextItem;
+            break;
+        case Qt::Key_Backtab:
+            hint = EditPreviousItem;
+            break;
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+            hint = SubmitModelCache;
+            break;
+        default:
+            return QStyledItemDelegate::eventFilter(object, event);
+        }
+        Q_EMIT commitData(edit);
+        Q_EMIT closeEditor(edit, hint);
+        return true;
+    }
+
 private:
     static const db::Field* fieldOf(const QModelIndex& index)
     {
