@@ -21,6 +21,7 @@
 #include "platform/kit/servicos_sefaz.h"
 #include "platform/kit/validacao_esquema.h"
 #include "standin/services/sefaz/configuracao_kit.h"
+#include "standin/services/sefaz/raiz_teste.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -133,7 +134,7 @@ bool gravar(const QString& caminho, const QByteArray& dados)
 class Autoridade
 {
 public:
-    explicit Autoridade(const QTemporaryDir& pasta) : m_pasta(pasta) {}
+    Autoridade(const QTemporaryDir& pasta, const QString& raizPem) : m_pasta(pasta), m_raizPem(raizPem) {}
     ~Autoridade()
     {
         m_processo.terminate();
@@ -150,10 +151,13 @@ public:
         m_processo.setStandardOutputFile(QProcess::nullDevice());
         m_processo.start(QStringLiteral(MDFE_SERVICOS_FILE),
                          {QStringLiteral("--sefaz-state"), m_pasta.filePath(QStringLiteral("sefaz.json")),
-                          QStringLiteral("--sefaz-cert"), pem(), QStringLiteral("--sefaz-cenario"), cenario,
-                          QStringLiteral("--ports-file"), portas});
-        for (int espera = 0; espera < 600 && !QFile::exists(portas); ++espera)
-            QThread::msleep(100);
+                          QStringLiteral("--sefaz-first-run"), QStringLiteral("--sefaz-root"), m_raizPem,
+                          QStringLiteral("--sefaz-cert"), pem(),
+                          QStringLiteral("--sefaz-cenario"), cenario, QStringLiteral("--ports-file"), portas});
+        // A service that stopped at start has said why on stderr: no point waiting for its ports.
+        for (int espera = 0; espera < 600 && !QFile::exists(portas) && m_processo.state() != QProcess::NotRunning;
+             ++espera)
+            m_processo.waitForFinished(100);
         QFile arquivo(portas);
         if (!arquivo.open(QIODevice::ReadOnly))
             return 0;
@@ -166,6 +170,7 @@ public:
 
 private:
     const QTemporaryDir& m_pasta;
+    QString m_raizPem;
     QProcess m_processo;
 };
 
@@ -370,10 +375,11 @@ int main(int argc, char** argv)
     QTemporaryDir pasta;
     const QString pfx = pasta.filePath(QStringLiteral("emitente.pfx"));
     const QDateTime agora = QDateTime::currentDateTimeUtc();
-    kit::gerarCertificadoTeste(pfx, kSenha, kCnpj, QStringLiteral("TRANSPORTES TESTE LTDA"), agora.addDays(-30),
-                               agora.addDays(365));
+    // The authority trusts only transmitters issued under the installation's root, as in the demo.
+    const standin::sefaz::RaizTeste raiz(pasta.filePath(QStringLiteral("raiz")));
+    raiz.emitir(pfx, kSenha, kCnpj, QStringLiteral("TRANSPORTES TESTE LTDA"), agora.addDays(-30), agora.addDays(365));
 
-    Autoridade autoridade(pasta);
+    Autoridade autoridade(pasta, raiz.certificadoPem());
     const quint16 porta = autoridade.iniciar();
     if (!porta) {
         std::fprintf(stderr, "O serviço da SEFAZ simulada não iniciou (%s).\n", MDFE_SERVICOS_FILE);
@@ -416,7 +422,11 @@ int main(int argc, char** argv)
                 const Medida m = medir([&] { xml = kitMDFe->ConverterTx2ParaXml(tx2MDFe(chave)); });
                 const Medida a = medir([&] { assinado = kitMDFe->AssinarMDFe(xml); });
                 const Medida e = medir([&] { resposta = kitMDFe->EnviarMDFeSincrono(assinado); });
-                autorizados += resposta.contains(QStringLiteral("<cStat>100</cStat>")) ? 1 : 0;
+                if (resposta.contains(QStringLiteral("<cStat>100</cStat>")))
+                    ++autorizados;
+                else if (autorizados == i)
+                    std::fprintf(stderr, "Manifesto %s não autorizado: %s\n", qPrintable(chave),
+                                 qPrintable(resposta.left(400)));
                 for (auto [soma, parte] : {std::pair{&montagem, m}, std::pair{&assinatura, a}, std::pair{&envio, e}}) {
                     soma->parede += parte.parede;
                     soma->cpu += parte.cpu;

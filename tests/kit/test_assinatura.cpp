@@ -52,6 +52,24 @@ TEST_F(Assinatura, SignedManifestVerifiesWithXmlsec1AndTamperingIsCaught)
     EXPECT_NE(verificarComXmlsec(alterado, QStringLiteral("infMDFe"), kit::kNamespaceMDFe, &saida), 0);
 }
 
+TEST_F(Assinatura, AVerifiedDocumentLendsItsKeyToNoOther)
+{
+    auto componente = mdfe();
+    const QString assinado = componente->AssinarMDFe(componente->ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe)));
+    ASSERT_TRUE(kit::verificarAssinaturas(assinado, QStringLiteral("infMDFe")).isEmpty());
+    // The same signature without the certificate that carries its key: the key of the document
+    // checked just before must not stand in for it, however many were checked.
+    const qsizetype inicio = assinado.indexOf(QStringLiteral("<KeyInfo>"));
+    const qsizetype fim = assinado.indexOf(QStringLiteral("</KeyInfo>"));
+    ASSERT_GT(inicio, 0);
+    ASSERT_GT(fim, inicio);
+    const QString semChave = QString(assinado).remove(inicio, fim + 10 - inicio);
+    for (int vez = 0; vez < 3; ++vez) {
+        EXPECT_FALSE(kit::verificarAssinaturas(semChave, QStringLiteral("infMDFe")).isEmpty());
+        EXPECT_TRUE(kit::verificarAssinaturas(assinado, QStringLiteral("infMDFe")).isEmpty());
+    }
+}
+
 TEST_F(Assinatura, EveryNoteOfABatchGetsItsOwnSignature)
 {
     auto componente = nfe();

@@ -593,6 +593,79 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
     QFile::setPermissions(caminho(QStringLiteral("sefaz")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+TEST_F(Sefaz, AnEarlierJsonStateIsConvertedAndTheStateSurvivesRestarts)
+{
+    const QString arquivo = caminho(QStringLiteral("sefaz/estado.json"));
+    ASSERT_TRUE(QDir().mkpath(caminho(QStringLiteral("sefaz"))));
+    // The file of an authority of an earlier version: a cancelled manifest with its event, an NF-e
+    // batch receipt, a disabled range and the counters its numbers came from.
+    const QString antiga = amostra::chave(58, 120);
+    const QByteArray json = QStringLiteral(
+        R"({"documentos":[{"componente":2,"chave":"%1","tpAmb":2,"tpEmis":1,"cUF":35,"modelo":58,"serie":1,)"
+        R"("numero":120,"cnpj":"12345678000190","dhEmi":"2024-03-05T13:00:00-03:00","xml":"<MDFe/>",)"
+        R"("situacao":"CANCELADO","cStat":"101","xMotivo":"Cancelamento de MDF-e homologado",)"
+        R"("nProt":"935240000000007","dhRecbto":"2024-03-05T13:00:05-03:00","recibo":"","consultasRestantes":0,)"
+        R"("finalTipo":"","finalCStat":"","finalXMotivo":"","eventos":[{"tpEvento":"110111","nSeqEvento":1,)"
+        R"("nProt":"935240000000008","dhEvento":"2024-03-05T13:10:00-03:00","dhRegEvento":"2024-03-05T13:10:01-03:00",)"
+        R"("justificativa":"Erro de digitacao no manifesto","xml":"<eventoMDFe/>"}]}],)"
+        R"("recibos":[{"nRec":"358240000000003","chaves":[],"recusas":{},"omitir":[],"consultasRestantes":0}],)"
+        R"("inutilizadas":[{"cnpj":"12345678000190","modelo":55,"serie":1,"ano":24,"inicio":10,"fim":12,)"
+        R"("nProt":"335240000000002"}],"contadores":{"protocolo-MDF-e":8,"recibo-NF-e":3}})")
+                               .arg(antiga)
+                               .toUtf8();
+    {
+        QFile gravar(arquivo);
+        ASSERT_TRUE(gravar.open(QIODevice::WriteOnly));
+        gravar.write(json);
+    }
+    const QDateTime relogio = QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate);
+    QString protocoloNovo;
+    {
+        standin::sefaz::SefazEmProcesso autoridade;
+        confiarNaRaiz(autoridade.sefaz());
+        autoridade.roteiro().relogio(relogio);
+        autoridade.sefaz().abrirEstado(arquivo); // not a first run: the file is there
+        const standin::sefaz::EstadoDocumento cancelada = autoridade.inspecao().estado(antiga);
+        EXPECT_EQ(cancelada.situacao, QStringLiteral("CANCELADO"));
+        EXPECT_EQ(cancelada.nProt, QStringLiteral("935240000000007"));
+        ASSERT_EQ(cancelada.eventos.size(), 1);
+        EXPECT_EQ(cancelada.eventos.first().justificativa, QStringLiteral("Erro de digitacao no manifesto"));
+        // The counters go on from where the old file left them: no protocol is given twice.
+        auto componente = mdfe();
+        const QString envio = enviarMDFe(*componente, amostra::kChaveMDFe);
+        EXPECT_EQ(tag(envio, QStringLiteral("cStat")), QStringLiteral("100")) << qPrintable(envio);
+        protocoloNovo = tag(envio, QStringLiteral("nProt"));
+        EXPECT_TRUE(protocoloNovo.endsWith(QStringLiteral("0000000009"))) << qPrintable(protocoloNovo);
+    }
+    QFile convertido(arquivo);
+    ASSERT_TRUE(convertido.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(convertido.read(16).startsWith("SQLite format 3")) << "o estado não foi convertido";
+    convertido.close();
+    EXPECT_EQ(lerArquivo(arquivo + QStringLiteral(".anterior")).toUtf8(), json);
+
+    // Two authorities started again on the file: what either writes the other reads at its next
+    // request, though it keeps what it read in memory.
+    standin::sefaz::SefazSimulada primeira(arquivo);
+    standin::sefaz::SefazSimulada segunda(arquivo);
+    for (auto* autoridade : {&primeira, &segunda}) {
+        autoridade->roteiro().relogio(relogio);
+        confiarNaRaiz(*autoridade);
+        EXPECT_EQ(autoridade->inspecao().estado(antiga).situacao, QStringLiteral("CANCELADO"));
+        EXPECT_EQ(autoridade->inspecao().estado(amostra::kChaveMDFe).nProt, protocoloNovo);
+        EXPECT_TRUE(autoridade->inspecao().estado(amostra::kChaveMDFe).eventos.isEmpty());
+    }
+    EXPECT_TRUE(segunda.ReceberEventoMDFe(eventoCondutor(QStringLiteral("Maria Souza"), QStringLiteral("98765432100")))
+                    .contains(QStringLiteral("<cStat>135</cStat>")));
+    EXPECT_EQ(primeira.inspecao().estado(amostra::kChaveMDFe).eventos.size(), 1);
+    EXPECT_TRUE(primeira.ReceberEventoMDFe(eventoCondutor(QStringLiteral("Ana Lima"), QStringLiteral("52998224725"), 2))
+                    .contains(QStringLiteral("<cStat>135</cStat>")));
+    EXPECT_EQ(segunda.inspecao().estado(amostra::kChaveMDFe).eventos.size(), 2);
+    // The converted file is not converted again, and its earlier JSON is left as it was.
+    standin::sefaz::SefazSimulada terceira(arquivo);
+    EXPECT_EQ(terceira.inspecao().estado(amostra::kChaveMDFe).eventos.size(), 2);
+    EXPECT_EQ(lerArquivo(arquivo + QStringLiteral(".anterior")).toUtf8(), json);
+}
+
 TEST_F(Sefaz, ScenarioScriptsTheAuthorityForAcceptanceRuns)
 {
     m_sefaz.roteiro().cenario(R"({ "status": [ { "componente": "mdfe", "uf": "SP", "servico": "normal", "cStat": "108",

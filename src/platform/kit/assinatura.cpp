@@ -188,6 +188,24 @@ QMutex& trava()
     return mutex;
 }
 
+// Building a keys manager loads the system's trust store, which costs far more than checking a
+// signature; one is kept for the process (used only under `trava()`). Verification reads the
+// signer's key from each document's own KeyInfo and adds nothing to the manager, so what one
+// document carried never speaks for another. Never freed: the crypto library may already be
+// shut down when static objects are destroyed.
+xmlSecKeysMngrPtr gerenciadorDeChaves()
+{
+    static xmlSecKeysMngrPtr gerenciador = [] {
+        xmlSecKeysMngrPtr novo = xmlSecKeysMngrCreate();
+        if (novo && xmlSecCryptoAppDefaultKeysMngrInit(novo) < 0) {
+            xmlSecKeysMngrDestroy(novo);
+            novo = nullptr;
+        }
+        return novo;
+    }();
+    return gerenciador;
+}
+
 } // namespace
 
 QString semDeclaracao(const QString& xml)
@@ -268,8 +286,9 @@ QString verificarAssinaturas(const QString& xml, const QString& elemento)
     if (elementos.empty())
         return QStringLiteral("nenhum grupo %1").arg(elemento);
 
-    xmlSecKeysMngrPtr gerenciador = xmlSecKeysMngrCreate();
-    xmlSecCryptoAppDefaultKeysMngrInit(gerenciador);
+    xmlSecKeysMngrPtr gerenciador = gerenciadorDeChaves();
+    if (!gerenciador)
+        return QStringLiteral("a biblioteca de assinatura XML não pôde preparar a verificação");
     QString problema;
     for (xmlNode* info : elementos) {
         xmlNode* assinatura = assinaturaApos(info);
@@ -299,7 +318,6 @@ QString verificarAssinaturas(const QString& xml, const QString& elemento)
             break;
         }
     }
-    xmlSecKeysMngrDestroy(gerenciador);
     return problema;
 }
 

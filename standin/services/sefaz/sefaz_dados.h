@@ -2,6 +2,7 @@
 
 // Inside the authority's stand-in: its state and what tests script and inspect.
 
+#include "standin/services/sefaz/armazem_estado.h"
 #include "standin/services/sefaz/sefaz_simulada.h"
 
 #include "platform/core/error.h"
@@ -48,6 +49,7 @@ struct DocumentoSim
 
     QJsonObject json() const;
     static DocumentoSim deJson(const QJsonObject& json);
+    friend bool operator==(const DocumentoSim&, const DocumentoSim&) = default;
 };
 
 // One NF-e batch receipt.
@@ -62,6 +64,7 @@ struct ReciboSim
 
     QJsonObject json() const;
     static ReciboSim deJson(const QJsonObject& json);
+    friend bool operator==(const ReciboSim&, const ReciboSim&) = default;
 };
 
 struct FaixaInutilizada
@@ -73,6 +76,10 @@ struct FaixaInutilizada
     int inicio = 0;
     int fim = 0;
     QString nProt;
+
+    QJsonObject json() const;
+    static FaixaInutilizada deJson(const QJsonObject& json);
+    friend bool operator==(const FaixaInutilizada&, const FaixaInutilizada&) = default;
 };
 
 // What persists: documents, receipts, disabled ranges and counters.
@@ -117,7 +124,8 @@ struct SefazSimulada::Dados
     QRecursiveMutex trava;
 
     QString arquivo; // empty: memory only
-    EstadoSefaz estado;
+    std::unique_ptr<ArmazemEstado> armazem; // the file's, when there is one
+    EstadoSefaz estado; // memory only
     ConfiguracaoSefaz configuracao;
 
     // Scripted outcomes by (component, operation lower-cased, key), first in first out.
@@ -131,9 +139,9 @@ struct SefazSimulada::Dados
     // Set by an operation whose script loses its reply after the work is done.
     bool respostaPerdida = false;
 
-    // Runs `alterar` on the current state: read from the file under its lock and written back
-    // (atomically) afterwards, so processes sharing the file never lose each other's changes. A
-    // file that went missing or empty, or that cannot be read, raises ErroEstado.
+    // Runs `alterar` on the current state: read in the file's transaction and what changed written
+    // back in it, so processes sharing the file never lose each other's changes. A file that went
+    // missing or empty, or that cannot be read, raises ErroEstado.
     void transacao(const std::function<void(EstadoSefaz&)>& alterar);
     void leitura(const std::function<void(const EstadoSefaz&)>& ler);
     void acessar(bool gravar, const std::function<void(EstadoSefaz&)>& trabalho);

@@ -8,13 +8,10 @@
 #include "platform/kit/identificacao.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace standin::sefaz {
 
@@ -143,6 +140,21 @@ ReciboSim ReciboSim::deJson(const QJsonObject& json)
     return r;
 }
 
+QJsonObject FaixaInutilizada::json() const
+{
+    return {{QStringLiteral("cnpj"), cnpj},     {QStringLiteral("modelo"), modelo}, {QStringLiteral("serie"), serie},
+            {QStringLiteral("ano"), ano},       {QStringLiteral("inicio"), inicio}, {QStringLiteral("fim"), fim},
+            {QStringLiteral("nProt"), nProt}};
+}
+
+FaixaInutilizada FaixaInutilizada::deJson(const QJsonObject& f)
+{
+    return {f.value(QStringLiteral("cnpj")).toString(), f.value(QStringLiteral("modelo")).toInt(),
+            f.value(QStringLiteral("serie")).toInt(),   f.value(QStringLiteral("ano")).toInt(),
+            f.value(QStringLiteral("inicio")).toInt(),  f.value(QStringLiteral("fim")).toInt(),
+            f.value(QStringLiteral("nProt")).toString()};
+}
+
 QByteArray EstadoSefaz::serializar() const
 {
     QJsonArray docs;
@@ -153,10 +165,7 @@ QByteArray EstadoSefaz::serializar() const
         recs.append(r.json());
     QJsonArray faixas;
     for (const FaixaInutilizada& f : inutilizadas)
-        faixas.append(QJsonObject{{QStringLiteral("cnpj"), f.cnpj},   {QStringLiteral("modelo"), f.modelo},
-                                  {QStringLiteral("serie"), f.serie}, {QStringLiteral("ano"), f.ano},
-                                  {QStringLiteral("inicio"), f.inicio}, {QStringLiteral("fim"), f.fim},
-                                  {QStringLiteral("nProt"), f.nProt}});
+        faixas.append(f.json());
     QJsonObject cont;
     for (auto i = contadores.cbegin(); i != contadores.cend(); ++i)
         cont.insert(i.key(), double(i.value()));
@@ -183,67 +192,28 @@ EstadoSefaz EstadoSefaz::ler(const QByteArray& dados)
         const ReciboSim r = ReciboSim::deJson(valor.toObject());
         estado.recibos.insert(r.nRec, r);
     }
-    for (const QJsonValue& valor : raiz.value(QStringLiteral("inutilizadas")).toArray()) {
-        const QJsonObject f = valor.toObject();
-        estado.inutilizadas.append({f.value(QStringLiteral("cnpj")).toString(), f.value(QStringLiteral("modelo")).toInt(),
-                                    f.value(QStringLiteral("serie")).toInt(), f.value(QStringLiteral("ano")).toInt(),
-                                    f.value(QStringLiteral("inicio")).toInt(), f.value(QStringLiteral("fim")).toInt(),
-                                    f.value(QStringLiteral("nProt")).toString()});
-    }
+    for (const QJsonValue& valor : raiz.value(QStringLiteral("inutilizadas")).toArray())
+        estado.inutilizadas.append(FaixaInutilizada::deJson(valor.toObject()));
     const QJsonObject cont = raiz.value(QStringLiteral("contadores")).toObject();
     for (auto i = cont.begin(); i != cont.end(); ++i)
         estado.contadores.insert(i.key(), qint64(i.value().toDouble()));
     return estado;
 }
 
-// The state as the file holds it (under its lock), or as memory holds it. `trabalho` works on a
-// copy, kept (and written back, atomically) only when it ends without an error: nothing is left
-// half-changed. A file that went missing or empty since the authority opened it is an authority
-// that lost its memory: reported, never taken for a new one.
+// The state as the file holds it, or as memory holds it. `trabalho` works on a copy, kept (and
+// written back) only when it ends without an error: nothing is left half-changed. A file that went
+// missing or empty since the authority opened it is an authority that lost its memory: reported,
+// never taken for a new one.
 void SefazSimulada::Dados::acessar(bool gravar, const std::function<void(EstadoSefaz&)>& trabalho)
 {
-    if (arquivo.isEmpty()) {
-        EstadoSefaz copia = estado;
-        trabalho(copia);
-        if (gravar)
-            estado = std::move(copia);
+    if (armazem) {
+        armazem->acessar(gravar, trabalho);
         return;
     }
-    QLockFile trava(arquivo + QStringLiteral(".lock"));
-    trava.setStaleLockTime(30000);
-    if (!trava.tryLock(30000)) {
-        if (trava.error() == QLockFile::LockFailedError)
-            throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada bloqueado por outro processo: %1").arg(arquivo));
-        // The lock could not even be made: the folder is the fault, not another process.
-        const QFileInfo pasta(QFileInfo(arquivo).absolutePath());
-        throw ErroEstado(QStringLiteral("A pasta do estado da SEFAZ simulada %1 %2")
-                             .arg(pasta.absoluteFilePath(),
-                                  pasta.isDir() ? QStringLiteral("não aceita gravação (verifique as permissões)")
-                                                : QStringLiteral("não existe mais (restaure-a com o arquivo)")));
-    }
-    QFile leitura(arquivo);
-    if (!leitura.open(QIODevice::ReadOnly))
-        throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada ausente: %1 não existe mais; os documentos que "
-                                        "ela conhecia não são esquecidos em silêncio (restaure o arquivo)")
-                             .arg(arquivo));
-    const QByteArray conteudo = leitura.readAll();
-    leitura.close();
-    if (conteudo.trimmed().isEmpty())
-        throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada vazio: %1 foi esvaziado; os documentos que ela "
-                                        "conhecia não são esquecidos em silêncio (restaure o arquivo)")
-                             .arg(arquivo));
-    EstadoSefaz atual;
-    try {
-        atual = EstadoSefaz::ler(conteudo);
-    } catch (const ErroEstado& erro) {
-        throw ErroEstado(erro.message() + QStringLiteral(" (%1)").arg(arquivo));
-    }
-    trabalho(atual);
-    if (!gravar)
-        return;
-    QSaveFile escrita(arquivo);
-    if (!escrita.open(QIODevice::WriteOnly) || escrita.write(atual.serializar()) < 0 || !escrita.commit())
-        throw ErroEstado(QStringLiteral("Não foi possível gravar o estado da SEFAZ simulada em %1").arg(arquivo));
+    EstadoSefaz copia = estado;
+    trabalho(copia);
+    if (gravar)
+        estado = std::move(copia);
 }
 
 void SefazSimulada::Dados::transacao(const std::function<void(EstadoSefaz&)>& alterar)
@@ -431,27 +401,12 @@ void SefazSimulada::abrirEstado(const QString& arquivo, bool primeiraExecucao)
         throw platform::Error(QStringLiteral("A SEFAZ simulada já usa o estado %1; não é possível trocar para %2")
                                   .arg(m_dados->arquivo, absoluto));
     QDir().mkpath(QFileInfo(absoluto).absolutePath());
-    // Only a first run creates the file (under its lock, so that two processes starting together
-    // never write over each other's); a file that is there must be read, whatever it holds. A
+    // Only a first run creates the file; a file that is there must be read, whatever it holds. A
     // missing file on a later run is an authority that lost its memory: it would give again the
     // protocols it gave.
-    {
-        QLockFile trava(absoluto + QStringLiteral(".lock"));
-        trava.setStaleLockTime(30000);
-        if (!trava.tryLock(30000))
-            throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada bloqueado por outro processo: %1").arg(absoluto));
-        if (!QFileInfo::exists(absoluto)) {
-            if (!primeiraExecucao)
-                throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada ausente: %1 não existe. Os documentos, eventos "
-                                                "e protocolos que ela conhecia não são esquecidos em silêncio: restaure "
-                                                "o arquivo, ou informe que esta é a primeira execução.")
-                                     .arg(absoluto));
-            QSaveFile novo(absoluto);
-            if (!novo.open(QIODevice::WriteOnly) || novo.write(m_dados->estado.serializar()) < 0 || !novo.commit())
-                throw ErroEstado(QStringLiteral("Não foi possível criar o estado da SEFAZ simulada em %1").arg(absoluto));
-        }
-    }
+    ArmazemEstado::preparar(absoluto, primeiraExecucao);
     m_dados->arquivo = absoluto;
+    m_dados->armazem = std::make_unique<ArmazemEstado>(absoluto);
     // Documents kept in memory before the file was named (none, as a rule) are kept in it.
     const EstadoSefaz anterior = m_dados->estado;
     try {
@@ -462,6 +417,7 @@ void SefazSimulada::abrirEstado(const QString& arquivo, bool primeiraExecucao)
         });
     } catch (...) {
         m_dados->arquivo.clear();
+        m_dados->armazem.reset();
         throw;
     }
 }

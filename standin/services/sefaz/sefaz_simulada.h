@@ -52,6 +52,8 @@ struct Evento
     QString dhRegEvento;
     QString justificativa;
     QString xml; // the signed event as received
+
+    friend bool operator==(const Evento&, const Evento&) = default;
 };
 
 // The authority's view of one access key.
