@@ -4,6 +4,7 @@
 #include "billing/UDeDadosParaJSON.h"
 #include "billing/boletos_gerados.h"
 #include "billing/campos.h"
+#include "edoc_core/boletos_plugboleto.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/exibir_log.h"
 #include "platform/core/error.h"
@@ -218,13 +219,7 @@ QStringList linhasMensagem(const QString& observacao)
 // another desktop whose selection read the title without an id does not post it as well. A mark
 // older than kReservaVencidaSegundos was left by a desktop that stopped in the middle of the call:
 // it may be taken over (the API answers a slip it already holds with its id).
-const QString kMarcaReserva = QStringLiteral("RESERVADO ");
 constexpr int kReservaVencidaSegundos = 600;
-
-bool marcaDeReserva(const QString& id)
-{
-    return id.trimmed().startsWith(kMarcaReserva.trimmed());
-}
 
 qint64 executarEConfirmar(const QString& sql, const db::Params& params)
 {
@@ -241,10 +236,10 @@ QString reservaTitulo(double sequencial)
 {
     const QDateTime agora = QDateTime::currentDateTime();
     const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    const QString marca = kMarcaReserva + agora.toString(formato);
+    const QString marca = kMarcaReservaPlugBoleto + agora.toString(formato);
     db::Params params;
     params.add(QStringLiteral("MARCA")).setAsString(marca);
-    params.add(QStringLiteral("VENCIDA")).setAsString(kMarcaReserva + agora.addSecs(-kReservaVencidaSegundos).toString(formato));
+    params.add(QStringLiteral("VENCIDA")).setAsString(kMarcaReservaPlugBoleto + agora.addSecs(-kReservaVencidaSegundos).toString(formato));
     params.add(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).setAsFloat(sequencial);
     const qint64 linhas = executarEConfirmar(
         QStringLiteral("UPDATE /*PRG# 9102*/ MERVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = :MARCA "
@@ -748,8 +743,8 @@ void ImprimirBoletosPlugBoleto(db::DataSet& titulos, const QString& origem, cons
     const ConfiguracaoPlugBoleto configuracao = configuracaoPlugBoleto();
     titulos.first();
     for (; !titulos.eof(); titulos.next()) {
-        const QString id = texto(titulos, "ID_INTEGRACAO_PLUGBOLETO").trimmed();
-        if (id.isEmpty() || marcaDeReserva(id))
+        const QString id = idBoletoPlugBoleto(texto(titulos, "ID_INTEGRACAO_PLUGBOLETO"));
+        if (id.isEmpty())
             continue;
         tLogBoleto registro;
         registro.sequencial_ttulo_receber = numero(titulos, "SEQUENCIAL_TITULO_RECEBER");

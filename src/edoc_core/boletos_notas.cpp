@@ -227,7 +227,9 @@ void BoletosNotas::imprimirBoletosGerados()
     LimpaClausulaIn(12);
     double primeiro = 0;
     for (Q_ParametrosPlugBoleto.first(); !Q_ParametrosPlugBoleto.eof(); Q_ParametrosPlugBoleto.next()) {
-        if (Q_ParametrosPlugBoleto.fieldByName(QStringLiteral("ID_INTEGRACAO_PLUGBOLETO")).asString().trimmed().isEmpty())
+        // A title another desktop is registering has no slip of this run to show.
+        if (idBoletoPlugBoleto(Q_ParametrosPlugBoleto.fieldByName(QStringLiteral("ID_INTEGRACAO_PLUGBOLETO")).asString())
+                .isEmpty())
             continue;
         const double titulo = Q_ParametrosPlugBoleto.fieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).asFloat();
         if (primeiro == 0)

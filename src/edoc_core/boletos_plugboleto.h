@@ -39,6 +39,21 @@ public:
     virtual QString sqlObservacoes() const = 0;
 };
 
+// A title being registered carries a claim mark in its ID_INTEGRACAO_PLUGBOLETO until the API's id
+// replaces it, so that no other desktop posts it too. A mark is no slip id: nothing is fetched or
+// printed under it.
+inline const QString kMarcaReservaPlugBoleto = QStringLiteral("RESERVADO ");
+inline bool marcaReservaPlugBoleto(const QString& idIntegracao)
+{
+    return idIntegracao.trimmed().startsWith(kMarcaReservaPlugBoleto.trimmed());
+}
+// The title's slip id at the API; empty while it has none or is being registered.
+inline QString idBoletoPlugBoleto(const QString& idIntegracao)
+{
+    const QString id = idIntegracao.trimmed();
+    return marcaReservaPlugBoleto(id) ? QString() : id;
+}
+
 using FabricaBoletosPlugBoleto = FabricaVizinho<IBoletosPlugBoleto>::Fabrica;
 
 // Registers (or, empty, removes) the bank-slip API's factory.

@@ -14,6 +14,8 @@
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 
+#include <QDateTime>
+
 namespace {
 
 struct LogFinanceiro : IExibirLog
@@ -29,6 +31,8 @@ struct PlugBoletoGravado : IBoletosPlugBoleto
     void IncluirBoletosPlugBoleto(db::DataSet& titulos, db::DataSet&, IExibirLog* log) override
     {
         for (titulos.first(); !titulos.eof(); titulos.next()) {
+            if (!titulos.fieldByName(QStringLiteral("ID_INTEGRACAO_PLUGBOLETO")).asString().isEmpty())
+                continue;
             const QString titulo = titulos.fieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).asString();
             chamadas << QStringLiteral("inclui %1 %2").arg(titulo, titulos.fieldByName(QStringLiteral("NUMERO_TITULO_BANCO")).asString());
             db::Query q;
@@ -43,10 +47,11 @@ struct PlugBoletoGravado : IBoletosPlugBoleto
     void ImprimirBoletosPlugBoleto(db::DataSet& titulos, const QString& origem, const QString&,
                                    const QString& tela) override
     {
-        for (titulos.first(); !titulos.eof(); titulos.next())
-            chamadas << QStringLiteral("imprime %1 %2 %3 %4")
-                            .arg(titulos.fieldByName(QStringLiteral("ID_INTEGRACAO_PLUGBOLETO")).asString(), origem, tela,
-                                 QString::number(ClausulaIn12()));
+        for (titulos.first(); !titulos.eof(); titulos.next()) {
+            const QString id = idBoletoPlugBoleto(titulos.fieldByName(QStringLiteral("ID_INTEGRACAO_PLUGBOLETO")).asString());
+            if (!id.isEmpty())
+                chamadas << QStringLiteral("imprime %1 %2 %3 %4").arg(id, origem, tela, QString::number(ClausulaIn12()));
+        }
     }
     QString sqlTitulos() const override { return billing::sql::titulosPlugBoleto(); }
     QString sqlObservacoes() const override { return billing::sql::observacaoBanco(); }
@@ -255,6 +260,27 @@ TEST_F(BoletosNotasTest, EveryTitleWithoutBankNumberGetsOneThenAllAreRegisteredP
     for (const int chave : {9, 10, 12, 13})
         EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE = :K"), {{"K", chave}}).toInt(), 0)
             << chave;
+}
+
+TEST_F(BoletosNotasTest, ATitleAnotherDesktopIsRegisteringIsNeitherPrintedNorOpened)
+{
+    // Title 9011 carries another desktop's live claim mark: it is no slip id of this run.
+    exec(QStringLiteral("UPDATE MERVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = :M WHERE SEQUENCIAL_TITULO_RECEBER = 9011"),
+         {{"M", kMarcaReservaPlugBoleto + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+    LogFinanceiro log;
+    BoletosNotas(paginaNFe()).registrarBoletosPlugBoleto(log);
+    const QString numero = valor(QStringLiteral("SELECT NUMERO_TITULO_BANCO FROM MERVA_FIN.TITULO_RECEBER WHERE "
+                                                "SEQUENCIAL_TITULO_RECEBER = 9012"))
+                               .toString();
+    EXPECT_EQ(PlugBoletoGravado::chamadas,
+              (QStringList{"inclui 9012 " + numero, "imprime PB-9012 GESTAO_VENDAS E-DOC 1", "abre 9012 1"}));
+
+    // Every title being registered elsewhere: nothing to print, no slip opened.
+    exec(QStringLiteral("UPDATE MERVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = :M WHERE SEQUENCIAL_TITULO_RECEBER = 9012"),
+         {{"M", kMarcaReservaPlugBoleto + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+    PlugBoletoGravado::chamadas.clear();
+    BoletosNotas(paginaNFe()).registrarBoletosPlugBoleto(log);
+    EXPECT_TRUE(PlugBoletoGravado::chamadas.isEmpty()) << PlugBoletoGravado::chamadas.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(BoletosNotasTest, AfterASendTheKindDecidesBetweenTheApiAndTheSystemsSlips)

@@ -249,3 +249,64 @@ TEST_F(SefazRede, IdleConnectionsDoNotHoldBackANewClientsHandshake)
 }
 
 } // namespace
+
+// Every way the authority's service can fail a send: the kit answers an exception naming the cause,
+// never a status of the authority, and keeps no authorised file.
+TEST_F(SefazRede, EveryFailureOfTheServiceIsAnExceptionWithItsCauseAndNoAuthorisation)
+{
+    QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Sefaz/TempoLimite"), 1);
+    const struct
+    {
+        const char* caso;
+        std::function<void()> preparar;
+        QString tipo;  // the exception's kind
+        QString causa; // in its text
+    } casos[] = {
+        {"untrusted server",
+         [&] {
+             const standin::CertificadoTls outra = standin::gerarCertificadoTls(QStringLiteral("Outra autoridade"));
+             const QString pem = caminho(QStringLiteral("outra.pem"));
+             QFile arquivo(pem);
+             ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+             arquivo.write(outra.certificado.toPem());
+             arquivo.close();
+             QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Sefaz/AutoridadesCertificadoras"), pem);
+         },
+         QStringLiteral("ErroCertificado"), QStringLiteral("não foi aceito")},
+        {"500",
+         [&] {
+             m_servidor.http().roteirizar(
+                 {.metodo = "POST", .resposta = standin::RespostaHttp::texto(QStringLiteral("indisponível"), 500), .fixo = true});
+         },
+         QStringLiteral("ErroComunicacao"), QStringLiteral("HTTP 500")},
+        {"unreadable reply",
+         [&] {
+             m_servidor.http().roteirizar({.metodo = "POST",
+                                           .resposta = standin::RespostaHttp::binario("<html>manutenção</html>", "text/html"),
+                                           .fixo = true});
+         },
+         QStringLiteral("ErroComunicacao"), QString()},
+        {"reply cut halfway",
+         [&] { m_servidor.http().roteirizar({.metodo = "POST", .falha = standin::Falha::CorpoParcial, .fixo = true}); },
+         QStringLiteral("ErroComunicacao"), QString()},
+        {"slow", [&] { m_servidor.http().roteirizar({.metodo = "POST", .atrasoMs = 2500, .fixo = true}); },
+         QStringLiteral("ErroComunicacao"), QStringLiteral("Tempo esgotado")},
+        // Last: nothing listens after it.
+        {"service down", [&] { m_servidor.parar(); }, QStringLiteral("ErroComunicacao"), QStringLiteral("conexão recusada")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        c.preparar();
+        auto componente = mdfe();
+        const QString envio = enviarMDFe(*componente, amostra::kChaveMDFe);
+        EXPECT_TRUE(envio.startsWith(QStringLiteral("EXCEPTION|") + c.tipo + QLatin1Char('|'))) << qPrintable(envio.left(300));
+        EXPECT_TRUE(envio.contains(c.causa)) << qPrintable(envio.left(300));
+        EXPECT_GT(envio.section(QLatin1Char('|'), 2).trimmed().size(), 10) << qPrintable(envio.left(300));
+        EXPECT_FALSE(envio.contains(QStringLiteral("<cStat>"))) << qPrintable(envio.left(300));
+        EXPECT_FALSE(QFile::exists(componente->DiretorioXmlDestinatario() + amostra::kChaveMDFe + QStringLiteral("-mdfe.xml")));
+
+        // The next case meets the service as it was.
+        m_servidor.http().limparRoteiros();
+        QSettings(m_ini, QSettings::IniFormat).setValue(QStringLiteral("Sefaz/AutoridadesCertificadoras"), m_pem);
+    }
+}

@@ -152,6 +152,37 @@ QNetworkRequest HttpClient::request(const QUrl& url, const QByteArray& contentTy
     return req;
 }
 
+namespace {
+
+// What went wrong on the wire, in the user's words; Qt's own text follows for the technician.
+QString causaDeTransporte(const QNetworkReply& reply)
+{
+    QString causa;
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        causa = QStringLiteral("conexão recusada (o serviço não está no ar nesse endereço)");
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        causa = QStringLiteral("o servidor encerrou a conexão sem responder");
+        break;
+    case QNetworkReply::HostNotFoundError:
+        causa = QStringLiteral("servidor não encontrado");
+        break;
+    case QNetworkReply::TimeoutError:
+        causa = QStringLiteral("o servidor não atendeu a conexão a tempo");
+        break;
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        causa = QStringLiteral("a rede não está disponível");
+        break;
+    default:
+        return reply.errorString();
+    }
+    return causa + QStringLiteral(" — ") + reply.errorString();
+}
+
+} // namespace
+
 HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteArray& body,
                           const QByteArray& contentType, qint64 maxBytes)
 {
@@ -216,7 +247,7 @@ HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteAr
     }
     if (result.status == 0) {
         HttpError error(HttpError::Kind::Connection,
-                        QStringLiteral("Falha de comunicação com %1: %2").arg(where, reply->errorString()));
+                        QStringLiteral("Falha de comunicação com %1: %2").arg(where, causaDeTransporte(*reply)));
         error.setRefused(reply->error() == QNetworkReply::ConnectionRefusedError);
         throw error;
     }

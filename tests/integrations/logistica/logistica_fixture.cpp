@@ -265,6 +265,23 @@ QList<FalhaRoteirizada> falhasDeTransporte()
          [](standin::ServidorHttpGravado& s, const QString& c) {
              s.roteirizar(Roteiro{.caminho = c, .falha = Falha::DerrubarAntes, .fixo = true});
          },
+         "o servidor encerrou a conexão sem responder"},
+        {"resposta cortada",
+         [](standin::ServidorHttpGravado& s, const QString& c) {
+             s.roteirizar(Roteiro{.caminho = c, .falha = Falha::CorpoParcial, .fixo = true});
+         },
          "Falha de comunicação"},
+        {"resposta que não é XML",
+         [](standin::ServidorHttpGravado& s, const QString& c) {
+             s.roteirizar(Roteiro{.caminho = c, .resposta = RespostaHttp::binario("<html>manutenção", "text/html")});
+         },
+         "XML"},
+        {"resposta grande demais",
+         [](standin::ServidorHttpGravado& s, const QString& c) {
+             s.roteirizar(Roteiro{.caminho = c, .resposta = RespostaHttp::binario(QByteArray(5 * 1024 * 1024, ' '), "text/xml")});
+         },
+         "excede o limite"},
+        // Last: nothing listens after it.
+        {"serviço fora do ar", [](standin::ServidorHttpGravado& s, const QString&) { s.parar(); }, "conexão recusada"},
     };
 }

@@ -62,7 +62,8 @@ protected:
     ui::ScriptedDialogs m_dialogos;
 };
 
-// Each way a call can fail on the wire, with a text its error carries.
+// Each way a call can fail on the wire, with a text its error carries; the last one stops the
+// server.
 struct FalhaRoteirizada
 {
     const char* nome;

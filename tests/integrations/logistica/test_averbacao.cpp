@@ -2,6 +2,7 @@
 
 #include "integrations/seguro/averbacao_cte.h"
 #include "platform/core/error.h"
+#include "standin/services/http/certificado_tls.h"
 
 using standin::SeguradoraStandin;
 
@@ -140,6 +141,28 @@ TEST_F(Averbacao, EachFaultRaisesWithItsText)
             EXPECT_FALSE(e.message().contains(QLatin1String("segredo-atm"))) << f.nome;
         }
     }
+}
+
+TEST_F(Averbacao, AnInsurerWhoseCertificateIsNotTrustedGetsNothing)
+{
+    const standin::CertificadoTls proprio = standin::gerarCertificadoTls(QStringLiteral("localhost"));
+    standin::ServidorHttpGravado falso(QStringLiteral("seguradora falsa"), [](const standin::RequisicaoGravada&) {
+        return SeguradoraStandin::resposta(QStringLiteral("<R><AVERBADO><PROTOCOLO><PROTOCOLONUMERO>1</PROTOCOLONUMERO>"
+                                                          "</PROTOCOLO></AVERBADO></R>"));
+    });
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(proprio.certificado);
+    tls.setPrivateKey(proprio.chave);
+    const quint16 porta = falso.iniciar(0, tls);
+    qputenv("MDFE_SEGURADORA_ENDERECO", QStringLiteral("https://127.0.0.1:%1/index.soap").arg(porta).toUtf8());
+    try {
+        seguro::AverbarCTe(0, 305);
+        ADD_FAILURE() << "endorsed through a server nobody vouches for";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não foi aceito"))) << e.message().toStdString();
+    }
+    for (const standin::RequisicaoGravada& r : falso.requisicoes())
+        EXPECT_TRUE(r.corpo.isEmpty()); // the account never left the desktop
 }
 
 } // namespace
