@@ -207,4 +207,16 @@ TEST_F(AutoridadeServidorTest, ACouponIsAuthorisedAsNfceByTheAuthority)
         << log().toStdString();
     todosValidosEAssinados(QStringLiteral("nfce"), QStringLiteral("nfe-4.00/procNFe_v4.00.xsd"), QStringLiteral("infNFe"),
                            1);
+
+    // Its cancellation and a range of its series disabled go to the authority too, as the NFC-e's.
+    const QString chave = valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString();
+    f.pontoVenda().CancelarNFCe(3, chave, QStringLiteral("Cliente desistiu da compra"), nullptr, QStringLiteral("CAIXA1"),
+                                TTipoEnvioNFCe::TeNFCE);
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString(),
+              QStringLiteral("C"));
+    EXPECT_EQ(servicos.autoridade().inspecao().estado(chave).situacao, QStringLiteral("CANCELADO"));
+    const TRetornoManager inutilizacao =
+        f.pontoVenda().InutilizarNFCe(QStringLiteral("1"), QStringLiteral("900"), QStringLiteral("905"),
+                                      QStringLiteral("Falha no sistema do caixa"), true, TTipoEnvioNFCe::TeNFCE);
+    EXPECT_EQ(inutilizacao.codigoRetorno, QStringLiteral("102")) << inutilizacao.retorno_completo.toStdString();
 }
