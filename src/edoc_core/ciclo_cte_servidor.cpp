@@ -289,7 +289,7 @@ void CicloCTeServidor::descartarCTe(const QString& chave)
         m_cliente.validaException(resposta);
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
-        if (mensagem.contains(QLatin1String("não foi encontrad")))
+        if (mensagem.contains(QStringLiteral("não foi encontrad")))
             return;
         throw platform::Error(QStringLiteral("Problemas ao descartar CTe do Manager e-Doc!") + mensagem);
     }

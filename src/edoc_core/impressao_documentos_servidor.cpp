@@ -4,6 +4,7 @@
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/instalacao_configurada.h"
 #include "edoc_core/relatorios_conferencia.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -104,7 +105,10 @@ void configurarImpressaoUnidadeTributada(ClienteManagerEdoc& cliente)
                                 "WHERE I.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = 1) "
                                 "AND I.UNIDADE_TRIBUTAVEL IS NOT NULL AND I.UNIDADE_TRIBUTAVEL <> NVL(I.UNIDADE, ' ')"));
     q.open();
-    const QString flag = q.fields(0).asInteger() > 0 ? QStringLiteral("1") : QStringLiteral("0");
+    // One installation prints the taxable unit on every DANFE, whatever the notes sell in.
+    const bool instalacao = instalacaoConfigurada("MDFE_NFE_INSTALACAO_UNIDADE_TRIBUTAVEL",
+                                                  QStringLiteral("NFe/InstalacaoUnidadeTributavel"));
+    const QString flag = instalacao || q.fields(0).asInteger() > 0 ? QStringLiteral("1") : QStringLiteral("0");
     cliente.validaException(
         cliente.get(QStringLiteral("/ManagerAPIWeb/nfe/modo"), {{QStringLiteral("ImprimirUnidadeTributada"), flag}}));
 }

@@ -106,7 +106,10 @@ TFormaEmissao obterFormaEmissaoCTe(const IComboModo& comboModo)
     const int indice = comboModo.currentIndex();
     if (indice < 0)
         return {};
-    const QString texto = comboModo.itemText(indice);
+    // An entry marked as not allowed for the company is still its mode when the server is in it
+    // (the server put the list there): the document goes as that mode, never without one.
+    QString texto = comboModo.itemText(indice);
+    texto.remove(QStringLiteral(" (Desabilitado)"));
     for (const auto& modo : modos)
         if (texto == QLatin1String(modo.entrada))
             return {modo.codigo, texto};

@@ -3,6 +3,7 @@
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/exibir_log.h"
 #include "edoc_core/horario_mdfe.h"
+#include "edoc_core/instalacao_configurada.h"
 #include "edoc_core/nota_tecnica.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_core/tx2_armazenamento.h"
@@ -10,13 +11,11 @@
 #include "edoc_core/tx2_mdfe.h"
 #include "edoc_core/tx2_pdv.h"
 #include "frame/U_MERVA.h"
-#include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
 #include <QObject>
-#include <QSettings>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,12 +87,7 @@ const QString kCaixaItem = QStringLiteral(
 // [NFe] InstalacaoUnidadeCaixa of mdfe.ini); none by default.
 bool instalacaoVendeEmCaixa()
 {
-    QString nome = QString::fromUtf8(qgetenv("MDFE_NFE_INSTALACAO_CAIXA")).trimmed();
-    if (nome.isEmpty()) {
-        const QSettings ini(frame::configFile(QStringLiteral("mdfe.ini")), QSettings::IniFormat);
-        nome = ini.value(QStringLiteral("NFe/InstalacaoUnidadeCaixa")).toString().trimmed();
-    }
-    return !nome.isEmpty() && nome.toUpper() == BuscaNomeInstalacao().trimmed();
+    return instalacaoConfigurada("MDFE_NFE_INSTALACAO_CAIXA", QStringLiteral("NFe/InstalacaoUnidadeCaixa"));
 }
 
 // The kinds of referenced documents in the order the note lists them: complemented notes, indirect

@@ -45,6 +45,15 @@ const char* kCstSubstituicao = "I.ICMS_CST IN ('010', '030', '070', '090', '201'
 const char* kCstIpiTributado = "I.IPI_CST IN ('00', '49', '50', '99')";
 
 // The item's ICMS base: the gross amount less the reduction where the code allows one.
+// PIS and COFINS carry base, rate and value for the codes 01 and 02 and for every code of the
+// "other operations" (49, 99 and the like); by quantity for 03; none for the untaxed 04 to 09
+// (05 among them: the layout has no base for it, though it is taxed by substitution).
+QString comBasePisCofins(const QString& cst)
+{
+    return QStringLiteral("(%1 IN ('01', '02') OR %1 NOT IN ('01', '02', '03', '04', '05', '06', '07', '08', '09'))")
+        .arg(cst);
+}
+
 QString baseIcms()
 {
     return QStringLiteral("ROUND(I.QUANTIDADE * I.VALOR_UNITARIO * CASE WHEN %1 THEN 1 - NVL(I.ICMS_REDUCAO_BC, 0) / 100 "
@@ -205,13 +214,13 @@ QString sqlTagsNFCeSomaTotais()
              valor(QStringLiteral("SUM(CASE WHEN %1 THEN ROUND(%2 * NVL(I.ICMS_ALIQUOTA, 0) / 100, 2) ELSE 0 END)")
                        .arg(icms, baseIcms())),
              valor(QStringLiteral("SUM(%1)").arg(bruto)),
-             valor(QStringLiteral("SUM(CASE WHEN I.PIS_CST IN ('01', '02') THEN ROUND(%1 * NVL(I.PIS_ALIQUOTA, 0) / 100, 2) "
+             valor(QStringLiteral("SUM(CASE WHEN %2 THEN ROUND(%1 * NVL(I.PIS_ALIQUOTA, 0) / 100, 2) "
                                   "WHEN I.PIS_CST = '03' THEN ROUND(I.QUANTIDADE * NVL(I.PIS_ALIQUOTA, 0), 2) ELSE 0 END)")
-                       .arg(bruto)),
-             valor(QStringLiteral("SUM(CASE WHEN I.COFINS_CST IN ('01', '02') THEN ROUND(%1 * NVL(I.COFINS_ALIQUOTA, 0) "
+                       .arg(bruto, comBasePisCofins(QStringLiteral("I.PIS_CST")))),
+             valor(QStringLiteral("SUM(CASE WHEN %2 THEN ROUND(%1 * NVL(I.COFINS_ALIQUOTA, 0) "
                                   "/ 100, 2) WHEN I.COFINS_CST = '03' THEN ROUND(I.QUANTIDADE * NVL(I.COFINS_ALIQUOTA, 0), 2) "
                                   "ELSE 0 END)")
-                       .arg(bruto)),
+                       .arg(bruto, comBasePisCofins(QStringLiteral("I.COFINS_CST")))),
              valor(QStringLiteral("SUM(NVL(I.VALOR_ACRESCIMO, 0))")), valor(QStringLiteral("SUM(NVL(I.VALOR_DESCONTO, 0))")),
              valor(QStringLiteral("SUM(%1 - NVL(I.VALOR_DESCONTO, 0) + NVL(I.VALOR_ACRESCIMO, 0)) + %2 + SUM(%3)")
                        .arg(bruto, somaSt, valorIpi())),
@@ -277,16 +286,16 @@ QString sqlTagsNFCeItem()
                "CASE WHEN :PTIPO_ENVIO = 'NFE' AND %15 THEN %2 END VBC_O10, "
                "CASE WHEN :PTIPO_ENVIO = 'NFE' AND %15 THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.IPI_ALIQUOTA, 0), 2) END PIPI_O13, "
                "CASE WHEN :PTIPO_ENVIO = 'NFE' AND %15 THEN %16 END VIPI_O14, "
-               "I.PIS_CST CST_Q06, CASE WHEN I.PIS_CST IN ('01', '02') THEN %2 END VBC_Q07, "
-               "CASE WHEN I.PIS_CST IN ('01', '02') THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.PIS_ALIQUOTA, 2) END PPIS_Q08, "
-               "CASE WHEN I.PIS_CST IN ('01', '02') THEN %4 WHEN I.PIS_CST = '03' THEN %17 END VPIS_Q09, "
+               "I.PIS_CST CST_Q06, CASE WHEN %19 THEN %2 END VBC_Q07, "
+               "CASE WHEN %19 THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.PIS_ALIQUOTA, 0), 2) END PPIS_Q08, "
+               "CASE WHEN %19 THEN %4 WHEN I.PIS_CST = '03' THEN %17 END VPIS_Q09, "
                "CASE WHEN I.PIS_CST = '03' THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) END QBCPROD_Q10, "
                "CASE WHEN I.PIS_CST = '03' THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.PIS_ALIQUOTA, 0), 4) END VALIQPROD_Q11, "
-               "I.COFINS_CST CST_S06, CASE WHEN I.COFINS_CST IN ('01', '02') THEN %2 END VBC_S07, "
-               "CASE WHEN I.COFINS_CST IN ('01', '02') THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.COFINS_ALIQUOTA, 2) END PCOFINS_S08, "
+               "I.COFINS_CST CST_S06, CASE WHEN %20 THEN %2 END VBC_S07, "
+               "CASE WHEN %20 THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.COFINS_ALIQUOTA, 0), 2) END PCOFINS_S08, "
                "CASE WHEN I.COFINS_CST = '03' THEN MERVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) END QBCPROD_S09, "
                "CASE WHEN I.COFINS_CST = '03' THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(I.COFINS_ALIQUOTA, 0), 4) END VALIQPROD_S10, "
-               "CASE WHEN I.COFINS_CST IN ('01', '02') THEN %5 WHEN I.COFINS_CST = '03' THEN %18 END VCOFINS_S11, "
+               "CASE WHEN %20 THEN %5 WHEN I.COFINS_CST = '03' THEN %18 END VCOFINS_S11, "
                "CASE WHEN NVL(I.VALOR_DESCONTO, 0) <> 0 OR NVL(I.VALOR_ACRESCIMO, 0) <> 0 THEN %6 END VDESC_I17, "
                "CASE WHEN NVL(I.VALOR_DESCONTO, 0) <> 0 OR NVL(I.VALOR_ACRESCIMO, 0) <> 0 THEN %7 END VOUTRO_I17A, "
                "1 INDTOT_I17B, %8 VTOTTRIB_M02, I.ID_CUPOM "
@@ -304,7 +313,8 @@ QString sqlTagsNFCeItem()
              valor(QStringLiteral("NVL(I.ICMS_ST_BASE, 0)")), valor(QStringLiteral("NVL(I.ICMS_ST_VALOR, 0)")),
              QLatin1String(kCstIpiTributado), valor(valorIpi()))
         .arg(valor(QStringLiteral("ROUND(I.QUANTIDADE * NVL(I.PIS_ALIQUOTA, 0), 2)")),
-             valor(QStringLiteral("ROUND(I.QUANTIDADE * NVL(I.COFINS_ALIQUOTA, 0), 2)")));
+             valor(QStringLiteral("ROUND(I.QUANTIDADE * NVL(I.COFINS_ALIQUOTA, 0), 2)")),
+             comBasePisCofins(QStringLiteral("I.PIS_CST")), comBasePisCofins(QStringLiteral("I.COFINS_CST")));
 }
 
 QString sqlRecebimentoEfetivo(const QString& recebimento)

@@ -8,6 +8,8 @@
 #include "standin/services/servicos_standin.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
@@ -129,6 +131,14 @@ int main(int argc, char** argv)
         escolhidas.plugBoletoImpressao = porta(args, QStringLiteral("plugboleto-print-port"), padrao.plugBoletoImpressao);
         escolhidas.sefaz = porta(args, QStringLiteral("sefaz-port"), padrao.sefaz);
         servicos.iniciar(escolhidas);
+        // With the demo's root and the authority's certificate, the fiscal-document server issues
+        // through the authority as the real one does; its kit settings and the emitters'
+        // certificates live beside the root.
+        if (args.isSet(QStringLiteral("sefaz-root")) && args.isSet(QStringLiteral("sefaz-cert"))) {
+            const QString pastaRaiz = QFileInfo(args.value(QStringLiteral("sefaz-root"))).absolutePath();
+            servicos.emitirPelaAutoridade(pastaRaiz, args.value(QStringLiteral("sefaz-cert")),
+                                          QDir(pastaRaiz).filePath(QStringLiteral("servidor")));
+        }
         const QString portas = servicos.descricaoPortas();
         if (args.isSet(QStringLiteral("ports-file"))) {
             QSaveFile arquivo(args.value(QStringLiteral("ports-file")));

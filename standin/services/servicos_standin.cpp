@@ -2,10 +2,14 @@
 
 #include "platform/core/error.h"
 #include "standin/services/http/certificado_tls.h"
+#include "standin/services/sefaz/raiz_teste.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <memory>
 
 namespace standin {
 
@@ -133,6 +137,35 @@ void ServicosStandin::gravarCertificadoSefaz(const QString& arquivoCertificado)
 {
     m_sefaz.setCertificado(gerarCertificadoTls(QStringLiteral("SEFAZ de demonstração")));
     m_sefaz.gravarCertificado(arquivoCertificado);
+}
+
+void ServicosStandin::emitirPelaAutoridade(const QString& pastaRaiz, const QString& arquivoCertificadoSefaz,
+                                           const QString& pasta)
+{
+    if (!QFileInfo::exists(arquivoCertificadoSefaz))
+        throw platform::Error(QStringLiteral("Certificado da SEFAZ não encontrado: %1").arg(arquivoCertificadoSefaz));
+    const QString pastaCertificados = QDir(pasta).filePath(QStringLiteral("certificados"));
+    if (!QDir().mkpath(pastaCertificados) ||
+        !QFile::setPermissions(pastaCertificados, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw platform::Error(QStringLiteral("Não foi possível criar a pasta %1").arg(pastaCertificados));
+    auto raiz = std::make_shared<sefaz::RaizTeste>(pastaRaiz);
+    // Drawn for this run and kept in memory only: a certificate of an earlier run no longer opens
+    // and is issued again.
+    QString senha;
+    for (int i = 0; i < 4; ++i)
+        senha += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+    manager::AutoridadeManager autoridade;
+    autoridade.urlBase = m_sefaz.urlBase();
+    autoridade.certificadoPem = arquivoCertificadoSefaz;
+    autoridade.certificado = [pastaCertificados, raiz, senha](const QString& cnpj) {
+        const QString arquivo = QDir(pastaCertificados).filePath(cnpj + QStringLiteral(".pfx"));
+        if (!QFileInfo::exists(arquivo) || !raiz->emitiu(arquivo, senha)) {
+            const QDateTime agora = QDateTime::currentDateTimeUtc();
+            raiz->emitir(arquivo, senha, cnpj, QStringLiteral("EMPRESA ") + cnpj, agora.addDays(-1), agora.addYears(1));
+        }
+        return std::pair<QString, QString>(arquivo, senha);
+    };
+    m_managerEdoc.usarAutoridade(autoridade, pasta);
 }
 
 QString ServicosStandin::descricaoPortas() const

@@ -76,6 +76,13 @@ public:
     // `arquivoCertificado`, for the kit to trust it (before iniciar).
     void gravarCertificadoSefaz(const QString& arquivoCertificado);
 
+    // The fiscal-document server issues through this tax authority, as the real one does (after
+    // iniciar): the authority's certificate is the PEM `arquivoCertificadoSefaz` (gravarCertificadoSefaz),
+    // and each emitter's certificate, the one the real server would hold, is issued under the root
+    // kept in `pastaRaiz` on first need, into `pasta` with the server's kit settings, under a
+    // password drawn for this run. Raises platform::Error when the root or the folder cannot be used.
+    void emitirPelaAutoridade(const QString& pastaRaiz, const QString& arquivoCertificadoSefaz, const QString& pasta);
+
     ManagerEdocStandin& managerEdoc() { return m_managerEdoc; }
     SmtpSink& smtp() { return m_smtp; }
     PathfindStandin& pathfind() { return m_pathfind; }

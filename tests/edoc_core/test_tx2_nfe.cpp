@@ -507,6 +507,8 @@ TEST_F(TX2NFe, EveryDemoRoadReachesItsParts)
     EXPECT_TRUE(devolucao.contains("CPF_BA14=12345678909\nIE_BA15=9012345678\nmod_BA16=04"));
     EXPECT_TRUE(devolucao.contains("refCTe_BA19=41261247382915000172570010000005011000005018"));
     EXPECT_TRUE(devolucao.contains("pDevol_UA02=100.00"));
+    // A company still on layout 3.10 (none of the demo's is): its older keys.
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET VERSAO_XML = '3.10' WHERE CODIGO_EMPRESA = 2"));
     const QString layout3 = junto(3508);
     EXPECT_TRUE(layout3.contains("versao_A02=3.10\n")) << layout3.toStdString();
     EXPECT_TRUE(layout3.contains("indPag_B05=1"));

@@ -334,3 +334,44 @@ TEST_F(Tx2PDVTest, PhonesComplementSuframaSimplesCreditAndTaxesByQuantity)
 }
 
 } // namespace
+
+namespace {
+
+// Each PIS and COFINS code gets the group the layout has for it: base, rate and value for 01, 02
+// and the other operations (49, 99), quantity for 03, the code alone for the untaxed 04 to 09;
+// the totals add what the items carry.
+TEST_F(Tx2PDVTest, PisAndCofinsFollowTheirCodes)
+{
+    const struct
+    {
+        const char* cst;
+        QStringList chaves;
+    } casos[] = {
+        {"01", {"VBC_Q07=120.00", "PPIS_Q08=1.65", "VPIS_Q09=1.98", "VBC_S07=120.00", "PCOFINS_S08=1.65",
+                "VCOFINS_S11=1.98", "VPIS_W13=1.98", "VCOFINS_W14=1.98"}},
+        {"49", {"VBC_Q07=120.00", "PPIS_Q08=1.65", "VPIS_Q09=1.98", "VCOFINS_S11=1.98", "VPIS_W13=1.98"}},
+        {"99", {"VBC_Q07=120.00", "VPIS_Q09=1.98", "VBC_S07=120.00", "VCOFINS_W14=1.98"}},
+        {"04", {"VPIS_W13=0.00", "VCOFINS_W14=0.00"}},
+        {"05", {"VPIS_W13=0.00"}},
+    };
+    for (const auto& c : casos) {
+        exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_ITEM SET PIS_CST = :c, COFINS_CST = :c, PIS_ALIQUOTA = 1.65, "
+                            "COFINS_ALIQUOTA = 1.65 WHERE ID_CUPOM = 4"),
+             {{"c", QString::fromLatin1(c.cst)}});
+        const QStringList l = gerar(4);
+        EXPECT_TRUE(l.contains(QStringLiteral("CST_Q06=") + QLatin1String(c.cst))) << c.cst;
+        for (const QString& chave : c.chaves)
+            EXPECT_TRUE(l.contains(chave)) << c.cst << " " << chave.toStdString();
+        const bool semBase = c.chaves.filter(QStringLiteral("VBC_Q07")).isEmpty();
+        EXPECT_EQ(l.filter(QRegularExpression(QStringLiteral("^(VBC_Q07|PPIS_Q08|VPIS_Q09|VBC_S07|VCOFINS_S11)="))).isEmpty(),
+                  semBase)
+            << c.cst;
+    }
+    // Without a rate, an "other operation" still carries its (zero) rate and value, as the group asks.
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_ITEM SET PIS_CST = '49', PIS_ALIQUOTA = NULL WHERE ID_CUPOM = 4"));
+    const QStringList l = gerar(4);
+    for (const char* chave : {"VBC_Q07=120.00", "PPIS_Q08=0.00", "VPIS_Q09=0.00"})
+        EXPECT_TRUE(l.contains(QLatin1String(chave))) << chave;
+}
+
+} // namespace

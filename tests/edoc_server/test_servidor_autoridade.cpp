@@ -207,4 +207,47 @@ TEST_F(AutoridadeServidorTest, ACouponIsAuthorisedAsNfceByTheAuthority)
         << log().toStdString();
     todosValidosEAssinados(QStringLiteral("nfce"), QStringLiteral("nfe-4.00/procNFe_v4.00.xsd"), QStringLiteral("infNFe"),
                            1);
+
+    // Its cancellation and a range of its series disabled go to the authority too, as the NFC-e's.
+    const QString chave = valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString();
+    f.pontoVenda().CancelarNFCe(3, chave, QStringLiteral("Cliente desistiu da compra"), nullptr, QStringLiteral("CAIXA1"),
+                                TTipoEnvioNFCe::TeNFCE);
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString(),
+              QStringLiteral("C"));
+    EXPECT_EQ(servicos.autoridade().inspecao().estado(chave).situacao, QStringLiteral("CANCELADO"));
+    const TRetornoManager inutilizacao =
+        f.pontoVenda().InutilizarNFCe(QStringLiteral("1"), QStringLiteral("900"), QStringLiteral("905"),
+                                      QStringLiteral("Falha no sistema do caixa"), true, TTipoEnvioNFCe::TeNFCE);
+    EXPECT_EQ(inutilizacao.codigoRetorno, QStringLiteral("102")) << inutilizacao.retorno_completo.toStdString();
+}
+
+// Coupon 4, paid by a Visa card through the terminal: the authority receives the card's group as
+// the terminal's operation and its operator give it, and authorises the coupon.
+TEST_F(AutoridadeServidorTest, ACardPaidCouponGoesWithItsCardToTheAuthority)
+{
+    exec(QStringLiteral("UPDATE MERVA_PDV.PARAMETROS SET EDOC_PORTA = (SELECT MAX(EDOC_PORTA) FROM MERVA_NFE.PARAMETROS)"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = 'E'"));
+    TF_eDoc& f = gerenciador();
+    f.setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oePDV);
+    TFormaEmissaoPDV normal;
+    normal.codigo = 1;
+    normal.descricao = QStringLiteral("Normal");
+    EXPECT_TRUE(f.pontoVenda().EnviarNFCe(4, nullptr, normal, TTipoEnvioNFCe::TeNFCE))
+        << pedidos(QStringLiteral("nfce/envia")).value(0).respostaCorpo.toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 4")).toString(),
+              QStringLiteral("A"))
+        << log().toStdString();
+    todosValidosEAssinados(QStringLiteral("nfce"), QStringLiteral("nfe-4.00/procNFe_v4.00.xsd"), QStringLiteral("infNFe"),
+                           1);
+    const QString chave = valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 4")).toString();
+    const auto documento = servidor().documento(chave);
+    ASSERT_TRUE(documento.has_value());
+    // What the authority holds is what it was sent: its protocol and the card's group.
+    EXPECT_EQ(servicos.autoridade().inspecao().estado(chave).nProt, documento->protocolo);
+    const QRegularExpression pagamento(QStringLiteral("<detPag>(.*)</detPag>"));
+    const QString detPag = pagamento.match(documento->xml).captured(1);
+    for (const char* parte : {"<tPag>03</tPag>", "<vPag>120.00</vPag>",
+                              "<card><tpIntegra>1</tpIntegra><CNPJ>01425787000104</CNPJ><tBand>01</tBand>"
+                              "<cAut>123456</cAut></card>"})
+        EXPECT_TRUE(detPag.contains(QLatin1String(parte))) << parte << "\n" << detPag.toStdString();
 }

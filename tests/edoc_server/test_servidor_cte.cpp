@@ -18,6 +18,8 @@
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QComboBox>
+#include <QAbstractButton>
 #include <QRegularExpression>
 
 namespace {
@@ -508,4 +510,107 @@ TEST_F(CTeServidorTest, EmailResendGoesOnlyForAuthorisedOrCancelledCTeToTheParty
     EXPECT_TRUE(log().contains(QStringLiteral("#ff0000|Não existe email cadastrado para destinatário: , cte :2602")))
         << log().toStdString();
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+QAbstractButton* botao(QWidget& janela, const char* nome)
+{
+    auto* b = janela.findChild<QAbstractButton*>(QLatin1String(nome));
+    EXPECT_NE(b, nullptr) << nome;
+    return b;
+}
+
+} // namespace
+
+// A CT-e sent while the server is in FS-DA contingency stores the issue mode (also where the company
+// may not choose it: the server is in it), the database's moment and the reason typed; sent in normal mode, a CT-e keeps no contingency data of an earlier
+// send.
+TEST_F(CTeServidorTest, TheFsdaContingencyIsStoredWithItsMomentAndReason)
+{
+    standin::ConfigManager fsda = servidor().config(QStringLiteral("cte"));
+    fsda.modo = QStringLiteral("FSDA");
+    servidor().setConfig(QStringLiteral("cte"), fsda);
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-2);
+    abreCTe({kComEmail}, [&] {
+        auto* modo = gerenciador().findChild<QComboBox*>(QStringLiteral("comboModo"));
+        ASSERT_NE(modo, nullptr);
+        // The company may not choose FS-DA, but the server is in it: the list shows it so.
+        EXPECT_EQ(modo->currentIndex(), 1);
+        EXPECT_EQ(modo->currentText(), QStringLiteral("FS-DA (Desabilitado)"));
+        auto* motivo = gerenciador().findChild<QComboBox*>(QStringLiteral("ComboBoxMotivoContingencia"));
+        ASSERT_NE(motivo, nullptr);
+        motivo->addItem(QStringLiteral("Falha de comunicação com a SEFAZ"));
+        motivo->setCurrentIndex(motivo->count() - 1);
+        botao(gerenciador(), "btnEnvia")->click();
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(colunaCTe("FORMA_EMISSAO", kComEmail).toInt(), 5) << log().toStdString();
+    EXPECT_EQ(colunaCTe("CONTINGENCIA_JUSTIFICATIVA", kComEmail).toString(),
+              QStringLiteral("Falha de comunicação com a SEFAZ"));
+    const QDateTime momento = colunaCTe("CONTINGENCIA_DATA", kComEmail).toDateTime();
+    EXPECT_TRUE(momento >= antes && momento <= QDateTime::currentDateTime().addSecs(2))
+        << momento.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(servidor().documento(kChave2601)->situacao, QStringLiteral("REGISTRADA"));
+
+    // In normal mode an earlier contingency's data is cleared.
+    servidor().setConfig(QStringLiteral("cte"), standin::ConfigManager());
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET CONTINGENCIA_DATA = SYSDATE - 1, "
+                        "CONTINGENCIA_JUSTIFICATIVA = 'Antiga' WHERE ID_CTE = 2602"));
+    abreCTe({kSemEmail}, [&] { botao(gerenciador(), "btnEnvia")->click(); });
+    EXPECT_EQ(colunaCTe("FORMA_EMISSAO", kSemEmail).toInt(), 1) << log().toStdString();
+    EXPECT_TRUE(colunaCTe("CONTINGENCIA_DATA", kSemEmail).isNull());
+    EXPECT_TRUE(colunaCTe("CONTINGENCIA_JUSTIFICATIVA", kSemEmail).isNull());
+}
+
+// The server's status naming an expired certificate shows the failure panel on the CT-e page and
+// takes the operation buttons away.
+TEST_F(CTeServidorTest, AnExpiredCertificateAtTheServerShowsTheFailurePanel)
+{
+    standin::ConfigManager vencido = servidor().config(QStringLiteral("cte"));
+    vencido.falhaStatus = QStringLiteral("Erro: certificado vencido em 10/01/2025 23:59:59 - renove o certificado A1");
+    servidor().setConfig(QStringLiteral("cte"), vencido);
+    abreCTe({kComEmail}, [&] {
+        botao(gerenciador(), "btnAtualizaStatus")->click();
+        auto* painel = gerenciador().findChild<QWidget*>(QStringLiteral("pnlStatusComunicacaoManager"));
+        auto* mensagem = gerenciador().findChild<QPlainTextEdit*>(QStringLiteral("MemoMensagemFalhaComunicacao"));
+        ASSERT_TRUE(painel && mensagem);
+        EXPECT_TRUE(painel->isVisibleTo(&gerenciador()));
+        EXPECT_EQ(mensagem->toPlainText(), QStringLiteral("\n\nAtenção! certificado vencido em 10/01/2025 23:59:59 "));
+        for (const char* nome : {"btnEnvia", "btnResolve", "btnCancela"})
+            EXPECT_FALSE(botao(gerenciador(), nome)->isEnabled()) << nome;
+    });
+    EXPECT_TRUE(pedidos(QStringLiteral("cte/envia")).isEmpty());
+}
+
+// A discard the server answers with "não foi encontrado" counts as done: the CT-e rejected at the
+// server goes back to typing; any other failure of the discard is said and leaves it in process.
+TEST_F(CTeServidorTest, ADiscardOfADocumentTheServerNoLongerHasCountsAsDone)
+{
+    const struct
+    {
+        const char* resposta;
+        const char* situacao;
+        bool mensagem;
+    } casos[] = {{"EXCEPTION|EspdManCTeHandleNotFoundException|Documento não foi encontrado no Manager", "D", false},
+                 {"EXCEPTION|EspdManException|Falha de acesso ao banco do Manager", "P", true}};
+    for (const auto& c : casos) {
+        servidor().limpar();
+        exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE = 2601"));
+        standin::DocumentoManager rejeitado;
+        rejeitado.tipo = QStringLiteral("cte");
+        rejeitado.chave = kChave2601;
+        rejeitado.handle = QStringLiteral("77");
+        rejeitado.cnpj = kCnpj;
+        rejeitado.situacao = QStringLiteral("REJEITADA");
+        rejeitado.cstat = QStringLiteral("539");
+        servidor().adicionarDocumento(rejeitado);
+        servidor().http().roteirizar(respostaPost(QStringLiteral("/ManagerAPIWeb/cte/descarta"),
+                                                  QString::fromUtf8(c.resposta)));
+        abreCTe({kComEmail}, [&] { botao(gerenciador(), "btnResolve")->click(); });
+        EXPECT_EQ(pedidos(QStringLiteral("cte/descarta")).size(), 1) << c.resposta;
+        EXPECT_EQ(situacao(kComEmail), QLatin1String(c.situacao)) << c.resposta << "\n" << log().toStdString();
+        EXPECT_EQ(log().contains(QStringLiteral("Problemas ao descartar CTe do Manager e-Doc!")), c.mensagem)
+            << c.resposta << "\n" << log().toStdString();
+    }
 }

@@ -146,6 +146,15 @@ TEST_F(ImpressaoServidorTest, AUnidadeTributavelDaImpressaoSegueOsItensDasNotasS
     dialogs.answer(ui::Button::Ok);
     impressao.imprimirNotas(lerNotasImpressao(), false);
     EXPECT_EQ(chaves(), (QStringList{"0", "1", "1", "0"}));
+    // The installation named for it prints the taxable unit whatever the notes sell in; another
+    // installation's name changes nothing.
+    for (const char* nome : {"Outra instalação", "Demonstração"}) {
+        qputenv("MDFE_NFE_INSTALACAO_UNIDADE_TRIBUTAVEL", nome);
+        dialogs.answer(ui::Button::Ok);
+        impressao.imprimirNotas(lerNotasImpressao(), false);
+    }
+    qunsetenv("MDFE_NFE_INSTALACAO_UNIDADE_TRIBUTAVEL");
+    EXPECT_EQ(chaves(), (QStringList{"0", "1", "1", "0", "0", "1"}));
 
     // A refusal of the server stops the print before any note goes.
     servidor().http().roteirizar({QByteArray("GET"), QStringLiteral("/ManagerAPIWeb/nfe/modo"), {},

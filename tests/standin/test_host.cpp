@@ -5,6 +5,7 @@
 #include "standin/services/checkout/webhooks.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
 #include "standin/services/sat/sat_standin.h"
+#include "standin/services/servicos_standin.h"
 #include "standin/services/sefaz/raiz_teste.h"
 #include "standin/services/sefaz/sefaz_simulada.h"
 #include "standin/services/sefaz/transporte_local.h"
@@ -59,7 +60,9 @@ protected:
         if (!process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
-            ADD_FAILURE() << "mdfe_host did not finish";
+            ADD_FAILURE() << "mdfe_host did not finish:\n"
+                          << QString::fromUtf8(process.readAllStandardError()).toStdString()
+                          << QString::fromUtf8(process.readAllStandardOutput()).toStdString();
             return result;
         }
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -484,6 +487,53 @@ TEST_F(Host, WithTheRealModuleTheTillSendsASatCouponAsCFe)
     const auto cupom = sat.cupom(QStringLiteral("1"));
     ASSERT_TRUE(cupom.has_value());
     EXPECT_EQ(cupom->status, QStringLiteral("07000"));
+}
+
+
+// The demo's services as scripts/run starts them: the fiscal-document server issues the till's
+// coupon through the tax authority, with a certificate of the coupon's emitter it holds under the
+// demo's root, and the authority keeps the coupon and its cancellation.
+TEST_F(Host, WithTheDemoServicesTheServerIssuesTheTillsCouponThroughTheAuthority)
+{
+    const QString module = QStringLiteral(MDFE_MODULE_FILE);
+    ASSERT_EQ(run({QStringLiteral("--no-show")}, module).exitCode, 0);
+    const QString kit = dir.filePath(QStringLiteral("kit"));
+    const QString certificadoSefaz = dir.filePath(QStringLiteral("sefaz-servico.pem"));
+    standin::ServicosStandin servicos;
+    servicos.semearDemo();
+    servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.json"));
+    servicos.confiarNasRaizesSefaz(kit + QStringLiteral("/raiz-teste.pem"));
+    servicos.gravarCertificadoSefaz(certificadoSefaz);
+    const standin::PortasServicos portas = servicos.iniciar();
+    servicos.emitirPelaAutoridade(kit, certificadoSefaz, kit + QStringLiteral("/servidor"));
+    {
+        erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_servicos")), databasePath);
+        db::Connection connection(sql.database());
+        db::Params p;
+        p.add(QStringLiteral("P")).setValue(portas.managerEdoc);
+        connection.execute(QStringLiteral("UPDATE MERVA_PDV.PARAMETROS SET EDOC_PORTA = :P"), p);
+        connection.execute(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = 'E'"), {});
+    }
+    const HostRun caixa = run({QStringLiteral("--pdv-cupom"), QStringLiteral("3")}, module);
+    QStringList pedidos;
+    for (const auto& r : servicos.managerEdoc().http().requisicoes())
+        pedidos << r.caminho() + QLatin1Char(' ') + QString::fromUtf8(r.respostaCorpo.left(200));
+    EXPECT_EQ(caixa.exitCode, 0) << caixa.errorOutput.toStdString() << caixa.output.toStdString()
+                                 << pedidos.join(QLatin1Char('\n')).toStdString();
+    const QString chave = QStringLiteral("41261247382915000172650010000003011528173640");
+    const auto documento = servicos.managerEdoc().documento(chave);
+    ASSERT_TRUE(documento.has_value()) << caixa.output.toStdString();
+    EXPECT_TRUE(documento->naAutoridade);
+    EXPECT_EQ(documento->situacao, QStringLiteral("CANCELADA")) << caixa.output.toStdString();
+    const auto estado = servicos.autoridade().inspecao().estado(chave);
+    EXPECT_TRUE(estado.existe);
+    EXPECT_EQ(estado.nProt, documento->protocolo);
+    EXPECT_EQ(estado.situacao, QStringLiteral("CANCELADO"));
+    // The emitter's certificate the server holds is its own, owner-only.
+    const QFileInfo certificado(kit + QStringLiteral("/servidor/certificados/47382915000172.pfx"));
+    ASSERT_TRUE(certificado.exists());
+    EXPECT_EQ(certificado.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
 }
 
 } // namespace

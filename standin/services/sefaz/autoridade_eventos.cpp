@@ -14,6 +14,12 @@ using namespace interno;
 
 namespace {
 
+// The NF-e's services serve the consumer's NFC-e (model 65) as well, with the same messages.
+bool modeloDoServico(int modelo, const Nomes& n)
+{
+    return modelo == n.modelo || (n.modelo == 55 && modelo == 65);
+}
+
 const QString kTipoCancelamento = QStringLiteral("110111");
 
 // What a cancellation names.
@@ -82,7 +88,7 @@ std::optional<Recusa> verificarPedidoCancelamento(SefazSimulada& sefaz, const Co
         return Recusa{QStringLiteral("236"), QStringLiteral("Rejeicao: Chave de Acesso com digito verificador invalido [%1:%2]")
                                                  .arg(s(n.chave), e.chave)};
     if (e.id != idEvento(e.tpEvento, e.chave, e.nSeqEvento, contexto.componente) || e.cOrgao != e.chave.left(2) ||
-        e.chave.mid(20, 2).toInt() != n.modelo)
+        !modeloDoServico(e.chave.mid(20, 2).toInt(), n))
         return Recusa{QStringLiteral("227"),
                       QStringLiteral("Rejeicao: Erro na composicao do Campo ID [%1:%2]").arg(s(n.chave), e.chave)};
     if (contexto.configuracao.validarAmbiente && e.tpAmb != contexto.ambiente + 1)
@@ -222,7 +228,7 @@ QString inutilizar(SefazSimulada& sefaz, const Contexto& contexto, const QString
         if (!recusa && contexto.configuracao.validarEmitente && !mesmaRaiz(p.cnpj, contexto.cnpj))
             recusa = Recusa{QStringLiteral("213"),
                             QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
-        if (!recusa && nModelo != n.modelo)
+        if (!recusa && !modeloDoServico(nModelo, n))
             recusa = Recusa{QStringLiteral("239"), QStringLiteral("Rejeicao: Modelo diverge do servico")};
         if (!recusa && nFim < nInicio)
             recusa = Recusa{QStringLiteral("682"), QStringLiteral("Rejeicao: Faixa de numeracao invalida")};
