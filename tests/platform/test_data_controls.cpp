@@ -83,6 +83,25 @@ TEST_F(DataControlsTest, TickPostsAtOnceAndARefusedTickIsUndone)
     EXPECT_EQ(model.data(model.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }
 
+// The tick column keeps the width of its box whenever the rows come again (a reset would give it
+// the header's default 100 pixels).
+TEST_F(DataControlsTest, ATickColumnIsAsNarrowAsItsBoxAfterEveryReopening)
+{
+    ui::DataSource source(nullptr, &q);
+    ui::DBGrid grid;
+    grid.setDataSource(&source);
+    grid.dataModel()->setColumns({{.fieldName = QStringLiteral("SEL"), .title = QString(QChar(0x2713)), .tick = true},
+                                  {.fieldName = QStringLiteral("NOME"), .title = QStringLiteral("Nome")}});
+    grid.show();
+    for (int vez = 0; vez < 2; ++vez) {
+        q.close();
+        q.open();
+        QCoreApplication::processEvents();
+        EXPECT_LE(grid.columnWidth(0), 48) << vez;
+        EXPECT_GE(grid.columnWidth(0), grid.horizontalHeader()->sectionSizeHint(0)) << vez;
+    }
+}
+
 TEST_F(DataControlsTest, AForegroundRuleColoursCellsByTheirRowAndColumnsGoByTheirNames)
 {
     ui::DataSetModel model(nullptr, &q);
