@@ -18,9 +18,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 QPointer<TF_Erro> F_Erro;
@@ -39,32 +42,33 @@ void executa(const QString& bloco)
 } // namespace
 
 TF_Erro::TF_Erro(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), Image1(new QLabel(this)),
-      Image2(new QLabel(Image1)), Memo1(new QPlainTextEdit(Image1)), SpeedButton1(new QToolButton(Image1)),
-      PopupMenu1(new QMenu(this)), m_keys(new forms::FormKeys(*this))
+    : QDialog(parent), Image1(new QLabel(this)), Image2(new QLabel(Image1)), Memo1(new QPlainTextEdit(Image1)),
+      SpeedButton1(new QToolButton(Image1)), PopupMenu1(new QMenu(this)), m_keys(new forms::FormKeys(*this))
 {
+    // Shaped as every other message box of the system: a window with its caption, the icon beside
+    // the text, a box just the size of the text and an "OK" button where the others have theirs.
     setObjectName(QStringLiteral("F_Erro"));
     setWindowTitle(QStringLiteral("Mensagem"));
-    resize(460, 200);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::Base, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFrameShape(QFrame::Box); // the window has no border of its own
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
+    Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     Image2->setAlignment(Qt::AlignTop);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The text on the window's own background, as a label would show it.
+    QPalette fundo = Memo1->palette();
+    fundo.setColor(QPalette::Base, palette().color(QPalette::Window));
+    Memo1->setPalette(fundo);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("&OK"));
-    SpeedButton1->setAutoRaise(true);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setMinimumSize(QPushButton(QStringLiteral("OK")).sizeHint());
 
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Copiarinformaestcnicas1 = PopupMenu1->addAction(QStringLiteral("Copiar informações técnicas"));
@@ -75,6 +79,7 @@ TF_Erro::TF_Erro(QWidget* parent)
     m_keys->setPopupMenu(Memo1, PopupMenu1);
 
     auto* body = new QHBoxLayout;
+    body->setSpacing(12);
     body->addWidget(Image2, 0, Qt::AlignTop);
     body->addWidget(Memo1, 1);
     auto* inner = new QVBoxLayout(Image1);
@@ -89,6 +94,31 @@ TF_Erro::TF_Erro(QWidget* parent)
     ui::connectGuarded(Fechar1, &QAction::triggered, this, &TF_Erro::SpeedButton1Click);
     ui::connectGuarded(Copiarinformaestcnicas1, &QAction::triggered, this,
                        &TF_Erro::Copiarinformaestcnicas1Click);
+}
+
+void TF_Erro::ajustarAoTexto()
+{
+    // As wide as the longest line up to a message box's width, as tall as the wrapped lines up to
+    // a third of the screen (the rest scrolls): no empty area, no cut line.
+    const QFontMetrics medida(Memo1->font());
+    const int margem = 2 * int(Memo1->document()->documentMargin()) + 4;
+    int largura = 0;
+    for (const QString& linha : Memo1->toPlainText().split(QLatin1Char('\n')))
+        largura = std::max(largura, medida.horizontalAdvance(linha));
+    largura = std::clamp(largura + margem, 200, 520);
+    const QRect texto = medida.boundingRect(QRect(0, 0, largura - margem, 100000), Qt::TextWordWrap,
+                                            Memo1->toPlainText());
+    const QScreen* tela = screen();
+    const int alturaMaxima = tela ? tela->availableGeometry().height() / 3 : 300;
+    // A wrapped text breaks where the box decides, not always where the measure did: a line spare.
+    const int folga = texto.height() > medida.lineSpacing() ? medida.lineSpacing() : 0;
+    const int altura = texto.height() + margem + folga;
+    Memo1->setVerticalScrollBarPolicy(altura > alturaMaxima ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    Memo1->setFixedSize(largura, std::clamp(altura, Image2->pixmap().height(), alturaMaxima));
+    // The background is a label: its size hint is its picture's, not that of what it holds.
+    Image1->layout()->activate();
+    Image1->setMinimumSize(Image1->layout()->sizeHint());
+    adjustSize();
 }
 
 void TF_Erro::Translate(const std::exception& E)
@@ -132,6 +162,7 @@ void TF_Erro::mostraMensagem(const QString& mensagem, const QString& textoUsuari
 {
     sMensagemTecnica = mensagem;
     Memo1->setPlainText(textoUsuario);
+    ajustarAoTexto();
     ui::showModal(*this);
 }
 

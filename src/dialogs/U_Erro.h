@@ -44,6 +44,7 @@ public:
 
 private:
     void mostraMensagem(const QString& mensagem, const QString& textoUsuario);
+    void ajustarAoTexto();
     QString mensagemDoUsuario(const QString& mensagem) const;
     void processaInconsistenciasContabeis();
 

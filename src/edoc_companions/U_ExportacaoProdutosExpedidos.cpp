@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tc = transferencia_caixas;
@@ -52,7 +53,7 @@ QToolButton* pesquisa(QWidget* pai, const char* nome)
 {
     auto* botao = new QToolButton(pai);
     botao->setObjectName(QLatin1String(nome));
-    botao->setText(QStringLiteral("..."));
+    botao->setIcon(pai->style()->standardIcon(QStyle::SP_FileDialogContentsView));
     botao->setFocusPolicy(Qt::NoFocus);
     return botao;
 }

@@ -76,7 +76,7 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(QWidget* parent)
     edtDocumento->setMaximumWidth(90);
     btnDocumento = new QToolButton(clientArea());
     btnDocumento->setObjectName(QStringLiteral("btnDocumento"));
-    btnDocumento->setText(QStringLiteral("..."));
+    btnDocumento->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnDocumento->setFocusPolicy(Qt::NoFocus);
     lblDocumento = new QLabel(QStringLiteral("<Nenhum>"), clientArea());
     lblDocumento->setObjectName(QStringLiteral("lblDocumento"));

@@ -1,4 +1,5 @@
 #include "edoc_companions/U_Inutilizacao_CTe.h"
+#include "edoc_companions/largura_campo.h"
 
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/inutilizacao_cte.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +52,8 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(QWidget* parent)
 
     auto* layout = new QVBoxLayout(clientArea());
     auto* entrada = new QFormLayout;
+    // Each field as wide as what it takes (a series, nine digits); the motive the row.
+    entrada->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     DBLookupComboBox1 = new QComboBox(clientArea());
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     entrada->addRow(QStringLiteral("Empresa"), DBLookupComboBox1);
@@ -58,7 +62,7 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(QWidget* parent)
     edtEmitente->installEventFilter(this);
     sbEmitente = new QToolButton(clientArea());
     sbEmitente->setObjectName(QStringLiteral("sbEmitente"));
-    sbEmitente->setText(QStringLiteral("..."));
+    sbEmitente->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     lblEmitente = new QLabel(clientArea());
     lblEmitente->setObjectName(QStringLiteral("lblEmitente"));
     linhaEmitente->addWidget(edtEmitente);
@@ -69,6 +73,8 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(QWidget* parent)
     DBEdit2 = criarEdit(clientArea(), "DBEdit2", 9, true);
     DBEdit3 = criarEdit(clientArea(), "DBEdit3", 9, true);
     DBEdit4 = criarEdit(clientArea(), "DBEdit4", 60, false);
+    for (auto [campo, tamanho] : {std::pair{DBEdit1, 3}, std::pair{DBEdit2, 9}, std::pair{DBEdit3, 9}, std::pair{DBEdit4, 60}})
+        larguraDoCampo(*campo, tamanho);
     entrada->addRow(QStringLiteral("Série"), DBEdit1);
     entrada->addRow(QStringLiteral("Faixa Inicial"), DBEdit2);
     entrada->addRow(QStringLiteral("Faixa Final"), DBEdit3);

@@ -1,4 +1,5 @@
 #include "edoc_companions/U_Inutilizacao_eDoc.h"
+#include "edoc_companions/largura_campo.h"
 
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -62,16 +63,21 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(QWidget* parent)
 {
     setObjectName(QStringLiteral("F_Inutilizacao_eDoc"));
     setWindowTitle(QStringLiteral("Inutilização"));
+    // The same button and icon as the CT-e's number disabling.
     B_Grava = addToolButton(QStringLiteral("B_Grava"), QStringLiteral("&Inutilizar"),
-                            QStringLiteral("Inutiliza faixa de numeração"));
+                            QStringLiteral("Inutiliza faixa de numeração"),
+                            style()->standardIcon(QStyle::SP_DialogSaveButton));
     ui::connectGuarded(B_Grava, &QToolButton::clicked, this, &TF_Inutilizacao_eDoc::B_GravaClick);
 
     auto* layout = new QVBoxLayout(clientArea());
     auto* entrada = new QFormLayout;
+    // Each field as wide as what it takes (a series, nine digits); the motive the row.
+    entrada->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     const auto edit = [this, entrada](const char* nome, const QString& rotulo, int maximo) {
         auto* e = new QLineEdit(clientArea());
         e->setObjectName(QLatin1String(nome));
         e->setMaxLength(maximo);
+        larguraDoCampo(*e, maximo);
         entrada->addRow(rotulo, e);
         connect(e, &QLineEdit::textEdited, this, [this] { iniciarLinha(); });
         return e;

@@ -28,6 +28,7 @@
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -176,7 +177,7 @@ QToolButton* botaoPesquisa(QWidget* pai, const char* nome)
 {
     auto* botao = new QToolButton(pai);
     botao->setObjectName(QLatin1String(nome));
-    botao->setText(QStringLiteral("..."));
+    botao->setIcon(pai->style()->standardIcon(QStyle::SP_FileDialogContentsView));
     botao->setFocusPolicy(Qt::NoFocus);
     return botao;
 }

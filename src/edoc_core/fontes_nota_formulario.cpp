@@ -41,9 +41,8 @@ QString sqlRamoNota(const RamoNota& ramo)
         "NVL(V.DOC_DEST, REPLACE(REPLACE(REPLACE(D.CPF_CNPJ, '.', ''), '/', ''), '-', ''))");
     const QString ruaDest = QStringLiteral("NVL(V.xLgr_E06, D.ENDERECO)");
     const QString numeroDest = QStringLiteral("NVL(V.nro_E07, D.NUMERO)");
-    const QString situacao = QStringLiteral(
-        "DECODE(N.SITUACAO, 'D', 'Em Digitação', 'P', 'Em Processamento', 'A', 'Autorizada', 'G', 'Denegada', "
-        "'C', 'Cancelada', 'Desconhecida')");
+    const QString situacao =
+        QStringLiteral("NVL(SUBSTR(MERVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100), 'Desconhecida')");
     const QString modo = QStringLiteral(
         "DECODE(NVL(N.FORMA_EMISSAO, 1), 1, 'Normal', 2, 'Contingência FS', 3, 'Contingência SCAN', "
         "4, 'Contingência EPEC', 5, 'Contingência FS-DA', 6, 'Contingência SVC-AN', 7, 'Contingência SVC-RS', "

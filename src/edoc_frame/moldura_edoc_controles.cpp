@@ -93,7 +93,8 @@ void MolduraEdoc::criaControles()
     certificado->addSpacing(12);
     certificado->addWidget(novoRotulo(pnlVerificaCertificado, "lblDataCertificado", QStringLiteral("Data Certificado:")));
     certificado->addWidget(lblInfoDataCertificado);
-    topo->addWidget(pnlVerificaCertificado);
+    // As wide as its text, to the right, whatever else the row shows on a page.
+    topo->addWidget(pnlVerificaCertificado, 0, Qt::AlignRight);
     raiz->addLayout(topo);
 
     // EPEC alert: the button and the red panel with the count.

@@ -4,9 +4,8 @@ namespace edoc::sql_nfe {
 
 QString situacaoNota()
 {
-    return QStringLiteral("DECODE(N.SITUACAO, 'D', 'Em Digitação', 'P', 'Em Processamento', 'A', "
-                          "'Autorizada', 'G', 'Denegada', "
-                          "'C', 'Cancelada', 'Desconhecida')");
+    // The database's one name for each status, as every page of notes shows it.
+    return QStringLiteral("NVL(SUBSTR(MERVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100), 'Desconhecida')");
 }
 QString modo()
 {

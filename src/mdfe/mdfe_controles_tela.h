@@ -36,6 +36,17 @@ inline QToolButton* botao(QWidget* pai, const char* nome, const QString& dica, Q
     return b;
 }
 
+// A search button named `nome`: the magnifier of every search of the manifest screens, F3 its key.
+inline QToolButton* botaoLupa(QWidget* pai, const char* nome)
+{
+    auto* b = new QToolButton(pai);
+    b->setObjectName(QLatin1String(nome));
+    b->setIcon(pai->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b->setToolTip(QStringLiteral("Pesquisar (F3)"));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
 // The width a line edit needs to show `amostra` whole ("00000000" for an eight-digit code).
 inline int larguraPara(const QLineEdit* edit, const QString& amostra)
 {

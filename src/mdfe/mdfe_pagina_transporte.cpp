@@ -91,7 +91,7 @@ PaginaTransporte::PaginaTransporte(EditorDocumentos& editor, const Dados& dados,
         edit->setObjectName(QStringLiteral("edtVeiculo") + sufixo);
         edit->setDataSource(dados.manifesto);
         edit->setDataField(campoSlot(n, "CODIGO"));
-        auto* pesquisa = botao(slots, ("btnVeiculo" + sufixo.toStdString()).c_str(), QStringLiteral("..."));
+        auto* pesquisa = botaoLupa(slots, ("btnVeiculo" + sufixo.toStdString()).c_str());
         auto* nome = new ui::DBText(slots);
         nome->setObjectName(n == 1 ? QStringLiteral("txtVeiculo") : QStringLiteral("txtVeiculo") + sufixo);
         nome->setDataSource(dados.manifesto);
@@ -139,10 +139,6 @@ PaginaTransporte::PaginaTransporte(EditorDocumentos& editor, const Dados& dados,
     btnVeiculo = btnVeiculos[0];
     txtVeiculo = slots->findChild<ui::DBText*>(QStringLiteral("txtVeiculo"));
     edtVeiculo->installEventFilter(new EntradaVeiculo(edtVeiculo, [this] { edtVeiculoEnter(); }));
-    txtRNTRC = new QLabel(slots);
-    txtRNTRC->setObjectName(QStringLiteral("txtRNTRC"));
-    txtRNTRC->setMinimumWidth(txtRNTRC->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
-    grade->addWidget(txtRNTRC, 0, 10);
     grade->setColumnStretch(9, 1);
 
     pnlTopMot = new QWidget(veiculo);
@@ -155,6 +151,20 @@ PaginaTransporte::PaginaTransporte(EditorDocumentos& editor, const Dados& dados,
     DBEditRNTRC->setDataSource(dados.manifesto);
     DBEditRNTRC->setDataField(QStringLiteral("RNTRC"));
     topo->addWidget(DBEditRNTRC);
+    // The main vehicle's RNTRC of its register entry, beside the manifest's own and named, so that
+    // the owner keeps the slots' room.
+    lblRNTRCVeiculo = new QLabel(QStringLiteral("RNTRC do Veículo:"), pnlTopMot);
+    lblRNTRCVeiculo->setObjectName(QStringLiteral("lblRNTRCVeiculo"));
+    QSizePolicy guardaEspaco = lblRNTRCVeiculo->sizePolicy();
+    guardaEspaco.setRetainSizeWhenHidden(true);
+    lblRNTRCVeiculo->setSizePolicy(guardaEspaco);
+    lblRNTRCVeiculo->setVisible(false);
+    txtRNTRC = new QLabel(pnlTopMot);
+    txtRNTRC->setObjectName(QStringLiteral("txtRNTRC"));
+    txtRNTRC->setMinimumWidth(txtRNTRC->fontMetrics().horizontalAdvance(QStringLiteral("000000000")));
+    topo->addSpacing(12);
+    topo->addWidget(lblRNTRCVeiculo);
+    topo->addWidget(txtRNTRC);
     topo->addStretch(1);
     if (auto* layout = qobject_cast<QVBoxLayout*>(veiculo->layout())) {
         layout->insertWidget(0, slots);
@@ -266,6 +276,12 @@ bool PaginaTransporte::buscaVeiculo(const QVariant& codigo)
     return !Q_BuscaVeiculo->isEmpty();
 }
 
+void PaginaTransporte::exibeRntrcVeiculo(const QString& rntrc)
+{
+    txtRNTRC->setText(rntrc);
+    lblRNTRCVeiculo->setVisible(!rntrc.isEmpty());
+}
+
 void PaginaTransporte::mostraRotulos(int n, bool visivel)
 {
     const int i = n - 1;
@@ -334,7 +350,7 @@ void PaginaTransporte::edtVeiculoExit()
     db::DataSet& m = manifesto();
     const QVariant codigo = m.fieldByName(QStringLiteral("VEICULO1_CODIGO")).value();
     if (semValor(codigo)) {
-        txtRNTRC->clear();
+        exibeRntrcVeiculo({});
         habilitaReboques(false);
         for (int n = 1; n <= 4; ++n) {
             mostraRotulos(n, false);
@@ -346,12 +362,12 @@ void PaginaTransporte::edtVeiculoExit()
         ui::warning(QStringLiteral("Veículo inválido ou não cadastrado."));
         limpaSlot(1, true);
         mostraRotulos(1, false);
-        txtRNTRC->clear();
+        exibeRntrcVeiculo({});
         edtVeiculo->clear();
         edtVeiculo->setFocus();
         throw platform::Abort();
     }
-    txtRNTRC->clear();
+    exibeRntrcVeiculo({});
     const qint64 principal = m.fieldByName(QStringLiteral("VEICULO1_CODIGO")).asInteger();
     for (int n = 2; n <= 4; ++n) {
         if (m.fieldByName(campoSlot(n, "CODIGO")).asInteger() == principal) {
@@ -378,7 +394,7 @@ void PaginaTransporte::edtVeiculoExit()
         ui::warning(QStringLiteral("O Número RNTRC do Veículo ") + QString::number(principal) +
                     QStringLiteral(" não foi preenchido no cadastro de Bens."));
     else
-        txtRNTRC->setText(rntrc.toString());
+        exibeRntrcVeiculo(rntrc.toString());
 
     if (veiculoPrincipalMudou(false)) {
         if (m.state() == db::DataSetState::Insert)

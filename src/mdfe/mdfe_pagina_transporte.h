@@ -69,6 +69,7 @@ public:
     QToolButton* btnVeiculo;
     ui::DBText* txtVeiculo;
     QLabel* txtRNTRC;
+    QLabel* lblRNTRCVeiculo;
     QWidget* pnlTopMot;
     ui::DBEdit* DBEditRNTRC;
 
@@ -122,6 +123,8 @@ private:
     bool buscaVeiculo(const QVariant& codigo);
     void limpaSlot(int n, bool codigoTambem);
     void mostraRotulos(int n, bool visivel);
+    // The main vehicle's RNTRC and its caption, the caption only beside a value.
+    void exibeRntrcVeiculo(const QString& rntrc);
     void habilitaReboques(bool habilitado);
     void preencheReboquesVinculados();
     void substituiMotoristas();

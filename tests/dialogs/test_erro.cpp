@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -219,6 +220,34 @@ TEST_F(ErroTest, EnterInTheMessageAndTheOkButtonCloseTheDialog)
     erro.Translate(platform::Error(QStringLiteral("Segunda")));
     ASSERT_EQ(modals.records().size(), 2u);
     EXPECT_EQ(erro.result(), int(QDialog::Accepted));
+}
+
+// The box of a failure is shaped as every other message box: a framed window with its caption,
+// no empty area below a short text, a long text wholly shown or scrolled, a raised "OK".
+TEST_F(ErroTest, TheBoxFitsItsTextAsEveryOtherMessageBox)
+{
+    const QString longo = QStringLiteral("Falha ao gravar o manifesto: ") + QString(40, QLatin1Char('x')).replace(
+                                                                                QLatin1String("x"), QLatin1String("campo "));
+    for (const QString& texto : {QStringLiteral("'31/02/2026' não é uma data válida."), longo}) {
+        SCOPED_TRACE(texto.toStdString());
+        modals.answer([&](QDialog& dialog) {
+            dialog.show();
+            EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Mensagem"));
+            EXPECT_FALSE(erro.SpeedButton1->autoRaise());
+            EXPECT_LE(erro.Memo1->width(), 520 + 1);
+            EXPECT_EQ(erro.Memo1->verticalScrollBar()->maximum(), 0);
+            if (texto == longo)
+                EXPECT_GT(erro.Memo1->height(), erro.Memo1->fontMetrics().height() * 2);
+            else
+                EXPECT_LT(dialog.height(), 160);
+            // Nothing of the text outside the window.
+            EXPECT_LE(erro.Memo1->mapTo(&dialog, QPoint(erro.Memo1->width(), erro.Memo1->height())).x(), dialog.width());
+            EXPECT_GE(erro.Memo1->width(), std::min(erro.Memo1->fontMetrics().horizontalAdvance(texto), 500));
+            return int(QDialog::Accepted);
+        });
+        erro.Translate(platform::Error(texto));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "edoc_frame/grupo_cancelamento.h"
 #include "edoc_frame/painel_impressao.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -103,4 +104,26 @@ TEST_F(GrupoCancelamentoTest, NotaRecebidaNaoMostraOGrupo)
     });
     gerenciador().gerenciarNFe(3504);
     EXPECT_FALSE(visivel);
+}
+
+// The NF-e page hides the selection buttons: the certificate's bar stays as wide as its text, on
+// the right, and never turns into a bar across the window.
+TEST_F(GrupoCancelamentoTest, TheCertificateBarKeepsTheWidthOfItsText)
+{
+    int largura = 0;
+    int texto = 0;
+    int janela = 0;
+    naNota([&] {
+        auto* barra = gerenciador().findChild<QFrame*>(QStringLiteral("pnlVerificaCertificado"));
+        ASSERT_NE(barra, nullptr);
+        gerenciador().resize(1000, 600);
+        gerenciador().show();
+        QCoreApplication::processEvents();
+        largura = barra->width();
+        texto = barra->sizeHint().width();
+        janela = gerenciador().width();
+    });
+    EXPECT_GT(janela, 0);
+    EXPECT_LE(largura, texto + 2);
+    EXPECT_LT(largura, janela / 2);
 }

@@ -1,4 +1,5 @@
 #include "edoc_companions/U_Inutilizacao_CTe.h"
+#include "edoc_companions/U_Inutilizacao_eDoc.h"
 #include "edoc_core/inutilizacao_cte.h"
 #include "manager_fixture.h"
 #include "platform/core/error.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -124,6 +126,31 @@ TEST_F(InutilizacaoCTeTest, AKitCompanyOrAMissingEmitterSendsNothing)
     EXPECT_EQ(mensagens().last(), QStringLiteral("erro: O Emitente deve ser preenchido!"));
     EXPECT_TRUE(pedidos().isEmpty());
     EXPECT_EQ(faixasGravadas(), 0);
+}
+
+// Both disabling dialogs: each field as wide as what it takes (a series is no 660-pixel bar), the
+// emitter's search the magnifier, and "Inutilizar" with its icon.
+TEST_F(InutilizacaoCTeTest, BothDialogsSizeTheirFieldsByWhatTheyTake)
+{
+    TF_Inutilizacao_CTe cte;
+    TF_Inutilizacao_eDoc notas;
+    for (QWidget* dialogo : std::initializer_list<QWidget*>{&cte, &notas}) {
+        SCOPED_TRACE(dialogo->objectName().toStdString());
+        dialogo->show();
+        const auto campo = [dialogo](const char* nome) { return dialogo->findChild<QLineEdit*>(QLatin1String(nome)); };
+        const int digito = campo("DBEdit1")->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        EXPECT_GE(campo("DBEdit1")->width(), 3 * digito);
+        EXPECT_LT(campo("DBEdit1")->width(), 10 * digito);
+        EXPECT_GE(campo("DBEdit2")->width(), 9 * digito);
+        EXPECT_LT(campo("DBEdit2")->width(), campo("DBEdit4")->width());
+        auto* inutilizar = dialogo->findChild<QToolButton*>(QStringLiteral("B_Grava"));
+        ASSERT_NE(inutilizar, nullptr);
+        EXPECT_EQ(inutilizar->text(), QStringLiteral("&Inutilizar"));
+        EXPECT_FALSE(inutilizar->icon().isNull());
+        dialogo->close();
+    }
+    EXPECT_TRUE(cte.sbEmitente->text().isEmpty());
+    EXPECT_FALSE(cte.sbEmitente->icon().isNull());
 }
 
 TEST(InutilizacaoCTeVerificacao, TheRangeChecksInTheirOrder)

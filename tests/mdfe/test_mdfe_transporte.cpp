@@ -64,6 +64,11 @@ TEST_F(TransporteTest, TractorFillsTrailerSlotsWithItsLinkedEquipmentAtEveryShow
         EXPECT_EQ(manifesto().fieldByName(QStringLiteral("VEICULO2_PLACA")).asString(),
                   QStringLiteral("DEF2G34"));
         EXPECT_EQ(controle<QLabel>(ed, "txtRNTRC")->text(), QStringLiteral("12345678"));
+        // The register's RNTRC is named, and the search buttons are the screens' magnifiers.
+        EXPECT_FALSE(controle<QLabel>(ed, "lblRNTRCVeiculo")->isHidden());
+        EXPECT_EQ(controle<QLabel>(ed, "lblRNTRCVeiculo")->text(), QStringLiteral("RNTRC do Veículo:"));
+        EXPECT_TRUE(controle<QToolButton>(ed, "btnVeiculo2")->text().isEmpty());
+        EXPECT_FALSE(controle<QToolButton>(ed, "btnVeiculo2")->icon().isNull());
         // The user puts a truck in slot 2; showing the page again brings the linked trailer back.
         escreve(ed, "edtVeiculo2", QStringLiteral("704"));
         EXPECT_EQ(codigos(), QStringLiteral("701/704/703/"));
@@ -246,6 +251,7 @@ TEST_F(TransporteTest, NewManifestIsSavedWithItsFirstMainVehicleAndTheRntrcIsChe
         dialogs.answer(ui::Button::Ok);
         escreve(ed, "edtVeiculo", QStringLiteral("708"));
         EXPECT_TRUE(controle<QLabel>(ed, "txtRNTRC")->text().isEmpty());
+        EXPECT_TRUE(controle<QLabel>(ed, "lblRNTRCVeiculo")->isHidden());
         EXPECT_EQ(manifesto().state(), db::DataSetState::Edit);
         EXPECT_EQ(valor(QStringLiteral("SELECT VEICULO1_CODIGO FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID"),
                         {{"ID", id}})

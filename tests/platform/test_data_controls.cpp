@@ -83,6 +83,25 @@ TEST_F(DataControlsTest, TickPostsAtOnceAndARefusedTickIsUndone)
     EXPECT_EQ(model.data(model.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }
 
+// The tick column keeps the width of its box whenever the rows come again (a reset would give it
+// the header's default 100 pixels).
+TEST_F(DataControlsTest, ATickColumnIsAsNarrowAsItsBoxAfterEveryReopening)
+{
+    ui::DataSource source(nullptr, &q);
+    ui::DBGrid grid;
+    grid.setDataSource(&source);
+    grid.dataModel()->setColumns({{.fieldName = QStringLiteral("SEL"), .title = QString(QChar(0x2713)), .tick = true},
+                                  {.fieldName = QStringLiteral("NOME"), .title = QStringLiteral("Nome")}});
+    grid.show();
+    for (int vez = 0; vez < 2; ++vez) {
+        q.close();
+        q.open();
+        QCoreApplication::processEvents();
+        EXPECT_LE(grid.columnWidth(0), 48) << vez;
+        EXPECT_GE(grid.columnWidth(0), grid.horizontalHeader()->sectionSizeHint(0)) << vez;
+    }
+}
+
 TEST_F(DataControlsTest, AForegroundRuleColoursCellsByTheirRowAndColumnsGoByTheirNames)
 {
     ui::DataSetModel model(nullptr, &q);
@@ -327,6 +346,56 @@ TEST_F(DataControlsTest, KeysLeaveAnIncompleteMaskedCellAndTheNextTextGoesOn)
         EXPECT_EQ(linhas.fieldByName(QStringLiteral("CPF")).value(), c.cpfGravado);
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Leaving an edit whose text is refused says why and shows the stored value again; the text is
+// kept only while the user is still in the edit (a refused post).
+TEST_F(DataControlsTest, ARefusedTextGivesWayToTheStoredValueWhenTheEditIsLeft)
+{
+    m_db.exec(QStringLiteral("CREATE TABLE MERVA.PRAZO (ID INTEGER PRIMARY KEY, VENCIMENTO DATE, VALOR NUMBER)"));
+    m_db.exec(QStringLiteral("INSERT INTO MERVA.PRAZO VALUES (1, TO_DATE('20/12/2026', 'DD/MM/YYYY'), 10)"));
+    db::Query prazo;
+    prazo.setSqlText(QStringLiteral("select id, vencimento, valor from merva.prazo"));
+    prazo.setCachedUpdates(true);
+    prazo.setUpdateObject({QStringLiteral("/* nada */"), QStringLiteral("/* nada */"), QStringLiteral("/* nada */")});
+    ui::DataSource source(nullptr, &prazo);
+    QWidget janela;
+    auto* data = new ui::DBDateEdit(&janela);
+    auto* valor = new ui::DBEdit(&janela);
+    auto* outro = new QLineEdit(&janela);
+    auto* layout = new QVBoxLayout(&janela);
+    for (QWidget* w : std::initializer_list<QWidget*>{data, valor, outro})
+        layout->addWidget(w);
+    data->setDataSource(&source);
+    data->setDataField(QStringLiteral("VENCIMENTO"));
+    valor->setDataSource(&source);
+    valor->setDataField(QStringLiteral("VALOR"));
+    prazo.open();
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    const struct
+    {
+        ui::DBEdit* edit;
+        const char* digitado;
+        const char* mostrado; // after leaving
+    } casos[] = {
+        {data, "31/02/2027", "20/12/2026"},
+        {valor, "12a", "10"},
+        {data, "05/01/2027", "05/01/2027"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        errors.clear();
+        c.edit->setFocus();
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, QLatin1String(c.digitado));
+        outro->setFocus();
+        EXPECT_EQ(c.edit->text(), QLatin1String(c.mostrado));
+        EXPECT_EQ(errors.size(), QLatin1String(c.mostrado) == QLatin1String(c.digitado) ? 0 : 1);
+    }
+    prazo.post();
+    EXPECT_EQ(prazo.fieldByName(QStringLiteral("VENCIMENTO")).asDateTime().date(), QDate(2027, 1, 5));
+    EXPECT_EQ(prazo.fieldByName(QStringLiteral("VALOR")).asFloat(), 10.0);
 }
 
 TEST_F(DataControlsTest, DateEditTypesADateOnlyAndWritesPicksAtOnce)

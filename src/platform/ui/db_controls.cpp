@@ -254,7 +254,16 @@ void DBEdit::showCalendar()
 void DBEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    runGuarded([this] { m_link->writePending(); });
+    runGuarded([this] {
+        try {
+            m_link->writePending();
+        } catch (...) {
+            // Refused on the way out (a date that does not exist, a number with letters): the edit
+            // shows again what the field holds, never a text that was not stored.
+            m_link->setModified(false);
+            throw;
+        }
+    });
     refresh();
 }
 

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <utility>
 
@@ -114,9 +115,17 @@ void DBGrid::fitTitles()
     // holds widens (up to a limit); a wider one keeps its width.
     QHeaderView* header = horizontalHeader();
     header->setResizeContentsPrecision(200);
+    // A tick column is as wide as its box and title: a reset of the rows gives every column the
+    // header's default width again.
+    const int caixa = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 12;
+    const QList<DataSetModel::ColumnDef>& definidas = m_model->columns();
     for (int i = 0; i < m_model->columnCount(); ++i) {
         if (header->sectionResizeMode(i) != QHeaderView::Interactive)
             continue;
+        if (i < definidas.size() && definidas.at(i).tick) {
+            setColumnWidth(i, std::max(header->sectionSizeHint(i), caixa));
+            continue;
+        }
         const int wanted = std::max(header->sectionSizeHint(i), std::min(sizeHintForColumn(i), kWidestColumn));
         if (columnWidth(i) < wanted)
             setColumnWidth(i, wanted);

@@ -7,11 +7,12 @@
 namespace erp::routines {
 namespace {
 
-// The document status letters as the screens describe them; null for any other letter.
+// The notes' (and coupons') status letters, one name each wherever a note is shown; null for any
+// other letter.
 QVariant descricaoSituacao(db::RoutineContext&, QVariantList& args)
 {
     static const QHash<QString, QString> descricoes{
-        {QStringLiteral("D"), QStringLiteral("Digitação")},    {QStringLiteral("P"), QStringLiteral("Processamento")},
+        {QStringLiteral("D"), QStringLiteral("Em Digitação")},    {QStringLiteral("P"), QStringLiteral("Processamento")},
         {QStringLiteral("A"), QStringLiteral("Autorizada")},   {QStringLiteral("G"), QStringLiteral("Denegada")},
         {QStringLiteral("C"), QStringLiteral("Cancelada")},    {QStringLiteral("E"), QStringLiteral("Encerrada")},
         {QStringLiteral("I"), QStringLiteral("Inutilizada")},  {QStringLiteral("B"), QStringLiteral("Anulada")},

@@ -44,7 +44,7 @@ QVariant descricaoSituacaoCTe(db::RoutineContext&, QVariantList& args)
 {
     const QString letra = args.value(0).toString().trimmed().toUpper();
     static const QHash<QString, QString> descricoes{
-        {QStringLiteral("D"), QStringLiteral("Em Digitação")}, {QStringLiteral("P"), QStringLiteral("Em Processamento")},
+        {QStringLiteral("D"), QStringLiteral("Em Digitação")}, {QStringLiteral("P"), QStringLiteral("Processamento")},
         {QStringLiteral("A"), QStringLiteral("Autorizado")},   {QStringLiteral("G"), QStringLiteral("Denegado")},
         {QStringLiteral("C"), QStringLiteral("Cancelado")},
     };
