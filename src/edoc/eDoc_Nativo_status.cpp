@@ -6,12 +6,36 @@
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/modos_emissao.h"
 #include "edoc_frame/pagina_edoc.h"
+#include "frame/host_settings.h"
+#include "platform/core/error.h"
+#include "platform/ui/guarded.h"
 
 #include <QComboBox>
+#include <QSettings>
 #include <QTextEdit>
 #include <QTimer>
 
 using edoc::TipoPagina;
+
+namespace {
+
+// The NF-e mode list's entry of a component mode.
+QString textoModoNFe(kit::ModoNFe modo)
+{
+    switch (modo) {
+    case kit::ModoNFe::moEPEC:
+        return QStringLiteral("EPEC");
+    case kit::ModoNFe::moSVCAN:
+        return QStringLiteral("SVC-AN");
+    case kit::ModoNFe::moSVCRS:
+        return QStringLiteral("SVC-RS");
+    case kit::ModoNFe::moNormal:
+        break;
+    }
+    return QStringLiteral("Normal");
+}
+
+} // namespace
 
 void TF_eDoc_Nativo::prepararPainelPagina(TipoPagina tipo)
 {
@@ -28,9 +52,16 @@ void TF_eDoc_Nativo::prepararPainelPagina(TipoPagina tipo)
         break;
     case TipoPagina::NFe:
     case TipoPagina::Romaneio:
-    case TipoPagina::OrdemCompra:
+    case TipoPagina::OrdemCompra: {
         ::carregarModosEmissaoNFe(listaModos(), *this, spdNFe->UF());
+        // The list names the mode the component issues in, also one chosen in an earlier session.
+        const int atual = comboModo->findText(textoModoNFe(spdNFe->ModoOperacao()));
+        if (atual > 0) {
+            listaModos().setCurrentIndex(atual);
+            listaModos().setTag(atual);
+        }
         break;
+    }
     case TipoPagina::MDFe:
         certificado = QStringLiteral("mdfe");
         break;
@@ -60,6 +91,15 @@ void TF_eDoc_Nativo::setarModoNFe(const QString& modo)
         },
         [&] { spdNFe->setModoOperacao(anterior); },
         [&] { return fsda || spdNFe->ModoOperacao() != kit::ModoNFe::moNormal; });
+    // The mode chosen stays for the next openings, as the kit reads it from the user's INI.
+    if (spdNFe->ModoOperacao() != anterior)
+        ui::runGuarded([this] {
+            QSettings ini(frame::userConfigFile(QStringLiteral("nfeConfig.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Kit/ModoOperacao"), int(spdNFe->ModoOperacao()));
+            ini.sync();
+            if (ini.status() != QSettings::NoError)
+                throw platform::Error(QStringLiteral("Não foi possível gravar o modo de emissão em %1").arg(ini.fileName()));
+        });
 }
 
 void TF_eDoc_Nativo::setarModoMDFe(const QString& modo)

@@ -65,6 +65,28 @@ TEST_F(EdocTest, TrocaDoModoDaNFeComAPergunta)
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(EdocTest, OModoEpecEscolhidoNaNFeContinuaNaProximaAbertura)
+{
+    criaGerenciador();
+    dialogs.answer(ui::Button::Yes);
+    dialogs.answer(ui::Button::Ok);
+    comFormularioAberto(TipoPagina::NFe, [&] {
+        auto* combo = gerenciador().findChild<QComboBox*>(QStringLiteral("comboModo"));
+        escolhe(combo, combo->findText(QStringLiteral("EPEC")));
+    });
+    EXPECT_EQ(mensagens(), (QStringList{kPergunta, kContingenciaEpec}));
+
+    // Another manager, as the next "e&Doc" makes: its component and its list are in EPEC.
+    TF_eDoc_Nativo& outro = criaGerenciador();
+    QString mostrado;
+    comFormularioAberto(TipoPagina::NFe, [&] {
+        mostrado = outro.findChild<QComboBox*>(QStringLiteral("comboModo"))->currentText();
+    });
+    EXPECT_EQ(mostrado, QStringLiteral("EPEC"));
+    EXPECT_EQ(outro.spdNFe->ModoOperacao(), kit::ModoNFe::moEPEC);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(EdocTest, ModoDesconhecidoOuTrocaFalhaMantemOModoAnterior)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
