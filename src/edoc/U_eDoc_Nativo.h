@@ -124,6 +124,8 @@ public:
 
 protected:
     void prepararPainelPagina(edoc::TipoPagina tipo) override;
+    // Selects `entrada` in the issue-mode list just loaded (the first entry stays when it is missing).
+    void mostrarModoDoComponente(const QString& entrada);
     void FormShow() override;
 
 private:

@@ -6,12 +6,68 @@
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/modos_emissao.h"
 #include "edoc_frame/pagina_edoc.h"
+#include "frame/host_settings.h"
+#include "platform/core/error.h"
+#include "platform/ui/guarded.h"
 
 #include <QComboBox>
+#include <QSettings>
 #include <QTextEdit>
 #include <QTimer>
 
 using edoc::TipoPagina;
+
+namespace {
+
+// The NF-e mode list's entry of a component mode.
+QString textoModoNFe(kit::ModoNFe modo)
+{
+    switch (modo) {
+    case kit::ModoNFe::moEPEC:
+        return QStringLiteral("EPEC");
+    case kit::ModoNFe::moSVCAN:
+        return QStringLiteral("SVC-AN");
+    case kit::ModoNFe::moSVCRS:
+        return QStringLiteral("SVC-RS");
+    case kit::ModoNFe::moNormal:
+        break;
+    }
+    return QStringLiteral("Normal");
+}
+
+// The CT-e mode list's entry of a component mode.
+QString textoModoCTe(kit::ModoCTe modo)
+{
+    switch (modo) {
+    case kit::ModoCTe::moFSDA:
+        return QStringLiteral("FS-DA");
+    case kit::ModoCTe::moSVCRS:
+        return QStringLiteral("SVC-RS");
+    case kit::ModoCTe::moSVCSP:
+        return QStringLiteral("SVC-SP");
+    case kit::ModoCTe::moEPEC:
+        return QStringLiteral("EPEC");
+    case kit::ModoCTe::moNFF:
+        return QStringLiteral("NFF");
+    case kit::ModoCTe::moNormal:
+        break;
+    }
+    return QStringLiteral("Normal");
+}
+
+// The mode the user chose stays for the next openings: the kit reads it from the user's INI.
+void guardarModoKit(const QString& arquivo, int modo)
+{
+    ui::runGuarded([&] {
+        QSettings ini(frame::userConfigFile(arquivo), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Kit/ModoOperacao"), modo);
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            throw platform::Error(QStringLiteral("Não foi possível gravar o modo de emissão em %1").arg(ini.fileName()));
+    });
+}
+
+} // namespace
 
 void TF_eDoc_Nativo::prepararPainelPagina(TipoPagina tipo)
 {
@@ -24,13 +80,16 @@ void TF_eDoc_Nativo::prepararPainelPagina(TipoPagina tipo)
         if (retornaQueryPagina())
             aplicarPermissaoFSDA(::verificarPermiteContingenciaFSDA(codigoEmpresaPagina()));
         ::carregarModosEmissaoCTe(listaModos(), *this, spdCTe->UF(), vPermiteContigenciaFSDA);
+        mostrarModoDoComponente(textoModoCTe(spdCTe->ModoOperacao()));
         certificado = QStringLiteral("cte");
         break;
     case TipoPagina::NFe:
     case TipoPagina::Romaneio:
-    case TipoPagina::OrdemCompra:
+    case TipoPagina::OrdemCompra: {
         ::carregarModosEmissaoNFe(listaModos(), *this, spdNFe->UF());
+        mostrarModoDoComponente(textoModoNFe(spdNFe->ModoOperacao()));
         break;
+    }
     case TipoPagina::MDFe:
         certificado = QStringLiteral("mdfe");
         break;
@@ -41,6 +100,16 @@ void TF_eDoc_Nativo::prepararPainelPagina(TipoPagina tipo)
         break;
     }
     ::VerificaVencimentoCertificado(certificado, {spdNFe, spdCTe, spdMDFe}, codigoEmpresaPagina(), *this);
+}
+
+// The list names the mode the component issues in, also one chosen in an earlier session.
+void TF_eDoc_Nativo::mostrarModoDoComponente(const QString& entrada)
+{
+    const int atual = comboModo->findText(entrada);
+    if (atual > 0) {
+        listaModos().setCurrentIndex(atual);
+        listaModos().setTag(atual);
+    }
 }
 
 // --- issue modes ------------------------------------------------------------------------------
@@ -60,6 +129,8 @@ void TF_eDoc_Nativo::setarModoNFe(const QString& modo)
         },
         [&] { spdNFe->setModoOperacao(anterior); },
         [&] { return fsda || spdNFe->ModoOperacao() != kit::ModoNFe::moNormal; });
+    if (spdNFe->ModoOperacao() != anterior)
+        guardarModoKit(QStringLiteral("nfeConfig.ini"), int(spdNFe->ModoOperacao()));
 }
 
 void TF_eDoc_Nativo::setarModoMDFe(const QString& modo)
@@ -80,7 +151,12 @@ void TF_eDoc_Nativo::setarModoMDFe(const QString& modo)
 void TF_eDoc_Nativo::alterarModoEmissaoFacade()
 {
     ::alterarModoEmissaoFacade(paginaAtiva().tipo(), listaModos(),
-                               {[this](const QString& modo) { ::alterarModoEmissaoCTe(modo, *spdCTe, *this); },
+                               {[this](const QString& modo) {
+                                    const kit::ModoCTe anterior = spdCTe->ModoOperacao();
+                                    ::alterarModoEmissaoCTe(modo, *spdCTe, *this);
+                                    if (spdCTe->ModoOperacao() != anterior)
+                                        guardarModoKit(QStringLiteral("cteConfig.ini"), int(spdCTe->ModoOperacao()));
+                                },
                                 [this](const QString& modo) { setarModoMDFe(modo); },
                                 [this] { return formaEmissaoMDFe(comboModo->currentIndex()).descricao; },
                                 [this](const QString& modo) { setarModoNFe(modo); },

@@ -15,7 +15,9 @@ namespace sql_nfe {
 
 QString nfe()
 {
-    return QStringLiteral("SELECT /*PRG#5001*/ N.*, 1 SEL, V.DOC_EMIT CNPJ_EMIT, "
+    // The note's origin lives with its NF-e data: "Certificados" is offered for the company's own
+    // notes ("A") only.
+    return QStringLiteral("SELECT /*PRG#5001*/ N.*, 1 SEL, V.DOC_EMIT CNPJ_EMIT, V.ORIGEM, "
                           "DECODE(N.TIPO_DOCUMENTO, 1, 'Saída', 'Entrada') TIPO_NOTA, ") +
            situacaoNota() + QStringLiteral(" SITUACAO_NOTA, ") + modo() +
            QStringLiteral(

@@ -453,6 +453,10 @@ void TF_eDoc::FormShow()
     edoc::MolduraEdoc::FormShow();
     const db::Field* empresa = Q_Parametros->active() ? Q_Parametros->findField(QStringLiteral("CODIGO_EMPRESA")) : nullptr;
     preferenciaImpressora->carregarPreferenciasUsuario(empresa ? empresa->asFloat() : 0);
+    // The header shows the server's environment and the authority's status from the opening, not
+    // only after the first send or refresh; a server that did not answer the mode is not asked again.
+    if (!FSemControle && !GroupBoxEdoc->isHidden())
+        atualizarStatusFacade();
 }
 
 void TF_eDoc::closeEvent(QCloseEvent* event)

@@ -127,7 +127,8 @@ HostOptions parseOptions(const QStringList& arguments)
                         "o cancela (um cupom de SAT vai ao SAT como CF-e e é cancelado lá), mostrando a fita, em vez de abrir a lista de manifestos."),
          QStringLiteral("id_cupom")},
         {QStringLiteral("edoc"),
-         QStringLiteral("Abre o Gerenciador e-Doc da empresa na página romaneio, nfe, ordem-compra ou nfse, com os "
+         QStringLiteral("Abre o Gerenciador e-Doc da empresa na página romaneio, nfe, dfe (nota importada do documento "
+                        "do fornecedor, como a tela de notas de entrada), ordem-compra ou nfse, com os "
                         "documentos de --edoc-ids, como as telas de faturamento do ERP, em vez de abrir a lista "
                         "de manifestos."),
          QStringLiteral("página")},

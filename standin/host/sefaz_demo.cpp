@@ -3,6 +3,7 @@
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "edoc_core/envio_mdfe.h"
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/horario_mdfe.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
@@ -127,6 +128,58 @@ bool enviar(EnvioMDFe& envio, db::Connection& conexao, const ManifestoDemo& mani
     return false;
 }
 
+QString campoXml(const QString& xml, const QString& nome)
+{
+    const qsizetype inicio = xml.indexOf(QStringLiteral("<%1>").arg(nome));
+    if (inicio < 0)
+        return {};
+    const qsizetype de = inicio + nome.size() + 2;
+    return xml.mid(de, xml.indexOf(QLatin1Char('<'), de) - de);
+}
+
+// A manifest the data gives as closed or cancelled, authorised a moment ago, gets that event at
+// the authority too: it then answers for it as for one closed or cancelled from the workspace.
+// True when the authority registered the event; the manifest keeps the letter the data gave it.
+bool registrarEvento(kit::IKitMDFe& componente, db::Connection& conexao, const ManifestoDemo& manifesto)
+{
+    // The trip ends where its last document is unloaded.
+    const db::Connection::Result linha = conexao.select(
+        QStringLiteral("SELECT M.CHAVE_ACESSO, M.NUMERO_PROTOCOLO, M.UF_DESCARREGAMENTO_FINAL_COD, "
+                       "(SELECT MAX(D.MUNICIPIO_DESCARREGAMENTO_COD) FROM MERVA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE), "
+                       "M.CODIGO_EMPRESA FROM MERVA_FIS.MDFE M WHERE M.ID_MDFE = :ID"),
+        parametroId(manifesto.id));
+    if (linha.rows.empty())
+        return false;
+    const QString chave = linha.rows[0][0].toString();
+    const QString protocolo = linha.rows[0][1].toString();
+    // The emitter is the company whose parameters the send loaded.
+    const QString uf = parametrosEmpresa().UF;
+    const QString fuso = textoFuso(fusoDoEstado(QString(), uf));
+    const QString dhEvento = dataHoraDoEstado(QString(), uf);
+    QString resposta;
+    if (manifesto.situacao == QLatin1String("E")) {
+        const QString cUF = linha.rows[0][2].isNull() ? chave.left(2) : linha.rows[0][2].toString();
+        // Without the unloading town the trip ends in the emitter's capital town of the demo.
+        const QString cMun = linha.rows[0][3].isNull() ? QStringLiteral("4106902") : linha.rows[0][3].toString();
+        resposta = componente.EncerrarMDFe(chave, protocolo, dhEvento, QStringLiteral("1"), dhEvento.left(10), cUF, cMun,
+                                          fuso, QString());
+    } else {
+        resposta = componente.CancelarMDFe(chave, protocolo, QStringLiteral("Manifesto emitido em duplicidade na demonstracao"),
+                                           dhEvento, QStringLiteral("1"), fuso);
+    }
+    const QString cStat = campoXml(resposta.section(QStringLiteral("<retEvento"), 1), QStringLiteral("cStat"));
+    if (cStat != QLatin1String("135") && cStat != QLatin1String("136")) {
+        QTextStream(stderr) << QStringLiteral("Evento do MDF-e %1 de demonstração não registrado pela SEFAZ de demonstração: %2 %3\n")
+                                   .arg(manifesto.numero, cStat,
+                                        campoXml(resposta.section(QStringLiteral("<retEvento"), 1), QStringLiteral("xMotivo")));
+        return false;
+    }
+    db::Params params = parametroId(manifesto.id);
+    params.add(QStringLiteral("SITUACAO")).setAsString(manifesto.situacao);
+    conexao.execute(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = :SITUACAO WHERE ID_MDFE = :ID"), params);
+    return true;
+}
+
 } // namespace
 
 void semearSefazDemonstracao(const QString& caminhoBanco)
@@ -151,7 +204,7 @@ void semearSefazDemonstracao(const QString& caminhoBanco)
     for (const auto& linha :
          conexao.select(QStringLiteral("SELECT ID_MDFE, CODIGO_EMPRESA, NUMERO_MDFE, SITUACAO_MDFE, NUMERO_PROTOCOLO, "
                                        "TO_CHAR(DATA_AUTORIZACAO, 'YYYY-MM-DD HH24:MI:SS') FROM MERVA_FIS.MDFE M "
-                                       "WHERE SITUACAO_MDFE IN ('A', 'P') AND CHAVE_ACESSO IS NOT NULL AND ARQUIVO_MDFE IS NULL "
+                                       "WHERE SITUACAO_MDFE IN ('A', 'P', 'E', 'C') AND CHAVE_ACESSO IS NOT NULL AND ARQUIVO_MDFE IS NULL "
                                        "AND EXISTS (SELECT 1 FROM MERVA_NFE.PARAMETROS P WHERE P.CODIGO_EMPRESA = M.CODIGO_EMPRESA "
                                        "AND P.CAMINHO_CERTIFICADO IS NOT NULL) "
                                        "ORDER BY CODIGO_EMPRESA, NUMERO_MDFE"),
@@ -179,7 +232,9 @@ void semearSefazDemonstracao(const QString& caminhoBanco)
                 componente = componenteMDFe(pastaIni);
             }
             EnvioMDFe envio(*componente, banco, log);
-            autorizado = enviar(envio, conexao, manifesto);
+            const bool enviado = enviar(envio, conexao, manifesto);
+            const bool comEvento = manifesto.situacao == QLatin1String("E") || manifesto.situacao == QLatin1String("C");
+            autorizado = enviado && (!comEvento || registrarEvento(*componente, conexao, manifesto));
         } catch (const std::exception& e) {
             QTextStream(stderr) << QStringLiteral("MDF-e %1 de demonstração não enviado à SEFAZ de demonstração: %2\n")
                                        .arg(manifesto.numero, platform::messageOf(e));

@@ -9,7 +9,8 @@ namespace host {
 // working on its state file "<data>/kit/sefaz.json": the authority then knows them with their
 // protocols, and cancelling, closing, resolving or printing them works as on any manifest sent from
 // the workspace. The authorised ones keep the signed XML with the authority's protocol; those the
-// data gives as in process stay so, for "Resolve" to fetch their answer. Runs after
+// data gives as in process stay so, for "Resolve" to fetch their answer; those it gives as closed or
+// cancelled are closed or cancelled at the authority right after, keeping their signed XML. Runs after
 // prepararKitDemonstracao (the kit's INI files and the companies' certificates); a manifest the
 // authority refuses is left as the data gave it and named on the error output.
 void semearSefazDemonstracao(const QString& caminhoBanco);

@@ -19,6 +19,10 @@ void abrirGerenciadorFaturamento(int codigoEmpresa, const QString& pagina, const
         gerenciador->gerenciarRomaneio();
     } else if (pagina == QLatin1String("nfe")) {
         gerenciador->gerenciarNFe(int(ids.first()));
+    } else if (pagina == QLatin1String("dfe")) {
+        // As the entry-note screen hands over a note imported from a supplier's document.
+        gerenciador->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+        gerenciador->gerenciarNFe(int(ids.first()));
     } else if (pagina == QLatin1String("ordem-compra")) {
         gerenciador->gerenciarOrdemCompra(int(ids.first()));
     } else if (pagina == QLatin1String("nfse")) {
@@ -30,7 +34,7 @@ void abrirGerenciadorFaturamento(int codigoEmpresa, const QString& pagina, const
         gerenciador->gerenciarNFSe(kChaveNFSe);
     } else {
         throw platform::Error(QStringLiteral("Página do Gerenciador e-Doc desconhecida: %1 (romaneio, nfe, "
-                                             "ordem-compra ou nfse).")
+                                             "dfe, ordem-compra ou nfse).")
                                   .arg(pagina));
     }
 }

@@ -96,6 +96,7 @@ int main(int argc, char** argv)
             // The token of this run, shared with the module through the environment only.
             const QString token = qEnvironmentVariable(standin::kVariavelTokenPlugBoleto);
             servicos.semearDemo(token);
+            servicos.semearDocumentosDemo();
             if (token.isEmpty())
                 erro << QStringLiteral("%1 não definida: a API de boletos recusará todas as chamadas.")
                             .arg(QString::fromLatin1(standin::kVariavelTokenPlugBoleto))

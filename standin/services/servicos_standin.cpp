@@ -4,6 +4,7 @@
 #include "standin/services/http/certificado_tls.h"
 #include "standin/services/sefaz/raiz_teste.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,6 +98,14 @@ PortasServicos ServicosStandin::portas() const
 void ServicosStandin::semearDemo(const QString& tokenPlugBoleto)
 {
     m_managerEdoc.semearDemo();
+    // The server holds the demo companies' certificate: the managers' headers show its validity
+    // from the first opening, as with a real server.
+    const QDateTime vencimento(QDate::currentDate().addYears(1), QTime(23, 59, 59));
+    for (const char* tipo : {"nfe", "cte", "mdfe", "nfse", "nfce"}) {
+        ConfigManager config = m_managerEdoc.config(QLatin1String(tipo));
+        config.vencimentoCertificado = vencimento;
+        m_managerEdoc.setConfig(QLatin1String(tipo), config);
+    }
     m_pathfind.semearDemo();
     m_trafegus.semearDemo();
     m_smp.semearDemo();
@@ -108,6 +117,22 @@ void ServicosStandin::semearDemo(const QString& tokenPlugBoleto)
     m_ravexSoap.semearDemo();
     m_sat.definirConta(QStringLiteral("47382915000172"), QStringLiteral("demo"), QStringLiteral("mdfe"),
                        QStringLiteral("demo-edoc"));
+}
+
+void ServicosStandin::semearDocumentosDemo()
+{
+    // The supplier's note company 1 imported (the received-documents page): the server prints it.
+    DocumentoManager recebida;
+    recebida.tipo = QStringLiteral("nfe");
+    recebida.chave = QStringLiteral("52261208765432000103550010000045211045218734");
+    recebida.cnpj = QStringLiteral("08765432000103");
+    recebida.situacao = QStringLiteral("AUTORIZADA");
+    recebida.cstat = QStringLiteral("100");
+    recebida.motivo = QStringLiteral("Autorizado o uso da NF-e");
+    recebida.protocolo = QStringLiteral("152260000045218");
+    recebida.numero = QStringLiteral("4521");
+    recebida.serie = QStringLiteral("1");
+    m_managerEdoc.adicionarDocumento(recebida);
 }
 
 void ServicosStandin::habilitarStartTlsSmtp(const QString& arquivoCertificado)

@@ -62,6 +62,9 @@ public:
     // The demo's accounts and settings in every service; the bank-slip API's software house takes
     // the token of this run.
     void semearDemo(const QString& tokenPlugBoleto = QString());
+    // The documents the demo's data says the fiscal-document server already holds (the supplier's
+    // note company 1 received); only for the demo run, whose database has those rows.
+    void semearDocumentosDemo();
     // The SMTP sink offers STARTTLS with a new test certificate, whose PEM is written to
     // `arquivoCertificado` for the clients to trust (before iniciar). Raises platform::Error when
     // the file cannot be written.

@@ -65,6 +65,34 @@ TEST_F(EdocTest, TrocaDoModoDaNFeComAPergunta)
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(EdocTest, OModoEpecEscolhidoNaNFeENoCTeContinuaNaProximaAbertura)
+{
+    for (const TipoPagina tipo : {TipoPagina::NFe, TipoPagina::CTe}) {
+        criaGerenciador();
+        dialogs.answer(ui::Button::Yes);
+        dialogs.answer(ui::Button::Ok);
+        comFormularioAberto(tipo, [&] {
+            auto* combo = gerenciador().findChild<QComboBox*>(QStringLiteral("comboModo"));
+            escolhe(combo, combo->findText(QStringLiteral("EPEC")));
+        });
+
+        // Another manager, as the next "e&Doc" makes: its component and its list are in EPEC.
+        TF_eDoc_Nativo& outro = criaGerenciador();
+        QString mostrado;
+        comFormularioAberto(tipo, [&] {
+            mostrado = outro.findChild<QComboBox*>(QStringLiteral("comboModo"))->currentText();
+        });
+        EXPECT_EQ(mostrado, QStringLiteral("EPEC")) << int(tipo);
+        if (tipo == TipoPagina::NFe)
+            EXPECT_EQ(outro.spdNFe->ModoOperacao(), kit::ModoNFe::moEPEC);
+        else
+            EXPECT_EQ(outro.spdCTe->ModoOperacao(), kit::ModoCTe::moEPEC);
+    }
+    EXPECT_EQ(mensagens().first(), kPergunta);
+    EXPECT_EQ(mensagens().at(1), kContingenciaEpec);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(EdocTest, ModoDesconhecidoOuTrocaFalhaMantemOModoAnterior)
 {
     TF_eDoc_Nativo& g = criaGerenciador();

@@ -5,6 +5,7 @@
 #include "edoc/edoc_pagina_romaneio.h"
 #include "edoc/edoc_selecao_nfe.h"
 #include "edoc_companions/U_eDocObservacao.h"
+#include "edoc_companions/relatorio_certificado_sanitario.h"
 #include "edoc_core/impressao_boleto.h"
 #include "edoc_fixture.h"
 #include "frame/U_MERVA.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/db_grid.h"
 #include "support/boletos_gravados.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
@@ -587,4 +589,57 @@ TEST_F(NFePaginasTest, ReenviaAsksForTheSlipsToo)
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarNFe(3501);
+}
+
+// The pages the demo reaches through the host's commands: the received supplier's note (`--edoc
+// dfe --edoc-ids 3601`), cattle purchase order 41 (`--edoc ordem-compra --edoc-ids 41`) and the
+// sanitary certificates of note 3501 once it is authorised (`--edoc nfe --edoc-ids 3501`).
+TEST_F(NFePaginasTest, TheDemosReceivedNotePurchaseOrderAndCertificatesAreReachable)
+{
+    criaGerenciador();
+    const QString destino = caminho(QStringLiteral("recebida.xml"));
+    gerenciador().fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+    modals.answer([&](QDialog&) {
+        EXPECT_TRUE(gerenciador().paginaAtiva(TipoPagina::DFe));
+        for (const char* botao : {"btnImprime", "btnPreview", "btnExporta"})
+            EXPECT_TRUE(mostrado(gerenciador().findChild<QAbstractButton*>(QLatin1String(botao)))) << botao;
+        EXPECT_FALSE(mostrado(gerenciador().findChild<QAbstractButton*>(QStringLiteral("btnEnvia"))));
+        modals.answer([&](QDialog& d) {
+            dynamic_cast<QFileDialog&>(d).selectFile(destino);
+            return int(QDialog::Accepted);
+        });
+        gerenciador().findChild<QAbstractButton*>(QStringLiteral("btnExporta"))->click();
+        return int(QDialog::Accepted);
+    });
+    const TNFe recebida = gerenciador().gerenciarNFe(3601);
+    EXPECT_EQ(recebida.id_nota, 3601);
+    EXPECT_EQ(recebida.descricao_situacao, QStringLiteral("Fechada"));
+    QFile xml(destino);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xml.readAll().contains("<nProt>152260000045218</nProt>"));
+
+    gerenciador().fncSetIdentificador(QString());
+    QList<double> daOrdem;
+    modals.answer([&](QDialog&) {
+        daOrdem = paginaDe<edoc::PaginaOrdemCompra>(gerenciador(), TipoPagina::OrdemCompra).idsMarcados();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarOrdemCompra(41);
+    EXPECT_EQ(daOrdem, QList<double>{3502});
+
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 3501"));
+    double certificadoDa = 0;
+    modals.answer([&](QDialog&) {
+        auto* certificados = gerenciador().findChild<QAbstractButton*>(QStringLiteral("BtnCertificados"));
+        EXPECT_TRUE(mostrado(certificados));
+        modals.answer([&](QDialog& d) {
+            certificadoDa = dynamic_cast<TF_Rel_Nota_Avulsa_Certificado_Inspecao&>(d).vNumeroNota;
+            return int(QDialog::Rejected);
+        });
+        certificados->click();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarNFe(3501);
+    EXPECT_EQ(certificadoDa, 3501);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include "edoc_frame/xml_recebido.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -128,3 +129,25 @@ TEST(NomeXmlRecebido, SoOUltimoPedacoDoNomeGuardadoViraONomeProposto)
 }
 
 } // namespace
+
+// The demo's received note (3601, company 1's, from a supplier): the server the demo starts holds
+// it, so "Imprime" on the received-documents page prints it there.
+TEST_F(ServidorTest, ANotaRecebidaDaDemonstracaoEImpressaPeloServidor)
+{
+    servicos.semearDocumentosDemo();
+    gerenciador().fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+    dialogs.answer(ui::Button::Ok);
+    QStringList log;
+    modals.answer([&](QDialog&) {
+        EXPECT_TRUE(gerenciador().paginaAtiva(edoc::TipoPagina::DFe));
+        gerenciador().findChild<QAbstractButton*>(QStringLiteral("btnImprime"))->click();
+        log = linhasLog();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarNFe(3601);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("informação: Documento impresso na impressora padrão!")});
+    const QList<standin::RequisicaoGravada> impressoes = pedidos(QStringLiteral("nfe/imprime"));
+    ASSERT_EQ(impressoes.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(impressoes.first().consulta().value(0).second,
+              QStringLiteral("52261208765432000103550010000045211045218734"));
+}

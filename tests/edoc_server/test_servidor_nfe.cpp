@@ -7,6 +7,8 @@
 #include "edoc_core/ciclo_nfe_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "edoc_server/edoc_servidor_registro.h"
+#include "edoc_server/U_eDocContingenciaEPEC.h"
 #include "edoc_frame/grupo_cancelamento.h"
 #include "edoc_frame/painel_impressao.h"
 #include "forms/U_Preview.h"
@@ -15,6 +17,8 @@
 #include "platform/report/document.h"
 #include "platform/report/preview.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -577,5 +581,68 @@ TEST_F(ServidorNFeTest, EmpresaSemNFeCancelaANotaImpressaPeloPainelSemPassarPelo
     EXPECT_TRUE(mensagens().contains(QStringLiteral("confirmação: Deseja realmente Cancelar esta(s) Nota(s)?")))
         << mensagens().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(contem(linhasLog(), QStringLiteral("Nota cancelada com sucesso.")));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorNFeTest, OModoEpecEscolhidoContinuaAoReabrirOGerenciador)
+{
+    // The EPEC watch off: the switch says nothing more than its own question and answer.
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 0 WHERE CODIGO_EMPRESA = 2"));
+    const auto modo = [this] {
+        return gerenciador().findChild<QComboBox*>(QStringLiteral("comboModo"));
+    };
+    dialogs.answer(ui::Button::Yes);
+    dialogs.answer(ui::Button::Ok);
+    abreNFe(kNota, [&] {
+        QComboBox* combo = modo();
+        ASSERT_NE(combo, nullptr);
+        const int epec = combo->findText(QStringLiteral("EPEC"));
+        ASSERT_GE(epec, 0);
+        combo->setCurrentIndex(epec);
+        Q_EMIT combo->activated(epec);
+    });
+    EXPECT_EQ(servidor().config(QStringLiteral("nfe")).modo, QStringLiteral("EPEC"));
+
+    QString reaberto;
+    bool motivoVisivel = false;
+    abreNFe(kNota, [&] {
+        reaberto = modo()->currentText();
+        motivoVisivel = !gerenciador().findChild<QWidget*>(QStringLiteral("GroupBoxMotivoContingencia"))->isHidden();
+    });
+    EXPECT_EQ(reaberto, QStringLiteral("EPEC"));
+    EXPECT_TRUE(motivoVisivel);
+    EXPECT_EQ(mensagens(),
+              (QStringList{QStringLiteral("confirmação: Deseja realmente mudar o Modo de Transmissão?"),
+                           QStringLiteral("informação: Modo de Emissão alterado com sucesso para Contingência EPEC\r"
+                                          "Informe o Motivo da Contingência.")}));
+}
+
+TEST_F(ServidorNFeTest, NaDemonstracaoOAlertaEpecDaEmpresa2AbreAListaDasNotasEmContingencia)
+{
+    // The manager as the module registers it, with its EPEC list.
+    edoc::liberarGerenciadorServidorEdoc();
+    edoc::ServicosVizinhos vizinhos;
+    vizinhos.abrirContingenciaEPEC = [](QWidget& dono) { abrirContingenciaEPEC(dono); };
+    edoc::registrarGerenciadorServidorEdoc(vizinhos);
+    IImplementsEdoc* interface = nullptr;
+    criarGerenciadorEdoc(2, interface, 2);
+    ASSERT_EQ(dynamic_cast<TF_eDoc*>(interface), F_eDoc.data());
+
+    QString alerta;
+    bool visivel = false;
+    QString lista;
+    abreNFe(kNota, [&] {
+        TF_eDoc& g = gerenciador();
+        visivel = !g.findChild<QWidget*>(QStringLiteral("pnlAlerta"))->isHidden();
+        alerta = g.findChild<QLabel*>(QStringLiteral("lblTextoDocumentosPendentes"))->text();
+        modals.answer([&](QDialog& d) {
+            lista = d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        g.findChild<QAbstractButton*>(QStringLiteral("btnContingencia"))->click();
+    });
+    EXPECT_TRUE(visivel);
+    EXPECT_EQ(alerta, QStringLiteral("Documentos em Contingência não Autorizados: 1 (Transmitir)"));
+    EXPECT_EQ(lista, QStringLiteral("Documentos em Contingência EPEC não Autorizados"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/guarded.h"
 #include "support/botoes_sem_tratador.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
@@ -84,19 +85,33 @@ TEST_F(ServidorTest, OStatusDoServidorEnchePainelDaNFeEDoMDFe)
     }
     abreMDFe({kManifesto}, [&] {
         TF_eDoc& g = gerenciador();
+        const auto rotulo = [&g](const char* nome) { return g.findChild<QLabel*>(QLatin1String(nome))->text(); };
+        auto* atualiza = g.findChild<QAbstractButton*>(QStringLiteral("btnAtualizaStatus"));
+        ASSERT_NE(atualiza, nullptr);
+        // The opening itself asks the server: environment, status and the certificate's validity
+        // are on the header before any send.
+        EXPECT_EQ(rotulo("lblAmbiente"), QStringLiteral("Homologação"));
+        EXPECT_EQ(rotulo("lblSefaz"), QStringLiteral("Serviço em Operação"));
+        EXPECT_TRUE(rotulo("lblInfoCertificado").isEmpty()) << rotulo("lblInfoCertificado").toStdString();
+        EXPECT_EQ(rotulo("lblInfoDataCertificado"),
+                  servidor().config(QStringLiteral("mdfe")).vencimentoCertificado.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        EXPECT_FALSE(atualiza->isEnabled());
+        EXPECT_TRUE(linhasLog().isEmpty()) << linhasLog().join(QLatin1Char('\n')).toStdString();
+
+        g.TimerAtualizaStatusTimer();
         g.atualizarStatusNFe();
         // The server's words without accents are shown as Portuguese is written.
-        EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologação"));
-        EXPECT_EQ(g.lblScan->text(), QStringLiteral("Inativo"));
-        EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("107 Serviço em Operação"));
-        EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
+        EXPECT_EQ(rotulo("lblScan"), QStringLiteral("Inativo"));
+        EXPECT_EQ(rotulo("lblSefaz"), QStringLiteral("107 Serviço em Operação"));
+        EXPECT_FALSE(atualiza->isEnabled());
         g.TimerAtualizaStatusTimer();
-        g.btnAtualizaStatus->click();
-        EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em Operação"));
-        EXPECT_EQ(g.comboModo->currentIndex(), 0);
+        atualiza->click();
+        EXPECT_EQ(rotulo("lblSefaz"), QStringLiteral("Serviço em Operação"));
+        EXPECT_EQ(g.findChild<QComboBox*>(QStringLiteral("comboModo"))->currentIndex(), 0);
     });
     EXPECT_EQ(pedidos(QStringLiteral("nfe/status")).size(), 1);
-    EXPECT_EQ(pedidos(QStringLiteral("mdfe/status")).size(), 1);
+    EXPECT_EQ(pedidos(QStringLiteral("mdfe/status")).size(), 2);
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(StatusServidor, LeituraDoMDFe)

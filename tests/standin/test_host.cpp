@@ -199,7 +199,9 @@ TEST_F(Host, TheDemosAuthorisedManifestsAreKnownToTheAuthoritysStandIn)
     {
         int numero;
         const char* situacao;
-    } casos[] = {{102, "A"}, {103, "A"}, {106, "P"}};
+        const char* naAutoridade;
+    } casos[] = {{101, "E", "ENCERRADO"}, {102, "A", "AUTORIZADO"}, {103, "A", "AUTORIZADO"},
+                 {104, "C", "CANCELADO"}, {106, "P", "AUTORIZADO"}};
     for (const auto& caso : casos) {
         const db::Connection::Result linha = connection.select(
             QStringLiteral("SELECT CHAVE_ACESSO, SITUACAO_MDFE, NUMERO_PROTOCOLO, ARQUIVO_MDFE FROM MERVA_FIS.MDFE "
@@ -211,9 +213,11 @@ TEST_F(Host, TheDemosAuthorisedManifestsAreKnownToTheAuthoritysStandIn)
         const QString xml = linha.rows[0][3].toString();
         const standin::sefaz::EstadoDocumento estado = sefaz.inspecao().estado(chave);
         EXPECT_TRUE(estado.existe) << caso.numero;
-        EXPECT_EQ(estado.situacao, QStringLiteral("AUTORIZADO")) << caso.numero;
+        EXPECT_EQ(estado.situacao, QLatin1String(caso.naAutoridade)) << caso.numero;
         EXPECT_EQ(linha.rows[0][1].toString(), QLatin1String(caso.situacao)) << caso.numero;
-        if (QLatin1String(caso.situacao) == QLatin1String("A")) {
+        if (QLatin1String(caso.situacao) != QLatin1String("P")) {
+            // The closed and cancelled keep the XML of their authorisation, for "Imprime".
+            EXPECT_FALSE(protocolo.isEmpty()) << caso.numero;
             EXPECT_EQ(protocolo, estado.nProt) << caso.numero;
             EXPECT_EQ(tag(xml, QStringLiteral("nProt")), estado.nProt) << caso.numero;
             EXPECT_TRUE(xml.contains(QStringLiteral("<Signature"))) << caso.numero;

@@ -82,7 +82,9 @@ QString chaveDaFalha(const kit::FalhaEsquema& falha, const QStringList& linhas)
 void exigirChavesBemFormadas(const QString& tipo, const QStringList& linhas)
 {
     static const QRegularExpression numerada(QStringLiteral("^[A-Za-z][A-Za-z0-9]*(?:_[A-Za-z]+)?_[0-9]+[a-z]?$"));
-    static const QRegularExpression codigo(QStringLiteral("^[A-Za-z][A-Za-z0-9]*_[A-Z]{1,2}[0-9]+[0-9A-Za-z]*$"));
+    // The layout's field codes are read without regard to case ("indIntermed_b25c" as the header
+    // writes it is field B25c).
+    static const QRegularExpression codigo(QStringLiteral("^[A-Za-z][A-Za-z0-9]*_[A-Za-z]{1,2}[0-9]+[0-9A-Za-z]*$"));
     static const QStringList configuracoes{
         QStringLiteral("formato"),     QStringLiteral("numlote"),     QStringLiteral("idlote"),
         QStringLiteral("versao"),      QStringLiteral("ignorarmodo"), QStringLiteral("impressora"),
