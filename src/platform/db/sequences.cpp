@@ -104,6 +104,19 @@ void SequenceStore::open(bool create)
     }
     sqlite3_busy_timeout(store, 10000);
     sqlite3_extended_result_codes(store, 1);
+    // A draw is a commit of its own, several per saved row: in the default rollback journal each
+    // costs a journal file made, synced, its directory synced and removed. The write-ahead log
+    // syncs once per commit (FULL: a drawn number is on disk before it is handed out, so a power
+    // cut never gives it again) and is shared by the processes of this machine as the journal was.
+    if (!m_path.isEmpty()) {
+        const int modo = sqlite3_exec(store, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr,
+                                      nullptr);
+        if (modo != SQLITE_OK) {
+            const QString message = oracleMessage(store, modo);
+            sqlite3_close_v2(store);
+            throw OracleError(message);
+        }
+    }
     const int created = sqlite3_exec(store,
                                      "CREATE TABLE IF NOT EXISTS SEQUENCES (NAME TEXT PRIMARY KEY, "
                                      "LAST_VALUE INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)",
