@@ -73,7 +73,7 @@ void removeDatabaseFiles(const QString& path)
 {
     for (const QString& suffix :
          {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal"),
-          QStringLiteral(".seq"), QStringLiteral(".seq-journal")})
+          QStringLiteral(".seq"), QStringLiteral(".seq-journal"), QStringLiteral(".seq-wal"), QStringLiteral(".seq-shm")})
         QFile::remove(path + suffix);
 }
 

@@ -11,9 +11,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <QPushButton>
@@ -210,14 +207,10 @@ TEST_F(MDFeListaTest, OCaminhoDaDemonstracaoVaiPorHttpsAoProcessoDaSefaz)
     servicos.terminate();
     ASSERT_TRUE(servicos.waitForFinished(30000));
 
-    QFile arquivo(estado);
-    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
-    const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();
-    bool encerrado = false;
-    for (const QJsonValue& documento : QJsonDocument::fromJson(arquivo.readAll()).object().value(QStringLiteral("documentos")).toArray())
-        if (documento.toObject().value(QStringLiteral("chave")).toString() == chave)
-            encerrado = documento.toObject().value(QStringLiteral("situacao")).toString() == QLatin1String("ENCERRADO");
-    EXPECT_TRUE(encerrado);
+    // The state file read as the authority's next run reads it.
+    const standin::sefaz::SefazSimulada depois(estado);
+    EXPECT_EQ(depois.inspecao().estado(coluna("CHAVE_ACESSO", kManifestoDemo).toString()).situacao,
+              QStringLiteral("ENCERRADO"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <vector>
 #include <sqlite3.h>
 
 namespace db {
@@ -104,6 +105,21 @@ void SequenceStore::open(bool create)
     }
     sqlite3_busy_timeout(store, 10000);
     sqlite3_extended_result_codes(store, 1);
+    // A draw is a commit of its own, several per saved row: in the default rollback journal each
+    // costs a journal file made, synced, its directory synced and removed. The write-ahead log is
+    // shared by the processes of this machine as the journal was; its commits are not synced by
+    // SQLite (NORMAL) but by nextValue and syncPending, so that the draws of one transaction of the
+    // database go to disk in one sync, before that transaction ends: a power cut never gives again
+    // a number that a committed row holds.
+    if (!m_path.isEmpty()) {
+        const int modo = sqlite3_exec(store, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr,
+                                      nullptr, nullptr);
+        if (modo != SQLITE_OK) {
+            const QString message = oracleMessage(store, modo);
+            sqlite3_close_v2(store);
+            throw OracleError(message);
+        }
+    }
     const int created = sqlite3_exec(store,
                                      "CREATE TABLE IF NOT EXISTS SEQUENCES (NAME TEXT PRIMARY KEY, "
                                      "LAST_VALUE INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)",
@@ -149,7 +165,84 @@ bool SequenceStore::exists(const QString& name)
     return s.step() == SQLITE_ROW;
 }
 
-qint64 SequenceStore::nextValue(const QString& name)
+namespace {
+
+// The stores whose draws wait for a sync, by the transactions of the database that drew them.
+QMutex g_pendingMutex;
+std::vector<std::weak_ptr<SequenceStore>> g_pending;
+
+[[noreturn]] void syncFailed(const QString& path)
+{
+    throw OracleError(QStringLiteral("ORA-27072: File I/O error\nORA-01110: data file: '%1'").arg(path));
+}
+
+} // namespace
+
+bool SequenceStore::syncLog()
+{
+    if (!m_store || m_path.isEmpty())
+        return true;
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(m_store, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK)
+        return false;
+    // No log open: nothing was written since the last checkpoint, which synced.
+    if (!log || !log->pMethods)
+        return true;
+    m_syncPending = false;
+    return log->pMethods->xSync(log, SQLITE_SYNC_FULL) == SQLITE_OK;
+}
+
+bool SequenceStore::syncPending()
+{
+    std::vector<std::weak_ptr<SequenceStore>> pending;
+    {
+        QMutexLocker lock(&g_pendingMutex);
+        pending.swap(g_pending);
+    }
+    bool ok = true;
+    for (const std::weak_ptr<SequenceStore>& weak : pending) {
+        const std::shared_ptr<SequenceStore> store = weak.lock();
+        if (!store)
+            continue;
+        QMutexLocker lock(&store->m_mutex);
+
+        if (store->m_syncPending && !store->syncLog()) {
+            store->m_syncPending = true;
+            ok = false;
+        }
+    }
+    if (!ok) {
+        // Kept for the next transaction's end to try again.
+        QMutexLocker lock(&g_pendingMutex);
+        for (const std::weak_ptr<SequenceStore>& weak : pending)
+            if (const auto store = weak.lock(); store && store->m_syncPending)
+                g_pending.push_back(weak);
+    }
+    return ok;
+}
+
+qint64 SequenceStore::nextValue(const QString& name, bool syncLater)
+{
+    const qint64 value = draw(name);
+    const std::weak_ptr<SequenceStore> self = weak_from_this();
+    if (m_path.isEmpty())
+        return value;
+    if (syncLater && !self.expired()) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_syncPending = true;
+        }
+        QMutexLocker lock(&g_pendingMutex);
+        g_pending.push_back(self);
+        return value;
+    }
+    QMutexLocker lock(&m_mutex);
+    if (!syncLog())
+        syncFailed(m_path);
+    return value;
+}
+
+qint64 SequenceStore::draw(const QString& name)
 {
     QMutexLocker lock(&m_mutex);
     checkPresent();

@@ -16,7 +16,7 @@ namespace db {
 // store's write lock when it begins (waiting for another process's draw up to the busy timeout)
 // and a commit that fails raises. The store of a database that has tables but no sequence file
 // (the file was lost, or removed while in use) refuses to draw rather than start from nothing.
-class SequenceStore
+class SequenceStore : public std::enable_shared_from_this<SequenceStore>
 {
 public:
     // The store of the database that `handle` has open as `schema` ("main", or the name a linked
@@ -34,12 +34,21 @@ public:
     void create(const QString& name, qint64 start, qint64 increment); // replaces an existing one
     bool exists(const QString& name);
     // Throws OracleError: ORA-02289 for an unknown name, ORA-00054 when another draw keeps the
-    // store locked past the timeout, the store's own failure (a full disk...) otherwise.
-    qint64 nextValue(const QString& name);
+    // store locked past the timeout, the store's own failure (a full disk...) otherwise. The value
+    // is on disk before it is returned, unless `syncLater`: a draw inside a transaction of the
+    // database is put on disk when that transaction ends (syncPending, from the database's commit
+    // and rollback hooks), with the commit that stores it.
+    qint64 nextValue(const QString& name, bool syncLater = false);
+    // Puts on disk the draws of this process that wait for it; false when the disk refused.
+    static bool syncPending();
 
 private:
     void open(bool create);
     void checkPresent(); // the file is still where it was opened
+    bool syncLog();      // with m_mutex held
+    qint64 draw(const QString& name);
+
+    bool m_syncPending = false;
 
     QString m_path;
     sqlite3* m_store = nullptr;

@@ -25,15 +25,25 @@ void mergePdf(const QStringList& inputs, const QString& output)
         QPDF merged;
         merged.emptyPDF();
         QPDFPageDocumentHelper mergedPages(merged);
-        // Pages copied from an input refer to it until the output is written.
+        // Pages copied from an input refer to it until the output is written. Each input is read
+        // whole into memory first: read from the file, every object copied costs a seek and a read
+        // of its own, which made the merge of a thousand slips most of their run. The contents
+        // are declared before the documents that read them, so they outlive them.
+        std::vector<QByteArray> contents;
         std::vector<std::unique_ptr<QPDF>> sources;
+        contents.reserve(size_t(inputs.size()));
         for (const QString& input : inputs) {
             current = input;
-            if (!QFileInfo(input).isFile())
+            QFile file(input);
+            if (!QFileInfo(input).isFile() || !file.open(QIODevice::ReadOnly))
                 throw platform::Error(QStringLiteral("Arquivo não encontrado: %1").arg(input));
+            contents.push_back(file.readAll());
+            if (file.error() != QFileDevice::NoError)
+                throw platform::Error(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(input, file.errorString()));
+            const QByteArray name = QFile::encodeName(input);
             auto source = std::make_unique<QPDF>();
             source->setSuppressWarnings(true);
-            source->processFile(QFile::encodeName(input).constData());
+            source->processMemoryFile(name.constData(), contents.back().constData(), size_t(contents.back().size()));
             for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*source).getAllPages())
                 mergedPages.addPage(page, false);
             sources.push_back(std::move(source));

@@ -257,8 +257,11 @@ QString assinarXml(const QString& xml, const QString& elemento, const QString& c
         removerEspacos(assinatura);
 
         xmlSecDSigCtxPtr contexto = xmlSecDSigCtxCreate(nullptr);
-        contexto->signKey = xmlSecKeyDuplicate(chave.get());
+        // Lent, not copied: a copy of the key re-encodes its certificates at every signature, and
+        // signing only reads it. Taken back before the context is destroyed, which would free it.
+        contexto->signKey = chave.get();
         const int resultado = xmlSecDSigCtxSign(contexto, assinatura);
+        contexto->signKey = nullptr;
         xmlSecDSigCtxDestroy(contexto);
         removerEspacos(assinatura);
         if (resultado < 0)

@@ -72,15 +72,24 @@ QString caminhoDoIni(const QString& caminho, const QString& base)
 
 // The authorities a PEM file lists; a file named and not readable, or without a certificate, is a
 // configuration that would only fail later at every call.
+// The file is read at every call, so a change to it counts at once; decoding its certificates costs
+// far more than reading it, so the last decoded content is kept (per thread: certificates are
+// public, and the same bytes always decode alike).
 QList<QSslCertificate> lerAutoridades(const QString& arquivo)
 {
     QFile pem(arquivo);
     if (!pem.open(QIODevice::ReadOnly))
         throw ErroKit(QStringLiteral("Arquivo de autoridades certificadoras não encontrado: %1").arg(arquivo));
-    const QList<QSslCertificate> autoridades = QSslCertificate::fromData(pem.readAll(), QSsl::Pem);
-    if (autoridades.isEmpty())
+    const QByteArray conteudo = pem.readAll();
+    thread_local QByteArray lido;
+    thread_local QList<QSslCertificate> decodificadas;
+    if (conteudo != lido || decodificadas.isEmpty()) {
+        decodificadas = QSslCertificate::fromData(conteudo, QSsl::Pem);
+        lido = conteudo;
+    }
+    if (decodificadas.isEmpty())
         throw ErroKit(QStringLiteral("O arquivo %1 não contém certificados de autoridades (PEM)").arg(arquivo));
-    return autoridades;
+    return decodificadas;
 }
 
 } // namespace

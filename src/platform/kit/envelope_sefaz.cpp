@@ -202,25 +202,61 @@ ConteudoEnvelope lerEnvelope(const QByteArray& corpo, qint64 limiteBytes, int pr
     return conteudo;
 }
 
+namespace {
+
+// zlib's compressor allocates a quarter of a megabyte at every start and gives it back at its end:
+// per message, that is page faults and the heap trimmed again each time, several times the cost of
+// compressing a document. One compressor is kept per thread and reset for each message.
+class Compressor
+{
+public:
+    Compressor()
+    {
+        // 15 + 16: a gzip header and trailer around the deflate stream.
+        m_pronto = deflateInit2(&m_fluxo, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Compressor()
+    {
+        if (m_pronto)
+            deflateEnd(&m_fluxo);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    // The gzip of `entrada`; empty when zlib fails.
+    QByteArray compactar(const QByteArray& entrada)
+    {
+        if (!m_pronto || deflateReset(&m_fluxo) != Z_OK)
+            return {};
+        QByteArray saida(int(deflateBound(&m_fluxo, uLong(entrada.size()))) + 32, Qt::Uninitialized);
+        m_fluxo.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entrada.constData()));
+        m_fluxo.avail_in = uInt(entrada.size());
+        m_fluxo.next_out = reinterpret_cast<Bytef*>(saida.data());
+        m_fluxo.avail_out = uInt(saida.size());
+        const int resultado = deflate(&m_fluxo, Z_FINISH);
+        const qsizetype escritos = saida.size() - m_fluxo.avail_out;
+        m_fluxo.next_in = nullptr;
+        m_fluxo.next_out = nullptr;
+        if (resultado != Z_STREAM_END)
+            return {};
+        saida.truncate(escritos);
+        return saida;
+    }
+
+private:
+    z_stream m_fluxo{};
+    bool m_pronto = false;
+};
+
+} // namespace
+
 QString compactarBase64(const QString& texto)
 {
-    const QByteArray entrada = texto.toUtf8();
-    z_stream fluxo{};
-    // 15 + 16: a gzip header and trailer around the deflate stream.
-    if (deflateInit2(&fluxo, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    thread_local Compressor compressor;
+    const QByteArray gzip = compressor.compactar(texto.toUtf8());
+    if (gzip.isEmpty())
         throw platform::Error(QStringLiteral("Não foi possível compactar a mensagem para a SEFAZ."));
-    QByteArray saida(int(deflateBound(&fluxo, uLong(entrada.size()))) + 32, Qt::Uninitialized);
-    fluxo.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entrada.constData()));
-    fluxo.avail_in = uInt(entrada.size());
-    fluxo.next_out = reinterpret_cast<Bytef*>(saida.data());
-    fluxo.avail_out = uInt(saida.size());
-    const int resultado = deflate(&fluxo, Z_FINISH);
-    const qsizetype escritos = saida.size() - fluxo.avail_out;
-    deflateEnd(&fluxo);
-    if (resultado != Z_STREAM_END)
-        throw platform::Error(QStringLiteral("Não foi possível compactar a mensagem para a SEFAZ."));
-    saida.truncate(escritos);
-    return QString::fromLatin1(saida.toBase64());
+    return QString::fromLatin1(gzip.toBase64());
 }
 
 QString descompactarBase64(const QString& base64, qint64 limiteBytes)

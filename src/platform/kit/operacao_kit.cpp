@@ -5,8 +5,10 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <map>
+#include <sys/stat.h>
 
 namespace kit {
 
@@ -16,13 +18,19 @@ thread_local OperacaoKit* t_operacaoAtual = nullptr;
 
 // What tells a file's content apart without reading it: a certificate replaced mid-batch is read
 // again.
+// The file's size and modification instant straight from stat: to the nanosecond, and without
+// the time-zone conversions of a local QDateTime, which cost more than the rest of a kept request.
 QByteArray identidadeArquivo(const QString& caminho, const QString& senha)
 {
-    const QFileInfo info(caminho);
+    struct stat info = {};
+    const bool existe = ::stat(QFile::encodeName(caminho).constData(), &info) == 0;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(senha.toUtf8());
-    return QByteArray::number(info.size()) + ':' +
-           QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ':' + hash.result();
+    if (!existe)
+        return QByteArray("-:") + hash.result();
+    return QByteArray::number(qint64(info.st_size)) + ':' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ':' + QByteArray::number(quint64(info.st_ino)) + ':' +
+           hash.result();
 }
 
 } // namespace
