@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QSaveFile>
 
 namespace {
@@ -212,11 +213,13 @@ TRetornoManager CicloCTeServidor::enviarLoteCTe(db::DataSet& selecao, const QLis
                                             {QStringLiteral("Visao"), QStringLiteral("TspdCTe")},
                                             {QStringLiteral("Filtro"), QStringLiteral("lote=") + QString::number(lote)}});
     m_cliente.validaException(consulta);
+    QSet<QString> respondidos;
     for (const QString& linha : linhasResposta(consulta)) {
         const QString chave = separarCampos(linha, d).value(1).trimmed();
         const auto cte = porChave.constFind(chave);
         if (cte == porChave.cend())
             continue;
+        respondidos.insert(chave);
         try {
             resultado = aplicarLinha(linha, cte->first, cte->second, opcoes);
         } catch (const std::exception& e) {
@@ -230,6 +233,14 @@ TRetornoManager CicloCTeServidor::enviarLoteCTe(db::DataSet& selecao, const QLis
             m_log.exibirLog(platform::messageOf(e), edoc::cor::falha());
         }
     }
+    // A consult that names none of the lot's keys decides nothing: the CT-e stays in process.
+    for (auto it = porChave.cbegin(); it != porChave.cend(); ++it)
+        if (!respondidos.contains(it.key()))
+            m_log.exibirLog(QStringLiteral("CTe ") + it->second +
+                                QStringLiteral(": o servidor não informou o resultado do envio (resposta recebida: \"%1\"). "
+                                               "Utilize o Resolve para conferir a situação.")
+                                    .arg(consulta.trimmed().left(300)),
+                            edoc::cor::falha());
     return resultado;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/db/field.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -159,11 +160,13 @@ TRetornoManager CicloMDFeServidor::enviarLoteMDFe(db::DataSet& selecao, const QL
     }
 
     TRetornoManager resultado;
+    QSet<QString> respondidas;
     for (const QString& linha : linhasDe(resultados)) {
         const QString chave = separarCampos(linha, d).value(1).trimmed();
         const auto manifesto = porChave.constFind(chave);
         if (manifesto == porChave.cend())
             continue;
+        respondidas.insert(chave);
         try {
             TRetornoManager r;
             lerRetornoPorCampos(linha, kCamposAposEnvio, d, r, manifesto->first, edoc::TipoPagina::MDFe);
@@ -185,6 +188,17 @@ TRetornoManager CicloMDFeServidor::enviarLoteMDFe(db::DataSet& selecao, const QL
             }
             m_log.exibirLog(platform::messageOf(e), edoc::cor::falha());
         }
+    }
+    // A reply that names none of the lot's keys (not the server's, or cut short) decides nothing:
+    // the manifest stays in process under its key, and the clerk is told so.
+    for (auto it = porChave.cbegin(); it != porChave.cend(); ++it) {
+        if (respondidas.contains(it.key()))
+            continue;
+        m_log.exibirLog(QStringLiteral("MDFe ") + it->second +
+                            QStringLiteral(": o servidor não informou o resultado do envio (resposta recebida: \"%1\"). "
+                                           "Utilize o Resolve para conferir a situação.")
+                                .arg(resposta.trimmed().left(300)),
+                        edoc::cor::falha());
     }
     return resultado;
 }

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -183,15 +184,25 @@ TRetornoManager CicloNFeServidor::enviarLoteNFe(db::DataSet& selecao)
                                             {QStringLiteral("Visao"), QStringLiteral("TspdNFe")},
                                             {QStringLiteral("Filtro"), QStringLiteral("lote=") + QString::number(lote)}});
     m_cliente.validaException(resposta);
+    QSet<QString> respondidas;
     for (const auto& [chave, linha] : m_cliente.separarLinhasLote(resposta, 2, QStringLiteral("consulta do lote"))) {
         const auto nota = porChave.constFind(chave);
         if (nota == porChave.cend())
             continue;
+        respondidas.insert(chave);
         resultado = m_cliente.montarRetornoManager(nota->id, chave, linha, m_opcoes.forma.descricao, false,
                                                    m_opcoes.pagina);
         aplicarRetornoNFe(resultado, true);
         exibirRetornoDocumento(m_log, resultado, QStringLiteral("NFe"));
     }
+    // A consult that names none of the lot's keys decides nothing: the note stays in process.
+    for (auto it = porChave.cbegin(); it != porChave.cend(); ++it)
+        if (!respondidas.contains(it.key()))
+            m_log.exibirLog(QStringLiteral("NFe ") + it->numero +
+                                QStringLiteral(": o servidor não informou o resultado do envio (resposta recebida: \"%1\"). "
+                                               "Utilize o Resolve para conferir a situação.")
+                                    .arg(resposta.trimmed().left(300)),
+                            edoc::cor::falha());
     return resultado;
 }
 

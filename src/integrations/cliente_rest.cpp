@@ -1,5 +1,6 @@
 #include "integrations/cliente_rest.h"
 
+#include "integrations/situacao_integracao.h"
 #include "platform/net/http_client.h"
 
 #include <QUrl>
@@ -56,6 +57,8 @@ const RespostaRest& ClienteRest::executar(const QByteArray& verbo, const QString
         reply = m_http->send(verbo, endereco, corpo.toUtf8(), tipo);
     } catch (const net::HttpError& e) {
         m_http->clearHeaders();
+        // No status came back: the call is logged by the failure seen, never as an unknown error.
+        m_resposta.status = e.refused() ? kStatusConexaoRecusada : kStatusFalhaSemResposta;
         throw FalhaRest(QStringLiteral("REST request failed: ") + e.message());
     }
     m_http->clearHeaders();

@@ -28,7 +28,9 @@ public:
 
 struct RespostaRest
 {
-    int status = 0;  // 0 while no reply arrived
+    // The reply's status; 0 before the call, kStatusConexaoRecusada or kStatusFalhaSemResposta when
+    // the call failed without one (refused, dropped, cut, too large, timed out, TLS).
+    int status = 0;
     QString texto;   // the body as received
     net::OrderedJson objeto = net::OrderedJson::object(); // the body as a JSON object; empty when not JSON
 };

@@ -77,8 +77,10 @@ bool MonitoramentoViagens::chamarPathfind(const ChamadaPathfind& c, const QStrin
         if (!c.linhaAntesDoLog)
             exibirLog(c.linhaSucesso, c.corSucesso);
         return true;
-    } catch (const std::exception&) {
-        exibirLog(c.linhaFalha + m_rest.resposta().texto +
+    } catch (const std::exception& e) {
+        // The reply says what went wrong; without one (dropped, timed out...) the failure does.
+        const QString causa = m_rest.resposta().texto.trimmed().isEmpty() ? platform::messageOf(e) : m_rest.resposta().texto;
+        exibirLog(c.linhaFalha + causa +
                       (confirmacao ? QStringLiteral(", verique no console de integração") : QString()),
                   edoc::cor::falha());
         if (reversao)

@@ -103,11 +103,13 @@ bool MonitoramentoViagens::chamarRavex(const ChamadaRavex& c, const QString& ARe
         if (c.depois)
             c.depois();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         preencherFalhaRavex(c.recurso, corpo, c.identificadorFalha);
         if (c.falha == Falha::Relancar)
             throw;
-        const QString linha = c.linhaFalha + m_rest.resposta().texto + c.sufixoFalha;
+        // The reply says what went wrong; without one (dropped, timed out...) the failure does.
+        const QString causa = m_rest.resposta().texto.trimmed().isEmpty() ? platform::messageOf(e) : m_rest.resposta().texto;
+        const QString linha = c.linhaFalha + causa + c.sufixoFalha;
         exibirLog(linha, edoc::cor::falha());
         vErro = vErro || c.marcarErro;
         if (c.falha == Falha::Abortar)

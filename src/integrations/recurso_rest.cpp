@@ -196,7 +196,13 @@ bool MonitoramentoViagens::Autenticacao(const QString& ARecurso, double AIdAPI)
         vRecurso = QStringLiteral("Authenticate");
         vJsonEnvio = corpoLog;
         vIdentificador = QStringLiteral("Validação Token Pendente");
-        exibirLog(QStringLiteral("Erro ao executar ") + (resposta.texto.isEmpty() ? erro : resposta.texto),
+        // A reply's text is the service's reason; its status says which kind of failure it was.
+        const bool statusDoServico = resposta.status >= 100 && resposta.status <= 599 && resposta.status / 100 != 2;
+        exibirLog(QStringLiteral("Erro ao executar ") +
+                      (resposta.texto.isEmpty() ? erro
+                                                : (statusDoServico ? QStringLiteral("(HTTP %1) ").arg(resposta.status)
+                                                                   : QString()) +
+                                                      resposta.texto),
                   edoc::cor::falha());
         vErro = true;
         // A failed login leaves the pointer, so the token stored keeps its own 120 minutes.

@@ -25,5 +25,8 @@ SituacaoIntegracao situacaoIntegracao(int status);
 
 // The status a refused connection is logged with.
 inline constexpr int kStatusConexaoRecusada = 10061;
+// The status a call is logged with when it failed without a status of the service's (dropped,
+// cut, too large, timed out, TLS, an unreadable reply): "Integração Pendente (Falha)".
+inline constexpr int kStatusFalhaSemResposta = 999;
 
 } // namespace integracoes

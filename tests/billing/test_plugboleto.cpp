@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 using standin::Falha;
@@ -293,6 +295,56 @@ TEST_F(PlugBoletoInclusaoTest, ErrorStatusesAreReportedInTheLogOrInADialog)
         EXPECT_EQ(chamadas.front().at(1).toString(), QStringLiteral("Erro"));
         EXPECT_EQ(chamadas.front().at(2).toString(), QString::fromUtf8(resposta));
         EXPECT_TRUE(chamadas.front().at(4).isNull());
+        EXPECT_TRUE(idIntegracao(9001).isEmpty());
+    }
+}
+
+// Every way the API can fail a registration without answering it: the run stops with the cause,
+// the title's history says "Erro" with it, and the title is free again, without an id.
+TEST_F(PlugBoletoInclusaoTest, EachFailureWithoutAnAnswerStopsWithItsCauseAndLeavesTheTitleFree)
+{
+    configurar(QStringLiteral("TempoLimite"), 1);
+    const struct
+    {
+        const char* caso;
+        std::function<void()> preparar;
+        QString causa;
+    } casos[] = {
+        {"unreadable",
+         [&] {
+             api.principal().roteirizar({.metodo = "POST",
+                                         .caminho = kCaminhoInclusao,
+                                         .resposta = RespostaHttp::binario("<html>manutenção</html>", "text/html")});
+         },
+         QStringLiteral("<html>manutenção</html>")},
+        {"cut",
+         [&] { api.principal().roteirizar({.metodo = "POST", .caminho = kCaminhoInclusao, .falha = Falha::CorpoParcial, .fixo = true}); },
+         QStringLiteral("Não foi possível comunicar com a API de boletos")},
+        {"slow",
+         [&] { api.principal().roteirizar({.metodo = "POST", .caminho = kCaminhoInclusao, .atrasoMs = 2500, .fixo = true}); },
+         QStringLiteral("não respondeu a tempo")},
+        // Last: nothing listens after it.
+        {"down", [&] { api.principal().parar(); }, QStringLiteral("conexão recusada")},
+    };
+    abrirTitulos({9001});
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        exec(QStringLiteral("DELETE MERVA_FIN.HISTORICO_PLUGBOLETO"));
+        api.principal().limparRoteiros();
+        log.linhas.clear();
+        c.preparar();
+        try {
+            incluir(&log);
+            ADD_FAILURE() << "sem erro";
+        } catch (const platform::Error& e) {
+            EXPECT_TRUE(e.message().contains(c.causa)) << e.message().toStdString();
+        }
+        for (const auto& [linha, cor] : log.linhas)
+            EXPECT_NE(cor, edoc::cor::sucesso()) << linha.toStdString();
+        const QList<QVariantList> chamadas = historico();
+        ASSERT_EQ(chamadas.size(), 1);
+        EXPECT_EQ(chamadas.front().at(1).toString(), QStringLiteral("Erro"));
+        EXPECT_TRUE(chamadas.front().at(2).toString().contains(c.causa)) << chamadas.front().at(2).toString().toStdString();
         EXPECT_TRUE(idIntegracao(9001).isEmpty());
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/db/query.h"
 #include "platform/net/form_encoding.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -125,6 +126,25 @@ TEST_F(CTeServidorTest, OtherLayoutsSendOneLotWithAnIntegerNumberAndItsHeader)
     for (const int id : {kComEmail, kSemEmail})
         EXPECT_EQ(situacao(id), QStringLiteral("A")) << id << "\n" << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("CTe 2601 adicionado ao lote.")));
+}
+
+TEST_F(CTeServidorTest, ALotConsultThatNamesNoneOfItsCTeIsToldAndDecidesNothing)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '3.00' WHERE CODIGO_EMPRESA = 2"));
+    servidor().http().roteirizar({.metodo = "GET",
+                                  .caminho = QStringLiteral("/ManagerAPIWeb/cte/consulta"),
+                                  .resposta = standin::RespostaHttp::binario("<html>manutenção</html>", "text/html")});
+    abreCTe({kComEmail, kSemEmail},
+            [&] { gerenciador().findChild<QAbstractButton*>(QStringLiteral("btnEnvia"))->click(); });
+    ASSERT_EQ(pedidos(QStringLiteral("cte/envia")).size(), 1);
+    for (const char* numero : {"2601", "2602"})
+        EXPECT_TRUE(log().contains(QStringLiteral("CTe %1: o servidor não informou o resultado do envio (resposta recebida: "
+                                                  "\"<html>manutenção</html>\"). Utilize o Resolve para conferir a situação.")
+                                       .arg(QLatin1String(numero))))
+            << log().toStdString();
+    // Sent, its result unknown: in process for "Resolve", never authorised.
+    for (const int id : {kComEmail, kSemEmail})
+        EXPECT_EQ(situacao(id), QStringLiteral("P")) << id;
 }
 
 TEST_F(CTeServidorTest, NothingIsPostedWhenNoCTePassesTheTagChecks)

@@ -4,6 +4,7 @@
 
 #include "platform/db/query.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -182,5 +183,54 @@ TEST_F(ServidorTest, UmLoteQueNaoSeMontaDevolveSeusManifestosADigitacaoSemNadaEn
         << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(pedidos(QStringLiteral("mdfe/envia")).isEmpty());
     EXPECT_EQ(coluna("SITUACAO_MDFE", 11).toString(), QStringLiteral("D"));
+    EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("D"));
+}
+
+// Every way the server can fail the lot's send (a late reply fails as a cut one does, by the
+// client's time-out): the log names the cause in red, nothing reads as
+// authorised, and the manifest is either back in typing or in process under its key for "Resolve".
+TEST_F(ServidorTest, CadaFalhaDoServidorNoEnvioEDitaPelaCausaESemAutorizacao)
+{
+    const QString envia = QStringLiteral("/ManagerAPIWeb/mdfe/envia");
+    const struct
+    {
+        const char* caso;
+        standin::Roteiro roteiro;
+        QString causa; // in a red line
+    } casos[] = {
+        {"500",
+         {.metodo = "POST", .caminho = envia, .resposta = standin::RespostaHttp::texto(QStringLiteral("indisponível"), 500)},
+         QStringLiteral("HTTP 500")},
+        {"resposta ilegível",
+         {.metodo = "POST", .caminho = envia, .resposta = standin::RespostaHttp::binario("<html>manutenção</html>", "text/html")},
+         QStringLiteral("o servidor não informou o resultado do envio (resposta recebida: \"<html>manutenção</html>\")")},
+        {"resposta cortada", {.metodo = "POST", .caminho = envia, .falha = standin::Falha::CorpoParcial, .fixo = true},
+         QStringLiteral("Falha de comunicação com ")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D', NUMERO_PROTOCOLO = NULL WHERE ID_MDFE = 12"));
+        servidor().http().limparRoteiros();
+        servidor().http().roteirizar(c.roteiro);
+        abreMDFe({kManifesto}, [&] { gerenciador().findChild<QAbstractButton*>(QStringLiteral("btnEnvia"))->click(); });
+        const QStringList vermelhas = linhasLog().filter(QRegularExpression(QStringLiteral("^#ff0000\\|")));
+        EXPECT_FALSE(vermelhas.filter(c.causa).isEmpty()) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(linhasLog().filter(QStringLiteral("Autorizado")).isEmpty()) << linhasLog().join(QLatin1Char('\n')).toStdString();
+        const QString situacao = coluna("SITUACAO_MDFE", kManifesto).toString();
+        EXPECT_TRUE(situacao == QLatin1String("D") || situacao == QLatin1String("P")) << situacao.toStdString();
+        EXPECT_TRUE(coluna("NUMERO_PROTOCOLO", kManifesto).isNull());
+        if (situacao == QLatin1String("P")) {
+            EXPECT_FALSE(coluna("CHAVE_ACESSO", kManifesto).toString().isEmpty());
+        }
+    }
+
+    // The server goes down with the manager open.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 12"));
+    servidor().http().limparRoteiros();
+    abreMDFe({kManifesto}, [&] {
+        servidor().parar();
+        gerenciador().findChild<QAbstractButton*>(QStringLiteral("btnEnvia"))->click();
+    });
+    EXPECT_FALSE(linhasLog().filter(QStringLiteral("conexão recusada")).isEmpty()) << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("D"));
 }

@@ -132,7 +132,7 @@ TEST_F(Pathfind, AFailedLoginLeavesTheStoredTokenItsOwnTime)
     auto m = abrir(3, 603);
     m->executarAcao(Acao::Envia);
     EXPECT_EQ(rotas(), QStringList{QStringLiteral("POST /api/auth/login")});
-    EXPECT_TRUE(m_log.contem(QStringLiteral("Erro ao executar {\"error\":\"credenciais inválidas\"}"), edoc::cor::falha()));
+    EXPECT_TRUE(m_log.contem(QStringLiteral("Erro ao executar (HTTP 401) {\"error\":\"credenciais inválidas\"}"), edoc::cor::falha()));
     EXPECT_EQ(linhasDoLog(), QStringList{QStringLiteral("Atualização Token Falha INCLUSÃO|Integração Pendente (Falha)|Authenticate")});
     EXPECT_EQ(valor(QStringLiteral("SELECT PONTEIRO_INTEGRACAO FROM MERVA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 30"))
                   .toString(),
@@ -159,7 +159,13 @@ TEST_F(Pathfind, AReversionRefusedOrUnreachableIsOnlyReported)
                                   .falha = standin::Falha::DerrubarAntes,
                                   .fixo = true});
     EXPECT_FALSE(m->ReverterLiberacaoViagem(QStringLiteral("reverterliberacaoViagem"), 3));
-    EXPECT_TRUE(m_log.contem(QStringLiteral("Atenção! Falha no Cancelamento da Liberação da Viagem - "), edoc::cor::falha()));
+    // The line says why: nothing came back to show.
+    EXPECT_TRUE(m_log.contem(QStringLiteral("Atenção! Falha no Cancelamento da Liberação da Viagem - REST request failed: "
+                                            "Falha de comunicação com ") +
+                                 m_pathfind.http().urlBase() +
+                                 QStringLiteral("/api/rota/15/liberacao/reversao: o servidor encerrou a conexão sem "
+                                                "responder — Connection closed"),
+                             edoc::cor::falha()));
     EXPECT_EQ(status(), QStringLiteral("3"));
     EXPECT_EQ(linhasDoLog().size(), 1); // the login only
 }

@@ -149,8 +149,9 @@ TEST_F(RavexPedidos, RefusalsAndFailuresEndTheSendsWithTheirLineAndRow)
          "Envio de Ponto de Referência Pendente INCLUSÃO|Integração Pendente (Falha)"},
         {"state lookup past the time-out",
          Roteiro{.metodo = "GET", .caminho = "/api/estados/Brasil/PR", .atrasoMs = 1500, .fixo = true}, false,
-         "Atenção! Falha no ObterEstado - , verifique no console de integração",
-         "Localiza ObterEstado Pendente INCLUSÃO|ERRO DESCONHECIDO"},
+         "Atenção! Falha no ObterEstado - REST request failed: Tempo esgotado aguardando a resposta de "
+         "{url}/api/estados/Brasil/PR (0,4 s)., verifique no console de integração",
+         "Localiza ObterEstado Pendente INCLUSÃO|Integração Pendente (Falha)"},
         {"product 500",
          Roteiro{
              .metodo = "POST", .caminho = "/api/produtos", .resposta = RespostaHttp::texto("falhou", 500)},
@@ -158,8 +159,10 @@ TEST_F(RavexPedidos, RefusalsAndFailuresEndTheSendsWithTheirLineAndRow)
          "Envio de Produto Pendente INCLUSÃO|Integração Pendente (Servidor)"},
         {"order dropped",
          Roteiro{.metodo = "POST", .caminho = "/api/pedidos", .falha = Falha::DerrubarAntes, .fixo = true},
-         false, "Atenção! Falha no Envio do Pedido - , verique no console de integração",
-         "Envio de Pedido Pendente INCLUSÃO|ERRO DESCONHECIDO"},
+         false,
+         "Atenção! Falha no Envio do Pedido - REST request failed: Falha de comunicação com {url}/api/pedidos: o "
+         "servidor encerrou a conexão sem responder — Connection closed, verique no console de integração",
+         "Envio de Pedido Pendente INCLUSÃO|Integração Pendente (Falha)"},
         {"order id an object",
          Roteiro{.metodo = "POST",
                  .caminho = "/api/pedidos",
@@ -187,7 +190,9 @@ TEST_F(RavexPedidos, RefusalsAndFailuresEndTheSendsWithTheirLineAndRow)
             auto m = abrirRavex();
             m->configuracao.tempoLimiteMs = 400;
             m->executarAcao(Acao::EnviaPedido);
-            EXPECT_TRUE(m_log.contem(caso.linha, edoc::cor::falha()))
+            // A failure without a reply names its cause.
+            EXPECT_TRUE(m_log.contem(QString(caso.linha).replace(QStringLiteral("{url}"), ravex.http().urlBase()),
+                                     edoc::cor::falha()))
                 << m_log.textos().join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(pendencias(), QStringList{caso.pendencia});
             EXPECT_TRUE(integrados().isEmpty());

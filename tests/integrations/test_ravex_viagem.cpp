@@ -193,17 +193,20 @@ TEST_F(RavexViagem, RefusalsAndFailuresStopTheSendWithTheirLineAndAPendingRow)
           .caminho = "/api/viagensfaturadas/5001/entregas/5002/notasfiscais",
           .falha = Falha::DerrubarAntes,
           .fixo = true},
-         "Atenção! Falha no Envio de Notas Fiscais - , verique no console de integração",
+         "Atenção! Falha no Envio de Notas Fiscais - REST request failed: Falha de comunicação com "
+         "{url}/api/viagensfaturadas/5001/entregas/5002/notasfiscais: o servidor encerrou a conexão sem responder — "
+         "Connection closed, verique no console de integração",
          "5001|5002,5003|,|,",
-         "Envio de Nota Fiscal Pendente INCLUSÃO|ERRO DESCONHECIDO"},
+         "Envio de Nota Fiscal Pendente INCLUSÃO|Integração Pendente (Falha)"},
         {"lookup past the time-out",
          {.metodo = "GET",
           .caminho = "/api/viagensfaturadas/identificador/604",
           .atrasoMs = 1500,
           .fixo = true},
-         "Atenção! Falha no Localiza Viagem Faturada - , verifique no console de integração",
+         "Atenção! Falha no Localiza Viagem Faturada - REST request failed: Tempo esgotado aguardando a resposta de "
+         "{url}/api/viagensfaturadas/identificador/604 (0,4 s)., verifique no console de integração",
          "|,|,|,",
-         "Localiza Viagem Faturada Pendente INCLUSÃO|ERRO DESCONHECIDO"},
+         "Localiza Viagem Faturada Pendente INCLUSÃO|Integração Pendente (Falha)"},
         {"malformed item reply",
          {.metodo = "POST",
           .caminho = "/api/viagensfaturadas/5001/entregas/5002/notasfiscais/5004/itens",
@@ -219,7 +222,9 @@ TEST_F(RavexViagem, RefusalsAndFailuresStopTheSendWithTheirLineAndAPendingRow)
             auto m = abrirRavex();
             m->configuracao.tempoLimiteMs = 400;
             m->executarAcao(Acao::Envia);
-            EXPECT_TRUE(m_log.contem(caso.linha, edoc::cor::falha()))
+            // A failure without a reply names its cause.
+            EXPECT_TRUE(m_log.contem(QString(caso.linha).replace(QStringLiteral("{url}"), ravex.http().urlBase()),
+                                     edoc::cor::falha()))
                 << m_log.textos().join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(m_log.contem(QStringLiteral("Notas Fiscal Concluída"), edoc::cor::sucesso()),
                       caso.ids.endsWith(QLatin1String("5006")));

@@ -147,7 +147,7 @@ TEST_F(Trafegus, RefusalsAndFailuresStopTheSendWhereTheyHappen)
         {{.metodo = "POST", .caminho = QStringLiteral("/api/viagem"), .falha = standin::Falha::DerrubarAntes, .fixo = true},
          {QStringLiteral("Atenção! Falha no Envio de Viagem - "), QStringLiteral("REST request failed: ")},
          QStringLiteral("POST /api/viagem"),
-         QStringLiteral("InserirViagem Romaneio: 601 INCLUSÃO|ERRO DESCONHECIDO|InserirViagem")},
+         QStringLiteral("InserirViagem Romaneio: 601 INCLUSÃO|Integração Pendente (Falha)|InserirViagem")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.linhaDoLog.toStdString());
