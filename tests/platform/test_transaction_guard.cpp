@@ -1,5 +1,6 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 
@@ -127,6 +128,16 @@ TEST_F(TransactionGuard, AnAdoptingGuardEndsTheOpenTransactionAsItsOwn)
     insert(3);
     db::Transaction(m_desktop, db::Transaction::Nesting::Adopt).commit();
     EXPECT_EQ(ids(m_other), QStringLiteral("3"));
+}
+
+TEST_F(TransactionGuard, AGuardThatRefusesNestingLeavesTheOpenTransactionAlone)
+{
+    m_desktop.startTransaction();
+    insert(1);
+    EXPECT_THROW(db::Transaction(m_desktop, db::Transaction::Nesting::Refuse), db::DbError);
+    EXPECT_TRUE(m_desktop.inTransaction());
+    EXPECT_EQ(ids(m_desktop), QStringLiteral("1"));
+    m_desktop.rollback();
 }
 
 } // namespace

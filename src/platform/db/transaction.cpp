@@ -9,7 +9,7 @@ namespace db {
 
 Transaction::Transaction(Database& database, Nesting nesting) : m_database(&database)
 {
-    if (database.inTransaction()) {
+    if (database.inTransaction() && nesting != Nesting::Refuse) {
         m_owns = nesting == Nesting::Adopt;
         return;
     }

@@ -14,11 +14,12 @@ class Database;
 // Work started inside a transaction already open on the connection joins it (Nesting::Join): the
 // guard then neither commits nor rolls back, since whoever began that transaction ends it.
 // Nesting::Adopt makes the guard end an open transaction as if it had begun it, for the screens
-// whose saving has always committed whatever was open on their connection.
+// whose saving has always committed whatever was open on their connection. Nesting::Refuse is for
+// work that must stand on its own: an open transaction is then the connection's error.
 class Transaction
 {
 public:
-    enum class Nesting { Join, Adopt };
+    enum class Nesting { Join, Adopt, Refuse };
 
     explicit Transaction(Database& database, Nesting nesting = Nesting::Join);
     ~Transaction();
