@@ -5,6 +5,8 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
+#include <QDebug>
+
 namespace billing {
 namespace {
 
@@ -106,7 +108,9 @@ void TCorvantaCheckoutConn::registrar(const QString& AIdAPI, const QString& ARec
                       {recurso.fields(0).value(), operacaoLogDaLetra(AMetodoLog), Aid_integracao, status, envio,
                        retorno, retorno, relogio()},
                       false);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Não foi possível gravar o log da integração %1: %2")
+                                    .arg(ARecurso, platform::messageOf(e));
     }
 }
 

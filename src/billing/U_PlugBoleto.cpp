@@ -189,6 +189,7 @@ QString substituiMarcas(QString observacao, const db::DataSet& titulo)
         try {
             observacao.replace(m, valor());
         } catch (const std::exception&) {
+            // A value that cannot be read leaves its marker in the text, for the user to see.
         }
     }
     return observacao;

@@ -334,6 +334,7 @@ ObservacaoSubstituida SubstituiVariaveisObservacao(const QString& observacao, co
         try {
             r.texto = SubstituiTexto(r.texto, QLatin1String(marca), valor());
         } catch (const std::exception&) {
+            // As said above: the placeholder stays.
         }
     };
     const auto valor = [&q](const char* nome) {

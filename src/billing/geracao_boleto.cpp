@@ -101,6 +101,7 @@ void GeracaoBoleto::verificaMesclaPDF() const
         if (pasta.isDir() && pasta.isWritable())
             return;
     } catch (const platform::Error&) {
+        // No temporary folder at all: the message below says what to do.
     }
     const QString mensagem = QStringLiteral("É necessário Registrar as Dlls PDFSplitMerge.DLL e pdfkit.dll! "
                                             "Por favor, contacte o Setor de T.I. ");

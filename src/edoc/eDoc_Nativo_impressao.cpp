@@ -126,7 +126,11 @@ void TF_eDoc_Nativo::btnComprovanteClick()
         }
         if (!escolha.recusadas.isEmpty())
             ui::warning(avisoComprovantesRecusados(escolha.recusadas, impressos));
-    } catch (...) {
+    } catch (const platform::Abort&) {
+        // Stopped by the user, or its message was already shown.
+    } catch (const std::exception& e) {
+        // No dialog: the cause goes to the log.
+        exibirLog(platform::messageOf(e), edoc::cor::falha());
     }
 }
 

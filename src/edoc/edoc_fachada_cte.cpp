@@ -63,6 +63,7 @@ bool OperacoesCTeKit::exportarXml(PaginaCTeComum& pagina, db::Query& selecao)
         m.limparLog();
         DocumentosCTe(m_spdCTe, m).exportarXMLCTe(selecao, pasta);
     } catch (const platform::Abort&) {
+        // Stopped by the user, or its message was already shown.
     } catch (const std::exception& e) {
         m.exibirLog(QStringLiteral(" "), cor::falha());
         m.exibirLog(platform::messageOf(e), cor::falha());
@@ -76,6 +77,7 @@ bool OperacoesCTeKit::imprimir(PaginaCTeComum& pagina)
     try {
         DocumentosCTe(m_spdCTe, m).imprimirCTe(*pagina.selecionarCTe(), m.impressora());
     } catch (const platform::Abort&) {
+        // Stopped by the user, or its message was already shown.
     }
     return true;
 }

@@ -91,6 +91,7 @@ void PaginaDFeNativa::acaoDocumentoRecebido(const QString& vTipo)
         recusar(cliente.get(caminho, consulta));
         ui::information(QStringLiteral("Documento impresso na impressora padrão!"));
     } catch (const platform::Abort&) {
+        // Stopped by the user, or its message was already shown.
     } catch (const std::exception& e) {
         m.exibirLog(platform::messageOf(e), cor::falha());
     }

@@ -208,6 +208,7 @@ void TF_Inutilizacao_CTe::B_GravaClick()
             return;
         inutiliza();
     } catch (const platform::Abort&) {
+        // Stopped by the user, or its message was already shown.
     }
 }
 

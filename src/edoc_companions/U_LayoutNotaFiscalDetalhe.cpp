@@ -4,6 +4,7 @@
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/report/document.h"
 #include "platform/ui/message_dialogs.h"
 
@@ -326,12 +327,9 @@ bool TF_LayoutNotaFiscalDetalhe::gravar()
     lido.setSqlText(QStringLiteral("SELECT LAYOUT FROM MERVA_FIS.LAYOUT_NOTA_FISCAL "
                                    "WHERE ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL"));
     lido.paramByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL")).setAsFloat(m_id);
-    db::Database& banco = lido.database();
-    const bool propria = !banco.inTransaction();
-    if (propria)
-        banco.startTransaction();
     bool alteradoPorOutro = false;
-    try {
+    {
+        db::Transaction transacao(lido.database());
         // The row is locked first, so that nobody writes between the comparison and the update.
         executar(QStringLiteral("UPDATE MERVA_FIS.LAYOUT_NOTA_FISCAL SET DESCRICAO = DESCRICAO "
                                 "WHERE ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL"));
@@ -341,12 +339,7 @@ bool TF_LayoutNotaFiscalDetalhe::gravar()
             executar(QStringLiteral("UPDATE MERVA_FIS.LAYOUT_NOTA_FISCAL SET LAYOUT = :LAYOUT "
                                     "WHERE ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL"),
                      texto);
-        if (propria)
-            banco.commit();
-    } catch (...) {
-        if (propria && banco.inTransaction())
-            banco.rollback();
-        throw;
+        transacao.commit();
     }
     if (alteradoPorOutro) {
         ui::warning(QStringLiteral("O layout foi alterado ou excluído por outro usuário depois de aberto: as "

@@ -4,6 +4,7 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/message_dialogs.h"
@@ -153,17 +154,14 @@ void TF_eDocObservacao::gravarObservacao(db::Query* selecao, const Destino& dest
                          .arg(QLatin1String(destino.tabela), QLatin1String(destino.coluna), chave));
     const QString texto = DBMemo1->toPlainText();
     try {
-        if (!_database->inTransaction())
-            _database->startTransaction();
+        db::Transaction transacao(*_database, db::Transaction::Nesting::Adopt);
         for (selecao->first(); !selecao->eof(); selecao->next()) {
             query.paramByName(chave).setAsFloat(selecao->fieldByName(chave).asFloat());
             query.paramByName(QStringLiteral("observacoes")).setAsString(texto);
             query.execSql();
         }
-        _database->commit();
+        transacao.commit();
     } catch (const std::exception& e) {
-        if (_database->inTransaction())
-            _database->rollback();
         ui::error(QStringLiteral("Problemas ao gravar Observações!\r") + platform::messageOf(e));
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 #include <QSet>
 #include <algorithm>
@@ -352,8 +353,7 @@ Resultado transferir(const Lado& origem, const Lado& destino, const QList<Caixa>
     db::Database* base = db::Database::find(db::kSharedDatabaseName);
     if (!base)
         throw platform::Error(QStringLiteral("A conexão com o banco de dados não está disponível."));
-    if (!base->inTransaction())
-        base->startTransaction();
+    db::Transaction transacao(*base, db::Transaction::Nesting::Adopt);
     Resultado resultado;
     QStringList faltantes;
     try {
@@ -387,13 +387,10 @@ Resultado transferir(const Lado& origem, const Lado& destino, const QList<Caixa>
         for (const Caixa* caixa : movidas)
             gravarControle(*caixa, origem.pedido, destino.pedido);
         resultado.movidas = int(movidas.size());
+        transacao.commit();
     } catch (const std::exception& e) {
-        if (base->inTransaction())
-            base->rollback();
         throw platform::Error(platform::messageOf(e));
     }
-    if (base->inTransaction())
-        base->commit();
     if (!faltantes.isEmpty())
         resultado.faltantes = QStringLiteral("Os seguintes produtos não estão cadastrados no pedido destino e não "
                                              "puderam ser transferidos.\r") +

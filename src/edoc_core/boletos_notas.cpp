@@ -8,6 +8,7 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
+#include "platform/db/transaction.h"
 
 #include <QCursor>
 #include <QDate>
@@ -168,24 +169,23 @@ QString BoletosNotas::retornaTipoRemessa()
     return remessa.isEmpty() ? QStringLiteral("SM") : remessa;
 }
 
-void BoletosNotas::gerarNossoNumero(double sequencial_titulo_receber)
+void BoletosNotas::gerarNossoNumero(double sequencial_titulo_receber, IExibirLog& log)
 {
     db::Query bloco;
     bloco.setSqlText(QStringLiteral(
         "BEGIN MERVA_FIN.PKG_TITULO_RECEBER.GERANOSSONUMERO(:P_SEQUENCIAL_TITULO_RECEBER); END;"));
     bloco.paramByName(QStringLiteral("P_SEQUENCIAL_TITULO_RECEBER")).setAsFloat(sequencial_titulo_receber);
-    db::Database& banco = bloco.database();
     // Inside a caller's transaction the number joins the caller's work, which is never committed here.
-    const bool propria = !banco.inTransaction();
     try {
-        if (propria)
-            banco.startTransaction();
+        db::Transaction transacao(bloco.database());
         bloco.execSql();
-        if (propria)
-            banco.commit();
-    } catch (const std::exception&) {
-        if (propria && banco.inTransaction())
-            banco.rollback();
+        transacao.commit();
+    } catch (const std::exception& e) {
+        // The title goes on without its number, as it always has; the log says why it has none.
+        log.exibirLog(QStringLiteral("Não foi possível gerar o Nosso Número do título %1: %2")
+                          .arg(qint64(sequencial_titulo_receber))
+                          .arg(platform::messageOf(e)),
+                      edoc::cor::falha());
     }
 }
 
@@ -202,7 +202,7 @@ void BoletosNotas::registrarBoletosPlugBoleto(IExibirLog& log)
                 semNumero << Q_ParametrosPlugBoleto.fieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).asFloat();
         if (!semNumero.isEmpty()) {
             for (const double titulo : semNumero)
-                gerarNossoNumero(titulo);
+                gerarNossoNumero(titulo, log);
             restaurarSQLPlugBoleto();
         }
         log.exibirLog(QStringLiteral("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde..."));

@@ -54,7 +54,7 @@ public:
     void registrarBoletosPlugBoleto(IExibirLog& log);
     // The title's nosso número through the ERP, in a transaction of its own; a failure is rolled
     // back and ignored (the API's registration then reports the title).
-    static void gerarNossoNumero(double sequencial_titulo_receber);
+    static void gerarNossoNumero(double sequencial_titulo_receber, IExibirLog& log);
 
     // Before-open handlers.
     void Q_NotasPlugBoletoBeforeOpen();

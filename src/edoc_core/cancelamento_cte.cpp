@@ -14,6 +14,7 @@
 #include "platform/db/params.h"
 #include "platform/db/dataset.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/kit/componentes.h"
 
 #include <exception>
@@ -87,13 +88,9 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
                               "\"Autorizada\": o cancelamento não foi enviado. Atualize a lista e verifique."));
         return false;
     }
-    bool iniciou = false;
     try {
         m_log.exibirLog(QStringLiteral("Configurando Cancelamento..."));
-        if (!m_banco.inTransaction()) {
-            m_banco.startTransaction();
-            iniciou = true;
-        }
+        db::Transaction transacao(m_banco);
         db::Query erp;
         erp.setSqlText(QStringLiteral("BEGIN MERVA.PKG_MERVA.SET_USUARIO(USER); MERVA_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, "
                                       "TO_DATE(:DATA, 'dd/MM/YYYY HH24:MI:ss'), 'C'); END;"));
@@ -107,8 +104,7 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
             situacao.setSqlText(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = :ID_CTE"));
             situacao.paramByName(QStringLiteral("ID_CTE")).setAsFloat(id_cte);
             situacao.execSql();
-            if (iniciou)
-                m_banco.commit();
+            transacao.commit();
             return true;
         }
 
@@ -118,8 +114,7 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
             // Any code but 101 and 135 raises the server's message: rolled back below.
             validaRetornoCancelamentoCTe(r.protocolo, r.codigo, r.mensagem, justificativa, id_cte, r.dataCancelamento,
                                          m_log);
-            if (iniciou)
-                m_banco.commit();
+            transacao.commit();
             setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), r.xml.isEmpty() ? QStringList() : QStringList{r.xml},
                                       r.dataCancelamento);
             return true;
@@ -134,22 +129,18 @@ bool CancelamentoCTe::cancelarCTe(double id_cte, const TDadosCancelamento& dados
         const TRetornoManager retorno = lerRetornoEvento(resposta);
         const QString codigo = retorno.situacao.trimmed();
         if (codigo != QLatin1String("101") && codigo != QLatin1String("135")) {
-            if (iniciou)
-                m_banco.rollback();
+            transacao.rollback();
             m_log.exibirLog(QString(), edoc::cor::sucesso());
             m_log.exibirLog(retorno.descricaoSituacao, edoc::cor::falha());
             return false;
         }
         validaRetornoCancelamentoCTe(retorno.protocoloCancelamento, codigo, retorno.descricaoSituacao, justificativa,
                                      id_cte, retorno.dataCancelamento, m_log);
-        if (iniciou)
-            m_banco.commit();
+        transacao.commit();
         setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), retorno.XML, retorno.dataCancelamento);
         return true;
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
-        if (iniciou && m_banco.inTransaction())
-            m_banco.rollback();
         m_log.exibirLog(mensagem, edoc::cor::falha());
         if (m_dialogos.mostrarErro)
             m_dialogos.mostrarErro(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\r"

@@ -10,6 +10,7 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/kit/componentes.h"
 #include "platform/kit/mdfe_xml.h"
 #include "edoc_core/avisos_usuario.h"
@@ -37,7 +38,6 @@ void CancelamentoMDFe::processarCancelamentoMDFe(double id_mdfe, const QString& 
     }
     // The manifest is not marked in process: a refused event changes nothing of what is stored.
     m_log.exibirLog(QStringLiteral("Configurando Cancelamento..."));
-    bool iniciou = false;
     try {
         m_log.exibirLog(QStringLiteral("Carregando dados Cancelamento..."));
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));
@@ -55,17 +55,11 @@ void CancelamentoMDFe::processarCancelamentoMDFe(double id_mdfe, const QString& 
         const QString xml =
             evento.registrado() ? lerXMLEventoMDFe(m_spdMDFe, kit::mdfe::kCancelamento, chave, 1) : QString();
         // The transaction opens once the authority answered: none is held across its call.
-        if (!m_banco.inTransaction()) {
-            m_banco.startTransaction();
-            iniciou = true;
-        }
+        db::Transaction transacao(m_banco);
         validaRetornoCancelamentoMDFe(retorno.protocoloCancelamento, evento.cStat, linha, justificativa, id_mdfe,
                                       retorno.dataCancelamento, xml);
-        if (iniciou)
-            m_banco.commit();
+        transacao.commit();
     } catch (const std::exception& e) {
-        if (iniciou && m_banco.inTransaction())
-            m_banco.rollback();
         throw platform::Error(platform::messageOf(e));
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/kit/componentes.h"
 
 #include <QDir>
@@ -73,13 +74,9 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
                               "\"Autorizada\": o cancelamento não foi enviado. Atualize a lista e verifique."));
         return false;
     }
-    bool iniciou = false;
     try {
         m_log.exibirLog(QStringLiteral("Configurando Cancelamento..."));
-        if (!m_banco.inTransaction()) {
-            m_banco.startTransaction();
-            iniciou = true;
-        }
+        db::Transaction transacao(m_banco);
         cancelarNFeBanco(id_nota, dataCancelamento, dados);
 
         m_log.exibirLog(QStringLiteral("Carregando dados Cancelamento..."));
@@ -103,14 +100,12 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
 
         const bool cancelada = resultado.situacao == QLatin1String("C");
         if (!cancelada) {
-            if (iniciou)
-                m_banco.rollback();
+            transacao.rollback();
             if (resultado.descricaoRetorno.isEmpty())
                 resultado.descricaoRetorno = lerRetornoEvento(respostaEvento).descricaoSituacao;
             m_log.exibirLog(QString(), edoc::cor::sucesso());
         } else {
-            if (iniciou)
-                m_banco.commit();
+            transacao.commit();
             setarSituacaoNFeCancelada(id_nota, resultado.protocoloCancelamento, resultado.dataCancelamento, evento);
             if (m_dialogos.cancelarFaturamentoSupplierPay)
                 m_dialogos.cancelarFaturamentoSupplierPay(id_nota);
@@ -125,8 +120,6 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
         return cancelada;
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
-        if (iniciou && m_banco.inTransaction())
-            m_banco.rollback();
         m_log.exibirLog(mensagem, edoc::cor::falha());
         if (m_dialogos.mostrarErro)
             m_dialogos.mostrarErro(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\r"

@@ -9,6 +9,9 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
+
+#include <optional>
 
 namespace {
 
@@ -173,10 +176,11 @@ void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Ju
         return;
     }
     db::Database* conexao = db::Database::find(aliasConexaoPDV());
-    const bool propria = conexao && !conexao->inTransaction();
     try {
-        if (propria)
-            conexao->startTransaction();
+        std::optional<db::Transaction> transacao;
+        if (conexao)
+            transacao.emplace(*conexao);
+        const bool propria = transacao && transacao->owns();
         if (caixaFechado(id_Cupom))
             throw platform::Error(QStringLiteral("Fechamento de caixa já realizado."));
         // The caller's transaction is never committed nor rolled back here: inside it the
@@ -199,20 +203,18 @@ void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Ju
         const TRetornoManager r = sat.CancelarCFESAT(chave_Acesso, QStringLiteral("Cancelamento da CFe."));
         if (r.situacao != QLatin1String("C")) {
             linha(mmFita, QStringLiteral("   ") + r.descricaoRetorno, edoc::cor::falha());
-            if (propria)
-                conexao->rollback();
+            if (transacao)
+                transacao->rollback();
             return;
         }
         // The SAT's protocol of the cancellation is kept with it.
         registrar(r.protocoloCancelamento);
         linha(mmFita, QStringLiteral("   Evento Registrado e Vinculado a CFe!"), edoc::cor::sucesso());
-        if (propria)
-            conexao->commit();
+        if (transacao)
+            transacao->commit();
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
         avisosUsuario().erro(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + mensagem);
-        if (propria && conexao->inTransaction())
-            conexao->rollback();
         linha(mmFita, QStringLiteral("   ") + mensagem, edoc::cor::falha());
         throw platform::Abort();
     }

@@ -14,6 +14,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -429,13 +430,9 @@ bool CicloNFeServidor::cancelarNFe(double id_nota, const TDadosCancelamento& dad
                               "\"Autorizada\": o cancelamento não foi enviado. Atualize a lista e verifique."));
         return false;
     }
-    bool iniciou = false;
     try {
         m_log.exibirLog(QStringLiteral("Configurando Cancelamento..."));
-        if (!banco.inTransaction()) {
-            banco.startTransaction();
-            iniciou = true;
-        }
+        db::Transaction transacao(banco);
         cancelarNFeBanco(id_nota, dataCancelamento, dados);
         m_log.exibirLog(QStringLiteral("Carregando dados Cancelamento..."));
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));
@@ -472,11 +469,9 @@ bool CicloNFeServidor::cancelarNFe(double id_nota, const TDadosCancelamento& dad
         }
         const bool cancelada = resultado.situacao == QLatin1String("C");
         if (!cancelada) {
-            if (iniciou)
-                banco.rollback();
+            transacao.rollback();
         } else {
-            if (iniciou)
-                banco.commit();
+            transacao.commit();
             if (nfse)
                 setarSituacaoNFSeCancelada(id_nota, QString(), resultado.dataCancelamento);
             else
@@ -489,8 +484,6 @@ bool CicloNFeServidor::cancelarNFe(double id_nota, const TDadosCancelamento& dad
         return cancelada;
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
-        if (iniciou && banco.inTransaction())
-            banco.rollback();
         if (m_opcoes.mostrarErro) {
             const bool nfe = !m_opcoes.utilizaNFe || m_opcoes.utilizaNFe();
             m_opcoes.mostrarErro(nfe ? QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a "

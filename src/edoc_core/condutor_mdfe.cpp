@@ -8,6 +8,7 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "edoc_core/avisos_usuario.h"
 
 namespace {
@@ -96,7 +97,6 @@ void InclusaoCondutorMDFe::incluirNoMDFe(db::DataSet& condutor, double id_mdfe)
 {
     const QString conexao = m_banco.databaseName();
     m_log.exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."));
-    bool iniciou = false;
     try {
         // The manifest's own key, protocol and company: never what another operation left behind.
         const auto mdfe = abrirEncerramentoMDFe(id_mdfe, conexao);
@@ -124,21 +124,15 @@ void InclusaoCondutorMDFe::incluirNoMDFe(db::DataSet& condutor, double id_mdfe)
         if (inclusao.codigo != QLatin1String("135"))
             throw platform::Error(linha);
         // The transaction opens once the server answered: none is held across its call.
-        if (!m_banco.inTransaction()) {
-            m_banco.startTransaction();
-            iniciou = true;
-        }
+        db::Transaction transacao(m_banco);
         gravarCondutorMDFe(condutor, id_mdfe, conexao, inclusao.xmlEvento);
-        if (iniciou)
-            m_banco.commit();
+        transacao.commit();
         m_log.exibirLog(linha, edoc::cor::sucesso());
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
         m_log.exibirLog(mensagem, edoc::cor::falha());
         avisosUsuario().erro(QStringLiteral("Ocorreu um erro durante a Inserção do Condutor da MDFe.\rVerifique a mensagem "
                                  "destacada em vermelho no campo \"Progresso\" !"));
-        if (iniciou && m_banco.inTransaction())
-            m_banco.rollback();
         throw platform::Error(mensagem);
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 #include <QStringList>
 
@@ -91,11 +92,9 @@ void regerarNFe(int id_nota_fiscal)
     if (!banco)
         throw platform::Error(QStringLiteral("Conexão Data_Base não encontrada."));
     const auto desligar = [] { executar(QStringLiteral("BEGIN MERVA.PKG_RPL.DISABLE_REPLICATION_MODE; END;")); };
-    const bool propria = !banco->inTransaction();
     try {
         executar(QStringLiteral("BEGIN MERVA.PKG_RPL.ENABLE_REPLICATION_MODE; END;"));
-        if (propria)
-            banco->startTransaction();
+        db::Transaction transacao(*banco);
         db::Query nota;
         nota.setSqlText(QStringLiteral("SELECT /*PRG#5191*/ N.SEQUENCIAL_NOTA, X.ORIGEM FROM MERVA_NFE.NOTA_FISCAL N "
                                        "LEFT JOIN MERVA_NFE.NOTA_FISCAL_NFE X ON X.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL "
@@ -126,12 +125,9 @@ void regerarNFe(int id_nota_fiscal)
                 item.execSql();
             }
         }
-        if (propria)
-            banco->commit();
+        transacao.commit();
         desligar();
     } catch (...) {
-        if (propria && banco->inTransaction())
-            banco->rollback();
         try {
             desligar();
         } catch (...) {

@@ -7,6 +7,7 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 namespace {
 
@@ -87,32 +88,25 @@ void desfazerFaturamentoRomaneio(db::DataSet& romaneio)
         if (romaneio.fieldByName(QStringLiteral("sel")).asInteger() != 1)
             continue;
         const QString idRomaneio = romaneio.fieldByName(QStringLiteral("Sequencial_romaneio")).asString();
-        if (!banco.inTransaction())
-            banco.startTransaction();
-        try {
-            desfazer.paramByName(QStringLiteral("seq_romaneio")).setValue(romaneio.fieldByName(QStringLiteral("Sequencial_romaneio")).value());
-            desfazer.paramByName(QStringLiteral("sequencial_pedido"))
-                .setValue(romaneio.fieldByName(QStringLiteral("sequencial_pedido")).value());
-            desfazer.execSql();
-            // Each note gives back its own retained ICMS-ST rows; a re-delivery consumed none.
-            if (romaneio.fieldByName(QStringLiteral("REENTREGA")).asString() == QStringLiteral("Não")) {
-                const double saida = romaneio.fieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).asFloat();
-                db::Query controle;
-                controle.setSql(sqlVerificaControle());
-                controle.paramByName(QStringLiteral("P_NOTA_SAIDA")).setAsFloat(saida);
-                controle.open();
-                if (!controle.isEmpty()) {
-                    restaurarControleICMSSTRetido(QString::number(qint64(saida)));
-                    excluirControleICMSSTRetido(saida);
-                }
+        db::Transaction transacao(banco, db::Transaction::Nesting::Adopt);
+        desfazer.paramByName(QStringLiteral("seq_romaneio")).setValue(romaneio.fieldByName(QStringLiteral("Sequencial_romaneio")).value());
+        desfazer.paramByName(QStringLiteral("sequencial_pedido"))
+            .setValue(romaneio.fieldByName(QStringLiteral("sequencial_pedido")).value());
+        desfazer.execSql();
+        // Each note gives back its own retained ICMS-ST rows; a re-delivery consumed none.
+        if (romaneio.fieldByName(QStringLiteral("REENTREGA")).asString() == QStringLiteral("Não")) {
+            const double saida = romaneio.fieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).asFloat();
+            db::Query controle;
+            controle.setSql(sqlVerificaControle());
+            controle.paramByName(QStringLiteral("P_NOTA_SAIDA")).setAsFloat(saida);
+            controle.open();
+            if (!controle.isEmpty()) {
+                restaurarControleICMSSTRetido(QString::number(qint64(saida)));
+                excluirControleICMSSTRetido(saida);
             }
-            // Told only once the row's database work went through; its failure undoes that work.
-            enviarWebhookReclassificacao(idRomaneio, QStringLiteral("D"));
-            banco.commit();
-        } catch (...) {
-            if (banco.inTransaction())
-                banco.rollback();
-            throw;
         }
+        // Told only once the row's database work went through; its failure undoes that work.
+        enviarWebhookReclassificacao(idRomaneio, QStringLiteral("D"));
+        transacao.commit();
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -195,11 +196,8 @@ void EnvioArquivoExpedicao::notificarArquivoExpedicao(const QString& caminho, co
     const QString mensagem = texto.fieldByName(QStringLiteral("MENSAGEM")).asString().replace(marcador, numeroPedido);
     const QString assunto = texto.fieldByName(QStringLiteral("ASSUNTO")).asString().replace(marcador, numeroPedido);
 
-    db::Database& banco = *db::Database::find(QStringLiteral("Data_Base"));
-    const bool propria = !banco.inTransaction();
-    if (propria)
-        banco.startTransaction();
     try {
+        db::Transaction transacao(*db::Database::find(QStringLiteral("Data_Base")));
         QFile arquivo(caminho);
         if (!arquivo.open(QIODevice::ReadOnly))
             throw platform::Error(QStringLiteral("Não foi possível ler o arquivo ") + caminho);
@@ -231,11 +229,8 @@ void EnvioArquivoExpedicao::notificarArquivoExpedicao(const QString& caminho, co
         anexo.paramByName(QStringLiteral("ANEXO")).setAsBlob(conteudo);
         anexo.paramByName(QStringLiteral("NOME_ARQUIVO")).setAsString(QFileInfo(caminho).fileName());
         anexo.execSql();
-        if (propria)
-            banco.commit();
+        transacao.commit();
     } catch (const std::exception& e) {
-        if (propria && banco.inTransaction())
-            banco.rollback();
         m_log.exibirLog(QStringLiteral("ocorreu um erro e não foi possível gerar na Notificação o Layout da Expedição "
                                        "Verifique: ") +
                             platform::messageOf(e),

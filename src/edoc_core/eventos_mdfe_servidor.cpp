@@ -14,6 +14,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 namespace {
 
@@ -95,10 +96,8 @@ QString EventosMDFeServidor::validaRetornoCancelamentoMDFe(const QString& retorn
         dataCancelamento = BuscaDataHoraServidor().toString(kFormatoDataHora);
     const QString xml = ciclo.buscarXmlCancelamentoMDFe(chave);
 
-    const bool iniciou = !m_banco.inTransaction();
-    if (iniciou)
-        m_banco.startTransaction();
     try {
+        db::Transaction transacao(m_banco);
         db::Query gravar(nullptr, m_banco.databaseName());
         gravar.setSqlText(QStringLiteral(
             "UPDATE /*PRG#5090*/ MERVA_FIS.MDFE SET NUMERO_PROTOCOLO_CANCELAMENTO = :PROTOCOLO, "
@@ -111,11 +110,8 @@ QString EventosMDFeServidor::validaRetornoCancelamentoMDFe(const QString& retorn
         gravar.paramByName(QStringLiteral("XML_CANCELAMENTO")).setAsMemo(xml);
         gravar.paramByName(QStringLiteral("ID_MDFE")).setAsFloat(id_mdfe);
         gravar.execSql();
-        if (iniciou)
-            m_banco.commit();
+        transacao.commit();
     } catch (const std::exception& e) {
-        if (iniciou && m_banco.inTransaction())
-            m_banco.rollback();
         throw platform::Error(platform::messageOf(e));
     }
     m_log.exibirLog(QString(), edoc::cor::sucesso());

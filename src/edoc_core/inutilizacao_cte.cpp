@@ -8,11 +8,11 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/net/form_encoding.h"
 
 #include <QDate>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 namespace {
 
@@ -182,9 +182,7 @@ std::optional<RetornoInutilizacaoCTe> InutilizacaoCTe::inutilizarFaixa(const Fai
         const RetornoInutilizacaoCTe lido =
             lerRetornoInutilizacaoCTe(m_cliente.postCampos(QStringLiteral("/ManagerAPIWeb/cte/inutiliza"), campos));
 
-        db::Database& banco = parametros.database();
-        banco.startTransaction();
-        auto desfaz = qScopeGuard([&banco] { banco.rollback(); });
+        db::Transaction transacao(parametros.database(), db::Transaction::Nesting::Refuse);
         db::Query grava;
         grava.setSqlText(QStringLiteral(
             "INSERT INTO MERVA_FIS.CTE_INUTILIZACAO (ID_CTE_INUTILIZACAO, SERIE, NUMERO_INICIAL, NUMERO_FINAL, "
@@ -200,8 +198,7 @@ std::optional<RetornoInutilizacaoCTe> InutilizacaoCTe::inutilizarFaixa(const Fai
         grava.paramByName(QStringLiteral("NUMERO_PROTOCOLO")).setAsString(lido.protocolo);
         grava.paramByName(QStringLiteral("ID_ENTIDADE_EMIT")).setAsFloat(faixa.idEntidadeEmit);
         grava.execSql();
-        banco.commit();
-        desfaz.dismiss();
+        transacao.commit();
         avisosUsuario().informacao(lido.mensagem);
         return lido;
     } catch (const platform::Abort&) {

@@ -46,6 +46,7 @@ struct RestauraModo
         try {
             componente.setModoOperacao(modo);
         } catch (...) {
+            // A destructor cannot raise; the mode group shows the mode the component was left in.
         }
     }
 };

@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 #include <QDateTime>
 
@@ -32,11 +33,8 @@ bool cancelarNotaImpressa(double id_nota_fiscal, const TDadosCancelamento& dados
     if (!dados.cancelar)
         return false;
     const QDateTime data = Q_cancelamento.fieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).asDateTime();
-    db::Database& banco = Q_cancelamento.database();
-    const bool iniciou = !banco.inTransaction();
     try {
-        if (iniciou)
-            banco.startTransaction();
+        db::Transaction transacao(Q_cancelamento.database());
         // The ERP's one cancellation of a note, its arguments in the package's order.
         cancelarNFeBanco(id_nota_fiscal, data, dados);
         // Only a note still printed: another desktop's cancellation meanwhile is not written over.
@@ -46,16 +44,13 @@ bool cancelarNotaImpressa(double id_nota_fiscal, const TDadosCancelamento& dados
         nota.paramByName(QStringLiteral("DATA")).setAsDateTime(data);
         nota.paramByName(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(id_nota_fiscal);
         nota.execSql();
-        if (iniciou)
-            banco.commit();
+        transacao.commit();
         return true;
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
         if (codigoPais != kPaisSemDialogo)
             avisos.erro(QStringLiteral("Ocorreu um erro durante o cancelamento da Nota.\rVerifique a mensagem destacada em "
                                        "vermelho no campo \"\"Progresso\"\" !"));
-        if (iniciou && banco.inTransaction())
-            banco.rollback();
         throw platform::Error(mensagem);
     }
 }

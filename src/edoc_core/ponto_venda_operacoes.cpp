@@ -12,10 +12,12 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <optional>
 
 namespace {
 
@@ -66,10 +68,11 @@ void PontoVendaEdoc::CancelarNFCe(double id_Cupom, const QString& /*chave_Acesso
     }
     const QString chave = cupom.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString();
     db::Database* conexao = db::Database::find(aliasConexaoPDV());
-    const bool propria = conexao && !conexao->inTransaction();
     try {
-        if (propria)
-            conexao->startTransaction();
+        std::optional<db::Transaction> transacao;
+        if (conexao)
+            transacao.emplace(*conexao);
+        const bool propria = transacao && transacao->owns();
         db::Query fechamento(nullptr, aliasConexaoPDV());
         fechamento.setSqlText(QStringLiteral("SELECT COUNT(*) FROM MERVA_PDV.FECHAMENTO F JOIN MERVA_PDV.CUPOM C "
                                              "ON C.SEQUENCIAL_PDV = F.SEQUENCIAL_PDV WHERE C.ID_CUPOM = :ID_CUPOM "
@@ -121,18 +124,16 @@ void PontoVendaEdoc::CancelarNFCe(double id_Cupom, const QString& /*chave_Acesso
             protocolo.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
             protocolo.execSql();
             linha(mmFita, QStringLiteral("   Evento Registrado e Vinculado a %1!").arg(tipo), true, true);
-            if (propria)
-                conexao->commit();
+            if (transacao)
+                transacao->commit();
         } else {
             linha(mmFita, QStringLiteral("   ") + descricao, true, false);
-            if (propria)
-                conexao->rollback();
+            if (transacao)
+                transacao->rollback();
         }
     } catch (const std::exception& e) {
         const QString mensagem = platform::messageOf(e);
         avisosUsuario().erro(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + mensagem);
-        if (propria && conexao->inTransaction())
-            conexao->rollback();
         linha(mmFita, QStringLiteral("   ") + mensagem, true, false);
         throw platform::Abort();
     }

@@ -156,6 +156,7 @@ void previewAbastecimentoViagem(bool p_imprimir, const FormularioAbastecimento& 
     try {
         logotipo = BuscaLogotipoEmpresa();
     } catch (const std::exception&) {
+        // As said above: the report prints without it.
     }
     report::Report ppRViagemAbastecimento([&] {
         return relatorioViagemAbastecimento(Q_CTE_Viagem_Abastecimento, logotipo);

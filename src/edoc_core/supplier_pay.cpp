@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 #include <exception>
 #include <functional>
@@ -126,18 +127,12 @@ void cancelarSupplierPay(double id_nota_fiscal, IExibirLog& log)
     if (nota.isEmpty())
         return;
     log.exibirLog(QStringLiteral("Supplier Pay - Solicitando Cancelamento ..."));
-    db::Database& banco = nota.database();
-    const bool propria = !banco.inTransaction();
     try {
-        if (propria)
-            banco.startTransaction();
+        db::Transaction transacao(nota.database());
         executarSupplierPay("CANCELARFATURAMENTO", id_nota_fiscal);
-        if (propria)
-            banco.commit();
+        transacao.commit();
     } catch (const std::exception& e) {
         const QString mensagem = traduzida(e);
-        if (propria && banco.inTransaction())
-            banco.rollback();
         marcarNFeEmProcessamento(id_nota_fiscal);
         throw platform::Error(mensagem);
     }

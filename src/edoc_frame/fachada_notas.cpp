@@ -54,6 +54,7 @@ void imprimirPaginaNotas(PaginaEdoc& pagina, kit::IKitNFe* kit, db::Query& selec
             report::printDocument(copia);
         }
     } catch (const platform::Abort&) {
+        // Stopped by the user, or its message was already shown.
     } catch (const std::exception& e) {
         // What failed stays in the log; the buttons come back with the facade's end.
         m.exibirLog(platform::messageOf(e), cor::falha());

@@ -209,6 +209,7 @@ void MolduraEdoc::FormShow()
     try {
         HabilitarControleContingenciaEPEC(true);
     } catch (const platform::Abort&) {
+        // Its warning was shown.
     }
     TFormaEmissao forma;
     obterFormaEmissao(forma);
@@ -666,6 +667,7 @@ void MolduraEdoc::btnDocumentosClick()
             try {
                 selecao = selecionarCTe();
             } catch (const std::exception&) {
+                // No CT-e selection: the dialog opens all the same and offers nothing of it.
             }
             imprimirDocumentosCTe(selecao, *documentosCTe, this);
             documentosCTe->geraNotaEntradaCartaFrete();

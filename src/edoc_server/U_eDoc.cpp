@@ -484,7 +484,11 @@ void TF_eDoc::buscarXmlCancelamentoNFe(const QString& chave, QString& xml)
         // A reply without the closing tag holds no XML: nothing of it is taken.
         if (const QString cancelamento = ::extrairXmlProc(resposta, QStringLiteral("</procCancNFe>")); !cancelamento.isEmpty())
             xml = cancelamento;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The cancellation stands without its XML; the log says why it is missing.
+        exibirLog(QStringLiteral("Não foi possível buscar o XML do cancelamento da NFe %1: %2")
+                      .arg(chave, platform::messageOf(e)),
+                  edoc::cor::falha());
     }
 }
 

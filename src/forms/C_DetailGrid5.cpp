@@ -9,6 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/i18n/form_translation.h"
 #include "platform/ui/data_source.h"
 #include "platform/ui/db_controls.h"
@@ -245,19 +246,16 @@ void TF_DetailGrid5::gravaNaTransacao(const std::function<void()>& muda, int ope
                                       const std::function<void()>& recupera)
 {
     db::DataSet& table = mainTable();
-    db::Database& base = database();
-    if (!base.inTransaction())
-        base.startTransaction();
+    db::Transaction transacao(database(), db::Transaction::Nesting::Adopt);
     try {
         muda();
         table.applyUpdates();
         if (OnCommit)
             OnCommit(operacao);
-        if (base.inTransaction())
-            base.commit();
+        transacao.commit();
     } catch (...) {
-        if (base.inTransaction())
-            base.rollback();
+        // Undone before the form goes back to the row, which then reads what is stored.
+        transacao.rollback();
         try {
             recupera();
         } catch (...) {

@@ -4,6 +4,7 @@
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/transaction.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -74,14 +75,9 @@ QStringList ConexaoPropria::parametros() const
 
 void ConexaoPropria::executarTransacao(db::Database& database, const EscritaPropria& escrita)
 {
-    database.startTransaction();
-    try {
-        escrita(database);
-        database.commit();
-    } catch (...) {
-        database.rollback();
-        throw;
-    }
+    db::Transaction transacao(database, db::Transaction::Nesting::Refuse);
+    escrita(database);
+    transacao.commit();
 }
 
 bool ConexaoPropria::gravar(const QString& descricao, EscritaPropria escrita)

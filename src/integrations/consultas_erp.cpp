@@ -2,6 +2,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 
 namespace integracoes {
 namespace {
@@ -38,19 +39,9 @@ void executarComando(const QString& sql, const QList<Parametro>& parametros)
 
 void emTransacao(const std::function<void()>& trabalho)
 {
-    db::Database& banco = db::Query().database();
-    if (banco.inTransaction()) {
-        trabalho();
-        return;
-    }
-    banco.startTransaction();
-    try {
-        trabalho();
-        banco.commit();
-    } catch (...) {
-        banco.rollback();
-        throw;
-    }
+    db::Transaction transacao(db::Query().database());
+    trabalho();
+    transacao.commit();
 }
 
 } // namespace integracoes

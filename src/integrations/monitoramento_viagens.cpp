@@ -10,6 +10,7 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/net/http_client.h"
 
 namespace integracoes {
@@ -84,19 +85,9 @@ void MonitoramentoViagens::executarSql(const QString& sql, const QList<QPair<QSt
 
 void MonitoramentoViagens::emTransacao(const std::function<void()>& trabalho)
 {
-    db::Database& banco = Q_ParametrosIntegracao->database();
-    const bool propria = !banco.inTransaction();
-    if (propria)
-        banco.startTransaction();
-    try {
-        trabalho();
-        if (propria)
-            banco.commit();
-    } catch (...) {
-        if (propria)
-            banco.rollback();
-        throw;
-    }
+    db::Transaction transacao(Q_ParametrosIntegracao->database());
+    trabalho();
+    transacao.commit();
 }
 
 void MonitoramentoViagens::gravarStatusMonitoramento(const QString& status)

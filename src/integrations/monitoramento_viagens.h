@@ -259,6 +259,23 @@ private:
     // Runs the writes together, in a transaction of their own unless one is open.
     void emTransacao(const std::function<void()>& trabalho);
     void gravarStatusMonitoramento(const QString& status);
+    // What a failed Trafegus resource call records. A null identifier or body leaves the one
+    // recorded before; `membros` names the reply's members whose first present one is shown
+    // (none: the whole reply).
+    struct FalhaTrafegus
+    {
+        QString recurso{};
+        QString linha{}; // the red line's beginning
+        QString identificador{};
+        QString envio{};
+        QStringList membros{};
+        bool marcarFalha = true; // vMsgRetorno becomes "Falha"
+        QString complemento{};   // after the red line's detail
+    };
+    // Records a failed Trafegus call and writes its red line. A failure without a reply to show
+    // (no answer, or one of ours after it) shows its cause there. The caller then raises the
+    // cause again, for the action's end to report and store, or ends the call itself.
+    void registrarFalhaTrafegus(const FalhaTrafegus& falha, const std::exception& causa);
     // The Pathfind liberation calls: one frame, their differences as arguments.
     struct ChamadaPathfind;
     bool chamarPathfind(const ChamadaPathfind& chamada, const QString& ARecurso, double AIdAPI);

@@ -60,6 +60,29 @@ const QString kSqlCodigoPessoa = QStringLiteral(
 
 } // namespace
 
+void MonitoramentoViagens::registrarFalhaTrafegus(const FalhaTrafegus& falha, const std::exception& causa)
+{
+    const RespostaRest& resposta = m_rest.resposta();
+    vStatusCode = resposta.status;
+    vRecurso = falha.recurso;
+    if (!falha.identificador.isNull())
+        vIdentificador = falha.identificador;
+    if (!falha.envio.isNull())
+        vJsonEnvio = falha.envio;
+    if (falha.marcarFalha)
+        vMsgRetorno = QStringLiteral("Falha");
+    QString detalhe = falha.membros.isEmpty() ? resposta.texto : QString();
+    for (const QString& membro : falha.membros) {
+        if (resposta.objeto.member(membro)) {
+            detalhe = textoDoMembro(resposta.objeto, membro);
+            break;
+        }
+    }
+    if (detalhe.isEmpty())
+        detalhe = platform::messageOf(causa);
+    exibirLog(falha.linha + detalhe + falha.complemento, edoc::cor::falha());
+}
+
 bool MonitoramentoViagens::BuscarVeiculoTrafegus(const QString& ARecurso, double AIdAPI)
 {
     exibirLog(QStringLiteral("Buscando veículo"));
@@ -80,12 +103,11 @@ bool MonitoramentoViagens::BuscarVeiculoTrafegus(const QString& ARecurso, double
                                             {QStringLiteral("CODIGO_VEICULO"), valor(Q_Romaneio, "CODIGO_VEICULO")}});
             return true;
         }
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("BuscarVeiculo");
-        vIdentificador = QStringLiteral("BuscarVeiculo Placa: ") + placa;
-        vMsgRetorno = QStringLiteral("Falha");
-        exibirLog(QStringLiteral("Atenção! Falha na Busca de Veículo - ") + m_rest.resposta().texto, edoc::cor::falha());
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("BuscarVeiculo"),
+                                .linha = QStringLiteral("Atenção! Falha na Busca de Veículo - "),
+                                .identificador = QStringLiteral("BuscarVeiculo Placa: ") + placa},
+                               e);
         throw;
     }
     exibirLog(QStringLiteral("Veículo não encontrado, iniciando inclusão do veículo"));
@@ -120,16 +142,14 @@ bool MonitoramentoViagens::EnviarVeiculoTrafegus(const QString& ARecurso, double
         gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, identificador, r.texto, corpo,
                             QStringLiteral("Romaneio: ") + numeroRomaneio(), 999, AIdAPI);
         return true;
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("EnviarVeiculo");
-        vIdentificador = identificador;
-        vMsgRetorno = QStringLiteral("Falha");
-        exibirLog(QStringLiteral("Atenção! Falha no Envio de Veículo - ") +
-                      textoDoMembro(m_rest.resposta().objeto, QStringLiteral("error")),
-                  edoc::cor::falha());
-        vJsonEnvio = corpo;
-        throw platform::Abort();
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("EnviarVeiculo"),
+                                .linha = QStringLiteral("Atenção! Falha no Envio de Veículo - "),
+                                .identificador = identificador,
+                                .envio = corpo,
+                                .membros = {QStringLiteral("error")}},
+                               e);
+        throw;
     }
 }
 
@@ -148,13 +168,14 @@ bool MonitoramentoViagens::AtualizarVeiculo(const QString& ARecurso, double AIdA
             gravarLogIntegracao(ARecurso, OperacaoLog::Alteracao, placa, r.texto, corpo, numeroRomaneio(), 200, AIdAPI);
         }
         return true;
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = ARecurso;
-        vJsonEnvio = corpo;
-        vIdentificador = numeroRomaneio();
-        exibirLog(QStringLiteral("Atenção! Falha na Busca de Veículo - ") + m_rest.resposta().texto, edoc::cor::falha());
-        throw platform::Abort();
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = ARecurso,
+                                .linha = QStringLiteral("Atenção! Falha na Busca de Veículo - "),
+                                .identificador = numeroRomaneio(),
+                                .envio = corpo,
+                                .marcarFalha = false},
+                               e);
+        throw;
     }
 }
 
@@ -178,12 +199,11 @@ bool MonitoramentoViagens::BuscarMotorista(const QString& ARecurso, double AIdAP
                                            {QStringLiteral("ID_ENTIDADE"), valor(Q_Romaneio, "ID_ENTIDADE_MOTORISTA")}});
             return true;
         }
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("BuscarMotorista");
-        vIdentificador = identificador;
-        vMsgRetorno = QStringLiteral("Falha");
-        exibirLog(QStringLiteral("Atenção! Falha na Busca de Motorista - ") + m_rest.resposta().texto, edoc::cor::falha());
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("BuscarMotorista"),
+                                .linha = QStringLiteral("Atenção! Falha na Busca de Motorista - "),
+                                .identificador = identificador},
+                               e);
         throw;
     }
     exibirLog(QStringLiteral("Motorista não encontrado, iniciando inclusão do motorista"));
@@ -217,16 +237,14 @@ bool MonitoramentoViagens::EnviarMotorista(const QString& ARecurso, double AIdAP
         vMsgRetorno = QStringLiteral("Falha");
         gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, identificador, r.texto, corpo, idEntidade, 999, AIdAPI);
         return true;
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("EnviarMotorista");
-        vIdentificador = identificador;
-        vMsgRetorno = QStringLiteral("Falha");
-        vJsonEnvio = corpo;
-        exibirLog(QStringLiteral("Atenção! Falha no Envio do Motorista - ") +
-                      textoDoMembro(m_rest.resposta().objeto, QStringLiteral("error")),
-                  edoc::cor::falha());
-        throw platform::Abort();
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("EnviarMotorista"),
+                                .linha = QStringLiteral("Atenção! Falha no Envio do Motorista - "),
+                                .identificador = identificador,
+                                .envio = corpo,
+                                .membros = {QStringLiteral("error")}},
+                               e);
+        throw;
     }
 }
 
@@ -247,14 +265,14 @@ bool MonitoramentoViagens::AtualizarMotorista(const QString& ARecurso, double AI
             gravarLogIntegracao(ARecurso, OperacaoLog::Alteracao, numeroRomaneio(), r.texto, corpo, idEntidade, 200, AIdAPI);
         }
         return true;
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = ARecurso;
-        vJsonEnvio = corpo;
-        vIdentificador = numeroRomaneio();
-        exibirLog(QStringLiteral("Atenção! Falha na Atualização do Motorista - ") + m_rest.resposta().texto,
-                  edoc::cor::falha());
-        throw platform::Abort();
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = ARecurso,
+                                .linha = QStringLiteral("Atenção! Falha na Atualização do Motorista - "),
+                                .identificador = numeroRomaneio(),
+                                .envio = corpo,
+                                .marcarFalha = false},
+                               e);
+        throw;
     }
 }
 
@@ -275,12 +293,13 @@ bool MonitoramentoViagens::BuscarAjudante(const QString& ARecurso, double AIdAPI
             executarSql(kSqlCodigoPessoa, {{QStringLiteral("CODIGO"), codigo}, {QStringLiteral("ID_ENTIDADE"), idEntidade}});
             return true;
         }
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("BuscarAjudante");
-        vJsonEnvio = QStringLiteral("{}");
-        vIdentificador = identificador;
-        exibirLog(QStringLiteral("Atenção! Falha na Busca do Ajudante - ") + m_rest.resposta().texto, edoc::cor::falha());
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("BuscarAjudante"),
+                                .linha = QStringLiteral("Atenção! Falha na Busca do Ajudante - "),
+                                .identificador = identificador,
+                                .envio = QStringLiteral("{}"),
+                                .marcarFalha = false},
+                               e);
         throw;
     }
     exibirLog(QStringLiteral("Ajudante não encontrado, iniciando inclusão do ajudante"), edoc::cor::sucesso());
@@ -311,15 +330,15 @@ bool MonitoramentoViagens::EnviarAjudante(const QString& ARecurso, double AIdAPI
         exibirLog(QStringLiteral("Falha! ") + textoDoMembro(r.objeto, QStringLiteral("error")), edoc::cor::falha());
         gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, identificador, r.texto, corpo, idEntidade, 999, AIdAPI);
         return true;
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("EnviarAjudante");
-        vIdentificador = identificador;
-        vJsonEnvio = corpo;
-        exibirLog(QStringLiteral("Atenção! Falha no Envio do Ajudante - ") +
-                      textoDoMembro(m_rest.resposta().objeto, QStringLiteral("error")),
-                  edoc::cor::falha());
-        throw platform::Abort();
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("EnviarAjudante"),
+                                .linha = QStringLiteral("Atenção! Falha no Envio do Ajudante - "),
+                                .identificador = identificador,
+                                .envio = corpo,
+                                .membros = {QStringLiteral("error")},
+                                .marcarFalha = false},
+                               e);
+        throw;
     }
 }
 
@@ -340,13 +359,13 @@ bool MonitoramentoViagens::AtualizarAjudante(const QString& ARecurso, double AId
             gravarLogIntegracao(ARecurso, OperacaoLog::Alteracao, numeroRomaneio(), r.texto, corpo, idEntidade, 200, AIdAPI);
         }
         return true;
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = ARecurso;
-        vJsonEnvio = corpo;
-        exibirLog(QStringLiteral("Atenção! Falha na Atualização do Ajudante - ") + m_rest.resposta().texto,
-                  edoc::cor::falha());
-        throw platform::Abort();
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = ARecurso,
+                                .linha = QStringLiteral("Atenção! Falha na Atualização do Ajudante - "),
+                                .envio = corpo,
+                                .marcarFalha = false},
+                               e);
+        throw;
     }
 }
 
@@ -369,14 +388,12 @@ bool MonitoramentoViagens::BuscarTransportador(const QString& ARecurso, double A
             gravarLogIntegracao(ARecurso, OperacaoLog::Consulta, identificador, r.texto, url, documento, r.status, AIdAPI);
             return true;
         }
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("BuscarTransportador");
-        vIdentificador = identificador;
-        vMsgRetorno = QStringLiteral("Falha");
-        vJsonEnvio = QStringLiteral("{}");
-        exibirLog(QStringLiteral("Atenção! Falha na Busca do Transportador - ") + m_rest.resposta().texto,
-                  edoc::cor::falha());
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("BuscarTransportador"),
+                                .linha = QStringLiteral("Atenção! Falha na Busca do Transportador - "),
+                                .identificador = identificador,
+                                .envio = QStringLiteral("{}")},
+                               e);
         throw;
     }
     exibirLog(QStringLiteral("Transportador não encontrado, iniciando inclusão do transportador"), edoc::cor::sucesso());
@@ -412,16 +429,14 @@ bool MonitoramentoViagens::EnviarTransportador(const QString& ARecurso, double A
         vMsgRetorno = QStringLiteral("Falha");
         gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, identificador, r.texto, corpo, documento, 999, AIdAPI);
         return true;
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("EnviarTransportador");
-        vIdentificador = identificador;
-        vMsgRetorno = QStringLiteral("Falha");
-        vJsonEnvio = corpo;
-        exibirLog(QStringLiteral("Atenção! Falha no Envio do Transportador - ") +
-                      textoDoMembro(m_rest.resposta().objeto, QStringLiteral("error")),
-                  edoc::cor::falha());
-        throw platform::Abort();
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("EnviarTransportador"),
+                                .linha = QStringLiteral("Atenção! Falha no Envio do Transportador - "),
+                                .identificador = identificador,
+                                .envio = corpo,
+                                .membros = {QStringLiteral("error")}},
+                               e);
+        throw;
     }
 }
 
@@ -450,14 +465,13 @@ bool MonitoramentoViagens::AtualizarViagem(const QString& ARecurso, double AIdAP
         gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, QStringLiteral("Efetivando viagem"), r.texto, corpo,
                             numeroRomaneio(), 999, AIdAPI);
         return true;
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("AtualizarViagem");
-        vJsonEnvio = corpo;
-        vIdentificador = QStringLiteral("Efetivando viagem Pendente");
-        vMsgRetorno = QStringLiteral("Falha");
-        exibirLog(QStringLiteral("Atenção! Falha na efetivação da viagem - ") + m_rest.resposta().texto, edoc::cor::falha());
-        throw platform::Abort();
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("AtualizarViagem"),
+                                .linha = QStringLiteral("Atenção! Falha na efetivação da viagem - "),
+                                .identificador = QStringLiteral("Efetivando viagem Pendente"),
+                                .envio = corpo},
+                               e);
+        throw;
     }
 }
 
@@ -482,14 +496,14 @@ bool MonitoramentoViagens::CancelarViagem(const QString& ARecurso, double AIdAPI
         gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, QStringLiteral("Cancelamento viagem"), r.texto, corpo,
                             numeroRomaneio(), 999, AIdAPI);
         return true;
-    } catch (const std::exception&) {
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("cancelarViagem");
-        vJsonEnvio = corpo;
-        vIdentificador = QStringLiteral("Cancelamento viagem Pendente");
-        exibirLog(QStringLiteral("Atenção! Falha no cancelamento da viagem - ") + m_rest.resposta().texto +
-                      QStringLiteral(", verique no console de integração"),
-                  edoc::cor::falha());
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("cancelarViagem"),
+                                .linha = QStringLiteral("Atenção! Falha no cancelamento da viagem - "),
+                                .identificador = QStringLiteral("Cancelamento viagem Pendente"),
+                                .envio = corpo,
+                                .marcarFalha = false,
+                                .complemento = QStringLiteral(", verique no console de integração")},
+                               e);
         return false;
     }
 }

@@ -173,18 +173,13 @@ bool MonitoramentoViagens::InserirViagem(const QString& ARecurso, double AIdAPI)
         gravarLogIntegracao(ARecurso, OperacaoLog::Inclusao, identificador, r.texto, documento, numeroRomaneio(), 999,
                             AIdAPI);
         return true;
-    } catch (const std::exception&) {
-        const net::OrderedJson& resposta = m_rest.resposta().objeto;
-        const net::OrderedJson* texto = resposta.member(QStringLiteral("mensagem"));
-        if (!texto)
-            texto = resposta.member(QStringLiteral("error"));
-        vStatusCode = m_rest.resposta().status;
-        vRecurso = QStringLiteral("InserirViagem");
-        vJsonEnvio = documento;
-        vIdentificador = identificador;
-        vMsgRetorno = QStringLiteral("Falha");
-        exibirLog(QStringLiteral("Atenção! Falha no Envio de Viagem - ") + (texto ? texto->text() : QString()),
-                  edoc::cor::falha());
+    } catch (const std::exception& e) {
+        registrarFalhaTrafegus({.recurso = QStringLiteral("InserirViagem"),
+                                .linha = QStringLiteral("Atenção! Falha no Envio de Viagem - "),
+                                .identificador = identificador,
+                                .envio = documento,
+                                .membros = {QStringLiteral("mensagem"), QStringLiteral("error")}},
+                               e);
         throw;
     }
 }

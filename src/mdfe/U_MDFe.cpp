@@ -977,6 +977,7 @@ void TF_MDFe::B_eDocClick()
         try {
             reabreLista();
         } catch (...) {
+            // Dropped for the one above.
         }
         throw;
     }

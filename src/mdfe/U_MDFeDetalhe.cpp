@@ -543,6 +543,7 @@ void TF_MDFeDetalhe::FormShow()
         try {
             edtEmitenteExit();
         } catch (const platform::Abort&) {
+            // The inactive emitter's warning was shown.
         } catch (...) {
             falhaEmitente = std::current_exception();
         }

@@ -3,6 +3,8 @@
 #include "integrations/cores_monitoramento.h"
 #include "platform/net/ordered_json.h"
 
+#include <algorithm>
+
 using integracoes::Acao;
 using standin::RespostaHttp;
 using standin::Roteiro;
@@ -132,7 +134,8 @@ TEST_F(Trafegus, RefusalsAndFailuresStopTheSendWhereTheyHappen)
          QStringLiteral("EnviarVeiculo Placa: JKL4M56 INCLUSÃO|Integração Pendente (Falha)|EnviarVeiculo")},
         // A reply whose "error" is not a list is not the service's: the send aborts.
         {json("POST", QStringLiteral("/api/veiculo"), QStringLiteral("{\"error\":\"placa\"}")),
-         {QStringLiteral("Atenção! Falha no Envio de Veículo - placa"), QString()},
+         {QStringLiteral("Atenção! Falha no Envio de Veículo - placa"),
+          QStringLiteral("O membro \"error\" da resposta não é uma lista.")},
          QStringLiteral("POST /api/veiculo"),
          QStringLiteral("EnviarVeiculo Placa: JKL4M56 INCLUSÃO|Integração Pendente (Falha)|EnviarVeiculo")},
         {json("POST", QStringLiteral("/api/viagem"), QStringLiteral("{\"mensagem\":[\"Motorista bloqueado\"]}")),
@@ -170,6 +173,57 @@ TEST_F(Trafegus, RefusalsAndFailuresStopTheSendWhereTheyHappen)
         EXPECT_TRUE(valor(QStringLiteral("SELECT STATUS_MONITORAMENTO FROM MERVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 601"))
                         .isNull());
         EXPECT_FALSE(m->vViagemFaturada);
+    }
+}
+
+// A call that gets no reply shows why in its red line; one whose failure ends the send leaves the
+// cause in the action's last line and in the pending row, for the console to show.
+TEST_F(Trafegus, AFailedResourceCallKeepsItsCause)
+{
+    const struct
+    {
+        Acao acao;
+        Roteiro roteiro;
+        QString linhaVermelha;
+        bool pendente; // the failure reaches the action's end, which writes the pending row
+    } casos[] = {
+        {Acao::Envia,
+         {.metodo = "POST", .caminho = QStringLiteral("/api/veiculo"), .falha = standin::Falha::DerrubarAntes, .fixo = true},
+         QStringLiteral("Atenção! Falha no Envio de Veículo - REST request failed: "),
+         true},
+        {Acao::Resolve,
+         {.metodo = "PUT", .caminho = QStringLiteral("/api/viagem/77/status"), .falha = standin::Falha::DerrubarAntes,
+          .fixo = true},
+         QStringLiteral("Atenção! Falha na efetivação da viagem - REST request failed: "),
+         true},
+        {Acao::Cancela,
+         {.metodo = "PUT", .caminho = QStringLiteral("/api/viagem/77/status"), .falha = standin::Falha::DerrubarAntes,
+          .fixo = true},
+         QStringLiteral("Atenção! Falha no cancelamento da viagem - REST request failed: "),
+         false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.linhaVermelha.toStdString());
+        exec(QStringLiteral("DELETE FROM MERVA_MAT.INTEGRACAO_LOG"));
+        m_trafegus.http().limparRoteiros();
+        m_log.linhas.clear();
+        m_trafegus.http().roteirizar(caso.roteiro);
+        if (caso.acao != Acao::Envia)
+            exec(QStringLiteral("UPDATE MERVA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = '1', ID_VIAGEM_TRAFEGUS = '77' "
+                                "WHERE SEQUENCIAL_ROMANEIO = 601"));
+        auto m = abrir(1, 601);
+        m->executarAcao(caso.acao);
+
+        const auto vermelha = std::find_if(m_log.linhas.cbegin(), m_log.linhas.cend(), [&](const auto& linha) {
+            return linha.first.startsWith(caso.linhaVermelha) && linha.second == edoc::cor::falha();
+        });
+        ASSERT_NE(vermelha, m_log.linhas.cend());
+        const QString causa = vermelha->first.mid(vermelha->first.indexOf(QLatin1String("REST request failed")));
+        EXPECT_GT(causa.size(), QStringLiteral("REST request failed: ").size()) << "the reason follows";
+        if (caso.pendente) {
+            EXPECT_EQ(m_log.linhas.last().first, causa);
+            EXPECT_EQ(valor(QStringLiteral("SELECT JSON_RETORNO FROM MERVA_MAT.INTEGRACAO_LOG")).toString(), causa);
+        }
     }
 }
 

@@ -55,6 +55,7 @@ public:
             } catch (const net::soap::Fault&) {
                 throw;
             } catch (const std::exception&) {
+                // Not a fault envelope: the status is what is reported.
             }
             throw net::HttpClient::statusError(url, resposta);
         }

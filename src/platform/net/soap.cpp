@@ -114,6 +114,7 @@ XmlElement call(HttpClient& client, const QUrl& url, Version version, const QStr
         } catch (const Fault&) {
             throw;
         } catch (const XmlError&) {
+            // Not a fault envelope: the status is what is reported.
         }
         throw HttpClient::statusError(url, reply);
     }

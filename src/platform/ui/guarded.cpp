@@ -27,6 +27,7 @@ void deliver(const std::exception& e)
     } catch (const ScriptError&) {
         throw;
     } catch (const platform::Abort&) {
+        // The handler stopped on purpose.
     } catch (const std::exception& failure) {
         // The handler itself failed: nothing is left to show it with.
         qCritical().noquote() << "Falha ao tratar o erro" << platform::messageOf(e) << ":"
@@ -62,6 +63,7 @@ void runGuarded(const std::function<void()>& action)
     } catch (const ScriptError&) {
         throw;
     } catch (const platform::Abort&) {
+        // Ends the action without a message: that is what it is for.
     } catch (const std::exception& e) {
         deliver(e);
     } catch (...) {

@@ -138,6 +138,20 @@ TEST_F(SafeTrace, AFailureReplyLeavesTheRomaneioPendingAndNotifies)
               QStringLiteral("Romaneio 605 recusado: falha: caixa sem SIF|sistema@frigoteste.com.br|8"));
 }
 
+TEST_F(SafeTrace, AnOrderDocumentThatCannotBeWrittenLeavesNoRomaneioDocument)
+{
+    // The order's row would take the id an unrelated row already holds: it fails after the
+    // romaneio's row was written.
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.SAFETRACE_PEDIDO (ID_SAFETRACE_PEDIDO, SEQUENCIAL_PEDIDO) VALUES (1, 9999)"));
+    const QString erro = exportar();
+    EXPECT_TRUE(erro.startsWith(
+        QStringLiteral("Falha no envio do XML. Erro: Erro na gravação do XML de Integração Safe Trace ")))
+        << erro.toStdString();
+    EXPECT_FALSE(m_db.database().inTransaction());
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN.SAFETRACE")).toInt(), 0);
+    EXPECT_TRUE(m_biblioteca.chamadas.isEmpty());
+}
+
 TEST_F(SafeTrace, MissingSettingsAndAMissingLibrary)
 {
     const struct
