@@ -35,6 +35,62 @@ set(MDFE_LAYERS_WITHOUT_WIDGETS
   edoc_core
 )
 
+# Layers kept in rooms: each subfolder of such a layer is a room, and the files at the layer's top
+# are its ground. A file of a room may include the files of its own room, of the ground and of the
+# rooms named after its ":" (besides the lower layers); a file of the ground includes no room. Every
+# subfolder is declared here; docs/layers.md says why each room may use what it names.
+set(MDFE_LAYERS_IN_ROOMS edoc_core)
+set(MDFE_ROOMS_edoc_core
+  tx2
+  mdfe:tx2
+  nfe:tx2,nfse
+  cte:tx2
+  nfse:tx2
+  pdv:tx2
+  relatorios
+  faturamento
+)
+
+# mdfe_room_of(<path> <layer> <room> <declared>): the room of a file given relative to src/ in a
+# layer kept in rooms ("." for its ground), and whether the layer declares it.
+function(mdfe_room_of path layer room_out declared_out)
+  string(LENGTH "${layer}/" length)
+  string(SUBSTRING "${path}" ${length} -1 inside)
+  set(room ".")
+  set(declared TRUE)
+  if(inside MATCHES "^([^/]+)/")
+    set(room "${CMAKE_MATCH_1}")
+    set(declared FALSE)
+    foreach(entry IN LISTS MDFE_ROOMS_${layer})
+      string(REGEX REPLACE ":.*$" "" name "${entry}")
+      if(name STREQUAL room)
+        set(declared TRUE)
+      endif()
+    endforeach()
+  endif()
+  set(${room_out} "${room}" PARENT_SCOPE)
+  set(${declared_out} ${declared} PARENT_SCOPE)
+endfunction()
+
+# mdfe_room_may_use(<layer> <room> <other> <out>): whether a file of <room> may include one of
+# <other> in the same layer: its own room, the ground, or a room it names.
+function(mdfe_room_may_use layer room other out)
+  set(allowed FALSE)
+  if(room STREQUAL other OR other STREQUAL ".")
+    set(allowed TRUE)
+  elseif(NOT room STREQUAL ".")
+    foreach(entry IN LISTS MDFE_ROOMS_${layer})
+      if(entry MATCHES "^${room}:(.*)$")
+        string(REPLACE "," ";" uses "${CMAKE_MATCH_1}")
+        if(other IN_LIST uses)
+          set(allowed TRUE)
+        endif()
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${allowed} PARENT_SCOPE)
+endfunction()
+
 # mdfe_layer_of(<path> <layer> <level>): the layer holding a file or folder given relative to src/
 # (the longest listed prefix) and its position in MDFE_LAYERS; "" and -1 when no layer holds it.
 function(mdfe_layer_of path layer_out level_out)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_core/conexao_padrao.h"
 #include "edoc_core/retorno_manager.h"
 
 #include <QString>
@@ -10,8 +11,6 @@
 // Each writer is one block with its own commit on the database component `conexao` (the shared
 // connection unless told otherwise). A failure is raised again as a plain error whose message is
 // the writer's prefix followed by the database's message.
-
-inline const QString kConexaoPadrao = QStringLiteral("Data_Base");
 
 // The issue mode of the send (1 normal, 2 contingency) with, for a contingency issue, the server's
 // date and the reason; other modes clear both.

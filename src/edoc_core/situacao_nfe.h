@@ -1,7 +1,7 @@
 #pragma once
 
+#include "edoc_core/conexao_padrao.h"
 #include "edoc_core/retorno_manager.h"
-#include "edoc_core/situacao_mdfe.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,2 @@
+#pragma once
+#include "edoc_core/mdfe/envio.h"

@@ -1,0 +1,1 @@
+#include "edoc_core/mdfe/envio.h"

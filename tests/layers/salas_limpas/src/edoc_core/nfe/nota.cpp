@@ -1,0 +1,3 @@
+#include "edoc_core/base.h"
+#include "edoc_core/nfse/servico.h"
+#include "edoc_core/tx2/texto.h"
