@@ -1,9 +1,11 @@
 #include "kit_fixture.h"
 
+#include "platform/kit/arquivos_kit.h"
 #include "platform/kit/certificado.h"
 #include "platform/kit/operacao_kit.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -86,3 +88,25 @@ TEST_F(CertificadoPorOperacao, WithinABatchAnotherFileOrAReplacedOneIsReadAndAWr
 }
 
 } // namespace
+
+// A manifest issued in contingency and authorised later prints from its signed XML alone: the
+// authorised file gives its protocol and the contingency mark goes.
+TEST(ArquivosKitEstado, AContingencyDocumentAuthorisedLaterLosesItsMark)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const kit::ArquivosKit arquivos(kit::TipoDocumento::MDFe, pasta.path() + QLatin1Char('/'));
+    const QString chave = amostra::kChaveMDFe;
+    const QString assinado = QStringLiteral(
+        "<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe Id=\"MDFe%1\" versao=\"3.00\">"
+        "<ide><tpEmis>2</tpEmis></ide></infMDFe></MDFe>").arg(chave);
+    arquivos.guardarAssinados(assinado);
+    EXPECT_EQ(arquivos.estado(assinado).marca, QStringLiteral("EMITIDO EM CONTINGÊNCIA"));
+
+    arquivos.registrarResposta(QStringLiteral(
+        "<retMDFe><protMDFe versao=\"3.00\"><infProt><chMDFe>%1</chMDFe><dhRecbto>2026-12-18T10:00:00-03:00"
+        "</dhRecbto><nProt>941000000000123</nProt><cStat>100</cStat></infProt></protMDFe></retMDFe>").arg(chave));
+    const kit::EstadoLocal estado = arquivos.estado(assinado);
+    EXPECT_EQ(estado.nProt, QStringLiteral("941000000000123"));
+    EXPECT_TRUE(estado.marca.isEmpty()) << qPrintable(estado.marca);
+}

@@ -187,7 +187,7 @@ EstadoLocal ArquivosKit::estado(const QString& xml) const
         if (texto(autorizado, QStringLiteral("cStat")) == QLatin1String("100")) {
             estado.nProt = texto(autorizado, QStringLiteral("nProt"));
             estado.dhRecbto = texto(autorizado, QStringLiteral("dhRecbto"));
-            if (estado.marca == QLatin1String("EMITIDO EM CONTINGÊNCIA"))
+            if (estado.marca == QStringLiteral("EMITIDO EM CONTINGÊNCIA"))
                 estado.marca.clear();
         }
     }

@@ -223,7 +223,7 @@ void coletar(void* dados, xmlError* erro)
     falha.linha = erro->line;
     // A value refused by a facet is reported again by its type: one reason per element is enough.
     if (!coleta->falhas.isEmpty() && coleta->falhas.last().elemento == falha.elemento &&
-        falha.motivo.startsWith(QLatin1String("o valor \"")) && falha.motivo.contains(QLatin1String("não é válido")))
+        falha.motivo.startsWith(QLatin1String("o valor \"")) && falha.motivo.contains(QStringLiteral("não é válido")))
         return;
     coleta->falhas.append(falha);
 }
