@@ -145,8 +145,8 @@ bool registrarEvento(kit::IKitMDFe& componente, db::Connection& conexao, const M
     // The trip ends where its last document is unloaded.
     const db::Connection::Result linha = conexao.select(
         QStringLiteral("SELECT M.CHAVE_ACESSO, M.NUMERO_PROTOCOLO, M.UF_DESCARREGAMENTO_FINAL_COD, "
-                       "(SELECT MAX(D.MUNICIPIO_DESCARREGAMENTO_COD) FROM MERVA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE), "
-                       "M.CODIGO_EMPRESA FROM MERVA_FIS.MDFE M WHERE M.ID_MDFE = :ID"),
+                       "(SELECT MAX(D.MUNICIPIO_DESCARREGAMENTO_COD) FROM MERVA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE) "
+                       "FROM MERVA_FIS.MDFE M WHERE M.ID_MDFE = :ID"),
         parametroId(manifesto.id));
     if (linha.rows.empty())
         return false;
@@ -159,7 +159,7 @@ bool registrarEvento(kit::IKitMDFe& componente, db::Connection& conexao, const M
     QString resposta;
     if (manifesto.situacao == QLatin1String("E")) {
         const QString cUF = linha.rows[0][2].isNull() ? chave.left(2) : linha.rows[0][2].toString();
-        // Without the unloading town the trip ends in the emitter's capital town of the demo.
+        // Without an unloading town the trip ends in Curitiba, the demo emitter's town.
         const QString cMun = linha.rows[0][3].isNull() ? QStringLiteral("4106902") : linha.rows[0][3].toString();
         resposta = componente.EncerrarMDFe(chave, protocolo, dhEvento, QStringLiteral("1"), dhEvento.left(10), cUF, cMun,
                                           fuso, QString());
