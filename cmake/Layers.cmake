@@ -11,6 +11,7 @@ set(MDFE_LAYERS
   platform/net
   platform/kit
   frame
+  frame/desktop
   forms
   dialogs
   slip_engine
@@ -31,6 +32,7 @@ set(MDFE_LAYERS_WITHOUT_WIDGETS
   platform/db
   platform/net
   platform/kit
+  frame
   slip_engine
   edoc_core
 )
@@ -242,4 +244,40 @@ function(mdfe_add_layer_check)
     VERBATIM)
   add_custom_target(layer_check ALL DEPENDS ${stamp})
   add_test(NAME layer_check COMMAND ${command})
+endfunction()
+
+# The run-time side of the layers kept free of widgets: once their shared libraries are linked,
+# check_headless_libraries.cmake fails when one of them needs Qt Widgets when loaded (a link the
+# targets' check above cannot see: an outside library such as Qt Print Support that needs the
+# widgets itself). Part of the default build and a test of the suite.
+function(mdfe_add_headless_libraries_check)
+  mdfe_targets_below("${CMAKE_SOURCE_DIR}/src" targets)
+  set(libraries "")
+  set(files "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "SHARED_LIBRARY")
+      continue()
+    endif()
+    get_target_property(folder ${target} SOURCE_DIR)
+    file(RELATIVE_PATH path "${CMAKE_SOURCE_DIR}/src" "${folder}")
+    mdfe_layer_of("${path}" layer level)
+    if(layer IN_LIST MDFE_LAYERS_WITHOUT_WIDGETS)
+      list(APPEND libraries ${target})
+      list(APPEND files "$<TARGET_FILE:${target}>")
+    endif()
+  endforeach()
+  # Commas: a list's semicolons would split the argument.
+  list(JOIN files "," files)
+  set(command ${CMAKE_COMMAND} "-DLIBRARIES=${files}" -DOWN_DIR=${CMAKE_BINARY_DIR}
+              -P ${CMAKE_SOURCE_DIR}/cmake/check_headless_libraries.cmake)
+  set(stamp ${CMAKE_BINARY_DIR}/headless_libraries_check.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${command}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${libraries} ${CMAKE_SOURCE_DIR}/cmake/check_headless_libraries.cmake
+    COMMENT "Checking that no library kept free of widgets loads Qt Widgets"
+    VERBATIM)
+  add_custom_target(headless_libraries_check ALL DEPENDS ${stamp})
+  add_test(NAME headless_libraries_check COMMAND ${command})
 endfunction()

@@ -17,6 +17,7 @@
 #include "edoc_frame/pagina_edoc.h"
 #include "edoc_frame/pagina_mdfe_base.h"
 #include "frame/U_MERVA.h"
+#include "frame/desktop/U_MERVA_tela.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"

@@ -6,6 +6,7 @@
 #include "edoc_core/modos_emissao.h"
 #include "edoc_companions/U_eDocObservacao.h"
 #include "frame/U_MERVA.h"
+#include "frame/desktop/U_MERVA_tela.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"

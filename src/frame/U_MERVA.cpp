@@ -6,8 +6,8 @@
 #include "platform/db/db_error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
-#include "platform/ui/message_dialogs.h"
 
+#include <QDebug>
 #include <QRandomGenerator>
 
 namespace {
@@ -300,20 +300,27 @@ void FechaConsultas(QObject& form)
     }
 }
 
-void VerificaPermissaoCTe()
+namespace {
+
+CaixaAdvertencia& caixaAdvertencia()
 {
-    db::Query query;
-    query.setSqlText(
-        QStringLiteral("SELECT NVL(CTE_PERMITIR_FATURAR, 1) CTE_PERMITIR_FATURAR FROM MERVA_RH.FUNCIONARIO "
-                       "WHERE USERNAME = TRIM(USER)"));
-    query.open();
-    const qint64 permitido = query.isEmpty() ? 0 : query.fields(0).asInteger();
-    if (permitido == 0) {
-        ui::warning(QStringLiteral(
-            "O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário aba "
-            "\"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"));
-        throw platform::Abort();
-    }
+    static CaixaAdvertencia caixa;
+    return caixa;
+}
+
+void mostraAdvertencia(const QString& titulo, const QString& texto)
+{
+    if (const CaixaAdvertencia& caixa = caixaAdvertencia())
+        caixa(titulo, texto);
+    else
+        qWarning().noquote() << titulo << texto;
+}
+
+} // namespace
+
+void DefineCaixaAdvertencia(CaixaAdvertencia caixa)
+{
+    caixaAdvertencia() = std::move(caixa);
 }
 
 bool VerificaHomologacaoBoleto(const QString& conta, bool avisar, double sequencial_conta_corrente,
@@ -331,12 +338,11 @@ bool VerificaHomologacaoBoleto(const QString& conta, bool avisar, double sequenc
     if (avisar) {
         const QString especie =
             platform::FormatSettings::instance().formatFloat(QStringLiteral("00000"), id_especie_cobranca);
-        ui::messageDlg(ui::DialogKind::Warning, QStringLiteral(".:: Advertência ::."),
-                       QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") +
-                           conta + QStringLiteral(", espécie de cobrança ") + especie + QStringLiteral(" ") +
-                           QStringLiteral(" e não será possível a emissão do boleto, por favor, contacte o "
-                                          "administrador do sistema!"),
-                       ui::Button::Ok);
+        mostraAdvertencia(QStringLiteral(".:: Advertência ::."),
+                          QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") +
+                              conta + QStringLiteral(", espécie de cobrança ") + especie + QStringLiteral(" ") +
+                              QStringLiteral(" e não será possível a emissão do boleto, por favor, contacte o "
+                                             "administrador do sistema!"));
     }
     return false;
 }

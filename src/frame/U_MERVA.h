@@ -5,13 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 class QObject;
-class QWidget;
-
-namespace ui {
-class DBGrid;
-} // namespace ui
 
 namespace db {
 class DataSet;
@@ -52,9 +48,15 @@ void Ativa_Desativa_BlocoSQL(db::Query& query, const QStringList& marcas, bool a
 bool VerificaRegistroAlterado(const db::DataSet* query);
 void FechaConsultas(QObject& form);
 
-void VerificaPermissaoCTe();
+// With avisar, a missing approval shows the warning box of CaixaAdvertencia.
 bool VerificaHomologacaoBoleto(const QString& conta, bool avisar, double sequencial_conta_corrente,
                                double id_especie_cobranca);
+
+// The warning box (caption, text) the shared routines show. The desktop installs its message box
+// at the module's start-up (frame/desktop/U_MERVA_tela.h); without one, in a program without
+// screens, the text goes to the Qt message log.
+using CaixaAdvertencia = std::function<void(const QString& titulo, const QString& texto)>;
+void DefineCaixaAdvertencia(CaixaAdvertencia caixa); // empty: the message log
 
 // Text routines.
 
@@ -74,18 +76,8 @@ QVariant IIf(const QVariant& condicao, const QVariant& verdadeiro, const QVarian
 // Security/ScramblerKey of "mdfe.ini" beside the host executable; a built-in default otherwise).
 QString CriptografaTexto(const QString& modo, const QString& texto, const QString& chave);
 
-// Desktop routines.
+// Desktop services without a window: files, the shell and the system's folders.
 
-// Editable or locked state of one input control of the known classes (exact classes, not
-// descendants); any other control is left as it is.
-void AjustaEdicaoCampo(QWidget* controle, bool editavel);
-void HabilitaCampo(QWidget* controle, bool editavel);
-// The background AjustaEdicaoCampo gives a field (white, or the menu colour when locked), for a
-// control whose editable state is set another way (enabled, or read-only of its own).
-void CorEdicaoCampo(QWidget* controle, bool editavel);
-// Asks for a file and writes the grid's rows to it as XLSX or XLS.
-void ExportaGridExcel(ui::DBGrid& grade);
-QString SelecionaArquivoExportacao();
 // Merges the PDF files, in order, into the temporary folder under nome; returns its path.
 QString MesclaPDF(const QStringList& arquivos, const QString& nome);
 // False when the file does not exist or the desktop could not take the request.
@@ -94,8 +86,6 @@ bool ImprimeArquivo(const QString& arquivo);
 // Runs programa with administrator rights and waits for its end; false when it could not start
 // (also when the user declined). parametros is split as a command line, never by a shell.
 bool ExecutaComoAdministrador(const QString& programa, const QString& parametros);
-void RegistraDLL(const QString& arquivo, bool registrar, bool avisar);
-void InstalaPDFSplitMerge(bool avisar);
 bool VerificaDLL(const QString& arquivo);
 QString BuscaDiretorioSistema();
 // The folder of a special folder given by its CSIDL number; empty when there is none here.

@@ -1,6 +1,6 @@
 #include "frame/conexao_propria.h"
 
-#include "frame/U_Datamodule_Library.h"
+#include "frame/sessao.h"
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"

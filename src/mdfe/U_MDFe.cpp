@@ -6,6 +6,7 @@
 #include "forms/exit_handler.h"
 #include "forms/key_down_handler.h"
 #include "frame/U_MERVA.h"
+#include "frame/desktop/U_MERVA_tela.h"
 #include "frame/situacao_documento.h"
 #include "mdfe/U_MDFeDetalhe.h"
 #include "mdfe/mdfe_entidade.h"

@@ -4,6 +4,7 @@
 #include "forms/exit_handler.h"
 #include "forms/key_down_handler.h"
 #include "frame/U_MERVA.h"
+#include "frame/desktop/U_MERVA_tela.h"
 #include "frame/U_Utilitarios.h"
 #include "mdfe/U_MDFeDetalheDocCt.h"
 #include "mdfe/U_MDFeDetalheDocCte.h"

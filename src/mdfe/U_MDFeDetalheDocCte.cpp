@@ -1,6 +1,7 @@
 #include "mdfe/U_MDFeDetalheDocCte.h"
 
 #include "frame/U_MERVA.h"
+#include "frame/desktop/U_MERVA_tela.h"
 #include "mdfe/mdfe_documento_comum.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"

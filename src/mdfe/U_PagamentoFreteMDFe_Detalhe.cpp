@@ -3,6 +3,7 @@
 #include "forms/C_PesquisaGlobal5.h"
 #include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
+#include "frame/desktop/U_MERVA_tela.h"
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"

@@ -2,6 +2,7 @@
 
 #include "forms/exit_handler.h"
 #include "frame/U_MERVA.h"
+#include "frame/desktop/U_MERVA_tela.h"
 #include "mdfe/U_MDFeDetalheMotorista.h"
 #include "mdfe/U_MDFeDetalheValePedagio.h"
 #include "mdfe/mdfe_controles_tela.h"

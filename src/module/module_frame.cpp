@@ -8,8 +8,9 @@
 #include "edoc_server/edoc_servidor_registro.h"
 #include "edoc_frame/avisos_janela.h"
 #include "edoc_core/U_ControleTipoDocumento.h"
-#include "frame/U_Datamodule_Library.h"
+#include "frame/desktop/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
+#include "frame/desktop/U_MERVA_tela.h"
 #include "integrations/monitoramento_viagem_modulo.h"
 #include "integrations/servicos_logistica.h"
 #include "module/shared_dialogs.h"
@@ -20,6 +21,7 @@
 #include "platform/db/query.h"
 #include "platform/db/session_context.h"
 #include "platform/i18n/lang_dispatcher.h"
+#include "platform/report/printer_output.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
 #include "platform/ui/modal_runner.h"
@@ -69,6 +71,10 @@ void LibraryLoad()
     billing::registrarPlugBoleto();
     // What the managers' routines tell the user shows in the module's message dialogs.
     edoc::instalarAvisosJanela();
+    InstalaCaixaAdvertenciaJanela();
+    // Printing reaches the system's printers only from the screens' side (Qt Print Support needs
+    // Qt Widgets); the routines without a window hand their documents on to these.
+    report::useSystemPrinters();
     if (F_PesquisaGlobal5 && F_PesquisaGlobal2 && F_PesquisaGlobal && F_Erro && DataModule_Library)
         return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))

@@ -1,4 +1,4 @@
-#include "frame/U_Datamodule_Library.h"
+#include "frame/desktop/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"

@@ -1,4 +1,5 @@
 #include "frame/U_MERVA.h"
+#include "frame/desktop/U_MERVA_tela.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
@@ -282,6 +283,15 @@ TEST_F(MervaTest, SlipApprovalWarnsOnlyWhenAsked)
         "INSERT INTO MERVA_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE) "
         "VALUES (12, 3)"));
 
+    // Without the desktop's box (a program without screens) the warning goes to the log only.
+    EXPECT_FALSE(VerificaHomologacaoBoleto(QStringLiteral("0001-5"), true, 3, 7));
+    EXPECT_TRUE(dialogs.records().empty());
+
+    struct CaixaDaJanela
+    {
+        CaixaDaJanela() { InstalaCaixaAdvertenciaJanela(); }
+        ~CaixaDaJanela() { DefineCaixaAdvertencia({}); }
+    } caixa;
     EXPECT_TRUE(VerificaHomologacaoBoleto(QStringLiteral("0001-5"), true, 3, 12));
     EXPECT_FALSE(VerificaHomologacaoBoleto(QStringLiteral("0001-5"), false, 4, 12));
     EXPECT_TRUE(dialogs.records().empty());

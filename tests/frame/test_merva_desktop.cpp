@@ -1,4 +1,5 @@
 #include "frame/U_MERVA.h"
+#include "frame/desktop/U_MERVA_tela.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
 #include "platform/core/private_temp.h"

@@ -3,6 +3,7 @@
 #   links:    cmake -DARVORE=<tree> -DMDFE_ROOT=<source dir> -DPASTA=<build dir> -DCASO=<variant> [-DESPERADO=<regex>] -P caso.cmake
 #   includes: cmake -DROOT=<tree> -DWIDGETS_DIR=<dir> -DESPERADO=<text> -P caso.cmake
 #   another check of cmake/: the same with -DCHECK=<its file name>
+#   libraries: -DCHECK=check_headless_libraries.cmake -DLIBRARIES=<library,...> -DOWN_DIR=<build dir>
 cmake_minimum_required(VERSION 3.25)
 if(DEFINED ARVORE)
   file(REMOVE_RECURSE "${PASTA}")
@@ -19,7 +20,8 @@ else()
   endif()
   get_filename_component(script "${CMAKE_CURRENT_LIST_DIR}/../../cmake/${CHECK}" ABSOLUTE)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -DROOT=${ROOT} -DWIDGETS_DIR=${WIDGETS_DIR} -P ${script}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${ROOT} -DWIDGETS_DIR=${WIDGETS_DIR} -DLIBRARIES=${LIBRARIES}
+            -DOWN_DIR=${OWN_DIR} -P ${script}
     RESULT_VARIABLE resultado OUTPUT_VARIABLE saida ERROR_VARIABLE saida)
   string(REPLACE "\n" " " plana "${saida}")
   string(REGEX REPLACE " +" " " plana "${plana}")

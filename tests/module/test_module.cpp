@@ -2,7 +2,7 @@
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "edoc_core/boletos_plugboleto.h"
 #include "edoc_core/impressao_boleto.h"
-#include "frame/U_Datamodule_Library.h"
+#include "frame/desktop/U_Datamodule_Library.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"

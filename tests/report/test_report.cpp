@@ -2,6 +2,7 @@
 #include "platform/db/query.h"
 #include "platform/report/output.h"
 #include "platform/report/preview.h"
+#include "platform/report/printer_output.h"
 #include "platform/report/standard_pdf.h"
 #include "platform/report/table_report.h"
 #include "platform/ui/scripted_ui.h"
@@ -190,6 +191,44 @@ TEST_F(ReportTest, PrintingGoesToTheInstalledPrinterAndThePreviewPagesThroughThe
     report::preview(document);
     ASSERT_EQ(modals.records().size(), 1u);
     EXPECT_EQ(modals.records()[0].caption, QStringLiteral("Visualização"));
+}
+
+// The layers without widgets only hand documents on: with no printers installed a print fails
+// with a message and no printer is listed; the desktop's system printers yield to a capture
+// installed before or after them, and come back when it ends.
+TEST(PrintHandOff, NothingPrintsWithoutInstalledPrintersAndTheSystemsYieldToACapture)
+{
+    ASSERT_FALSE(report::printHandler());
+    report::Document document;
+    document.addPage();
+    try {
+        report::printDocument(document);
+        ADD_FAILURE() << "a print without printers went nowhere unnoticed";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A impressão não está disponível neste programa: nenhuma impressora "
+                                              "foi instalada para ele."));
+    }
+    EXPECT_TRUE(report::installedPrinters().isEmpty());
+
+    {
+        report::PrintCapture before;
+        report::useSystemPrinters();
+        report::printDocument(document);
+        EXPECT_EQ(before.documents().size(), 1u);
+    }
+    EXPECT_FALSE(report::printHandler());
+
+    report::useSystemPrinters();
+    ASSERT_TRUE(report::printHandler());
+    ASSERT_TRUE(report::printerListSource());
+    {
+        report::PrintCapture after;
+        report::printDocument(document);
+        EXPECT_EQ(after.documents().size(), 1u);
+    }
+    EXPECT_TRUE(report::printHandler());
+    report::setPrintHandler({});
+    report::setPrinterListSource({});
 }
 
 } // namespace

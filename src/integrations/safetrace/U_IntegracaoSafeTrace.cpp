@@ -1,7 +1,7 @@
 #include "integrations/safetrace/U_IntegracaoSafeTrace.h"
 
 #include "edoc_core/exibir_log.h"
-#include "frame/U_Datamodule_Library.h"
+#include "frame/sessao.h"
 #include "frame/U_MERVA.h"
 #include "integrations/consultas_erp.h"
 #include "integrations/safetrace/dados_safe_trace.h"

@@ -19,8 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -347,20 +345,15 @@ void ComponenteBase::imprimir(const QString& xml, const QString& layout, const Q
     if (!falha.isEmpty())
         throw ErroKit(falha);
     const QString chave = chaveDoXml(m_tipo, xml);
-    const report::Document documento = documentoAuxiliar(m_tipo, xml, arquivos().estado(xml), m_logotipo);
-    // A test's print capture (or an empty printer name) prints through the report layer's handler;
-    // a named printer must exist.
-    if (impressora.isEmpty() || report::printHandler()) {
-        for (int copia = 0; copia < m_copias; ++copia)
-            report::printDocument(documento);
-    } else {
-        if (!QPrinterInfo::availablePrinterNames().contains(impressora))
+    report::Document documento = documentoAuxiliar(m_tipo, xml, arquivos().estado(xml), m_logotipo);
+    // An empty printer name is the system's default printer; a named printer must exist.
+    if (!impressora.isEmpty()) {
+        if (!report::installedPrinters().contains(impressora))
             throw ErroKit(QStringLiteral("Impressora não encontrada: %1").arg(impressora));
-        QPrinter impressoraQt;
-        impressoraQt.setPrinterName(impressora);
-        impressoraQt.setCopyCount(m_copias);
-        report::print(documento, impressoraQt);
+        documento.printerName = impressora;
     }
+    for (int copia = 0; copia < m_copias; ++copia)
+        report::printDocument(documento);
     DiarioKit::atual().registrar(Impressao{m_tipo, impressora, chave, layout, m_copias});
 }
 

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <algorithm>
 
 namespace report {
@@ -25,32 +23,14 @@ PrinterListSource& installedPrinterSource()
     return source;
 }
 
-void printOnSystemPrinter(const Document& document)
-{
-    QPrinterInfo info;
-    if (document.printerName.isEmpty()) {
-        info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            throw platform::Error(QStringLiteral("Nenhuma impressora padrão está configurada neste computador."));
-    } else {
-        info = QPrinterInfo::printerInfo(document.printerName);
-        if (info.isNull())
-            throw platform::Error(QStringLiteral("A impressora \"%1\" não está instalada neste computador.")
-                                      .arg(document.printerName));
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    print(document, printer);
-}
+} // namespace
 
-// Pages hold positions from the paper's corner, so devices paint from there, not from the margins.
 QPageLayout fullPage(const QPageLayout& layout)
 {
     QPageLayout full = layout;
     full.setMode(QPageLayout::FullPageMode);
     return full;
 }
-
-} // namespace
 
 void paintDocument(const Document& document, QPagedPaintDevice& device)
 {
@@ -88,13 +68,6 @@ void writePdf(const Document& document, const QString& path)
     }
 }
 
-void print(const Document& document, QPrinter& printer)
-{
-    printer.setDocName(document.title);
-    printer.setPageLayout(fullPage(document.pageLayout()));
-    paintDocument(document, printer);
-}
-
 Document pageRange(const Document& document, int from, int to)
 {
     if (from <= 0 && to <= 0)
@@ -123,10 +96,10 @@ PrintHandler printHandler()
 void printDocument(const Document& document)
 {
     const PrintHandler handler = installedHandler();
-    if (handler)
-        handler(document);
-    else
-        printOnSystemPrinter(document);
+    if (!handler)
+        throw platform::Error(QStringLiteral("A impressão não está disponível neste programa: nenhuma impressora "
+                                             "foi instalada para ele."));
+    handler(document);
 }
 
 void setPrinterListSource(PrinterListSource source)
@@ -134,13 +107,18 @@ void setPrinterListSource(PrinterListSource source)
     installedPrinterSource() = std::move(source);
 }
 
+PrinterListSource printerListSource()
+{
+    return installedPrinterSource();
+}
+
 QStringList installedPrinters()
 {
     const PrinterListSource& source = installedPrinterSource();
-    return source ? source() : QPrinterInfo::availablePrinterNames();
+    return source ? source() : QStringList{};
 }
 
-PrinterListScope::PrinterListScope(QStringList printers) : m_previous(installedPrinterSource())
+PrinterListScope::PrinterListScope(QStringList printers) : m_previous(printerListSource())
 {
     setPrinterListSource([this, printers] {
         ++m_reads;

@@ -7,9 +7,12 @@
 #include <vector>
 
 class QPagedPaintDevice;
-class QPrinter;
 
 namespace report {
+
+// The layout a device takes for the document: pages hold positions from the paper's corner, so
+// devices paint from there, not from the margins.
+QPageLayout fullPage(const QPageLayout& layout);
 
 // Draws every page on a paged device (a printer or a PDF writer set up by the caller).
 void paintDocument(const Document& document, QPagedPaintDevice& device);
@@ -18,25 +21,26 @@ void paintDocument(const Document& document, QPagedPaintDevice& device);
 // file when it cannot be written.
 void writePdf(const Document& document, const QString& path);
 
-// Prints on the given printer, without a dialog.
-void print(const Document& document, QPrinter& printer);
-
 // The pages `from` to `to` (from 1, both included, kept inside the document); 0 and 0: all.
 Document pageRange(const Document& document, int from, int to);
 
 // Every "print to the printer" of the module goes through printDocument, which hands the document
-// to the installed handler: the document's printer (its printerName, else the system's default
-// printer), without a dialog, by default; a capture
-// in tests (PrintCapture), so that no test needs a printer.
+// to the installed handler: the system's printers, which the desktop installs at the module's
+// start-up (useSystemPrinters, printer_output.h), or a capture in tests (PrintCapture), so that no
+// test needs a printer. Printing reaches the system through Qt Print Support, which needs Qt
+// Widgets: the layers without screens only hand the document on. With no handler installed the
+// print fails with a message, and nothing is printed.
 using PrintHandler = std::function<void(const Document&)>;
-void setPrintHandler(PrintHandler handler); // empty: the default printer
+void setPrintHandler(PrintHandler handler); // empty: none
 PrintHandler printHandler();
 void printDocument(const Document& document);
 
-// The names of the installed printers, in the system's order: QPrinterInfo's list, or the list a
-// test installed (PrinterListScope), so that no test depends on the machine's printers.
+// The names of the installed printers, in the system's order: the system's list once the desktop
+// installed it, or the list a test installed (PrinterListScope), so that no test depends on the
+// machine's printers; empty with none installed.
 using PrinterListSource = std::function<QStringList()>;
-void setPrinterListSource(PrinterListSource source); // empty: QPrinterInfo
+void setPrinterListSource(PrinterListSource source); // empty: none
+PrinterListSource printerListSource();
 QStringList installedPrinters();
 
 // Stands in for the installed printers while it lives, and counts how often they were asked for.

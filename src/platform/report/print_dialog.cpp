@@ -1,6 +1,7 @@
 #include "platform/report/print_dialog.h"
 
 #include "platform/report/output.h"
+#include "platform/report/printer_output.h"
 #include "platform/ui/modal_runner.h"
 
 #include <QApplication>
