@@ -21,7 +21,7 @@ set(MDFE_LAYERS
   billing
   edoc_frame
   edoc_server
-  edoc
+  edoc_kit
   mdfe
   module
 )

@@ -2,7 +2,7 @@
 #include "edoc_companions/largura_campo.h"
 
 #include "edoc_core/cliente_manager_edoc.h"
-#include "edoc_core/inutilizacao_cte.h"
+#include "edoc_core/cte/inutilizacao_cte.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edoc_core/inutilizacao_cte.h"
+#include "edoc_core/cte/inutilizacao_cte.h"
 #include "forms/C_DetailGrid5.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edoc_core/layout_nota.h"
+#include "edoc_core/relatorios/layout_nota.h"
 
 #include <QDialog>
 

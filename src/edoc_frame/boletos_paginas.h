@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edoc_core/boletos_notas.h"
+#include "edoc_core/nfe/boletos_notas.h"
 
 namespace edoc {
 

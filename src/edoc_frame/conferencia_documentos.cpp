@@ -1,6 +1,6 @@
 #include "edoc_frame/conferencia_documentos.h"
 
-#include "edoc_core/relatorios_conferencia.h"
+#include "edoc_core/relatorios/relatorios_conferencia.h"
 #include "frame/U_MERVA.h"
 
 namespace edoc {

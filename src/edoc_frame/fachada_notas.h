@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edoc_core/documentos_nfe.h"
+#include "edoc_core/nfe/documentos_nfe.h"
 
 namespace db {
 class Query;

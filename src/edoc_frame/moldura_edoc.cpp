@@ -1,7 +1,7 @@
 #include "edoc_frame/moldura_edoc.h"
 
 #include "edoc_core/acompanhamento_romaneios.h"
-#include "edoc_core/boletos_notas_servidor.h"
+#include "edoc_core/nfe/boletos_notas_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"

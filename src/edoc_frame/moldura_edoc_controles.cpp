@@ -5,7 +5,7 @@
 
 #include "edoc_core/avisos_usuario.h"
 #include "edoc_core/cores_log.h"
-#include "edoc_core/nota_impressa.h"
+#include "edoc_core/nfe/nota_impressa.h"
 
 #include "platform/db/field.h"
 #include "platform/db/query.h"

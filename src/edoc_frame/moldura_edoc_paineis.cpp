@@ -7,7 +7,7 @@
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consultas_manager_nativo.h"
-#include "edoc_core/contingencia_nfe.h"
+#include "edoc_core/nfe/contingencia_nfe.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/modelo_documento.h"

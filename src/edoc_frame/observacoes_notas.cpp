@@ -1,7 +1,7 @@
 #include "edoc_frame/observacoes_notas.h"
 
 #include "edoc_companions/U_eDocObservacao.h"
-#include "edoc_core/email_nfe.h"
+#include "edoc_core/nfe/email_nfe.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"

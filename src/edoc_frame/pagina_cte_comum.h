@@ -1,8 +1,8 @@
 #pragma once
 
-#include "edoc_core/cancelamento_cte.h"
+#include "edoc_core/cte/cancelamento_cte.h"
 #include "edoc_core/dados_cancelamento.h"
-#include "edoc_core/envio_cte.h"
+#include "edoc_core/cte/envio_cte.h"
 #include "edoc_frame/pagina_edoc.h"
 
 #include <QList>

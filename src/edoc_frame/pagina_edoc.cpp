@@ -2,9 +2,9 @@
 
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/avisos_usuario.h"
-#include "edoc_core/data_faturamento.h"
-#include "edoc_core/desfazer_faturamento.h"
-#include "edoc_core/envio_arquivo_expedicao.h"
+#include "edoc_core/faturamento/data_faturamento.h"
+#include "edoc_core/faturamento/desfazer_faturamento.h"
+#include "edoc_core/faturamento/envio_arquivo_expedicao.h"
 #include "edoc_frame/moldura_edoc.h"
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edoc_core/envio_mdfe.h"
+#include "edoc_core/mdfe/envio_mdfe.h"
 #include "edoc_frame/pagina_edoc.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edoc_core/carta_frete.h"
+#include "edoc_core/relatorios/carta_frete.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_companions/U_eDocImpressaoDocumentos.h"
-#include "edoc_core/carta_frete_banco.h"
+#include "edoc_core/relatorios/carta_frete_banco.h"
 #include "edoc_core/gerenciador_servidor.h"
-#include "edoc_core/relatorio_logotipo.h"
-#include "edoc_core/contingencia_epec.h"
+#include "edoc_core/relatorios/relatorio_logotipo.h"
+#include "edoc_core/nfe/contingencia_epec.h"
 #include "edoc_frame/moldura_edoc.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "edoc_server/U_eDocContingenciaEPEC.h"
 
-#include "edoc_core/contingencia_epec.h"
+#include "edoc_core/nfe/contingencia_epec.h"
 #include "edoc_core/cores_log.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"

@@ -1,8 +1,8 @@
 // The financial follow-ups of TF_eDoc around the NF-e send, resolve and undo of invoicing.
 #include "edoc_server/U_eDoc.h"
 
-#include "edoc_core/boletos_notas.h"
-#include "edoc_core/supplier_pay.h"
+#include "edoc_core/nfe/boletos_notas.h"
+#include "edoc_core/nfe/supplier_pay.h"
 #include "edoc_core/webhook_reclassificacao.h"
 #include "edoc_frame/boletos_paginas.h"
 

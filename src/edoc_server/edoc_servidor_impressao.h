@@ -17,7 +17,7 @@ namespace edoc {
 // The user's choice of printing through the fiscal-document server on the manager's panel:
 // "Utilizar Gerenciador eDoc" (`CheckUtilizaImpressaoEdoc`) and the company's printers
 // (`ComboBoxImpressoras`, from `impressoras_edoc`), read when the form shows and written when it
-// closes (edoc_core/preferencias_impressao.h).
+// closes (edoc_core/relatorios/preferencias_impressao.h).
 class PreferenciaImpressoraServidor : public QObject
 {
     Q_OBJECT

@@ -4,9 +4,9 @@
 #include "edoc_server/edoc_servidor_impressao.h"
 #include "platform/ui/modal_runner.h"
 
-#include "edoc_core/averbacao_cte_manager.h"
+#include "edoc_core/cte/averbacao_cte_manager.h"
 #include "edoc_core/certificado_manager.h"
-#include "edoc_core/ciclo_cte_servidor.h"
+#include "edoc_core/cte/ciclo_cte_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edoc_core/ciclo_mdfe_servidor.h"
+#include "edoc_core/mdfe/ciclo_mdfe_servidor.h"
 #include "edoc_frame/pagina_mdfe_base.h"
 
 class IPainelFalhaComunicacao;

@@ -3,7 +3,7 @@
 #include "edoc_frame/cancelamento_selecao_nfe.h"
 #include "edoc_frame/moldura_edoc.h"
 
-#include "edoc_core/boletos_notas_servidor.h"
+#include "edoc_core/nfe/boletos_notas_servidor.h"
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/email_documento_servidor.h"
 #include "edoc_core/email_transportadora.h"

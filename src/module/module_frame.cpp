@@ -3,7 +3,7 @@
 #include "billing/registro_boletos.h"
 #include "billing/registro_pagamentos.h"
 #include "billing/registro_plugboleto.h"
-#include "edoc/edoc_registro.h"
+#include "edoc_kit/edoc_registro.h"
 #include "edoc_server/U_eDocContingenciaEPEC.h"
 #include "edoc_server/edoc_servidor_registro.h"
 #include "edoc_frame/avisos_janela.h"

@@ -1,11 +1,11 @@
 #include "module/ponto_venda_exports.h"
 
-#include "edoc/U_eDoc_Nativo.h"
-#include "edoc_core/cfe_sat.h"
+#include "edoc_kit/U_eDoc_Nativo.h"
+#include "edoc_core/pdv/cfe_sat.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/exibir_log.h"
-#include "edoc_core/ponto_venda.h"
-#include "edoc_core/status_pdv.h"
+#include "edoc_core/pdv/ponto_venda.h"
+#include "edoc_core/pdv/status_pdv.h"
 #include "frame/U_MERVA.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "standin/host/sefaz_demo.h"
 
 #include "edoc_core/U_ControleTipoDocumento.h"
-#include "edoc_core/envio_mdfe.h"
+#include "edoc_core/mdfe/envio_mdfe.h"
 #include "edoc_core/exibir_log.h"
 #include "edoc_core/horario_mdfe.h"
 #include "frame/host_settings.h"

@@ -5,8 +5,8 @@
 // them; modal forms are run by a script instead of a modal loop, message dialogs are answered and
 // logged. Usage: mdfe_screens --out <folder> [--work <folder>]
 
-#include "edoc/U_eDoc_Nativo.h"
-#include "edoc/edoc_pagina_mdfe.h"
+#include "edoc_kit/U_eDoc_Nativo.h"
+#include "edoc_kit/edoc_pagina_mdfe.h"
 #include "module/module_exports.h"
 #include "mdfe/U_MDFe.h"
 #include "mdfe/U_MDFeDetalhe.h"

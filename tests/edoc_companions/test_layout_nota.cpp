@@ -1,7 +1,7 @@
 #include "edoc_companions/U_LayoutNotaFiscal.h"
 #include "edoc_companions/U_LayoutNotaFiscalDetalhe.h"
 #include "edoc_companions/U_eDocValidaNumeroNota.h"
-#include "edoc_core/fontes_nota_formulario.h"
+#include "edoc_core/relatorios/fontes_nota_formulario.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"

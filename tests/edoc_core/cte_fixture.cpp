@@ -1,6 +1,6 @@
 #include "cte_fixture.h"
 
-#include "edoc_core/tx2_cte.h"
+#include "edoc_core/tx2/tx2_cte.h"
 #include "frame/U_MERVA.h"
 #include "platform/kit/kit.h"
 

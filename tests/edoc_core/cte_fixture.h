@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edoc_core/envio_cte.h"
+#include "edoc_core/cte/envio_cte.h"
 #include "mdfe_fixture.h"
 
 // The demo database's CT-e 501 to 503 (typing, layout 4.00, on trip 520) issued 2024-03-05 14:00

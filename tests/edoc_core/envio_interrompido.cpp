@@ -6,7 +6,7 @@
 // Sends the manifest as the MDF-e page does (company 1, Paraná) and is killed (SIGKILL) as soon as
 // the kit returns the authority's answer.
 
-#include "edoc_core/envio_mdfe.h"
+#include "edoc_core/mdfe/envio_mdfe.h"
 #include "kit_adulterado.h"
 #include "platform/core/error.h"
 #include "platform/db/database.h"

@@ -2,7 +2,7 @@
 
 #include "support/qt_printers.h"
 
-#include "edoc_core/envio_mdfe.h"
+#include "edoc_core/mdfe/envio_mdfe.h"
 #include "edoc_core/exibir_log.h"
 #include "kit/kit_fixture.h"
 #include "platform/db/params.h"

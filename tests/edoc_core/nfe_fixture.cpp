@@ -1,6 +1,6 @@
 #include "nfe_fixture.h"
 
-#include "edoc_core/tx2_nfe_banco.h"
+#include "edoc_core/tx2/tx2_nfe_banco.h"
 #include "platform/db/session_context.h"
 #include "platform/kit/identificacao.h"
 #include "platform/kit/kit.h"

@@ -3,8 +3,8 @@
 // before this one claims the document or after this one claimed it, before it transmits. One
 // transmission per pair, and the authorised document stays authorised.
 #include "cte_fixture.h"
-#include "edoc_core/envio_cte.h"
-#include "edoc_core/envio_nfe.h"
+#include "edoc_core/cte/envio_cte.h"
+#include "edoc_core/nfe/envio_nfe.h"
 #include "nfe_fixture.h"
 #include "platform/db/database.h"
 #include "platform/kit/kit.h"

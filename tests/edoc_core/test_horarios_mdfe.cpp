@@ -1,9 +1,9 @@
 // The times a manifest and its events carry: the real instant in the emitter state's zone. The
 // suite runs once more under TZ=UTC and TZ=America/Cuiaba (see CMakeLists.txt): the results do
 // not depend on the machine's zone.
-#include "edoc_core/evento_mdfe.h"
+#include "edoc_core/mdfe/evento_mdfe.h"
 #include "edoc_core/horario_mdfe.h"
-#include "edoc_core/tx2_mdfe.h"
+#include "edoc_core/tx2/tx2_mdfe.h"
 #include "mdfe_fixture.h"
 
 #include <gtest/gtest.h>

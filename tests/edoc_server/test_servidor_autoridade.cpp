@@ -4,7 +4,7 @@
 // managers store is the authority's answer.
 #include "servidor_fixture.h"
 
-#include "edoc_core/ponto_venda.h"
+#include "edoc_core/pdv/ponto_venda.h"
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
 #include "platform/db/session_context.h"

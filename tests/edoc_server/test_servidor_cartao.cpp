@@ -1,7 +1,7 @@
 // The card pre-authorisation check and capture of the selected notes, through a recording checkout.
 #include "servidor_fixture.h"
 
-#include "edoc_core/cartao_notas.h"
+#include "edoc_core/nfe/cartao_notas.h"
 #include "edoc_core/pagamento_cartao.h"
 #include "frame/U_MERVA.h"
 

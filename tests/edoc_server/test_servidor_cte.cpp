@@ -5,8 +5,8 @@
 
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_companions/U_eDocObservacao.h"
-#include "edoc_core/averbacao_cte_manager.h"
-#include "edoc_core/ciclo_cte_servidor.h"
+#include "edoc_core/cte/averbacao_cte_manager.h"
+#include "edoc_core/cte/ciclo_cte_servidor.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_frame/pagina_viagem.h"
 #include "frame/U_MERVA.h"

@@ -1,4 +1,4 @@
-#include "edoc_core/contingencia_epec.h"
+#include "edoc_core/nfe/contingencia_epec.h"
 #include "edoc_server/U_eDocContingenciaEPEC.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/connection.h"

@@ -3,8 +3,8 @@
 #include "servidor_fixture.h"
 
 #include "edoc_companions/U_eDocCancelamento.h"
-#include "edoc_core/boletos_notas_servidor.h"
-#include "edoc_core/ciclo_nfe_servidor.h"
+#include "edoc_core/nfe/boletos_notas_servidor.h"
+#include "edoc_core/nfe/ciclo_nfe_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "edoc_server/edoc_servidor_registro.h"

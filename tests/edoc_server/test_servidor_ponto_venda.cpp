@@ -1,5 +1,5 @@
-#include "edoc_core/ponto_venda.h"
-#include "edoc_core/status_pdv.h"
+#include "edoc_core/pdv/ponto_venda.h"
+#include "edoc_core/pdv/status_pdv.h"
 #include "platform/desktop/shell.h"
 #include "servidor_fixture.h"
 

@@ -2,8 +2,8 @@
 // cycles share: what each kind does differently when the server fails it.
 #include "servidor_fixture.h"
 
-#include "edoc_core/ciclo_cte_servidor.h"
-#include "edoc_core/ciclo_mdfe_servidor.h"
+#include "edoc_core/cte/ciclo_cte_servidor.h"
+#include "edoc_core/mdfe/ciclo_mdfe_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
 
 namespace {
