@@ -142,29 +142,6 @@ void SequenceStore::checkPresent()
         fileMissing(m_path);
 }
 
-void SequenceStore::create(const QString& name, qint64 start, qint64 increment)
-{
-    QMutexLocker lock(&m_mutex);
-    if (!m_store)
-        open(true);
-    Statement s(m_store,
-                "INSERT OR REPLACE INTO SEQUENCES (NAME, LAST_VALUE, INCREMENT_BY) VALUES (?1, ?2, ?3)");
-    s.bind(1, name.toUpper());
-    sqlite3_bind_int64(s.stmt, 2, start - increment);
-    sqlite3_bind_int64(s.stmt, 3, increment);
-    s.step();
-}
-
-bool SequenceStore::exists(const QString& name)
-{
-    QMutexLocker lock(&m_mutex);
-    if (!m_store)
-        return false;
-    Statement s(m_store, "SELECT 1 FROM SEQUENCES WHERE NAME = ?1");
-    s.bind(1, name.toUpper());
-    return s.step() == SQLITE_ROW;
-}
-
 namespace {
 
 // The stores whose draws wait for a sync, by the transactions of the database that drew them.
@@ -177,6 +154,34 @@ std::vector<std::weak_ptr<SequenceStore>> g_pending;
 }
 
 } // namespace
+
+void SequenceStore::create(const QString& name, qint64 start, qint64 increment)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_store)
+        open(true);
+    Statement s(m_store,
+                "INSERT OR REPLACE INTO SEQUENCES (NAME, LAST_VALUE, INCREMENT_BY) VALUES (?1, ?2, ?3)");
+    s.bind(1, name.toUpper());
+    sqlite3_bind_int64(s.stmt, 2, start - increment);
+    sqlite3_bind_int64(s.stmt, 3, increment);
+    s.step();
+    // The store's commits are not synced by SQLite: a sequence made must be on disk before anything
+    // draws from it, or a power cut could give its first numbers again.
+    if (!syncLog())
+        syncFailed(m_path);
+}
+
+bool SequenceStore::exists(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_store)
+        return false;
+    Statement s(m_store, "SELECT 1 FROM SEQUENCES WHERE NAME = ?1");
+    s.bind(1, name.toUpper());
+    return s.step() == SQLITE_ROW;
+}
+
 
 bool SequenceStore::syncLog()
 {
