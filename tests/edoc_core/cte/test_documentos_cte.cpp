@@ -153,6 +153,7 @@ TEST_F(DocumentosCTeTest, PrintingSendsThePrintableDacteToThePrinterAndNamesTheO
 {
     // 503 in typing is left out; in FS-DA contingency, still in process, it prints.
     report::PrintCapture captura;
+    const report::PrinterListScope impressoras({QStringLiteral("Zebra Expedição")});
     m_dialogs.answer(ui::Button::Ok);
     DocumentosCTe(*m_kitCTe, m_log).imprimirCTe(selecao({501, 503}), QStringLiteral("Zebra Expedição"));
     ASSERT_EQ(m_diario.impressoes().size(), 1) << m_log.textos().join(QLatin1Char('\n')).toStdString();
