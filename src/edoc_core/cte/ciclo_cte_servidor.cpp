@@ -5,6 +5,7 @@
 #include "edoc_core/cores_log.h"
 #include "edoc_core/cte/documentos_cte.h"
 #include "edoc_core/email_documento_servidor.h"
+#include "edoc_core/interpretacao_retorno.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_core/cte/situacao_cte.h"
 #include "edoc_core/tx2/tx2_armazenamento.h"
@@ -172,7 +173,13 @@ TRetornoManager CicloCTeServidor::enviarLoteCTe(db::DataSet& selecao, const QLis
                 TRetornoManager r = consultarCTePorChave(cte.chave_acesso, id);
                 if (r.numero_documento.isEmpty())
                     r.numero_documento = numero;
-                r.descricaoFormaEmissao = opcoes.formaEmissao.descricao;
+                // A CT-e the server registered in contingency is in process, as the lot's replies say.
+                const QString& modo = opcoes.formaEmissao.descricao;
+                marcarContingencia(r, modo,
+                                   contingenciaConfirmada(modo, r.situacao + QLatin1Char(' ') + r.codigoRetorno +
+                                                                    QLatin1Char(' ') + r.descricaoRetorno),
+                                   QStringLiteral("\r"));
+                r.descricaoFormaEmissao = modo;
                 // Every result is stored as the lot's are: a denied CT-e never stays in process.
                 aplicarRetornoCTe(r, false);
                 exibirRetornoCTe(m_log, r);
