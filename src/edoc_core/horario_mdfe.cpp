@@ -57,3 +57,26 @@ QString dataHoraDoEstado(const QString& fusoHorario, const QString& uf)
 {
     return dataHoraDoEstado(BuscaDataHoraServidor(), fusoHorario, uf);
 }
+
+namespace {
+const QString kFormatoTela = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+} // namespace
+
+QDateTime relogioDoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf)
+{
+    if (!relogioServidor.isValid())
+        return {};
+    const QDateTime noEstado = instanteDoServidor(relogioServidor).toOffsetFromUtc(fusoDoEstado(fusoHorario, uf));
+    return QDateTime(noEstado.date(), noEstado.time());
+}
+
+QString horarioNoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf)
+{
+    return relogioDoEstado(relogioServidor, fusoHorario, uf).toString(kFormatoTela);
+}
+
+QString horarioNoEstado(const QString& relogioServidor, const QString& fusoHorario, const QString& uf)
+{
+    const QDateTime lido = QDateTime::fromString(relogioServidor.trimmed(), kFormatoTela);
+    return lido.isValid() ? horarioNoEstado(lido, fusoHorario, uf) : relogioServidor;
+}
