@@ -1,6 +1,8 @@
 #include "edoc_core/horario_mdfe.h"
 
 #include "frame/U_MERVA.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -79,4 +81,19 @@ QString horarioNoEstado(const QString& relogioServidor, const QString& fusoHorar
 {
     const QDateTime lido = QDateTime::fromString(relogioServidor.trimmed(), kFormatoTela);
     return lido.isValid() ? horarioNoEstado(lido, fusoHorario, uf) : relogioServidor;
+}
+
+QString horarioDaLinhaNoEstado(const db::DataSet& lista, int linha, const QString& campo, const QString& texto)
+{
+    const db::Field* data = lista.findField(campo);
+    const db::Field* uf = lista.findField(QStringLiteral("EMITENTE_UF"));
+    const db::Field* fuso = lista.findField(QStringLiteral("FUSO_HORARIO_EMITENTE"));
+    if (!data || !uf || !fuso)
+        return texto;
+    const QVariant lido = data->valueOf(lista.rowValueAt(linha, data->index()));
+    if (lido.isNull() || !lido.toDateTime().isValid())
+        return texto;
+    return data->displayTextOf(relogioDoEstado(lido.toDateTime(),
+                                               fuso->valueOf(lista.rowValueAt(linha, fuso->index())).toString(),
+                                               uf->valueOf(lista.rowValueAt(linha, uf->index())).toString()));
 }

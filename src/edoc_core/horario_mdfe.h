@@ -4,6 +4,10 @@
 #include <QString>
 #include <optional>
 
+namespace db {
+class DataSet;
+}
+
 // The times every fiscal document of the kit carries (manifests, notes, CT-e, their events and
 // disablings): the real instant, written in the time zone of the
 // emitter's state with its offset ("2026-12-17T09:12:00-04:00"), whatever zone the machine's clock
@@ -42,3 +46,8 @@ QDateTime relogioDoEstado(const QDateTime& relogioServidor, const QString& fusoH
 // The same for a time the fiscal-document server wrote as "dd/MM/yyyy HH:mm:ss"; a text that is
 // no such time is kept as it came.
 QString horarioNoEstado(const QString& relogioServidor, const QString& fusoHorario, const QString& uf);
+
+// What a list shows for a DATE column of one of its visible rows: the reading on the clock of the
+// row's emitter state (its FUSO_HORARIO_EMITENTE and EMITENTE_UF), formatted as the column's field
+// formats; `texto` for an empty value or a list without those columns.
+QString horarioDaLinhaNoEstado(const db::DataSet& lista, int linha, const QString& campo, const QString& texto);

@@ -38,20 +38,8 @@ TEST_F(ServidorTest, DoisManifestosLiberadosVaoNumLoteESaoAutorizados)
         EXPECT_TRUE(coluna("ARQUIVO_MDFE", id).toString().contains(QLatin1String("<mdfeProc"))) << id;
         // The server wrote the authorisation on its machine's clock; the manifest keeps it on the
         // clock of its emitter's state, whatever zone the machine runs in.
-        static const QRegularExpression recebimento(QStringLiteral("<dhRecbto>([^<]+)</dhRecbto>"));
-        const QRegularExpressionMatch dh = recebimento.match(coluna("ARQUIVO_MDFE", id).toString());
-        ASSERT_TRUE(dh.hasMatch()) << id;
-        const QDateTime doServidor = QDateTime::fromString(dh.captured(1), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-        ASSERT_TRUE(doServidor.isValid()) << dh.captured(1).toStdString();
-        const QString fuso = valor(QStringLiteral("SELECT ES.FUSO_HORARIO FROM MERVA_FIS.V_MDFE M JOIN MERVA_MAT.ESTADO ES "
-                                                  "ON ES.UF = M.EMITENTE_UF WHERE M.ID_MDFE = %1")
-                                       .arg(id))
-                                 .toString();
-        const int horas = fuso.mid(1, 2).toInt() * 3600 + fuso.mid(4, 2).toInt() * 60;
-        const int deslocamento = fuso.startsWith(QLatin1Char('-')) ? -horas : horas;
-        ASSERT_NE(deslocamento, 0) << fuso.toStdString();
         EXPECT_EQ(coluna("DATA_AUTORIZACAO", id).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
-                  doServidor.toOffsetFromUtc(deslocamento).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+                  autorizacaoNoEstado(coluna("ARQUIVO_MDFE", id).toString(), coluna("CHAVE_ACESSO", id).toString()))
             << id;
     }
     const auto envios = pedidos(QStringLiteral("mdfe/envia"));

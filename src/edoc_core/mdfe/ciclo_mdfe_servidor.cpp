@@ -5,7 +5,7 @@
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consulta_campos_manager.h"
-#include "edoc_core/horario_mdfe.h"
+#include "edoc_core/horario_servidor.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/interpretacao_retorno.h"
 #include "edoc_core/log_retorno.h"
@@ -18,7 +18,6 @@
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
-#include "platform/db/query.h"
 
 #include <QHash>
 #include <QSet>
@@ -51,23 +50,6 @@ QStringList linhasDe(const QString& texto)
 QString observacao(const QString& prefixo, const QString& numero, const QString& resposta)
 {
     return (prefixo + numero + QStringLiteral(" - ") + resposta.left(1800)).trimmed();
-}
-
-// The server writes its times on its machine's clock; the manifest shows them in the zone of its
-// emitter's state, as the kit's, which come from the authority, already are.
-TRetornoManager noHorarioDoEmitente(TRetornoManager retorno)
-{
-    db::Query emitente;
-    emitente.setSqlText(QStringLiteral(
-        "SELECT /*PRG#5048*/ M.EMITENTE_UF, ES.FUSO_HORARIO FROM MERVA_FIS.V_MDFE M "
-        "LEFT JOIN MERVA_MAT.ESTADO ES ON ES.UF = M.EMITENTE_UF WHERE M.ID_MDFE = :ID_MDFE"));
-    emitente.paramByName(QStringLiteral("ID_MDFE")).setAsFloat(retorno.id_documento);
-    emitente.open();
-    const QString fuso = emitente.isEmpty() ? QString() : emitente.fieldByName(QStringLiteral("FUSO_HORARIO")).asString();
-    const QString uf = emitente.isEmpty() ? QString() : emitente.fieldByName(QStringLiteral("EMITENTE_UF")).asString();
-    for (QString* horario : {&retorno.dataAutorizacao, &retorno.dataCancelamento, &retorno.dataEncerramento})
-        *horario = horarioNoEstado(*horario, fuso, uf);
-    return retorno;
 }
 
 } // namespace
@@ -237,14 +219,14 @@ TRetornoManager CicloMDFeServidor::consultarMDFePorChave(const QString& chave, d
 
 void CicloMDFeServidor::aplicarSituacaoMDFe(const TRetornoManager& doServidor, bool resolvendo)
 {
-    const TRetornoManager retorno = noHorarioDoEmitente(doServidor);
+    const TRetornoManager retorno = noRelogioDoEstado(doServidor);
     gravarXmlMDFe(retorno);
     const QString& letra = retorno.situacao;
     if (letra == QLatin1String("C")) {
         const TRetornoManager consulta = consultarMDFePorChave(retorno.chaveAcesso, retorno.id_documento);
         const QString xml = buscarXmlCancelamentoMDFe(retorno.chaveAcesso);
         setarSituacaoMDFeCancelado(retorno.id_documento, retorno.chaveAcesso, xml.isEmpty() ? QStringList() : QStringList{xml},
-                                   noHorarioDoEmitente(consulta).dataCancelamento);
+                                   noRelogioDoEstado(consulta).dataCancelamento);
     } else if (letra == QLatin1String("D")) {
         if (resolvendo) {
             setarSituacaoMDFeDigitacao(retorno.id_documento);
