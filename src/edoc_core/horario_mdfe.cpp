@@ -1,6 +1,8 @@
 #include "edoc_core/horario_mdfe.h"
 
 #include "frame/U_MERVA.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -56,4 +58,42 @@ QString dataHoraDoEstado(const QDateTime& relogioServidor, const QString& fusoHo
 QString dataHoraDoEstado(const QString& fusoHorario, const QString& uf)
 {
     return dataHoraDoEstado(BuscaDataHoraServidor(), fusoHorario, uf);
+}
+
+namespace {
+const QString kFormatoTela = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+} // namespace
+
+QDateTime relogioDoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf)
+{
+    if (!relogioServidor.isValid())
+        return {};
+    const QDateTime noEstado = instanteDoServidor(relogioServidor).toOffsetFromUtc(fusoDoEstado(fusoHorario, uf));
+    return QDateTime(noEstado.date(), noEstado.time());
+}
+
+QString horarioNoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf)
+{
+    return relogioDoEstado(relogioServidor, fusoHorario, uf).toString(kFormatoTela);
+}
+
+QString horarioNoEstado(const QString& relogioServidor, const QString& fusoHorario, const QString& uf)
+{
+    const QDateTime lido = QDateTime::fromString(relogioServidor.trimmed(), kFormatoTela);
+    return lido.isValid() ? horarioNoEstado(lido, fusoHorario, uf) : relogioServidor;
+}
+
+QString horarioDaLinhaNoEstado(const db::DataSet& lista, int linha, const QString& campo, const QString& texto)
+{
+    const db::Field* data = lista.findField(campo);
+    const db::Field* uf = lista.findField(QStringLiteral("EMITENTE_UF"));
+    const db::Field* fuso = lista.findField(QStringLiteral("FUSO_HORARIO_EMITENTE"));
+    if (!data || !uf || !fuso)
+        return texto;
+    const QVariant lido = data->valueOf(lista.rowValueAt(linha, data->index()));
+    if (lido.isNull() || !lido.toDateTime().isValid())
+        return texto;
+    return data->displayTextOf(relogioDoEstado(lido.toDateTime(),
+                                               fuso->valueOf(lista.rowValueAt(linha, fuso->index())).toString(),
+                                               uf->valueOf(lista.rowValueAt(linha, uf->index())).toString()));
 }

@@ -4,6 +4,10 @@
 #include <QString>
 #include <optional>
 
+namespace db {
+class DataSet;
+}
+
 // The times every fiscal document of the kit carries (manifests, notes, CT-e, their events and
 // disablings): the real instant, written in the time zone of the
 // emitter's state with its offset ("2026-12-17T09:12:00-04:00"), whatever zone the machine's clock
@@ -31,3 +35,19 @@ QString textoFuso(int fusoSegundos);
 // offset. Without a reading, the server's clock now.
 QString dataHoraDoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf);
 QString dataHoraDoEstado(const QString& fusoHorario, const QString& uf);
+
+// How the screens and the reports write those times: "dd/MM/yyyy HH:mm:ss" in the zone of the
+// emitter's state, so that the issue, the authorisation and the cancellation of one document read
+// on one clock. The database's DATE values and the fiscal-document server's times are readings of
+// a wall clock in the machine's zone; the authority's come already in the state's.
+QString horarioNoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf);
+// The same reading as a wall-clock time without a zone, for what formats a DATE as the field does.
+QDateTime relogioDoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf);
+// The same for a time the fiscal-document server wrote as "dd/MM/yyyy HH:mm:ss"; a text that is
+// no such time is kept as it came.
+QString horarioNoEstado(const QString& relogioServidor, const QString& fusoHorario, const QString& uf);
+
+// What a list shows for a DATE column of one of its visible rows: the reading on the clock of the
+// row's emitter state (its FUSO_HORARIO_EMITENTE and EMITENTE_UF), formatted as the column's field
+// formats; `texto` for an empty value or a list without those columns.
+QString horarioDaLinhaNoEstado(const db::DataSet& lista, int linha, const QString& campo, const QString& texto);

@@ -7,6 +7,7 @@
 #include "forms/C_PesquisaGlobal5.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
+#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/tx2/nota_tecnica.h"
 #include "edoc_frame/pagina_mdfe_sql.h"
 #include "frame/U_MERVA.h"
@@ -15,6 +16,7 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_source.h"
+#include "platform/ui/dataset_model.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/message_dialogs.h"
@@ -169,6 +171,16 @@ void PaginaMDFeBase::criaControles(QWidget* aba)
         coluna("CHAVE_ACESSO", QStringLiteral("Chave Acesso")),
     };
     cxGridDBTVMDFe->setColumns(colunas);
+    // The issue is a reading of the database's clock, in the machine's zone; the list shows it on
+    // the emitter state's clock, as the authorisation beside it.
+    ui::DataSetModel* modelo = cxGridDBTVMDFe->dataModel();
+    const int colunaEmissao = modelo->columnNamed(QStringLiteral("cxGridDBTVMDFeDATA_EMISSAO"));
+    modelo->setDisplayRule([modelo, colunaEmissao](int linha, int colunaCelula, const QString& texto) {
+        const db::DataSet* lista = modelo->dataSet();
+        return colunaCelula == colunaEmissao && lista
+                   ? horarioDaLinhaNoEstado(*lista, linha, QStringLiteral("DATA_EMISSAO"), texto)
+                   : texto;
+    });
     const int larguras[] = {28, 40, 40, 50, 80, 60, 110, 120, 130, 95, 230, 80,
                             230, 80, 130, 100, 110, 70, 140, 130, 320};
     for (int i = 0; i < int(std::size(larguras)); ++i)

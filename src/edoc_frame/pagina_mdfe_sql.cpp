@@ -39,7 +39,10 @@ QString colunas(const char* tag, const char* selecao)
                "       M.TIPO_EMITENTE,\n"
                "       M.CODIGO_EMPRESA,\n"
                "       M.SEQUENCIAL_ROMANEIO,\n"
-               "       MERVA.SO_NUMERO(M.EMITENTE_CNPJ) EMITENTE_CNPJ")
+               "       MERVA.SO_NUMERO(M.EMITENTE_CNPJ) EMITENTE_CNPJ,\n"
+               "       M.EMITENTE_UF,\n"
+               "       (SELECT ES.FUSO_HORARIO FROM MERVA_MAT.ESTADO ES WHERE ES.UF = M.EMITENTE_UF) "
+               "FUSO_HORARIO_EMITENTE")
         .arg(QLatin1String(tag), QLatin1String(selecao));
 }
 

@@ -1,6 +1,7 @@
 #include "mdfe/U_MDFe.h"
 
 #include "edoc_core/U_ControleTipoDocumento.h"
+#include "edoc_core/horario_mdfe.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "forms/U_NumEdit.h"
 #include "forms/exit_handler.h"
@@ -18,6 +19,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/calendar_popup.h"
 #include "platform/ui/data_source.h"
+#include "platform/ui/dataset_model.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
@@ -357,6 +359,16 @@ QWidget* TF_MDFe::criaGrade(QWidget* area)
     grdMDFe->horizontalHeader()->setStretchLastSection(true);
     grdMDFe->dataModel()->setForegroundRule(
         [this](int row, int column) { return grdMDFeDBTableView1CustomDrawCell(row, column); });
+    // The issue is a reading of the database's clock, in the machine's zone; the list shows it on
+    // the emitter state's clock, as the editor's authorisation and the DAMDFE.
+    ui::DataSetModel* modelo = grdMDFe->dataModel();
+    const int colunaEmissao = modelo->columnNamed(QStringLiteral("DBTVEmissao"));
+    modelo->setDisplayRule([modelo, colunaEmissao](int linha, int colunaCelula, const QString& texto) {
+        const db::DataSet* lista = modelo->dataSet();
+        return colunaCelula == colunaEmissao && lista
+                   ? horarioDaLinhaNoEstado(*lista, linha, QStringLiteral("DATA_EMISSAO"), texto)
+                   : texto;
+    });
     Grid = grdMDFe;
     return grdMDFe;
 }

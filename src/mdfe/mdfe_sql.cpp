@@ -216,6 +216,8 @@ QStringList listaManifestos()
         << QStringLiteral(
                "       DECODE(MDFE.FORMA_EMISSAO, 1, 'Normal', 'Contingência') DESCRICAO_FORMA_EMISSAO,")
         << QStringLiteral("       'MDF' ESPECIE,")
+        << QStringLiteral("       (SELECT ES.FUSO_HORARIO FROM MERVA_MAT.ESTADO ES WHERE ES.UF = MDFE.EMITENTE_UF) "
+                          "FUSO_HORARIO_EMITENTE,")
         << QStringLiteral("       ETD.CODIGO_ENTIDADE EMITENTE_CODIGO_ENTIDADE,")
         << QStringLiteral("       PAIS.DESCRICAO EMITENTE_PAIS,")
         << QStringLiteral("       CAT.DESCRICAO DESC_CATEGORIA_PEDIDO,");

@@ -5,6 +5,8 @@
 #include "edoc_core/cores_log.h"
 #include "mdfe_pagina_fixture.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/dataset_model.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -84,6 +86,39 @@ TEST_F(MDFePaginaTest, AberturaListaOsManifestosLiberadosDaListaComOsBotoesDoMDF
         EXPECT_TRUE(mostrado(g.btnEncerra));
     });
     EXPECT_EQ(modals.records().size(), 1u);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MDFePaginaTest, AEmissaoDaListaNoRelogioDoEstadoDoEmitenteComoAAutorizacao)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    // The issue is a DATE on the machine's clock; whatever zone the machine runs in, the list reads
+    // it on the clock of the emitter's state, as the authority wrote the authorisation.
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET DATA_EMISSAO = TO_DATE('05/03/2024 14:07:09', "
+                        "'DD/MM/YYYY HH24:MI:SS') WHERE ID_MDFE = 2"));
+    const QString fuso = valor(QStringLiteral("SELECT ES.FUSO_HORARIO FROM MERVA_FIS.V_MDFE M JOIN MERVA_MAT.ESTADO ES "
+                                              "ON ES.UF = M.EMITENTE_UF WHERE M.ID_MDFE = 2"))
+                             .toString();
+    const int segundos = fuso.mid(1, 2).toInt() * 3600 + fuso.mid(4, 2).toInt() * 60;
+    ASSERT_NE(segundos, 0) << fuso.toStdString();
+    const QDateTime noEstado = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))
+                                   .toOffsetFromUtc(fuso.startsWith(QLatin1Char('-')) ? -segundos : segundos);
+    abreMDFe({2, kManifestoDemo}, [&] {
+        auto* grade = g.findChild<ui::DBGrid*>(QStringLiteral("cxGridDBTVMDFe"));
+        ASSERT_NE(grade, nullptr);
+        const ui::DataSetModel& modelo = *grade->dataModel();
+        const int id = modelo.columnNamed(QStringLiteral("cxGridDBTVMDFeID_MDFE"));
+        const int emissao = modelo.columnNamed(QStringLiteral("cxGridDBTVMDFeDATA_EMISSAO"));
+        int linha = 0;
+        while (linha < modelo.rowCount() && modelo.data(modelo.index(linha, id), Qt::DisplayRole).toString() != "2")
+            ++linha;
+        ASSERT_LT(linha, modelo.rowCount());
+        EXPECT_EQ(modelo.data(modelo.index(linha, emissao), Qt::DisplayRole).toString(),
+                  noEstado.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        // Only what is shown: the stored value is the database's.
+        EXPECT_EQ(modelo.data(modelo.index(linha, emissao), Qt::EditRole).toDateTime(),
+                  QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 

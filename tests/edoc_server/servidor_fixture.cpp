@@ -9,6 +9,8 @@
 #include "platform/db/query.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
+
+#include <QRegularExpression>
 #include "standin/erp/erp_database.h"
 #include "support/fixture_helpers.h"
 
@@ -102,6 +104,22 @@ QVariant ServidorTest::coluna(const char* nome, int id)
 {
     return valor(QStringLiteral("SELECT %1 FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID").arg(QLatin1String(nome)),
                  {{"ID", id}});
+}
+
+QString ServidorTest::autorizacaoNoEstado(const QString& xml, const QString& chave)
+{
+    static const QRegularExpression recebimento(QStringLiteral("<dhRecbto>([^<]+)</dhRecbto>"));
+    const QDateTime doServidor =
+        QDateTime::fromString(recebimento.match(xml).captured(1), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    const QString fuso = valor(QStringLiteral("SELECT FUSO_HORARIO FROM MERVA_MAT.ESTADO "
+                                              "WHERE CODIGO_ORGAO_SEFAZ = :UF"),
+                               {{"UF", chave.left(2).toInt()}})
+                             .toString();
+    const int segundos = fuso.mid(1, 2).toInt() * 3600 + fuso.mid(4, 2).toInt() * 60;
+    if (!doServidor.isValid() || segundos == 0)
+        return QStringLiteral("sem horário do servidor ou fuso do estado: ") + xml.left(200) + fuso;
+    return doServidor.toOffsetFromUtc(fuso.startsWith(QLatin1Char('-')) ? -segundos : segundos)
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 QStringList ServidorTest::mensagens() const

@@ -45,6 +45,10 @@ protected:
     void exec(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});
     QVariant valor(const QString& oracleSql, std::initializer_list<std::pair<const char*, QVariant>> valores = {});
     QVariant coluna(const char* nome, int id);
+    // What a document authorised through the server must keep as its authorisation: the time the
+    // server wrote in its XML (on the server machine's clock), read on the clock of the state the
+    // document's key names, as "yyyy-MM-ddTHH:mm:ss".
+    QString autorizacaoNoEstado(const QString& xml, const QString& chave);
     // "kind: text" of every message dialog so far.
     QStringList mensagens() const;
     // The log's lines as "colour|text".

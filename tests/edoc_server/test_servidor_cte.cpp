@@ -79,6 +79,10 @@ TEST_F(CTeServidorTest, Layout400SendsOneRequestPerCTeClosedByThePayersAddresses
         EXPECT_EQ(situacao(id), QStringLiteral("A")) << id << "\n" << log().toStdString();
         EXPECT_FALSE(colunaCTe("NUMERO_PROTOCOLO", id).toString().isEmpty()) << id;
         EXPECT_TRUE(colunaCTe("ARQUIVO_CTE", id).toString().contains(QLatin1String("<cteProc"))) << id;
+        // On the clock of the emitter's state, as the kit keeps it.
+        EXPECT_EQ(colunaCTe("DATA_AUTORIZACAO", id).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+                  autorizacaoNoEstado(colunaCTe("ARQUIVO_CTE", id).toString(), colunaCTe("CHAVE_ACESSO", id).toString()))
+            << id;
     }
     const auto envios = pedidos(QStringLiteral("cte/envia"));
     ASSERT_EQ(envios.size(), 2);

@@ -36,6 +36,11 @@ TEST_F(ServidorTest, DoisManifestosLiberadosVaoNumLoteESaoAutorizados)
         EXPECT_FALSE(coluna("NUMERO_PROTOCOLO", id).toString().isEmpty()) << id;
         EXPECT_FALSE(coluna("DATA_AUTORIZACAO", id).isNull()) << id;
         EXPECT_TRUE(coluna("ARQUIVO_MDFE", id).toString().contains(QLatin1String("<mdfeProc"))) << id;
+        // The server wrote the authorisation on its machine's clock; the manifest keeps it on the
+        // clock of its emitter's state, whatever zone the machine runs in.
+        EXPECT_EQ(coluna("DATA_AUTORIZACAO", id).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+                  autorizacaoNoEstado(coluna("ARQUIVO_MDFE", id).toString(), coluna("CHAVE_ACESSO", id).toString()))
+            << id;
     }
     const auto envios = pedidos(QStringLiteral("mdfe/envia"));
     ASSERT_EQ(envios.size(), 1);

@@ -163,6 +163,13 @@ TEST_F(ServidorNFeTest, ANotaEnviadaPelaPaginaFicaAutorizadaComProtocoloEXml)
     EXPECT_TRUE(valor(QStringLiteral("SELECT ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"))
                     .toString()
                     .contains(QLatin1String("nfeProc")));
+    // On the clock of the emitter's state, as the kit keeps it.
+    EXPECT_EQ(valor(QStringLiteral("SELECT DATA_AUTORIZACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"))
+                  .toDateTime()
+                  .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+              autorizacaoNoEstado(
+                  valor(QStringLiteral("SELECT ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508")).toString(),
+                  valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508")).toString()));
     const auto envios = pedidos(QStringLiteral("nfe/envia"));
     ASSERT_EQ(envios.size(), 1);
     const QStringList tx2 = envios.first().valorCorpo(QStringLiteral("arquivo")).split(QStringLiteral("\r\n"));

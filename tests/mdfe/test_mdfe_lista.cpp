@@ -124,6 +124,31 @@ TEST_F(MDFeTest, StatusBoxesTakeCaptionAndColourFromTheStatusProcedureAndColourT
     }
 }
 
+TEST_F(MDFeTest, TheIssueReadsOnTheEmitterStatesClockWhateverTheMachinesZone)
+{
+    // The issue is a DATE on the machine's clock; the list shows it on the clock of the emitter's
+    // state, as the editor's authorisation and the DAMDFE.
+    const QDateTime gravada(QDate::currentDate(), QTime(14, 7, 9));
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET DATA_EMISSAO = :DATA WHERE ID_MDFE = 3"), {{"DATA", gravada}});
+    const QString fuso = valor(QStringLiteral("SELECT ES.FUSO_HORARIO FROM MERVA_FIS.V_MDFE M JOIN MERVA_MAT.ESTADO ES "
+                                              "ON ES.UF = M.EMITENTE_UF WHERE M.ID_MDFE = 3"))
+                             .toString();
+    const int segundos = fuso.mid(1, 2).toInt() * 3600 + fuso.mid(4, 2).toInt() * 60;
+    ASSERT_NE(segundos, 0) << fuso.toStdString();
+    const QDateTime noEstado = gravada.toOffsetFromUtc(fuso.startsWith(QLatin1Char('-')) ? -segundos : segundos);
+
+    TF_MDFe& tela = abreLista();
+    auto* grade = tela.findChild<ui::DBGrid*>(QStringLiteral("grdMDFe"));
+    ASSERT_NE(grade, nullptr);
+    const ui::DataSetModel& modelo = *grade->dataModel();
+    const QModelIndex celula = modelo.index(int(idsListados().indexOf(3)), modelo.columnNamed(QStringLiteral("DBTVEmissao")));
+    ASSERT_TRUE(celula.isValid());
+    EXPECT_EQ(modelo.data(celula, Qt::DisplayRole).toString(), noEstado.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    // Only what is shown: the record keeps the database's value.
+    EXPECT_EQ(modelo.data(celula, Qt::EditRole).toDateTime(), gravada);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 struct CasoFiltro
 {
     const char* nome;

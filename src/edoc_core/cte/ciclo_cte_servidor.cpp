@@ -1,5 +1,7 @@
 #include "edoc_core/cte/ciclo_cte_servidor.h"
 
+#include "edoc_core/horario_servidor.h"
+
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
@@ -264,15 +266,17 @@ TRetornoManager CicloCTeServidor::consultarCTePorChave(const QString& chave, dou
     return r;
 }
 
-void CicloCTeServidor::aplicarRetornoCTe(const TRetornoManager& retorno, bool resolvendo)
+void CicloCTeServidor::aplicarRetornoCTe(const TRetornoManager& doServidor, bool resolvendo)
 {
+    const TRetornoManager retorno = noRelogioDoEstado(doServidor);
     gravarXmlCTe(retorno);
     const QString& letra = retorno.situacao;
     if (letra == QLatin1String("C")) {
         const TRetornoManager consulta = consultarCTePorChave(retorno.chaveAcesso, retorno.id_documento);
         const QString xml = buscarXmlCancelamentoCTe(retorno.chaveAcesso);
         setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"),
-                                  xml.isEmpty() ? QStringList() : QStringList{xml}, consulta.dataCancelamento);
+                                  xml.isEmpty() ? QStringList() : QStringList{xml},
+                                  noRelogioDoEstado(consulta).dataCancelamento);
     } else if (letra == QLatin1String("D")) {
         if (resolvendo) {
             descartarCTe(retorno.chaveAcesso);
@@ -391,7 +395,7 @@ RespostaCancelamentoCTe CicloCTeServidor::cancelarCTeServidor(const QString& cha
     r.codigo = campos.value(1).trimmed();
     r.mensagem = campos.mid(2).join(m_cliente.delimitador());
     if (r.codigo == QLatin1String("101") || r.codigo == QLatin1String("135")) {
-        r.dataCancelamento = consultarCTePorChave(chave, 0).dataCancelamento;
+        r.dataCancelamento = noRelogioDoEstado(consultarCTePorChave(chave, 0)).dataCancelamento;
         r.xml = buscarXmlCancelamentoCTe(chave);
     }
     return r;

@@ -5,6 +5,7 @@
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/consulta_campos_manager.h"
+#include "edoc_core/horario_servidor.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/interpretacao_retorno.h"
 #include "edoc_core/log_retorno.h"
@@ -216,15 +217,16 @@ TRetornoManager CicloMDFeServidor::consultarMDFePorChave(const QString& chave, d
     return r;
 }
 
-void CicloMDFeServidor::aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo)
+void CicloMDFeServidor::aplicarSituacaoMDFe(const TRetornoManager& doServidor, bool resolvendo)
 {
+    const TRetornoManager retorno = noRelogioDoEstado(doServidor);
     gravarXmlMDFe(retorno);
     const QString& letra = retorno.situacao;
     if (letra == QLatin1String("C")) {
         const TRetornoManager consulta = consultarMDFePorChave(retorno.chaveAcesso, retorno.id_documento);
         const QString xml = buscarXmlCancelamentoMDFe(retorno.chaveAcesso);
         setarSituacaoMDFeCancelado(retorno.id_documento, retorno.chaveAcesso, xml.isEmpty() ? QStringList() : QStringList{xml},
-                                   consulta.dataCancelamento);
+                                   noRelogioDoEstado(consulta).dataCancelamento);
     } else if (letra == QLatin1String("D")) {
         if (resolvendo) {
             setarSituacaoMDFeDigitacao(retorno.id_documento);

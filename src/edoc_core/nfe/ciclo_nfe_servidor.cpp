@@ -1,5 +1,7 @@
 #include "edoc_core/nfe/ciclo_nfe_servidor.h"
 
+#include "edoc_core/horario_servidor.h"
+
 #include "edoc_core/nfe/cancelamento_nfe_banco.h"
 #include "edoc_core/certificado_manager.h"
 #include "edoc_core/nfse/ciclo_nfse.h"
@@ -228,8 +230,9 @@ TRetornoManager CicloNFeServidor::reenviarNFeIgnorandoModo(int id_nota, const QS
     return resultado;
 }
 
-void CicloNFeServidor::aplicarRetornoNFe(const TRetornoManager& retorno, bool reenviarEPEC)
+void CicloNFeServidor::aplicarRetornoNFe(const TRetornoManager& doServidor, bool reenviarEPEC)
 {
+    const TRetornoManager retorno = noRelogioDoEstado(doServidor);
     const QString& letra = retorno.situacao;
     const int id = int(retorno.id_documento);
     if (letra == QLatin1String("A")) {

@@ -120,6 +120,13 @@ void DataSetModel::setForegroundRule(ForegroundRule rule)
         Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::ForegroundRole});
 }
 
+void DataSetModel::setDisplayRule(DisplayRule rule)
+{
+    m_display = std::move(rule);
+    if (m_rows > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rows;
@@ -142,7 +149,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     const ColumnDef* s = columnDefAt(index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return s && s->tick ? QVariant() : QVariant(field.displayTextOf(stored));
+        if (s && s->tick)
+            return {};
+        return m_display ? m_display(index.row(), index.column(), field.displayTextOf(stored))
+                         : field.displayTextOf(stored);
     case Qt::EditRole:
         return field.valueOf(stored);
     case Qt::CheckStateRole:

@@ -32,6 +32,9 @@ public:
     // The text colour of a cell (visible row, column); an invalid colour keeps the grid's own.
     // Selected cells keep the selection's colours.
     using ForegroundRule = std::function<QColor(int row, int column)>;
+    // The text a cell shows in place of its field's display text (visible row, column, that
+    // text); the stored value and the typed text stay the field's.
+    using DisplayRule = std::function<QString(int row, int column, const QString& text)>;
 
     explicit DataSetModel(QObject* parent = nullptr, db::DataSet* dataSet = nullptr);
 
@@ -44,6 +47,7 @@ public:
     // The column whose ColumnDef::name is `name`, -1 when none.
     int columnNamed(const QString& name) const;
     void setForegroundRule(ForegroundRule rule);
+    void setDisplayRule(DisplayRule rule);
     // The text a cell is typed over (db::Field::editText); setData takes such a text back.
     QString editText(const QModelIndex& index) const;
     const db::Field* fieldAt(int column) const; // nullptr when the field is missing
@@ -72,6 +76,7 @@ private:
     int m_fieldCount = 0;
     bool m_readOnly = false;
     ForegroundRule m_foreground;
+    DisplayRule m_display;
 };
 
 } // namespace ui

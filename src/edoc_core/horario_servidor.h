@@ -1,0 +1,8 @@
+#pragma once
+
+#include "edoc_core/retorno_manager.h"
+
+// The fiscal-document server answers its times (authorisation, cancellation, closing) on its
+// machine's clock; the documents keep them on the clock of their emitter's state, as the times
+// the authority itself answers in kit mode. The state is the one the access key names.
+TRetornoManager noRelogioDoEstado(TRetornoManager retorno);
