@@ -96,7 +96,6 @@ public:
     QLabel* LblDanfeDacte;
     QPushButton* btnPreview;
     QPushButton* btnImprime;
-    QGroupBox* GroupBoxExtras;
     QPushButton* btnDocumentos;
     QPushButton* BtnCertificados;
     QPushButton* btnComprovante;
@@ -129,8 +128,7 @@ public:
     QFrame* pnlStatusComunicacaoManager;
     QPlainTextEdit* MemoMensagemFalhaComunicacao;
 
-    // The pop-up of the access-key texts: copies the key of the document the page shows.
-    QMenu* ppChaveAcesso;
+    // The pop-up's item of the access-key texts: copies the key of the document the page shows.
     QAction* CopiarChaveAcesso1;
 
     QTimer* TimerAtualizaStatus;
@@ -144,12 +142,9 @@ public:
     QString FNomeImpressora; // printer of the documents ("eDOC.ini")
     QString Caminho_Logo;
     QString Caminho_RTM;
-    int vParametroDataFaturamento = 0;
-    QString vDataFaturamento;
     int vCodigoEmpresa = 0;
     QString vIdentificador;
     double FEmitente_CTe = 0;
-    bool utilizaSistemaMonitoramento = false;
     bool vPermiteContigenciaFSDA = true;
     // The database component of the point-of-sale connection that the host provides.
     QString conexaoPontoVenda = QStringLiteral("Data_Base");
@@ -207,15 +202,12 @@ public:
 
     // The cancellation data of the last "Cancela", filled by the dialog's notification.
     TDadosCancelamento dadosCancelamento;
-    // The dialog's notification: copies its answers when `sender` is the cancellation dialog.
-    void InformacoesDoCancelamento(QObject* sender);
     TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa) override;
     // The same for notes printed on forms: the dialog's `imprime` (1 "Formulário", 0 "Integral").
     TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa, int imprime);
 
     // Shared page routines.
     void obterFormaEmissao(TFormaEmissao& forma) const;
-    void obterMotivoContingencia(QString& motivo) const;
     void aplicarFormaEmissaoNFe(TNFe& nota);
     db::DataSet* retornaQueryPagina() const;
     // The note's number, series and key read again into the page's row and `query`'s current row.
@@ -226,7 +218,6 @@ public:
     // Issue modes and contingency on the panel.
     void carregarMotivosContingencia(const QString& motivos) override;
     void setarFormaEmissaoNFe(int id_nota, int forma_emissao);
-    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
     void HabilitarControleContingenciaEPEC(bool Habilitar);
     // The status reply's labels and mode; `saltoCodigo` characters after "SCAN=" and "NORMAL=" are
     // skipped (lerStatusServidor).
@@ -246,10 +237,6 @@ public:
     void buscarNumeracaoAutomatica(const QString& tipo, QString& valor);
     void modeloDocumentoCupom(QString& codigo, double id_cupom);
 
-    // The print panel in place of the operation groups, the e-document group and the certificate
-    // panel (a company that prints its notes on forms), or back; "Formulário" starts disabled.
-    void exibirPainelImpressao(bool visivel);
-    bool painelImpressaoVisivel() const { return m_painelImpressao; }
     // On entering a notes page (NF-e, romaneio, purchase order, NFS-e): the print panel when the
     // listed company does not issue NF-e (UTILIZA_NFE not 1; never set counts as 1); the operations
     // on any other page.
@@ -265,8 +252,6 @@ public:
     // "Imprime" of the print panel: the selected notes on their category's layout, after the number
     // of the first is confirmed, on the user's printer; each printed note is marked "A".
     void btnImprimeNotaClick();
-    void BtnCancelaIntegralClick() { cancelarImpressao(0); }
-    void BtnCancelaFormularioClick() { cancelarImpressao(1); }
     // "Integral" (0) and "Formulário" (1): the manager's cancellation of printed notes.
     virtual void cancelarImpressao(int pImprime) = 0;
     // "Comprovantes" (also the print panel's "Comprovante"): the delivery receipts and the stub list.
@@ -277,66 +262,31 @@ public:
 
     // Printer choice.
     void selecionarImpressoraConfigurada();
-    void gravarImpressoraEdoc();
 
     // Facades of the common buttons: the page on display does the work. The status refresh and the
     // mode switch ask the authority, each manager its own way.
-    void enviarFacade();
     void resolverFacade();
-    void cancelarFacade();
-    void reenviarEmailFacade();
-    void inutilizarFacade();
-    void exportarXmlFacade();
-    void imprimeFacade();
-    void previewFacade();
-    void encerrarFacade();
     virtual void atualizarStatusFacade() = 0;
     virtual void alterarModoEmissaoFacade() = 0;
     // What the service status query answered, or that it failed, as lines of the log.
     void registrarStatusServico();
-    void controlarDataFaturamentoRomaneio();
 
     // Event handlers.
     void btnEnviaClick();
     void btnResolveClick();
     void btnCancelaClick();
-    void btnReenviaClick();
-    void btnInutilizaClick();
-    void btnExportaClick();
-    void btnImprimeClick();
-    void btnPreviewClick();
     void btnEncerraClick();
-    void btnInserirCondutorClick();
-    void btnExportaRomaneioExcelClick();
-    // "Documentos" and "Certificados" (documentos_notas.h); on the CT-e, trip and MDF-e pages the
-    // document-printing dialog when the manager prints freight letters and fuel reports
-    // (IGerenciadorDocumentosCTe), else the page's own documents. Meanwhile the operation buttons
-    // are locked, or, for a company of country 5860, the print panel's controls.
-    void btnDocumentosClick();
-    void BtnCertificadosClick();
-    // "Monitoramento": the trip XML of the selected notes' load lists, after the user confirmed.
-    void BtnMonitoramentoClick();
-    // "Termo Compromisso": the commitment-term template of the company, previewed for the load
-    // lists of the romaneio page's ticked notes.
-    void btnTermoCompromissoClick();
     // The fuel-supply orders of the trips behind the ticked CT-e, printed without a dialog (true)
     // or previewed with the operation buttons locked: what both managers answer the CT-e documents
     // dialog (IGerenciadorDocumentosCTe::previewAbastecimentoViagem).
     void imprimirAbastecimentoViagem(bool p_imprimir);
-    void btnAtualizaStatusClick();
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();
     void b_InverterSelecaoClick();
     void PageControl1Change();
-    void comboModoChange();
     void comboModoCloseUp();
     void TimerAtualizaStatusTimer();
     void TimerStandByTimer();
-    void btnContingenciaClick();
-    void cmbImpressorasCloseUp();
-    void Q_ParametrosAfterOpen();
-    // The access-key texts' click: the pop-up at the mouse pointer; its item copies the key.
-    void DBText4Click();
     void CopiarChaveAcesso1Click();
     void exibirMenuChaveAcesso() override { DBText4Click(); }
 
@@ -409,6 +359,64 @@ protected:
                     const std::function<bool()>& emContingencia);
 
 private:
+    // Members only the frame itself uses.
+    QGroupBox* GroupBoxExtras;
+    // The pop-up of the access-key texts.
+    QMenu* ppChaveAcesso;
+    int vParametroDataFaturamento = 0;
+    QString vDataFaturamento;
+    bool utilizaSistemaMonitoramento = false;
+
+    // The dialog's notification: copies its answers when `sender` is the cancellation dialog.
+    void InformacoesDoCancelamento(QObject* sender);
+    void obterMotivoContingencia(QString& motivo) const;
+    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
+    // The print panel in place of the operation groups, the e-document group and the certificate
+    // panel (a company that prints its notes on forms), or back; "Formulário" starts disabled.
+    void exibirPainelImpressao(bool visivel);
+    bool painelImpressaoVisivel() const { return m_painelImpressao; }
+    void BtnCancelaIntegralClick() { cancelarImpressao(0); }
+    void BtnCancelaFormularioClick() { cancelarImpressao(1); }
+    void gravarImpressoraEdoc();
+    void controlarDataFaturamentoRomaneio();
+
+    // Facades of the common buttons the frame's own handlers run: the page on display does the work.
+    void enviarFacade();
+    void cancelarFacade();
+    void reenviarEmailFacade();
+    void inutilizarFacade();
+    void exportarXmlFacade();
+    void imprimeFacade();
+    void previewFacade();
+    void encerrarFacade();
+
+    // Event handlers.
+    void btnReenviaClick();
+    void btnInutilizaClick();
+    void btnExportaClick();
+    void btnImprimeClick();
+    void btnPreviewClick();
+    void btnInserirCondutorClick();
+    void btnExportaRomaneioExcelClick();
+    // "Documentos" and "Certificados" (documentos_notas.h); on the CT-e, trip and MDF-e pages the
+    // document-printing dialog when the manager prints freight letters and fuel reports
+    // (IGerenciadorDocumentosCTe), else the page's own documents. Meanwhile the operation buttons
+    // are locked, or, for a company of country 5860, the print panel's controls.
+    void btnDocumentosClick();
+    void BtnCertificadosClick();
+    // "Monitoramento": the trip XML of the selected notes' load lists, after the user confirmed.
+    void BtnMonitoramentoClick();
+    // "Termo Compromisso": the commitment-term template of the company, previewed for the load
+    // lists of the romaneio page's ticked notes.
+    void btnTermoCompromissoClick();
+    void btnAtualizaStatusClick();
+    void comboModoChange();
+    void btnContingenciaClick();
+    void cmbImpressorasCloseUp();
+    void Q_ParametrosAfterOpen();
+    // The access-key texts' click: the pop-up at the mouse pointer; its item copies the key.
+    void DBText4Click();
+
     // The installation's neighbour services with the notes' own slip steps where it gives none.
     ServicosVizinhos servicosBoletos();
     QWidget* controleDoBotao(BotaoManager botao) const;
