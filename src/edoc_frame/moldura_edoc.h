@@ -64,14 +64,10 @@ public:
 
     // Pages.
     QTabWidget* PageControl1;
-    QWidget* TabSheetNFe;
     QWidget* TabSheetCTe;
-    QWidget* TabSheetNFSe;
     QWidget* TabSheetRomaneio;
-    QWidget* TabSheetOrdemCompra;
     QWidget* TabSheetViagem;
     QWidget* TabSheetMDFe;
-    QWidget* TabSheetDFe;
     // The NF-e page's cancellation group (grupo_cancelamento.h).
     GrupoCancelamento* GroupCancelamento;
 
@@ -105,7 +101,6 @@ public:
     PainelImpressao* Pnl_Impressao;
 
     // Certificate expiry (top) and the EPEC alert.
-    QFrame* pnlVerificaCertificado;
     QLabel* lblInfoCertificado;
     QLabel* lblInfoDataCertificado;
     QFrame* pnlAlerta;
@@ -144,10 +139,7 @@ public:
     QString Caminho_RTM;
     int vCodigoEmpresa = 0;
     QString vIdentificador;
-    double FEmitente_CTe = 0;
     bool vPermiteContigenciaFSDA = true;
-    // The database component of the point-of-sale connection that the host provides.
-    QString conexaoPontoVenda = QStringLiteral("Data_Base");
 
     // Work of neighbouring parts, connected when they join the manager.
     ServicosVizinhos servicos;
@@ -226,29 +218,18 @@ public:
     // The page set-up of the company's issue modes: FS-DA offered as a plain entry or greyed.
     void aplicarPermissaoFSDA(bool permite);
     TFormaEmissao obterFormaEmissaoCTe() const;
-    void desabilitarItemModo(QComboBox* combo, int indice, bool desabilitar);
-    // Asks the server for its operation mode; the kit-mode manager has no server to ask.
-    virtual void consultarModoOperacaoServidor() {}
 
     // The failure panel and the server's modes.
     bool verificarCertificadoVencido(const QString& texto);
-    void exibirFalhaComunicacao(bool visivel, const QString& texto);
     void retornaModoCTe(QString& result);
     void buscarNumeracaoAutomatica(const QString& tipo, QString& valor);
     void modeloDocumentoCupom(QString& codigo, double id_cupom);
 
-    // On entering a notes page (NF-e, romaneio, purchase order, NFS-e): the print panel when the
-    // listed company does not issue NF-e (UTILIZA_NFE not 1; never set counts as 1); the operations
-    // on any other page.
-    void prepararPainelImpressao(TipoPagina tipo);
     // A note printed on a form cancelled in the database after the cancellation dialog (both
     // managers' "Integral" and "Formulário" for a company that does not issue NF-e).
     void cancelarNotaImpressa(double id_nota_fiscal);
     // The print panel's buttons ("Formulário" only on the load-list page).
     void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
-    // After "Integral" or "Formulário": when the dialog confirmed the cancellation and the NF-e page
-    // shows, the cancellation group without its protocol panel.
-    void exibirCancelamentoNotaImpressa();
     // "Imprime" of the print panel: the selected notes on their category's layout, after the number
     // of the first is confirmed, on the user's printer; each printed note is marked "A".
     void btnImprimeNotaClick();
@@ -256,9 +237,6 @@ public:
     virtual void cancelarImpressao(int pImprime) = 0;
     // "Comprovantes" (also the print panel's "Comprovante"): the delivery receipts and the stub list.
     virtual void btnComprovanteClick() = 0;
-
-    // The printer the notes on forms print on: the user's preferred one.
-    virtual QString impressoraNotasFormulario() const;
 
     // Printer choice.
     void selecionarImpressoraConfigurada();
@@ -268,18 +246,12 @@ public:
     void resolverFacade();
     virtual void atualizarStatusFacade() = 0;
     virtual void alterarModoEmissaoFacade() = 0;
-    // What the service status query answered, or that it failed, as lines of the log.
-    void registrarStatusServico();
 
     // Event handlers.
     void btnEnviaClick();
     void btnResolveClick();
     void btnCancelaClick();
     void btnEncerraClick();
-    // The fuel-supply orders of the trips behind the ticked CT-e, printed without a dialog (true)
-    // or previewed with the operation buttons locked: what both managers answer the CT-e documents
-    // dialog (IGerenciadorDocumentosCTe::previewAbastecimentoViagem).
-    void imprimirAbastecimentoViagem(bool p_imprimir);
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();
     void b_InverterSelecaoClick();
@@ -290,43 +262,50 @@ public:
     void CopiarChaveAcesso1Click();
     void exibirMenuChaveAcesso() override { DBText4Click(); }
 
-    // IMolduraManager.
-    IImplementsEdoc& gerenciador() override { return *this; }
-    db::Query& parametros() override { return *Q_Parametros; }
-    IComboModo& listaModos() override;
-    QString motivoContingencia() const override;
-    QString ambiente() const override;
-    QString impressora() const override { return FNomeImpressora; }
-    void abrirInutilizacao(double tipo) override;
-    void exibirBotao(BotaoManager botao, bool visivel) override;
-    void habilitarBotao(BotaoManager botao, bool habilitado) override;
-    void definirDocumentoImpresso(const QString& nome) override;
-
-    // The panels the managers' routines fill (edoc_core/paineis_manager.h).
-    void setNomeServicoContingencia(const QString& texto) override;
-    void setLblSefaz(const QString& texto) override;
-    void setLblScan(const QString& texto) override;
-    bool btnAtualizaStatusHabilitado() const override { return !m_statusBloqueado; }
-    void setBtnAtualizaStatusHabilitado(bool habilitado) override { definirStatusBloqueado(!habilitado); }
-    void iniciarTimerAtualizaStatus() override;
-    void pararTimerAtualizaStatus() override;
-    void aguardarCertificadoValido(std::function<QDateTime()> vencimento) override;
-    void setGroupBoxMotivoContingenciaVisivel(bool visivel) override;
-    void limparMotivoContingencia() override;
-    void setLblAmbiente(const QString& texto) override;
-    void setLblInfoCertificado(const QString& texto) override;
-    void setLblInfoDataCertificado(const QString& data) override;
-    void destacarDataCertificado() override;
-    void setPainelFalhaComunicacao(bool visivel, const ApresentacaoFalha& apresentacao) override;
-    void setCaixasManagerVisiveis(bool visiveis) override;
-    void habilitarBotoesAcao(bool habilitar) override;
-
     // Milliseconds of one minute of the EPEC watch interval (tests shorten it).
     void setMilissegundosPorMinuto(int ms) { m_msPorMinuto = ms; }
     // Whether an operation is running.
     bool operacaoEmAndamento() const { return m_bloqueios > 0; }
 
 protected:
+    // Parts of the frame the managers build on.
+    QWidget* TabSheetNFe;
+    QWidget* TabSheetNFSe;
+    QWidget* TabSheetOrdemCompra;
+    QWidget* TabSheetDFe;
+    // The certificate-expiry panel (top).
+    QFrame* pnlVerificaCertificado;
+    double FEmitente_CTe = 0;
+    // The database component of the point-of-sale connection that the host provides.
+    QString conexaoPontoVenda = QStringLiteral("Data_Base");
+    void desabilitarItemModo(QComboBox* combo, int indice, bool desabilitar);
+    // Asks the server for its operation mode; the kit-mode manager has no server to ask.
+    virtual void consultarModoOperacaoServidor() {}
+    void exibirFalhaComunicacao(bool visivel, const QString& texto);
+    // On entering a notes page (NF-e, romaneio, purchase order, NFS-e): the print panel when the
+    // listed company does not issue NF-e (UTILIZA_NFE not 1; never set counts as 1); the operations
+    // on any other page.
+    void prepararPainelImpressao(TipoPagina tipo);
+    // After "Integral" or "Formulário": when the dialog confirmed the cancellation and the NF-e page
+    // shows, the cancellation group without its protocol panel.
+    void exibirCancelamentoNotaImpressa();
+    // The printer the notes on forms print on: the user's preferred one.
+    virtual QString impressoraNotasFormulario() const;
+    // What the service status query answered, or that it failed, as lines of the log.
+    void registrarStatusServico();
+    // The fuel-supply orders of the trips behind the ticked CT-e, printed without a dialog (true)
+    // or previewed with the operation buttons locked: what both managers answer the CT-e documents
+    // dialog (IGerenciadorDocumentosCTe::previewAbastecimentoViagem).
+    void imprimirAbastecimentoViagem(bool p_imprimir);
+
+    // Parts of the frame's interfaces the managers also use on themselves.
+    IComboModo& listaModos() override;
+    QString ambiente() const override;
+    bool btnAtualizaStatusHabilitado() const override { return !m_statusBloqueado; }
+    void setBtnAtualizaStatusHabilitado(bool habilitado) override { definirStatusBloqueado(!habilitado); }
+    void iniciarTimerAtualizaStatus() override;
+    void setGroupBoxMotivoContingenciaVisivel(bool visivel) override;
+
     void FormCreate();
     void FormShow() override;
     // "Averbar Seguro" on the CT-e and trip pages (the manual endorsement of the ticked CT-e): each
@@ -359,6 +338,32 @@ protected:
                     const std::function<bool()>& emContingencia);
 
 private:
+    // IMolduraManager: the pages reach the frame through it, not through the frame's type.
+    IImplementsEdoc& gerenciador() override { return *this; }
+    db::Query& parametros() override { return *Q_Parametros; }
+    QString motivoContingencia() const override;
+    QString impressora() const override { return FNomeImpressora; }
+    void abrirInutilizacao(double tipo) override;
+    void exibirBotao(BotaoManager botao, bool visivel) override;
+    void habilitarBotao(BotaoManager botao, bool habilitado) override;
+    void definirDocumentoImpresso(const QString& nome) override;
+
+    // The panels the managers' routines fill (edoc_core/paineis_manager.h), through their
+    // interfaces.
+    void setNomeServicoContingencia(const QString& texto) override;
+    void setLblSefaz(const QString& texto) override;
+    void setLblScan(const QString& texto) override;
+    void pararTimerAtualizaStatus() override;
+    void aguardarCertificadoValido(std::function<QDateTime()> vencimento) override;
+    void limparMotivoContingencia() override;
+    void setLblAmbiente(const QString& texto) override;
+    void setLblInfoCertificado(const QString& texto) override;
+    void setLblInfoDataCertificado(const QString& data) override;
+    void destacarDataCertificado() override;
+    void setPainelFalhaComunicacao(bool visivel, const ApresentacaoFalha& apresentacao) override;
+    void setCaixasManagerVisiveis(bool visiveis) override;
+    void habilitarBotoesAcao(bool habilitar) override;
+
     // Members only the frame itself uses.
     QGroupBox* GroupBoxExtras;
     // The pop-up of the access-key texts.
