@@ -62,6 +62,33 @@ public:
     MolduraEdoc(const QString& nome, ServicosVizinhos servicos, QWidget* parent);
     ~MolduraEdoc() override;
 
+    // The fiscal-document server's client (the HTTP client, its address and its reply delimiter),
+    // loaded by setarParametrosEDocNFCe.
+    ClienteManagerEdoc& clienteManager() override { return *m_clienteManager; }
+    bool abaVisivel(TipoPagina tipo) const override;
+    // IImplementsEdoc: each opening shows its page.
+    void gerenciarRomaneio() override;
+    void gerenciarCTe() override;
+    void gerenciarMDFe() override;
+    void gerenciarViagem() override;
+    void gerenciarNFSe(int id_nota_fiscal) override;
+    void gerenciarOrdemCompra(int id_ordem_compra) override;
+    TNFe gerenciarNFe(int id_nota_fiscal) override;
+    void fncSetIdentificador(const QString& pIdentificador) override;
+    db::Query* selecionarNFe() override;
+    db::Query* selecionarCTe() override;
+    // The progress log: one line (black progress, green success, red failure; coloured lines
+    // bold), the window kept alive. With CODIGO_PAIS_EMPRESA 5860 a red line also pops up.
+    void exibirLog(const QString& texto, const QColor& cor = QColor(Qt::black)) override;
+    void limparLog() override;
+    // Enables or locks the operation buttons; with manterExtras the observation, documents,
+    // commitment-term and receipt buttons stay enabled. While an operation runs, they stay locked
+    // until it ends.
+    void habilitarBotoesOperacao(bool habilitar, bool manterExtras) override;
+    void recarregarParametros() override;
+    // Issue modes and contingency on the panel.
+    void carregarMotivosContingencia(const QString& motivos) override;
+
     // Pages.
     QTabWidget* PageControl1;
     QWidget* TabSheetCTe;
@@ -144,9 +171,6 @@ public:
     // Work of neighbouring parts, connected when they join the manager.
     ServicosVizinhos servicos;
 
-    // The fiscal-document server's client (the HTTP client, its address and its reply delimiter),
-    // loaded by setarParametrosEDocNFCe.
-    ClienteManagerEdoc& clienteManager() override { return *m_clienteManager; }
     void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
                                  TOrigemEnvio_Log Origem_Envio_log);
 
@@ -157,33 +181,7 @@ public:
     // The page on display.
     PaginaEdoc& paginaAtiva() const;
     bool paginaAtiva(TipoPagina tipo) const override;
-    bool abaVisivel(TipoPagina tipo) const override;
-    void exibirAba(TipoPagina tipo) override;
 
-    // IImplementsEdoc: each opening shows its page.
-    void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
-                                          int pCodigoEmpresa) override;
-    void gerenciarRomaneio() override;
-    void gerenciarCTe() override;
-    void gerenciarMDFe() override;
-    void gerenciarViagem() override;
-    void gerenciarNFSe(int id_nota_fiscal) override;
-    void gerenciarOrdemCompra(int id_ordem_compra) override;
-    TNFe gerenciarNFe(int id_nota_fiscal) override;
-    void fncSetIdentificador(const QString& pIdentificador) override;
-    void fncSetEmitenteCTe(double pEmitente) override;
-    db::Query* selecionarNFe() override;
-    db::Query* selecionarCTe() override;
-    db::Query* selecionarMDFe() override;
-
-    // The progress log: one line (black progress, green success, red failure; coloured lines
-    // bold), the window kept alive. With CODIGO_PAIS_EMPRESA 5860 a red line also pops up.
-    void exibirLog(const QString& texto, const QColor& cor = QColor(Qt::black)) override;
-    void limparLog() override;
-    // Enables or locks the operation buttons; with manterExtras the observation, documents,
-    // commitment-term and receipt buttons stay enabled. While an operation runs, they stay locked
-    // until it ends.
-    void habilitarBotoesOperacao(bool habilitar, bool manterExtras) override;
     void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
     void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
     // Shows the trip page when it has trip CT-e of the romaneio.
@@ -204,11 +202,8 @@ public:
     db::DataSet* retornaQueryPagina() const;
     // The note's number, series and key read again into the page's row and `query`'s current row.
     void atualizarNumeroNota(db::DataSet& query);
-    void recarregarParametros() override;
     void remarcarSelecao(db::DataSet& selecao);
 
-    // Issue modes and contingency on the panel.
-    void carregarMotivosContingencia(const QString& motivos) override;
     void setarFormaEmissaoNFe(int id_nota, int forma_emissao);
     void HabilitarControleContingenciaEPEC(bool Habilitar);
     // The status reply's labels and mode; `saltoCodigo` characters after "SCAN=" and "NORMAL=" are
@@ -260,7 +255,6 @@ public:
     void TimerAtualizaStatusTimer();
     void TimerStandByTimer();
     void CopiarChaveAcesso1Click();
-    void exibirMenuChaveAcesso() override { DBText4Click(); }
 
     // Milliseconds of one minute of the EPEC watch interval (tests shorten it).
     void setMilissegundosPorMinuto(int ms) { m_msPorMinuto = ms; }
@@ -338,6 +332,14 @@ protected:
                     const std::function<bool()>& emContingencia);
 
 private:
+    // Parts of the interfaces nobody reaches through the frame's own type.
+    void exibirAba(TipoPagina tipo) override;
+    void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
+                                          int pCodigoEmpresa) override;
+    void fncSetEmitenteCTe(double pEmitente) override;
+    db::Query* selecionarMDFe() override;
+    void exibirMenuChaveAcesso() override { DBText4Click(); }
+
     // IMolduraManager: the pages reach the frame through it, not through the frame's type.
     IImplementsEdoc& gerenciador() override { return *this; }
     db::Query& parametros() override { return *Q_Parametros; }
