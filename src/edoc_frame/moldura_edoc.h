@@ -197,7 +197,6 @@ public:
     TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa, int imprime);
 
     // Shared page routines.
-    void obterFormaEmissao(TFormaEmissao& forma) const;
     void aplicarFormaEmissaoNFe(TNFe& nota);
     db::DataSet* retornaQueryPagina() const;
     // The note's number, series and key read again into the page's row and `query`'s current row.
@@ -217,7 +216,6 @@ public:
     // The failure panel and the server's modes.
     bool verificarCertificadoVencido(const QString& texto);
     void retornaModoCTe(QString& result);
-    void buscarNumeracaoAutomatica(const QString& tipo, QString& valor);
     void modeloDocumentoCupom(QString& codigo, double id_cupom);
 
     // A note printed on a form cancelled in the database after the cancellation dialog (both
@@ -230,17 +228,12 @@ public:
     void btnImprimeNotaClick();
     // "Integral" (0) and "Formulário" (1): the manager's cancellation of printed notes.
     virtual void cancelarImpressao(int pImprime) = 0;
-    // "Comprovantes" (also the print panel's "Comprovante"): the delivery receipts and the stub list.
-    virtual void btnComprovanteClick() = 0;
 
     // Printer choice.
     void selecionarImpressoraConfigurada();
 
-    // Facades of the common buttons: the page on display does the work. The status refresh and the
-    // mode switch ask the authority, each manager its own way.
+    // The facade of "Resolve": the page on display does the work.
     void resolverFacade();
-    virtual void atualizarStatusFacade() = 0;
-    virtual void alterarModoEmissaoFacade() = 0;
 
     // Event handlers.
     void btnEnviaClick();
@@ -254,7 +247,6 @@ public:
     void comboModoCloseUp();
     void TimerAtualizaStatusTimer();
     void TimerStandByTimer();
-    void CopiarChaveAcesso1Click();
 
     // Milliseconds of one minute of the EPEC watch interval (tests shorten it).
     void setMilissegundosPorMinuto(int ms) { m_msPorMinuto = ms; }
@@ -262,6 +254,17 @@ public:
     bool operacaoEmAndamento() const { return m_bloqueios > 0; }
 
 protected:
+    // What the managers use of the issue mode and the server's numbering.
+    void obterFormaEmissao(TFormaEmissao& forma) const;
+    void buscarNumeracaoAutomatica(const QString& tipo, QString& valor);
+    // "Comprovantes" (also the print panel's "Comprovante"): the delivery receipts and the stub list.
+    virtual void btnComprovanteClick() = 0;
+    // The status refresh and the mode switch: each manager asks the authority its own way.
+    virtual void atualizarStatusFacade() = 0;
+    virtual void alterarModoEmissaoFacade() = 0;
+    // The access-key pop-up's item: copies the key of the document the page shows.
+    void CopiarChaveAcesso1Click();
+
     // Parts of the frame the managers build on.
     QWidget* TabSheetNFe;
     QWidget* TabSheetNFSe;
