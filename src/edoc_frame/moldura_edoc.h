@@ -62,16 +62,39 @@ public:
     MolduraEdoc(const QString& nome, ServicosVizinhos servicos, QWidget* parent);
     ~MolduraEdoc() override;
 
+    // The fiscal-document server's client (the HTTP client, its address and its reply delimiter),
+    // loaded by setarParametrosEDocNFCe.
+    ClienteManagerEdoc& clienteManager() override { return *m_clienteManager; }
+    bool abaVisivel(TipoPagina tipo) const override;
+    // IImplementsEdoc: each opening shows its page.
+    void gerenciarRomaneio() override;
+    void gerenciarCTe() override;
+    void gerenciarMDFe() override;
+    void gerenciarViagem() override;
+    void gerenciarNFSe(int id_nota_fiscal) override;
+    void gerenciarOrdemCompra(int id_ordem_compra) override;
+    TNFe gerenciarNFe(int id_nota_fiscal) override;
+    void fncSetIdentificador(const QString& pIdentificador) override;
+    db::Query* selecionarNFe() override;
+    db::Query* selecionarCTe() override;
+    // The progress log: one line (black progress, green success, red failure; coloured lines
+    // bold), the window kept alive. With CODIGO_PAIS_EMPRESA 5860 a red line also pops up.
+    void exibirLog(const QString& texto, const QColor& cor = QColor(Qt::black)) override;
+    void limparLog() override;
+    // Enables or locks the operation buttons; with manterExtras the observation, documents,
+    // commitment-term and receipt buttons stay enabled. While an operation runs, they stay locked
+    // until it ends.
+    void habilitarBotoesOperacao(bool habilitar, bool manterExtras) override;
+    void recarregarParametros() override;
+    // Issue modes and contingency on the panel.
+    void carregarMotivosContingencia(const QString& motivos) override;
+
     // Pages.
     QTabWidget* PageControl1;
-    QWidget* TabSheetNFe;
     QWidget* TabSheetCTe;
-    QWidget* TabSheetNFSe;
     QWidget* TabSheetRomaneio;
-    QWidget* TabSheetOrdemCompra;
     QWidget* TabSheetViagem;
     QWidget* TabSheetMDFe;
-    QWidget* TabSheetDFe;
     // The NF-e page's cancellation group (grupo_cancelamento.h).
     GrupoCancelamento* GroupCancelamento;
 
@@ -96,7 +119,6 @@ public:
     QLabel* LblDanfeDacte;
     QPushButton* btnPreview;
     QPushButton* btnImprime;
-    QGroupBox* GroupBoxExtras;
     QPushButton* btnDocumentos;
     QPushButton* BtnCertificados;
     QPushButton* btnComprovante;
@@ -106,7 +128,6 @@ public:
     PainelImpressao* Pnl_Impressao;
 
     // Certificate expiry (top) and the EPEC alert.
-    QFrame* pnlVerificaCertificado;
     QLabel* lblInfoCertificado;
     QLabel* lblInfoDataCertificado;
     QFrame* pnlAlerta;
@@ -129,8 +150,7 @@ public:
     QFrame* pnlStatusComunicacaoManager;
     QPlainTextEdit* MemoMensagemFalhaComunicacao;
 
-    // The pop-up of the access-key texts: copies the key of the document the page shows.
-    QMenu* ppChaveAcesso;
+    // The pop-up's item of the access-key texts: copies the key of the document the page shows.
     QAction* CopiarChaveAcesso1;
 
     QTimer* TimerAtualizaStatus;
@@ -144,22 +164,13 @@ public:
     QString FNomeImpressora; // printer of the documents ("eDOC.ini")
     QString Caminho_Logo;
     QString Caminho_RTM;
-    int vParametroDataFaturamento = 0;
-    QString vDataFaturamento;
     int vCodigoEmpresa = 0;
     QString vIdentificador;
-    double FEmitente_CTe = 0;
-    bool utilizaSistemaMonitoramento = false;
     bool vPermiteContigenciaFSDA = true;
-    // The database component of the point-of-sale connection that the host provides.
-    QString conexaoPontoVenda = QStringLiteral("Data_Base");
 
     // Work of neighbouring parts, connected when they join the manager.
     ServicosVizinhos servicos;
 
-    // The fiscal-document server's client (the HTTP client, its address and its reply delimiter),
-    // loaded by setarParametrosEDocNFCe.
-    ClienteManagerEdoc& clienteManager() override { return *m_clienteManager; }
     void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
                                  TOrigemEnvio_Log Origem_Envio_log);
 
@@ -170,33 +181,7 @@ public:
     // The page on display.
     PaginaEdoc& paginaAtiva() const;
     bool paginaAtiva(TipoPagina tipo) const override;
-    bool abaVisivel(TipoPagina tipo) const override;
-    void exibirAba(TipoPagina tipo) override;
 
-    // IImplementsEdoc: each opening shows its page.
-    void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
-                                          int pCodigoEmpresa) override;
-    void gerenciarRomaneio() override;
-    void gerenciarCTe() override;
-    void gerenciarMDFe() override;
-    void gerenciarViagem() override;
-    void gerenciarNFSe(int id_nota_fiscal) override;
-    void gerenciarOrdemCompra(int id_ordem_compra) override;
-    TNFe gerenciarNFe(int id_nota_fiscal) override;
-    void fncSetIdentificador(const QString& pIdentificador) override;
-    void fncSetEmitenteCTe(double pEmitente) override;
-    db::Query* selecionarNFe() override;
-    db::Query* selecionarCTe() override;
-    db::Query* selecionarMDFe() override;
-
-    // The progress log: one line (black progress, green success, red failure; coloured lines
-    // bold), the window kept alive. With CODIGO_PAIS_EMPRESA 5860 a red line also pops up.
-    void exibirLog(const QString& texto, const QColor& cor = QColor(Qt::black)) override;
-    void limparLog() override;
-    // Enables or locks the operation buttons; with manterExtras the observation, documents,
-    // commitment-term and receipt buttons stay enabled. While an operation runs, they stay locked
-    // until it ends.
-    void habilitarBotoesOperacao(bool habilitar, bool manterExtras) override;
     void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
     void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
     // Shows the trip page when it has trip CT-e of the romaneio.
@@ -207,26 +192,18 @@ public:
 
     // The cancellation data of the last "Cancela", filled by the dialog's notification.
     TDadosCancelamento dadosCancelamento;
-    // The dialog's notification: copies its answers when `sender` is the cancellation dialog.
-    void InformacoesDoCancelamento(QObject* sender);
     TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa) override;
     // The same for notes printed on forms: the dialog's `imprime` (1 "Formulário", 0 "Integral").
     TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa, int imprime);
 
     // Shared page routines.
-    void obterFormaEmissao(TFormaEmissao& forma) const;
-    void obterMotivoContingencia(QString& motivo) const;
     void aplicarFormaEmissaoNFe(TNFe& nota);
     db::DataSet* retornaQueryPagina() const;
     // The note's number, series and key read again into the page's row and `query`'s current row.
     void atualizarNumeroNota(db::DataSet& query);
-    void recarregarParametros() override;
     void remarcarSelecao(db::DataSet& selecao);
 
-    // Issue modes and contingency on the panel.
-    void carregarMotivosContingencia(const QString& motivos) override;
     void setarFormaEmissaoNFe(int id_nota, int forma_emissao);
-    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
     void HabilitarControleContingenciaEPEC(bool Habilitar);
     // The status reply's labels and mode; `saltoCodigo` characters after "SCAN=" and "NORMAL=" are
     // skipped (lerStatusServidor).
@@ -235,141 +212,41 @@ public:
     // The page set-up of the company's issue modes: FS-DA offered as a plain entry or greyed.
     void aplicarPermissaoFSDA(bool permite);
     TFormaEmissao obterFormaEmissaoCTe() const;
-    void desabilitarItemModo(QComboBox* combo, int indice, bool desabilitar);
-    // Asks the server for its operation mode; the kit-mode manager has no server to ask.
-    virtual void consultarModoOperacaoServidor() {}
 
     // The failure panel and the server's modes.
     bool verificarCertificadoVencido(const QString& texto);
-    void exibirFalhaComunicacao(bool visivel, const QString& texto);
     void retornaModoCTe(QString& result);
-    void buscarNumeracaoAutomatica(const QString& tipo, QString& valor);
     void modeloDocumentoCupom(QString& codigo, double id_cupom);
 
-    // The print panel in place of the operation groups, the e-document group and the certificate
-    // panel (a company that prints its notes on forms), or back; "Formulário" starts disabled.
-    void exibirPainelImpressao(bool visivel);
-    bool painelImpressaoVisivel() const { return m_painelImpressao; }
-    // On entering a notes page (NF-e, romaneio, purchase order, NFS-e): the print panel when the
-    // listed company does not issue NF-e (UTILIZA_NFE not 1; never set counts as 1); the operations
-    // on any other page.
-    void prepararPainelImpressao(TipoPagina tipo);
     // A note printed on a form cancelled in the database after the cancellation dialog (both
     // managers' "Integral" and "Formulário" for a company that does not issue NF-e).
     void cancelarNotaImpressa(double id_nota_fiscal);
     // The print panel's buttons ("Formulário" only on the load-list page).
     void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
-    // After "Integral" or "Formulário": when the dialog confirmed the cancellation and the NF-e page
-    // shows, the cancellation group without its protocol panel.
-    void exibirCancelamentoNotaImpressa();
     // "Imprime" of the print panel: the selected notes on their category's layout, after the number
     // of the first is confirmed, on the user's printer; each printed note is marked "A".
     void btnImprimeNotaClick();
-    void BtnCancelaIntegralClick() { cancelarImpressao(0); }
-    void BtnCancelaFormularioClick() { cancelarImpressao(1); }
     // "Integral" (0) and "Formulário" (1): the manager's cancellation of printed notes.
     virtual void cancelarImpressao(int pImprime) = 0;
-    // "Comprovantes" (also the print panel's "Comprovante"): the delivery receipts and the stub list.
-    virtual void btnComprovanteClick() = 0;
-
-    // The printer the notes on forms print on: the user's preferred one.
-    virtual QString impressoraNotasFormulario() const;
 
     // Printer choice.
     void selecionarImpressoraConfigurada();
-    void gravarImpressoraEdoc();
 
-    // Facades of the common buttons: the page on display does the work. The status refresh and the
-    // mode switch ask the authority, each manager its own way.
-    void enviarFacade();
+    // The facade of "Resolve": the page on display does the work.
     void resolverFacade();
-    void cancelarFacade();
-    void reenviarEmailFacade();
-    void inutilizarFacade();
-    void exportarXmlFacade();
-    void imprimeFacade();
-    void previewFacade();
-    void encerrarFacade();
-    virtual void atualizarStatusFacade() = 0;
-    virtual void alterarModoEmissaoFacade() = 0;
-    // What the service status query answered, or that it failed, as lines of the log.
-    void registrarStatusServico();
-    void controlarDataFaturamentoRomaneio();
 
     // Event handlers.
     void btnEnviaClick();
     void btnResolveClick();
     void btnCancelaClick();
-    void btnReenviaClick();
-    void btnInutilizaClick();
-    void btnExportaClick();
-    void btnImprimeClick();
-    void btnPreviewClick();
     void btnEncerraClick();
-    void btnInserirCondutorClick();
-    void btnExportaRomaneioExcelClick();
-    // "Documentos" and "Certificados" (documentos_notas.h); on the CT-e, trip and MDF-e pages the
-    // document-printing dialog when the manager prints freight letters and fuel reports
-    // (IGerenciadorDocumentosCTe), else the page's own documents. Meanwhile the operation buttons
-    // are locked, or, for a company of country 5860, the print panel's controls.
-    void btnDocumentosClick();
-    void BtnCertificadosClick();
-    // "Monitoramento": the trip XML of the selected notes' load lists, after the user confirmed.
-    void BtnMonitoramentoClick();
-    // "Termo Compromisso": the commitment-term template of the company, previewed for the load
-    // lists of the romaneio page's ticked notes.
-    void btnTermoCompromissoClick();
-    // The fuel-supply orders of the trips behind the ticked CT-e, printed without a dialog (true)
-    // or previewed with the operation buttons locked: what both managers answer the CT-e documents
-    // dialog (IGerenciadorDocumentosCTe::previewAbastecimentoViagem).
-    void imprimirAbastecimentoViagem(bool p_imprimir);
-    void btnAtualizaStatusClick();
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();
     void b_InverterSelecaoClick();
     void PageControl1Change();
-    void comboModoChange();
     void comboModoCloseUp();
     void TimerAtualizaStatusTimer();
     void TimerStandByTimer();
-    void btnContingenciaClick();
-    void cmbImpressorasCloseUp();
-    void Q_ParametrosAfterOpen();
-    // The access-key texts' click: the pop-up at the mouse pointer; its item copies the key.
-    void DBText4Click();
-    void CopiarChaveAcesso1Click();
-    void exibirMenuChaveAcesso() override { DBText4Click(); }
-
-    // IMolduraManager.
-    IImplementsEdoc& gerenciador() override { return *this; }
-    db::Query& parametros() override { return *Q_Parametros; }
-    IComboModo& listaModos() override;
-    QString motivoContingencia() const override;
-    QString ambiente() const override;
-    QString impressora() const override { return FNomeImpressora; }
-    void abrirInutilizacao(double tipo) override;
-    void exibirBotao(BotaoManager botao, bool visivel) override;
-    void habilitarBotao(BotaoManager botao, bool habilitado) override;
-    void definirDocumentoImpresso(const QString& nome) override;
-
-    // The panels the managers' routines fill (edoc_core/paineis_manager.h).
-    void setNomeServicoContingencia(const QString& texto) override;
-    void setLblSefaz(const QString& texto) override;
-    void setLblScan(const QString& texto) override;
-    bool btnAtualizaStatusHabilitado() const override { return !m_statusBloqueado; }
-    void setBtnAtualizaStatusHabilitado(bool habilitado) override { definirStatusBloqueado(!habilitado); }
-    void iniciarTimerAtualizaStatus() override;
-    void pararTimerAtualizaStatus() override;
-    void aguardarCertificadoValido(std::function<QDateTime()> vencimento) override;
-    void setGroupBoxMotivoContingenciaVisivel(bool visivel) override;
-    void limparMotivoContingencia() override;
-    void setLblAmbiente(const QString& texto) override;
-    void setLblInfoCertificado(const QString& texto) override;
-    void setLblInfoDataCertificado(const QString& data) override;
-    void destacarDataCertificado() override;
-    void setPainelFalhaComunicacao(bool visivel, const ApresentacaoFalha& apresentacao) override;
-    void setCaixasManagerVisiveis(bool visiveis) override;
-    void habilitarBotoesAcao(bool habilitar) override;
 
     // Milliseconds of one minute of the EPEC watch interval (tests shorten it).
     void setMilissegundosPorMinuto(int ms) { m_msPorMinuto = ms; }
@@ -377,6 +254,55 @@ public:
     bool operacaoEmAndamento() const { return m_bloqueios > 0; }
 
 protected:
+    // What the managers use of the issue mode and the server's numbering.
+    void obterFormaEmissao(TFormaEmissao& forma) const;
+    void buscarNumeracaoAutomatica(const QString& tipo, QString& valor);
+    // "Comprovantes" (also the print panel's "Comprovante"): the delivery receipts and the stub list.
+    virtual void btnComprovanteClick() = 0;
+    // The status refresh and the mode switch: each manager asks the authority its own way.
+    virtual void atualizarStatusFacade() = 0;
+    virtual void alterarModoEmissaoFacade() = 0;
+    // The access-key pop-up's item: copies the key of the document the page shows.
+    void CopiarChaveAcesso1Click();
+
+    // Parts of the frame the managers build on.
+    QWidget* TabSheetNFe;
+    QWidget* TabSheetNFSe;
+    QWidget* TabSheetOrdemCompra;
+    QWidget* TabSheetDFe;
+    // The certificate-expiry panel (top).
+    QFrame* pnlVerificaCertificado;
+    double FEmitente_CTe = 0;
+    // The database component of the point-of-sale connection that the host provides.
+    QString conexaoPontoVenda = QStringLiteral("Data_Base");
+    void desabilitarItemModo(QComboBox* combo, int indice, bool desabilitar);
+    // Asks the server for its operation mode; the kit-mode manager has no server to ask.
+    virtual void consultarModoOperacaoServidor() {}
+    void exibirFalhaComunicacao(bool visivel, const QString& texto);
+    // On entering a notes page (NF-e, romaneio, purchase order, NFS-e): the print panel when the
+    // listed company does not issue NF-e (UTILIZA_NFE not 1; never set counts as 1); the operations
+    // on any other page.
+    void prepararPainelImpressao(TipoPagina tipo);
+    // After "Integral" or "Formulário": when the dialog confirmed the cancellation and the NF-e page
+    // shows, the cancellation group without its protocol panel.
+    void exibirCancelamentoNotaImpressa();
+    // The printer the notes on forms print on: the user's preferred one.
+    virtual QString impressoraNotasFormulario() const;
+    // What the service status query answered, or that it failed, as lines of the log.
+    void registrarStatusServico();
+    // The fuel-supply orders of the trips behind the ticked CT-e, printed without a dialog (true)
+    // or previewed with the operation buttons locked: what both managers answer the CT-e documents
+    // dialog (IGerenciadorDocumentosCTe::previewAbastecimentoViagem).
+    void imprimirAbastecimentoViagem(bool p_imprimir);
+
+    // Parts of the frame's interfaces the managers also use on themselves.
+    IComboModo& listaModos() override;
+    QString ambiente() const override;
+    bool btnAtualizaStatusHabilitado() const override { return !m_statusBloqueado; }
+    void setBtnAtualizaStatusHabilitado(bool habilitado) override { definirStatusBloqueado(!habilitado); }
+    void iniciarTimerAtualizaStatus() override;
+    void setGroupBoxMotivoContingenciaVisivel(bool visivel) override;
+
     void FormCreate();
     void FormShow() override;
     // "Averbar Seguro" on the CT-e and trip pages (the manual endorsement of the ticked CT-e): each
@@ -409,6 +335,98 @@ protected:
                     const std::function<bool()>& emContingencia);
 
 private:
+    // Parts of the interfaces nobody reaches through the frame's own type.
+    void exibirAba(TipoPagina tipo) override;
+    void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
+                                          int pCodigoEmpresa) override;
+    void fncSetEmitenteCTe(double pEmitente) override;
+    db::Query* selecionarMDFe() override;
+    void exibirMenuChaveAcesso() override { DBText4Click(); }
+
+    // IMolduraManager: the pages reach the frame through it, not through the frame's type.
+    IImplementsEdoc& gerenciador() override { return *this; }
+    db::Query& parametros() override { return *Q_Parametros; }
+    QString motivoContingencia() const override;
+    QString impressora() const override { return FNomeImpressora; }
+    void abrirInutilizacao(double tipo) override;
+    void exibirBotao(BotaoManager botao, bool visivel) override;
+    void habilitarBotao(BotaoManager botao, bool habilitado) override;
+    void definirDocumentoImpresso(const QString& nome) override;
+
+    // The panels the managers' routines fill (edoc_core/paineis_manager.h), through their
+    // interfaces.
+    void setNomeServicoContingencia(const QString& texto) override;
+    void setLblSefaz(const QString& texto) override;
+    void setLblScan(const QString& texto) override;
+    void pararTimerAtualizaStatus() override;
+    void aguardarCertificadoValido(std::function<QDateTime()> vencimento) override;
+    void limparMotivoContingencia() override;
+    void setLblAmbiente(const QString& texto) override;
+    void setLblInfoCertificado(const QString& texto) override;
+    void setLblInfoDataCertificado(const QString& data) override;
+    void destacarDataCertificado() override;
+    void setPainelFalhaComunicacao(bool visivel, const ApresentacaoFalha& apresentacao) override;
+    void setCaixasManagerVisiveis(bool visiveis) override;
+    void habilitarBotoesAcao(bool habilitar) override;
+
+    // Members only the frame itself uses.
+    QGroupBox* GroupBoxExtras;
+    // The pop-up of the access-key texts.
+    QMenu* ppChaveAcesso;
+    int vParametroDataFaturamento = 0;
+    QString vDataFaturamento;
+    bool utilizaSistemaMonitoramento = false;
+
+    // The dialog's notification: copies its answers when `sender` is the cancellation dialog.
+    void InformacoesDoCancelamento(QObject* sender);
+    void obterMotivoContingencia(QString& motivo) const;
+    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
+    // The print panel in place of the operation groups, the e-document group and the certificate
+    // panel (a company that prints its notes on forms), or back; "Formulário" starts disabled.
+    void exibirPainelImpressao(bool visivel);
+    bool painelImpressaoVisivel() const { return m_painelImpressao; }
+    void BtnCancelaIntegralClick() { cancelarImpressao(0); }
+    void BtnCancelaFormularioClick() { cancelarImpressao(1); }
+    void gravarImpressoraEdoc();
+    void controlarDataFaturamentoRomaneio();
+
+    // Facades of the common buttons the frame's own handlers run: the page on display does the work.
+    void enviarFacade();
+    void cancelarFacade();
+    void reenviarEmailFacade();
+    void inutilizarFacade();
+    void exportarXmlFacade();
+    void imprimeFacade();
+    void previewFacade();
+    void encerrarFacade();
+
+    // Event handlers.
+    void btnReenviaClick();
+    void btnInutilizaClick();
+    void btnExportaClick();
+    void btnImprimeClick();
+    void btnPreviewClick();
+    void btnInserirCondutorClick();
+    void btnExportaRomaneioExcelClick();
+    // "Documentos" and "Certificados" (documentos_notas.h); on the CT-e, trip and MDF-e pages the
+    // document-printing dialog when the manager prints freight letters and fuel reports
+    // (IGerenciadorDocumentosCTe), else the page's own documents. Meanwhile the operation buttons
+    // are locked, or, for a company of country 5860, the print panel's controls.
+    void btnDocumentosClick();
+    void BtnCertificadosClick();
+    // "Monitoramento": the trip XML of the selected notes' load lists, after the user confirmed.
+    void BtnMonitoramentoClick();
+    // "Termo Compromisso": the commitment-term template of the company, previewed for the load
+    // lists of the romaneio page's ticked notes.
+    void btnTermoCompromissoClick();
+    void btnAtualizaStatusClick();
+    void comboModoChange();
+    void btnContingenciaClick();
+    void cmbImpressorasCloseUp();
+    void Q_ParametrosAfterOpen();
+    // The access-key texts' click: the pop-up at the mouse pointer; its item copies the key.
+    void DBText4Click();
+
     // The installation's neighbour services with the notes' own slip steps where it gives none.
     ServicosVizinhos servicosBoletos();
     QWidget* controleDoBotao(BotaoManager botao) const;

@@ -60,32 +60,18 @@ public:
     int vCodigoEmpresa = 0;
     double vSequencialRomaneio = 0;
     int vIdApi = 0;
-    QString actionButton;
     bool vErro = false;
     // The failure record that the button frame writes to the integration log.
     int vStatusCode = 0;
     QString vRecurso;
     QString vIdentificador;
-    QString vJsonEnvio;
-    QString vJsonRetorno;
     QString vMsgRetorno; // "Sucesso" or "Falha" of the last Trafegus call
     QString accessToken;
     bool vViagemFaturada = false; // the trip was sent: Trafegus trip inserted, or SMP registered
-    int token = 0;                // the SMP service's token
     QString Caption;
     QString mmRequest; // the last SOAP request the form's transport sent
-
-    // Ravex (layout "X"): the keys of the current order, product, order item, note, note item,
-    // customer and customer type in the loops of the operations, and the route import's.
-    bool vExisteTransportadora = false;
+    // The current Ravex order (openQuerys "EnviaPedidoRavex" reopens it).
     double vSequencialPedido = 0;
-    double vSequencialProduto = 0;
-    double vSequencialItemPedido = 0;
-    double vSequencialNota = 0;
-    double vSequencialItemNota = 0;
-    double vCodigoCliente = 0;
-    double vSequencialTipoCliente = 0;
-    QString vIdRota; // the route being imported (kept after the import)
     // What the host's route-planning screen has selected: the route "Cancelar Rotas" cancels and
     // the vehicle "Envia Carga" sends (0: none). Its orders come in key list 1 of CLAUSULA_IN.
     double vidRetornoRoteirizador = 0;
@@ -94,14 +80,71 @@ public:
     ConfiguracaoMonitoramento configuracao;
     std::function<QDateTime()> relogio; // the local clock (tests set it)
 
-    // The form's queries (all on "Data_Base").
+    // The romaneio's row the form shows (on "Data_Base").
+    db::Query* Q_Romaneio;
+
+    // Opening for the romaneio: the company's layout and API, the caption, the romaneio's data.
+    void FormShow();
+    QString layoutIntegracao() const; // of Q_Parametros; empty before FormShow or without a row
+
+    // The integration log and its pointer (one transaction); `moverPonteiro` false leaves the
+    // resource's pointer where it was.
+    void gravarLogIntegracao(const QString& recurso, OperacaoLog operacao, const QString& identificador,
+                             const QString& retorno, const QString& envio, const QString& chave, int status,
+                             double idApi, bool moverPonteiro = true);
+
+    // The lines it kept itself.
+    QString textoMemo() const { return m_memo.join(QLatin1Char('\n')); }
+
+    // The REST resource frame's common parts.
+    bool Autenticacao(const QString& ARecurso, double AIdAPI);
+    static void validarStatusCode(int status);
+    static QString getCamposJsonString(const QString& json, const QString& chave);
+
+    // The trip document the Trafegus trip insertion sends (indented JSON).
+    QString documentoViagemTrafegus();
+    // Pathfind: the liberation's reversal.
+    bool ReverterLiberacaoViagem(const QString& ARecurso, double AIdAPI);
+    // Ravex: "EnviaPedidoRavex" reopens the current order and its customer, "MonitoramentoRavex"
+    // the billed trip, its deliveries and notes.
+    void openQuerys(const QString& vProcesso);
+    bool alterarVeiculoRavex(const QString& ARecurso, double AIdAPI);
+    bool alterarPontoReferencia(const QString& ARecurso, double AIdAPI);
+
+    // The SMP risk manager's buttons (layout "A").
+    void btnApisulEnviaClick();
+    void btnApisulBuscaClick();
+    void btnApisulCancelaClick();
+
+    // A button press: clears the failure record and vErro, runs the action's operation and turns a
+    // failure that reaches it into a line and a log row.
+    void executarAcao(Acao acao);
+
+private:
+    // The rest of the form's state.
+    QString actionButton;
+    QString vJsonEnvio;
+    QString vJsonRetorno;
+    int token = 0; // the SMP service's token
+
+    // Ravex (layout "X"): the keys of the current product, order item, note, note item, customer
+    // and customer type in the loops of the operations, and the route import's.
+    bool vExisteTransportadora = false;
+    double vSequencialProduto = 0;
+    double vSequencialItemPedido = 0;
+    double vSequencialNota = 0;
+    double vSequencialItemNota = 0;
+    double vCodigoCliente = 0;
+    double vSequencialTipoCliente = 0;
+    QString vIdRota; // the route being imported (kept after the import)
+
+    // The form's other queries (all on "Data_Base").
     db::Query* Q_Parametros;
     db::Query* Q_ParametrosIntegracao;
     db::Query* Q_ValidaToken;
     db::Query* Q_ValidaStatusRomaneio;
     db::Query* Q_ValidaRotaIdRomaneio;
     db::Query* Q_ValidaRotaMonitoramentoPOI;
-    db::Query* Q_Romaneio;
     db::Query* Q_BuscaAjudanteRomaneio;
     db::Query* Q_InserirViagemTrafegus;
     db::Query* Q_VeiculoTrafegus;
@@ -128,28 +171,12 @@ public:
     db::Query* Q_TipoVeiculo;
     db::Query* Q_Veiculo;
 
-    // Opening for the romaneio: the company's layout and API, the caption, the romaneio's data.
-    void FormShow();
     void CarregaDadosRomaneio(double SequencialRomaneio, int CodigoEmpresa);
     bool ValidaParametrizacao(const QString& AIntegracao, double AIdAPI);
-    QString layoutIntegracao() const; // of Q_Parametros; empty before FormShow or without a row
-
-    // The integration log and its pointer (one transaction); `moverPonteiro` false leaves the
-    // resource's pointer where it was.
-    void gravarLogIntegracao(const QString& recurso, OperacaoLog operacao, const QString& identificador,
-                             const QString& retorno, const QString& envio, const QString& chave, int status,
-                             double idApi, bool moverPonteiro = true);
     double Sequence(const QString& ANome_Sequence);
 
     // One progress line (black, red, green, blue, highlight; coloured lines bold).
     void exibirLog(const QString& texto, const QColor& cor = QColor(Qt::black));
-    QString textoMemo() const { return m_memo.join(QLatin1Char('\n')); }
-
-    // The REST resource frame's common parts.
-    bool Autenticacao(const QString& ARecurso, double AIdAPI);
-    static void validarStatusCode(int status);
-    static QString getCamposJsonString(const QString& json, const QString& chave);
-    const ClienteRest& rest() const { return m_rest; }
 
     // Trafegus (layout "T").
     bool BuscarVeiculoTrafegus(const QString& ARecurso, double AIdAPI);
@@ -166,18 +193,13 @@ public:
     bool InserirViagem(const QString& ARecurso, double AIdAPI);
     bool AtualizarViagem(const QString& ARecurso, double AIdAPI);
     bool CancelarViagem(const QString& ARecurso, double AIdAPI);
-    // The trip document InserirViagem sends (indented JSON).
-    QString documentoViagemTrafegus();
 
     // Pathfind (layout "P").
     bool ConfirmarCarregamento(const QString& ARecurso, double AIdAPI);
     bool LiberarViagem(const QString& ARecurso, double AIdAPI);
     bool ConsultarLiberacaoViagem(const QString& ARecurso, double AIdAPI);
-    bool ReverterLiberacaoViagem(const QString& ARecurso, double AIdAPI);
 
-    // Ravex (layout "X"). "EnviaPedidoRavex" reopens the current order and its customer,
-    // "MonitoramentoRavex" the billed trip, its deliveries and notes.
-    void openQuerys(const QString& vProcesso);
+    // Ravex (layout "X").
     bool ObterEstado(const QString& ARecurso, double AIdAPI);
     bool ObterCidade(const QString& ARecurso, double AIdAPI);
     // The route import's checks.
@@ -189,7 +211,6 @@ public:
     bool enviarTipoVeiculo(const QString& ARecurso, double AIdAPI);
     bool localizarTransportadora(const QString& ARecurso, double AIdAPI);
     bool enviarVeiculoRavex(const QString& ARecurso, double AIdAPI);
-    bool alterarVeiculoRavex(const QString& ARecurso, double AIdAPI);
     // Routes.
     bool obterRotas(const QString& ARecurso, double AIdAPI);
     bool obterItensRota(const QString& ARecurso, double AIdAPI, const QString& placa, double idRetornoRoterizador);
@@ -206,19 +227,14 @@ public:
     // Orders.
     bool enviarGrupoReferencia(const QString& ARecurso, double AIdAPI);
     bool enviarPontoReferencia(const QString& ARecurso, double AIdAPI);
-    bool alterarPontoReferencia(const QString& ARecurso, double AIdAPI);
     bool enviarProdutos(const QString& ARecurso, double AIdAPI);
     bool enviarPedido(const QString& ARecurso, double AIdAPI);
     bool enviarItensPedido(const QString& ARecurso, double AIdAPI);
 
-    // The SMP risk manager (layout "A").
-    // Keeps the request the form's SOAP transport is about to send.
+    // The SMP risk manager: keeps the request the form's SOAP transport is about to send.
     void HTTPRIOBeforeExecute(const QString& MethodName, const QByteArray& SOAPRequest);
-    void btnApisulEnviaClick();
-    void btnApisulBuscaClick();
-    void btnApisulCancelaClick();
 
-    // The operations of the buttons, and their frame.
+    // The operations of the buttons.
     void OperacaoEnvia(const QString& AIntegracao, double AIdAPI);
     void OperacaoResolve(const QString& AIntegracao, double AIdAPI);
     void OperacaoCancela(const QString& AIntegracao, double AIdAPI);
@@ -227,11 +243,7 @@ public:
     void OperacaoRoteirizadorRetorno(const QString& AIntegracao, double AIdAPI);
     void OperacaoRoteirizadorCancelaRotas(const QString& AIntegracao, double AIdAPI);
     void OperacaoRoteirizadorCancelaPedidos(const QString& AIntegracao, double AIdAPI);
-    // A button press: clears the failure record and vErro, runs the action's operation and turns a
-    // failure that reaches it into a line and a log row.
-    void executarAcao(Acao acao);
 
-private:
     // The resource row of the register, as Q_ParametrosIntegracao gives it.
     struct Recurso
     {
