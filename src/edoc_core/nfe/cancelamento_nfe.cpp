@@ -70,8 +70,7 @@ bool CancelamentoNFe::cancelarNFe(double id_nota, const TDadosCancelamento& dado
     // In process before the authority hears of it: a lost answer is settled by a resolve. Only an
     // authorised note is claimed: another desktop may have cancelled it since it was selected.
     if (!reservarNFeParaCancelamento(id_nota)) {
-        avisar(QStringLiteral("Atenção! A NFe foi alterada por outro usuário desde que foi listada e não está mais "
-                              "\"Autorizada\": o cancelamento não foi enviado. Atualize a lista e verifique."));
+        avisar(avisoNFeAlteradaAntesDoCancelamento());
         return false;
     }
     try {

@@ -25,6 +25,12 @@ bool reservarNFeParaEnvio(double id_nota, const QString& conexao)
     return reservarParaEnvio(documento::nfe(), id_nota, conexao);
 }
 
+QString avisoNFeAlteradaAntesDoCancelamento()
+{
+    return QStringLiteral("Atenção! A NFe foi alterada por outro usuário desde que foi listada e não está mais "
+                          "\"Autorizada\": o cancelamento não foi enviado. Atualize a lista e verifique.");
+}
+
 bool reservarNFeParaCancelamento(double id_nota, const QString& conexao)
 {
     return reservarParaCancelamento(documento::nfe(), id_nota, conexao);

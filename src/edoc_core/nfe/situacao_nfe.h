@@ -20,6 +20,8 @@ void setarSituacaoNFeProcessamento(double id_nota, const QString& conexao = kCon
 // transmitted for goes back to typing.
 bool reservarNFeParaEnvio(double id_nota, const QString& conexao = kConexaoPadrao);
 bool reservarNFeParaCancelamento(double id_nota, const QString& conexao = kConexaoPadrao);
+// What the user is told when that claim fails, in both managers.
+QString avisoNFeAlteradaAntesDoCancelamento();
 void devolverNFeParaDigitacao(double id_nota, const QString& conexao = kConexaoPadrao);
 // 'P' whatever the note's status, with the transmitting user: the ERP's own mark of a note whose
 // billing at Supplier Pay failed, to be looked at again (never an answer of the authority).
