@@ -46,17 +46,6 @@ QString situacaoCupom(double id_cupom)
     return q.isEmpty() ? QString() : q.fieldByName(QStringLiteral("SITUACAO")).asString();
 }
 
-bool caixaFechado(double id_cupom)
-{
-    db::Query q(nullptr, aliasConexaoPDV());
-    q.setSqlText(QStringLiteral("SELECT /*PRG#5184*/ COUNT(*) FROM MERVA_PDV.FECHAMENTO F "
-                                "JOIN MERVA_PDV.CUPOM C ON C.SEQUENCIAL_PDV = F.SEQUENCIAL_PDV "
-                                "WHERE C.ID_CUPOM = :ID_CUPOM AND F.DATA_FECHAMENTO >= C.CRIACAO_DATA"));
-    q.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_cupom);
-    q.open();
-    return q.fields(0).asInteger() > 0;
-}
-
 } // namespace
 
 void RegistrarLogNFCe(const QString& Ocorrencia, IExibirLog* mmFita, double /*idCupom*/)

@@ -80,6 +80,8 @@ void setarSituacaoCupomProcessamento(double id_cupom);
 
 // The text without its CDATA wrapping.
 QString limparCDATA(const QString& texto);
+// Whether the till closed its cash after the coupon was made: a closed cash takes no cancellation.
+bool caixaFechado(double id_cupom);
 // The server path's kind: "nfce" or "nfe"; the kind's name in texts: "NFCe" or "NFe".
 QString caminhoPDV(TTipoEnvioNFCe tipo);
 QString nomePDV(TTipoEnvioNFCe tipo);

@@ -73,13 +73,7 @@ void PontoVendaEdoc::CancelarNFCe(double id_Cupom, const QString& /*chave_Acesso
         if (conexao)
             transacao.emplace(*conexao);
         const bool propria = transacao && transacao->owns();
-        db::Query fechamento(nullptr, aliasConexaoPDV());
-        fechamento.setSqlText(QStringLiteral("SELECT COUNT(*) FROM MERVA_PDV.FECHAMENTO F JOIN MERVA_PDV.CUPOM C "
-                                             "ON C.SEQUENCIAL_PDV = F.SEQUENCIAL_PDV WHERE C.ID_CUPOM = :ID_CUPOM "
-                                             "AND F.DATA_FECHAMENTO >= C.CRIACAO_DATA"));
-        fechamento.paramByName(QStringLiteral("ID_CUPOM")).setAsFloat(id_Cupom);
-        fechamento.open();
-        if (fechamento.fields(0).asInteger() > 0)
+        if (caixaFechado(id_Cupom))
             throw platform::Error(QStringLiteral("Fechamento de caixa já realizado."));
 
         // The caller's own transaction is never committed nor rolled back here: inside it the
