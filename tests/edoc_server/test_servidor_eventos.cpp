@@ -6,6 +6,7 @@
 #include "forms/C_PesquisaGlobal5.h"
 #include "platform/db/query.h"
 
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -123,6 +124,27 @@ TEST_F(ServidorTest, OEncerramentoEnviaOsCamposEFechaOManifestoQuandoOServidorDi
               valor(QStringLiteral("SELECT EMITENTE_MUNICIPIO_CODIGO FROM MERVA_FIS.V_MDFE WHERE ID_MDFE = 12")).toString());
     EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("E"));
     EXPECT_FALSE(coluna("NUMERO_PROTOCOLO_ENCERRAMENTO", kManifesto).toString().isEmpty());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServidorTest, OEncerramentoResponde132ComONumeroDoManifestoSemOSeparadorDoServidor)
+{
+    const auto botao = [this](const char* nome) {
+        return gerenciador().findChild<QAbstractButton*>(QLatin1String(nome));
+    };
+    QStringList log;
+    abreMDFe({kManifesto}, [&] {
+        botao("btnEnvia")->click();
+        ASSERT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("A"));
+        dialogs.answer(ui::Button::Yes);
+        botao("btnEncerra")->click();
+        log = linhasLog();
+    });
+    ASSERT_FALSE(log.isEmpty());
+    for (const QString& linha : log)
+        EXPECT_FALSE(linha.contains(QLatin1String("|135|"))) << linha.toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("#008000|MDFe: %1 : Resultado: 132  Encerramento de MDF-e homologado")
+                              .arg(coluna("NUMERO_MDFE", kManifesto).toString()));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -154,8 +154,8 @@ void EventosMDFeServidor::processarEncerramentoMDFe(double id_mdfe)
         m_log.exibirLog(QStringLiteral("Recebendo Retorno..."));
         const QString resposta = m_cliente.postCampos(kCaminhoEventos + QStringLiteral("encerra"), campos);
         m_cliente.validaException(resposta);
-        // An accepted event is no failure: its reply is shown as progress.
-        m_log.exibirLog(resposta.trimmed());
+        // The event's own reply is not shown: the consult that follows answers with the manifest's
+        // number and the authority's code, as the kit mode does.
         m_log.exibirLog(QStringLiteral("Processando retorno..."));
         CicloMDFeServidor ciclo(m_cliente, m_log);
         const TRetornoManager resultado = ciclo.consultarMDFePorChave(chave, id_mdfe);

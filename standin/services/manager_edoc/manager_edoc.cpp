@@ -684,6 +684,9 @@ RespostaHttp ManagerEdocStandin::Estado::evento(const QString& tipo, const QStri
     }
     if (operacao == QLatin1String("encerra")) {
         d->situacao = QStringLiteral("ENCERRADA");
+        // A closed manifest's consult answers with the closing, as the authority's does.
+        d->cstat = QStringLiteral("132");
+        d->motivo = manager::motivoPadrao(tipo, d->situacao, d->cstat);
         d->protocoloEncerramento = numero;
         const QDate data = QDate::fromString(campo(campos, QStringLiteral("DataEncerramento")), Qt::ISODate);
         d->dtEncerramento = dataHora(data.isValid() ? data.startOfDay() : QDateTime::currentDateTime());

@@ -133,6 +133,8 @@ QString motivoPadrao(const QString& tipo, const QString& situacao, const QString
         return QStringLiteral("Autorizado o uso da %1").arg(documento);
     if (cstat == QLatin1String("101") || cstat == QLatin1String("135"))
         return QStringLiteral("Cancelamento de %1 homologado").arg(documento);
+    if (cstat == QLatin1String("132"))
+        return QStringLiteral("Encerramento de %1 homologado").arg(documento);
     if (cstat == QLatin1String("110") || cstat == QLatin1String("301") || cstat == QLatin1String("302"))
         return QStringLiteral("Uso Denegado");
     if (cstat == QLatin1String("204"))
