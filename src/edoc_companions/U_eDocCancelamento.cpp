@@ -452,7 +452,6 @@ void TF_eDocCancelamentoBase::FormShow()
     TF_Single_Form5::FormShow();
     oldPedido = 0;
     newPedido = 0;
-    MemoJustificativaCancelamento->setFocus();
     edtRecepcaoFisica->clear();
     edtPedidoDestino->clear();
     ckbRealizaTransferencia->setChecked(false);
@@ -468,6 +467,8 @@ void TF_eDocCancelamentoBase::FormShow()
         ligarSelecao();
     }
     atualizarCamposTransferencia();
+    // Last: the panels set up above may take the focus; the clerk starts typing the reason.
+    MemoJustificativaCancelamento->setFocus();
 }
 
 void TF_eDocCancelamentoBase::verificarPedidoItensLeitor()

@@ -127,6 +127,13 @@ void TF_eDocImpressaoDocumentos::FormShow()
     }
     lblSemDocumentos->setVisible(!chkContrato->isEnabled() && !chkDeclaracao->isEnabled() &&
                                  !chkCartaFrete->isEnabled() && !chkAbastecimento->isEnabled());
+    // The wrapped explanation needs its lines: the window grows to hold them whole.
+    if (layout())
+        layout()->activate();
+    const int altura = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                                   : sizeHint().height();
+    if (altura > height())
+        resize(width(), altura);
     Software = ImpressaoModelos::VerificaSoftware();
 }
 

@@ -35,14 +35,15 @@ bool chaveComLinhas(int chave)
     return q.fieldByName(QStringLiteral("QUANTIDADE")).asInteger() > 0;
 }
 
-// The report of a query's rows in the preview window; nothing without rows.
-void visualizarRelatorio(db::Query& consulta, report::Document (*layout)(db::DataSet&), QWidget* dono)
+// The report of a query's rows in the preview window; nothing without rows. Whether it showed one.
+bool visualizarRelatorio(db::Query& consulta, report::Document (*layout)(db::DataSet&), QWidget* dono)
 {
     consulta.open();
     if (consulta.isEmpty())
-        return;
+        return false;
     report::Report relatorio([&consulta, layout] { return layout(consulta); });
     forms::printOrPreview(relatorio, false, dono);
+    return true;
 }
 
 void indisponivel(const QString& oque)
@@ -103,6 +104,8 @@ void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servico
     selecao.last();
     const QVariant notaAtual = selecao.fieldByName(QStringLiteral("ID_NOTA_FISCAL")).value();
 
+    // Whether any paper or message came out: a selection with nothing to print is told so.
+    bool respondeu = false;
     std::unique_ptr<IImpressaoBoleto> boleto;
     const auto limpar = qScopeGuard([&boleto] {
         for (int chave : {7, 8, 9})
@@ -131,13 +134,17 @@ void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servico
     if (chaveComLinhas(8) &&
         imprimirDuplicatasLayout(BuscaConfiguracao(QStringLiteral("IMPRIME_DUPLICATA")).toString()) ==
             LayoutDuplicata::Padrao) {
-        if (!boleto)
+        if (!boleto) {
             indisponivel(QStringLiteral("A impressão de duplicatas"));
-        else if (boleto->abrirDuplicatas())
+            respondeu = true;
+        } else if (boleto->abrirDuplicatas()) {
             forms::printOrPreview(boleto->ppRpDuplicata(), false, dono);
+            respondeu = true;
+        }
     }
 
     if (chaveComLinhas(9)) {
+        respondeu = true;
         if (semTitulosEmAberto())
             ui::warning(QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito "
                                        "direto no programa de Títulos a Receber."));
@@ -152,7 +159,7 @@ void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servico
     db::Query QVoucher;
     QVoucher.setSqlText(sqlVoucher());
     QVoucher.paramByName(QStringLiteral("ID_NOTAFISCAL")).setValue(notaAtual);
-    visualizarRelatorio(QVoucher, relatorioVoucher, dono);
+    respondeu = visualizarRelatorio(QVoucher, relatorioVoucher, dono) || respondeu;
 
     try {
         const QDate hoje = BuscaDataHoraServidor().date();
@@ -164,24 +171,28 @@ void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servico
                 return documentoCanhotosPendentes(pendentes, hoje, ppImage3.imagem);
             });
             forms::printOrPreview(ppRelatorio, false, dono);
+            respondeu = true;
         }
     } catch (const std::exception&) {
         // The pending stubs are a reminder: their failure leaves the papers above shown.
     }
 
     try {
-        visualizarValePallet(notaAtual.toDouble(), dono);
+        respondeu = visualizarValePallet(notaAtual.toDouble(), dono) || respondeu;
     } catch (const std::exception&) {
         // The pallet voucher is an extra: its failure leaves the papers above shown.
     }
+    if (!respondeu)
+        ui::information(QStringLiteral("Nenhum documento a imprimir para a(s) nota(s) selecionada(s): não há "
+                                       "duplicatas, boletos nem vales gerados para ela(s)."));
 }
 
-void visualizarValePallet(double id_nota, QWidget* dono)
+bool visualizarValePallet(double id_nota, QWidget* dono)
 {
     db::Query Q_ValePallet;
     Q_ValePallet.setSqlText(sqlValePallet());
     Q_ValePallet.paramByName(QStringLiteral("P_ID_NOTA_FISCAL")).setAsFloat(id_nota);
-    visualizarRelatorio(Q_ValePallet, relatorioValePallet, dono);
+    return visualizarRelatorio(Q_ValePallet, relatorioValePallet, dono);
 }
 
 void imprimirCertificadosNotas(db::Query& selecao, QWidget* dono)

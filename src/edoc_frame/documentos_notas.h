@@ -25,7 +25,7 @@ void imprimirDocumentosNotas(db::Query& selecao, const ServicosVizinhos& servico
 
 // The pallet voucher of a note in the preview window; nothing when the note's order left no
 // pallets. Both managers show it after a send and in "Documentos".
-void visualizarValePallet(double id_nota, QWidget* dono);
+bool visualizarValePallet(double id_nota, QWidget* dono);
 
 // "Certificados": the sanitary certificate dialog once per selected note, each told its note.
 void imprimirCertificadosNotas(db::Query& selecao, QWidget* dono);

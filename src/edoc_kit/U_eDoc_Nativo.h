@@ -106,8 +106,8 @@ public:
     void geraNotaEntradaCartaFrete() override;
     // "Comprovantes" / "Comprovante": the delivery receipts and the stub list of the ticked notes.
     void btnComprovanteClick() override;
-    void imprimeComprovante(int linhas, bool Visualiza);
-    void imprimirRelacaoCanhotos(bool Visualiza);
+    bool imprimeComprovante(int linhas, bool Visualiza);
+    bool imprimirRelacaoCanhotos(bool Visualiza);
     // The print panel of a company that prints its notes on forms: its cancellation, and the
     // printer of the preferences loaded when the form showed.
     void cancelarImpressao(int pImprime) override;

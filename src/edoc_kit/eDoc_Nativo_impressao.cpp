@@ -114,14 +114,12 @@ void TF_eDoc_Nativo::btnComprovanteClick()
             LimpaClausulaIn(kChavePedidosComprovante);
             const std::unique_ptr<TF_eDoc_Impressao_Comprovantes> dialogo(new TF_eDoc_Impressao_Comprovantes(this));
             if (ui::showModal(*dialogo) == QDialog::Accepted) {
-                if (dialogo->cbxComprovanteEntrega->isChecked()) {
-                    imprimeComprovante(13, dialogo->vVisualiza);
-                    impressos = true;
-                }
-                if (dialogo->cbxRelacaoCanhotos->isChecked()) {
-                    imprimirRelacaoCanhotos(dialogo->vVisualiza);
-                    impressos = true;
-                }
+                if (dialogo->cbxComprovanteEntrega->isChecked())
+                    impressos = imprimeComprovante(13, dialogo->vVisualiza);
+                if (dialogo->cbxRelacaoCanhotos->isChecked())
+                    impressos = imprimirRelacaoCanhotos(dialogo->vVisualiza) || impressos;
+                if (!impressos)
+                    ui::information(avisoSemComprovantes());
             }
         }
         if (!escolha.recusadas.isEmpty())
@@ -134,22 +132,24 @@ void TF_eDoc_Nativo::btnComprovanteClick()
     }
 }
 
-void TF_eDoc_Nativo::imprimeComprovante(int linhas, bool Visualiza)
+bool TF_eDoc_Nativo::imprimeComprovante(int linhas, bool Visualiza)
 {
     const std::vector<ReciboComprovante> recibos = lerRecibosComprovante(notasChaveSelecao(), linhas);
     if (recibos.empty())
-        return;
+        return false;
     imprimirOuVisualizar(
         documentoComprovantesRastreados(recibos, linhas, Q_ParametrosVendas, lerRastreabilidadeComprovante()),
         !Visualiza, this);
+    return true;
 }
 
-void TF_eDoc_Nativo::imprimirRelacaoCanhotos(bool Visualiza)
+bool TF_eDoc_Nativo::imprimirRelacaoCanhotos(bool Visualiza)
 {
     const std::vector<QVariantMap> canhotos = lerCanhotos(notasChaveSelecao());
     if (canhotos.empty())
-        return;
+        return false;
     imprimirOuVisualizar(documentoCanhotos(canhotos), !Visualiza, this);
+    return true;
 }
 
 // --- notes on paper forms -----------------------------------------------------------------------

@@ -104,8 +104,8 @@ public:
     // receipts dialog chooses (edoc_servidor_impressao.cpp). A note not authorised nor cancelled
     // stops the whole print.
     void btnComprovanteClick() override;
-    void imprimeComprovante(int linhas, bool visualiza);
-    void imprimeRelacaoCanhotos(bool visualiza);
+    bool imprimeComprovante(int linhas, bool visualiza);
+    bool imprimeRelacaoCanhotos(bool visualiza);
     // The freight letters of the selected CT-e, printed (true) or previewed: new letters recorded
     // and valid; letters printed before through the reprint question (cartas_frete_servidor.h).
     // The letters of this print are kept for geraNotaEntradaCartaFrete.

@@ -4,6 +4,7 @@
 #include "edoc_core/avisos_usuario.h"
 #include "edoc_core/relatorios/cartas_frete_servidor.h"
 #include "edoc_frame/pergunta_reimpressao.h"
+#include "edoc_core/relatorios/comprovante_entrega.h"
 #include "edoc_core/relatorios/comprovante_rastreabilidade.h"
 #include "edoc_frame/xml_recebido.h"
 #include "edoc_core/relatorios/comprovantes_servidor.h"
@@ -225,34 +226,39 @@ void TF_eDoc::btnComprovanteClick()
     TF_eDoc_Impressao_Comprovantes escolha(this);
     if (ui::showModal(escolha) != QDialog::Accepted)
         return;
+    bool impressos = false;
     if (escolha.cbxComprovanteEntrega->isChecked())
-        imprimeComprovante(13, escolha.vVisualiza);
+        impressos = imprimeComprovante(13, escolha.vVisualiza);
     if (escolha.cbxRelacaoCanhotos->isChecked())
-        imprimeRelacaoCanhotos(escolha.vVisualiza);
+        impressos = imprimeRelacaoCanhotos(escolha.vVisualiza) || impressos;
+    if (!impressos)
+        avisosUsuario().informacao(avisoSemComprovantes());
 }
 
-void TF_eDoc::imprimeComprovante(int linhas, bool visualiza)
+bool TF_eDoc::imprimeComprovante(int linhas, bool visualiza)
 {
     const std::vector<ReciboComprovante> recibos = lerRecibosComprovante(linhas);
     const report::Document documento = documentoComprovantesRastreados(
         recibos, linhas, MolduraEdoc::Q_ParametrosVendas, lerRastreabilidadeComprovante());
     if (documento.pageCount() == 0)
-        return;
+        return false;
     if (visualiza)
         report::preview(documento);
     else
         report::printDocument(documento);
+    return true;
 }
 
-void TF_eDoc::imprimeRelacaoCanhotos(bool visualiza)
+bool TF_eDoc::imprimeRelacaoCanhotos(bool visualiza)
 {
     const report::Document documento = relacaoCanhotos();
     if (documento.pageCount() == 0)
-        return;
+        return false;
     if (visualiza)
         report::preview(documento);
     else
         report::printDocument(documento);
+    return true;
 }
 
 // --- freight letters -------------------------------------------------------------------------

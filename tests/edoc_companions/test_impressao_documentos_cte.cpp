@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -120,6 +121,21 @@ TEST_F(ImpressaoDocumentosTest, PrintsEachCteContractAndHandsTheRestToTheManager
     EXPECT_EQ(m_gerenciador.chamadas, QStringList({QStringLiteral("carta 1"), QStringLiteral("abastecimento 1")}));
     ASSERT_EQ(m_dialogos.records().size(), 1u);
     EXPECT_EQ(m_dialogos.records()[0].text, QStringLiteral("Processo Concluído!"));
+}
+
+// CT-e without any document: the greyed types come with their explanation, shown whole.
+TEST_F(ImpressaoDocumentosTest, WithoutDocumentsTheExplanationShowsWhole)
+{
+    exec("DELETE FROM MERVA.CLAUSULA_IN WHERE CHAVE = 16");
+    mostrar(nullptr, [&] {
+        auto* explicacao = m_form.findChild<QLabel*>(QStringLiteral("lblSemDocumentos"));
+        ASSERT_NE(explicacao, nullptr);
+        EXPECT_TRUE(explicacao->isVisible());
+        EXPECT_FALSE(m_form.chkContrato->isEnabled());
+        const QRect area = explicacao->geometry();
+        EXPECT_GE(area.height(), explicacao->heightForWidth(area.width()));
+        EXPECT_LE(explicacao->mapTo(&m_form, QPoint(0, area.height())).y(), m_form.height());
+    });
 }
 
 // The checks stop the whole action before anything is printed.

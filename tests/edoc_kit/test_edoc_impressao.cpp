@@ -4,14 +4,18 @@
 #include "edoc_companions/U_eDocValidaNumeroNota.h"
 #include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
 #include "edoc_fixture.h"
+#include "edoc_frame/documentos_notas.h"
+#include "edoc_frame/edoc_servicos.h"
 #include "edoc_frame/painel_impressao.h"
 #include "edoc_frame/pergunta_reimpressao.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/params.h"
+#include "platform/db/query.h"
 #include "platform/report/document.h"
 #include "platform/report/output.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -148,6 +152,46 @@ TEST_F(ImpressaoGerenciadorTest, ComprovantesDasAutorizadasEAvisoDasOutrasDepois
         "aviso: Os Documentos 2 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\n"
         "OS outros Documentos Selecionados foram impressos!")))
         << mensagens().join(QLatin1Char('|')).toStdString();
+}
+
+// Authorised notes without items, stubs, titles or vouchers: the receipts and the documents say
+// that there is nothing to print instead of ending without a word.
+TEST_F(ImpressaoGerenciadorTest, ComprovantesEDocumentosSemNadaAImprimirDizemPorque)
+{
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 9002"));
+    exec(QStringLiteral("DELETE FROM MERVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL IN (9001, 9002)"));
+    noRomaneio([this] {
+        modals.answer([](QDialog& d) {
+            auto& escolha = static_cast<TF_eDoc_Impressao_Comprovantes&>(d);
+            escolha.cbxComprovanteEntrega->setChecked(true);
+            escolha.cbxRelacaoCanhotos->setChecked(true);
+            escolha.B_VisualizaClick(nullptr);
+            return escolha.result();
+        });
+        dialogs.answer(ui::Button::Ok);
+        gerenciador().findChild<QAbstractButton*>(QStringLiteral("btnComprovante"))->click();
+    });
+
+    // Notes of no outgoing record (as the demo's note 3501): no title, duplicate or voucher.
+    exec(QStringLiteral("DELETE FROM MERVA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL IN (9001, 9002)"));
+    db::Query notas;
+    notas.setSqlText(QStringLiteral("SELECT ID_NOTA_FISCAL, NUMERO_DOCUMENTO, SITUACAO, FORMA_EMISSAO FROM "
+                                    "MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL IN (9001, 9002)"));
+    notas.open();
+    edoc::ServicosVizinhos servicos;
+    servicos.tipoRemessaBoleto = [] { return QStringLiteral("SM"); };
+    dialogs.answer(ui::Button::Ok);
+    edoc::imprimirDocumentosNotas(notas, servicos, nullptr);
+
+    EXPECT_TRUE(impressos.empty());
+    EXPECT_EQ(mensagens(), (QStringList{
+                               QStringLiteral("informação: Nenhum comprovante a imprimir para a(s) nota(s) "
+                                              "selecionada(s): não há comprovantes de entrega nem canhotos das notas "
+                                              "escolhidas."),
+                               QStringLiteral("informação: Nenhum documento a imprimir para a(s) nota(s) "
+                                              "selecionada(s): não há duplicatas, boletos nem vales gerados para "
+                                              "ela(s)."),
+                           }));
 }
 
 TEST_F(ImpressaoGerenciadorTest, CartaFreteSemConhecimentoSelecionadoAvisa)

@@ -129,6 +129,12 @@ report::Document documentoComprovantes(const std::vector<ReciboComprovante>& rec
     return documento;
 }
 
+QString avisoSemComprovantes()
+{
+    return QStringLiteral("Nenhum comprovante a imprimir para a(s) nota(s) selecionada(s): não há comprovantes de "
+                          "entrega nem canhotos das notas escolhidas.");
+}
+
 QString avisoComprovantesRecusados(const QStringList& numerosRecusados, bool outrosImpressos)
 {
     QString texto = QStringLiteral("Os Documentos %1 não serão impressos pois não se encontram Autorizados, "

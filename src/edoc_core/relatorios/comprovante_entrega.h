@@ -53,3 +53,6 @@ bool imprimeReciboPagamentoEntrega(const db::DataSet* parametrosVendas);
 // The warning about notes left out of the receipts (neither authorised, cancelled nor denied); it
 // says that the others were printed only when some were.
 QString avisoComprovantesRecusados(const QStringList& numerosRecusados, bool outrosImpressos);
+
+// What the clerk is told when the chosen receipts and stubs have nothing to print for the selection.
+QString avisoSemComprovantes();
