@@ -77,6 +77,21 @@ QString textoPdf(const QString& pdf)
 
 } // namespace
 
+// The demo's CT-e 2301 on its trip 2310: the dialog offers its freight letter 12, as the demo
+// guide promises.
+TEST_F(DocumentosCTeServidorTest, TheDemosLetterTwelveIsOfferedByTheDialog)
+{
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 2310);
+    bool oferecida = false;
+    documentos([&](TF_eDocImpressaoDocumentos& d) {
+        oferecida = d.chkCartaFrete->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(oferecida);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 // The letter is printed (one valid print recorded) and, when the dialog closes, booked once: a
 // second "Documentos" closed without printing books nothing more.
 TEST_F(DocumentosCTeServidorTest, LetterPrintedFromTheDialogIsBookedOnceWhenItCloses)
