@@ -204,6 +204,8 @@ bool PaginaNotasServidor::abrir(int id)
 {
     v_sequencial_romaneio_selecionado = 0;
     moldura().exibirBotao(BotaoManager::Selecao, lista());
+    // The load lists' grid goes to a spreadsheet, as in the kit mode.
+    moldura().exibirBotao(BotaoManager::ExportaRomaneio, romaneio());
     if (ordemCompra())
         moldura().exibirBotao(BotaoManager::Comprovante, false);
     V_ValidaSigSifApuracaoFechamentoAbate = false;

@@ -445,6 +445,20 @@ TEST_F(ImpressaoServidorTest, ComprovantesEmPartesDeTrezeLinhasEUmaNotaEmDigitac
                              "ou Denegados!"));
 }
 
+// The load list's page offers its spreadsheet export, as the kit mode's does.
+TEST_F(ImpressaoServidorTest, RomaneioOfereceExportarParaExcel)
+{
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    bool visivel = false;
+    modals.answer([&](QDialog&) {
+        visivel = gerenciador().findChild<QPushButton*>(QStringLiteral("btnExportaRomaneioExcel"))->isVisible();
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+    EXPECT_TRUE(visivel);
+}
+
 // With only the authorised note ticked, the receipts dialog's choice prints both reports.
 TEST_F(ImpressaoServidorTest, ComprovanteEscolhidoNoDialogoEImpresso)
 {
