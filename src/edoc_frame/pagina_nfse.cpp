@@ -139,6 +139,8 @@ bool PaginaNFSe::abrir(int id)
         ui::warning(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
         return false;
     }
+    // The printed paper of a service invoice is its own auxiliary document, not a DANFE.
+    m.definirDocumentoImpresso(QStringLiteral("DANFSE"));
     m.recarregarParametros();
     m.clienteManager().setarParametrosEDocNFCe(Q_NFSe->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(),
                                                TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);

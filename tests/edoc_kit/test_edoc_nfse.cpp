@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
@@ -47,6 +48,7 @@ TEST_F(NFSePaginaTest, ThePageListsTheInvoicesAndSendsTheTickedOnesWithTheKeyDia
             return int(QDialog::Rejected);
         // Only the invoice in typing comes ticked.
         EXPECT_EQ(pagina->Q_NFSe->recordCount(), 2);
+        EXPECT_EQ(g.findChild<QLabel*>(QStringLiteral("LblDanfeDacte"))->text(), QStringLiteral("DANFSE"));
         modals.answer([&](QDialog& chave) {
             chavesPedidas << chave.findChild<QLineEdit*>(QStringLiteral("edNFSe"))->text();
             return int(QDialog::Rejected);
