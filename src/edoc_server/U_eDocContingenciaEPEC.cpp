@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,9 +38,13 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(IGerenciadorEPEC& gerenciador, 
 {
     setObjectName(QStringLiteral("F_eDocContingenciaEPEC"));
     setWindowTitle(QStringLiteral("Documentos em Contingência EPEC não Autorizados"));
-    B_Grava = addToolButton(QStringLiteral("B_Grava"), QStringLiteral("&Transmitir"), QStringLiteral("Transmitir NFe"));
-    b_Resolver = addToolButton(QStringLiteral("b_Resolver"), QStringLiteral("&Resolver"), QStringLiteral("Resolver NFe"));
-    b_localiza = addToolButton(QStringLiteral("b_localiza"), QStringLiteral("&Localiza"), QStringLiteral("Localizar NFe"));
+    // Pictures as every other tool bar of the module has them.
+    B_Grava = addToolButton(QStringLiteral("B_Grava"), QStringLiteral("&Transmitir"), QStringLiteral("Transmitir NFe"),
+                            style()->standardIcon(QStyle::SP_ArrowUp));
+    b_Resolver = addToolButton(QStringLiteral("b_Resolver"), QStringLiteral("&Resolver"), QStringLiteral("Resolver NFe"),
+                               style()->standardIcon(QStyle::SP_DialogApplyButton));
+    b_localiza = addToolButton(QStringLiteral("b_localiza"), QStringLiteral("&Localiza"), QStringLiteral("Localizar NFe"),
+                               style()->standardIcon(QStyle::SP_BrowserReload));
     ui::connectGuarded(B_Grava, &QToolButton::clicked, this, &TF_eDocContingenciaEPEC::B_GravaClick);
     ui::connectGuarded(b_Resolver, &QToolButton::clicked, this, &TF_eDocContingenciaEPEC::b_ResolverClick);
     ui::connectGuarded(b_localiza, &QToolButton::clicked, this, &TF_eDocContingenciaEPEC::b_localizaClick);

@@ -82,6 +82,11 @@ TEST_F(EpecTest, TheListHoldsTheCompanysEpecNotesAndHandsOverTheTickedOnly)
     lista.b_localizaClick();
     // Opening cleared key list 2: note 904 is not listed; the other company's note neither.
     EXPECT_EQ(listadas(lista), (QStringList{"901=1", "902=1"}));
+    // Each row names its status, the refused one too.
+    QStringList situacoes;
+    for (lista.Q_Nota->first(); !lista.Q_Nota->eof(); lista.Q_Nota->next())
+        situacoes << lista.Q_Nota->fieldByName(QStringLiteral("SITUACAO_NOTA")).asString();
+    EXPECT_EQ(situacoes, (QStringList{"Processamento", "Rejeitada"}));
     EXPECT_EQ(lista.lblTransmQTD->text(), QStringLiteral("0 / 2"));
     EXPECT_EQ(lista.lblErrosQTD->text(), QStringLiteral("2"));
     lista.marcarNotasEPEC(2);

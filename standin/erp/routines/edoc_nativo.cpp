@@ -16,7 +16,7 @@ QVariant descricaoSituacao(db::RoutineContext&, QVariantList& args)
         {QStringLiteral("A"), QStringLiteral("Autorizada")},   {QStringLiteral("G"), QStringLiteral("Denegada")},
         {QStringLiteral("C"), QStringLiteral("Cancelada")},    {QStringLiteral("E"), QStringLiteral("Encerrada")},
         {QStringLiteral("I"), QStringLiteral("Inutilizada")},  {QStringLiteral("B"), QStringLiteral("Anulada")},
-        {QStringLiteral("X"), QStringLiteral("Uso Indevido")},
+        {QStringLiteral("X"), QStringLiteral("Uso Indevido")}, {QStringLiteral("R"), QStringLiteral("Rejeitada")},
     };
     const QString letra = args.value(0).toString().trimmed().toUpper();
     return descricoes.contains(letra) ? QVariant(descricoes.value(letra)) : QVariant();
