@@ -185,6 +185,9 @@ void MolduraEdoc::FormShow()
             recebidos && recebidos->active() ? recebidos->findField(QStringLiteral("Importada")) : nullptr;
         if (importada && !recebidos->isEmpty() && importada->asInteger() == 1) {
             GroupBoxEdoc->hide();
+            // Only the note's printing and XML are offered: no extras, no operations' caption.
+            GroupBoxExtras->hide();
+            GroupBoxOperacoes->setTitle(QString());
             return;
         }
     }

@@ -3,6 +3,11 @@
 #include "edoc_frame/pagina_notas_sql.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/db_grid.h"
+
+#include <QHeaderView>
+#include <QVBoxLayout>
 
 namespace edoc {
 
@@ -11,6 +16,41 @@ PaginaDFe::PaginaDFe(IMolduraManager& moldura, QWidget* aba)
 {
     Q_NotasDestinadas->setObjectName(QStringLiteral("Q_NotasDestinadas"));
     Q_NotasDestinadas->setSqlText(sql_nfe::notasDestinadas());
+    Q_NotasDestinadas->afterOpen = [this](db::DataSet&) {
+        if (db::Field* valor = Q_NotasDestinadas->findField(QStringLiteral("VALOR_TOTAL")))
+            valor->setDisplayFormat(QStringLiteral("#,0.00"));
+    };
+    auto* fonte = new ui::DataSource(this);
+    fonte->setDataSet(Q_NotasDestinadas);
+    cxGridDBTVDFe = new ui::DBGrid(aba);
+    cxGridDBTVDFe->setObjectName(QStringLiteral("cxGridDBTVDFe"));
+    cxGridDBTVDFe->setDataSource(fonte);
+    cxGridDBTVDFe->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    using Coluna = ui::DataSetModel::ColumnDef;
+    const auto coluna = [](const char* campo, const QString& titulo) {
+        Coluna c;
+        c.name = QStringLiteral("cxGridDBTVDFe") + QLatin1String(campo);
+        c.fieldName = QLatin1String(campo);
+        c.title = titulo;
+        return c;
+    };
+    cxGridDBTVDFe->setColumns({coluna("ESPECIE", QStringLiteral("Esp")), coluna("SERIE", QStringLiteral("Série")),
+                               coluna("NUMERO_DOCUMENTO", QStringLiteral("Documento")),
+                               coluna("SITUACAO_NOTA", QStringLiteral("Situação")),
+                               coluna("CODIGO", QStringLiteral("Código")), coluna("NOME", QStringLiteral("Emitente")),
+                               coluna("DATA_EMISSAO", QStringLiteral("Emissão")),
+                               coluna("VALOR_TOTAL", QStringLiteral("Valor Total")),
+                               coluna("MODO", QStringLiteral("Modo")), coluna("PROTOCOLO", QStringLiteral("Protocolo"))});
+    const int larguras[] = {40, 50, 80, 100, 60, 240, 130, 100, 110, 80};
+    for (int i = 0; i < int(std::size(larguras)); ++i)
+        cxGridDBTVDFe->horizontalHeader()->resizeSection(i, larguras[i]);
+    if (auto* layout = qobject_cast<QVBoxLayout*>(aba->layout()))
+        layout->addWidget(cxGridDBTVDFe, 1);
+}
+
+QAbstractItemView* PaginaDFe::grade() const
+{
+    return cxGridDBTVDFe;
 }
 
 bool PaginaDFe::abrir(int id_nota_fiscal)

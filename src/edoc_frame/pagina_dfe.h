@@ -2,6 +2,11 @@
 
 #include "edoc_frame/pagina_edoc.h"
 
+namespace ui {
+class DBGrid;
+class DataSource;
+} // namespace ui
+
 namespace edoc {
 
 // The received-document page: a note imported from a supplier's electronic document, opened by the
@@ -13,11 +18,14 @@ public:
     PaginaDFe(IMolduraManager& moldura, QWidget* aba);
 
     db::Query* Q_NotasDestinadas;
+    // The note in a one-row grid, so the clerk sees which document the buttons act on.
+    ui::DBGrid* cxGridDBTVDFe;
 
     // True, with the page's buttons set, when the note was imported; false (no message) otherwise.
     bool abrir(int id_nota_fiscal) override;
     TNFe resultadoNFe() const override;
     db::DataSet* queryPrincipal() const override;
+    QAbstractItemView* grade() const override;
 };
 
 } // namespace edoc

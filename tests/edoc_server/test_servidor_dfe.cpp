@@ -3,6 +3,7 @@
 #include "edoc_frame/xml_recebido.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -140,6 +141,17 @@ TEST_F(ServidorTest, ANotaRecebidaDaDemonstracaoEImpressaPeloServidor)
     QStringList log;
     modals.answer([&](QDialog&) {
         EXPECT_TRUE(gerenciador().paginaAtiva(edoc::TipoPagina::DFe));
+        // The page shows the note the buttons act on, and offers nothing but printing and XML.
+        auto* grade = gerenciador().findChild<QAbstractItemView*>(QStringLiteral("cxGridDBTVDFe"));
+        EXPECT_TRUE(grade && grade->isVisible());
+        if (grade) {
+            QStringList linha;
+            for (int c = 0; c < grade->model()->columnCount(); ++c)
+                linha << grade->model()->index(0, c).data().toString();
+            EXPECT_TRUE(linha.contains(QStringLiteral("4521"))) << linha.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(linha.contains(QStringLiteral("Fechada")));
+        }
+        EXPECT_FALSE(gerenciador().findChild<QWidget*>(QStringLiteral("GroupBoxExtras"))->isVisible());
         gerenciador().findChild<QAbstractButton*>(QStringLiteral("btnImprime"))->click();
         log = linhasLog();
         return int(QDialog::Accepted);
