@@ -542,4 +542,27 @@ TEST_F(EditorTest, TheIssueAndExitShowOnTheEmitterStatesClockAndGoBackToTheMachi
     EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(EditorTest, ANewManifestsIssueShowsOnTheClockOfTheEmitterLoadedAfterIt)
+{
+    // The list's emitter (code 500) in Acre, whose clock no machine's zone here matches.
+    exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET UF = 'AC' WHERE CODIGO_ENTIDADE = 500"));
+    novo([&](TF_MDFeDetalhe& ed) {
+        const QString uf = manifesto().fieldByName(QStringLiteral("EMITENTE_UF")).asString();
+        EXPECT_EQ(uf, QStringLiteral("AC"));
+        const QString fuso =
+            valor(QStringLiteral("SELECT FUSO_HORARIO FROM MERVA_MAT.ESTADO WHERE UF = :UF"), {{"UF", uf}}).toString();
+        ASSERT_FALSE(fuso.isEmpty()) << uf.toStdString();
+        const int segundos = (fuso.mid(1, 2).toInt() * 3600 + fuso.mid(4, 2).toInt() * 60) *
+                             (fuso.startsWith(QLatin1Char('-')) ? -1 : 1);
+        const QDateTime agora = QDateTime::currentDateTime().toOffsetFromUtc(segundos);
+        const QDateTime mostrada = QDateTime::fromString(controle<ui::DBEdit>(ed, "edtDataEmissao")->text(),
+                                                         QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        ASSERT_TRUE(mostrada.isValid());
+        EXPECT_LT(qAbs(QDateTime(agora.date(), agora.time()).secsTo(mostrada)), 120)
+            << mostrada.toString(Qt::ISODate).toStdString();
+        saiRecusandoGravar(ed);
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
