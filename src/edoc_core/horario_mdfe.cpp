@@ -72,6 +72,16 @@ QDateTime relogioDoEstado(const QDateTime& relogioServidor, const QString& fusoH
     return QDateTime(noEstado.date(), noEstado.time());
 }
 
+QDateTime relogioDoServidor(const QDateTime& relogioEstado, const QString& fusoHorario, const QString& uf)
+{
+    if (!relogioEstado.isValid())
+        return {};
+    const QDateTime instante(relogioEstado.date(), relogioEstado.time(),
+                             QTimeZone(fusoDoEstado(fusoHorario, uf)));
+    const QDateTime naMaquina = instante.toLocalTime();
+    return QDateTime(naMaquina.date(), naMaquina.time());
+}
+
 QString horarioNoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf)
 {
     return relogioDoEstado(relogioServidor, fusoHorario, uf).toString(kFormatoTela);
@@ -96,4 +106,26 @@ QString horarioDaLinhaNoEstado(const db::DataSet& lista, int linha, const QStrin
     return data->displayTextOf(relogioDoEstado(lido.toDateTime(),
                                                fuso->valueOf(lista.rowValueAt(linha, fuso->index())).toString(),
                                                uf->valueOf(lista.rowValueAt(linha, uf->index())).toString()));
+}
+
+QString colunasDoEstadoEmitente(const QString& uf)
+{
+    return QStringLiteral("%1 EMITENTE_UF, (SELECT ES.FUSO_HORARIO FROM MERVA_MAT.ESTADO ES WHERE ES.UF = %1) "
+                          "FUSO_HORARIO_EMITENTE")
+        .arg(uf);
+}
+
+QString colunasDoEstadoDaEmpresa(const QString& codigoEmpresa)
+{
+    return colunasDoEstadoEmitente(
+        QStringLiteral("(SELECT EMP.UF FROM MERVA_FIS.EMPRESA EMP WHERE EMP.CODIGO_EMPRESA = %1)").arg(codigoEmpresa));
+}
+
+TextoDaCelula horariosDaListaNoEstado(std::function<const db::DataSet*()> lista, QHash<int, QString> colunas)
+{
+    return [lista = std::move(lista), colunas = std::move(colunas)](int linha, int coluna, const QString& texto) {
+        const auto campo = colunas.constFind(coluna);
+        const db::DataSet* dados = campo == colunas.cend() ? nullptr : lista();
+        return dados ? horarioDaLinhaNoEstado(*dados, linha, *campo, texto) : texto;
+    };
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -43,6 +45,9 @@ QString dataHoraDoEstado(const QString& fusoHorario, const QString& uf);
 QString horarioNoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf);
 // The same reading as a wall-clock time without a zone, for what formats a DATE as the field does.
 QDateTime relogioDoEstado(const QDateTime& relogioServidor, const QString& fusoHorario, const QString& uf);
+// The other way round: the reading of the database server's clock that a reading on the state's
+// clock stands for, so that a time typed as the screens show it is stored as the database keeps it.
+QDateTime relogioDoServidor(const QDateTime& relogioEstado, const QString& fusoHorario, const QString& uf);
 // The same for a time the fiscal-document server wrote as "dd/MM/yyyy HH:mm:ss"; a text that is
 // no such time is kept as it came.
 QString horarioNoEstado(const QString& relogioServidor, const QString& fusoHorario, const QString& uf);
@@ -51,3 +56,17 @@ QString horarioNoEstado(const QString& relogioServidor, const QString& fusoHorar
 // row's emitter state (its FUSO_HORARIO_EMITENTE and EMITENTE_UF), formatted as the column's field
 // formats; `texto` for an empty value or a list without those columns.
 QString horarioDaLinhaNoEstado(const db::DataSet& lista, int linha, const QString& campo, const QString& texto);
+
+// The columns a list's query adds so that horarioDaLinhaNoEstado reads its rows: the emitter's
+// state (`uf`, an SQL expression over the query's tables) as EMITENTE_UF and its zone as
+// FUSO_HORARIO_EMITENTE.
+QString colunasDoEstadoEmitente(const QString& uf);
+// The same for documents the company issues itself (notes in and out, service notes): the state
+// of the company `codigoEmpresa` (an SQL expression) names.
+QString colunasDoEstadoDaEmpresa(const QString& codigoEmpresa);
+
+// The text of each cell of a list's grid (visible row, grid column, the field's own text): the DATE
+// fields that `colunas` names (grid column -> field) on the clock of the row's emitter state, the
+// other cells as they are. `lista` gives the grid's data set at the time the cell is drawn.
+using TextoDaCelula = std::function<QString(int linha, int coluna, const QString& texto)>;
+TextoDaCelula horariosDaListaNoEstado(std::function<const db::DataSet*()> lista, QHash<int, QString> colunas);

@@ -1,5 +1,7 @@
 #include "edoc_frame/pagina_cte_sql.h"
 
+#include "edoc_core/horario_mdfe.h"
+
 namespace edoc::sql_cte {
 
 namespace {
@@ -9,6 +11,13 @@ namespace {
 #define AVERBACAO_CTE                                                                                      \
     "LEFT JOIN MERVA_FIS.CTE_SEGURO S ON S.ID_CTE_SEGURO = (SELECT MIN(S2.ID_CTE_SEGURO) "                   \
     "FROM MERVA_FIS.CTE_SEGURO S2 WHERE S2.ID_CTE = C.ID_CTE AND S2.RESPONSAVEL_SEGURO = 4) "
+// The emitter's state as the CT-e's own view reads it: its city's, else its address's.
+QString estadoEmitente()
+{
+    return colunasDoEstadoEmitente(QStringLiteral(
+        "NVL((SELECT CI.UF FROM MERVA_FIN.CIDADE CI WHERE CI.ID_CIDADE = E.ID_CIDADE), E.UF)"));
+}
+
 #define COLUNAS_AVERBACAO                                                                                  \
     "S.NUMERO_AVERBACAO, DECODE(S.SITUACAO_AVERBACAO, 'A', 'Aut', 'P', 'Proc', 'C', 'Canc', NULL) SITUACAO_AVERBACAO"
 
@@ -25,7 +34,8 @@ QString conhecimentosDe(const QString& viagens)
         "NVL(C.VALOR_PRESTACAO_SERVICO_TOTAL, 0) VALOR_PRESTACAO_SERVICO_TOTAL, C.USUARIO_CRIACAO, C.FORMA_EMISSAO, "
         "E.CPF_CNPJ CNPJ, C.CODIGO_EMPRESA, "
         "SUBSTR(MERVA_FIS.PKG_CTE.DESCRICAO_FORMA_EMISSAO(C.FORMA_EMISSAO), 1, 100) MODO, C.ID_CTE, "
-        "T.ID_CTE_VIAGEM, NVL(CAT.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL, " COLUNAS_AVERBACAO ", C.CHAVE_ACESSO ");
+        "T.ID_CTE_VIAGEM, NVL(CAT.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL, " COLUNAS_AVERBACAO ", C.CHAVE_ACESSO, ") +
+        estadoEmitente() + QLatin1Char(' ');
     const QString juncoes = QStringLiteral(
         "JOIN MERVA_VEN.ENTIDADE TE ON TE.ID_ENTIDADE = T.ID_EMITENTE "
         "LEFT JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = C.EMITENTE_ID_ENTIDADE "
@@ -63,8 +73,10 @@ QString conhecimentosEntregues()
         "CASE WHEN C.NUMERO_PROTOCOLO_CANCELAMENTO IS NOT NULL THEN C.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' || "
         "TO_CHAR(C.DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS') END PROTOCOLO_CANCELAMENTO, "
         "NULL LINHA_DIGITAVEL, NVL(C.CTE_IMPORTADO_TERCEIRO, 0) CTE_IMPORTADO_TERCEIRO, "
-        "NVL(CAT.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL, " COLUNAS_AVERBACAO ", C.CHAVE_ACESSO "
-        "FROM MERVA_FIS.CTE C "
+        "NVL(CAT.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL, " COLUNAS_AVERBACAO ", C.CHAVE_ACESSO, ") +
+           estadoEmitente() +
+           QStringLiteral(
+        " FROM MERVA_FIS.CTE C "
         "LEFT JOIN MERVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = C.EMITENTE_ID_ENTIDADE "
         "LEFT JOIN MERVA_FIS.CATEGORIA_CTE CAT ON CAT.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE " AVERBACAO_CTE
         "WHERE C.ID_CTE IN (SELECT K.NUMERO FROM MERVA.CLAUSULA_IN K WHERE K.CHAVE = 15) AND NVL(C.FECHADO, 0) = 1 "

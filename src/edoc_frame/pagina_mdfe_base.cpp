@@ -174,13 +174,9 @@ void PaginaMDFeBase::criaControles(QWidget* aba)
     // The issue is a reading of the database's clock, in the machine's zone; the list shows it on
     // the emitter state's clock, as the authorisation beside it.
     ui::DataSetModel* modelo = cxGridDBTVMDFe->dataModel();
-    const int colunaEmissao = modelo->columnNamed(QStringLiteral("cxGridDBTVMDFeDATA_EMISSAO"));
-    modelo->setDisplayRule([modelo, colunaEmissao](int linha, int colunaCelula, const QString& texto) {
-        const db::DataSet* lista = modelo->dataSet();
-        return colunaCelula == colunaEmissao && lista
-                   ? horarioDaLinhaNoEstado(*lista, linha, QStringLiteral("DATA_EMISSAO"), texto)
-                   : texto;
-    });
+    modelo->setDisplayRule(horariosDaListaNoEstado(
+        [modelo] { return modelo->dataSet(); },
+        {{modelo->columnNamed(QStringLiteral("cxGridDBTVMDFeDATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")}}));
     const int larguras[] = {28, 40, 40, 50, 80, 60, 110, 120, 130, 95, 230, 80,
                             230, 80, 130, 100, 110, 70, 140, 130, 320};
     for (int i = 0; i < int(std::size(larguras)); ++i)

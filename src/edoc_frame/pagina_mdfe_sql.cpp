@@ -1,6 +1,8 @@
 // The statements of the managers' MDF-e page.
 #include "edoc_frame/pagina_mdfe_sql.h"
 
+#include "edoc_core/horario_mdfe.h"
+
 namespace edoc::sql_mdfe {
 
 namespace {
@@ -40,10 +42,9 @@ QString colunas(const char* tag, const char* selecao)
                "       M.CODIGO_EMPRESA,\n"
                "       M.SEQUENCIAL_ROMANEIO,\n"
                "       MERVA.SO_NUMERO(M.EMITENTE_CNPJ) EMITENTE_CNPJ,\n"
-               "       M.EMITENTE_UF,\n"
-               "       (SELECT ES.FUSO_HORARIO FROM MERVA_MAT.ESTADO ES WHERE ES.UF = M.EMITENTE_UF) "
-               "FUSO_HORARIO_EMITENTE")
-        .arg(QLatin1String(tag), QLatin1String(selecao));
+               "       ")
+               .arg(QLatin1String(tag), QLatin1String(selecao)) +
+           colunasDoEstadoEmitente(QStringLiteral("M.EMITENTE_UF"));
 }
 
 // The romaneio whose manifests a romaneio shows: its master romaneio when it is a transhipment of

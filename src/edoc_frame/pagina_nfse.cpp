@@ -9,6 +9,7 @@
 #include "edoc_frame/manifesto_ativo.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
+#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/nfe/email_nfe.h"
 #include "edoc_core/nfse/exportacao_nfse.h"
 #include "edoc_frame/pasta_exportacao.h"
@@ -43,8 +44,9 @@ QString sqlNotasServico(const QString& filtro)
                "D.NOME NOME_DESTINATARIO, N.DATA_EMISSAO, N.VALOR_TOTAL, N.USUARIO_TRANSMISSAO, N.ID_NOTA_FISCAL, "
                "N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.ID_ENTIDADE_DEST, N.FORMA_EMISSAO, N.TIPO_DOCUMENTO, "
                "0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, "
-               "0 BOTAO_TRANFERENCIA_PEDIDO, 0 QTD_ITENS_LEITOR "
-               "FROM MERVA_NFE.NOTA_FISCAL N "
+               "0 BOTAO_TRANFERENCIA_PEDIDO, 0 QTD_ITENS_LEITOR, ") +
+           colunasDoEstadoDaEmpresa(QStringLiteral("N.CODIGO_EMPRESA")) +
+           QStringLiteral(" FROM MERVA_NFE.NOTA_FISCAL N "
                "LEFT JOIN MERVA_VEN.ENTIDADE D ON D.ID_ENTIDADE = N.ID_ENTIDADE_DEST "
                "WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM MERVA.CLAUSULA_IN C WHERE C.CHAVE = %1) "
                "ORDER BY N.ESPECIE, N.SERIE, N.NUMERO_DOCUMENTO")
@@ -86,6 +88,10 @@ PaginaNFSe::PaginaNFSe(IMolduraManager& moldura, QWidget* aba)
                                 coluna("VALOR_TOTAL", QStringLiteral("Valor Total")),
                                 coluna("USUARIO_TRANSMISSAO", QStringLiteral("Usuário")),
                                 coluna("ID_NOTA_FISCAL", QStringLiteral("Id"))});
+    ui::DataSetModel* modelo = cxGridDBTVNFSe->dataModel();
+    modelo->setDisplayRule(horariosDaListaNoEstado(
+        [modelo] { return modelo->dataSet(); },
+        {{modelo->columnNamed(QStringLiteral("cxGridDBTVNFSe") + QLatin1String("DATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")}}));
     const int larguras[] = {28, 40, 50, 80, 200, 240, 90, 100, 100, 70};
     for (int i = 0; i < int(std::size(larguras)); ++i)
         cxGridDBTVNFSe->horizontalHeader()->resizeSection(i, larguras[i]);

@@ -1,5 +1,7 @@
 #include "edoc_frame/pagina_notas_sql.h"
 
+#include "edoc_core/horario_mdfe.h"
+
 namespace edoc::sql_nfe {
 
 QString situacaoNota()
@@ -28,7 +30,8 @@ QString colunasLista()
                "X.DATA_HORA_SAIDA DATA_SAIDA_ENTRADA, N.VALOR_TOTAL, "
                "X.USUARIO_CRIACAO || ' ' || TO_CHAR(X.DATA_CRIACAO, 'DD/MM/YYYY HH24:MI:SS') CRIACAO, "
                "N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO, "
-               "N.FORMA_EMISSAO");
+               "N.FORMA_EMISSAO, ") +
+           colunasDoEstadoDaEmpresa(QStringLiteral("N.CODIGO_EMPRESA"));
 }
 
 QString notasDestinadas()

@@ -8,6 +8,7 @@
 #include "platform/ui/modal_runner.h"
 
 #include "edoc_core/forma_emissao.h"
+#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/modos_emissao.h"
 #include "platform/kit/componentes.h"
 #include "platform/db/field.h"
@@ -86,6 +87,10 @@ PaginaListaNotas::PaginaListaNotas(IMolduraManager& moldura, TipoPagina tipo, ki
                 << coluna("NOME_TRANSPORTADORA", QStringLiteral("Transportadora"))
                 << coluna("REENTREGA", QStringLiteral("Reentrega"));
     m_grade->setColumns(colunas);
+    ui::DataSetModel* modelo = m_grade->dataModel();
+    modelo->setDisplayRule(horariosDaListaNoEstado(
+        [modelo] { return modelo->dataSet(); },
+        {{modelo->columnNamed(QLatin1String(nomeGrade) + QLatin1String("DATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")}}));
     m_grade->horizontalHeader()->resizeSection(0, 28);
     m_observacoes = new QPushButton(QStringLiteral("Observações"), aba);
     m_observacoes->setObjectName(tipo == TipoPagina::Romaneio ? QStringLiteral("btnObservacoesRomaneio")

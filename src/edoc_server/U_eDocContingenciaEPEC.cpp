@@ -2,6 +2,7 @@
 
 #include "edoc_core/nfe/contingencia_epec.h"
 #include "edoc_core/cores_log.h"
+#include "edoc_core/horario_mdfe.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -93,6 +94,12 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(IGerenciadorEPEC& gerenciador, 
                            coluna("VALOR_TOTAL", QStringLiteral("Valor Total")), coluna("CATEGORIA", QStringLiteral("Categoria ")),
                            coluna("CRIACAO", QStringLiteral("Usuário Criação")),
                            coluna("CHAVE_ACESSO", QStringLiteral("Chave de Acesso"))});
+    // The issue and the exit are readings of the database's clock; shown on the emitter state's.
+    ui::DataSetModel* modelo = cxGridNFe->dataModel();
+    modelo->setDisplayRule(horariosDaListaNoEstado(
+        [modelo] { return modelo->dataSet(); },
+        {{modelo->columnNamed(QStringLiteral("cxGridNFeTBDATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")},
+         {modelo->columnNamed(QStringLiteral("cxGridNFeTBDATA_SAIDA_ENTRADA")), QStringLiteral("DATA_SAIDA_ENTRADA")}}));
     layout->addWidget(cxGridNFe, 2);
 
     auto* progresso = new QGroupBox(QStringLiteral("Progresso"), clientArea());

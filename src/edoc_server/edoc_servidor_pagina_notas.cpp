@@ -7,6 +7,7 @@
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/email_documento_servidor.h"
 #include "edoc_core/email_transportadora.h"
+#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_frame/observacoes_notas.h"
 #include "edoc_frame/pagina_notas_sql.h"
@@ -157,6 +158,10 @@ PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina ti
     else
         adicionar(camposNotas);
     grid->setColumns(colunas);
+    ui::DataSetModel* modelo = grid->dataModel();
+    modelo->setDisplayRule(horariosDaListaNoEstado(
+        [modelo] { return modelo->dataSet(); },
+        {{modelo->columnNamed(grid->objectName() + QLatin1String("DATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")}}));
     if (lista()) {
         btnObservacoes = new QPushButton(QStringLiteral("Observações"), aba);
         btnObservacoes->setObjectName(romaneio() ? QStringLiteral("btnObservacoesRomaneio")

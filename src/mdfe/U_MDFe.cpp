@@ -362,13 +362,9 @@ QWidget* TF_MDFe::criaGrade(QWidget* area)
     // The issue is a reading of the database's clock, in the machine's zone; the list shows it on
     // the emitter state's clock, as the editor's authorisation and the DAMDFE.
     ui::DataSetModel* modelo = grdMDFe->dataModel();
-    const int colunaEmissao = modelo->columnNamed(QStringLiteral("DBTVEmissao"));
-    modelo->setDisplayRule([modelo, colunaEmissao](int linha, int colunaCelula, const QString& texto) {
-        const db::DataSet* lista = modelo->dataSet();
-        return colunaCelula == colunaEmissao && lista
-                   ? horarioDaLinhaNoEstado(*lista, linha, QStringLiteral("DATA_EMISSAO"), texto)
-                   : texto;
-    });
+    modelo->setDisplayRule(horariosDaListaNoEstado([modelo] { return modelo->dataSet(); },
+                                                   {{modelo->columnNamed(QStringLiteral("DBTVEmissao")),
+                                                     QStringLiteral("DATA_EMISSAO")}}));
     Grid = grdMDFe;
     return grdMDFe;
 }

@@ -14,6 +14,7 @@
 #include "mdfe/mdfe_controles_tela.h"
 #include "mdfe/mdfe_detalhes_manifesto.h"
 #include "mdfe/mdfe_documento_comum.h"
+#include "mdfe/mdfe_edit_horario.h"
 #include "mdfe/mdfe_rotinas.h"
 #include "mdfe/mdfe_sql.h"
 #include "platform/core/error.h"
@@ -388,10 +389,16 @@ void TF_MDFeDetalhe::criaDados()
     dbeNumeroMDFe = edit(tabDados, "dbeNumeroMDFe", "NUMERO_MDFE", QStringLiteral("000000000"));
     dbeNumeroMDFe->setReadOnly(true);
     linha(m_dadosGerais, QStringLiteral("Número"), dbeNumeroMDFe);
-    const QString dataHora = QStringLiteral("00/00/0000 00:00:00");
-    edtDataEmissao = edit(tabDados, "edtDataEmissao", "DATA_EMISSAO", dataHora);
+    // The issue and the exit read on the emitter state's clock, as the authorisation and the DAMDFE.
+    const auto horario = [&](const char* nome, const char* campo) {
+        auto* e = new mdfe::EditHorarioNoEstado(manifesto, QLatin1String(campo), tabDados);
+        e->setObjectName(QLatin1String(nome));
+        mdfe::larguraFixa(e, QStringLiteral("00/00/0000 00:00:00"));
+        return e;
+    };
+    edtDataEmissao = horario("edtDataEmissao", "DATA_EMISSAO");
     linha(m_dadosGerais, QStringLiteral("Data Emissão"), edtDataEmissao);
-    edtDataSaida = edit(tabDados, "edtDataSaida", "DATA_SAIDA", dataHora);
+    edtDataSaida = horario("edtDataSaida", "DATA_SAIDA");
     linha(m_dadosGerais, QStringLiteral("Data Saída"), edtDataSaida);
 
     const auto uf = [&](QWidget* pai, const char* nome, const char* campo, db::Query* lista) {

@@ -110,6 +110,7 @@ void Manifesto::carregaDadosEmitente()
                                          "EMITENTE_CEP",
                                          "EMITENTE_UF",
                                          "EMITENTE_UF_CODIGO_IBGE",
+                                         "FUSO_HORARIO_EMITENTE",
                                          "EMITENTE_ENDERECO_NUMERO",
                                          "EMITENTE_PAIS"};
     const char* const dadosCategoria[] = {"SEQUENCIAL_CATEGORIA_PEDIDO", "DESC_CATEGORIA_PEDIDO",
@@ -133,6 +134,7 @@ void Manifesto::carregaDadosEmitente()
     copia("EMITENTE_CEP", SomenteNumeros(lido("CEP").toString()));
     copia("EMITENTE_UF", lido("UF"));
     copia("EMITENTE_UF_CODIGO_IBGE", lido("CODIGO_ORGAO_SEFAZ"));
+    copia("FUSO_HORARIO_EMITENTE", lido("FUSO_HORARIO"));
     copia("EMITENTE_ENDERECO_NUMERO", lido("NUMERO"));
     copia("EMITENTE_PAIS", lido("PAIS"));
     copia("TIPO_EMITENTE", lido("TIPO_EMITENTE"));

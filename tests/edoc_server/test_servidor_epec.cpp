@@ -5,10 +5,13 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/db/session_context.h"
+#include "platform/ui/dataset_model.h"
+#include "platform/ui/db_grid.h"
 #include "servidor_fixture.h"
 
 #include <QLabel>
 #include <QTextEdit>
+#include <QTimeZone>
 
 namespace {
 
@@ -114,6 +117,36 @@ TEST_F(EpecTest, TheListHoldsTheCompanysEpecNotesAndHandsOverTheTickedOnly)
     lista.b_localizaClick();
     EXPECT_EQ(listadas(lista), (QStringList{"901=0", "902=1"}));
     EXPECT_EQ(lista.lblAutorizadosQTD->text(), QStringLiteral("1"));
+}
+
+TEST_F(EpecTest, IssueAndExitShowOnTheClockOfTheCompanysState)
+{
+    // Company 2 in Acre; the note issued and left at known readings of the database's clock.
+    const QDateTime emissao(QDate(2024, 3, 5), QTime(14, 7, 9));
+    const QDateTime saida(QDate(2024, 3, 5), QTime(23, 30));
+    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET UF = 'AC' WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET DATA_EMISSAO = :D WHERE ID_NOTA_FISCAL = 901"), {{"D", emissao}});
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL_NFE SET DATA_HORA_SAIDA = :D WHERE ID_NOTA_FISCAL = 901"),
+         {{"D", saida}});
+    TF_eDocContingenciaEPEC lista(gerenciador);
+    lista.b_localizaClick();
+    auto* grade = lista.findChild<ui::DBGrid*>(QStringLiteral("cxGridNFe"));
+    ASSERT_NE(grade, nullptr);
+    const ui::DataSetModel& modelo = *grade->dataModel();
+    ASSERT_TRUE(lista.Q_Nota->locate(QStringLiteral("ID_NOTA_FISCAL"), 901));
+    const int linha = lista.Q_Nota->recNo();
+    const auto noAcre = [](const QDateTime& lida) {
+        return QDateTime(lida.date(), lida.time(), QTimeZone::systemTimeZone())
+            .toTimeZone(QTimeZone(-5 * 3600))
+            .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    };
+    for (const auto& [coluna, lida] : {std::pair{"cxGridNFeTBDATA_EMISSAO", emissao},
+                                       std::pair{"cxGridNFeTBDATA_SAIDA_ENTRADA", saida}}) {
+        SCOPED_TRACE(coluna);
+        const QModelIndex celula = modelo.index(linha, modelo.columnNamed(QLatin1String(coluna)));
+        EXPECT_EQ(modelo.data(celula, Qt::DisplayRole).toString(), noAcre(lida));
+        EXPECT_EQ(modelo.data(celula, Qt::EditRole).toDateTime(), lida);
+    }
 }
 
 TEST_F(EpecTest, ResolverRegeneratesTheTickedNotesAndLeavesReplicationOff)

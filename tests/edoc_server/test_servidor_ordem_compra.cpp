@@ -11,6 +11,7 @@
 #include "platform/ui/db_grid.h"
 
 #include <QPushButton>
+#include <QTimeZone>
 
 namespace {
 
@@ -69,6 +70,34 @@ TEST_F(ServidorTest, AOrdemDeCompraListaAsNotasDosAcertosEMarcaAsQueAindaVaoSerE
     dialogs.answer(ui::Button::Ok);
     gerenciador().gerenciarOrdemCompra(71);
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum documento eletrônico (Próprio) a ser gerenciado")});
+}
+
+TEST_F(ServidorTest, AEmissaoDaOrdemDeCompraNoRelogioDoEstadoDaEmpresa)
+{
+    const QDateTime gravada(QDate(2024, 3, 5), QTime(14, 7, 9));
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, SITUACAO) VALUES (1, 70, 'F')"));
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, ID_NOTA_FISCAL, TIPO) VALUES (1, 821, 'P')"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET DATA_EMISSAO = :D WHERE ID_NOTA_FISCAL = 821"), {{"D", gravada}});
+    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET UF = 'AC' WHERE CODIGO_EMPRESA = "
+                        "(SELECT CODIGO_EMPRESA FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 821)"));
+    const QString noAcre = QDateTime(gravada.date(), gravada.time(), QTimeZone::systemTimeZone())
+                               .toTimeZone(QTimeZone(-5 * 3600))
+                               .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    int mostras = 0;
+    modals.answer([&](QDialog&) {
+        ++mostras;
+        auto* grade = gerenciador().findChild<ui::DBGrid*>(QStringLiteral("DBTVOrdemCompra"));
+        EXPECT_NE(grade, nullptr);
+        if (!grade)
+            return int(QDialog::Accepted);
+        const ui::DataSetModel& modelo = *grade->dataModel();
+        const QModelIndex celula = modelo.index(0, modelo.columnNamed(QStringLiteral("DBTVOrdemCompraDATA_EMISSAO")));
+        EXPECT_EQ(modelo.data(celula, Qt::DisplayRole).toString(), noAcre);
+        EXPECT_EQ(modelo.data(celula, Qt::EditRole).toDateTime(), gravada);
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarOrdemCompra(70);
+    EXPECT_EQ(mostras, 1) << mensagens().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ServidorTest, UmaNotaImportadaAbreNaPaginaDeDocumentosRecebidos)

@@ -31,6 +31,20 @@ TEST_F(PontoVendaServidorTest, ACouponGoesThroughTheFormsClientWithoutShowingIt)
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString(),
               QStringLiteral("A"));
+    // The server answered its authorisation on the machine's clock; the coupon keeps it on the
+    // clock of the state its key names, as the authority writes it.
+    const QString fuso = valor(QStringLiteral("SELECT E.FUSO_HORARIO FROM MERVA_PDV.CUPOM C JOIN MERVA_MAT.ESTADO E "
+                                              "ON E.CODIGO_ORGAO_SEFAZ = TO_NUMBER(SUBSTR(C.CHAVE_ACESSO, 1, 2)) "
+                                              "WHERE C.ID_CUPOM = 3"))
+                             .toString();
+    ASSERT_FALSE(fuso.isEmpty());
+    const int segundos = (fuso.mid(1, 2).toInt() * 3600 + fuso.mid(4, 2).toInt() * 60) *
+                         (fuso.startsWith(QLatin1Char('-')) ? -1 : 1);
+    const QDateTime agoraNoEstado = QDateTime::currentDateTime().toOffsetFromUtc(segundos);
+    const QDateTime autorizacao =
+        valor(QStringLiteral("SELECT DATA_AUTORIZACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toDateTime();
+    EXPECT_LT(qAbs(QDateTime(agoraNoEstado.date(), agoraNoEstado.time()).secsTo(autorizacao)), 300)
+        << autorizacao.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(pedidos(QStringLiteral("nfce/envia")).size(), 1);
     // An NFC-e leaves the form's log alone; a point-of-sale NF-e starts on an empty one.
     EXPECT_TRUE(f.RichProgresso->toPlainText().contains(QStringLiteral("linha anterior")));

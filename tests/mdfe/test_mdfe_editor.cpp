@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 #include <functional>
 
@@ -121,13 +122,16 @@ TEST_F(EditorTest, CreatesAlterAndReleasesAManifestEndToEnd)
     EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
     ASSERT_FALSE(id.isNull());
     const int novoId = id.toInt();
+    // The issue was typed on the clock of the emitter's state (Paraná); the database keeps the
+    // machine's.
+    const QDateTime digitada(QDate(2026, 12, 15), QTime(8, 30), QTimeZone(-3 * 3600));
     EXPECT_EQ(
         valor(QStringLiteral(
                   "SELECT SERIE || '/' || NUMERO_MDFE || '/' || SQ_PRODUTO_PREDOMINANTE || '/' || "
                   "TO_CHAR(DATA_EMISSAO, 'DD/MM/YYYY HH24:MI') FROM MERVA_FIS.MDFE WHERE ID_MDFE = :ID"),
               {{"ID", novoId}})
             .toString(),
-        QStringLiteral("001/111/1/15/12/2026 08:30"));
+        QStringLiteral("001/111/1/") + digitada.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) || '/' || COUNT(DISTINCT MODELO_TIPO) FROM "
                                    "MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :ID"),
                     {{"ID", novoId}})
@@ -472,6 +476,92 @@ TEST_F(EditorTest, LeavingAManifestWithoutChangesAsksNothing)
         });
         EXPECT_TRUE(mensagens().isEmpty()) << id << ": " << mensagens().join(QLatin1Char('\n')).toStdString();
     }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+struct CasoRelogio
+{
+    const char* uf;
+    QTime digitada; // on the state's clock, today
+};
+
+TEST_F(EditorTest, TheIssueAndExitShowOnTheEmitterStatesClockAndGoBackToTheMachinesOnSave)
+{
+    // Today, so that the list's period shows the manifest.
+    const QDateTime gravada(QDate::currentDate(), QTime(14, 7, 9));
+    const QString formato = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+    for (const CasoRelogio& caso : {CasoRelogio{"AC", QTime(10, 0)}, CasoRelogio{"SP", QTime(12, 30, 15)},
+                                    CasoRelogio{"AM", QTime(9, 15)}}) {
+        SCOPED_TRACE(caso.uf);
+        const QString uf = QLatin1String(caso.uf);
+        const int fuso = uf == QLatin1String("AC") ? -5 * 3600 : uf == QLatin1String("AM") ? -4 * 3600 : -3 * 3600;
+        const QString noEstado = gravada.toTimeZone(QTimeZone(fuso)).toString(formato);
+        exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET UF = :UF "
+                            "WHERE ID_ENTIDADE = (SELECT EMITENTE_ID_ENTIDADE FROM MERVA_FIS.MDFE WHERE ID_MDFE = 8)"),
+             {{"UF", uf}});
+        exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET DATA_EMISSAO = :DATA, DATA_SAIDA = :DATA WHERE ID_MDFE = 8"),
+             {{"DATA", gravada}});
+        lista().MainTable->close();
+        lista().MainTable->open();
+        const auto gravadas = [&] {
+            return valor(QStringLiteral("SELECT TO_CHAR(DATA_EMISSAO, 'DD/MM/YYYY HH24:MI:SS') || '|' || "
+                                        "TO_CHAR(DATA_SAIDA, 'DD/MM/YYYY HH24:MI:SS') FROM MERVA_FIS.MDFE "
+                                        "WHERE ID_MDFE = 8"))
+                .toString();
+        };
+        const QString antes = gravadas();
+
+        // Shown, passed through, the exit typed again as it shows, another field changed, saved:
+        // both times stay what they were.
+        altera(8, [&](TF_MDFeDetalhe& ed) {
+            auto* emissao = controle<ui::DBEdit>(ed, "edtDataEmissao");
+            EXPECT_EQ(emissao->text(), noEstado);
+            EXPECT_EQ(controle<ui::DBEdit>(ed, "edtDataSaida")->text(), noEstado);
+            emissao->setFocus();
+            EXPECT_EQ(emissao->text(), noEstado);
+            escreve(ed, "edtDataSaida", noEstado);
+            escreve(ed, "edtProdutoPredominante", QStringLiteral("1001"));
+            clica(ed, "B_Grava");
+        });
+        EXPECT_EQ(gravadas(), antes);
+
+        // A time typed on the state's clock is stored on the machine's, and shows again as typed.
+        const QDateTime digitada(QDate::currentDate(), caso.digitada, QTimeZone(fuso));
+        altera(8, [&](TF_MDFeDetalhe& ed) {
+            escreve(ed, "edtDataEmissao", digitada.toString(formato));
+            EXPECT_EQ(controle<ui::DBEdit>(ed, "edtDataEmissao")->text(), digitada.toString(formato));
+            clica(ed, "B_Grava");
+        });
+        EXPECT_EQ(gravadas().section(QLatin1Char('|'), 0, 0), digitada.toLocalTime().toString(formato));
+        altera(8, [&](TF_MDFeDetalhe& ed) {
+            EXPECT_EQ(controle<ui::DBEdit>(ed, "edtDataEmissao")->text(), digitada.toString(formato));
+            clica(ed, "B_Sair");
+        });
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(EditorTest, ANewManifestsIssueShowsOnTheClockOfTheEmitterLoadedAfterIt)
+{
+    // The list's emitter (code 500) in Acre, whose clock no machine's zone here matches.
+    exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET UF = 'AC' WHERE CODIGO_ENTIDADE = 500"));
+    novo([&](TF_MDFeDetalhe& ed) {
+        const QString uf = manifesto().fieldByName(QStringLiteral("EMITENTE_UF")).asString();
+        EXPECT_EQ(uf, QStringLiteral("AC"));
+        const QString fuso =
+            valor(QStringLiteral("SELECT FUSO_HORARIO FROM MERVA_MAT.ESTADO WHERE UF = :UF"), {{"UF", uf}}).toString();
+        ASSERT_FALSE(fuso.isEmpty()) << uf.toStdString();
+        const int segundos = (fuso.mid(1, 2).toInt() * 3600 + fuso.mid(4, 2).toInt() * 60) *
+                             (fuso.startsWith(QLatin1Char('-')) ? -1 : 1);
+        const QDateTime agora = QDateTime::currentDateTime().toOffsetFromUtc(segundos);
+        const QDateTime mostrada = QDateTime::fromString(controle<ui::DBEdit>(ed, "edtDataEmissao")->text(),
+                                                         QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        ASSERT_TRUE(mostrada.isValid());
+        EXPECT_LT(qAbs(QDateTime(agora.date(), agora.time()).secsTo(mostrada)), 120)
+            << mostrada.toString(Qt::ISODate).toStdString();
+        saiRecusandoGravar(ed);
+    });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -1,5 +1,7 @@
 #include "edoc_core/nfe/contingencia_epec.h"
 
+#include "edoc_core/horario_mdfe.h"
+
 #include "platform/core/error.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
@@ -63,7 +65,9 @@ QString sqlNotasEPEC()
         "N.ID_ENTIDADE_DEST, D.CODIGO_ENTIDADE CODIGO_ENTIDADE_DEST, N.NOME_DEST, D.NOME RAZAO, N.DATA_EMISSAO, "
         "X.DATA_HORA_SAIDA DATA_SAIDA_ENTRADA, N.VALOR_TOTAL, X.USUARIO_CRIACAO || ' ' || X.DATA_CRIACAO CRIACAO, "
         "N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO, N.FORMA_EMISSAO, "
-        "N.PESO_BRUTO, N.ARQUIVO_NFE, "
+        "N.PESO_BRUTO, N.ARQUIVO_NFE, ") +
+           colunasDoEstadoDaEmpresa(QStringLiteral("N.CODIGO_EMPRESA")) +
+           QStringLiteral(", "
         "SUM(CASE WHEN N.SITUACAO IN ('R', 'P') THEN 1 ELSE 0 END) OVER () QTD_ERROS, "
         "SUM(CASE WHEN N.SITUACAO = 'A' THEN 1 ELSE 0 END) OVER () QTD_AUTORIZADOS, COUNT(*) OVER () QTD_TOTAL "
         "FROM MERVA_NFE.NOTA_FISCAL N "

@@ -11,6 +11,7 @@
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/horario_servidor.h"
 #include "edoc_core/pdv/status_pdv.h"
 #include "edoc_core/tx2/tx2_pdv.h"
 #include "platform/core/error.h"
@@ -240,6 +241,8 @@ TRetornoManager PontoVendaEdoc::consultarDocumentoPDV(const QString& chave, TTip
     exigirRetornoLegivel(resposta, m_cliente.delimitador());
     TRetornoManager r;
     m_cliente.interpretarRetornoPDV(resposta.trimmed(), r, id);
+    // The server answers on its machine's clock; the coupon keeps the state's, as the authority's.
+    r = noRelogioDoEstado(r, aliasConexaoPDV());
     if (r.descricaoRetorno == QLatin1String("100") || r.codigoRetorno == QLatin1String("100") ||
         r.codigoRetorno == QLatin1String("150")) {
         r.descricaoRetorno = nfe ? QStringLiteral("Autorizado o uso da NFe")
@@ -287,6 +290,7 @@ TRetornoManager PontoVendaEdoc::interpretarRetornoEnvioPDV(const QString& chave,
             confirmado = true;
         TRetornoManager r;
         m_cliente.interpretarRetornoPDV(retorno.trimmed(), r, idCupom);
+        r = noRelogioDoEstado(r, aliasConexaoPDV());
         if (confirmado) {
             if (modo == QLatin1String("FS-DA"))
                 r.codigoRetorno = QStringLiteral("999");
