@@ -15,7 +15,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
-#include "platform/db/sequences.h"
 #include "platform/desktop/shell.h"
 #include "platform/ui/scripted_ui.h"
 #include "standin/erp/erp_database.h"
@@ -100,14 +99,9 @@ struct Resultado
     qint64 bytesRemessa = 0;
 };
 
-// Takes the place of the connection's own commit hook, so it does its work first: the sequence
-// values drawn in the transaction go to disk with the commit.
 int contaCommit(void* contador)
 {
-    if (!db::SequenceStore::syncPending())
-        return 1;
-    if (contador)
-        ++*static_cast<int*>(contador);
+    ++*static_cast<int*>(contador);
     return 0;
 }
 
@@ -140,7 +134,7 @@ Resultado executa(const QString& base)
         ok = geracao.GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(),
                                  false, true, false);
     });
-    sqlite3_commit_hook(banco.connection().handle(), contaCommit, nullptr);
+    sqlite3_commit_hook(banco.connection().handle(), nullptr, nullptr);
     const auto conta = [&](const char* tabela) {
         const db::Connection::Result r =
             banco.connection().select(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(tabela), {});
