@@ -10,7 +10,9 @@
 #include "standin/erp/sql_connection.h"
 #include "test_helpers.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -293,6 +295,80 @@ TEST_F(ManyUsersTest, ASequenceWhoseFileWasLostRefusesToDrawInsteadOfStartingAga
         EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-01116"))) << e.message().toStdString();
         EXPECT_FALSE(userText(e.message()).contains(QLatin1String("ORA-")));
     }
+}
+
+// A power cut takes the store's writes that were never synced: its file is put back as it was
+// before the draws of a committed transaction (and of one outside it, synced at once).
+TEST_F(ManyUsersTest, AStoreLeftBehindByAPowerCutNeverDrawsANumberACommittedRowHolds)
+{
+    const QString store = caminho + QStringLiteral(".seq");
+    const QString log = store + QStringLiteral("-wal");
+    QHash<QString, QByteArray> copia;
+    for (const QString& arquivo : {store, log}) {
+        QFile f(arquivo);
+        if (f.open(QIODevice::ReadOnly))
+            copia.insert(arquivo, f.readAll());
+    }
+
+    const QString grava = QStringLiteral(
+        "INSERT INTO MERVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SITUACAO_MDFE) VALUES (MERVA_FIS.SQ_MDFE.NEXTVAL, 1, 'D')");
+    a->connection().startTransaction();
+    for (int i = 0; i < 3; ++i)
+        a->connection().execute(grava, {});
+    a->connection().commit();
+    const qint64 maior = valor(QStringLiteral("SELECT MAX(ID_MDFE) FROM MERVA_FIS.MDFE")).toLongLong();
+    // Rolled back: a number that no row holds.
+    a->connection().startTransaction();
+    a->connection().execute(grava, {});
+    a->connection().rollback();
+
+    a.reset();
+    b.reset();
+    for (const QString& arquivo : {store, log, store + QStringLiteral("-shm")}) {
+        QFile::remove(arquivo);
+        if (copia.contains(arquivo)) {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(copia.value(arquivo));
+        }
+    }
+    a = std::make_unique<Desktop>(QStringLiteral("a"), caminho);
+    b = std::make_unique<Desktop>(QStringLiteral("b"), caminho);
+
+    const qint64 fora = valor(QStringLiteral("SELECT MERVA_FIS.SQ_MDFE.NEXTVAL FROM DUAL")).toLongLong();
+    EXPECT_GT(fora, maior) << "outside a transaction";
+    b->connection().startTransaction();
+    EXPECT_NO_THROW(b->connection().execute(grava, {})) << "inside one, on another desktop";
+    b->connection().commit();
+    EXPECT_GT(valor(QStringLiteral("SELECT MAX(ID_MDFE) FROM MERVA_FIS.MDFE")).toLongLong(), fora);
+}
+
+TEST_F(ManyUsersTest, ADrawInATransactionThatOnlyReadWaitsForNoLock)
+{
+    b->connection().startTransaction(); // holds the write lock past the draw's busy wait
+    sqlite3* handle = a->connection().handle();
+    ASSERT_EQ(sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE"));
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_NO_THROW(valor(QStringLiteral("SELECT MERVA_FIS.SQ_MDFE.NEXTVAL FROM DUAL")));
+    EXPECT_LT(relogio.elapsed(), 5000);
+    EXPECT_EQ(sqlite3_txn_state(handle, "main"), SQLITE_TXN_READ);
+    sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    b->connection().rollback();
+}
+
+TEST_F(ManyUsersTest, ASequenceCreatedAgainStartsWhereItsStatementSays)
+{
+    a->connection().execute(QStringLiteral("CREATE SEQUENCE MERVA_FIS.SQ_REFEITA START WITH 500"), {});
+    a->connection().startTransaction();
+    EXPECT_EQ(valor(QStringLiteral("SELECT MERVA_FIS.SQ_REFEITA.NEXTVAL FROM DUAL")).toLongLong(), 500);
+    a->connection().commit();
+    a->connection().execute(QStringLiteral("CREATE SEQUENCE MERVA_FIS.SQ_REFEITA START WITH 10"), {});
+    a->connection().startTransaction();
+    EXPECT_EQ(valor(QStringLiteral("SELECT MERVA_FIS.SQ_REFEITA.NEXTVAL FROM DUAL")).toLongLong(), 10);
+    a->connection().commit();
+    EXPECT_EQ(valor(QStringLiteral("SELECT MERVA_FIS.SQ_REFEITA.NEXTVAL FROM DUAL")).toLongLong(), 11);
 }
 
 TEST_F(ManyUsersTest, DeletingATypedManifestTakesItsDetailsAndASentOneIsRefused)

@@ -62,6 +62,15 @@ SequenceStore& storeOf(sqlite3* handle, HandleState& state, const QString& name)
     return *store;
 }
 
+// The next value of "NAME" or "NAME@LINK", recorded by the transaction of the database it is
+// drawn from.
+qint64 drawFrom(sqlite3* handle, HandleState& state, const QString& name)
+{
+    const auto at = name.indexOf(QLatin1Char('@'));
+    const QString schema = at < 0 ? QStringLiteral("main") : name.mid(at + 1);
+    return storeOf(handle, state, name).nextValue(name.left(at < 0 ? name.size() : at), handle, schema);
+}
+
 QMutex g_handlesMutex;
 QHash<sqlite3*, HandleState*> g_handles;
 
@@ -107,26 +116,12 @@ void nextvalFunction(sqlite3_context* context, int, sqlite3_value** argv)
     const QString name = argumentValue(argv[0]).toString().toUpper();
     try {
         sqlite3* handle = sqlite3_context_db_handle(context);
-        const qint64 value = storeOf(handle, *state, name).nextValue(name.section(QLatin1Char('@'), 0, 0),
-                                                                     !sqlite3_get_autocommit(handle));
+        const qint64 value = drawFrom(handle, *state, name);
         state->session.packageState.insert(QStringLiteral("CURRVAL:") + name, value);
         sqlite3_result_int64(context, value);
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
     }
-}
-
-// Numbers drawn inside a transaction are put on disk before it ends: with the commit that stores
-// them (a failed sync turns the commit into a rollback), and at a rollback too, so that a number
-// once handed out is never handed out again after a power cut.
-int syncSequencesBeforeCommit(void*)
-{
-    return SequenceStore::syncPending() ? 0 : 1;
-}
-
-void syncSequencesAtRollback(void*)
-{
-    SequenceStore::syncPending();
 }
 
 // ORA_SEQ_ROW(sequence, statement, reference): every NEXTVAL and CURRVAL of a sequence in one row of
@@ -141,8 +136,7 @@ void sequenceRowFunction(sqlite3_context* context, int, sqlite3_value** argv)
     try {
         if (row.references.isEmpty() || row.references.contains(reference)) {
             sqlite3* handle = sqlite3_context_db_handle(context);
-            row.value = storeOf(handle, *state, name)
-                            .nextValue(name.section(QLatin1Char('@'), 0, 0), !sqlite3_get_autocommit(handle));
+            row.value = drawFrom(handle, *state, name);
             row.references.clear();
             state->session.packageState.insert(QStringLiteral("CURRVAL:") + name, row.value);
         }
@@ -428,10 +422,6 @@ SessionContext& Connection::install(sqlite3* handle, const QString& userName)
 
     registerOracleFunctions(handle, &state->session);
     state->sequences = SequenceStore::forConnection(handle);
-    // The handle's only commit hook: whoever replaces it (a bench counting commits) calls
-    // SequenceStore::syncPending first, or the draws of a transaction are not synced with it.
-    sqlite3_commit_hook(handle, syncSequencesBeforeCommit, nullptr);
-    sqlite3_rollback_hook(handle, syncSequencesAtRollback, nullptr);
     sqlite3_create_function_v2(handle, "NEXTVAL", 1, SQLITE_UTF8, state, nextvalFunction, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(handle, "CURRVAL", 1, SQLITE_UTF8, state, currvalFunction, nullptr, nullptr,

@@ -5,7 +5,8 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <vector>
+#include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace db {
@@ -26,6 +27,7 @@ struct Statement
     {
         check(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr));
     }
+    Statement(sqlite3* handle, sqlite3_stmt* prepared) : db(handle), stmt(prepared) {}
     ~Statement() { sqlite3_finalize(stmt); }
     void bind(int i, const QString& text)
     {
@@ -108,9 +110,8 @@ void SequenceStore::open(bool create)
     // A draw is a commit of its own, several per saved row: in the default rollback journal each
     // costs a journal file made, synced, its directory synced and removed. The write-ahead log is
     // shared by the processes of this machine as the journal was; its commits are not synced by
-    // SQLite (NORMAL) but by nextValue and syncPending, so that the draws of one transaction of the
-    // database go to disk in one sync, before that transaction ends: a power cut never gives again
-    // a number that a committed row holds.
+    // SQLite (NORMAL): a draw outside a transaction of the database syncs it itself, one inside is
+    // kept safe by that transaction (see nextValue).
     if (!m_path.isEmpty()) {
         const int modo = sqlite3_exec(store, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr,
                                       nullptr, nullptr);
@@ -144,13 +145,63 @@ void SequenceStore::checkPresent()
 
 namespace {
 
-// The stores whose draws wait for a sync, by the transactions of the database that drew them.
-QMutex g_pendingMutex;
-std::vector<std::weak_ptr<SequenceStore>> g_pending;
-
 [[noreturn]] void syncFailed(const QString& path)
 {
     throw OracleError(QStringLiteral("ORA-27072: File I/O error\nORA-01110: data file: '%1'").arg(path));
+}
+
+// The table of the database that holds, for each sequence, the highest value a transaction drew.
+// STORE_ROW is the sequence's row in the store: a sequence created again starts afresh.
+QByteArray drawnTable(const QString& schema)
+{
+    QString quoted = schema;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QStringLiteral("\"%1\".ORA__SEQUENCE_DRAWN").arg(quoted).toUtf8();
+}
+
+// The value a committed transaction of the database recorded for the sequence, when there is one.
+std::optional<qint64> recordedValue(sqlite3* handle, const QString& schema, const QString& name, qint64 storeRow)
+{
+    const QByteArray sql = "SELECT LAST_VALUE FROM " + drawnTable(schema) + " WHERE NAME = ?1 AND STORE_ROW = ?2";
+    sqlite3_stmt* stmt = nullptr;
+    // No table yet: no transaction has drawn.
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    const QByteArray utf8 = name.toUtf8();
+    sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(stmt, 2, storeRow);
+    const int rc = sqlite3_step(stmt);
+    std::optional<qint64> value;
+    if (rc == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw OracleError(oracleMessage(handle, rc));
+    return value;
+}
+
+void recordValue(sqlite3* handle, const QString& schema, const QString& name, qint64 storeRow, qint64 value)
+{
+    const QByteArray table = drawnTable(schema);
+    const QByteArray sql = "INSERT INTO " + table + " (NAME, STORE_ROW, LAST_VALUE) VALUES (?1, ?2, ?3) "
+                                                    "ON CONFLICT (NAME) DO UPDATE SET STORE_ROW = excluded.STORE_ROW, "
+                                                    "LAST_VALUE = excluded.LAST_VALUE";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        const QByteArray create = "CREATE TABLE IF NOT EXISTS " + table +
+                                  " (NAME TEXT PRIMARY KEY, STORE_ROW INTEGER NOT NULL, LAST_VALUE INTEGER NOT NULL)";
+        check(handle, sqlite3_exec(handle, create.constData(), nullptr, nullptr, nullptr));
+        check(handle, sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr));
+    }
+    Statement s(handle, stmt);
+    s.bind(1, name);
+    sqlite3_bind_int64(stmt, 2, storeRow);
+    sqlite3_bind_int64(stmt, 3, value);
+    s.step();
 }
 
 } // namespace
@@ -160,14 +211,16 @@ void SequenceStore::create(const QString& name, qint64 start, qint64 increment)
     QMutexLocker lock(&m_mutex);
     if (!m_store)
         open(true);
+    // A new row (a rowid above every other) even when it replaces the sequence: what transactions
+    // recorded for the old one no longer counts.
     Statement s(m_store,
                 "INSERT OR REPLACE INTO SEQUENCES (NAME, LAST_VALUE, INCREMENT_BY) VALUES (?1, ?2, ?3)");
     s.bind(1, name.toUpper());
     sqlite3_bind_int64(s.stmt, 2, start - increment);
     sqlite3_bind_int64(s.stmt, 3, increment);
     s.step();
-    // The store's commits are not synced by SQLite: a sequence made must be on disk before anything
-    // draws from it, or a power cut could give its first numbers again.
+    // A sequence made must be on disk before anything draws from it, or a power cut could give its
+    // first numbers again.
     if (!syncLog())
         syncFailed(m_path);
 }
@@ -182,7 +235,6 @@ bool SequenceStore::exists(const QString& name)
     return s.step() == SQLITE_ROW;
 }
 
-
 bool SequenceStore::syncLog()
 {
     if (!m_store || m_path.isEmpty())
@@ -193,83 +245,55 @@ bool SequenceStore::syncLog()
     // No log open: nothing was written since the last checkpoint, which synced.
     if (!log || !log->pMethods)
         return true;
-    m_syncPending = false;
     return log->pMethods->xSync(log, SQLITE_SYNC_FULL) == SQLITE_OK;
 }
 
-bool SequenceStore::syncPending()
+qint64 SequenceStore::nextValue(const QString& name, sqlite3* handle, const QString& schema)
 {
-    std::vector<std::weak_ptr<SequenceStore>> pending;
-    {
-        QMutexLocker lock(&g_pendingMutex);
-        pending.swap(g_pending);
-    }
-    bool ok = true;
-    for (const std::weak_ptr<SequenceStore>& weak : pending) {
-        const std::shared_ptr<SequenceStore> store = weak.lock();
-        if (!store)
-            continue;
-        QMutexLocker lock(&store->m_mutex);
-
-        if (store->m_syncPending && !store->syncLog()) {
-            store->m_syncPending = true;
-            ok = false;
-        }
-    }
-    if (!ok) {
-        // Kept for the next transaction's end to try again.
-        QMutexLocker lock(&g_pendingMutex);
-        for (const std::weak_ptr<SequenceStore>& weak : pending)
-            if (const auto store = weak.lock(); store && store->m_syncPending)
-                g_pending.push_back(weak);
-    }
-    return ok;
-}
-
-qint64 SequenceStore::nextValue(const QString& name, bool syncLater)
-{
-    const qint64 value = draw(name);
-    const std::weak_ptr<SequenceStore> self = weak_from_this();
-    if (m_path.isEmpty())
-        return value;
-    if (syncLater && !self.expired()) {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_syncPending = true;
-        }
-        QMutexLocker lock(&g_pendingMutex);
-        g_pending.push_back(self);
-        return value;
-    }
-    QMutexLocker lock(&m_mutex);
-    if (!syncLog())
-        syncFailed(m_path);
-    return value;
-}
-
-qint64 SequenceStore::draw(const QString& name)
-{
+    const QString key = name.toUpper();
+    // In memory nothing outlives the process; on a file the database's transaction carries the
+    // value only while it holds the write lock (every transaction of this system begins as a
+    // writer; one that has only read is not made to wait for the lock by a draw).
+    const bool onFile = !m_path.isEmpty() && handle;
+    const bool recorded = onFile && sqlite3_txn_state(handle, schema.toUtf8().constData()) == SQLITE_TXN_WRITE;
     QMutexLocker lock(&m_mutex);
     checkPresent();
     check(m_store, sqlite3_exec(m_store, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    qint64 value = 0;
+    qint64 storeRow = 0;
     try {
-        qint64 value = 0;
+        qint64 last = 0;
+        qint64 increment = 0;
         {
-            Statement s(m_store, "UPDATE SEQUENCES SET LAST_VALUE = LAST_VALUE + INCREMENT_BY WHERE NAME = ?1 "
-                                 "RETURNING LAST_VALUE");
-            s.bind(1, name.toUpper());
+            Statement s(m_store, "SELECT rowid, LAST_VALUE, INCREMENT_BY FROM SEQUENCES WHERE NAME = ?1");
+            s.bind(1, key);
             if (s.step() != SQLITE_ROW)
                 throw OracleError(QStringLiteral("ORA-02289: sequence does not exist"));
-            value = sqlite3_column_int64(s.stmt, 0);
-            s.step(); // to its end: the change is complete before the commit
+            storeRow = sqlite3_column_int64(s.stmt, 0);
+            last = sqlite3_column_int64(s.stmt, 1);
+            increment = sqlite3_column_int64(s.stmt, 2);
+        }
+        // The store lost writes that a power cut took: the database knows how far it had gone.
+        if (const auto committed = onFile ? recordedValue(handle, schema, key, storeRow) : std::nullopt)
+            last = increment > 0 ? std::max(last, *committed) : std::min(last, *committed);
+        value = last + increment;
+        {
+            Statement s(m_store, "UPDATE SEQUENCES SET LAST_VALUE = ?2 WHERE rowid = ?1");
+            sqlite3_bind_int64(s.stmt, 1, storeRow);
+            sqlite3_bind_int64(s.stmt, 2, value);
+            s.step();
         }
         check(m_store, sqlite3_exec(m_store, "COMMIT", nullptr, nullptr, nullptr));
-        return value;
     } catch (...) {
         if (!sqlite3_get_autocommit(m_store))
             sqlite3_exec(m_store, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    if (recorded)
+        recordValue(handle, schema, key, storeRow, value);
+    else if (!syncLog())
+        syncFailed(m_path);
+    return value;
 }
 
 } // namespace db

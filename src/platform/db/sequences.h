@@ -16,6 +16,13 @@ namespace db {
 // store's write lock when it begins (waiting for another process's draw up to the busy timeout)
 // and a commit that fails raises. The store of a database that has tables but no sequence file
 // (the file was lost, or removed while in use) refuses to draw rather than start from nothing.
+//
+// The store's commits are not synced by SQLite. A draw made while the database holds a write
+// transaction writes the value drawn into that transaction too (a table of the database, one row
+// per sequence), and every draw starts from the higher of the store's value and that row: a power
+// cut may leave the store behind, but never behind a number that a committed row holds, so the
+// transaction's own commit is the only sync it costs. Any other draw syncs the store before its
+// value is returned.
 class SequenceStore : public std::enable_shared_from_this<SequenceStore>
 {
 public:
@@ -34,21 +41,16 @@ public:
     void create(const QString& name, qint64 start, qint64 increment); // replaces an existing one
     bool exists(const QString& name);
     // Throws OracleError: ORA-02289 for an unknown name, ORA-00054 when another draw keeps the
-    // store locked past the timeout, the store's own failure (a full disk...) otherwise. The value
-    // is on disk before it is returned, unless `syncLater`: a draw inside a transaction of the
-    // database is put on disk when that transaction ends (syncPending, from the database's commit
-    // and rollback hooks), with the commit that stores it.
-    qint64 nextValue(const QString& name, bool syncLater = false);
-    // Puts on disk the draws of this process that wait for it; false when the disk refused.
-    static bool syncPending();
+    // store locked past the timeout, the store's own failure (a full disk...) otherwise. `handle`
+    // is the connection drawing, which has this store's database open as `schema`; without it the
+    // value is synced as a draw outside a transaction.
+    qint64 nextValue(const QString& name, sqlite3* handle = nullptr,
+                     const QString& schema = QStringLiteral("main"));
 
 private:
     void open(bool create);
     void checkPresent(); // the file is still where it was opened
     bool syncLog();      // with m_mutex held
-    qint64 draw(const QString& name);
-
-    bool m_syncPending = false;
 
     QString m_path;
     sqlite3* m_store = nullptr;
