@@ -11,6 +11,7 @@
 // Targets: client CPU per manifest within 3x the sum of the floors, the signature within 2x, and
 // the wall time per manifest at N = 200 within 1.2x of N = 10.
 #include "bench_support.h"
+#include "platform/kit/arquivos_kit.h"
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
 #include "platform/kit/envelope_sefaz.h"
@@ -33,7 +34,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include <curl/curl.h>
@@ -331,6 +335,20 @@ private:
     curl_slist* m_cabecalhos = nullptr;
 };
 
+// The least a kept document costs: written aside in its folder, synced to disk, renamed into place
+// (a crash leaves the old file or the new one, never half of it), as the kit keeps the signed
+// manifest and the authorised one.
+bool guardarSincronizado(const QByteArray& caminho, const QByteArray& dados)
+{
+    const QByteArray provisorio = caminho + ".tmp";
+    const int fd = ::open(provisorio.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool escrito = ::write(fd, dados.constData(), size_t(dados.size())) == dados.size() && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return escrito && std::rename(provisorio.constData(), caminho.constData()) == 0;
+}
+
 // The company's certificate and key as PEM files, for libcurl.
 bool exportarPem(const QString& pfx, const QString& senha, const QString& certificadoPem, const QString& chavePem)
 {
@@ -490,18 +508,51 @@ int main(int argc, char** argv)
     }
     const Medida trocaPiso = mediana(vezes, [&] { pisoTroca.postar(urlStatus, envelope, kit::tipoConteudoSoap(status)); });
 
+    // The kit keeps two files per manifest: the signed one before it leaves and the authorised one
+    // (the signed document with its protocol) after the answer. Its own writes of a batch are in the
+    // send above; alone, here, both through the kit's files and through the floor's synced write.
+    const QString pastaGuarda = pasta.filePath(QStringLiteral("guarda"));
+    QDir().mkpath(pastaGuarda + QStringLiteral("/kit"));
+    QDir().mkpath(pastaGuarda + QStringLiteral("/piso"));
+    const QByteArray autorizado = "<mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\">" +
+                                  assinadoBytes + QByteArray(600, ' ') + "</mdfeProc>";
+    const QString chaveAssinada = assinado.mid(assinado.indexOf(QStringLiteral("Id=\"MDFe")) + 8, 44);
+    const kit::ArquivosKit arquivosKit(kit::TipoDocumento::MDFe, pastaGuarda + QStringLiteral("/kit/"));
+    const Medida guardaKit = mediana(vezes, [&] {
+        const QString chave = chaveMDFe(++numero);
+        arquivosKit.guardarAssinados(QString(assinado).replace(chaveAssinada, chave));
+        arquivosKit.registrarResposta(
+            QStringLiteral("<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><protMDFe versao=\"3.00\">"
+                           "<infProt><tpAmb>2</tpAmb><verAplic>SEFAZ-SIM</verAplic><chMDFe>%1</chMDFe>"
+                           "<dhRecbto>2024-03-05T14:07:09-03:00</dhRecbto><nProt>935240000000001</nProt>"
+                           "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat>"
+                           "<xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe></retMDFe>")
+                .arg(chave));
+        if (!QFile::exists(arquivosKit.arquivoDocumento(chave)))
+            std::fprintf(stderr, "A guarda do kit não gravou o autorizado.\n");
+    });
+    int guardados = 0;
+    const Medida guardaPiso = mediana(vezes, [&] {
+        const QByteArray base = (pastaGuarda + QStringLiteral("/piso/%1").arg(++guardados)).toLocal8Bit();
+        if (!guardarSincronizado(base + "-assinado.xml", assinadoBytes) ||
+            !guardarSincronizado(base + "-mdfe.xml", autorizado))
+            std::fprintf(stderr, "O piso da guarda não gravou.\n");
+    });
+
     std::printf("\nCada etapa, mediana de %d (projeto, piso, razão):\n", vezes);
     std::printf(" CPU\n");
     linha("validação pelos esquemas", validacao.cpu, validacaoPiso.cpu);
     linha("assinatura XML (chave mantida)", assinaturaKit.cpu, assinaturaPiso.cpu);
     linha("status do serviço (conexão mantida)", trocaKit.cpu, trocaPiso.cpu);
+    linha("guarda sincronizada (2 arquivos)", guardaKit.cpu, guardaPiso.cpu);
     std::printf(" parede\n");
     linha("validação pelos esquemas", validacao.parede, validacaoPiso.parede);
     linha("assinatura XML (chave mantida)", assinaturaKit.parede, assinaturaPiso.parede);
     linha("status do serviço (conexão mantida)", trocaKit.parede, trocaPiso.parede);
+    linha("guarda sincronizada (2 arquivos)", guardaKit.parede, guardaPiso.parede);
 
-    const double piso = validacaoPiso.cpu + assinaturaPiso.cpu + trocaPiso.cpu;
-    std::printf("\nCPU do cliente por manifesto (N = 200) / piso (validação + assinatura + troca): "
+    const double piso = validacaoPiso.cpu + assinaturaPiso.cpu + trocaPiso.cpu + guardaPiso.cpu;
+    std::printf("\nCPU do cliente por manifesto (N = 200) / piso (validação + assinatura + troca + guarda): "
                 "%.3f ms / %.3f ms = %.2fx (meta: até 3x)\n",
                 cpuPorManifesto * 1e3, piso * 1e3, piso > 0 ? cpuPorManifesto / piso : 0.0);
     std::printf("Assinatura / piso: %.2fx (meta: até 2x)\n",
