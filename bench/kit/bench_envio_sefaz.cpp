@@ -427,9 +427,15 @@ int main(int argc, char** argv)
     std::printf("  %5s %10s %10s %10s %10s %10s %14s\n", "N", "parede", "CPU", "montagem", "assinatura", "envio",
                 "certificados");
     int numero = 1000;
-    double paredeN10 = 0, paredeN200 = 0, cpuPorManifesto = 0;
+    double paredeN10 = 0, paredeN200 = 0, cpuPorManifesto = 0, guardaPisoPorManifesto = 0;
+    // The floor's store of each manifest's two files runs beside the kit's, in the same batch: what the
+    // file system charges for a new synced file changes with what the machine does meanwhile (the
+    // stand-in's own writes among it). Its time is taken out of the batch's.
+    const QString pastaPisoLote = pasta.filePath(QStringLiteral("piso-lote"));
+    QDir().mkpath(pastaPisoLote);
+    const QString pastaXml = pasta.filePath(QStringLiteral("xml")) + QLatin1Char('/');
     for (const int n : {1, 10, 50, 200}) {
-        Medida total, montagem, assinatura, envio;
+        Medida total, montagem, assinatura, envio, guardaPisoLote;
         const quint64 aberturas = kit::aberturasDeCertificado();
         int autorizados = 0;
         total = medir([&] {
@@ -440,9 +446,19 @@ int main(int argc, char** argv)
                 const Medida m = medir([&] { xml = kitMDFe->ConverterTx2ParaXml(tx2MDFe(chave)); });
                 const Medida a = medir([&] { assinado = kitMDFe->AssinarMDFe(xml); });
                 const Medida e = medir([&] { resposta = kitMDFe->EnviarMDFeSincrono(assinado); });
-                if (resposta.contains(QStringLiteral("<cStat>100</cStat>")))
+                if (resposta.contains(QStringLiteral("<cStat>100</cStat>"))) {
                     ++autorizados;
-                else if (autorizados == i)
+                    QFile arquivoKit(pastaXml + chave + QStringLiteral("-mdfe.xml"));
+                    const QByteArray autorizadoKit = arquivoKit.open(QIODevice::ReadOnly) ? arquivoKit.readAll() : QByteArray();
+                    const QByteArray assinadoKit = assinado.toUtf8();
+                    const QByteArray base = (pastaPisoLote + QLatin1Char('/') + chave).toLocal8Bit();
+                    const Medida g = medir([&] {
+                        guardarSincronizado(base + "-assinado.xml", assinadoKit);
+                        guardarSincronizado(base + "-mdfe.xml", autorizadoKit);
+                    });
+                    guardaPisoLote.parede += g.parede;
+                    guardaPisoLote.cpu += g.cpu;
+                } else if (autorizados == i)
                     std::fprintf(stderr, "Manifesto %s não autorizado: %s\n", qPrintable(chave),
                                  qPrintable(resposta.left(400)));
                 for (auto [soma, parte] : {std::pair{&montagem, m}, std::pair{&assinatura, a}, std::pair{&envio, e}}) {
@@ -451,6 +467,8 @@ int main(int argc, char** argv)
                 }
             }
         });
+        total.parede -= guardaPisoLote.parede;
+        total.cpu -= guardaPisoLote.cpu;
         std::printf("  %5d %8.2f ms %7.2f ms %7.2f ms %7.2f ms %7.2f ms %14llu%s\n", n, total.parede / n * 1e3,
                     total.cpu / n * 1e3, montagem.parede / n * 1e3, assinatura.parede / n * 1e3, envio.parede / n * 1e3,
                     static_cast<unsigned long long>(kit::aberturasDeCertificado() - aberturas),
@@ -460,6 +478,7 @@ int main(int argc, char** argv)
         if (n == 200) {
             paredeN200 = total.parede / n;
             cpuPorManifesto = total.cpu / n;
+            guardaPisoPorManifesto = guardaPisoLote.cpu / n;
         }
     }
 
@@ -551,8 +570,9 @@ int main(int argc, char** argv)
     linha("status do serviço (conexão mantida)", trocaKit.parede, trocaPiso.parede);
     linha("guarda sincronizada (2 arquivos)", guardaKit.parede, guardaPiso.parede);
 
-    const double piso = validacaoPiso.cpu + assinaturaPiso.cpu + trocaPiso.cpu + guardaPiso.cpu;
-    std::printf("\nCPU do cliente por manifesto (N = 200) / piso (validação + assinatura + troca + guarda): "
+    const double piso = validacaoPiso.cpu + assinaturaPiso.cpu + trocaPiso.cpu + guardaPisoPorManifesto;
+    std::printf("\nGuarda do piso no lote (N = 200): %.3f ms de CPU por manifesto\n", guardaPisoPorManifesto * 1e3);
+    std::printf("CPU do cliente por manifesto (N = 200) / piso (validação + assinatura + troca + guarda no lote): "
                 "%.3f ms / %.3f ms = %.2fx (meta: até 3x)\n",
                 cpuPorManifesto * 1e3, piso * 1e3, piso > 0 ? cpuPorManifesto / piso : 0.0);
     std::printf("Assinatura / piso: %.2fx (meta: até 2x)\n",
