@@ -11,6 +11,7 @@
 // Targets: client CPU per manifest within 3x the sum of the floors, the signature within 2x, and
 // the wall time per manifest at N = 200 within 1.2x of N = 10.
 #include "bench_support.h"
+#include "platform/kit/arquivos_kit.h"
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
 #include "platform/kit/envelope_sefaz.h"
@@ -33,7 +34,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include <curl/curl.h>
@@ -331,6 +335,20 @@ private:
     curl_slist* m_cabecalhos = nullptr;
 };
 
+// The least a kept document costs: written aside in its folder, synced to disk, renamed into place
+// (a crash leaves the old file or the new one, never half of it), as the kit keeps the signed
+// manifest and the authorised one.
+bool guardarSincronizado(const QByteArray& caminho, const QByteArray& dados)
+{
+    const QByteArray provisorio = caminho + ".tmp";
+    const int fd = ::open(provisorio.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool escrito = ::write(fd, dados.constData(), size_t(dados.size())) == dados.size() && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return escrito && std::rename(provisorio.constData(), caminho.constData()) == 0;
+}
+
 // The company's certificate and key as PEM files, for libcurl.
 bool exportarPem(const QString& pfx, const QString& senha, const QString& certificadoPem, const QString& chavePem)
 {
@@ -409,9 +427,15 @@ int main(int argc, char** argv)
     std::printf("  %5s %10s %10s %10s %10s %10s %14s\n", "N", "parede", "CPU", "montagem", "assinatura", "envio",
                 "certificados");
     int numero = 1000;
-    double paredeN10 = 0, paredeN200 = 0, cpuPorManifesto = 0;
+    double paredeN10 = 0, paredeN200 = 0, cpuPorManifesto = 0, guardaPisoPorManifesto = 0;
+    // The floor's store of each manifest's two files runs beside the kit's, in the same batch: what the
+    // file system charges for a new synced file changes with what the machine does meanwhile (the
+    // stand-in's own writes among it). Its time is taken out of the batch's.
+    const QString pastaPisoLote = pasta.filePath(QStringLiteral("piso-lote"));
+    QDir().mkpath(pastaPisoLote);
+    const QString pastaXml = pasta.filePath(QStringLiteral("xml")) + QLatin1Char('/');
     for (const int n : {1, 10, 50, 200}) {
-        Medida total, montagem, assinatura, envio;
+        Medida total, montagem, assinatura, envio, guardaPisoLote;
         const quint64 aberturas = kit::aberturasDeCertificado();
         int autorizados = 0;
         total = medir([&] {
@@ -422,9 +446,19 @@ int main(int argc, char** argv)
                 const Medida m = medir([&] { xml = kitMDFe->ConverterTx2ParaXml(tx2MDFe(chave)); });
                 const Medida a = medir([&] { assinado = kitMDFe->AssinarMDFe(xml); });
                 const Medida e = medir([&] { resposta = kitMDFe->EnviarMDFeSincrono(assinado); });
-                if (resposta.contains(QStringLiteral("<cStat>100</cStat>")))
+                if (resposta.contains(QStringLiteral("<cStat>100</cStat>"))) {
                     ++autorizados;
-                else if (autorizados == i)
+                    QFile arquivoKit(pastaXml + chave + QStringLiteral("-mdfe.xml"));
+                    const QByteArray autorizadoKit = arquivoKit.open(QIODevice::ReadOnly) ? arquivoKit.readAll() : QByteArray();
+                    const QByteArray assinadoKit = assinado.toUtf8();
+                    const QByteArray base = (pastaPisoLote + QLatin1Char('/') + chave).toLocal8Bit();
+                    const Medida g = medir([&] {
+                        guardarSincronizado(base + "-assinado.xml", assinadoKit);
+                        guardarSincronizado(base + "-mdfe.xml", autorizadoKit);
+                    });
+                    guardaPisoLote.parede += g.parede;
+                    guardaPisoLote.cpu += g.cpu;
+                } else if (autorizados == i)
                     std::fprintf(stderr, "Manifesto %s não autorizado: %s\n", qPrintable(chave),
                                  qPrintable(resposta.left(400)));
                 for (auto [soma, parte] : {std::pair{&montagem, m}, std::pair{&assinatura, a}, std::pair{&envio, e}}) {
@@ -433,6 +467,8 @@ int main(int argc, char** argv)
                 }
             }
         });
+        total.parede -= guardaPisoLote.parede;
+        total.cpu -= guardaPisoLote.cpu;
         std::printf("  %5d %8.2f ms %7.2f ms %7.2f ms %7.2f ms %7.2f ms %14llu%s\n", n, total.parede / n * 1e3,
                     total.cpu / n * 1e3, montagem.parede / n * 1e3, assinatura.parede / n * 1e3, envio.parede / n * 1e3,
                     static_cast<unsigned long long>(kit::aberturasDeCertificado() - aberturas),
@@ -442,6 +478,7 @@ int main(int argc, char** argv)
         if (n == 200) {
             paredeN200 = total.parede / n;
             cpuPorManifesto = total.cpu / n;
+            guardaPisoPorManifesto = guardaPisoLote.cpu / n;
         }
     }
 
@@ -490,18 +527,52 @@ int main(int argc, char** argv)
     }
     const Medida trocaPiso = mediana(vezes, [&] { pisoTroca.postar(urlStatus, envelope, kit::tipoConteudoSoap(status)); });
 
+    // The kit keeps two files per manifest: the signed one before it leaves and the authorised one
+    // (the signed document with its protocol) after the answer. Its own writes of a batch are in the
+    // send above; alone, here, both through the kit's files and through the floor's synced write.
+    const QString pastaGuarda = pasta.filePath(QStringLiteral("guarda"));
+    QDir().mkpath(pastaGuarda + QStringLiteral("/kit"));
+    QDir().mkpath(pastaGuarda + QStringLiteral("/piso"));
+    const QByteArray autorizado = "<mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\">" +
+                                  assinadoBytes + QByteArray(600, ' ') + "</mdfeProc>";
+    const QString chaveAssinada = assinado.mid(assinado.indexOf(QStringLiteral("Id=\"MDFe")) + 8, 44);
+    const kit::ArquivosKit arquivosKit(kit::TipoDocumento::MDFe, pastaGuarda + QStringLiteral("/kit/"));
+    const Medida guardaKit = mediana(vezes, [&] {
+        const QString chave = chaveMDFe(++numero);
+        arquivosKit.guardarAssinados(QString(assinado).replace(chaveAssinada, chave));
+        arquivosKit.registrarResposta(
+            QStringLiteral("<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><protMDFe versao=\"3.00\">"
+                           "<infProt><tpAmb>2</tpAmb><verAplic>SEFAZ-SIM</verAplic><chMDFe>%1</chMDFe>"
+                           "<dhRecbto>2024-03-05T14:07:09-03:00</dhRecbto><nProt>935240000000001</nProt>"
+                           "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat>"
+                           "<xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe></retMDFe>")
+                .arg(chave));
+        if (!QFile::exists(arquivosKit.arquivoDocumento(chave)))
+            std::fprintf(stderr, "A guarda do kit não gravou o autorizado.\n");
+    });
+    int guardados = 0;
+    const Medida guardaPiso = mediana(vezes, [&] {
+        const QByteArray base = (pastaGuarda + QStringLiteral("/piso/%1").arg(++guardados)).toLocal8Bit();
+        if (!guardarSincronizado(base + "-assinado.xml", assinadoBytes) ||
+            !guardarSincronizado(base + "-mdfe.xml", autorizado))
+            std::fprintf(stderr, "O piso da guarda não gravou.\n");
+    });
+
     std::printf("\nCada etapa, mediana de %d (projeto, piso, razão):\n", vezes);
     std::printf(" CPU\n");
     linha("validação pelos esquemas", validacao.cpu, validacaoPiso.cpu);
     linha("assinatura XML (chave mantida)", assinaturaKit.cpu, assinaturaPiso.cpu);
     linha("status do serviço (conexão mantida)", trocaKit.cpu, trocaPiso.cpu);
+    linha("guarda sincronizada (2 arquivos)", guardaKit.cpu, guardaPiso.cpu);
     std::printf(" parede\n");
     linha("validação pelos esquemas", validacao.parede, validacaoPiso.parede);
     linha("assinatura XML (chave mantida)", assinaturaKit.parede, assinaturaPiso.parede);
     linha("status do serviço (conexão mantida)", trocaKit.parede, trocaPiso.parede);
+    linha("guarda sincronizada (2 arquivos)", guardaKit.parede, guardaPiso.parede);
 
-    const double piso = validacaoPiso.cpu + assinaturaPiso.cpu + trocaPiso.cpu;
-    std::printf("\nCPU do cliente por manifesto (N = 200) / piso (validação + assinatura + troca): "
+    const double piso = validacaoPiso.cpu + assinaturaPiso.cpu + trocaPiso.cpu + guardaPisoPorManifesto;
+    std::printf("\nGuarda do piso no lote (N = 200): %.3f ms de CPU por manifesto\n", guardaPisoPorManifesto * 1e3);
+    std::printf("CPU do cliente por manifesto (N = 200) / piso (validação + assinatura + troca + guarda no lote): "
                 "%.3f ms / %.3f ms = %.2fx (meta: até 3x)\n",
                 cpuPorManifesto * 1e3, piso * 1e3, piso > 0 ? cpuPorManifesto / piso : 0.0);
     std::printf("Assinatura / piso: %.2fx (meta: até 2x)\n",

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QTcpSocket>
+#include <QThread>
 #include <memory>
 #include <vector>
 
@@ -227,6 +228,27 @@ TEST_F(SefazRede, ABatchTravelsOnOneConnectionAndANewOneFollowsOnlyAFailureOrThe
     // The batch's connection ended with it: a call after it opens its own.
     EXPECT_EQ(valorNaResposta(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("107"));
     EXPECT_EQ(conexoes(), 3);
+}
+
+TEST_F(SefazRede, ABatchWhoseConnectionTheServerClosedGoesOnOverANewOne)
+{
+    // The server closes a kept connection idle for 300 ms, as servers do after their keep-alive time.
+    standin::LimitesHttp limites;
+    limites.corpo = 2 * 1024 * 1024;
+    limites.esperaMs = 300;
+    m_servidor.http().setLimites(limites);
+    auto componente = mdfe();
+    const kit::OperacaoKit lote;
+    EXPECT_EQ(valorNaResposta(enviarMDFe(*componente, amostra::chave(58, 311)), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(valorNaResposta(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("107"));
+    QThread::msleep(700);
+    // The next manifest is sent, not failed, and goes on a second connection that the rest shares.
+    EXPECT_EQ(valorNaResposta(enviarMDFe(*componente, amostra::chave(58, 312)), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(valorNaResposta(componente->StatusServico(), QStringLiteral("cStat")), QStringLiteral("107"));
+    QList<int> conexoes;
+    for (const standin::RequisicaoGravada& r : m_servidor.http().requisicoes())
+        conexoes.append(r.conexao);
+    EXPECT_EQ(conexoes, QList<int>({1, 1, 2, 2}));
 }
 
 TEST_F(SefazRede, IdleConnectionsDoNotHoldBackANewClientsHandshake)

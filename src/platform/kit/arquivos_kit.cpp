@@ -3,11 +3,11 @@
 #include "platform/kit/diario_kit.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/identificacao.h"
+#include "platform/kit/trechos_xml.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace kit {
@@ -53,26 +53,17 @@ QString s(const char* texto)
 
 QString texto(const QString& xml, const QString& elemento)
 {
-    const QRegularExpression padrao(QStringLiteral("<%1>([^<]*)</%1>").arg(elemento));
-    return padrao.match(xml).captured(1);
+    return textoDoElemento(xml, elemento);
 }
 
-// Every element of that name in the text, as it stands (documents joined one after the other are
-// no single document).
 QStringList elementos(const QString& xml, const QString& nome)
 {
-    QStringList encontrados;
-    const QRegularExpression padrao(QStringLiteral("<%1[\\s>].*?</%1>").arg(nome),
-                                    QRegularExpression::DotMatchesEverythingOption);
-    for (auto it = padrao.globalMatch(xml); it.hasNext();)
-        encontrados.append(it.next().captured(0));
-    return encontrados;
+    return trechosDoElemento(xml, nome);
 }
 
 QString chaveDoDocumento(const QString& documento, const Nomes& n)
 {
-    const QRegularExpression id(QStringLiteral("Id=\"%1([0-9]{44})\"").arg(s(n.prefixoId)));
-    return id.match(documento).captured(1);
+    return chaveDoId(documento, s(n.prefixoId));
 }
 
 QString lerArquivo(const QString& caminho)

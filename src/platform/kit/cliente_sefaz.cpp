@@ -3,6 +3,7 @@
 #include "platform/kit/envelope_sefaz.h"
 #include "platform/kit/operacao_kit.h"
 #include "platform/net/http_client.h"
+#include "platform/net/http_session.h"
 
 #include <QCryptographicHash>
 
@@ -10,14 +11,15 @@ namespace kit {
 
 namespace {
 
-void configurarClienteSefaz(net::HttpClient& cliente, const PedidoSefaz& pedido)
+std::unique_ptr<net::HttpSession> novaConexao(const PedidoSefaz& pedido)
 {
-    cliente.setTimeoutMs(pedido.tempoLimiteMs);
-    cliente.setMaxReplyBytes(pedido.limiteResposta);
-    cliente.setErrorOnStatus(false);
-    cliente.setClientCertificate(pedido.credenciais.certificado, pedido.credenciais.chave);
-    if (!pedido.autoridades.isEmpty())
-        cliente.setCaCertificates(pedido.autoridades);
+    net::HttpSession::Settings ajustes;
+    ajustes.timeoutMs = pedido.tempoLimiteMs;
+    ajustes.maxReplyBytes = pedido.limiteResposta;
+    ajustes.caCertificates = pedido.autoridades;
+    ajustes.clientCertificate = pedido.credenciais.certificado;
+    ajustes.clientKey = pedido.credenciais.chave;
+    return std::make_unique<net::HttpSession>(ajustes);
 }
 
 // What a kept connection must share with a request to carry it: the server, the certificate it
@@ -33,10 +35,10 @@ QByteArray destinoDoPedido(const PedidoSefaz& pedido)
     return hash.result();
 }
 
-// HTTPS with the company's certificate. Within an operation (operacao_kit.h) the connection is kept
-// for its following requests with the same credentials and closed when the operation ends, or
-// at once after a failed exchange; outside any, a client per call, so no connection outlives the
-// credentials it was made with.
+// HTTPS with the company's certificate, on the calling thread. Within an operation (operacao_kit.h)
+// the connection is kept for its following requests with the same credentials and closed when the
+// operation ends, or at once after a failed exchange; outside any, a connection per call, so no
+// connection outlives the credentials it was made with.
 class TransporteHttps final : public TransporteSefaz
 {
 public:
@@ -44,20 +46,18 @@ public:
     {
         OperacaoKit* operacao = OperacaoKit::atual();
         if (!operacao) {
-            net::HttpClient cliente;
-            configurarClienteSefaz(cliente, pedido);
-            const net::HttpReply resposta = cliente.post(pedido.url, pedido.corpo, pedido.tipoConteudo);
+            const net::HttpReply resposta = novaConexao(pedido)->post(pedido.url, pedido.corpo, pedido.tipoConteudo);
             return {resposta.status, resposta.body};
         }
-        bool novo = false;
-        net::HttpClient& cliente = operacao->cliente(destinoDoPedido(pedido), &novo);
-        if (novo)
-            configurarClienteSefaz(cliente, pedido);
+        const QByteArray destino = destinoDoPedido(pedido);
+        net::HttpSession* conexao = operacao->conexao(destino);
+        if (!conexao)
+            conexao = &operacao->manterConexao(destino, novaConexao(pedido));
         try {
-            const net::HttpReply resposta = cliente.post(pedido.url, pedido.corpo, pedido.tipoConteudo);
+            const net::HttpReply resposta = conexao->post(pedido.url, pedido.corpo, pedido.tipoConteudo);
             return {resposta.status, resposta.body};
         } catch (...) {
-            operacao->descartarCliente();
+            operacao->descartarConexao();
             throw;
         }
     }

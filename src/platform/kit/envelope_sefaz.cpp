@@ -44,7 +44,8 @@ QString comEspacoNomesProprio(const QString& documento, const QXmlStreamNamespac
     for (const QXmlStreamNamespaceDeclaration& d : proprias)
         if (d.prefix() == prefixo)
             return documento;
-    const qsizetype fimNome = documento.indexOf(QRegularExpression(QStringLiteral("[\\s/>]")));
+    static const QRegularExpression fimDoNome(QStringLiteral("[\\s/>]"));
+    const qsizetype fimNome = documento.indexOf(fimDoNome);
     if (fimNome < 0)
         return documento;
     const QString atributo = prefixo.isEmpty() ? QStringLiteral(" xmlns=\"%1\"").arg(espacoNomes.toHtmlEscaped())

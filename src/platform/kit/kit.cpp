@@ -9,6 +9,7 @@
 #include "platform/kit/mdfe_xml.h"
 #include "platform/kit/nfe_xml.h"
 #include "platform/kit/mensagens_sefaz.h"
+#include "platform/kit/trechos_xml.h"
 #include "platform/kit/tx2_texto.h"
 
 #include <QDir>
@@ -27,14 +28,12 @@ QString barras(QString caminho)
 
 QString campo(const QString& xml, const char* nome)
 {
-    const QRegularExpression padrao(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome)));
-    return padrao.match(xml).captured(1);
+    return textoDoElemento(xml, QString::fromLatin1(nome));
 }
 
 QString chaveDoDocumento(const QString& xml, const char* prefixo)
 {
-    const QRegularExpression id(QStringLiteral("Id=\"%1([0-9]{44})\"").arg(QLatin1String(prefixo)));
-    return id.match(xml).captured(1);
+    return chaveDoId(xml, QString::fromLatin1(prefixo));
 }
 
 // A date-time written without its offset takes the separate time zone.
@@ -112,8 +111,7 @@ void registrarCancelamento(const ArquivosKit& arquivos, const PedidoCancelamento
     if (excecao(resposta))
         return;
     const QString grupo = pedido.tipo == TipoDocumento::CTe ? QStringLiteral("retEventoCTe") : QStringLiteral("retEvento");
-    const QRegularExpression padrao(QStringLiteral("<%1[\\s>].*?</%1>").arg(grupo), QRegularExpression::DotMatchesEverythingOption);
-    const QString retorno = padrao.match(resposta).captured(0);
+    const QString retorno = trechosDoElemento(resposta, grupo).value(0);
     if (campo(retorno, "cStat") == QLatin1String("135"))
         arquivos.gravarEvento(arquivoCancelamento(pedido.tipo, pedido.chave, pedido.nSeqEvento),
                               procEventoCancelamento(pedido.tipo, evento, retorno));

@@ -5,6 +5,7 @@
 #include "platform/kit/certificado.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/layout_xml.h"
+#include "platform/kit/trechos_xml.h"
 
 #include <QDomDocument>
 
@@ -50,17 +51,17 @@ QString textoQrCode(const QString& chave, int tpAmb, const QByteArray& assinatur
 
 QString incluirQrCode(const QString& mdfeAssinado, const QString& caminhoPfx, const QString& senha)
 {
-    QDomDocument documento;
-    const QDomElement info = lerInfo(documento, mdfeAssinado, QStringLiteral("infMDFe"));
-    if (info.isNull())
+    // Read from the text as the kit signed it (its schema check follows): a parse into a tree cost
+    // more than the signature for three values.
+    QString texto = semDeclaracao(mdfeAssinado);
+    const qsizetype inicioInfo = texto.indexOf(QStringLiteral("<infMDFe"));
+    const QString chave = inicioInfo < 0 ? QString() : chaveDoId(QStringView(texto).mid(inicioInfo), QStringLiteral("MDFe"));
+    if (chave.isEmpty() || texto.contains(QStringLiteral("<!DOCTYPE"), Qt::CaseInsensitive))
         throw ErroKit(QStringLiteral("XML inválido: grupo infMDFe ausente"));
-    const QString chave = info.attribute(QStringLiteral("Id")).mid(4);
-    const QDomElement ide = info.firstChildElement(QStringLiteral("ide"));
-    const int tpAmb = ide.firstChildElement(QStringLiteral("tpAmb")).text().toInt();
-    const bool contingencia = ide.firstChildElement(QStringLiteral("tpEmis")).text() == QLatin1String("2");
+    const int tpAmb = textoDoElemento(texto, QStringLiteral("tpAmb")).toInt();
+    const bool contingencia = textoDoElemento(texto, QStringLiteral("tpEmis")) == QLatin1String("2");
     const QByteArray assinatura = contingencia ? assinarRsaSha1(chave.toLatin1(), caminhoPfx, senha) : QByteArray();
     // Inserted into the text itself: the signed part stays byte for byte as it was signed.
-    QString texto = semDeclaracao(mdfeAssinado);
     const qsizetype anterior = texto.indexOf(QStringLiteral("<infMDFeSupl"));
     if (anterior >= 0) {
         const QString fim = QStringLiteral("</infMDFeSupl>");

@@ -1,7 +1,7 @@
 #include "platform/kit/operacao_kit.h"
 
 #include "platform/kit/certificado.h"
-#include "platform/net/http_client.h"
+#include "platform/net/http_session.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -44,7 +44,7 @@ struct OperacaoKit::Estado
     };
     std::map<QString, Aberto> certificados;
     QByteArray destino;
-    std::unique_ptr<net::HttpClient> cliente;
+    std::unique_ptr<net::HttpSession> conexao;
 };
 
 OperacaoKit::OperacaoKit()
@@ -80,27 +80,29 @@ std::shared_ptr<const CertificadoAberto> OperacaoKit::certificado(const QString&
     return certificado;
 }
 
-net::HttpClient& OperacaoKit::cliente(const QByteArray& destino, bool* novo)
+net::HttpSession* OperacaoKit::conexao(const QByteArray& destino)
 {
     if (!m_estado)
-        return atual()->cliente(destino, novo);
-    const bool outro = !m_estado->cliente || m_estado->destino != destino;
-    if (outro) {
-        m_estado->cliente = std::make_unique<net::HttpClient>();
-        m_estado->destino = destino;
-    }
-    if (novo)
-        *novo = outro;
-    return *m_estado->cliente;
+        return atual()->conexao(destino);
+    return m_estado->conexao && m_estado->destino == destino ? m_estado->conexao.get() : nullptr;
 }
 
-void OperacaoKit::descartarCliente()
+net::HttpSession& OperacaoKit::manterConexao(const QByteArray& destino, std::unique_ptr<net::HttpSession> conexao)
+{
+    if (!m_estado)
+        return atual()->manterConexao(destino, std::move(conexao));
+    m_estado->conexao = std::move(conexao);
+    m_estado->destino = destino;
+    return *m_estado->conexao;
+}
+
+void OperacaoKit::descartarConexao()
 {
     if (!m_estado) {
-        atual()->descartarCliente();
+        atual()->descartarConexao();
         return;
     }
-    m_estado->cliente.reset();
+    m_estado->conexao.reset();
     m_estado->destino.clear();
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 namespace net {
-class HttpClient;
+class HttpSession;
 } // namespace net
 
 namespace kit {
@@ -33,11 +33,13 @@ public:
     // only when the file changed since). Raises as lerCertificado does; a failure is not kept.
     std::shared_ptr<const CertificadoAberto> certificado(const QString& caminho, const QString& senha);
 
-    // The client of the connection `destino` describes (server, credentials, trust, limits): the one
-    // of the previous request when it is the same, else a new one in its place.
-    net::HttpClient& cliente(const QByteArray& destino, bool* novo = nullptr);
+    // The connection kept for `destino` (server, credentials, trust, limits): the previous request's
+    // when it went to the same, else null.
+    net::HttpSession* conexao(const QByteArray& destino);
+    // Keeps `conexao` for the operation's next requests to `destino`, closing the one kept before.
+    net::HttpSession& manterConexao(const QByteArray& destino, std::unique_ptr<net::HttpSession> conexao);
     // After a failed exchange the connection is not trusted again: the next request opens another.
-    void descartarCliente();
+    void descartarConexao();
 
 private:
     struct Estado;

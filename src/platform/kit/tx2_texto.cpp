@@ -165,7 +165,8 @@ DocumentoTx2 lerTx2(const QString& texto)
     DocumentoTx2 documento;
     // The open groups, innermost last; each is moved into its parent when it closes.
     QList<GrupoTx2> abertos;
-    const QStringList linhas = texto.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    static const QRegularExpression fimDeLinha(QStringLiteral("\r\n|\r|\n"));
+    const QStringList linhas = texto.split(fimDeLinha);
     for (int i = 0; i < linhas.size(); ++i) {
         const QString linha = linhas.at(i).trimmed();
         const int numero = i + 1;
