@@ -19,6 +19,7 @@
 #include "standin/host/tela_pedido_cartao.h"
 #include "standin/host/tela_roteirizacao.h"
 #include "standin/host/rastreabilidade_demo.h"
+#include "standin/host/chaves_demo.h"
 #include "standin/host/sefaz_demo.h"
 #include "standin/host/tela_conhecimentos.h"
 #include "standin/host/tela_titulos_receber.h"
@@ -76,8 +77,10 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
     // The kit's configuration is no database matter: its failure says so.
     host::prepararKitDemonstracao(options.databasePath, session->connection());
     // The authority's first run is the database's: its authorised manifests become known to it.
-    if (bancoNovo)
+    if (bancoNovo) {
+        host::ajustarChavesDemonstracao(session->connection());
         host::semearSefazDemonstracao(options.databasePath);
+    }
     host::prepararMonitoramentoDemonstracao();
     host::prepararPlugBoletoDemonstracao();
     host::prepararRastreabilidadeDemonstracao(options.databasePath);

@@ -10,6 +10,7 @@
 #include "standin/services/sefaz/sefaz_simulada.h"
 #include "standin/services/sefaz/transporte_local.h"
 #include "platform/kit/cliente_sefaz.h"
+#include "platform/kit/identificacao.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/validacao_esquema.h"
 #include "test_helpers.h"
@@ -538,6 +539,43 @@ TEST_F(Host, WithTheDemoServicesTheServerIssuesTheTillsCouponThroughTheAuthority
     ASSERT_TRUE(certificado.exists());
     EXPECT_EQ(certificado.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// The demo's documents in typing are dated when the database is made and their keys carry that
+// month, whenever the demo is made: the authority refuses a key of another month and an issue
+// older than a day.
+TEST_F(Host, TheDemosDocumentsInTypingCarryTheMonthTheDatabaseWasMadeIn)
+{
+    // Made 40 days from now, by the server's clock: another month than the demo files were written in.
+    const qint64 adiante = 40 * 24 * 3600;
+    const HostRun result = run({QStringLiteral("--no-show"), QStringLiteral("--server-clock-offset"),
+                                QString::number(adiante)});
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+    erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_chaves")), databasePath);
+    db::Connection connection(sql.database());
+    int conferidos = 0;
+    for (const char* tabela : {"MERVA_NFE.NOTA_FISCAL", "MERVA_FIS.CTE"}) {
+        const db::Connection::Result linhas = connection.select(
+            QStringLiteral("SELECT CHAVE_ACESSO, DATA_EMISSAO FROM %1 WHERE SITUACAO = 'D' AND CHAVE_ACESSO IS NOT NULL")
+                .arg(QLatin1String(tabela)),
+            {});
+        for (const auto& linha : linhas.rows) {
+            const QString chave = linha[0].toString();
+            const QDateTime emissao = linha[1].toDateTime();
+            const int cUF = chave.left(2).toInt();
+            const QDateTime noEstado = emissao.toUTC().addSecs(kit::fusoDaUF(cUF).value_or(-3 * 3600));
+            EXPECT_EQ(chave.mid(2, 4), noEstado.toString(QStringLiteral("yyMM"))) << qPrintable(chave);
+            EXPECT_TRUE(kit::chaveValida(chave)) << qPrintable(chave);
+            ++conferidos;
+        }
+    }
+    EXPECT_GE(conferidos, 8);
+    const db::Connection::Result nota = connection.select(
+        QStringLiteral("SELECT DATA_EMISSAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501"), {});
+    ASSERT_EQ(nota.rows.size(), 1u);
+    const qint64 idade = nota.rows[0][0].toDateTime().secsTo(QDateTime::currentDateTime().addSecs(adiante));
+    EXPECT_GE(idade, 0);
+    EXPECT_LT(idade, 3 * 3600);
 }
 
 } // namespace
