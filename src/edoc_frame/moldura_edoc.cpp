@@ -73,9 +73,9 @@ size_t indice(TipoPagina tipo)
 } // namespace
 
 MolduraEdoc::MolduraEdoc(const QString& nome, ServicosVizinhos servicos_, QWidget* parent)
-    : TF_Single_Form5(parent), TimerAtualizaStatus(new QTimer(this)), TimerStandBy(new QTimer(this)),
-      Q_Parametros(new db::Query(this)), Q_ParametrosVendas(new db::Query(this)), servicos(std::move(servicos_)),
-      m_clienteManager(new ClienteManagerEdoc(this))
+    : TF_Single_Form5(parent), servicos(std::move(servicos_)), TimerAtualizaStatus(new QTimer(this)),
+      Q_Parametros(new db::Query(this)), Q_ParametrosVendas(new db::Query(this)),
+      TimerStandBy(new QTimer(this)), m_clienteManager(new ClienteManagerEdoc(this))
 {
     setObjectName(nome);
     setWindowTitle(QStringLiteral("Gerenciador e-Doc"));
@@ -460,16 +460,6 @@ void MolduraEdoc::executarOperacao(const std::function<void()>& acao)
     acao();
 }
 
-void MolduraEdoc::exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo)
-{
-    ::exibirRetornoDocumento(*this, retorno, prefixo);
-}
-
-void MolduraEdoc::Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs)
-{
-    ::Registra_Log_Retorno(form, action, obs);
-}
-
 int MolduraEdoc::codigoPaisEmpresa() const
 {
     if (m_codigoPais < 0)
@@ -809,14 +799,6 @@ IComboModo& MolduraEdoc::listaModos()
     return *m_listaModos;
 }
 
-void MolduraEdoc::aplicarFormaEmissaoNFe(TNFe& nota)
-{
-    TFormaEmissao forma;
-    obterFormaEmissao(forma);
-    nota.descricaoFormaEmissao = forma.descricao;
-    setarFormaEmissaoNFe(nota.id_nota, forma.codigo);
-}
-
 db::DataSet* MolduraEdoc::retornaQueryPagina() const
 {
     for (TipoPagina tipo : kOrdemQueryPagina) {
@@ -926,10 +908,6 @@ void MolduraEdoc::remarcarSelecao(db::DataSet& selecao)
     }
 }
 
-void MolduraEdoc::Q_ParametrosAfterOpen()
-{
-    Caminho_Logo = Q_Parametros->fieldByName(QStringLiteral("arquivo_logo")).asString();
-    Caminho_RTM = Q_Parametros->fieldByName(QStringLiteral("arquivo_rtm")).asString();
-}
+void MolduraEdoc::Q_ParametrosAfterOpen() {}
 
 } // namespace edoc

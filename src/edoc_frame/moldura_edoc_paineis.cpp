@@ -163,11 +163,6 @@ void MolduraEdoc::exibirFalhaComunicacao(bool visivel, const QString& texto)
 
 // --- the fiscal-document server's modes and status texts ------------------------------------------
 
-void MolduraEdoc::retornaModoCTe(QString& result)
-{
-    result = ::retornaModoCTe(*m_clienteManager, *m_listaModos, *this);
-}
-
 void MolduraEdoc::buscarNumeracaoAutomatica(const QString& tipo, QString& valor)
 {
     valor = ::buscarNumeracaoAutomatica(*m_clienteManager, tipo);
@@ -188,11 +183,6 @@ QString MolduraEdoc::validarStatus(const QString& retorno, int saltoCodigo)
 void MolduraEdoc::validarModo(const QString& retorno)
 {
     exibirLog(textoAposDelimitador(retorno, m_clienteManager->delimitador()), cor::progresso());
-}
-
-void MolduraEdoc::modeloDocumentoCupom(QString& codigo, double id_cupom)
-{
-    codigo = ::modeloDocumentoCupom(id_cupom, conexaoPontoVenda);
 }
 
 // --- service status button --------------------------------------------------------------------
@@ -328,11 +318,6 @@ void MolduraEdoc::comboModoCloseUp()
     }
     if (ui::confirmation(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?")) == ui::Button::Yes)
         alterarModoEmissaoFacade();
-}
-
-TFormaEmissao MolduraEdoc::obterFormaEmissaoCTe() const
-{
-    return ::obterFormaEmissaoCTe(*m_listaModos);
 }
 
 void MolduraEdoc::desabilitarItemModo(QComboBox* combo, int indice, bool desabilitar)
