@@ -460,6 +460,16 @@ void MolduraEdoc::executarOperacao(const std::function<void()>& acao)
     acao();
 }
 
+void MolduraEdoc::exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo)
+{
+    ::exibirRetornoDocumento(*this, retorno, prefixo);
+}
+
+void MolduraEdoc::Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs)
+{
+    ::Registra_Log_Retorno(form, action, obs);
+}
+
 int MolduraEdoc::codigoPaisEmpresa() const
 {
     if (m_codigoPais < 0)
@@ -908,6 +918,10 @@ void MolduraEdoc::remarcarSelecao(db::DataSet& selecao)
     }
 }
 
-void MolduraEdoc::Q_ParametrosAfterOpen() {}
+void MolduraEdoc::Q_ParametrosAfterOpen()
+{
+    Caminho_Logo = Q_Parametros->fieldByName(QStringLiteral("arquivo_logo")).asString();
+    Caminho_RTM = Q_Parametros->fieldByName(QStringLiteral("arquivo_rtm")).asString();
+}
 
 } // namespace edoc

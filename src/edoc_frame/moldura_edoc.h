@@ -103,7 +103,12 @@ public:
     // Puts a kind's own page in place of the one the frame holds (the frame owns it).
     void definirPagina(TipoPagina tipo, PaginaEdoc* pagina);
 
-    // What the pages and the managers' send steps ask of the frame.
+    // What the pages, the managers' send steps and the host ask of the frame.
+    void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
+    // One row of the ERP's database log; a failure is swallowed.
+    void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
+    // Shows the trip page when it has trip CT-e of the romaneio.
+    void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
     // The load list now under the romaneio page's cursor: its trip CT-e on the trip page (the trip
     // query stays open for the CT-e send's check), its manifests on the MDF-e page.
     void exibirRomaneioEmVista(int sequencial_romaneio);
@@ -114,6 +119,11 @@ public:
     // A note printed on a form cancelled in the database after the cancellation dialog (both
     // managers' "Integral" and "Formulário" for a company that does not issue NF-e).
     void cancelarNotaImpressa(double id_nota_fiscal);
+
+    // The fiscal-document server's CT-e mode ("NORMAL" or "CONTINGENCIA").
+    void retornaModoCTe(QString& result);
+    // The coupon's model code, read on the point-of-sale connection.
+    void modeloDocumentoCupom(QString& codigo, double id_cupom);
 
     // Whether an operation is running.
     bool operacaoEmAndamento() const { return m_bloqueios > 0; }
@@ -142,6 +152,8 @@ protected:
     // The company's sales parameters the cancellation dialog reads.
     db::Query* Q_ParametrosVendas;
     bool vPermiteContigenciaFSDA = true;
+    // The database component of the point-of-sale connection that the host provides.
+    QString conexaoPontoVenda = QStringLiteral("Data_Base");
     // The CT-e emitter entity the host chose.
     double FEmitente_CTe = 0;
 
@@ -331,6 +343,9 @@ private:
     QTimer* TimerStandBy;
 
     QString FNomeImpressora; // printer of the documents ("eDOC.ini")
+    // The company's logo and report-layout files (from Q_Parametros).
+    QString Caminho_Logo;
+    QString Caminho_RTM;
     int vCodigoEmpresa = 0;
     QString vIdentificador;
 
@@ -393,8 +408,6 @@ private:
     void DBText4Click();
 
     // Shared page routines.
-    // Shows the trip page when it has trip CT-e of the romaneio.
-    void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
     // "Imprime" of the print panel: the selected notes on their category's layout, after the number
     // of the first is confirmed, on the user's printer; each printed note is marked "A".
     void btnImprimeNotaClick();

@@ -163,6 +163,11 @@ void MolduraEdoc::exibirFalhaComunicacao(bool visivel, const QString& texto)
 
 // --- the fiscal-document server's modes and status texts ------------------------------------------
 
+void MolduraEdoc::retornaModoCTe(QString& result)
+{
+    result = ::retornaModoCTe(*m_clienteManager, *m_listaModos, *this);
+}
+
 void MolduraEdoc::buscarNumeracaoAutomatica(const QString& tipo, QString& valor)
 {
     valor = ::buscarNumeracaoAutomatica(*m_clienteManager, tipo);
@@ -183,6 +188,11 @@ QString MolduraEdoc::validarStatus(const QString& retorno, int saltoCodigo)
 void MolduraEdoc::validarModo(const QString& retorno)
 {
     exibirLog(textoAposDelimitador(retorno, m_clienteManager->delimitador()), cor::progresso());
+}
+
+void MolduraEdoc::modeloDocumentoCupom(QString& codigo, double id_cupom)
+{
+    codigo = ::modeloDocumentoCupom(id_cupom, conexaoPontoVenda);
 }
 
 // --- service status button --------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
 #include "edoc_core/log_retorno.h"
-#include "edoc_core/modelo_documento.h"
 #include "edoc_core/nfe/contingencia_nfe.h"
 #include "edoc_core/relatorios/preferencias_impressao.h"
 #include "edoc_fixture.h"
@@ -252,7 +251,7 @@ TEST_F(EdocTest, CoresDoLog)
     retorno.situacao = QStringLiteral("A");
     retorno.numero_documento = QStringLiteral("103");
     retorno.descricaoRetorno = QStringLiteral("Autorizado");
-    exibirRetornoDocumento(g, retorno, QStringLiteral("MDFe"));
+    g.exibirRetornoDocumento(retorno, QStringLiteral("MDFe"));
     EXPECT_EQ(linhasLog(), (QStringList{QStringLiteral("#000000|normal|Consultando Status do Serviço..."),
                                         QStringLiteral("#008000|negrito|MDFe: 101 : Autorizado o uso do MDF-e"),
                                         QStringLiteral("#000000|normal|"),
@@ -352,14 +351,15 @@ TEST_F(EdocTest, ModoEMotivoGravadosNaNota)
 
 TEST_F(EdocTest, AcaoGravadaNoLogDoErp)
 {
-    Registra_Log_Retorno(QStringLiteral("F_eDoc_Nativo"), QStringLiteral("Envia"),
-                         QStringLiteral("MDFe 101 'A'"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    g.Registra_Log_Retorno(QStringLiteral("F_eDoc_Nativo"), QStringLiteral("Envia"),
+                           QStringLiteral("MDFe 101 'A'"));
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.LOG_MERVA WHERE FORM = 'F_eDoc_Nativo' AND ACTION = "
                                    "'Envia' AND OBSERVACAO = 'MDFe 101 ''A''' AND USUARIO = USER AND DATA IS NOT NULL"))
                   .toInt(),
               1);
     exec(QStringLiteral("DROP TABLE MERVA.LOG_MERVA"));
-    Registra_Log_Retorno(QStringLiteral("F_eDoc_Nativo"), QStringLiteral("Envia"), QString());
+    g.Registra_Log_Retorno(QStringLiteral("F_eDoc_Nativo"), QStringLiteral("Envia"), QString());
     EXPECT_TRUE(erros.isEmpty());
 }
 
@@ -402,9 +402,9 @@ TEST_F(EdocTest, ViagemDoRomaneioMostraSuaAba)
     g.definirPagina(TipoPagina::Viagem, new PaginaViagem(g, TipoPagina::Viagem, QStringLiteral("SELECT 1 X FROM DUAL")));
     const int aba = controle<QTabWidget>(g, "PageControl1")->indexOf(controle<QWidget>(g, "TabSheetViagem"));
     controle<QTabWidget>(g, "PageControl1")->setTabVisible(aba, false);
-    g.exibirRomaneioEmVista(501);
+    g.habilitaEdoc_Nfe_Cte(501);
     EXPECT_FALSE(controle<QTabWidget>(g, "PageControl1")->isTabVisible(aba));
-    g.exibirRomaneioEmVista(502);
+    g.habilitaEdoc_Nfe_Cte(502);
     EXPECT_TRUE(controle<QTabWidget>(g, "PageControl1")->isTabVisible(aba));
 }
 
@@ -412,8 +412,12 @@ TEST_F(EdocTest, ModeloDoCupom)
 {
     exec(QStringLiteral("INSERT INTO MERVA_PDV.MODELO_DOCUMENTO_EFD (ID_MODELO_DOCUMENTO_EFD, CODIGO) VALUES (7, '65')"));
     exec(QStringLiteral("INSERT INTO MERVA_PDV.CUPOM (ID_CUPOM, ID_MODELO_DOCUMENTO_EFD) VALUES (31, 7)"));
-    EXPECT_EQ(modeloDocumentoCupom(31, QStringLiteral("Data_Base")), QStringLiteral("65"));
-    EXPECT_EQ(modeloDocumentoCupom(32, QStringLiteral("Data_Base")), QString());
+    TF_eDoc_Nativo& g = criaGerenciador();
+    QString codigo = QStringLiteral("x");
+    g.modeloDocumentoCupom(codigo, 31);
+    EXPECT_EQ(codigo, QStringLiteral("65"));
+    g.modeloDocumentoCupom(codigo, 32);
+    EXPECT_EQ(codigo, QString());
 }
 
 // Every button a page of the manager shows does something when pressed.

@@ -205,13 +205,14 @@ TEST_F(EdocServidorTest, RespostasDoServidorPeloClienteDoFormulario)
     EXPECT_EQ(g.clienteManager().ServerURL(), servidor().urlBase());
 
     // The server's CT-e mode; an error reply is split on the server's delimiter.
-    edoc::IMolduraManager& moldura = g;
-    EXPECT_EQ(retornaModoCTe(g.clienteManager(), moldura.listaModos(), moldura), QStringLiteral("NORMAL"));
+    QString modo;
+    g.retornaModoCTe(modo);
+    EXPECT_EQ(modo, QStringLiteral("NORMAL"));
     servidor().http().roteirizar({.caminho = QStringLiteral("/ManagerAPIWeb/cte/modo"),
                                   .resposta = standin::RespostaHttp::texto(
                                       QStringLiteral("EXCEPTION|EspdManLicencaException|Licença expirada"))});
     try {
-        retornaModoCTe(g.clienteManager(), moldura.listaModos(), moldura);
+        g.retornaModoCTe(modo);
         ADD_FAILURE() << "sem erro";
     } catch (const ErroManagerEdoc& e) {
         EXPECT_EQ(e.message(), QStringLiteral("EspdManLicencaException Licença expirada"));
