@@ -73,9 +73,9 @@ size_t indice(TipoPagina tipo)
 } // namespace
 
 MolduraEdoc::MolduraEdoc(const QString& nome, ServicosVizinhos servicos_, QWidget* parent)
-    : TF_Single_Form5(parent), TimerAtualizaStatus(new QTimer(this)), TimerStandBy(new QTimer(this)),
-      Q_Parametros(new db::Query(this)), Q_ParametrosVendas(new db::Query(this)), servicos(std::move(servicos_)),
-      m_clienteManager(new ClienteManagerEdoc(this))
+    : TF_Single_Form5(parent), servicos(std::move(servicos_)), TimerAtualizaStatus(new QTimer(this)),
+      Q_Parametros(new db::Query(this)), Q_ParametrosVendas(new db::Query(this)),
+      TimerStandBy(new QTimer(this)), m_clienteManager(new ClienteManagerEdoc(this))
 {
     setObjectName(nome);
     setWindowTitle(QStringLiteral("Gerenciador e-Doc"));
@@ -810,14 +810,6 @@ QString MolduraEdoc::ambiente() const
 IComboModo& MolduraEdoc::listaModos()
 {
     return *m_listaModos;
-}
-
-void MolduraEdoc::aplicarFormaEmissaoNFe(TNFe& nota)
-{
-    TFormaEmissao forma;
-    obterFormaEmissao(forma);
-    nota.descricaoFormaEmissao = forma.descricao;
-    setarFormaEmissaoNFe(nota.id_nota, forma.codigo);
 }
 
 db::DataSet* MolduraEdoc::retornaQueryPagina() const

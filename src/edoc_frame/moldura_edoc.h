@@ -88,85 +88,7 @@ public:
     void recarregarParametros() override;
     // Issue modes and contingency on the panel.
     void carregarMotivosContingencia(const QString& motivos) override;
-
-    // Pages.
-    QTabWidget* PageControl1;
-    QWidget* TabSheetCTe;
-    QWidget* TabSheetRomaneio;
-    QWidget* TabSheetViagem;
-    QWidget* TabSheetMDFe;
-    // The NF-e page's cancellation group (grupo_cancelamento.h).
-    GrupoCancelamento* GroupCancelamento;
-
-    // Selection buttons (top panel).
-    QFrame* Panel4;
-    QPushButton* b_SelecionarTodos;
-    QPushButton* b_DesmarcarTodos;
-    QPushButton* b_InverterSelecao;
-    QPushButton* btnExportaRomaneioExcel;
-
-    // Operation buttons (bottom panel).
-    QGroupBox* GroupBoxOperacoes;
-    QPushButton* btnEnvia;
-    QPushButton* btnResolve;
-    QPushButton* btnCancela;
-    QPushButton* btnReenvia;
-    QPushButton* btnExporta;
-    QPushButton* btnInutiliza;
-    QPushButton* btnEncerra;
-    QPushButton* btnInserirCondutor; // hidden; the MDF-e page's driver inclusion
-    QGroupBox* GroupBoxDanfe;
-    QLabel* LblDanfeDacte;
-    QPushButton* btnPreview;
-    QPushButton* btnImprime;
-    QPushButton* btnDocumentos;
-    QPushButton* BtnCertificados;
-    QPushButton* btnComprovante;
-    QPushButton* BtnMonitoramento;
-    QPushButton* btnTermoCompromisso;
-    // The print panel of a company that prints its notes on forms, in place of the operations.
-    PainelImpressao* Pnl_Impressao;
-
-    // Certificate expiry (top) and the EPEC alert.
-    QLabel* lblInfoCertificado;
-    QLabel* lblInfoDataCertificado;
-    QFrame* pnlAlerta;
-    QPushButton* btnContingencia;
-    QLabel* lblTextoDocumentosPendentes;
-
-    // Progress log and manager panel.
-    QGroupBox* GroupBoxProgresso;
-    QTextEdit* RichProgresso;
-    QGroupBox* GroupBoxEdoc;
-    QLabel* lblAmbiente;
-    QLabel* lblSefaz;
-    QLabel* Label22; // names the contingency service whose situation lblScan shows
-    QLabel* lblScan;
-    QComboBox* comboModo;
-    QPushButton* btnAtualizaStatus;
-    QGroupBox* GroupBoxMotivoContingencia;
-    QComboBox* ComboBoxMotivoContingencia;
-    QComboBox* cmbImpressoras;
-    QFrame* pnlStatusComunicacaoManager;
-    QPlainTextEdit* MemoMensagemFalhaComunicacao;
-
-    // The pop-up's item of the access-key texts: copies the key of the document the page shows.
-    QAction* CopiarChaveAcesso1;
-
-    QTimer* TimerAtualizaStatus;
-    QTimer* TimerStandBy;
-
-    // The company's fiscal-document parameters (for `codigo_empresa`).
-    db::Query* Q_Parametros;
-    // The company's sales parameters the cancellation dialog reads.
-    db::Query* Q_ParametrosVendas;
-
-    QString FNomeImpressora; // printer of the documents ("eDOC.ini")
-    QString Caminho_Logo;
-    QString Caminho_RTM;
-    int vCodigoEmpresa = 0;
-    QString vIdentificador;
-    bool vPermiteContigenciaFSDA = true;
+    bool paginaAtiva(TipoPagina tipo) const override;
 
     // Work of neighbouring parts, connected when they join the manager.
     ServicosVizinhos servicos;
@@ -176,32 +98,74 @@ public:
 
     // The pages.
     PaginaEdoc& pagina(TipoPagina tipo) const;
-    // Puts a kind's own page in place of the one the frame holds (the frame owns it).
-    void definirPagina(TipoPagina tipo, PaginaEdoc* pagina);
     // The page on display.
     PaginaEdoc& paginaAtiva() const;
-    bool paginaAtiva(TipoPagina tipo) const override;
+    // Puts a kind's own page in place of the one the frame holds (the frame owns it).
+    void definirPagina(TipoPagina tipo, PaginaEdoc* pagina);
 
+    // What the pages, the managers' send steps and the host ask of the frame.
     void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
+    // One row of the ERP's database log; a failure is swallowed.
     void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
     // Shows the trip page when it has trip CT-e of the romaneio.
     void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
     // The load list now under the romaneio page's cursor: its trip CT-e on the trip page (the trip
     // query stays open for the CT-e send's check), its manifests on the MDF-e page.
     void exibirRomaneioEmVista(int sequencial_romaneio);
+    db::DataSet* retornaQueryPagina() const;
+    // The note's number, series and key read again into the page's row and `query`'s current row.
+    void atualizarNumeroNota(db::DataSet& query);
+    void remarcarSelecao(db::DataSet& selecao);
+    // A note printed on a form cancelled in the database after the cancellation dialog (both
+    // managers' "Integral" and "Formulário" for a company that does not issue NF-e).
+    void cancelarNotaImpressa(double id_nota_fiscal);
+
+    // The fiscal-document server's CT-e mode ("NORMAL" or "CONTINGENCIA").
+    void retornaModoCTe(QString& result);
+    // The coupon's model code, read on the point-of-sale connection.
+    void modeloDocumentoCupom(QString& codigo, double id_cupom);
+
+    // Whether an operation is running.
+    bool operacaoEmAndamento() const { return m_bloqueios > 0; }
+    // Milliseconds of one minute of the EPEC watch interval (tests shorten it).
+    void setMilissegundosPorMinuto(int ms) { m_msPorMinuto = ms; }
+
+protected:
+    // The pages' sheets, where each manager puts its own page.
+    QWidget* TabSheetCTe;
+    QWidget* TabSheetRomaneio;
+    QWidget* TabSheetViagem;
+    QWidget* TabSheetMDFe;
+    QWidget* TabSheetNFe;
+    QWidget* TabSheetNFSe;
+    QWidget* TabSheetOrdemCompra;
+    QWidget* TabSheetDFe;
+
+    // The parts of the panel the managers fill on their own.
+    QTextEdit* RichProgresso;
+    QGroupBox* GroupBoxEdoc;
+    QComboBox* comboModo;
+    QTimer* TimerAtualizaStatus;
+
+    // The company's fiscal-document parameters (for `codigo_empresa`).
+    db::Query* Q_Parametros;
+    // The company's sales parameters the cancellation dialog reads.
+    db::Query* Q_ParametrosVendas;
+    bool vPermiteContigenciaFSDA = true;
+    // The database component of the point-of-sale connection that the host provides.
+    QString conexaoPontoVenda = QStringLiteral("Data_Base");
+    // The CT-e emitter entity the host chose.
+    double FEmitente_CTe = 0;
 
     // The cancellation data of the last "Cancela", filled by the dialog's notification.
     TDadosCancelamento dadosCancelamento;
     TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa) override;
     // The same for notes printed on forms: the dialog's `imprime` (1 "Formulário", 0 "Integral").
     TDadosCancelamento solicitarCancelamento(db::Query* selecaoNFe, double codigoEmpresa, int imprime);
-
-    // Shared page routines.
-    void aplicarFormaEmissaoNFe(TNFe& nota);
-    db::DataSet* retornaQueryPagina() const;
-    // The note's number, series and key read again into the page's row and `query`'s current row.
-    void atualizarNumeroNota(db::DataSet& query);
-    void remarcarSelecao(db::DataSet& selecao);
+    // "Integral" (0) and "Formulário" (1): the manager's cancellation of printed notes.
+    virtual void cancelarImpressao(int pImprime) = 0;
+    // The print panel's buttons ("Formulário" only on the load-list page).
+    void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
 
     void setarFormaEmissaoNFe(int id_nota, int forma_emissao);
     void HabilitarControleContingenciaEPEC(bool Habilitar);
@@ -211,49 +175,9 @@ public:
     void validarModo(const QString& retorno);
     // The page set-up of the company's issue modes: FS-DA offered as a plain entry or greyed.
     void aplicarPermissaoFSDA(bool permite);
-    TFormaEmissao obterFormaEmissaoCTe() const;
-
     // The failure panel and the server's modes.
     bool verificarCertificadoVencido(const QString& texto);
-    void retornaModoCTe(QString& result);
-    void modeloDocumentoCupom(QString& codigo, double id_cupom);
 
-    // A note printed on a form cancelled in the database after the cancellation dialog (both
-    // managers' "Integral" and "Formulário" for a company that does not issue NF-e).
-    void cancelarNotaImpressa(double id_nota_fiscal);
-    // The print panel's buttons ("Formulário" only on the load-list page).
-    void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
-    // "Imprime" of the print panel: the selected notes on their category's layout, after the number
-    // of the first is confirmed, on the user's printer; each printed note is marked "A".
-    void btnImprimeNotaClick();
-    // "Integral" (0) and "Formulário" (1): the manager's cancellation of printed notes.
-    virtual void cancelarImpressao(int pImprime) = 0;
-
-    // Printer choice.
-    void selecionarImpressoraConfigurada();
-
-    // The facade of "Resolve": the page on display does the work.
-    void resolverFacade();
-
-    // Event handlers.
-    void btnEnviaClick();
-    void btnResolveClick();
-    void btnCancelaClick();
-    void btnEncerraClick();
-    void b_SelecionarTodosClick();
-    void b_DesmarcarTodosClick();
-    void b_InverterSelecaoClick();
-    void PageControl1Change();
-    void comboModoCloseUp();
-    void TimerAtualizaStatusTimer();
-    void TimerStandByTimer();
-
-    // Milliseconds of one minute of the EPEC watch interval (tests shorten it).
-    void setMilissegundosPorMinuto(int ms) { m_msPorMinuto = ms; }
-    // Whether an operation is running.
-    bool operacaoEmAndamento() const { return m_bloqueios > 0; }
-
-protected:
     // What the managers use of the issue mode and the server's numbering.
     void obterFormaEmissao(TFormaEmissao& forma) const;
     void buscarNumeracaoAutomatica(const QString& tipo, QString& valor);
@@ -265,16 +189,6 @@ protected:
     // The access-key pop-up's item: copies the key of the document the page shows.
     void CopiarChaveAcesso1Click();
 
-    // Parts of the frame the managers build on.
-    QWidget* TabSheetNFe;
-    QWidget* TabSheetNFSe;
-    QWidget* TabSheetOrdemCompra;
-    QWidget* TabSheetDFe;
-    // The certificate-expiry panel (top).
-    QFrame* pnlVerificaCertificado;
-    double FEmitente_CTe = 0;
-    // The database component of the point-of-sale connection that the host provides.
-    QString conexaoPontoVenda = QStringLiteral("Data_Base");
     void desabilitarItemModo(QComboBox* combo, int indice, bool desabilitar);
     // Asks the server for its operation mode; the kit-mode manager has no server to ask.
     virtual void consultarModoOperacaoServidor() {}
@@ -369,6 +283,72 @@ private:
     void setCaixasManagerVisiveis(bool visiveis) override;
     void habilitarBotoesAcao(bool habilitar) override;
 
+    // The frame's controls: the tests and the users reach them by their object names.
+    QTabWidget* PageControl1;
+    // The NF-e page's cancellation group (grupo_cancelamento.h).
+    GrupoCancelamento* GroupCancelamento;
+
+    // Selection buttons (top panel).
+    QFrame* Panel4;
+    QPushButton* b_SelecionarTodos;
+    QPushButton* b_DesmarcarTodos;
+    QPushButton* b_InverterSelecao;
+    QPushButton* btnExportaRomaneioExcel;
+
+    // Operation buttons (bottom panel).
+    QGroupBox* GroupBoxOperacoes;
+    QPushButton* btnEnvia;
+    QPushButton* btnResolve;
+    QPushButton* btnCancela;
+    QPushButton* btnReenvia;
+    QPushButton* btnExporta;
+    QPushButton* btnInutiliza;
+    QPushButton* btnEncerra;
+    QPushButton* btnInserirCondutor; // hidden; the MDF-e page's driver inclusion
+    QGroupBox* GroupBoxDanfe;
+    QLabel* LblDanfeDacte;
+    QPushButton* btnPreview;
+    QPushButton* btnImprime;
+    QPushButton* btnDocumentos;
+    QPushButton* BtnCertificados;
+    QPushButton* btnComprovante;
+    QPushButton* BtnMonitoramento;
+    QPushButton* btnTermoCompromisso;
+    // The print panel of a company that prints its notes on forms, in place of the operations.
+    PainelImpressao* Pnl_Impressao;
+
+    // Certificate expiry (top) and the EPEC alert.
+    QFrame* pnlVerificaCertificado;
+    QLabel* lblInfoCertificado;
+    QLabel* lblInfoDataCertificado;
+    QFrame* pnlAlerta;
+    QPushButton* btnContingencia;
+    QLabel* lblTextoDocumentosPendentes;
+
+    // Progress log and manager panel.
+    QGroupBox* GroupBoxProgresso;
+    QLabel* lblAmbiente;
+    QLabel* lblSefaz;
+    QLabel* Label22; // names the contingency service whose situation lblScan shows
+    QLabel* lblScan;
+    QPushButton* btnAtualizaStatus;
+    QGroupBox* GroupBoxMotivoContingencia;
+    QComboBox* ComboBoxMotivoContingencia;
+    QComboBox* cmbImpressoras;
+    QFrame* pnlStatusComunicacaoManager;
+    QPlainTextEdit* MemoMensagemFalhaComunicacao;
+
+    // The pop-up's item of the access-key texts: copies the key of the document the page shows.
+    QAction* CopiarChaveAcesso1;
+    QTimer* TimerStandBy;
+
+    QString FNomeImpressora; // printer of the documents ("eDOC.ini")
+    // The company's logo and report-layout files (from Q_Parametros).
+    QString Caminho_Logo;
+    QString Caminho_RTM;
+    int vCodigoEmpresa = 0;
+    QString vIdentificador;
+
     // Members only the frame itself uses.
     QGroupBox* GroupBoxExtras;
     // The pop-up of the access-key texts.
@@ -426,6 +406,26 @@ private:
     void Q_ParametrosAfterOpen();
     // The access-key texts' click: the pop-up at the mouse pointer; its item copies the key.
     void DBText4Click();
+
+    // Shared page routines.
+    // "Imprime" of the print panel: the selected notes on their category's layout, after the number
+    // of the first is confirmed, on the user's printer; each printed note is marked "A".
+    void btnImprimeNotaClick();
+    // Printer choice.
+    void selecionarImpressoraConfigurada();
+    // The facade of "Resolve": the page on display does the work.
+    void resolverFacade();
+    void btnEnviaClick();
+    void btnResolveClick();
+    void btnCancelaClick();
+    void btnEncerraClick();
+    void b_SelecionarTodosClick();
+    void b_DesmarcarTodosClick();
+    void b_InverterSelecaoClick();
+    void PageControl1Change();
+    void comboModoCloseUp();
+    void TimerAtualizaStatusTimer();
+    void TimerStandByTimer();
 
     // The installation's neighbour services with the notes' own slip steps where it gives none.
     ServicosVizinhos servicosBoletos();

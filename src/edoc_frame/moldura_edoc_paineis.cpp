@@ -330,11 +330,6 @@ void MolduraEdoc::comboModoCloseUp()
         alterarModoEmissaoFacade();
 }
 
-TFormaEmissao MolduraEdoc::obterFormaEmissaoCTe() const
-{
-    return ::obterFormaEmissaoCTe(*m_listaModos);
-}
-
 void MolduraEdoc::desabilitarItemModo(QComboBox* combo, int indice, bool desabilitar)
 {
     if (!combo)

@@ -196,7 +196,7 @@ void run(const QString& out, const QString& work)
             screens.grab(cancelamento, QStringLiteral("cancelamento"));
             return int(QDialog::Rejected);
         });
-        gerenciador.solicitarCancelamento(nullptr, 1);
+        static_cast<edoc::IMolduraManager&>(gerenciador).solicitarCancelamento(nullptr, 1);
         return int(QDialog::Rejected);
     });
     lista.B_eDoc->click();

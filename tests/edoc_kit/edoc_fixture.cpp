@@ -1,10 +1,7 @@
 #include "edoc_fixture.h"
 
-#include "standin/services/sefaz/configuracao_kit.h"
-#include "standin/services/sefaz/raiz_teste.h"
-
-#include "edoc_kit/edoc_registro.h"
 #include "edoc_frame/avisos_janela.h"
+#include "edoc_kit/edoc_registro.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
@@ -14,6 +11,9 @@
 #include "platform/report/output.h"
 #include "platform/ui/guarded.h"
 #include "standin/erp/erp_database.h"
+#include "standin/services/sefaz/configuracao_kit.h"
+#include "standin/services/sefaz/raiz_teste.h"
+#include "support/controles_janela.h"
 #include "support/fixture_helpers.h"
 
 #include <QComboBox>
@@ -162,8 +162,9 @@ PaginaTeste& EdocTest::instalaPagina(edoc::TipoPagina tipo)
                                                   " ORDER BY N.ID_NOTA_FISCAL"));
     gerenciador().definirPagina(tipo, pagina);
     pagina->m_lista->open();
-    gerenciador().PageControl1->setTabVisible(gerenciador().PageControl1->indexOf(pagina->aba()), true);
-    gerenciador().PageControl1->setCurrentWidget(pagina->aba());
+    controle<QTabWidget>(gerenciador(), "PageControl1")
+        ->setTabVisible(controle<QTabWidget>(gerenciador(), "PageControl1")->indexOf(pagina->aba()), true);
+    controle<QTabWidget>(gerenciador(), "PageControl1")->setCurrentWidget(pagina->aba());
     return *pagina;
 }
 
@@ -256,7 +257,7 @@ QStringList EdocTest::linhasLog() const
     QStringList linhas;
     // The manager the test made, or the one the manifest list asked the factory for.
     const TF_eDoc_Nativo* gerenciador = m_gerenciador ? m_gerenciador : F_eDoc_Nativo.data();
-    const QTextDocument* documento = gerenciador->RichProgresso->document();
+    const QTextDocument* documento = controle<QTextEdit>(*gerenciador, "RichProgresso")->document();
     if (documento->isEmpty())
         return linhas;
     for (QTextBlock bloco = documento->begin(); bloco.isValid(); bloco = bloco.next()) {

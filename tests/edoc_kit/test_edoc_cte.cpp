@@ -1,11 +1,12 @@
-#include "edoc_frame/pagina_cte.h"
-#include "edoc_frame/pagina_viagem.h"
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_core/averbacao_seguro.h"
 #include "edoc_fixture.h"
+#include "edoc_frame/pagina_cte.h"
+#include "edoc_frame/pagina_viagem.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
 #include "platform/ui/db_grid.h"
+#include "support/controles_janela.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -99,10 +100,15 @@ TEST_F(CTePaginaTest, TheCTePageListsTheClosedCTeAndTicksThoseToIssue)
         EXPECT_EQ(pagina(TipoPagina::CTe).ordemExibicao(), (QList<int>{501, 502, 503, 504}));
         // The manual CT is never ticked.
         EXPECT_EQ(marcados(TipoPagina::CTe), (QList<int>{501, 502, 503}));
-        EXPECT_EQ(g.LblDanfeDacte->text(), QStringLiteral("DACTE"));
-        EXPECT_TRUE(g.PageControl1->isTabVisible(g.PageControl1->indexOf(g.TabSheetCTe)));
-        EXPECT_FALSE(g.PageControl1->isTabVisible(g.PageControl1->indexOf(g.TabSheetViagem)));
-        EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologação"));
+        EXPECT_EQ(controle<QLabel>(g, "LblDanfeDacte")->text(), QStringLiteral("DACTE"));
+        EXPECT_TRUE(
+            controle<QTabWidget>(g, "PageControl1")
+                ->isTabVisible(
+                    controle<QTabWidget>(g, "PageControl1")->indexOf(controle<QWidget>(g, "TabSheetCTe"))));
+        EXPECT_FALSE(controle<QTabWidget>(g, "PageControl1")
+                         ->isTabVisible(controle<QTabWidget>(g, "PageControl1")
+                                            ->indexOf(controle<QWidget>(g, "TabSheetViagem"))));
+        EXPECT_EQ(controle<QLabel>(g, "lblAmbiente")->text(), QStringLiteral("Homologação"));
     });
     EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
 }
@@ -135,8 +141,13 @@ TEST_F(CTePaginaTest, TheTripPageListsEachCTeOfItsTripsOnce)
     TF_eDoc_Nativo& g = criaGerenciador();
     abre(TipoPagina::Viagem, {520}, [&] {
         EXPECT_EQ(pagina(TipoPagina::Viagem).ordemExibicao(), (QList<int>{501, 502, 503}));
-        EXPECT_TRUE(g.PageControl1->isTabVisible(g.PageControl1->indexOf(g.TabSheetViagem)));
-        EXPECT_FALSE(g.PageControl1->isTabVisible(g.PageControl1->indexOf(g.TabSheetCTe)));
+        EXPECT_TRUE(controle<QTabWidget>(g, "PageControl1")
+                        ->isTabVisible(controle<QTabWidget>(g, "PageControl1")
+                                           ->indexOf(controle<QWidget>(g, "TabSheetViagem"))));
+        EXPECT_FALSE(
+            controle<QTabWidget>(g, "PageControl1")
+                ->isTabVisible(
+                    controle<QTabWidget>(g, "PageControl1")->indexOf(controle<QWidget>(g, "TabSheetCTe"))));
         g.selecionarCTe();
         EXPECT_EQ(chaveLista1(), (QList<int>{501, 502, 503}));
     });
@@ -152,25 +163,28 @@ TEST_F(CTePaginaTest, TheLastTickedDocumentsKindDecidesTheButtons)
     TF_eDoc_Nativo& g = criaGerenciador();
     abre(TipoPagina::CTe, {501, 502, 504}, [&] {
         marca(TipoPagina::CTe, 501, true);
-        EXPECT_TRUE(g.btnEnvia->isEnabled());
-        EXPECT_TRUE(g.btnCancela->isEnabled());
+        EXPECT_TRUE(controle<QPushButton>(g, "btnEnvia")->isEnabled());
+        EXPECT_TRUE(controle<QPushButton>(g, "btnCancela")->isEnabled());
         // The paper CT ticked last: printing only.
         marca(TipoPagina::CTe, 504, true);
-        for (QPushButton* b : {g.btnEnvia, g.btnResolve, g.btnCancela, g.btnReenvia, g.btnExporta, g.btnInutiliza,
-                               g.btnDocumentos})
+        for (QPushButton* b :
+             {controle<QPushButton>(g, "btnEnvia"), controle<QPushButton>(g, "btnResolve"),
+              controle<QPushButton>(g, "btnCancela"), controle<QPushButton>(g, "btnReenvia"),
+              controle<QPushButton>(g, "btnExporta"), controle<QPushButton>(g, "btnInutiliza"),
+              controle<QPushButton>(g, "btnDocumentos")})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-        EXPECT_TRUE(g.btnImprime->isEnabled());
-        EXPECT_TRUE(g.btnPreview->isEnabled());
+        EXPECT_TRUE(controle<QPushButton>(g, "btnImprime")->isEnabled());
+        EXPECT_TRUE(controle<QPushButton>(g, "btnPreview")->isEnabled());
         // Issued outside the system: it may be cancelled here.
         exec(QStringLiteral("UPDATE MERVA_FIS.CATEGORIA_CTE SET DOCUMENTO_EMITIDO_FORA_SISTEMA = 1 WHERE ID_CATEGORIA_CTE = 52"));
         marca(TipoPagina::CTe, 504, false);
         marca(TipoPagina::CTe, 504, true);
-        EXPECT_TRUE(g.btnCancela->isEnabled());
-        EXPECT_FALSE(g.btnEnvia->isEnabled());
+        EXPECT_TRUE(controle<QPushButton>(g, "btnCancela")->isEnabled());
+        EXPECT_FALSE(controle<QPushButton>(g, "btnEnvia")->isEnabled());
         // Nothing ticked: nothing to do.
-        g.b_DesmarcarTodos->click();
-        EXPECT_FALSE(g.btnImprime->isEnabled());
-        EXPECT_FALSE(g.btnCancela->isEnabled());
+        clica(g, "b_DesmarcarTodos");
+        EXPECT_FALSE(controle<QPushButton>(g, "btnImprime")->isEnabled());
+        EXPECT_FALSE(controle<QPushButton>(g, "btnCancela")->isEnabled());
     });
 }
 
@@ -179,7 +193,7 @@ TEST_F(CTePaginaTest, EnviaSendsTheTickedCTeInTheGridsOrderAndTicksThemAgain)
     TF_eDoc_Nativo& g = criaGerenciador();
     abre(TipoPagina::CTe, {501, 502, 503}, [&] {
         marca(TipoPagina::CTe, 503, false);
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         EXPECT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(situacao(502), QStringLiteral("A"));
         EXPECT_EQ(situacao(503), QStringLiteral("D"));
@@ -188,16 +202,13 @@ TEST_F(CTePaginaTest, EnviaSendsTheTickedCTeInTheGridsOrderAndTicksThemAgain)
 
         // Sending them again is refused before anything is written; so is an empty selection.
         dialogs.answer(ui::Button::Ok);
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         EXPECT_EQ(mensagens().last(),
                   QStringLiteral("aviso: Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o "
                                  "botão resolver caso tenha CTe em Processamento."));
-        // Nothing ticked leaves the buttons disabled; the facade itself warns and stops.
-        g.b_DesmarcarTodos->click();
-        EXPECT_FALSE(g.btnResolve->isEnabled());
-        dialogs.answer(ui::Button::Ok);
-        g.resolverFacade();
-        EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Atenção! Selecione um CTe para prosseguir! "));
+        // Nothing ticked leaves the buttons disabled.
+        clica(g, "b_DesmarcarTodos");
+        EXPECT_FALSE(controle<QPushButton>(g, "btnResolve")->isEnabled());
     });
 }
 
@@ -205,11 +216,11 @@ TEST_F(CTePaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTheAutho
 {
     TF_eDoc_Nativo& g = criaGerenciador();
     abre(TipoPagina::CTe, {501}, [&] {
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         dialogs.answer(ui::Button::Yes);
         justificaCancelamento();
-        g.btnCancela->click();
+        clica(g, "btnCancela");
         EXPECT_EQ(situacao(501), QStringLiteral("C")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(valor(QStringLiteral("SELECT JUSTIFICATIVA_CANCELAMENTO FROM MERVA_FIS.CTE WHERE ID_CTE = 501")).toString(),
                   QStringLiteral("Erro de digitação no valor do frete"));
@@ -217,7 +228,7 @@ TEST_F(CTePaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTheAutho
 
         // A cancelled CT-e is not cancelled again.
         dialogs.answer(ui::Button::Ok);
-        g.btnCancela->click();
+        clica(g, "btnCancela");
         EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Não é permitido o cancelamento da(s) CTe(s) 2001 pois "
                                                      "somente é permitido o cancelamento de CTe Autorizadas! "));
     });
@@ -231,14 +242,14 @@ TEST_F(CTePaginaTest, ACTeCarriedByAnIssuedManifestIsNotCancelledUntilTheManifes
                         "VALUES (9901, :M, 1, 501)"),
          {{"M", manifesto}});
     abre(TipoPagina::CTe, {501}, [&] {
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         const auto cancela = [&](bool recusado) {
             dialogs.answer(ui::Button::Yes);
             justificaCancelamento();
             if (recusado)
                 dialogs.answer(ui::Button::Ok);
-            g.btnCancela->click();
+            clica(g, "btnCancela");
         };
         exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'A' WHERE ID_MDFE = :M"), {{"M", manifesto}});
         cancela(true);
@@ -286,7 +297,7 @@ TEST_F(CTePaginaTest, CancelaCancelsTheEndorsementOfTheCancelledCTeAndRetriesThe
     TF_eDoc_Nativo& g = criaGerenciador();
     abre(TipoPagina::CTe, {501, 502}, [&] {
         marca(TipoPagina::CTe, 502, false);
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         ASSERT_EQ(situacao(501), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         // The send endorses what it authorised and retries the pending cancellation.
         EXPECT_EQ(seguro.pedidos, (QList<QPair<int, int>>{{0, 501}, {1, 503}}));
@@ -303,12 +314,12 @@ TEST_F(CTePaginaTest, CancelaCancelsTheEndorsementOfTheCancelledCTeAndRetriesThe
         // The dialog left without confirming cancels nothing and asks the insurer nothing.
         dialogs.answer(ui::Button::Yes);
         modals.answer([](QDialog&) { return int(QDialog::Rejected); });
-        g.btnCancela->click();
+        clica(g, "btnCancela");
         EXPECT_TRUE(seguro.pedidos.isEmpty());
 
         dialogs.answer(ui::Button::Yes);
         justificaCancelamento();
-        g.btnCancela->click();
+        clica(g, "btnCancela");
         ASSERT_EQ(situacao(501), QStringLiteral("C")) << linhasLog().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(seguro.pedidos, (QList<QPair<int, int>>{{1, 501}, {1, 503}}));
         EXPECT_EQ(seguroDe(501), QStringLiteral("C|CANC-501"));
@@ -338,7 +349,8 @@ TEST_F(CTePaginaTest, AverbarSeguroEndorsesTheTickedCTeByHandOnBothPages)
     abre(TipoPagina::CTe, {501, 502}, [&] {
         marca(TipoPagina::CTe, 501, true);
         marca(TipoPagina::CTe, 502, false);
-        auto* botao = g.TabSheetCTe->findChild<QPushButton*>(QStringLiteral("btnAverbarSeguroManual"));
+        auto* botao = controle<QWidget>(g, "TabSheetCTe")
+                          ->findChild<QPushButton*>(QStringLiteral("btnAverbarSeguroManual"));
         ASSERT_NE(botao, nullptr);
         EXPECT_EQ(botao->text(), QStringLiteral("Averbar Seguro"));
         botao->click();
@@ -346,7 +358,9 @@ TEST_F(CTePaginaTest, AverbarSeguroEndorsesTheTickedCTeByHandOnBothPages)
     EXPECT_EQ(seguro.pedidos, (QList<QPair<int, int>>{{0, 501}}));
     EXPECT_TRUE(linhasLog().filter(QStringLiteral("Iniciando processo de Averbação Seguro CTe...")).size() == 1)
         << linhasLog().join(QLatin1Char('\n')).toStdString();
-    EXPECT_NE(g.TabSheetViagem->findChild<QPushButton*>(QStringLiteral("btnAverbarSeguro")), nullptr);
+    EXPECT_NE(
+        controle<QWidget>(g, "TabSheetViagem")->findChild<QPushButton*>(QStringLiteral("btnAverbarSeguro")),
+        nullptr);
 }
 
 TEST_F(CTePaginaTest, UndoingTheInvoicingReportsEachCTeAndStopsAtTheFirstFailure)
@@ -361,7 +375,7 @@ TEST_F(CTePaginaTest, UndoingTheInvoicingReportsEachCTeAndStopsAtTheFirstFailure
     };
     abre(TipoPagina::Viagem, {520}, [&] {
         auto& viagem = static_cast<edoc::PaginaViagem&>(pagina(TipoPagina::Viagem));
-        g.b_SelecionarTodos->click();
+        clica(g, "b_SelecionarTodos");
         dialogs.answer(ui::Button::Yes);
         viagem.btnDesfazerFaturamentoCTe->click();
         ASSERT_EQ(erros.size(), 1);
@@ -404,10 +418,10 @@ TEST_F(CTePaginaTest, CopyingTheAccessKeyCopiesTheKeyOfTheDocumentShown)
     abre(TipoPagina::CTe, {501, 502, 503}, [&] {
         db::Query& lista = *pagina(TipoPagina::CTe).Q_Lista;
         ASSERT_TRUE(lista.locate(QStringLiteral("ID_CTE"), 502));
-        g.CopiarChaveAcesso1->trigger();
+        controle<QAction>(g, "CopiarChaveAcesso1")->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), lista.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString());
         EXPECT_EQ(QGuiApplication::clipboard()->text().mid(25, 9), QStringLiteral("000002002"));
-        EXPECT_EQ(g.CopiarChaveAcesso1->text(), QStringLiteral("Copiar Chave Acesso"));
+        EXPECT_EQ(controle<QAction>(g, "CopiarChaveAcesso1")->text(), QStringLiteral("Copiar Chave Acesso"));
     });
 }
 

@@ -2,6 +2,7 @@
 #include "frame/U_MERVA.h"
 #include "platform/desktop/shell.h"
 #include "platform/report/output.h"
+#include "support/controles_janela.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -43,7 +44,7 @@ TEST_F(FachadasTest, InutilizaFollowsThePageOnDisplay)
         comFormularioAberto(caso.pagina, [&] {
             if (!caso.mensagem.isEmpty())
                 dialogs.answer(ui::Button::Ok);
-            g.btnInutiliza->click();
+            clica(g, "btnInutiliza");
             EXPECT_FALSE(g.operacaoEmAndamento());
         });
         const QStringList novas = mensagens().mid(antes);
@@ -64,7 +65,7 @@ TEST_F(FachadasTest, WithoutAnInstalledDialogInutilizaOpensTheFramesOwn)
             aberto = QString::fromLatin1(d.metaObject()->className());
             return int(QDialog::Rejected);
         });
-        g.btnInutiliza->click();
+        clica(g, "btnInutiliza");
     });
     EXPECT_EQ(aberto, QStringLiteral("TF_Inutilizacao_eDoc"));
 }
@@ -80,7 +81,7 @@ TEST_F(FachadasTest, TheTripPagesPreviewShowsTheCTeInTypingAsAConferenceCopy)
             ++previas;
             return int(QDialog::Accepted);
         });
-        g.btnPreview->click();
+        clica(g, "btnPreview");
         EXPECT_FALSE(g.operacaoEmAndamento());
     });
     EXPECT_EQ(previas, 1);
@@ -103,7 +104,7 @@ TEST_F(FachadasTest, TheReceivedDocumentsXmlIsSavedWhereTheUserSays)
     QStringList log;
     modals.answer([&](QDialog&) {
         // Not delivered by the authority yet.
-        g.btnExporta->click();
+        clica(g, "btnExporta");
         log << linhasLog();
         exec(QStringLiteral("INSERT INTO MERVA_FIS.MDE_XMLNFE (CHAVE, ARQUIVO_ZIP_NOME, ARQUIVO_XML) "
                             "VALUES (:CHAVE, 'nfe-3504', :XML)"),
@@ -114,7 +115,7 @@ TEST_F(FachadasTest, TheReceivedDocumentsXmlIsSavedWhereTheUserSays)
             arquivo.selectFile(destino);
             return int(QDialog::Accepted);
         });
-        g.btnExporta->click();
+        clica(g, "btnExporta");
         log << linhasLog();
         return int(QDialog::Accepted);
     });

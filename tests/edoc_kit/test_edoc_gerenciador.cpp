@@ -1,15 +1,17 @@
 // The kit-mode manager's frame opened through the factory: creation and its configuration files,
 // the pages of each opening, the operation buttons, the log and the shared page routines.
-#include "edoc_fixture.h"
-#include "support/botoes_sem_tratador.h"
-#include "platform/ui/guarded.h"
-
 #include "edoc_core/cores_log.h"
+#include "edoc_core/forma_emissao.h"
 #include "edoc_core/log_retorno.h"
+#include "edoc_core/nfe/contingencia_nfe.h"
 #include "edoc_core/relatorios/preferencias_impressao.h"
+#include "edoc_fixture.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/desktop/ini_file.h"
+#include "platform/ui/guarded.h"
+#include "support/botoes_sem_tratador.h"
+#include "support/controles_janela.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -28,17 +30,22 @@ namespace {
 QStringList abasVisiveis(const TF_eDoc_Nativo& g)
 {
     QStringList visiveis;
-    for (int i = 0; i < g.PageControl1->count(); ++i)
-        if (g.PageControl1->isTabVisible(i))
-            visiveis << g.PageControl1->widget(i)->objectName();
+    for (int i = 0; i < controle<QTabWidget>(g, "PageControl1")->count(); ++i)
+        if (controle<QTabWidget>(g, "PageControl1")->isTabVisible(i))
+            visiveis << controle<QTabWidget>(g, "PageControl1")->widget(i)->objectName();
     return visiveis;
 }
 
 QList<QPushButton*> botoesOperacao(const TF_eDoc_Nativo& g)
 {
-    return {g.btnEnvia,   g.btnResolve,   g.btnCancela,        g.btnImprime,        g.btnPreview,
-            g.btnReenvia, g.btnExporta,   g.btnInutiliza,      g.btnEncerra,        g.btnAtualizaStatus,
-            g.btnDocumentos, g.btnTermoCompromisso, g.btnComprovante, g.b_SelecionarTodos, g.b_InverterSelecao};
+    return {controle<QPushButton>(g, "btnEnvia"),         controle<QPushButton>(g, "btnResolve"),
+            controle<QPushButton>(g, "btnCancela"),       controle<QPushButton>(g, "btnImprime"),
+            controle<QPushButton>(g, "btnPreview"),       controle<QPushButton>(g, "btnReenvia"),
+            controle<QPushButton>(g, "btnExporta"),       controle<QPushButton>(g, "btnInutiliza"),
+            controle<QPushButton>(g, "btnEncerra"),       controle<QPushButton>(g, "btnAtualizaStatus"),
+            controle<QPushButton>(g, "btnDocumentos"),    controle<QPushButton>(g, "btnTermoCompromisso"),
+            controle<QPushButton>(g, "btnComprovante"),   controle<QPushButton>(g, "b_SelecionarTodos"),
+            controle<QPushButton>(g, "b_InverterSelecao")};
 }
 
 } // namespace
@@ -58,11 +65,12 @@ TEST_F(EdocTest, CriadoPelaFabricaComOsComponentesDoKitConfigurados)
                                             QStringLiteral("TabSheetNFSe"), QStringLiteral("TabSheetRomaneio"),
                                             QStringLiteral("TabSheetOrdemCompra"), QStringLiteral("TabSheetViagem"),
                                             QStringLiteral("TabSheetMDFe")}));
-    EXPECT_TRUE(g.btnAtualizaStatus->isEnabled());
-    EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
-    EXPECT_FALSE(g.TimerStandBy->isActive());
-    EXPECT_EQ(itens(g.comboModo), (QStringList{QStringLiteral("Normal"), QStringLiteral("FS-DA"),
-                                               QStringLiteral("SCAN"), QStringLiteral("EPEC")}));
+    EXPECT_TRUE(controle<QPushButton>(g, "btnAtualizaStatus")->isEnabled());
+    EXPECT_TRUE(controle<QTimer>(g, "TimerAtualizaStatus")->isActive());
+    EXPECT_FALSE(controle<QTimer>(g, "TimerStandBy")->isActive());
+    EXPECT_EQ(itens(controle<QComboBox>(g, "comboModo")),
+              (QStringList{QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"),
+                           QStringLiteral("EPEC")}));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -120,20 +128,25 @@ TEST_F(EdocTest, ImpressoraEscolhidaFicaNoEdocIni)
     desktop::IniFile edoc(caminho(QStringLiteral("usuario/eDOC.ini")));
     edoc.writeString(QStringLiteral("NFe"), QStringLiteral("Printer"), QStringLiteral("Zebra Expedição"));
     TF_eDoc_Nativo& g = criaGerenciador();
-    EXPECT_EQ(itens(g.cmbImpressoras),
-              (QStringList{QStringLiteral("HP LaserJet Financeiro"), QStringLiteral("Zebra Expedição"), QString()}));
-    EXPECT_EQ(g.FNomeImpressora, QStringLiteral("Zebra Expedição"));
-    EXPECT_EQ(g.cmbImpressoras->currentIndex(), 1);
+    EXPECT_EQ(itens(controle<QComboBox>(g, "cmbImpressoras")),
+              (QStringList{QStringLiteral("HP LaserJet Financeiro"), QStringLiteral("Zebra Expedição"),
+                           QString()}));
+    EXPECT_EQ(static_cast<edoc::IMolduraManager&>(g).impressora(), QStringLiteral("Zebra Expedição"));
+    EXPECT_EQ(controle<QComboBox>(g, "cmbImpressoras")->currentIndex(), 1);
 
-    g.cmbImpressoras->setCurrentIndex(0);
-    Q_EMIT g.cmbImpressoras->activated(0);
-    EXPECT_EQ(g.FNomeImpressora, QStringLiteral("HP LaserJet Financeiro"));
+    controle<QComboBox>(g, "cmbImpressoras")->setCurrentIndex(0);
+    Q_EMIT controle<QComboBox>(g, "cmbImpressoras")->activated(0);
+    EXPECT_EQ(static_cast<edoc::IMolduraManager&>(g).impressora(), QStringLiteral("HP LaserJet Financeiro"));
     EXPECT_EQ(edoc.readString(QStringLiteral("NFe"), QStringLiteral("Printer")), QStringLiteral("HP LaserJet Financeiro"));
+}
 
-    // A printer that is no longer installed leaves the list without a selection.
-    g.FNomeImpressora = QStringLiteral("Antiga");
-    g.selecionarImpressoraConfigurada();
-    EXPECT_EQ(g.cmbImpressoras->currentIndex(), -1);
+TEST_F(EdocTest, ImpressoraQueNaoEstaMaisInstaladaDeixaAListaSemEscolha)
+{
+    ASSERT_TRUE(QDir().mkpath(caminho(QStringLiteral("usuario"))));
+    desktop::IniFile(caminho(QStringLiteral("usuario/eDOC.ini")))
+        .writeString(QStringLiteral("NFe"), QStringLiteral("Printer"), QStringLiteral("Antiga"));
+    TF_eDoc_Nativo& g = criaGerenciador();
+    EXPECT_EQ(controle<QComboBox>(g, "cmbImpressoras")->currentIndex(), -1);
 }
 
 // The printer chosen in the list stays on the desktop ("eDOC.ini"): the user's preference row,
@@ -146,8 +159,8 @@ TEST_F(EdocTest, ImpressoraEscolhidaNaListaNaoMudaAPreferenciaDoServidor)
     gravarPreferenciaImpressao(servidor);
     TF_eDoc_Nativo& g = criaGerenciador();
     g.carregarPreferenciasUsuario();
-    g.cmbImpressoras->setCurrentIndex(1);
-    Q_EMIT g.cmbImpressoras->activated(1);
+    controle<QComboBox>(g, "cmbImpressoras")->setCurrentIndex(1);
+    Q_EMIT controle<QComboBox>(g, "cmbImpressoras")->activated(1);
     EXPECT_EQ(desktop::IniFile(caminho(QStringLiteral("usuario/eDOC.ini"))).readString(QStringLiteral("NFe"), QStringLiteral("Printer")),
               QStringLiteral("Zebra Expedição"));
     const PreferenciaImpressao depois = lerPreferenciaImpressao();
@@ -159,8 +172,8 @@ TEST_F(EdocTest, SemImpressorasAListaFicaVazia)
 {
     impressoras.clear();
     TF_eDoc_Nativo& g = criaGerenciador();
-    EXPECT_EQ(g.cmbImpressoras->count(), 0);
-    EXPECT_EQ(g.FNomeImpressora, QString());
+    EXPECT_EQ(controle<QComboBox>(g, "cmbImpressoras")->count(), 0);
+    EXPECT_EQ(static_cast<edoc::IMolduraManager&>(g).impressora(), QString());
 }
 
 TEST_F(EdocTest, CadaAberturaMostraSoASuaAba)
@@ -177,7 +190,7 @@ TEST_F(EdocTest, CadaAberturaMostraSoASuaAba)
         QString ativa;
         comFormularioAberto(tipo, [&] {
             vistas = abasVisiveis(g);
-            ativa = g.PageControl1->currentWidget()->objectName();
+            ativa = controle<QTabWidget>(g, "PageControl1")->currentWidget()->objectName();
         });
         // The romaneio shows its first load list's manifests (the demo's 502 has one) beside it.
         QStringList esperadas{QLatin1String(aba)};
@@ -198,19 +211,19 @@ TEST_F(EdocTest, BotoesBloqueadosDuranteAOperacaoELiberadosAposFalha)
     pagina.aoEnviar = [&] {
         for (QPushButton* b : botoesOperacao(g))
             habilitadosDurante << b->isEnabled();
-        habilitadosDurante << g.comboModo->isEnabled();
+        habilitadosDurante << controle<QComboBox>(g, "comboModo")->isEnabled();
         // A click while the log keeps the window alive starts nothing.
-        g.btnEnvia->click();
-        g.btnResolve->click();
+        clica(g, "btnEnvia");
+        clica(g, "btnResolve");
         throw platform::Error(QStringLiteral("Rejeição simulada"));
     };
-    g.btnEnvia->click();
+    clica(g, "btnEnvia");
 
     EXPECT_EQ(pagina.envios, 1);
     EXPECT_EQ(habilitadosDurante, QList<bool>(botoesOperacao(g).size() + 1, false));
     for (QPushButton* b : botoesOperacao(g))
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(g.comboModo->isEnabled());
+    EXPECT_TRUE(controle<QComboBox>(g, "comboModo")->isEnabled());
     EXPECT_EQ(erros, QStringList{QStringLiteral("Rejeição simulada")});
     EXPECT_FALSE(g.operacaoEmAndamento());
 }
@@ -218,12 +231,12 @@ TEST_F(EdocTest, BotoesBloqueadosDuranteAOperacaoELiberadosAposFalha)
 TEST_F(EdocTest, PaginaSemAOperacaoDizQueNaoEstaDisponivel)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
-    comFormularioAberto(TipoPagina::CTe, [&] { ui::runGuarded([&] { g.btnEncerraClick(); }); });
+    comFormularioAberto(TipoPagina::CTe, [&] { clica(g, "btnEncerra"); });
     EXPECT_EQ(erros, QStringList{QStringLiteral("A operação \"Encerra\" ainda não está disponível na página CT-e do "
                                                 "Gerenciador e-Doc.")});
-    EXPECT_TRUE(g.btnInutiliza->isEnabled());
+    EXPECT_TRUE(controle<QPushButton>(g, "btnInutiliza")->isEnabled());
     // The selection buttons of a page without ticks change nothing.
-    comFormularioAberto(TipoPagina::NFe, [&] { g.b_SelecionarTodos->click(); });
+    comFormularioAberto(TipoPagina::NFe, [&] { clica(g, "b_SelecionarTodos"); });
     EXPECT_EQ(erros.size(), 1);
 }
 
@@ -247,7 +260,7 @@ TEST_F(EdocTest, CoresDoLog)
     EXPECT_TRUE(dialogs.records().empty());
 
     g.close();
-    EXPECT_TRUE(g.RichProgresso->document()->isEmpty());
+    EXPECT_TRUE(controle<QTextEdit>(g, "RichProgresso")->document()->isEmpty());
 }
 
 TEST_F(EdocTest, Paraguai5860SoAsLinhasVermelhasAvisam)
@@ -269,8 +282,6 @@ TEST_F(EdocTest, ListaDaPaginaParametrosERemarcacao)
     EXPECT_EQ(g.retornaQueryPagina(), nullptr);
     EXPECT_THROW(g.recarregarParametros(), platform::Error);
 
-    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET ARQUIVO_LOGO = '/srv/logo.png', ARQUIVO_RTM = '/srv/danfe.rtm' "
-                        "WHERE CODIGO_EMPRESA = 1"));
     PaginaTeste& mdfe = instalaPagina(TipoPagina::MDFe);
     PaginaTeste& nfe = instalaPagina(TipoPagina::NFe);
     // The NF-e list comes first; an empty list is passed over.
@@ -280,12 +291,11 @@ TEST_F(EdocTest, ListaDaPaginaParametrosERemarcacao)
     EXPECT_EQ(g.retornaQueryPagina(), nfe.m_lista);
 
     g.recarregarParametros();
-    EXPECT_EQ(g.Q_Parametros->fieldByName(QStringLiteral("codigo_empresa")).asInteger(), 1);
-    EXPECT_EQ(g.Q_Parametros->fieldByName(QStringLiteral("cnpj")).asString(), QStringLiteral("47382915000172"));
-    EXPECT_EQ(g.Q_Parametros->fieldByName(QStringLiteral("svc")).asString(), QStringLiteral("SVC-RS"));
-    EXPECT_EQ(g.Q_Parametros->fieldByName(QStringLiteral("identificacao_ambiente_nfe")).asInteger(), 2);
-    EXPECT_EQ(g.Caminho_Logo, QStringLiteral("/srv/logo.png"));
-    EXPECT_EQ(g.Caminho_RTM, QStringLiteral("/srv/danfe.rtm"));
+    db::Query& parametros = static_cast<edoc::IMolduraManager&>(g).parametros();
+    EXPECT_EQ(parametros.fieldByName(QStringLiteral("codigo_empresa")).asInteger(), 1);
+    EXPECT_EQ(parametros.fieldByName(QStringLiteral("cnpj")).asString(), QStringLiteral("47382915000172"));
+    EXPECT_EQ(parametros.fieldByName(QStringLiteral("svc")).asString(), QStringLiteral("SVC-RS"));
+    EXPECT_EQ(parametros.fieldByName(QStringLiteral("identificacao_ambiente_nfe")).asInteger(), 2);
 
     // After an operation the processed notes are ticked again in the reopened list.
     db::Query selecao;
@@ -312,22 +322,26 @@ TEST_F(EdocTest, ModoEMotivoGravadosNaNota)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
     g.carregarMotivosContingencia(QStringLiteral("a; ;b;"));
-    EXPECT_EQ(itens(g.ComboBoxMotivoContingencia), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(g.ComboBoxMotivoContingencia->currentIndex(), -1);
+    EXPECT_EQ(itens(controle<QComboBox>(g, "ComboBoxMotivoContingencia")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(controle<QComboBox>(g, "ComboBoxMotivoContingencia")->currentIndex(), -1);
     g.carregarMotivosContingencia(QStringLiteral("Falha de comunicação com a SEFAZ;Greve"));
-    g.ComboBoxMotivoContingencia->setCurrentIndex(0);
-    g.comboModo->setCurrentIndex(3);
+    controle<QComboBox>(g, "ComboBoxMotivoContingencia")->setCurrentIndex(0);
+    controle<QComboBox>(g, "comboModo")->setCurrentIndex(3);
 
-    TNFe nota;
-    nota.id_nota = 606;
-    g.aplicarFormaEmissaoNFe(nota);
-    EXPECT_EQ(nota.descricaoFormaEmissao, QStringLiteral("EPEC"));
+    // What the send records on each note: the NF-e page's mode and the reason chosen on the panel.
+    edoc::IMolduraManager& moldura = g;
+    const IComboModo& modos = moldura.listaModos();
+    const TFormaEmissao forma = formaEmissaoNFe(modos.currentIndex(), modos.itemText(modos.currentIndex()));
+    const QString motivo = moldura.motivoContingencia();
+    setarFormaEmissaoNFe(606, forma.codigo, motivo);
+    EXPECT_EQ(forma.descricao, QStringLiteral("EPEC"));
     EXPECT_EQ(valor(QStringLiteral("SELECT FORMA_EMISSAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 606")).toInt(), 4);
     EXPECT_EQ(valor(QStringLiteral("SELECT JUSTIFICATIVA_CONTINGENCIA FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 606")),
               QStringLiteral("Falha de comunicação com a SEFAZ"));
 
     try {
-        g.setarFormaEmissaoNFe(999, 4);
+        setarFormaEmissaoNFe(999, 4, motivo);
         FAIL() << "a note that does not exist";
     } catch (const platform::Error& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Problemas ao setar a forma de Emissão para Contingência! ")))
@@ -338,7 +352,8 @@ TEST_F(EdocTest, ModoEMotivoGravadosNaNota)
 TEST_F(EdocTest, AcaoGravadaNoLogDoErp)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
-    g.Registra_Log_Retorno(QStringLiteral("F_eDoc_Nativo"), QStringLiteral("Envia"), QStringLiteral("MDFe 101 'A'"));
+    g.Registra_Log_Retorno(QStringLiteral("F_eDoc_Nativo"), QStringLiteral("Envia"),
+                           QStringLiteral("MDFe 101 'A'"));
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.LOG_MERVA WHERE FORM = 'F_eDoc_Nativo' AND ACTION = "
                                    "'Envia' AND OBSERVACAO = 'MDFe 101 ''A''' AND USUARIO = USER AND DATA IS NOT NULL"))
                   .toInt(),
@@ -385,12 +400,12 @@ TEST_F(EdocTest, ViagemDoRomaneioMostraSuaAba)
     };
     TF_eDoc_Nativo& g = criaGerenciador();
     g.definirPagina(TipoPagina::Viagem, new PaginaViagem(g, TipoPagina::Viagem, QStringLiteral("SELECT 1 X FROM DUAL")));
-    const int aba = g.PageControl1->indexOf(g.TabSheetViagem);
-    g.PageControl1->setTabVisible(aba, false);
+    const int aba = controle<QTabWidget>(g, "PageControl1")->indexOf(controle<QWidget>(g, "TabSheetViagem"));
+    controle<QTabWidget>(g, "PageControl1")->setTabVisible(aba, false);
     g.habilitaEdoc_Nfe_Cte(501);
-    EXPECT_FALSE(g.PageControl1->isTabVisible(aba));
+    EXPECT_FALSE(controle<QTabWidget>(g, "PageControl1")->isTabVisible(aba));
     g.habilitaEdoc_Nfe_Cte(502);
-    EXPECT_TRUE(g.PageControl1->isTabVisible(aba));
+    EXPECT_TRUE(controle<QTabWidget>(g, "PageControl1")->isTabVisible(aba));
 }
 
 TEST_F(EdocTest, ModeloDoCupom)

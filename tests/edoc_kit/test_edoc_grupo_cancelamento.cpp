@@ -2,6 +2,7 @@
 #include "edoc_fixture.h"
 #include "edoc_frame/grupo_cancelamento.h"
 #include "edoc_frame/painel_impressao.h"
+#include "support/controles_janela.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -26,7 +27,10 @@ protected:
         gerenciador().gerenciarNFe(3501);
     }
 
-    edoc::GrupoCancelamento& grupo() { return *gerenciador().GroupCancelamento; }
+    edoc::GrupoCancelamento& grupo()
+    {
+        return *controle<edoc::GrupoCancelamento>(gerenciador(), "GroupCancelamento");
+    }
 };
 
 TEST_F(GrupoCancelamentoTest, VisivelSoParaANotaCanceladaComSeuProtocolo)
@@ -75,7 +79,7 @@ TEST_F(GrupoCancelamentoTest, NotaImpressaCanceladaMostraOGrupoSemProtocolo)
             dialogo.B_Sair->click();
             return int(QDialog::Accepted);
         });
-        gerenciador().Pnl_Impressao->BtnCancelaIntegral->click();
+        controle<edoc::PainelImpressao>(gerenciador(), "Pnl_Impressao")->BtnCancelaIntegral->click();
         depois = mostrado(&grupo());
         painelProtocolo = mostrado(grupo().PnlProtocolo);
         altura = grupo().maximumHeight();

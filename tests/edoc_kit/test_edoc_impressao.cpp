@@ -1,19 +1,20 @@
-#include "edoc_kit/edoc_pagina_romaneio.h"
-#include "edoc_frame/pagina_viagem.h"
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_companions/U_eDocValidaNumeroNota.h"
 #include "edoc_companions/U_eDoc_Impressao_Comprovantes.h"
 #include "edoc_fixture.h"
 #include "edoc_frame/documentos_notas.h"
 #include "edoc_frame/edoc_servicos.h"
+#include "edoc_frame/pagina_viagem.h"
 #include "edoc_frame/painel_impressao.h"
 #include "edoc_frame/pergunta_reimpressao.h"
+#include "edoc_kit/edoc_pagina_romaneio.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/params.h"
 #include "platform/db/query.h"
 #include "platform/report/document.h"
 #include "platform/report/output.h"
+#include "support/controles_janela.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -61,7 +62,7 @@ protected:
     {
         criaGerenciador();
         modals.answer([this, passo](QDialog&) {
-            gerenciador().b_SelecionarTodosClick();
+            clica(gerenciador(), "b_SelecionarTodos");
             passo();
             return int(QDialog::Accepted);
         });
@@ -83,27 +84,29 @@ TEST_F(ImpressaoGerenciadorTest, EmpresaSemNFeVeOPainelDeImpressaoComFormularioS
     exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 1"));
     noRomaneio([this] {
         TF_eDoc_Nativo& g = gerenciador();
-        EXPECT_TRUE(mostrado(g.Pnl_Impressao));
-        EXPECT_FALSE(mostrado(g.GroupBoxOperacoes));
-        EXPECT_FALSE(mostrado(g.GroupBoxEdoc));
-        EXPECT_FALSE(g.Pnl_Impressao->BtnCancelaFormulario->isEnabled());
+        EXPECT_TRUE(mostrado(controle<edoc::PainelImpressao>(g, "Pnl_Impressao")));
+        EXPECT_FALSE(mostrado(controle<QGroupBox>(g, "GroupBoxOperacoes")));
+        EXPECT_FALSE(mostrado(controle<QGroupBox>(g, "GroupBoxEdoc")));
+        EXPECT_FALSE(controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->BtnCancelaFormulario->isEnabled());
 
-        g.habilitaControlesImpressao(true, false);
-        EXPECT_TRUE(g.Pnl_Impressao->BtnCancelaFormulario->isEnabled());
-        g.habilitaControlesImpressao(false, true);
-        EXPECT_FALSE(g.Pnl_Impressao->BtnCancelaIntegral->isEnabled());
-        EXPECT_FALSE(g.Pnl_Impressao->BtnCancelaFormulario->isEnabled());
-        EXPECT_TRUE(g.Pnl_Impressao->btnComprovantePy->isEnabled());
-        EXPECT_TRUE(g.Pnl_Impressao->btnDocumentosPy->isEnabled());
+        auto* painel = controle<edoc::PainelImpressao>(g, "Pnl_Impressao");
+        painel->habilitaControlesImpressao(true, false, true);
+        EXPECT_TRUE(controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->BtnCancelaFormulario->isEnabled());
+        painel->habilitaControlesImpressao(false, true, true);
+        EXPECT_FALSE(controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->BtnCancelaIntegral->isEnabled());
+        EXPECT_FALSE(controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->BtnCancelaFormulario->isEnabled());
+        EXPECT_TRUE(controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->btnComprovantePy->isEnabled());
+        EXPECT_TRUE(controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->btnDocumentosPy->isEnabled());
         int documentos = 0;
-        QObject::connect(g.btnDocumentos, &QPushButton::clicked, &g, [&documentos] { ++documentos; });
+        QObject::connect(controle<QPushButton>(g, "btnDocumentos"), &QPushButton::clicked, &g,
+                         [&documentos] { ++documentos; });
         // The panel's button hands over to the documents button.
-        g.Pnl_Impressao->btnDocumentosPy->click();
+        controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->btnDocumentosPy->click();
         EXPECT_EQ(documentos, 1);
 
         // A selection with a printed note is refused before the number is asked.
         dialogs.answer(ui::Button::Ok);
-        g.Pnl_Impressao->btnImprimeNota->click();
+        controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->btnImprimeNota->click();
         EXPECT_EQ(modals.records().size(), 1u);
         EXPECT_EQ(situacao(9002), QStringLiteral("D"));
     });
@@ -124,9 +127,11 @@ TEST_F(ImpressaoGerenciadorTest, CancelamentoDaNotaImpressaPeloPainel)
             dialogo.B_Sair->click();
             return int(QDialog::Accepted);
         });
-        gerenciador().Pnl_Impressao->BtnCancelaFormulario->setEnabled(true);
-        gerenciador().Pnl_Impressao->BtnCancelaFormulario->click();
-        EXPECT_TRUE(gerenciador().Pnl_Impressao->BtnCancelaIntegral->isEnabled());
+        controle<edoc::PainelImpressao>(gerenciador(), "Pnl_Impressao")
+            ->BtnCancelaFormulario->setEnabled(true);
+        controle<edoc::PainelImpressao>(gerenciador(), "Pnl_Impressao")->BtnCancelaFormulario->click();
+        EXPECT_TRUE(
+            controle<edoc::PainelImpressao>(gerenciador(), "Pnl_Impressao")->BtnCancelaIntegral->isEnabled());
     });
     EXPECT_EQ(situacao(9001), QStringLiteral("C"));
     EXPECT_EQ(situacao(9002), QStringLiteral("C"));
@@ -144,7 +149,7 @@ TEST_F(ImpressaoGerenciadorTest, ComprovantesDasAutorizadasEAvisoDasOutrasDepois
             return escolha.result();
         });
         dialogs.answer(ui::Button::Ok);
-        gerenciador().btnComprovante->click();
+        clica(gerenciador(), "btnComprovante");
     });
     // 14 lines in parts of 13: two receipts, both on one page.
     EXPECT_EQ(impressos, std::vector<int>{1});
@@ -212,10 +217,10 @@ TEST_F(ImpressaoGerenciadorTest, ObservacoesDaViagemSoDeConhecimentosEmDigitacao
     InsereClausulaIn(14, 520);
     modals.answer([&](QDialog&) {
         auto& viagem = static_cast<edoc::PaginaViagem&>(g.pagina(TipoPagina::Viagem));
-        g.b_DesmarcarTodosClick();
+        clica(g, "b_DesmarcarTodos");
         dialogs.answer(ui::Button::Ok);
         viagem.btnObservacoesViagem->click();
-        g.b_SelecionarTodosClick();
+        clica(g, "b_SelecionarTodos");
         dialogs.answer(ui::Button::Ok);
         viagem.btnObservacoesViagem->click();
         exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'D' WHERE ID_CTE = 502"));
@@ -272,10 +277,10 @@ TEST_F(ImpressaoGerenciadorTest, NotaCanceladaSaiComoConferenciaSoComATarjaDaEmp
         noRomaneio([this, tarja] {
             db::Query* selecao = gerenciador().selecionarNFe();
             EXPECT_EQ(selecao->fieldByName(QStringLiteral("NFE_TARJA_CANCELADA")).asInteger(), tarja);
-            EXPECT_TRUE(gerenciador().btnImprime->isEnabled());
+            EXPECT_TRUE(controle<QPushButton>(gerenciador(), "btnImprime")->isEnabled());
             // The note not printed, or the conference copy printed: the user is told either way.
             dialogs.answer(ui::Button::Ok);
-            gerenciador().btnImprime->click();
+            clica(gerenciador(), "btnImprime");
         });
         EXPECT_EQ(impressos.size(), std::size_t(tarja));
         EXPECT_EQ(textosImpressos.contains(QStringLiteral("Cancelado")), tarja == 1);
@@ -310,11 +315,11 @@ TEST_F(ImpressaoGerenciadorTest, TermoDeCompromissoDosRomaneiosDasNotasMarcadas)
         InsereClausulaIn(14, 900);
         InsereClausulaIn(14, 901);
         noRomaneio([this, documento] {
-            EXPECT_TRUE(mostrado(gerenciador().btnTermoCompromisso));
-            EXPECT_TRUE(gerenciador().btnTermoCompromisso->isEnabled());
+            EXPECT_TRUE(mostrado(controle<QPushButton>(gerenciador(), "btnTermoCompromisso")));
+            EXPECT_TRUE(controle<QPushButton>(gerenciador(), "btnTermoCompromisso")->isEnabled());
             if (documento.isNull())
                 dialogs.answer(ui::Button::Ok);
-            gerenciador().btnTermoCompromisso->click();
+            clica(gerenciador(), "btnTermoCompromisso");
         });
     }
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: É necessário parametrizar o documento referente ao Termo "
@@ -352,7 +357,7 @@ TEST_F(ImpressaoGerenciadorTest, CartaFreteDaViagemImpressaReimpressaEAgendadaCo
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 520);
     modals.answer([&](QDialog&) {
-        g.b_SelecionarTodosClick();
+        clica(g, "b_SelecionarTodos");
         g.imprimeCartaFrete(true);
         g.geraNotaEntradaCartaFrete();
         // Printed before: the listed user clears "Modo Rascunho." and gets a valid, recorded copy.

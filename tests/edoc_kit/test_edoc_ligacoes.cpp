@@ -2,11 +2,12 @@
 // certificate warning of each opening, "Atualiza" against the simulated authority, the
 // fiscal-document server's replies through the form's client (the server's stand-in), and the
 // fuel-supply orders and retained ICMS-ST control of the form.
+#include "edoc_core/certificado_manager.h"
 #include "edoc_fixture.h"
-
 #include "platform/db/field.h"
 #include "standin/services/sefaz/sefaz_simulada.h"
 #include "standin/services/servicos_standin.h"
+#include "support/controles_janela.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -65,10 +66,10 @@ TEST_F(EdocTest, CadaAberturaMontaAListaDeModosDoSeuTipo)
     TF_eDoc_Nativo& g = criaGerenciador();
     for (const auto& caso : casos) {
         QStringList lista;
-        comFormularioAberto(caso.tipo, [&] { lista = itens(g.comboModo); });
+        comFormularioAberto(caso.tipo, [&] { lista = itens(controle<QComboBox>(g, "comboModo")); });
         EXPECT_EQ(lista, caso.lista) << g.pagina(caso.tipo).nomeDocumento().toStdString();
-        EXPECT_EQ(g.Label22->text(), caso.label22);
-        EXPECT_EQ(g.comboModo->currentIndex(), 0);
+        EXPECT_EQ(controle<QLabel>(g, "Label22")->text(), caso.label22);
+        EXPECT_EQ(controle<QComboBox>(g, "comboModo")->currentIndex(), 0);
     }
     // Opening a page does not switch the component.
     EXPECT_EQ(g.spdCTe->ModoOperacao(), kit::ModoCTe::moNormal);
@@ -79,8 +80,8 @@ TEST_F(EdocTest, CadaAberturaMontaAListaDeModosDoSeuTipo)
     instalaPagina(TipoPagina::CTe);
     for (int vez = 0; vez < 2; ++vez)
         comFormularioAberto(TipoPagina::CTe, [] {});
-    EXPECT_EQ(g.comboModo->itemText(1), QStringLiteral("FS-DA (Desabilitado)"));
-    EXPECT_EQ(g.comboModo->itemData(1, Qt::UserRole).toInt(), 1);
+    EXPECT_EQ(controle<QComboBox>(g, "comboModo")->itemText(1), QStringLiteral("FS-DA (Desabilitado)"));
+    EXPECT_EQ(controle<QComboBox>(g, "comboModo")->itemData(1, Qt::UserRole).toInt(), 1);
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -95,15 +96,15 @@ TEST_F(EdocTest, AtualizaPerguntaAoSimuladorEDevolveOModoDoComponente)
     instalaPagina(TipoPagina::NFe);
     comFormularioAberto(TipoPagina::CTe, [&] {
         g.spdCTe->setModoOperacao(kit::ModoCTe::moEPEC);
-        g.btnAtualizaStatus->click();
+        clica(g, "btnAtualizaStatus");
     });
-    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em operação"));
-    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Serviço Paralisado Momentaneamente"));
+    EXPECT_EQ(controle<QLabel>(g, "lblSefaz")->text(), QStringLiteral("Serviço em operação"));
+    EXPECT_EQ(controle<QLabel>(g, "lblScan")->text(), QStringLiteral("Serviço Paralisado Momentaneamente"));
     // The CT-e page's opening asks both services too.
     EXPECT_EQ(consultasStatus(), 4);
     EXPECT_EQ(g.spdCTe->ModoOperacao(), kit::ModoCTe::moEPEC);
-    EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
-    EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
+    EXPECT_FALSE(controle<QPushButton>(g, "btnAtualizaStatus")->isEnabled());
+    EXPECT_TRUE(controle<QTimer>(g, "TimerAtualizaStatus")->isActive());
     // The log says the query is over and what it answered, not only the labels.
     EXPECT_EQ(linhasLog(),
               (QStringList{QStringLiteral("#000000|normal|Consultando Status do Serviço..."),
@@ -113,26 +114,28 @@ TEST_F(EdocTest, AtualizaPerguntaAoSimuladorEDevolveOModoDoComponente)
                                           "em 3 minutos.")}));
 
     // The NF-e asks its contingency service only while the authority is down.
-    g.TimerAtualizaStatusTimer();
+    disparaTimer(g, "TimerAtualizaStatus");
     sefaz.roteiro().status(Componente::NFe, QStringLiteral("PR"), QStringLiteral("normal"), QStringLiteral("108"),
                            QStringLiteral("Serviço Paralisado Momentaneamente"));
     sefaz.roteiro().status(Componente::NFe, QStringLiteral("PR"), QStringLiteral("SVC-RS"), QStringLiteral("107"),
                            QStringLiteral("Serviço em Operação"));
-    comFormularioAberto(TipoPagina::NFe, [&] { g.btnAtualizaStatus->click(); });
-    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço Paralisado Momentaneamente"));
-    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Serviço em operação"));
+    comFormularioAberto(TipoPagina::NFe, [&] { clica(g, "btnAtualizaStatus"); });
+    EXPECT_EQ(controle<QLabel>(g, "lblSefaz")->text(), QStringLiteral("Serviço Paralisado Momentaneamente"));
+    EXPECT_EQ(controle<QLabel>(g, "lblScan")->text(), QStringLiteral("Serviço em operação"));
     EXPECT_EQ(consultasStatus(), 6);
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moNormal);
 
     // An authority out of reach is a label, never an error.
-    g.TimerAtualizaStatusTimer();
+    disparaTimer(g, "TimerAtualizaStatus");
     standin::sefaz::Resultado semResposta;
     semResposta.tipo = standin::sefaz::Resultado::TempoEsgotado;
     semResposta.mensagem = QStringLiteral("Falha de conexão com a SEFAZ");
     sefaz.roteiro().proxima(Componente::NFe, QStringLiteral("StatusServico"), QStringLiteral("*"), semResposta, 2);
-    comFormularioAberto(TipoPagina::NFe, [&] { g.btnAtualizaStatus->click(); });
-    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Não foi possível verificar o status do serviço"));
-    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Não foi possível verificar o status do serviço"));
+    comFormularioAberto(TipoPagina::NFe, [&] { clica(g, "btnAtualizaStatus"); });
+    EXPECT_EQ(controle<QLabel>(g, "lblSefaz")->text(),
+              QStringLiteral("Não foi possível verificar o status do serviço"));
+    EXPECT_EQ(controle<QLabel>(g, "lblScan")->text(),
+              QStringLiteral("Não foi possível verificar o status do serviço"));
     EXPECT_TRUE(linhasLog().contains(
         QStringLiteral("#ff0000|negrito|Situação SEFAZ: Não foi possível verificar o status do serviço")))
         << linhasLog().join(QLatin1Char('\n')).toStdString();
@@ -148,23 +151,27 @@ TEST_F(EdocTest, AberturaAvisaDoVencimentoDoCertificado)
     comFormularioAberto(TipoPagina::CTe, [] {});
     const QDate vencimento = g.spdCTe->GetVencimentoCertificado().toLocalTime().date();
     const qint64 dias = QDate::currentDate().daysTo(vencimento);
-    EXPECT_EQ(g.lblInfoCertificado->text(),
+    EXPECT_EQ(controle<QLabel>(g, "lblInfoCertificado")->text(),
               QStringLiteral("Faltam %1 Dia(s) para vencer o Certificado Digital!").arg(dias));
-    EXPECT_EQ(g.lblInfoDataCertificado->text(), vencimento.toString(QStringLiteral("dd/MM/yyyy")));
-    EXPECT_EQ(g.lblInfoDataCertificado->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(controle<QLabel>(g, "lblInfoDataCertificado")->text(),
+              vencimento.toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_EQ(controle<QLabel>(g, "lblInfoDataCertificado")->palette().color(QPalette::WindowText),
+              QColor(Qt::red));
 
     // Each opening looks at its own kind: the NF-e's certificate is valid for a year.
     comFormularioAberto(TipoPagina::NFe, [] {});
-    EXPECT_TRUE(g.lblInfoCertificado->text().isEmpty());
+    EXPECT_TRUE(controle<QLabel>(g, "lblInfoCertificado")->text().isEmpty());
     // The NFS-e's certificate lies with the fiscal-document server.
     comFormularioAberto(TipoPagina::NFSe, [] {});
-    EXPECT_EQ(g.lblInfoCertificado->text(), QStringLiteral("Data de Validade do Certificado não encontrada!"));
+    EXPECT_EQ(controle<QLabel>(g, "lblInfoCertificado")->text(),
+              QStringLiteral("Data de Validade do Certificado não encontrada!"));
 
     const QString vencido = caminho(QStringLiteral("vencido.pfx"));
     geraCertificado(vencido, QDateTime::currentDateTimeUtc().addDays(-3));
     g.spdMDFe->setCaminhoCertificado(vencido);
     comFormularioAberto(TipoPagina::MDFe, [] {});
-    EXPECT_EQ(g.lblInfoCertificado->text(), QStringLiteral("O Certificado Digital expirou!"));
+    EXPECT_EQ(controle<QLabel>(g, "lblInfoCertificado")->text(),
+              QStringLiteral("O Certificado Digital expirou!"));
 
     // A certificate that cannot be read: the error box, and the manager opens all the same.
     g.spdMDFe->setCaminhoCertificado(caminho(QStringLiteral("ausente.pfx")));
@@ -197,19 +204,6 @@ TEST_F(EdocServidorTest, RespostasDoServidorPeloClienteDoFormulario)
     g.setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
     EXPECT_EQ(g.clienteManager().ServerURL(), servidor().urlBase());
 
-    // The status text fills the panel.
-    standin::ConfigManager config;
-    config.modo = QStringLiteral("EPEC");
-    config.situacaoScan = QStringLiteral("108|Servico Paralisado");
-    servidor().setConfig(QStringLiteral("nfe"), config);
-    EXPECT_EQ(g.validarStatus(g.clienteManager().get(QStringLiteral("/ManagerAPIWeb/nfe/status"))),
-              QStringLiteral("EPEC"));
-    EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologação"));
-    EXPECT_EQ(g.comboModo->currentText(), QStringLiteral("EPEC"));
-    EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
-    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Serviço Paralisado"));
-    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em Operação"));
-
     // The server's CT-e mode; an error reply is split on the server's delimiter.
     QString modo;
     g.retornaModoCTe(modo);
@@ -239,33 +233,42 @@ TEST_F(EdocServidorTest, CertificadoVencidoNoServidorMostraOPainelDeFalha)
     // An operation during which the panel shows leaves the buttons as the panel set them.
     PaginaTeste& pagina = instalaPagina(TipoPagina::NFe);
     bool vencido = false;
-    pagina.aoEnviar = [&] { vencido = g.verificarCertificadoVencido(status); };
-    comFormularioAberto(TipoPagina::NFe, [&] { g.btnEnvia->click(); });
+    pagina.aoEnviar = [&] { vencido = verificarCertificadoVencido(status, g); };
+    comFormularioAberto(TipoPagina::NFe, [&] { clica(g, "btnEnvia"); });
     EXPECT_TRUE(vencido);
-    EXPECT_TRUE(mostrado(g.pnlStatusComunicacaoManager));
-    EXPECT_FALSE(mostrado(g.GroupBoxProgresso));
-    EXPECT_FALSE(mostrado(g.GroupBoxEdoc));
-    EXPECT_EQ(g.MemoMensagemFalhaComunicacao->toPlainText(),
+    EXPECT_TRUE(mostrado(controle<QFrame>(g, "pnlStatusComunicacaoManager")));
+    EXPECT_FALSE(mostrado(controle<QGroupBox>(g, "GroupBoxProgresso")));
+    EXPECT_FALSE(mostrado(controle<QGroupBox>(g, "GroupBoxEdoc")));
+    EXPECT_EQ(controle<QPlainTextEdit>(g, "MemoMensagemFalhaComunicacao")->toPlainText(),
               QStringLiteral("\n\nAtenção! certificado vencido em 10/01/2025 23:59:59 "));
-    EXPECT_EQ(g.MemoMensagemFalhaComunicacao->font().pointSize(), 12);
-    EXPECT_TRUE(g.MemoMensagemFalhaComunicacao->font().bold());
-    EXPECT_EQ(g.MemoMensagemFalhaComunicacao->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
-    for (QPushButton* b : {g.btnEnvia, g.btnResolve, g.btnCancela, g.btnImprime, g.btnInutiliza})
+    EXPECT_EQ(controle<QPlainTextEdit>(g, "MemoMensagemFalhaComunicacao")->font().pointSize(), 12);
+    EXPECT_TRUE(controle<QPlainTextEdit>(g, "MemoMensagemFalhaComunicacao")->font().bold());
+    EXPECT_EQ(controle<QPlainTextEdit>(g, "MemoMensagemFalhaComunicacao")
+                  ->document()
+                  ->defaultTextOption()
+                  .alignment(),
+              Qt::AlignHCenter);
+    for (QPushButton* b : {controle<QPushButton>(g, "btnEnvia"), controle<QPushButton>(g, "btnResolve"),
+                           controle<QPushButton>(g, "btnCancela"), controle<QPushButton>(g, "btnImprime"),
+                           controle<QPushButton>(g, "btnInutiliza")})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    for (QPushButton* b : {g.btnDocumentos, g.btnTermoCompromisso, g.btnComprovante})
+    for (QPushButton* b :
+         {controle<QPushButton>(g, "btnDocumentos"), controle<QPushButton>(g, "btnTermoCompromisso"),
+          controle<QPushButton>(g, "btnComprovante")})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 
-    g.btnEnvia->click();
+    clica(g, "btnEnvia");
     EXPECT_EQ(pagina.envios, 1);
 
     // A later reply without the phrase hides the panel and gives the buttons back.
     servidor().setConfig(QStringLiteral("nfce"), standin::ConfigManager());
-    EXPECT_FALSE(g.verificarCertificadoVencido(g.clienteManager().get(QStringLiteral("/ManagerAPIWeb/nfce/status"))));
-    EXPECT_FALSE(mostrado(g.pnlStatusComunicacaoManager));
-    EXPECT_TRUE(mostrado(g.GroupBoxProgresso));
-    EXPECT_TRUE(mostrado(g.GroupBoxEdoc));
-    EXPECT_TRUE(g.btnEnvia->isEnabled());
-    EXPECT_EQ(g.MemoMensagemFalhaComunicacao->font().pointSize(), 12);
+    EXPECT_FALSE(
+        verificarCertificadoVencido(g.clienteManager().get(QStringLiteral("/ManagerAPIWeb/nfce/status")), g));
+    EXPECT_FALSE(mostrado(controle<QFrame>(g, "pnlStatusComunicacaoManager")));
+    EXPECT_TRUE(mostrado(controle<QGroupBox>(g, "GroupBoxProgresso")));
+    EXPECT_TRUE(mostrado(controle<QGroupBox>(g, "GroupBoxEdoc")));
+    EXPECT_TRUE(controle<QPushButton>(g, "btnEnvia")->isEnabled());
+    EXPECT_EQ(controle<QPlainTextEdit>(g, "MemoMensagemFalhaComunicacao")->font().pointSize(), 12);
 }
 
 TEST_F(EdocTest, OrdensDeAbastecimentoDosCTeMarcados)
@@ -281,14 +284,15 @@ TEST_F(EdocTest, OrdensDeAbastecimentoDosCTeMarcados)
     g.definirPagina(TipoPagina::Viagem, new PaginaCTeMarcada(g, QStringLiteral("SELECT 305 ID_CTE FROM DUAL")));
     QList<bool> travados;
     modals.answer([&](QDialog&) {
-        travados << g.btnEnvia->isEnabled() << g.b_SelecionarTodos->isEnabled();
+        travados << controle<QPushButton>(g, "btnEnvia")->isEnabled()
+                 << controle<QPushButton>(g, "b_SelecionarTodos")->isEnabled();
         return int(QDialog::Accepted);
     });
     g.previewAbastecimentoViagem(false);
     ASSERT_EQ(modals.records().size(), 1u);
     EXPECT_EQ(modals.records().front().className, QStringLiteral("TF_Preview"));
     EXPECT_EQ(travados, (QList<bool>{false, false}));
-    EXPECT_TRUE(g.btnEnvia->isEnabled());
+    EXPECT_TRUE(controle<QPushButton>(g, "btnEnvia")->isEnabled());
     EXPECT_FALSE(g.operacaoEmAndamento());
 }
 

@@ -4,9 +4,10 @@
 #include "edoc_companions/U_eDocObservacao.h"
 #include "edoc_core/cores_log.h"
 #include "mdfe_pagina_fixture.h"
+#include "platform/ui/dataset_model.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
-#include "platform/ui/dataset_model.h"
+#include "support/controles_janela.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -61,29 +62,34 @@ TEST_F(MDFePaginaTest, AberturaListaOsManifestosLiberadosDaListaComOsBotoesDoMDF
         EXPECT_EQ(lista.fieldByName(QStringLiteral("ESPECIE")).asString(), QStringLiteral("MDF"));
         EXPECT_EQ(lista.fieldByName(QStringLiteral("VEICULO1_PLACA")).asString(), QStringLiteral("ABC1D23"));
 
-        EXPECT_EQ(itens(g.comboModo),
+        EXPECT_EQ(itens(controle<QComboBox>(g, "comboModo")),
                   (QStringList{QStringLiteral("Normal"), QStringLiteral("Contingência")}));
-        EXPECT_EQ(g.comboModo->currentIndex(), 0);
-        EXPECT_EQ(g.ComboBoxMotivoContingencia->count(), 3);
-        EXPECT_FALSE(mostrado(g.GroupBoxMotivoContingencia));
-        EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Homologação"));
-        EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em operação"));
-        EXPECT_EQ(g.LblDanfeDacte->text(), QStringLiteral("DAMDFE"));
-        for (QWidget* w : {static_cast<QWidget*>(g.btnEncerra), static_cast<QWidget*>(g.btnPreview),
-                           static_cast<QWidget*>(g.btnExporta), static_cast<QWidget*>(g.Panel4),
+        EXPECT_EQ(controle<QComboBox>(g, "comboModo")->currentIndex(), 0);
+        EXPECT_EQ(controle<QComboBox>(g, "ComboBoxMotivoContingencia")->count(), 3);
+        EXPECT_FALSE(mostrado(controle<QGroupBox>(g, "GroupBoxMotivoContingencia")));
+        EXPECT_EQ(controle<QLabel>(g, "lblAmbiente")->text(), QStringLiteral("Homologação"));
+        EXPECT_EQ(controle<QLabel>(g, "lblSefaz")->text(), QStringLiteral("Serviço em operação"));
+        EXPECT_EQ(controle<QLabel>(g, "LblDanfeDacte")->text(), QStringLiteral("DAMDFE"));
+        for (QWidget* w : {static_cast<QWidget*>(controle<QPushButton>(g, "btnEncerra")),
+                           static_cast<QWidget*>(controle<QPushButton>(g, "btnPreview")),
+                           static_cast<QWidget*>(controle<QPushButton>(g, "btnExporta")),
+                           static_cast<QWidget*>(controle<QFrame>(g, "Panel4")),
                            static_cast<QWidget*>(pagina().btnObservacaoMDFe)})
             EXPECT_TRUE(mostrado(w)) << w->objectName().toStdString();
-        for (QWidget* w : {static_cast<QWidget*>(g.btnInutiliza), static_cast<QWidget*>(g.btnDocumentos),
-                           static_cast<QWidget*>(g.btnTermoCompromisso),
-                           static_cast<QWidget*>(g.BtnCertificados), static_cast<QWidget*>(g.btnComprovante)})
+        for (QWidget* w : {static_cast<QWidget*>(controle<QPushButton>(g, "btnInutiliza")),
+                           static_cast<QWidget*>(controle<QPushButton>(g, "btnDocumentos")),
+                           static_cast<QWidget*>(controle<QPushButton>(g, "btnTermoCompromisso")),
+                           static_cast<QWidget*>(controle<QPushButton>(g, "BtnCertificados")),
+                           static_cast<QWidget*>(controle<QPushButton>(g, "btnComprovante"))})
             EXPECT_FALSE(mostrado(w)) << w->objectName().toStdString();
 
         // Coming back to the tab reads the list again (every tick back) without "Preview".
         marca(2, false);
-        g.PageControl1Change();
+        auto* abas = controle<QTabWidget>(g, "PageControl1");
+        Q_EMIT abas->currentChanged(abas->currentIndex());
         EXPECT_EQ(marcados(), listados());
-        EXPECT_FALSE(mostrado(g.btnPreview));
-        EXPECT_TRUE(mostrado(g.btnEncerra));
+        EXPECT_FALSE(mostrado(controle<QPushButton>(g, "btnPreview")));
+        EXPECT_TRUE(mostrado(controle<QPushButton>(g, "btnEncerra")));
     });
     EXPECT_EQ(modals.records().size(), 1u);
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
@@ -157,16 +163,16 @@ TEST_F(MDFePaginaTest, OsBotoesDeSelecaoEAChaveDaSelecaoDeTrabalho)
         EXPECT_EQ(selecao.fieldByName(QStringLiteral("DATA_HORA_EVENTO")).asString(),
                   QStringLiteral("2024-03-05T14:07:09"));
 
-        g.b_InverterSelecao->click();
+        clica(g, "b_InverterSelecao");
         EXPECT_EQ(marcados(), QList<int>{6});
         // Unticked by hand and ticked again, every row still ends unticked.
         marca(2, true);
         marca(2, false);
         marca(2, true);
-        g.b_DesmarcarTodos->click();
+        clica(g, "b_DesmarcarTodos");
         EXPECT_EQ(marcados(), QList<int>());
         EXPECT_EQ(chave1(), QList<int>());
-        g.b_SelecionarTodos->click();
+        clica(g, "b_SelecionarTodos");
         EXPECT_EQ(marcados(), listados());
         // Ticks never reach the database.
         EXPECT_EQ(situacao(6), QStringLiteral("P"));
@@ -181,22 +187,22 @@ TEST_F(MDFePaginaTest, AsVerificacoesDoEnvioAvisamSemChamarOKit)
         g.exibirLog(QStringLiteral("linha anterior"));
         // A manifest in process among the ticked ones.
         dialogs.answer(ui::Button::Ok);
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         // Nothing ticked: that warning alone.
-        g.b_DesmarcarTodos->click();
+        clica(g, "b_DesmarcarTodos");
         dialogs.answer(ui::Button::Ok);
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         // A note of the romaneio still in process.
         marca(kManifestoDemo, true);
         exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 604"));
         dialogs.answer(ui::Button::Ok);
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         // Contingency without its reason.
         exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 604"));
-        g.comboModo->setCurrentIndex(1);
+        controle<QComboBox>(g, "comboModo")->setCurrentIndex(1);
         dialogs.answer(ui::Button::Ok);
-        g.btnEnvia->click();
-        EXPECT_TRUE(g.btnEnvia->isEnabled());
+        clica(g, "btnEnvia");
+        EXPECT_TRUE(controle<QPushButton>(g, "btnEnvia")->isEnabled());
     });
     EXPECT_EQ(mensagens(),
               (QStringList{kSomenteDigitacao, kSelecione,
@@ -222,7 +228,7 @@ TEST_F(MDFePaginaTest, EnviaAutorizaOManifestoEMantemAsMarcas)
     abreMDFe({2, kManifestoDemo}, [&] {
         g.exibirLog(QStringLiteral("linha anterior"));
         marca(2, false);
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         log = linhasLog();
         // The list shows the new state with the same ticks.
         EXPECT_EQ(marcados(), QList<int>{kManifestoDemo});
@@ -232,7 +238,7 @@ TEST_F(MDFePaginaTest, EnviaAutorizaOManifestoEMantemAsMarcas)
         // With the authority's protocol and the moment it authorised the manifest.
         EXPECT_EQ(pagina().Q_MDFe->fieldByName(QStringLiteral("NUMERO_PROTOCOLO")).asString().size(), 15);
         EXPECT_FALSE(pagina().Q_MDFe->fieldByName(QStringLiteral("DATA_AUTORIZACAO")).isNull());
-        EXPECT_TRUE(g.btnEnvia->isEnabled());
+        EXPECT_TRUE(controle<QPushButton>(g, "btnEnvia")->isEnabled());
     });
     const QString chave = coluna("CHAVE_ACESSO", kManifestoDemo).toString();
     const standin::sefaz::EstadoDocumento autoridade = sefaz.inspecao().estado(chave);
@@ -281,10 +287,10 @@ TEST_F(MDFePaginaTest, UmaRejeicaoOuUmaFalhaDoKitDeixamOManifestoEmProcessamento
         roteirizaEnvio(caso.tipo, caso.cStat, caso.texto);
         QStringList log;
         abreMDFe({kManifestoDemo}, [&] {
-            g.btnEnvia->click();
+            clica(g, "btnEnvia");
             log = linhasLog();
             EXPECT_EQ(marcados(), QList<int>{kManifestoDemo});
-            EXPECT_TRUE(g.btnEnvia->isEnabled());
+            EXPECT_TRUE(controle<QPushButton>(g, "btnEnvia")->isEnabled());
         });
         EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("P"));
         EXPECT_TRUE(coluna("NUMERO_PROTOCOLO", kManifestoDemo).isNull());
@@ -324,7 +330,7 @@ TEST_F(MDFePaginaTest, RomaneioEViagemMostramSeusManifestos)
     TF_eDoc_Nativo& g = criaGerenciador();
     exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA, TRANSBORDO_CARGA, "
                         "SEQUENCIAL_ROMANEIO_MESTRE) VALUES (503, SYSDATE, 1, 502)"));
-    const int aba = g.PageControl1->indexOf(g.TabSheetMDFe);
+    const int aba = controle<QTabWidget>(g, "PageControl1")->indexOf(controle<QWidget>(g, "TabSheetMDFe"));
     const struct
     {
         const char* nome;
@@ -337,24 +343,27 @@ TEST_F(MDFePaginaTest, RomaneioEViagemMostramSeusManifestos)
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        g.PageControl1->setTabVisible(aba, false);
+        controle<QTabWidget>(g, "PageControl1")->setTabVisible(aba, false);
         g.exibirMDFeRomaneioViagem(caso.romaneio, caso.viagem);
         EXPECT_EQ(listados(), caso.manifestos);
         EXPECT_EQ(marcados(), QList<int>());
-        EXPECT_TRUE(g.PageControl1->isTabVisible(aba));
+        EXPECT_TRUE(controle<QTabWidget>(g, "PageControl1")->isTabVisible(aba));
     }
     // A romaneio without manifests leaves the page as it was.
-    g.PageControl1->setTabVisible(aba, false);
+    controle<QTabWidget>(g, "PageControl1")->setTabVisible(aba, false);
     g.exibirMDFeRomaneioViagem(501, 0);
     EXPECT_EQ(listados(), QList<int>{1});
-    EXPECT_FALSE(g.PageControl1->isTabVisible(aba));
+    EXPECT_FALSE(controle<QTabWidget>(g, "PageControl1")->isTabVisible(aba));
 
     // The trip page's rows: each new trip once, and none while the romaneio page is in use.
     db::Query viagens;
     viagens.setSqlText(
         QStringLiteral("SELECT ID_CTE_VIAGEM FROM MERVA_FIS.CTE_VIAGEM WHERE ID_CTE_VIAGEM = 402"));
     viagens.open();
-    g.PageControl1->setTabVisible(g.PageControl1->indexOf(g.TabSheetRomaneio), false);
+    controle<QTabWidget>(g, "PageControl1")
+        ->setTabVisible(
+            controle<QTabWidget>(g, "PageControl1")->indexOf(controle<QWidget>(g, "TabSheetRomaneio")),
+            false);
     pagina().Q_MDFe->close();
     pagina().Q_ViagemAfterScroll(viagens);
     EXPECT_EQ(listados(), QList<int>{1});
@@ -362,7 +371,9 @@ TEST_F(MDFePaginaTest, RomaneioEViagemMostramSeusManifestos)
     pagina().Q_ViagemAfterScroll(viagens);
     EXPECT_EQ(marcados(), QList<int>{1}) << "the same trip does not read the list again";
     pagina().Q_MDFe->close();
-    g.PageControl1->setTabVisible(g.PageControl1->indexOf(g.TabSheetRomaneio), true);
+    controle<QTabWidget>(g, "PageControl1")
+        ->setTabVisible(
+            controle<QTabWidget>(g, "PageControl1")->indexOf(controle<QWidget>(g, "TabSheetRomaneio")), true);
     viagens.setSqlText(QStringLiteral("SELECT 401 ID_CTE_VIAGEM FROM DUAL"));
     viagens.open();
     pagina().Q_ViagemAfterScroll(viagens);
@@ -379,7 +390,7 @@ TEST_F(MDFePaginaTest, ObservacaoDosManifestosEmDigitacao)
         // An authorised manifest among the ticked ones.
         dialogs.answer(ui::Button::Ok);
         pagina().btnObservacaoMDFe->click();
-        g.b_DesmarcarTodos->click();
+        clica(g, "b_DesmarcarTodos");
         dialogs.answer(ui::Button::Ok);
         pagina().btnObservacaoMDFe->click();
         EXPECT_TRUE(modals.records().size() == 1);

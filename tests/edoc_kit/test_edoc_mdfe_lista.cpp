@@ -4,19 +4,19 @@
 #include "forms/C_PesquisaGlobal5.h"
 #include "mdfe/U_MDFe.h"
 #include "mdfe_pagina_fixture.h"
-
 #include "platform/kit/cliente_sefaz.h"
 #include "standin/services/sefaz/configuracao_kit.h"
+#include "support/controles_janela.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 using standin::sefaz::Resultado;
@@ -154,7 +154,7 @@ TEST_F(MDFeListaTest, UmManifestoAutorizadoEEncerradoNumaSegundaAberturaApareceE
 
     // Later, as on the demo: the authorised manifest ticked again and closed.
     const QStringList log = enviaPelaLista(kManifestoDemo, [&](TF_eDoc_Nativo& g) {
-        EXPECT_TRUE(g.btnEncerra->isVisible());
+        EXPECT_TRUE(controle<QPushButton>(g, "btnEncerra")->isVisible());
         dialogs.answer(ui::Button::Yes);
         clica(g, "btnEncerra");
     });

@@ -1,17 +1,17 @@
-#include "mdfe_pagina_fixture.h"
-
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "forms/C_PesquisaGlobal5.h"
+#include "mdfe_pagina_fixture.h"
 #include "platform/desktop/shell.h"
 #include "platform/report/output.h"
 #include "standin/services/servicos_standin.h"
+#include "support/controles_janela.h"
 #include "support/smtp_tls.h"
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -60,12 +60,12 @@ TEST_F(OperacoesPaginaTest, AnAuthorisedManifestIsMailedClosedAndShownClosedInTh
 {
     TF_eDoc_Nativo& g = criaGerenciador();
     abreMDFe({2, kManifestoDemo}, [&] {
-        EXPECT_TRUE(g.btnEncerra->isVisible());
+        EXPECT_TRUE(controle<QPushButton>(g, "btnEncerra")->isVisible());
         // A driver can be added from this page, and the printing box is named after the DAMDFE.
-        EXPECT_TRUE(g.btnInserirCondutor->isVisible());
-        EXPECT_EQ(g.GroupBoxDanfe->title(), QStringLiteral("DAMDFE"));
+        EXPECT_TRUE(controle<QPushButton>(g, "btnInserirCondutor")->isVisible());
+        EXPECT_EQ(controle<QGroupBox>(g, "GroupBoxDanfe")->title(), QStringLiteral("DAMDFE"));
         marca(2, false);
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         ASSERT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
         // The mail after the authorisation: one per billing address of its parties.
         ASSERT_TRUE(m_servicos.smtp().aguardarMensagens(1));
@@ -73,19 +73,19 @@ TEST_F(OperacoesPaginaTest, AnAuthorisedManifestIsMailedClosedAndShownClosedInTh
 
         // "Encerra" asks first; No changes nothing.
         dialogs.answer(ui::Button::No);
-        g.btnEncerra->click();
+        clica(g, "btnEncerra");
         EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
         dialogs.answer(ui::Button::Yes);
-        g.btnEncerra->click();
+        clica(g, "btnEncerra");
         EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("E"));
         EXPECT_EQ(situacaoNaLista(kManifestoDemo), QStringLiteral("E"));
         EXPECT_EQ(marcados(), QList<int>{kManifestoDemo});
         EXPECT_TRUE(linhasLog().last().contains(QStringLiteral("Resultado: 132")));
-        EXPECT_TRUE(g.btnEncerra->isEnabled());
+        EXPECT_TRUE(controle<QPushButton>(g, "btnEncerra")->isEnabled());
 
         // A closed manifest is refused before the question and the justification.
         dialogs.answer(ui::Button::Ok);
-        g.btnCancela->click();
+        clica(g, "btnCancela");
         EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Não é permitido o cancelamento da(s) MDFe(s) 107 pois "
                                                      "somente é permitido o cancelamento de MDFe Autorizadas! "));
         EXPECT_EQ(modals.pending(), 0);
@@ -93,8 +93,9 @@ TEST_F(OperacoesPaginaTest, AnAuthorisedManifestIsMailedClosedAndShownClosedInTh
 
         // Closing it again and a new driver are refused too, before any question or search.
         const size_t formularios = modals.records().size();
-        for (QAbstractButton* botao : {static_cast<QAbstractButton*>(g.btnEncerra),
-                                       static_cast<QAbstractButton*>(g.btnInserirCondutor)}) {
+        for (QAbstractButton* botao :
+             {static_cast<QAbstractButton*>(controle<QPushButton>(g, "btnEncerra")),
+              static_cast<QAbstractButton*>(controle<QPushButton>(g, "btnInserirCondutor"))}) {
             dialogs.answer(ui::Button::Ok);
             botao->click();
         }
@@ -114,7 +115,7 @@ TEST_F(OperacoesPaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTh
 {
     TF_eDoc_Nativo& g = criaGerenciador();
     abreMDFe({kManifestoDemo}, [&] {
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         ASSERT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
         dialogs.answer(ui::Button::Yes);
         modals.answer([](QDialog& d) {
@@ -125,18 +126,17 @@ TEST_F(OperacoesPaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTh
             dialogo.B_Sair->click();
             return int(QDialog::Accepted);
         });
-        g.btnCancela->click();
+        clica(g, "btnCancela");
         EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("C"));
         EXPECT_EQ(situacaoNaLista(kManifestoDemo), QStringLiteral("C"));
         EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO", kManifestoDemo).toString(),
                   QStringLiteral("Troca do veículo da viagem"));
-        EXPECT_TRUE(g.dadosCancelamento.cancelar);
         EXPECT_EQ(linhasLog().last(),
                   QStringLiteral("#008000|negrito|MDFe: 000000107 : Resultado: 135  Evento registrado e vinculado a MDF-e"));
 
         // A cancelled manifest is not cancelled again.
         dialogs.answer(ui::Button::Ok);
-        g.btnCancela->click();
+        clica(g, "btnCancela");
         EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Não é permitido o cancelamento da(s) MDFe(s) 107 pois "
                                                      "somente é permitido o cancelamento de MDFe Autorizadas! "));
 
@@ -154,7 +154,7 @@ TEST_F(OperacoesPaginaTest, CancelaAsksTheJustificationInTheDialogAndCancelsAtTh
         dialogo.selectFile(pasta);
             return int(QDialog::Accepted);
         });
-        g.btnExporta->click();
+        clica(g, "btnExporta");
         EXPECT_TRUE(QFile::exists(QDir(pasta).filePath(coluna("CHAVE_ACESSO", kManifestoDemo).toString() +
                                                        QStringLiteral(".xml"))));
         EXPECT_EQ(linhasLog().last(), QStringLiteral("#008000|negrito|Xml gerado com Sucesso no caminho: ") + pasta);
@@ -167,9 +167,9 @@ TEST_F(OperacoesPaginaTest, ResolveSettlesAManifestWhoseReplyWasLost)
     TF_eDoc_Nativo& g = criaGerenciador();
     abreMDFe({kManifestoDemo}, [&] {
         roteirizaEnvio(Resultado::RespostaPerdida);
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         ASSERT_EQ(situacao(kManifestoDemo), QStringLiteral("P"));
-        g.btnResolve->click();
+        clica(g, "btnResolve");
         EXPECT_EQ(situacao(kManifestoDemo), QStringLiteral("A"));
         EXPECT_EQ(situacaoNaLista(kManifestoDemo), QStringLiteral("A"));
         EXPECT_FALSE(coluna("ARQUIVO_MDFE", kManifestoDemo).toString().isEmpty());
@@ -184,18 +184,18 @@ TEST_F(OperacoesPaginaTest, PreviewOpensTheMergedDamdfeAndImprimePrintsIt)
     report::PrintCapture captura;
     TF_eDoc_Nativo& g = criaGerenciador();
     abreMDFe({kManifestoDemo}, [&] {
-        g.btnEnvia->click();
-        g.btnPreview->click();
+        clica(g, "btnEnvia");
+        clica(g, "btnPreview");
         ASSERT_EQ(shell.calls().size(), 1u);
         EXPECT_TRUE(QFileInfo(shell.calls()[0].file).fileName().startsWith(QStringLiteral("MDFe")));
         dialogs.answer(ui::Button::Ok);
-        g.btnImprime->click();
+        clica(g, "btnImprime");
         EXPECT_EQ(captura.documents().size(), 1u);
 
         // A desktop without a program for PDF files: the log and a message say where the file is.
         shell.openResult = false;
         dialogs.answer(ui::Button::Ok);
-        g.btnPreview->click();
+        clica(g, "btnPreview");
         ASSERT_EQ(shell.calls().size(), 2u);
         const QString arquivo = QDir::toNativeSeparators(shell.calls()[1].file);
         EXPECT_TRUE(QFile::exists(arquivo));
@@ -211,13 +211,13 @@ TEST_F(OperacoesPaginaTest, ReenviaEmailMailsTheSelectedManifestsAgainOnYes)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
     abreMDFe({kManifestoDemo}, [&] {
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         ASSERT_TRUE(m_servicos.smtp().aguardarMensagens(1));
         const int depoisDoEnvio = int(m_servicos.smtp().mensagens().size());
         dialogs.answer(ui::Button::No);
-        g.btnReenvia->click();
+        clica(g, "btnReenvia");
         dialogs.answer(ui::Button::Yes);
-        g.btnReenvia->click();
+        clica(g, "btnReenvia");
         ASSERT_TRUE(m_servicos.smtp().aguardarMensagens(2 * depoisDoEnvio));
         EXPECT_EQ(m_servicos.smtp().mensagens().size(), 2 * depoisDoEnvio);
         // Each message went over STARTTLS and is kept as a file a mail program opens.
@@ -241,14 +241,14 @@ TEST_F(OperacoesPaginaTest, InserirCondutorAddsTheChosenEmployeeThroughTheServer
     const int antes = motoristas();
     TF_eDoc_Nativo& g = criaGerenciador();
     abreMDFe({kManifestoDemo}, [&] {
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         modals.answer([](QDialog& d) {
             db::Query& linhas = *dynamic_cast<TF_PesquisaGlobal5&>(d).Query;
             EXPECT_TRUE(linhas.locate(QStringLiteral("Código"), 101));
             return int(QDialog::Accepted);
         });
-        ASSERT_TRUE(g.btnInserirCondutor->isVisible());
-        g.btnInserirCondutor->click();
+        ASSERT_TRUE(controle<QPushButton>(g, "btnInserirCondutor")->isVisible());
+        clica(g, "btnInserirCondutor");
     });
     const QList<standin::EventoManager> eventos = m_servicos.managerEdoc().eventos();
     ASSERT_EQ(eventos.size(), 1);

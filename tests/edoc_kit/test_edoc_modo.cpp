@@ -1,9 +1,11 @@
 // Service status, issue modes and contingency of the kit-mode manager.
-#include "edoc_fixture.h"
-
-#include "edoc_frame/edoc_modo_combo.h"
 #include "edoc_core/cores_log.h"
+#include "edoc_core/excecao_retorno.h"
+#include "edoc_core/modos_emissao.h"
+#include "edoc_fixture.h"
+#include "edoc_frame/edoc_modo_combo.h"
 #include "platform/core/error.h"
+#include "support/controles_janela.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -44,23 +46,23 @@ TEST_F(EdocTest, TrocaDoModoDaNFeComAPergunta)
 
     dialogs.answer(ui::Button::Yes);
     dialogs.answer(ui::Button::Ok);
-    escolhe(g.comboModo, 3);
+    escolhe(controle<QComboBox>(g, "comboModo"), 3);
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moEPEC);
-    EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
+    EXPECT_TRUE(mostrado(controle<QGroupBox>(g, "GroupBoxMotivoContingencia")));
     EXPECT_EQ(mensagens(), (QStringList{kPergunta, kContingenciaEpec}));
-    g.ComboBoxMotivoContingencia->setCurrentIndex(1);
+    controle<QComboBox>(g, "ComboBoxMotivoContingencia")->setCurrentIndex(1);
 
     // "No" keeps the component's mode.
     dialogs.answer(ui::Button::No);
-    escolhe(g.comboModo, 0);
+    escolhe(controle<QComboBox>(g, "comboModo"), 0);
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moEPEC);
 
     dialogs.answer(ui::Button::Yes);
     dialogs.answer(ui::Button::Ok);
-    escolhe(g.comboModo, 0);
+    escolhe(controle<QComboBox>(g, "comboModo"), 0);
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moNormal);
-    EXPECT_FALSE(mostrado(g.GroupBoxMotivoContingencia));
-    EXPECT_EQ(g.ComboBoxMotivoContingencia->currentIndex(), -1);
+    EXPECT_FALSE(mostrado(controle<QGroupBox>(g, "GroupBoxMotivoContingencia")));
+    EXPECT_EQ(controle<QComboBox>(g, "ComboBoxMotivoContingencia")->currentIndex(), -1);
     EXPECT_EQ(mensagens().last(), kNormal);
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
@@ -106,7 +108,7 @@ TEST_F(EdocTest, ModoDesconhecidoOuTrocaFalhaMantemOModoAnterior)
     EXPECT_EQ(mensagens().last(), QStringLiteral("erro: Problemas ao alterar Modo! Verifique a mensagem em vermelho no "
                                                  "campo Progresso!\rModo de emissão desconhecido: SCAN."));
     EXPECT_EQ(linhasLog().last(), QStringLiteral("#ff0000|negrito|Modo de emissão desconhecido: SCAN."));
-    EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
+    EXPECT_TRUE(mostrado(controle<QGroupBox>(g, "GroupBoxMotivoContingencia")));
 
     diarioKit.falharTrocaModo(kit::TipoDocumento::NFe, QStringLiteral("Falha simulada na troca de modo"));
     dialogs.answer(ui::Button::Ok);
@@ -120,9 +122,9 @@ TEST_F(EdocTest, FsdaNaNFeEhContingenciaComOComponenteNormal)
     TF_eDoc_Nativo& g = criaGerenciador();
     dialogs.answer(ui::Button::Yes);
     dialogs.answer(ui::Button::Ok);
-    escolhe(g.comboModo, 1);
+    escolhe(controle<QComboBox>(g, "comboModo"), 1);
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moNormal);
-    EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
+    EXPECT_TRUE(mostrado(controle<QGroupBox>(g, "GroupBoxMotivoContingencia")));
     EXPECT_EQ(mensagens().last(), QStringLiteral("informação: Modo de Emissão alterado com sucesso para Contingência "
                                                  "FS-DA\rInforme o Motivo da Contingência."));
 }
@@ -135,13 +137,13 @@ TEST_F(EdocTest, FsdaProibidoPelaEmpresa)
     TF_eDoc_Nativo& g = criaGerenciador();
     instalaPagina(TipoPagina::MDFe);
     comFormularioAberto(TipoPagina::MDFe, [&] {
-        g.comboModo->clear();
-        g.comboModo->addItems({QStringLiteral("Normal"), QStringLiteral("Contingência")});
+        controle<QComboBox>(g, "comboModo")->clear();
+        controle<QComboBox>(g, "comboModo")
+            ->addItems({QStringLiteral("Normal"), QStringLiteral("Contingência")});
         dialogs.answer(ui::Button::Ok);
-        escolhe(g.comboModo, 1);
+        escolhe(controle<QComboBox>(g, "comboModo"), 1);
     });
-    EXPECT_FALSE(g.vPermiteContigenciaFSDA);
-    EXPECT_EQ(g.comboModo->currentIndex(), 0);
+    EXPECT_EQ(controle<QComboBox>(g, "comboModo")->currentIndex(), 0);
     EXPECT_EQ(g.spdMDFe->ModoOperacao(), kit::ModoMDFe::moNormal);
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: O Modo \"FS-DA\" está desabilitado nos Parâmetros "
                                                       "Comerciais.")});
@@ -150,11 +152,11 @@ TEST_F(EdocTest, FsdaProibidoPelaEmpresa)
     instalaPagina(TipoPagina::CTe);
     QString fsda;
     comFormularioAberto(TipoPagina::CTe, [&] {
-        fsda = g.comboModo->itemText(1);
-        escolhe(g.comboModo, 1);
+        fsda = controle<QComboBox>(g, "comboModo")->itemText(1);
+        escolhe(controle<QComboBox>(g, "comboModo"), 1);
     });
     EXPECT_EQ(fsda, QStringLiteral("FS-DA (Desabilitado)"));
-    EXPECT_EQ(g.comboModo->currentIndex(), 0);
+    EXPECT_EQ(controle<QComboBox>(g, "comboModo")->currentIndex(), 0);
     EXPECT_EQ(dialogs.records().size(), 1u);
 
     // The NF-e lists put a contingency service second, which is not FS-DA.
@@ -162,7 +164,7 @@ TEST_F(EdocTest, FsdaProibidoPelaEmpresa)
     comFormularioAberto(TipoPagina::NFe, [&] {
         dialogs.answer(ui::Button::Yes);
         dialogs.answer(ui::Button::Ok);
-        escolhe(g.comboModo, 1);
+        escolhe(controle<QComboBox>(g, "comboModo"), 1);
     });
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moSVCRS);
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
@@ -170,11 +172,16 @@ TEST_F(EdocTest, FsdaProibidoPelaEmpresa)
 
 TEST_F(EdocTest, ListaDesenhadaComFsdaEmCinza)
 {
+    // Company 1, whose CT-e are listed, does not allow FS-DA.
+    exec(QStringLiteral(
+        "UPDATE MERVA_VEN.PARAMETROS SET PERMITE_CONTIGENCIA_FSDA = 0 WHERE CODIGO_EMPRESA = 1"));
     TF_eDoc_Nativo& g = criaGerenciador();
-    auto* delegate = dynamic_cast<edoc::ComboModoDelegate*>(g.comboModo->itemDelegate());
+    auto* delegate =
+        dynamic_cast<edoc::ComboModoDelegate*>(controle<QComboBox>(g, "comboModo")->itemDelegate());
     ASSERT_NE(delegate, nullptr);
     EXPECT_FALSE(delegate->desenhoProprio());
-    g.aplicarPermissaoFSDA(false);
+    instalaPagina(TipoPagina::CTe);
+    comFormularioAberto(TipoPagina::CTe, [] {});
     EXPECT_TRUE(delegate->desenhoProprio());
 
     const auto pinta = [&](int linha, bool selecionada) {
@@ -187,7 +194,7 @@ TEST_F(EdocTest, ListaDesenhadaComFsdaEmCinza)
         opcao.palette.setColor(QPalette::Base, QColor(Qt::white));
         if (selecionada)
             opcao.state |= QStyle::State_Selected;
-        delegate->paint(&painter, opcao, g.comboModo->model()->index(linha, 0));
+        delegate->paint(&painter, opcao, controle<QComboBox>(g, "comboModo")->model()->index(linha, 0));
         painter.end();
         return imagem;
     };
@@ -211,11 +218,12 @@ TEST_F(EdocTest, TrocaDoModoDoMDFe)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
     comFormularioAberto(TipoPagina::MDFe, [&] {
-        g.comboModo->clear();
-        g.comboModo->addItems({QStringLiteral("Normal"), QStringLiteral("Contingência")});
+        controle<QComboBox>(g, "comboModo")->clear();
+        controle<QComboBox>(g, "comboModo")
+            ->addItems({QStringLiteral("Normal"), QStringLiteral("Contingência")});
         dialogs.answer(ui::Button::Yes);
         dialogs.answer(ui::Button::Ok);
-        escolhe(g.comboModo, 1);
+        escolhe(controle<QComboBox>(g, "comboModo"), 1);
     });
     EXPECT_EQ(g.spdMDFe->ModoOperacao(), kit::ModoMDFe::moContingencia);
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moNormal);
@@ -229,12 +237,13 @@ TEST_F(EdocTest, TrocaDoModoDoCTePelaRotinaDasListas)
     comFormularioAberto(TipoPagina::CTe, [&] {
         dialogs.answer(ui::Button::Yes);
         dialogs.answer(ui::Button::Ok);
-        escolhe(g.comboModo, g.comboModo->findText(QStringLiteral("EPEC")));
+        escolhe(controle<QComboBox>(g, "comboModo"),
+                controle<QComboBox>(g, "comboModo")->findText(QStringLiteral("EPEC")));
     });
-    EXPECT_EQ(g.obterFormaEmissaoCTe().codigo, 2);
+    EXPECT_EQ(obterFormaEmissaoCTe(static_cast<edoc::IMolduraManager&>(g).listaModos()).codigo, 2);
     EXPECT_EQ(g.spdCTe->ModoOperacao(), kit::ModoCTe::moEPEC);
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moNormal);
-    EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
+    EXPECT_TRUE(mostrado(controle<QGroupBox>(g, "GroupBoxMotivoContingencia")));
     EXPECT_EQ(mensagens(), (QStringList{kPergunta, QStringLiteral("informação: Modo de Emissão alterado com sucesso "
                                                                   "para Contingência EPEC\nInforme o Motivo da "
                                                                   "Contingência.")}));
@@ -251,11 +260,12 @@ TEST_F(EdocTest, AtualizaStatusNoMaximoUmaVezPorIntervalo)
     comFormularioAberto(TipoPagina::MDFe, [&] {
         abertura = consultasStatus();
         EXPECT_EQ(abertura, 2);
-        EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço Paralisado Momentaneamente"));
-        g.btnAtualizaStatus->click();
+        EXPECT_EQ(controle<QLabel>(g, "lblSefaz")->text(),
+                  QStringLiteral("Serviço Paralisado Momentaneamente"));
+        clica(g, "btnAtualizaStatus");
         EXPECT_EQ(consultasStatus(), abertura + 2);
-        EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
-        EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
+        EXPECT_FALSE(controle<QPushButton>(g, "btnAtualizaStatus")->isEnabled());
+        EXPECT_TRUE(controle<QTimer>(g, "TimerAtualizaStatus")->isActive());
         // A second refresh within the interval does nothing.
         g.atualizarStatusFacade();
         EXPECT_EQ(consultasStatus(), abertura + 2);
@@ -268,19 +278,19 @@ TEST_F(EdocTest, AtualizaStatusNoMaximoUmaVezPorIntervalo)
                            QStringLiteral("#000000|normal|Consulta concluída; \"Atualiza\" volta a ficar disponível "
                                           "em 3 minutos.")}));
 
-    g.TimerAtualizaStatusTimer();
-    EXPECT_TRUE(g.btnAtualizaStatus->isEnabled());
-    EXPECT_FALSE(g.TimerAtualizaStatus->isActive());
+    disparaTimer(g, "TimerAtualizaStatus");
+    EXPECT_TRUE(controle<QPushButton>(g, "btnAtualizaStatus")->isEnabled());
+    EXPECT_FALSE(controle<QTimer>(g, "TimerAtualizaStatus")->isActive());
 
     // An operation does not bring the button back before its interval.
-    comFormularioAberto(TipoPagina::MDFe, [&] { g.btnAtualizaStatus->click(); });
+    comFormularioAberto(TipoPagina::MDFe, [&] { clica(g, "btnAtualizaStatus"); });
     EXPECT_EQ(consultasStatus(), 2 * (abertura + 2));
     // An operation refused by its checks (manifest 7 now unticked) locks and unlocks the buttons.
     g.paginaMDFe()->desmarcarTodos();
     dialogs.answer(ui::Button::Ok);
-    g.btnEnvia->click();
-    EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
-    EXPECT_TRUE(g.btnEnvia->isEnabled());
+    clica(g, "btnEnvia");
+    EXPECT_FALSE(controle<QPushButton>(g, "btnAtualizaStatus")->isEnabled());
+    EXPECT_TRUE(controle<QPushButton>(g, "btnEnvia")->isEnabled());
 }
 
 TEST_F(EdocTest, CertificadoVencidoSegueOBotaoAteSerSubstituido)
@@ -289,25 +299,26 @@ TEST_F(EdocTest, CertificadoVencidoSegueOBotaoAteSerSubstituido)
     geraCertificado(vencido, QDateTime::currentDateTimeUtc().addDays(-1));
     TF_eDoc_Nativo& g = criaGerenciador();
     g.spdMDFe->setCaminhoCertificado(vencido);
-    comFormularioAberto(TipoPagina::MDFe, [&] { g.btnAtualizaStatus->click(); });
+    comFormularioAberto(TipoPagina::MDFe, [&] { clica(g, "btnAtualizaStatus"); });
     // The opening's status and the refresh's, each of both services; the authority refuses the
     // expired certificate on the connection.
     EXPECT_EQ(consultasStatus(), 4);
-    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Rejeicao: Certificado Transmissor Data Validade"));
+    EXPECT_EQ(controle<QLabel>(g, "lblSefaz")->text(),
+              QStringLiteral("Rejeicao: Certificado Transmissor Data Validade"));
     ASSERT_EQ(linhasLog().size(), 4);
     EXPECT_TRUE(linhasLog()[1].startsWith(QStringLiteral("#ff0000|negrito|O certificado digital venceu em ")));
     // The button waits for a new certificate, not for the interval.
     EXPECT_EQ(linhasLog().last(), QStringLiteral("#008000|negrito|Situação SCAN: Serviço em operação"));
 
-    g.TimerAtualizaStatusTimer();
-    EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
-    EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
+    disparaTimer(g, "TimerAtualizaStatus");
+    EXPECT_FALSE(controle<QPushButton>(g, "btnAtualizaStatus")->isEnabled());
+    EXPECT_TRUE(controle<QTimer>(g, "TimerAtualizaStatus")->isActive());
 
     QFile::remove(vencido);
     ASSERT_TRUE(QFile::copy(certificadoValido(), vencido));
-    g.TimerAtualizaStatusTimer();
-    EXPECT_TRUE(g.btnAtualizaStatus->isEnabled());
-    EXPECT_FALSE(g.TimerAtualizaStatus->isActive());
+    disparaTimer(g, "TimerAtualizaStatus");
+    EXPECT_TRUE(controle<QPushButton>(g, "btnAtualizaStatus")->isEnabled());
+    EXPECT_FALSE(controle<QTimer>(g, "TimerAtualizaStatus")->isActive());
 }
 
 TEST_F(EdocTest, AtualizaStatusDaNFe)
@@ -317,39 +328,40 @@ TEST_F(EdocTest, AtualizaStatusDaNFe)
     instalaPagina(TipoPagina::NFe);
     // In FS-DA nothing is asked (the opening gave the NF-e list, which has no FS-DA entry).
     comFormularioAberto(TipoPagina::NFe, [&] {
-        g.comboModo->clear();
-        g.comboModo->addItems({QStringLiteral("Normal"), QStringLiteral("FS-DA")});
-        g.comboModo->setCurrentIndex(1);
-        g.btnAtualizaStatus->click();
+        controle<QComboBox>(g, "comboModo")->clear();
+        controle<QComboBox>(g, "comboModo")->addItems({QStringLiteral("Normal"), QStringLiteral("FS-DA")});
+        controle<QComboBox>(g, "comboModo")->setCurrentIndex(1);
+        clica(g, "btnAtualizaStatus");
     });
     EXPECT_EQ(consultasStatus(), 0);
-    EXPECT_TRUE(g.btnAtualizaStatus->isEnabled());
+    EXPECT_TRUE(controle<QPushButton>(g, "btnAtualizaStatus")->isEnabled());
 
     // Normal: asked, and the log is cleared after it.
     g.exibirLog(QStringLiteral("linha anterior"));
     comFormularioAberto(TipoPagina::NFe, [&] {
-        g.comboModo->setCurrentIndex(0);
-        g.btnAtualizaStatus->click();
+        controle<QComboBox>(g, "comboModo")->setCurrentIndex(0);
+        clica(g, "btnAtualizaStatus");
     });
     EXPECT_EQ(consultasStatus(), 1);
-    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Serviço em operação"));
-    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Status do serviço não consultado - SEFAZ em Operação"));
+    EXPECT_EQ(controle<QLabel>(g, "lblSefaz")->text(), QStringLiteral("Serviço em operação"));
+    EXPECT_EQ(controle<QLabel>(g, "lblScan")->text(),
+              QStringLiteral("Status do serviço não consultado - SEFAZ em Operação"));
     EXPECT_EQ(linhasLog(),
               (QStringList{QStringLiteral("#008000|negrito|Situação SEFAZ: Serviço em operação"),
                            QStringLiteral("#000000|normal|Situação SVC-RS: Status do serviço não consultado - SEFAZ em "
                                           "Operação"),
                            QStringLiteral("#000000|normal|Consulta concluída; \"Atualiza\" volta a ficar disponível "
                                           "em 3 minutos.")}));
-    EXPECT_TRUE(g.TimerAtualizaStatus->isActive());
+    EXPECT_TRUE(controle<QTimer>(g, "TimerAtualizaStatus")->isActive());
 
     // With the kit in EPEC the button waits for no timer.
-    g.TimerAtualizaStatusTimer();
+    disparaTimer(g, "TimerAtualizaStatus");
     dialogs.answer(ui::Button::Ok);
     g.setarModoNFe(QStringLiteral("EPEC"));
     g.atualizarStatusFacade();
     EXPECT_EQ(consultasStatus(), 2);
     EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moEPEC);
-    EXPECT_FALSE(g.TimerAtualizaStatus->isActive());
+    EXPECT_FALSE(controle<QTimer>(g, "TimerAtualizaStatus")->isActive());
 }
 
 TEST_F(EdocTest, AtualizaStatusQueFalhaOuNoParaguai)
@@ -358,11 +370,12 @@ TEST_F(EdocTest, AtualizaStatusQueFalhaOuNoParaguai)
     // A certificate the kit cannot read fails the refresh: a red line, never an error box.
     comFormularioAberto(TipoPagina::MDFe, [&] {
         g.spdMDFe->setCaminhoCertificado(caminho(QStringLiteral("ausente.pfx")));
-        g.btnAtualizaStatus->click();
+        clica(g, "btnAtualizaStatus");
     });
     EXPECT_TRUE(linhasLog().contains(QStringLiteral("#ff0000|negrito|Certificado digital não encontrado: ausente.pfx")))
         << linhasLog().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(g.TimerAtualizaStatus->isActive()); // the button comes back after the interval
+    EXPECT_TRUE(
+        controle<QTimer>(g, "TimerAtualizaStatus")->isActive()); // the button comes back after the interval
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 
     exec(QStringLiteral("UPDATE MERVA.CONFIG_MERVA SET CODIGO_PAIS_EMPRESA = 5860"));
@@ -370,10 +383,10 @@ TEST_F(EdocTest, AtualizaStatusQueFalhaOuNoParaguai)
     int antes = 0;
     comFormularioAberto(TipoPagina::CTe, [&] {
         antes = consultasStatus();
-        paraguai.btnAtualizaStatus->click();
+        clica(paraguai, "btnAtualizaStatus");
     });
     EXPECT_EQ(consultasStatus(), antes);
-    EXPECT_TRUE(paraguai.RichProgresso->document()->isEmpty());
+    EXPECT_TRUE(controle<QTextEdit>(paraguai, "RichProgresso")->document()->isEmpty());
 }
 
 TEST_F(EdocTest, ControleEpecSemIntervaloAvisaAoAbrir)
@@ -384,10 +397,10 @@ TEST_F(EdocTest, ControleEpecSemIntervaloAvisaAoAbrir)
     instalaPagina(TipoPagina::NFe);
     dialogs.answer(ui::Button::Ok);
     bool alerta = false;
-    comFormularioAberto(TipoPagina::NFe, [&] { alerta = mostrado(g.pnlAlerta); });
+    comFormularioAberto(TipoPagina::NFe, [&] { alerta = mostrado(controle<QFrame>(g, "pnlAlerta")); });
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Intervalo para o Controle de Contingência EPEC não "
                                                       "configurado nos Parametros da NFe. Por favor Verique!")});
-    EXPECT_FALSE(g.TimerStandBy->isActive());
+    EXPECT_FALSE(controle<QTimer>(g, "TimerStandBy")->isActive());
     // The rest of the showing went on: the alert counts the note left in EPEC.
     EXPECT_TRUE(alerta);
 }
@@ -401,62 +414,72 @@ TEST_F(EdocTest, AlertaDosDocumentosEmEpec)
     g.setMilissegundosPorMinuto(5);
     instalaPagina(TipoPagina::NFe);
     bool alertaAberto = false;
-    comFormularioAberto(TipoPagina::NFe, [&] { alertaAberto = mostrado(g.pnlAlerta) && g.pnlAlerta->isEnabled(); });
+    comFormularioAberto(TipoPagina::NFe, [&] {
+        alertaAberto =
+            mostrado(controle<QFrame>(g, "pnlAlerta")) && controle<QFrame>(g, "pnlAlerta")->isEnabled();
+    });
     EXPECT_TRUE(alertaAberto);
     // Note 608 is the other company's.
-    EXPECT_EQ(g.lblTextoDocumentosPendentes->text(),
+    EXPECT_EQ(controle<QLabel>(g, "lblTextoDocumentosPendentes")->text(),
               QStringLiteral("Documentos em Contingência não Autorizados: 3 (Transmitir)"));
-    EXPECT_TRUE(g.TimerStandBy->isActive());
-    EXPECT_EQ(g.TimerStandBy->interval(), 10);
+    EXPECT_TRUE(controle<QTimer>(g, "TimerStandBy")->isActive());
+    EXPECT_EQ(controle<QTimer>(g, "TimerStandBy")->interval(), 10);
 
     exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_EMISSAO = 4 WHERE ID_NOTA_FISCAL = 604"));
-    g.TimerStandByTimer();
-    EXPECT_EQ(g.lblTextoDocumentosPendentes->text(),
+    disparaTimer(g, "TimerStandBy");
+    EXPECT_EQ(controle<QLabel>(g, "lblTextoDocumentosPendentes")->text(),
               QStringLiteral("Documentos em Contingência não Autorizados: 4 (Transmitir)"));
 
     // Outside the normal mode the alert keeps its state and cannot transmit.
-    g.comboModo->setCurrentIndex(g.comboModo->findText(QStringLiteral("EPEC")));
+    controle<QComboBox>(g, "comboModo")
+        ->setCurrentIndex(controle<QComboBox>(g, "comboModo")->findText(QStringLiteral("EPEC")));
     exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (601, 602, 603, 604)"));
-    g.TimerStandByTimer();
-    EXPECT_TRUE(mostrado(g.pnlAlerta));
+    disparaTimer(g, "TimerStandBy");
+    EXPECT_TRUE(mostrado(controle<QFrame>(g, "pnlAlerta")));
     dialogs.answer(ui::Button::Ok);
-    g.btnContingencia->click();
+    clica(g, "btnContingencia");
     EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: A forma de emissão deve estar no Modo Normal para realizar as "
                                                  "transmissões. Por Favor Verifique"));
 
-    g.comboModo->setCurrentIndex(0);
+    controle<QComboBox>(g, "comboModo")->setCurrentIndex(0);
     dialogs.answer(ui::Button::Ok);
-    g.btnContingencia->click();
+    clica(g, "btnContingencia");
     EXPECT_EQ(mensagens().last(), QStringLiteral("informação: A lista \"Documentos em Contingência EPEC não "
                                                  "Autorizados\" ainda não está disponível nesta instalação."));
-    g.TimerStandByTimer();
-    EXPECT_FALSE(mostrado(g.pnlAlerta));
+    disparaTimer(g, "TimerStandBy");
+    EXPECT_FALSE(mostrado(controle<QFrame>(g, "pnlAlerta")));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(EdocTest, ControleEpecDesligado)
 {
+    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 0"));
     TF_eDoc_Nativo& g = criaGerenciador();
     instalaPagina(TipoPagina::NFe);
-    g.TimerStandBy->start();
-    g.HabilitarControleContingenciaEPEC(true);
-    EXPECT_FALSE(g.TimerStandBy->isActive());
+    bool ativoAntes = false;
+    comFormularioAberto(TipoPagina::NFe, [&] {
+        auto* vigia = controle<QTimer>(g, "TimerStandBy");
+        vigia->start();
+        ativoAntes = vigia->isActive();
+        dialogs.answer(ui::Button::Yes);
+        dialogs.answer(ui::Button::Ok);
+        escolhe(controle<QComboBox>(g, "comboModo"),
+                controle<QComboBox>(g, "comboModo")->findText(QStringLiteral("EPEC")));
+    });
+    EXPECT_TRUE(ativoAntes);
+    EXPECT_EQ(g.spdNFe->ModoOperacao(), kit::ModoNFe::moEPEC);
+    EXPECT_FALSE(controle<QTimer>(g, "TimerStandBy")->isActive());
 }
 
-TEST_F(EdocTest, StatusDoServidorDeDocumentos)
+TEST(StatusServidorDocumentos, LeituraDoStatusEDoModo)
 {
-    TF_eDoc_Nativo& g = criaGerenciador();
-    ParametrosManagerEdoc servidor;
-    servidor.delimitador = QStringLiteral("|");
-    g.clienteManager().aplicarParametros(servidor);
-    const QString modo = g.validarStatus(
-        QStringLiteral("AMBIENTE=Produção|MODOATUAL=FSDA;SCAN=1234Em operação|NORMAL=5678Paralisado[Estatística]"));
-    EXPECT_EQ(modo, QStringLiteral("FSDA"));
-    EXPECT_EQ(g.lblAmbiente->text(), QStringLiteral("Produção"));
-    EXPECT_EQ(g.comboModo->currentIndex(), 1);
-    EXPECT_TRUE(mostrado(g.GroupBoxMotivoContingencia));
-    EXPECT_EQ(g.lblScan->text(), QStringLiteral("Em operação"));
-    EXPECT_EQ(g.lblSefaz->text(), QStringLiteral("Paralisado"));
-    g.validarModo(QStringLiteral("OK| Modo alterado para Normal "));
-    EXPECT_EQ(linhasLog().last(), QStringLiteral("#000000|normal|Modo alterado para Normal"));
+    const StatusServidor status = lerStatusServidor(QStringLiteral(
+        "AMBIENTE=Produção|MODOATUAL=FSDA;SCAN=1234Em operação|NORMAL=5678Paralisado[Estatística]"));
+    EXPECT_EQ(status.modo, QStringLiteral("FSDA"));
+    EXPECT_EQ(status.ambiente, QStringLiteral("Produção"));
+    EXPECT_EQ(status.indiceModo, 1);
+    EXPECT_EQ(status.situacaoScan, QStringLiteral("Em operação"));
+    EXPECT_EQ(status.situacaoSefaz, QStringLiteral("Paralisado"));
+    EXPECT_EQ(textoAposDelimitador(QStringLiteral("OK| Modo alterado para Normal "), QStringLiteral("|")),
+              QStringLiteral("Modo alterado para Normal"));
 }

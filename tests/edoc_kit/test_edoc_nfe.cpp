@@ -1,13 +1,13 @@
+#include "edoc_companions/U_eDocObservacao.h"
+#include "edoc_companions/relatorio_certificado_sanitario.h"
+#include "edoc_core/impressao_boleto.h"
+#include "edoc_fixture.h"
 #include "edoc_frame/pagina_dfe.h"
 #include "edoc_frame/pagina_viagem.h"
 #include "edoc_kit/edoc_pagina_nfe.h"
 #include "edoc_kit/edoc_pagina_ordem_compra.h"
 #include "edoc_kit/edoc_pagina_romaneio.h"
 #include "edoc_kit/edoc_selecao_nfe.h"
-#include "edoc_companions/U_eDocObservacao.h"
-#include "edoc_companions/relatorio_certificado_sanitario.h"
-#include "edoc_core/impressao_boleto.h"
-#include "edoc_fixture.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -17,6 +17,7 @@
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/db_grid.h"
 #include "support/boletos_gravados.h"
+#include "support/controles_janela.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -91,9 +92,9 @@ TEST_F(NFePaginasTest, AnOwnNoteIsManagedAndItsStateGoesBackToTheHost)
     criaGerenciador();
     modals.answer([this](QDialog&) {
         EXPECT_TRUE(gerenciador().paginaAtiva(TipoPagina::NFe));
-        EXPECT_FALSE(mostrado(gerenciador().Panel4));
-        EXPECT_TRUE(mostrado(gerenciador().btnComprovante));
-        EXPECT_EQ(gerenciador().LblDanfeDacte->text(), QStringLiteral("DANFE"));
+        EXPECT_FALSE(mostrado(controle<QFrame>(gerenciador(), "Panel4")));
+        EXPECT_TRUE(mostrado(controle<QPushButton>(gerenciador(), "btnComprovante")));
+        EXPECT_EQ(controle<QLabel>(gerenciador(), "LblDanfeDacte")->text(), QStringLiteral("DANFE"));
         db::Query* selecao = gerenciador().selecionarNFe();
         EXPECT_EQ(selecao->recordCount(), 1);
         EXPECT_EQ(selecao->fieldByName(QStringLiteral("ID_NOTA_FISCAL")).asInteger(), 3501);
@@ -133,9 +134,9 @@ TEST_F(NFePaginasTest, AnImportedNoteOpensOnTheReceivedDocumentsPage)
     gerenciador().fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
     modals.answer([this](QDialog&) {
         EXPECT_TRUE(gerenciador().paginaAtiva(TipoPagina::DFe));
-        EXPECT_FALSE(mostrado(gerenciador().btnEnvia));
-        EXPECT_TRUE(mostrado(gerenciador().btnImprime));
-        EXPECT_TRUE(mostrado(gerenciador().btnExporta));
+        EXPECT_FALSE(mostrado(controle<QPushButton>(gerenciador(), "btnEnvia")));
+        EXPECT_TRUE(mostrado(controle<QPushButton>(gerenciador(), "btnImprime")));
+        EXPECT_TRUE(mostrado(controle<QPushButton>(gerenciador(), "btnExporta")));
         return int(QDialog::Accepted);
     });
     const TNFe nota = gerenciador().gerenciarNFe(3504);
@@ -152,7 +153,7 @@ TEST_F(NFePaginasTest, FiftyNotesMaySendFiftyOneMayNotAndNothingReachesTheKit)
         dialogs.answer(ui::Button::No);
         dialogs.answer(ui::Button::Ok);
         dialogs.answer(ui::Button::Ok);
-        gerenciador().b_SelecionarTodosClick();
+        clica(gerenciador(), "b_SelecionarTodos");
         EXPECT_EQ(marcados().size(), 51);
         const int chamadas = int(diarioKit.diario().size());
         gerenciador().selecionarNFe();
@@ -162,7 +163,7 @@ TEST_F(NFePaginasTest, FiftyNotesMaySendFiftyOneMayNotAndNothingReachesTheKit)
         EXPECT_FALSE(romaneio().verificaSelecaoEnvio(QStringLiteral("R")));
 
         dialogs.answer(ui::Button::Yes);
-        gerenciador().b_SelecionarTodosClick();
+        clica(gerenciador(), "b_SelecionarTodos");
         QList<double> primeiras;
         for (int i = 1; i <= 50; ++i)
             primeiras.append(9000 + i);
@@ -190,13 +191,13 @@ TEST_F(NFePaginasTest, TicksFollowTheNotesIdsWhereNumbersRepeatAcrossSeries)
                         "WHERE ID_NOTA_FISCAL IN (9003, 9004)"));
     criaGerenciador();
     modals.answer([this](QDialog&) {
-        gerenciador().b_DesmarcarTodosClick();
+        clica(gerenciador(), "b_DesmarcarTodos");
         EXPECT_TRUE(marcados().isEmpty());
-        gerenciador().b_InverterSelecaoClick();
+        clica(gerenciador(), "b_InverterSelecao");
         EXPECT_EQ(marcados().size(), 4);
-        gerenciador().b_InverterSelecaoClick();
+        clica(gerenciador(), "b_InverterSelecao");
         EXPECT_TRUE(marcados().isEmpty());
-        gerenciador().b_SelecionarTodosClick();
+        clica(gerenciador(), "b_SelecionarTodos");
         EXPECT_EQ(marcados().size(), 4);
         return int(QDialog::Accepted);
     });
@@ -208,7 +209,7 @@ TEST_F(NFePaginasTest, AnEmptySelectionWarnsOnceAndStops)
     notasNoRomaneio(2);
     criaGerenciador();
     modals.answer([this](QDialog&) {
-        gerenciador().b_DesmarcarTodosClick();
+        clica(gerenciador(), "b_DesmarcarTodos");
         gerenciador().selecionarNFe();
         dialogs.answer(ui::Button::Ok);
         EXPECT_FALSE(romaneio().verificaSelecaoEnvio(QStringLiteral("E")));
@@ -294,7 +295,7 @@ TEST_F(NFePaginasTest, TheCarriersEmailAndTheExportWorkOnTheRomaneioGrid)
             return int(QDialog::Accepted);
         });
         dialogs.answer(ui::Button::Ok);
-        gerenciador().btnExportaRomaneioExcel->click();
+        clica(gerenciador(), "btnExportaRomaneioExcel");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();
@@ -357,7 +358,7 @@ TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
     criaGerenciador();
     QString situacaoMostrada, protocoloMostrado;
     modals.answer([&](QDialog&) {
-        gerenciador().btnEnviaClick();
+        clica(gerenciador(), "btnEnvia");
         // The page shows what the send wrote.
         const db::DataSet& pagina = *gerenciador().pagina(TipoPagina::NFe).queryPrincipal();
         situacaoMostrada = pagina.fieldByName(QStringLiteral("SITUACAO_NOTA")).asString();
@@ -434,19 +435,21 @@ TEST_F(NFePaginasTest, MovingToAnotherLoadListShowsItsTripAndManifests)
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET ID_CTE_VIAGEM_PEDIDO = 950 WHERE ID_CTE = 501"));
     InsereClausulaIn(14, 502);
     TF_eDoc_Nativo& g = criaGerenciador();
-    const int abaViagem = g.PageControl1->indexOf(g.TabSheetViagem);
-    const int abaMDFe = g.PageControl1->indexOf(g.TabSheetMDFe);
+    const int abaViagem =
+        controle<QTabWidget>(g, "PageControl1")->indexOf(controle<QWidget>(g, "TabSheetViagem"));
+    const int abaMDFe =
+        controle<QTabWidget>(g, "PageControl1")->indexOf(controle<QWidget>(g, "TabSheetMDFe"));
     modals.answer([&](QDialog&) {
         auto& viagem = paginaDe<edoc::PaginaViagem>(g, TipoPagina::Viagem);
         db::Query& lista = *romaneio().Q_Romaneio();
         EXPECT_TRUE(lista.locate(QStringLiteral("ID_NOTA_FISCAL"), 9001));
         EXPECT_EQ(romaneio().v_sequencial_romaneio_selecionado, 900);
-        EXPECT_FALSE(g.PageControl1->isTabVisible(abaViagem));
-        EXPECT_FALSE(g.PageControl1->isTabVisible(abaMDFe));
+        EXPECT_FALSE(controle<QTabWidget>(g, "PageControl1")->isTabVisible(abaViagem));
+        EXPECT_FALSE(controle<QTabWidget>(g, "PageControl1")->isTabVisible(abaMDFe));
         EXPECT_TRUE(lista.locate(QStringLiteral("ID_NOTA_FISCAL"), 9002));
         EXPECT_EQ(romaneio().v_sequencial_romaneio_selecionado, 502);
-        EXPECT_TRUE(g.PageControl1->isTabVisible(abaViagem));
-        EXPECT_TRUE(g.PageControl1->isTabVisible(abaMDFe));
+        EXPECT_TRUE(controle<QTabWidget>(g, "PageControl1")->isTabVisible(abaViagem));
+        EXPECT_TRUE(controle<QTabWidget>(g, "PageControl1")->isTabVisible(abaMDFe));
         EXPECT_TRUE(viagem.Q_VerificaFat_NFe_CTe->active());
         EXPECT_EQ(viagem.Q_VerificaFat_NFe_CTe->fieldByName(QStringLiteral("ID_CTE_VIAGEM")).asInteger(), 520);
         return int(QDialog::Accepted);
@@ -575,7 +578,7 @@ TEST_F(NFePaginasTest, ReenviaAsksForTheSlipsToo)
         // "No" to both questions mails nothing and makes no slip.
         dialogs.answer(ui::Button::No);
         dialogs.answer(ui::Button::No);
-        g.btnReenvia->click();
+        clica(g, "btnReenvia");
         EXPECT_TRUE(chamadas.isEmpty());
         EXPECT_TRUE(mensagens().last().endsWith(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal "
                                                               "eletrônica?")))
@@ -584,7 +587,7 @@ TEST_F(NFePaginasTest, ReenviaAsksForTheSlipsToo)
         // The slips are re-sent even when the note's own e-mail is not.
         dialogs.answer(ui::Button::No);
         dialogs.answer(ui::Button::Yes);
-        g.btnReenvia->click();
+        clica(g, "btnReenvia");
         EXPECT_EQ(chamadas, QStringList{QStringLiteral("1: 93501")}) << linhasLog().join(QLatin1Char('\n')).toStdString();
         return int(QDialog::Accepted);
     });

@@ -1,9 +1,10 @@
-#include "edoc_frame/pagina_nfse.h"
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_companions/U_eDocSetaChaveNFSe.h"
 #include "edoc_fixture.h"
+#include "edoc_frame/pagina_nfse.h"
 #include "frame/U_MERVA.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
+#include "support/controles_janela.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -11,9 +12,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -53,7 +54,7 @@ TEST_F(NFSePaginaTest, ThePageListsTheInvoicesAndSendsTheTickedOnesWithTheKeyDia
             chavesPedidas << chave.findChild<QLineEdit*>(QStringLiteral("edNFSe"))->text();
             return int(QDialog::Rejected);
         });
-        g.btnEnvia->click();
+        clica(g, "btnEnvia");
         return int(QDialog::Accepted);
     });
     g.gerenciarNFSe(31);
@@ -72,9 +73,9 @@ TEST_F(NFSePaginaTest, EmailResendRefusesASelectionWithAnInvoiceInTyping)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
     modals.answer([&](QDialog&) {
-        g.b_SelecionarTodos->click();
+        clica(g, "b_SelecionarTodos");
         dialogs.answer(ui::Button::Ok);
-        g.btnReenvia->click();
+        clica(g, "btnReenvia");
         return int(QDialog::Accepted);
     });
     g.gerenciarNFSe(31);
@@ -91,9 +92,9 @@ TEST_F(NFSePaginaTest, DocumentosGoesTheNotesWayAndRefusesAnInvoiceInTyping)
     exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 9101"));
     TF_eDoc_Nativo& g = criaGerenciador();
     modals.answer([&](QDialog&) {
-        g.b_SelecionarTodos->click();
+        clica(g, "b_SelecionarTodos");
         dialogs.answer(ui::Button::Ok);
-        g.btnDocumentos->click();
+        clica(g, "btnDocumentos");
         return int(QDialog::Accepted);
     });
     g.gerenciarNFSe(31);
@@ -109,13 +110,13 @@ TEST_F(NFSePaginaTest, ExportaDownloadsEachInvoicesXmlFromTheServerIntoTheChosen
     QTemporaryDir pasta;
     TF_eDoc_Nativo& g = criaGerenciador();
     modals.answer([&](QDialog&) {
-        g.b_SelecionarTodos->click();
+        clica(g, "b_SelecionarTodos");
         dialogs.answer(ui::Button::Yes);
         modals.answer([&](QDialog& d) {
             dynamic_cast<QFileDialog&>(d).selectFile(pasta.path());
             return int(QDialog::Accepted);
         });
-        g.btnExporta->click();
+        clica(g, "btnExporta");
         return int(QDialog::Accepted);
     });
     g.gerenciarNFSe(31);
@@ -130,12 +131,12 @@ TEST_F(NFSePaginaTest, ExportaDownloadsEachInvoicesXmlFromTheServerIntoTheChosen
 TEST_F(NFSePaginaTest, TheStatusPanelShowsTheNormalModeAloneAndStopsItsTimer)
 {
     TF_eDoc_Nativo& g = criaGerenciador();
-    g.TimerAtualizaStatus->start();
+    controle<QTimer>(g, "TimerAtualizaStatus")->start();
     modals.answer([&](QDialog&) {
-        EXPECT_EQ(itens(g.comboModo), QStringList{QStringLiteral("Normal")});
-        EXPECT_EQ(g.comboModo->currentText(), QStringLiteral("Normal"));
-        EXPECT_FALSE(g.TimerAtualizaStatus->isActive());
-        EXPECT_FALSE(g.btnAtualizaStatus->isEnabled());
+        EXPECT_EQ(itens(controle<QComboBox>(g, "comboModo")), QStringList{QStringLiteral("Normal")});
+        EXPECT_EQ(controle<QComboBox>(g, "comboModo")->currentText(), QStringLiteral("Normal"));
+        EXPECT_FALSE(controle<QTimer>(g, "TimerAtualizaStatus")->isActive());
+        EXPECT_FALSE(controle<QPushButton>(g, "btnAtualizaStatus")->isEnabled());
         return int(QDialog::Accepted);
     });
     g.gerenciarNFSe(31);
@@ -182,10 +183,10 @@ TEST_F(NFSePaginaTest, CancelaCancelsTheAuthorisedInvoiceAtTheServerForTheUser)
         auto* pagina = qobject_cast<edoc::PaginaNFSe*>(&g.pagina(edoc::TipoPagina::NFSe));
         // The invoice in typing alone: refused.
         dialogs.answer(ui::Button::Ok);
-        g.btnCancela->click();
+        clica(g, "btnCancela");
         EXPECT_TRUE(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfse/cancela")).isEmpty());
         // The authorised one alone.
-        g.b_InverterSelecao->click();
+        clica(g, "b_InverterSelecao");
         dialogs.answer(ui::Button::Yes);
         modals.answer([](QDialog& cancelamento) {
             auto& dialogo = static_cast<TF_eDocCancelamentoBase&>(cancelamento);
@@ -193,7 +194,7 @@ TEST_F(NFSePaginaTest, CancelaCancelsTheAuthorisedInvoiceAtTheServerForTheUser)
             dialogo.B_Sair->click();
             return int(QDialog::Accepted);
         });
-        g.btnCancela->click();
+        clica(g, "btnCancela");
         EXPECT_EQ(pagina->Q_NFSe->recordCount(), 2);
         return int(QDialog::Accepted);
     });

@@ -5,23 +5,22 @@
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
 #include "platform/core/error.h"
+#include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
-
-#include <QRegularExpression>
 #include "standin/erp/erp_database.h"
+#include "support/controles_janela.h"
 #include "support/fixture_helpers.h"
-
-#include "platform/db/connection.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
-#include <QTimer>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 
 ServidorTest::ServidorTest()
 {
@@ -38,7 +37,7 @@ ServidorTest::ServidorTest()
     criarGerenciadorEdoc(2, interface, 2);
     EXPECT_EQ(dynamic_cast<TF_eDoc*>(interface), F_eDoc.data());
     // The status button is not locked by an earlier refresh of the test's own.
-    gerenciador().TimerAtualizaStatus->setInterval(3600000);
+    controle<QTimer>(gerenciador(), "TimerAtualizaStatus")->setInterval(3600000);
 }
 
 ServidorTest::~ServidorTest()
@@ -68,13 +67,13 @@ QString ServidorTest::exportaAntesEDepoisDoEnvio(const QString& nome)
     const QString pasta = QDir(pastaHost.path()).filePath(nome);
     QDir().mkpath(pasta);
     dialogs.answer(ui::Button::Ok);
-    gerenciador().btnExporta->click();
-    gerenciador().btnEnvia->click();
+    clica(gerenciador(), "btnExporta");
+    clica(gerenciador(), "btnEnvia");
     modals.answer([pasta](QDialog& d) {
         dynamic_cast<QFileDialog&>(d).selectFile(pasta);
         return int(QDialog::Accepted);
     });
-    gerenciador().btnExporta->click();
+    clica(gerenciador(), "btnExporta");
     return pasta;
 }
 
@@ -133,7 +132,7 @@ QStringList ServidorTest::mensagens() const
 QStringList ServidorTest::linhasLog() const
 {
     QStringList linhas;
-    const QTextDocument* documento = F_eDoc->RichProgresso->document();
+    const QTextDocument* documento = controle<QTextEdit>(*F_eDoc, "RichProgresso")->document();
     if (documento->isEmpty())
         return linhas;
     for (QTextBlock bloco = documento->begin(); bloco.isValid(); bloco = bloco.next()) {

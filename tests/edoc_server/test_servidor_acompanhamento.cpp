@@ -1,11 +1,11 @@
 // The romaneios' trip and traceability follow-ups through recording logistics services.
-#include "servidor_fixture.h"
-
 #include "edoc_core/acompanhamento_romaneios.h"
 #include "edoc_core/integracao_monitoramento.h"
 #include "edoc_core/integracao_safe_trace.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 namespace {
 
@@ -155,10 +155,10 @@ TEST_F(ServidorTest, OBotaoMonitoramentoApareceSoParaQuemMonitoraAsViagens)
              {{"U", monitora ? 1 : 0}});
         bool visivel = !monitora;
         modals.answer([&](QDialog&) {
-            visivel = gerenciador().BtnMonitoramento->isVisible();
+            visivel = controle<QPushButton>(gerenciador(), "BtnMonitoramento")->isVisible();
             if (visivel) {
                 dialogs.answer(ui::Button::No);
-                gerenciador().BtnMonitoramento->click();
+                clica(gerenciador(), "BtnMonitoramento");
             }
             return int(QDialog::Accepted);
         });
@@ -173,7 +173,7 @@ TEST_F(ServidorTest, OBotaoMonitoramentoApareceSoParaQuemMonitoraAsViagens)
     InsereClausulaIn(14, 2600);
     bool naViagem = true;
     modals.answer([&](QDialog&) {
-        naViagem = gerenciador().BtnMonitoramento->isVisible();
+        naViagem = controle<QPushButton>(gerenciador(), "BtnMonitoramento")->isVisible();
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarViagem();

@@ -2,16 +2,16 @@
 // managers send in server mode is made XML by the kit, checked, signed with the emitter's
 // certificate and sent to the authority's web services over HTTPS with that certificate; what the
 // managers store is the authority's answer.
-#include "servidor_fixture.h"
-
 #include "edoc_core/pdv/ponto_venda.h"
+#include "platform/db/session_context.h"
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
-#include "platform/db/session_context.h"
 #include "platform/kit/validacao_esquema.h"
 #include "platform/net/form_encoding.h"
 #include "platform/net/http_client.h"
+#include "servidor_fixture.h"
 #include "standin/services/sefaz/raiz_teste.h"
+#include "support/controles_janela.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(AutoridadeServidorTest, AManifestIsAuthorisedByTheAuthorityThroughTheServer)
 {
-    abreMDFe({kManifesto}, [&] { gerenciador().btnEnvia->click(); });
+    abreMDFe({kManifesto}, [&] { clica(gerenciador(), "btnEnvia"); });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("A")) << log().toStdString();
     const QString chave = coluna("CHAVE_ACESSO", kManifesto).toString();
@@ -95,7 +95,7 @@ TEST_F(AutoridadeServidorTest, CTe2601And2602AreAuthorisedByTheAuthority)
     for (const int id : {kCTe1, kCTe2})
         InsereClausulaIn(15, id);
     modals.answer([&](QDialog&) {
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarCTe();
@@ -114,7 +114,7 @@ TEST_F(AutoridadeServidorTest, ATx2WithOneKeyBrokenIsRefusedNamingItAndNothingIs
     // The manager's own TX2 of manifest 2, as it went out (the server, scripted, refused it).
     servidor().http().roteirizar(respostaPost(QStringLiteral("/ManagerAPIWeb/mdfe/envia"),
                                               QStringLiteral("EXCEPTION|EspdManIndisponivel|Servidor ocupado")));
-    abreMDFe({kManifesto}, [&] { gerenciador().btnEnvia->click(); });
+    abreMDFe({kManifesto}, [&] { clica(gerenciador(), "btnEnvia"); });
     const auto envios = pedidos(QStringLiteral("mdfe/envia"));
     ASSERT_EQ(envios.size(), 1);
     const QString tx2 = envios.first().valorCorpo(QStringLiteral("arquivo"));
@@ -162,7 +162,7 @@ TEST_F(AutoridadeServidorTest, TheLoadListsNotesAreAuthorisedByTheAuthority)
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 821);
     modals.answer([&](QDialog&) {
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();

@@ -1,26 +1,25 @@
 // The server-mode manager's CT-e and trip pages over the fiscal-document server's stand-in: the
 // send in its two paths, the tag checks before it, the cancellation at the server, and the
 // readers of the server's CT-e replies.
-#include "servidor_fixture.h"
-
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "edoc_companions/U_eDocObservacao.h"
+#include "edoc_core/cores_log.h"
 #include "edoc_core/cte/averbacao_cte_manager.h"
 #include "edoc_core/cte/ciclo_cte_servidor.h"
-#include "edoc_core/cores_log.h"
 #include "edoc_frame/pagina_viagem.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/query.h"
 #include "platform/net/form_encoding.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QComboBox>
-#include <QAbstractButton>
 #include <QRegularExpression>
 
 namespace {
@@ -72,7 +71,7 @@ protected:
 
 TEST_F(CTeServidorTest, Layout400SendsOneRequestPerCTeClosedByThePayersAddresses)
 {
-    abreCTe({kComEmail, kSemEmail}, [&] { gerenciador().btnEnvia->click(); });
+    abreCTe({kComEmail, kSemEmail}, [&] { clica(gerenciador(), "btnEnvia"); });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
     for (const int id : {kComEmail, kSemEmail}) {
@@ -109,7 +108,7 @@ TEST_F(CTeServidorTest, Layout400SendsOneRequestPerCTeClosedByThePayersAddresses
 TEST_F(CTeServidorTest, OtherLayoutsSendOneLotWithAnIntegerNumberAndItsHeader)
 {
     exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '3.00' WHERE CODIGO_EMPRESA = 2"));
-    abreCTe({kComEmail, kSemEmail}, [&] { gerenciador().btnEnvia->click(); });
+    abreCTe({kComEmail, kSemEmail}, [&] { clica(gerenciador(), "btnEnvia"); });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     const auto envios = pedidos(QStringLiteral("cte/envia"));
     ASSERT_EQ(envios.size(), 1);
@@ -158,7 +157,7 @@ TEST_F(CTeServidorTest, NothingIsPostedWhenNoCTePassesTheTagChecks)
         exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = :V WHERE CODIGO_EMPRESA = 2"),
              {{"V", QString::fromLatin1(versao)}});
         exec(QStringLiteral("UPDATE MERVA_FIS.CTE_VEICULO SET UF = 'XX' WHERE ID_CTE IN (2601, 2602)"));
-        abreCTe({kComEmail, kSemEmail}, [&] { gerenciador().btnEnvia->click(); });
+        abreCTe({kComEmail, kSemEmail}, [&] { clica(gerenciador(), "btnEnvia"); });
         EXPECT_TRUE(pedidos(QStringLiteral("cte/envia")).isEmpty()) << versao;
         for (const int id : {kComEmail, kSemEmail})
             EXPECT_EQ(situacao(id), QStringLiteral("D")) << versao << " " << id;
@@ -174,7 +173,7 @@ TEST_F(CTeServidorTest, EachPathStoresEveryResultADeniedCTeNeverStaysInProcess)
         exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'D', CANCELAMENTOS_ERP = 0 WHERE ID_CTE IN (2601, 2602)"));
         servidor().limpar();
         servidor().definirDesfecho(kChave2601, {QStringLiteral("DENEGADA"), QStringLiteral("301"), {}});
-        abreCTe({kComEmail, kSemEmail}, [&] { gerenciador().btnEnvia->click(); });
+        abreCTe({kComEmail, kSemEmail}, [&] { clica(gerenciador(), "btnEnvia"); });
         EXPECT_EQ(situacao(kComEmail), QStringLiteral("G")) << versao << "\n" << log().toStdString();
         // The ERP undid what the denied CT-e had produced, once.
         EXPECT_EQ(colunaCTe("CANCELAMENTOS_ERP", kComEmail).toInt(), 1) << versao;
@@ -185,7 +184,7 @@ TEST_F(CTeServidorTest, EachPathStoresEveryResultADeniedCTeNeverStaysInProcess)
 TEST_F(CTeServidorTest, ACancellationIsCommittedOnlyWhenTheServerAcceptsIt)
 {
     abreCTe({kComEmail}, [&] {
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         ASSERT_EQ(situacao(kComEmail), QStringLiteral("A")) << log().toStdString();
 
         // 220: the ERP's cancellation is rolled back and the error box shown.
@@ -194,7 +193,7 @@ TEST_F(CTeServidorTest, ACancellationIsCommittedOnlyWhenTheServerAcceptsIt)
                                           "|220|Rejeicao: Prazo de Cancelamento superior ao previsto na Legislacao"))});
         respondeCancelamento(QStringLiteral("Frete cobrado em duplicidade & valor errado"));
         dialogs.answer(ui::Button::Ok);
-        gerenciador().btnCancela->click();
+        clica(gerenciador(), "btnCancela");
         EXPECT_EQ(situacao(kComEmail), QStringLiteral("P"));
         EXPECT_EQ(colunaCTe("CANCELAMENTOS_ERP", kComEmail).toInt(), 0);
         EXPECT_TRUE(colunaCTe("NUMERO_PROTOCOLO_CANCELAMENTO", kComEmail).isNull());
@@ -205,7 +204,7 @@ TEST_F(CTeServidorTest, ACancellationIsCommittedOnlyWhenTheServerAcceptsIt)
         // Back to authorised as a resolve would; 135: committed with the event.
         exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = 2601"));
         respondeCancelamento(QStringLiteral("Frete cobrado em duplicidade & valor errado"));
-        gerenciador().btnCancela->click();
+        clica(gerenciador(), "btnCancela");
     });
     EXPECT_EQ(situacao(kComEmail), QStringLiteral("C")) << log().toStdString();
     EXPECT_EQ(colunaCTe("CANCELAMENTOS_ERP", kComEmail).toInt(), 1);
@@ -227,9 +226,9 @@ TEST_F(CTeServidorTest, ACTeIssuedOutsideTheSystemIsCancelledInTheERPAndCommitte
                         "DOCUMENTO_EMITIDO_FORA_SISTEMA) VALUES (59, 'CT-E EXTERNO', 0, 1)"));
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET ID_CATEGORIA_CTE = 59, SITUACAO = 'A' WHERE ID_CTE = 2601"));
     abreCTe({kComEmail}, [&] {
-        gerenciador().b_SelecionarTodos->click();
+        clica(gerenciador(), "b_SelecionarTodos");
         respondeCancelamento(QStringLiteral("Documento emitido em outro sistema"));
-        gerenciador().btnCancela->click();
+        clica(gerenciador(), "btnCancela");
     });
     EXPECT_TRUE(pedidos(QStringLiteral("cte/cancela")).isEmpty());
     EXPECT_EQ(situacao(kComEmail), QStringLiteral("C")) << log().toStdString();
@@ -243,7 +242,7 @@ TEST_F(CTeServidorTest, TheTripPageListsTheTripsCTeAndSendsThem)
     modals.answer([&](QDialog&) {
         auto& viagem = static_cast<edoc::PaginaViagem&>(gerenciador().paginaAtiva());
         EXPECT_EQ(viagem.ordemExibicao(), (QList<int>{kComEmail, kSemEmail}));
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarViagem();
@@ -406,7 +405,7 @@ TEST_F(CTeServidorTest, ResolveSettlesCTeLeftInProcess)
     rejeitado.situacao = QStringLiteral("REJEITADA");
     rejeitado.cstat = QStringLiteral("539");
     servidor().adicionarDocumento(rejeitado);
-    abreCTe({kComEmail, kSemEmail}, [&] { gerenciador().btnResolve->click(); });
+    abreCTe({kComEmail, kSemEmail}, [&] { clica(gerenciador(), "btnResolve"); });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(pedidos(QStringLiteral("cte/resolve")).size(), 1);
     EXPECT_EQ(situacao(kComEmail), QStringLiteral("D")) << log().toStdString();
@@ -504,16 +503,16 @@ TEST_F(CTeServidorTest, EmailResendGoesOnlyForAuthorisedOrCancelledCTeToTheParty
     abreCTe({kComEmail, kSemEmail}, [&] {
         // In typing: refused before anything is asked.
         dialogs.answer(ui::Button::Ok);
-        gerenciador().btnReenvia->click();
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnReenvia");
+        clica(gerenciador(), "btnEnvia");
         // 2602's role is none of the five: no entity, so the no-address line with an empty name.
         exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET TOMADOR_PAPEL = 9 WHERE ID_CTE = 2602"));
         // Declined: nothing is sent.
         dialogs.answer(ui::Button::No);
-        gerenciador().btnReenvia->click();
+        clica(gerenciador(), "btnReenvia");
         EXPECT_TRUE(pedidos(QStringLiteral("cte/email")).isEmpty());
         dialogs.answer(ui::Button::Yes);
-        gerenciador().btnReenvia->click();
+        clica(gerenciador(), "btnReenvia");
     });
     EXPECT_TRUE(mensagens().contains(QStringLiteral(
         "aviso: Para a(s) cte(s) 2601,2602 selecionada(s) não é permitido envio de email! Somente é permitido enviar "

@@ -1,6 +1,6 @@
-#include "servidor_fixture.h"
-
 #include "edoc_frame/xml_recebido.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -46,7 +46,7 @@ protected:
                     EXPECT_EQ(dialogo.objectName(), QStringLiteral("SalvarXMLDFe"));
                     return salvar(static_cast<QFileDialog&>(dialogo));
                 });
-            gerenciador().btnExporta->click();
+            clica(gerenciador(), "btnExporta");
             log = linhasLog();
             return int(QDialog::Accepted);
         });

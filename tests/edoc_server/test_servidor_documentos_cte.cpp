@@ -1,13 +1,13 @@
 // "Documentos" of the server-mode manager on its trip page: the CT-e documents dialog, its freight
 // letter printed through the manager and booked as an inbound note once the dialog closes, the
 // fuel report through the frame's routine, and the lock of a country-5860 company.
-#include "servidor_fixture.h"
-
 #include "edoc_companions/U_eDocImpressaoDocumentos.h"
 #include "edoc_frame/painel_impressao.h"
 #include "frame/U_MERVA.h"
 #include "platform/report/document.h"
 #include "platform/report/output.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QCheckBox>
 #include <QProcess>
@@ -48,9 +48,9 @@ protected:
     void documentos(const std::function<int(TF_eDocImpressaoDocumentos&)>& dialogo)
     {
         modals.answer([&](QDialog&) {
-            gerenciador().b_SelecionarTodosClick();
+            clica(gerenciador(), "b_SelecionarTodos");
             modals.answer([&](QDialog& d) { return dialogo(dynamic_cast<TF_eDocImpressaoDocumentos&>(d)); });
-            gerenciador().btnDocumentos->click();
+            clica(gerenciador(), "btnDocumentos");
             return int(QDialog::Accepted);
         });
         gerenciador().gerenciarViagem();
@@ -152,16 +152,16 @@ TEST_P(BloqueioDocumentosTest, Country5860LocksThePrintPanelInsteadOfTheOperatio
     bool enviaAntes = false;
     modals.answer([&](QDialog&) {
         TF_eDoc& g = gerenciador();
-        g.b_SelecionarTodosClick();
-        enviaAntes = g.btnEnvia->isEnabled();
+        clica(g, "b_SelecionarTodos");
+        enviaAntes = controle<QPushButton>(g, "btnEnvia")->isEnabled();
         modals.answer([&](QDialog&) {
-            envia = g.btnEnvia->isEnabled();
-            documentosPy = g.Pnl_Impressao->btnDocumentosPy->isEnabled();
+            envia = controle<QPushButton>(g, "btnEnvia")->isEnabled();
+            documentosPy = controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->btnDocumentosPy->isEnabled();
             return int(QDialog::Rejected);
         });
-        g.btnDocumentos->click();
-        EXPECT_TRUE(g.Pnl_Impressao->btnDocumentosPy->isEnabled());
-        EXPECT_EQ(g.btnEnvia->isEnabled(), enviaAntes);
+        clica(g, "btnDocumentos");
+        EXPECT_TRUE(controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->btnDocumentosPy->isEnabled());
+        EXPECT_EQ(controle<QPushButton>(g, "btnEnvia")->isEnabled(), enviaAntes);
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarViagem();

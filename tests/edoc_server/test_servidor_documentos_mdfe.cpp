@@ -1,8 +1,8 @@
 // The server-mode manager's MDF-e preview and e-mail through the fiscal-document server's stand-in.
-#include "servidor_fixture.h"
-
 #include "platform/desktop/shell.h"
 #include "platform/net/form_encoding.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,11 +17,11 @@ TEST_F(ServidorTest, PreviewDeAutorizadoEEmDigitacaoAvisaEAbreOPdfDoAutorizado)
                         "WHERE ID_MDFE = 11"));
     abreMDFe({11, kManifesto}, [&] {
         marcaSomente({kManifesto});
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         ASSERT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("A"));
         marcaSomente({11, kManifesto});
         dialogs.answer(ui::Button::Ok);
-        gerenciador().btnPreview->click();
+        clica(gerenciador(), "btnPreview");
     });
     EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Os Documentos 10 não serão impressos pois não se encontram "
                                                  "Autorizados, Cancelados ou Denegados!\rOS outros Documentos "
@@ -40,12 +40,12 @@ TEST_F(ServidorTest, PdfForaDoServidorConfiguradoNaoEBaixado)
 {
     desktop::RecordingShell shell;
     abreMDFe({kManifesto}, [&] {
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         standin::Roteiro roteiro;
         roteiro.caminho = QStringLiteral("/ManagerAPIWeb/mdfe/imprime");
         roteiro.resposta = standin::RespostaHttp::texto(QStringLiteral("http://192.0.2.1:8080/files/x.pdf"));
         servidor().http().roteirizar(roteiro);
-        gerenciador().btnPreview->click();
+        clica(gerenciador(), "btnPreview");
         EXPECT_TRUE(linhasLog().last().startsWith(QStringLiteral("#ff0000|Não foi possível obter o DAMDFE do MDFe ")))
             << linhasLog().join(QLatin1Char('\n')).toStdString();
     });
@@ -65,10 +65,10 @@ TEST_F(ServidorTest, ReenvioDeEmailFazUmPostDeSeteCamposPorEndereco)
     abreMDFe({kManifesto}, [&] {
         // In typing: refused.
         dialogs.answer(ui::Button::Ok);
-        gerenciador().btnReenvia->click();
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnReenvia");
+        clica(gerenciador(), "btnEnvia");
         dialogs.answer(ui::Button::Yes);
-        gerenciador().btnReenvia->click();
+        clica(gerenciador(), "btnReenvia");
     });
     EXPECT_TRUE(mensagens().contains(QStringLiteral(
         "aviso: Para a(s) mdfe(s) 2 selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail "

@@ -1,15 +1,15 @@
 // The server-mode manager's MDF-e events over the fiscal-document server's stand-in: the
 // cancellation with the cancellation dialog, the closing and the driver inclusion.
-#include "servidor_fixture.h"
-
 #include "edoc_companions/U_eDocCancelamento.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "platform/db/query.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextEdit>
 
 namespace {
@@ -53,13 +53,13 @@ TEST_F(ServidorTest, OCancelamentoGravaOQueOServidorResponde)
         exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D', NUMERO_PROTOCOLO_CANCELAMENTO = NULL, "
                             "DATA_CANCELAMENTO = NULL, XML_CANCELAMENTO = NULL WHERE ID_MDFE = 12"));
         abreMDFe({kManifesto}, [&] {
-            gerenciador().btnEnvia->click();
+            clica(gerenciador(), "btnEnvia");
             ASSERT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("A"));
             if (!caso.resposta.isEmpty())
                 servidor().http().roteirizar(respostaPost(QStringLiteral("/ManagerAPIWeb/mdfe/cancela"), caso.resposta));
             dialogs.answer(ui::Button::Yes);
             respondeCancelamento(modals, justificativa);
-            gerenciador().btnCancela->click();
+            clica(gerenciador(), "btnCancela");
             EXPECT_EQ(linhasLog().last(), caso.linha) << linhasLog().join(QLatin1Char('\n')).toStdString();
         });
         EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), caso.situacao);
@@ -89,7 +89,7 @@ TEST_F(ServidorTest, CancelamentoDeManifestosEmDigitacaoERecusadoComSeusNumeros)
     abreMDFe({11, kManifesto}, [&] {
         marcaSomente({11, kManifesto});
         dialogs.answer(ui::Button::Ok);
-        gerenciador().btnCancela->click();
+        clica(gerenciador(), "btnCancela");
     });
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Não é permitido o cancelamento da(s) MDFe(s) 10,12 pois "
                                                       "somente é permitido o cancelamento de MDFe Autorizadas! ")});
@@ -99,12 +99,12 @@ TEST_F(ServidorTest, CancelamentoDeManifestosEmDigitacaoERecusadoComSeusNumeros)
 TEST_F(ServidorTest, OEncerramentoEnviaOsCamposEFechaOManifestoQuandoOServidorDizEncerrada)
 {
     abreMDFe({kManifesto}, [&] {
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         ASSERT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("A"));
         exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET DATA_ENCERRAMENTO = TO_DATE('15/12/2026', 'DD/MM/YYYY') "
                             "WHERE ID_MDFE = 12"));
         dialogs.answer(ui::Button::Yes);
-        gerenciador().btnEncerra->click();
+        clica(gerenciador(), "btnEncerra");
     });
     const auto encerramentos = pedidos(QStringLiteral("mdfe/encerra"));
     ASSERT_EQ(encerramentos.size(), 1);
@@ -151,11 +151,11 @@ TEST_F(ServidorTest, OEncerramentoResponde132ComONumeroDoManifestoSemOSeparadorD
 TEST_F(ServidorTest, OEncerramentoQueOServidorAindaDizAutorizadoNadaGrava)
 {
     abreMDFe({kManifesto}, [&] {
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         // The server accepts the event but its consult still reports the manifest authorised.
         servidor().http().roteirizar(respostaPost(QStringLiteral("/ManagerAPIWeb/mdfe/encerra"), QStringLiteral("X1|135|Evento registrado")));
         dialogs.answer(ui::Button::Yes);
-        gerenciador().btnEncerra->click();
+        clica(gerenciador(), "btnEncerra");
     });
     EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("A"));
     EXPECT_TRUE(coluna("NUMERO_PROTOCOLO_ENCERRAMENTO", kManifesto).toString().isEmpty());
@@ -170,7 +170,7 @@ TEST_F(ServidorTest, OCondutorComEComercialEIgualChegaInteiro)
     F_PesquisaGlobal5 = new TF_PesquisaGlobal5();
     const auto libera = qScopeGuard([] { delete F_PesquisaGlobal5.data(); });
     abreMDFe({kManifesto}, [&] {
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         ASSERT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("A"));
         modals.answer([](QDialog& d) {
             db::Query& linhas = *dynamic_cast<TF_PesquisaGlobal5&>(d).Query;

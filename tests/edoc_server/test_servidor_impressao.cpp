@@ -1,32 +1,33 @@
-#include "servidor_fixture.h"
-
 #include "edoc_companions/U_eDocValidaNumeroNota.h"
-#include "edoc_core/relatorios/carta_frete_banco.h"
-#include "edoc_server/edoc_servidor_pagina_notas.h"
-#include "edoc_core/relatorios/cartas_frete_servidor.h"
 #include "edoc_core/cliente_manager_edoc.h"
-#include "edoc_core/relatorios/comprovantes_servidor.h"
-#include "edoc_core/relatorios/comprovante_entrega.h"
-#include "edoc_core/relatorios/preferencias_impressao.h"
-#include "edoc_frame/pergunta_reimpressao.h"
 #include "edoc_core/exibir_log.h"
+#include "edoc_core/relatorios/carta_frete_banco.h"
+#include "edoc_core/relatorios/cartas_frete_servidor.h"
+#include "edoc_core/relatorios/comprovante_entrega.h"
+#include "edoc_core/relatorios/comprovantes_servidor.h"
 #include "edoc_core/relatorios/impressao_documentos_servidor.h"
+#include "edoc_core/relatorios/preferencias_impressao.h"
 #include "edoc_core/relatorios/relatorios_conferencia.h"
+#include "edoc_frame/painel_impressao.h"
+#include "edoc_frame/pergunta_reimpressao.h"
+#include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/desktop/shell.h"
 #include "platform/report/document.h"
 #include "platform/report/output.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 #include "support/fixture_helpers.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -384,10 +385,10 @@ TEST_F(ImpressaoServidorTest, ImprimeDoRomaneioUsaAImpressoraDaPreferencia)
         EXPECT_TRUE(gerenciador().findChild<QCheckBox*>(QStringLiteral("CheckUtilizaImpressaoEdoc"))->isChecked());
         EXPECT_EQ(impressoras->count(), 2);
         EXPECT_EQ(impressoras->currentText(), QStringLiteral("Expedição"));
-        gerenciador().b_InverterSelecao->click(); // 821 only
-        gerenciador().btnImprime->click();
+        clica(gerenciador(), "b_InverterSelecao"); // 821 only
+        clica(gerenciador(), "btnImprime");
         impressoras->setCurrentIndex(0);
-        gerenciador().btnImprime->click();
+        clica(gerenciador(), "btnImprime");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();
@@ -434,7 +435,7 @@ TEST_F(ImpressaoServidorTest, ComprovantesEmPartesDeTrezeLinhasEUmaNotaEmDigitac
     InsereClausulaIn(14, 821);
     dialogs.answer(ui::Button::Ok);
     modals.answer([&](QDialog&) {
-        gerenciador().btnComprovante->click();
+        clica(gerenciador(), "btnComprovante");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();
@@ -466,12 +467,12 @@ TEST_F(ImpressaoServidorTest, ComprovanteEscolhidoNoDialogoEImpresso)
     InsereClausulaIn(14, 821);
     report::PrintCapture impressora;
     modals.answer([&](QDialog&) {
-        gerenciador().b_InverterSelecao->click(); // 821 only
+        clica(gerenciador(), "b_InverterSelecao"); // 821 only
         modals.answer([](QDialog& escolha) {
             EXPECT_EQ(QString::fromLatin1(escolha.metaObject()->className()), QStringLiteral("TF_eDoc_Impressao_Comprovantes"));
             return int(QDialog::Accepted);
         });
-        gerenciador().btnComprovante->click();
+        clica(gerenciador(), "btnComprovante");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();
@@ -580,7 +581,7 @@ TEST_F(ImpressaoServidorTest, NotaImpressaDoLayoutGravadoEMarcadaComoImpressa)
             numeroEsperado = dynamic_cast<TF_eDocValidaNumeroNota&>(confirmacao).v_numero_nota;
             return int(QDialog::Accepted);
         });
-        gerenciador().btnImprimeNotaClick();
+        clica(*controle<edoc::PainelImpressao>(gerenciador(), "Pnl_Impressao"), "btnImprimeNota");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();

@@ -1,12 +1,12 @@
 // From the manifest list of a company that works through the fiscal-document server: a released
 // manifest ticked, "e&Doc", then "Envia" on the server-mode manager the factory hands out.
-#include "servidor_fixture.h"
-
 #include "forms/C_PesquisaGlobal5.h"
 #include "mdfe/U_MDFe.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/db_grid.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -39,7 +39,7 @@ TEST_F(ServidorTest, UmManifestoLiberadoDaEmpresaDoServidorSaiDaListaEmitido)
     modals.answer([&](QDialog& form) {
         auto& g = dynamic_cast<TF_eDoc&>(form);
         EXPECT_EQ(g.paginaMDFe()->ordemExibicao(), QList<int>{kManifesto});
-        QTest::mouseClick(g.btnEnvia, Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(g, "btnEnvia"), Qt::LeftButton);
         log = linhasLog();
         return int(QDialog::Accepted);
     });

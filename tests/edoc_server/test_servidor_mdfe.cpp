@@ -1,8 +1,8 @@
 // The server-mode manager's MDF-e page over the fiscal-document server's stand-in: the lot send,
 // the guards before it, and the resolve.
-#include "servidor_fixture.h"
-
 #include "platform/db/query.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -26,7 +26,7 @@ TEST_F(ServidorTest, DoisManifestosLiberadosVaoNumLoteESaoAutorizados)
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'E' WHERE ID_MDFE = 2"));
     abreMDFe({11, kManifesto, 2}, [&] {
         EXPECT_EQ(pagina().ordemExibicao(), (QList<int>{11, kManifesto}));
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
     });
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
@@ -79,7 +79,8 @@ TEST_F(ServidorTest, AsRecusasAntesDoEnvioEDoResolveNadaEnviam)
              c.numeroAutomatico = QStringLiteral("1");
              servidor().setConfig(QStringLiteral("mdfe"), c);
          },
-         false, {},
+         false,
+         {},
          // The message's line breaks start new lines of the log.
          QStringLiteral("#ff0000|      automática ativa no ManagerEdoc.")},
         {"nota do romaneio em processamento",
@@ -88,17 +89,27 @@ TEST_F(ServidorTest, AsRecusasAntesDoEnvioEDoResolveNadaEnviam)
              exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 604"));
          },
          false,
-         QStringLiteral("aviso: Atenção! Não foi possível transmitir MDFe: Documento 2\rPossui nota(s) em que a "
-                        "situação não está Autorizada, Cancelada ou Contingência."),
+         QStringLiteral(
+             "aviso: Atenção! Não foi possível transmitir MDFe: Documento 2\rPossui nota(s) em que a "
+             "situação não está Autorizada, Cancelada ou Contingência."),
          {}},
-        {"seleção vazia", [&] { marcaSomente({}); }, false,
-         QStringLiteral("aviso: Atenção! Selecione um MDFe para prosseguir! "), {}},
-        {"resolve de manifesto em digitação", [] {}, true,
-         QStringLiteral("aviso: Atenção! Somente é permitido resolver MDFe em Processamento!\rUtilize o botão enviar "
-                        "caso tenha MDFe em Digitação."),
+        {"seleção vazia",
+         [&] { marcaSomente({}); },
+         false,
+         QStringLiteral("aviso: Atenção! Selecione um MDFe para prosseguir! "),
          {}},
-        {"resolve em contingência", [&] { gerenciador().comboModo->setCurrentIndex(1); }, true,
-         QStringLiteral("aviso: Atenção! Somente é possível utilizar o Resolve no modo Normal!"), {}},
+        {"resolve de manifesto em digitação",
+         [] {},
+         true,
+         QStringLiteral(
+             "aviso: Atenção! Somente é permitido resolver MDFe em Processamento!\rUtilize o botão enviar "
+             "caso tenha MDFe em Digitação."),
+         {}},
+        {"resolve em contingência",
+         [&] { controle<QComboBox>(gerenciador(), "comboModo")->setCurrentIndex(1); },
+         true,
+         QStringLiteral("aviso: Atenção! Somente é possível utilizar o Resolve no modo Normal!"),
+         {}},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -107,7 +118,9 @@ TEST_F(ServidorTest, AsRecusasAntesDoEnvioEDoResolveNadaEnviam)
             caso.preparar();
             if (!caso.aviso.isEmpty())
                 dialogs.answer(ui::Button::Ok);
-            (caso.resolve ? gerenciador().btnResolve : gerenciador().btnEnvia)->click();
+            (caso.resolve ? controle<QPushButton>(gerenciador(), "btnResolve")
+                          : controle<QPushButton>(gerenciador(), "btnEnvia"))
+                ->click();
             if (!caso.linha.isEmpty()) {
                 EXPECT_TRUE(linhasLog().contains(caso.linha)) << linhasLog().join(QLatin1Char('\n')).toStdString();
             }
@@ -120,7 +133,7 @@ TEST_F(ServidorTest, AsRecusasAntesDoEnvioEDoResolveNadaEnviam)
         exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = NULL WHERE ID_MDFE = 12"));
         exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 604"));
         servidor().setConfig(QStringLiteral("mdfe"), standin::ConfigManager());
-        gerenciador().TimerAtualizaStatusTimer();
+        disparaTimer(gerenciador(), "TimerAtualizaStatus");
     }
 }
 
@@ -158,14 +171,14 @@ TEST_F(ServidorTest, OResolveAplicaOQueOServidorDizDeCadaManifesto)
             d.serie = QStringLiteral("2");
             servidor().adicionarDocumento(d);
         }
-        abreMDFe({kManifesto}, [&] { gerenciador().btnResolve->click(); });
+        abreMDFe({kManifesto}, [&] { clica(gerenciador(), "btnResolve"); });
         EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), caso.situacao);
         EXPECT_EQ(pedidos(QStringLiteral("mdfe/resolve")).size(), caso.resolvido ? 1 : 0);
         bool descartado = false;
         for (const standin::EventoManager& e : servidor().eventos())
             descartado = descartado || (e.operacao == QLatin1String("descarta") && e.chave == chave);
         EXPECT_EQ(descartado, caso.descartado);
-        gerenciador().TimerAtualizaStatusTimer();
+        disparaTimer(gerenciador(), "TimerAtualizaStatus");
     }
     // The log rows name the manifest resolved.
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.LOG_MERVA WHERE FORM = 'F_eDoc' "
@@ -183,7 +196,7 @@ TEST_F(ServidorTest, UmLoteQueNaoSeMontaDevolveSeusManifestosADigitacaoSemNadaEn
     // Manifest 11 builds; manifest 12 has lost its key.
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 11"));
     exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET CHAVE_ACESSO = NULL WHERE ID_MDFE = 12"));
-    abreMDFe({11, kManifesto}, [&] { gerenciador().btnEnvia->click(); });
+    abreMDFe({11, kManifesto}, [&] { clica(gerenciador(), "btnEnvia"); });
     EXPECT_TRUE(linhasLog().contains(QStringLiteral("#ff0000|Atenção! A Chave de acesso não foi gerada corretamente!")))
         << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(pedidos(QStringLiteral("mdfe/envia")).isEmpty());

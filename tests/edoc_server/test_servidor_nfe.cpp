@@ -1,21 +1,21 @@
 // The NF-e cycle through the fiscal-document server: the send of the note pages, the resolve, the
 // discard and the cancellation, over the server's stand-in.
-#include "servidor_fixture.h"
-
 #include "edoc_companions/U_eDocCancelamento.h"
+#include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/nfe/boletos_notas_servidor.h"
 #include "edoc_core/nfe/ciclo_nfe_servidor.h"
-#include "edoc_core/cliente_manager_edoc.h"
-#include "edoc_server/edoc_servidor_pagina_notas.h"
-#include "edoc_server/edoc_servidor_registro.h"
-#include "edoc_server/U_eDocContingenciaEPEC.h"
 #include "edoc_frame/grupo_cancelamento.h"
 #include "edoc_frame/painel_impressao.h"
+#include "edoc_server/U_eDocContingenciaEPEC.h"
+#include "edoc_server/edoc_servidor_pagina_notas.h"
+#include "edoc_server/edoc_servidor_registro.h"
 #include "forms/U_Preview.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/report/document.h"
 #include "platform/report/preview.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -155,7 +155,7 @@ TEST_F(ServidorNFeTest, ASelecaoDoEnvioERecusadaAntesDeQualquerMudanca)
 
 TEST_F(ServidorNFeTest, ANotaEnviadaPelaPaginaFicaAutorizadaComProtocoloEXml)
 {
-    abreNFe(kNota, [&] { gerenciador().btnEnvia->click(); });
+    abreNFe(kNota, [&] { clica(gerenciador(), "btnEnvia"); });
     EXPECT_EQ(situacao(), QStringLiteral("A"));
     EXPECT_FALSE(valor(QStringLiteral("SELECT NUMERO_PROTOCOLO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3508"))
                      .toString()
@@ -190,7 +190,7 @@ TEST_F(ServidorNFeTest, ComNumeracaoAutomaticaNoServidorNenhumaNotaSaiDeDigitaca
     standin::ConfigManager config = servidor().config(QStringLiteral("nfe"));
     config.numeroAutomatico = QStringLiteral("1");
     servidor().setConfig(QStringLiteral("nfe"), config);
-    abreNFe(kNota, [&] { gerenciador().btnEnvia->click(); });
+    abreNFe(kNota, [&] { clica(gerenciador(), "btnEnvia"); });
     EXPECT_EQ(situacao(), QStringLiteral("D"));
     EXPECT_TRUE(pedidos(QStringLiteral("nfe/envia")).isEmpty());
     EXPECT_TRUE(linhasLog().contains(QStringLiteral("#ff0000|Atenção! Operação não permitida!\n    O ducumento NF-e está "
@@ -336,7 +336,7 @@ TEST_F(ServidorNFeTest, ONotasEmDigitacaoDoRomaneioSaoEnviadasEAutorizadas)
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 821);
     modals.answer([&](QDialog&) {
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();
@@ -528,7 +528,7 @@ TEST_F(ServidorNFeTest, AposOEnvioOValePalletDaNotaEMostradoQuandoOPedidoDeixouP
                 textos += d.page(i).texts();
             return int(QDialog::Accepted);
         });
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
     });
     EXPECT_EQ(situacao(), QStringLiteral("A")) << linhasLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(textos.count(QStringLiteral("VALE PALLET")), 4);
@@ -548,8 +548,10 @@ TEST_F(ServidorNFeTest, NotaCanceladaAbreComOGrupoDeCancelamentoEOProtocolo)
     QString protocolo;
     abreNFe(kNota, [&] {
         TF_eDoc& g = gerenciador();
-        visivel = g.GroupCancelamento->isVisibleTo(&g) && g.GroupCancelamento->PnlProtocolo->isVisibleTo(&g);
-        protocolo = g.GroupCancelamento->lblProtocoloCancelamento->text();
+        visivel = controle<edoc::GrupoCancelamento>(g, "GroupCancelamento")->isVisibleTo(&g) &&
+                  controle<edoc::GrupoCancelamento>(g, "GroupCancelamento")->PnlProtocolo->isVisibleTo(&g);
+        protocolo =
+            controle<edoc::GrupoCancelamento>(g, "GroupCancelamento")->lblProtocoloCancelamento->text();
     });
     EXPECT_TRUE(visivel);
     EXPECT_EQ(protocolo, QStringLiteral("135260000054321 - 08/12/2026 09:10:11"));
@@ -563,8 +565,8 @@ TEST_F(ServidorNFeTest, EmpresaSemNFeCancelaANotaImpressaPeloPainelSemPassarPelo
     bool operacoes = true;
     abreNFe(kNota, [&] {
         TF_eDoc& g = gerenciador();
-        painel = g.Pnl_Impressao->isVisibleTo(&g);
-        operacoes = g.GroupBoxOperacoes->isVisibleTo(&g);
+        painel = controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->isVisibleTo(&g);
+        operacoes = controle<QGroupBox>(g, "GroupBoxOperacoes")->isVisibleTo(&g);
         dialogs.answer(ui::Button::Yes);
         modals.answer([](QDialog& d) {
             auto& dialogo = dynamic_cast<TF_eDocCancelamentoBase&>(d);
@@ -573,13 +575,14 @@ TEST_F(ServidorNFeTest, EmpresaSemNFeCancelaANotaImpressaPeloPainelSemPassarPelo
             dialogo.B_Sair->click();
             return int(QDialog::Accepted);
         });
-        EXPECT_FALSE(g.GroupCancelamento->isVisibleTo(&g));
-        g.Pnl_Impressao->BtnCancelaIntegral->click();
-        EXPECT_TRUE(g.Pnl_Impressao->BtnCancelaIntegral->isEnabled());
+        EXPECT_FALSE(controle<edoc::GrupoCancelamento>(g, "GroupCancelamento")->isVisibleTo(&g));
+        controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->BtnCancelaIntegral->click();
+        EXPECT_TRUE(controle<edoc::PainelImpressao>(g, "Pnl_Impressao")->BtnCancelaIntegral->isEnabled());
         // The cancellation group shows, without the authority's protocol.
-        EXPECT_TRUE(g.GroupCancelamento->isVisibleTo(&g));
-        EXPECT_FALSE(g.GroupCancelamento->PnlProtocolo->isVisibleTo(&g));
-        EXPECT_EQ(g.GroupCancelamento->maximumHeight(), 50);
+        EXPECT_TRUE(controle<edoc::GrupoCancelamento>(g, "GroupCancelamento")->isVisibleTo(&g));
+        EXPECT_FALSE(
+            controle<edoc::GrupoCancelamento>(g, "GroupCancelamento")->PnlProtocolo->isVisibleTo(&g));
+        EXPECT_EQ(controle<edoc::GrupoCancelamento>(g, "GroupCancelamento")->maximumHeight(), 50);
     });
     EXPECT_TRUE(painel);
     EXPECT_FALSE(operacoes);

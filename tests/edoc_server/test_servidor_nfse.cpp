@@ -1,6 +1,7 @@
 #include "frame/U_MERVA.h"
 #include "platform/ui/message_dialogs.h"
 #include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QPushButton>
 
@@ -21,7 +22,7 @@ TEST_F(ServidorTest, TheNFSePageSendsTheHandedOverInvoicesThroughTheServer)
                 ++chavesManuais;
                 return int(QDialog::Rejected);
             });
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarNFSe(18);

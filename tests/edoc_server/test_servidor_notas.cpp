@@ -1,13 +1,13 @@
 // The server-mode manager's note pages: the romaneio's notes handed over in key list 14 and the
 // single note of gerenciarNFe, their ticks and the selection they make.
-#include "servidor_fixture.h"
-
 #include "edoc_core/impressao_boleto.h"
-#include "support/boletos_gravados.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "servidor_fixture.h"
+#include "support/boletos_gravados.h"
+#include "support/controles_janela.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -41,12 +41,12 @@ TEST_F(ServidorTest, ORomaneioListaSuasNotasEMarcaAsQueAindaVaoSerEnviadas)
         const IGerenciadorCancelamento& dialogo = gerenciador();
         EXPECT_EQ(dialogo.Q_NFeSelecionada(), romaneio.Q_NFeSelecionada);
         EXPECT_TRUE(dialogo.TabSheetRomaneioVisivel());
-        gerenciador().b_InverterSelecao->click();
+        clica(gerenciador(), "b_InverterSelecao");
         EXPECT_EQ(ids(*romaneio.selecionarNFe()), QList<int>{821});
         EXPECT_EQ(romaneio.V_QtdeReentradaSelecionado, 0);
         // An authorised note is not sent again.
         dialogs.answer(ui::Button::Ok);
-        gerenciador().btnEnvia->click();
+        clica(gerenciador(), "btnEnvia");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();
@@ -95,13 +95,13 @@ TEST_F(ServidorTest, OReenvioDeEmailDaNotaVaiUmaVezParaCadaEnderecoDoDestinatari
     servidor().adicionarDocumento(d);
     modals.answer([&](QDialog&) {
         dialogs.answer(ui::Button::Yes);
-        gerenciador().btnReenvia->click();
+        clica(gerenciador(), "btnReenvia");
         EXPECT_EQ(linhasLog().filter(QStringLiteral("#008000|")).size(), 2)
             << linhasLog().join(QLatin1Char('\n')).toStdString();
         // A note in typing is not mailed.
         exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 821"));
         dialogs.answer(ui::Button::Ok);
-        gerenciador().btnReenvia->click();
+        clica(gerenciador(), "btnReenvia");
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarNFe(821);
@@ -165,7 +165,7 @@ TEST_F(ServidorTest, OCancelamentoDoRomaneioVerificaASelecaoAntesDePerguntar)
             }
             for (const ui::Button resposta : caso.respostas)
                 dialogs.answer(resposta);
-            gerenciador().btnCancela->click();
+            clica(gerenciador(), "btnCancela");
             return int(QDialog::Accepted);
         });
         gerenciador().gerenciarRomaneio();
@@ -181,7 +181,7 @@ TEST_F(ServidorTest, ATransportadoraDoRomaneioRecebeAsNotasAutorizadas)
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 502);
     modals.answer([&](QDialog&) {
-        gerenciador().b_SelecionarTodos->click();
+        clica(gerenciador(), "b_SelecionarTodos");
         gerenciador().pagina(edoc::TipoPagina::Romaneio).EnviarEmailTransportadora();
         return int(QDialog::Accepted);
     });
@@ -229,12 +229,12 @@ TEST_F(ServidorTest, OsBoletosDaNotaSaoReenviadosMesmoSemOEmailDaNota)
         // "No" to both questions mails nothing and makes no slip.
         dialogs.answer(ui::Button::No);
         dialogs.answer(ui::Button::No);
-        gerenciador().btnReenvia->click();
+        clica(gerenciador(), "btnReenvia");
         EXPECT_TRUE(chamadas.isEmpty());
 
         dialogs.answer(ui::Button::No);
         dialogs.answer(ui::Button::Yes);
-        gerenciador().btnReenvia->click();
+        clica(gerenciador(), "btnReenvia");
         EXPECT_EQ(chamadas, QStringList{QStringLiteral("1: 9821")}) << linhasLog().join(QLatin1Char('\n')).toStdString();
         return int(QDialog::Accepted);
     });

@@ -1,7 +1,5 @@
 // The server-mode manager's purchase-order page (the notes of one cattle purchase order's
 // settlements, their ticks and the selection they make) and the received-document page.
-#include "servidor_fixture.h"
-
 #include "edoc_frame/pagina_dfe.h"
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "frame/U_MERVA.h"
@@ -9,6 +7,8 @@
 #include "platform/db/query.h"
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/db_grid.h"
+#include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QPushButton>
 #include <QTimeZone>
@@ -51,11 +51,11 @@ TEST_F(ServidorTest, AOrdemDeCompraListaAsNotasDosAcertosEMarcaAsQueAindaVaoSerE
             EXPECT_NE(ordem->grid->dataModel()->fieldNameAt(coluna), QStringLiteral("ID_NOTA_FISCAL"));
         EXPECT_EQ(idsNotas(*gerenciador().selecionarNFe()), (QList<int>{822, 823}));
         EXPECT_EQ(gerenciador().Q_NFeSelecionada(), ordem->Q_NFeSelecionada);
-        gerenciador().b_InverterSelecao->click();
+        clica(gerenciador(), "b_InverterSelecao");
         EXPECT_EQ(idsNotas(*gerenciador().selecionarNFe()), QList<int>{821});
-        gerenciador().b_SelecionarTodos->click();
+        clica(gerenciador(), "b_SelecionarTodos");
         EXPECT_EQ(idsNotas(*gerenciador().selecionarNFe()), (QList<int>{821, 822, 823}));
-        gerenciador().b_DesmarcarTodos->click();
+        clica(gerenciador(), "b_DesmarcarTodos");
         EXPECT_TRUE(gerenciador().selecionarNFe()->isEmpty());
         EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE = 1")).toInt(), 0);
         return int(QDialog::Accepted);
@@ -109,8 +109,8 @@ TEST_F(ServidorTest, UmaNotaImportadaAbreNaPaginaDeDocumentosRecebidos)
         EXPECT_TRUE(gerenciador().paginaAtiva(edoc::TipoPagina::DFe));
         auto& dfe = dynamic_cast<edoc::PaginaDFe&>(gerenciador().pagina(edoc::TipoPagina::DFe));
         EXPECT_EQ(idsNotas(*dfe.Q_NotasDestinadas), QList<int>{822});
-        EXPECT_FALSE(gerenciador().btnEnvia->isVisibleTo(&gerenciador()));
-        EXPECT_TRUE(gerenciador().btnImprime->isVisibleTo(&gerenciador()));
+        EXPECT_FALSE(controle<QPushButton>(gerenciador(), "btnEnvia")->isVisibleTo(&gerenciador()));
+        EXPECT_TRUE(controle<QPushButton>(gerenciador(), "btnImprime")->isVisibleTo(&gerenciador()));
         return int(QDialog::Accepted);
     });
     const TNFe nota = gerenciador().gerenciarNFe(822);

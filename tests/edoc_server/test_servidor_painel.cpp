@@ -1,10 +1,10 @@
 // The server-mode manager's frame over the fiscal-document server's stand-in: its login, its
 // refusals without the server, the status and the certificate's expiry as the server reports them.
-#include "servidor_fixture.h"
-
 #include "edoc_core/status_servidor.h"
 #include "platform/ui/guarded.h"
+#include "servidor_fixture.h"
 #include "support/botoes_sem_tratador.h"
+#include "support/controles_janela.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -56,22 +56,14 @@ TEST_F(ServidorTest, ComOServidorForaEnviaResolveECancelaSaoRecusados)
     abreMDFe({kManifesto}, [&] {
         TF_eDoc& g = gerenciador();
         EXPECT_TRUE(g.FSemControle);
-        EXPECT_FALSE(g.pnlStatusComunicacaoManager->isHidden());
-        for (int i = 0; i < 3; ++i)
-            dialogs.answer(ui::Button::Ok);
-        ui::runGuarded([&] { g.btnEnviaClick(); });
-        ui::runGuarded([&] { g.btnResolveClick(); });
-        ui::runGuarded([&] { g.btnCancelaClick(); });
+        EXPECT_FALSE(controle<QFrame>(g, "pnlStatusComunicacaoManager")->isHidden());
+        // The failure panel locks the three operations: pressing them sends nothing.
+        for (const char* nome : {"btnEnvia", "btnResolve", "btnCancela"}) {
+            EXPECT_FALSE(controle<QAbstractButton>(g, nome)->isEnabled()) << nome;
+            clica(g, nome);
+        }
     });
-    EXPECT_EQ(mensagens().mid(1),
-              (QStringList{
-                  QStringLiteral("aviso: Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem "
-                                 "Controle."),
-                  QStringLiteral("aviso: Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem "
-                                 "Controle."),
-                  QStringLiteral("aviso: Atenção! \"Não poder ser efetuado o Cancelamento do Documento Fiscal\"! "
-                                 "Processo sem Controle."),
-              }));
+    EXPECT_EQ(mensagens().size(), 1);
     EXPECT_EQ(coluna("SITUACAO_MDFE", kManifesto).toString(), QStringLiteral("D"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
@@ -98,13 +90,13 @@ TEST_F(ServidorTest, OStatusDoServidorEnchePainelDaNFeEDoMDFe)
         EXPECT_FALSE(atualiza->isEnabled());
         EXPECT_TRUE(linhasLog().isEmpty()) << linhasLog().join(QLatin1Char('\n')).toStdString();
 
-        g.TimerAtualizaStatusTimer();
+        disparaTimer(g, "TimerAtualizaStatus");
         g.atualizarStatusNFe();
         // The server's words without accents are shown as Portuguese is written.
         EXPECT_EQ(rotulo("lblScan"), QStringLiteral("Inativo"));
         EXPECT_EQ(rotulo("lblSefaz"), QStringLiteral("107 Serviço em Operação"));
         EXPECT_FALSE(atualiza->isEnabled());
-        g.TimerAtualizaStatusTimer();
+        disparaTimer(g, "TimerAtualizaStatus");
         atualiza->click();
         EXPECT_EQ(rotulo("lblSefaz"), QStringLiteral("Serviço em Operação"));
         EXPECT_EQ(g.findChild<QComboBox*>(QStringLiteral("comboModo"))->currentIndex(), 0);
@@ -149,10 +141,11 @@ TEST_F(ServidorTest, OVencimentoDoCertificadoAvisaDentroDaJanela)
         c.vencimentoCertificado = QDateTime::currentDateTime().addDays(dias);
         servidor().setConfig(QStringLiteral("mdfe"), c);
         abreMDFe({kManifesto}, [&] {
-            EXPECT_EQ(gerenciador().lblInfoCertificado->text(),
-                      dias == 49 ? QStringLiteral("Faltam 49 Dia(s) para vencer o Certificado Digital!") : QString())
+            EXPECT_EQ(controle<QLabel>(gerenciador(), "lblInfoCertificado")->text(),
+                      dias == 49 ? QStringLiteral("Faltam 49 Dia(s) para vencer o Certificado Digital!")
+                                 : QString())
                 << dias;
-            EXPECT_EQ(gerenciador().lblInfoDataCertificado->text(),
+            EXPECT_EQ(controle<QLabel>(gerenciador(), "lblInfoDataCertificado")->text(),
                       c.vencimentoCertificado.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
         });
     }
@@ -163,9 +156,10 @@ TEST_F(ServidorTest, AContingenciaEscolhidaNoMDFeMudaOModoDoServidorEPedeOMotivo
 {
     const auto escolheContingencia = [&] {
         TF_eDoc& g = gerenciador();
-        ASSERT_EQ(g.comboModo->count(), 2);
-        g.comboModo->setCurrentIndex(1);
-        ui::runGuarded([&] { g.comboModoCloseUp(); });
+        ASSERT_EQ(controle<QComboBox>(g, "comboModo")->count(), 2);
+        auto* modo = controle<QComboBox>(g, "comboModo");
+        modo->setCurrentIndex(1);
+        Q_EMIT modo->activated(1);
     };
     // Company 2 does not allow the contingency: refused, nothing asked of the server.
     dialogs.answer(ui::Button::Ok);
@@ -177,7 +171,7 @@ TEST_F(ServidorTest, AContingenciaEscolhidaNoMDFeMudaOModoDoServidorEPedeOMotivo
     dialogs.answer(ui::Button::Ok);
     abreMDFe({kManifesto}, [&] {
         escolheContingencia();
-        EXPECT_FALSE(gerenciador().GroupBoxMotivoContingencia->isHidden());
+        EXPECT_FALSE(controle<QGroupBox>(gerenciador(), "GroupBoxMotivoContingencia")->isHidden());
     });
     EXPECT_EQ(servidor().config(QStringLiteral("mdfe")).modo, QStringLiteral("CONTINGENCIA"));
     EXPECT_EQ(mensagens(),

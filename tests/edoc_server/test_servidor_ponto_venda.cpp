@@ -2,6 +2,7 @@
 #include "edoc_core/pdv/status_pdv.h"
 #include "platform/desktop/shell.h"
 #include "servidor_fixture.h"
+#include "support/controles_janela.h"
 
 #include <QTextEdit>
 
@@ -47,10 +48,12 @@ TEST_F(PontoVendaServidorTest, ACouponGoesThroughTheFormsClientWithoutShowingIt)
         << autorizacao.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(pedidos(QStringLiteral("nfce/envia")).size(), 1);
     // An NFC-e leaves the form's log alone; a point-of-sale NF-e starts on an empty one.
-    EXPECT_TRUE(f.RichProgresso->toPlainText().contains(QStringLiteral("linha anterior")));
+    EXPECT_TRUE(
+        controle<QTextEdit>(f, "RichProgresso")->toPlainText().contains(QStringLiteral("linha anterior")));
     exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET NUMERO_DOCUMENTO = 7001 WHERE ID_CUPOM = 4"));
     f.pontoVenda().EnviarNFCe(4, nullptr, normal, TTipoEnvioNFCe::TeNFE);
-    EXPECT_FALSE(f.RichProgresso->toPlainText().contains(QStringLiteral("linha anterior")));
+    EXPECT_FALSE(
+        controle<QTextEdit>(f, "RichProgresso")->toPlainText().contains(QStringLiteral("linha anterior")));
 
     SetarModoManagerNFCe(f.clienteManager(), QStringLiteral("9"));
     EXPECT_EQ(pedidos(QStringLiteral("nfce/modo")).last().valorConsulta(QStringLiteral("modo")), QStringLiteral("10"));

@@ -4,6 +4,7 @@
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/guarded.h"
+#include "support/controles_janela.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -12,14 +13,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-// Reaching the manifest screens' controls by their names, as a user works them.
-
-template <typename T> inline T* controle(QWidget& form, const char* nome)
-{
-    T* c = form.findChild<T*>(QLatin1String(nome));
-    EXPECT_TRUE(c) << nome;
-    return c;
-}
+// Working the manifest screens' controls, reached by their names, as a user does.
 
 // Types into an edit and leaves it, as the user does: its exit handler runs.
 inline void escreve(QWidget& form, const char* nome, const QString& texto)
@@ -32,11 +26,6 @@ inline void escreve(QWidget& form, const char* nome, const QString& texto)
     else
         QTest::keyClicks(edit, texto);
     ui::runGuarded([&] { forms::leaveActiveControl(form); });
-}
-
-inline void clica(QWidget& form, const char* nome)
-{
-    controle<QAbstractButton>(form, nome)->click();
 }
 
 // Types into the current row's cell of a grid column and confirms with Enter, as the user does.

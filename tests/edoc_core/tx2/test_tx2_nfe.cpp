@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string texto(const QStringList& linhas)
+std::string textoDasLinhas(const QStringList& linhas)
 {
     return linhas.join(QLatin1Char('\n')).toStdString();
 }
@@ -145,8 +145,8 @@ TEST(RegrasTX2NFe, IcmsKeysFollowTheSituationCodeAndTheLayout)
           "vICMSSTDest_N32=0.00"}},
     };
     for (const CasoICMS& caso : casos)
-        EXPECT_EQ(texto(linhasICMSItemNFe(com(kItemICMS, caso.mudancas), contexto(caso.versao))),
-                  texto(caso.esperado))
+        EXPECT_EQ(textoDasLinhas(linhasICMSItemNFe(com(kItemICMS, caso.mudancas), contexto(caso.versao))),
+                  textoDasLinhas(caso.esperado))
             << caso.nome;
 }
 
@@ -156,13 +156,13 @@ TEST(RegrasTX2NFe, MonophasicKeysNeedTheFlagAndTheirAmount)
                                           {"VICMS_MONO", 1120}, {"QBC_MONO_RETEN", 500}, {"AD_REM_ICMS_RETEN", 1.12},
                                           {"VICMS_MONO_RETEN", 560}, {"PRED_AD_REM", 10}, {"MOT_RED_AD_REM", 1}});
     const QStringList l002 = linhasICMSItemNFe(com(mono, {{"TAG_ICMS", "002"}}), contexto("4.00"));
-    EXPECT_EQ(texto(l002), texto({"orig_N11=0", "CST_N12=02", "qBCMono_N37a=1000.0000", "adRemICMS_N38=1.1200",
-                                  "vICMSMono_N39=1120.00"}));
+    EXPECT_EQ(textoDasLinhas(l002), textoDasLinhas({"orig_N11=0", "CST_N12=02", "qBCMono_N37a=1000.0000",
+                                                    "adRemICMS_N38=1.1200", "vICMSMono_N39=1120.00"}));
     const QStringList l015 = linhasICMSItemNFe(com(mono, {{"TAG_ICMS", "015"}}), contexto("4.00"));
-    EXPECT_TRUE(l015.contains("vICMSMonoReten_N41=560.00")) << texto(l015);
-    EXPECT_TRUE(l015.contains("motRedAdRem_N48=1")) << texto(l015);
+    EXPECT_TRUE(l015.contains("vICMSMonoReten_N41=560.00")) << textoDasLinhas(l015);
+    EXPECT_TRUE(l015.contains("motRedAdRem_N48=1")) << textoDasLinhas(l015);
     const QStringList semFlag = linhasICMSItemNFe(com(mono, {{"TAG_ICMS", "002"}, {"MONOFASICA", 0}}), contexto("4.00"));
-    EXPECT_EQ(texto(semFlag), texto({"orig_N11=0", "CST_N12=02"}));
+    EXPECT_EQ(textoDasLinhas(semFlag), textoDasLinhas({"orig_N11=0", "CST_N12=02"}));
 }
 
 struct CasoCabecalho
@@ -258,7 +258,8 @@ TEST(RegrasTX2NFe, HeaderKeysFollowTheirRules)
             caso.ajuste(c);
         const QStringList linhas = linhasCabecalhoNFe(com(base, caso.mudancas), c);
         for (const QString& linha : caso.presentes)
-            EXPECT_TRUE(linhas.contains(linha)) << caso.nome << ": " << linha.toStdString() << "\n" << texto(linhas);
+            EXPECT_TRUE(linhas.contains(linha)) << caso.nome << ": " << linha.toStdString() << "\n"
+                                                << textoDasLinhas(linhas);
         for (const QString& chave : caso.ausentes)
             EXPECT_FALSE(linhas.join(QLatin1Char('\n')).contains(QLatin1Char('\n') + chave + QLatin1Char('=')) ||
                          linhas.value(0).startsWith(chave + QLatin1Char('=')))
@@ -278,7 +279,7 @@ TEST(RegrasTX2NFe, ItemKeysBesidesTheIcms)
     for (const char* esperada : {"nItem_H02=3", "cEAN_I03=7891234567895", "xProd_I04=ALCATRA", "qCom_I10=4.0000",
                                  "vProd_I11=40.00", "cProdANP_LA02=820101034", "xPED_I60=PEDIDO-DO-CLIEN",
                                  "nItemPed_I61=000003"})
-        EXPECT_TRUE(padrao.contains(QLatin1String(esperada))) << esperada << "\n" << texto(padrao);
+        EXPECT_TRUE(padrao.contains(QLatin1String(esperada))) << esperada << "\n" << textoDasLinhas(padrao);
     EXPECT_FALSE(padrao.join(' ').contains("cProdANP_L102"));
 
     EXPECT_TRUE(linhas({{"DUN14", "17891234567892"}}).contains("cEANTrib_I12=17891234567892"));
@@ -303,17 +304,19 @@ TEST(RegrasTX2NFe, ImportDeclarationThirdPartyByTechnicalNote)
                                   {{"NUMERO_ADICAO", 1}, {"CODIGO_FABRICANTE", "F"}, {"VALOR_DESCONTO", 5},
                                    {"NUMERO_DRAWBACK", "20249999"}}};
     ContextoTX2NFe depois = contexto("4.00");
-    EXPECT_EQ(texto(linhasDeclaracaoImportacaoNFe(di, adicoes, depois)),
-              texto({"INCLUIRPARTE=DI", "nDI_I19=2612345678", "dDI_I20=2026-12-10", "xLocDesemb_I21=PARANAGUA",
-                     "UFDesemb_I22=PR", "ufTerceiro_I23e=SP", "tpViaTransp_I23a=1", "vAFRMM_I23b=240.00",
-                     "tpIntermedio_I23c=2", "CPF_I23d1=12345678909", "cExportador_I24=X1", "INCLUIRPARTE=ADI",
-                     "nAdicao_I26=1", "nSeqAdic_I27=1", "cFabricante_I28=F", "SALVARPARTE=ADI", "INCLUIRPARTE=ADI",
-                     "nAdicao_I26=1", "nSeqAdic_I27=2", "cFabricante_I28=F", "vDescDI_I29=5.00",
-                     "nDraw_I29a=20249999", "SALVARPARTE=ADI", "SALVARPARTE=DI"}));
+    EXPECT_EQ(
+        textoDasLinhas(linhasDeclaracaoImportacaoNFe(di, adicoes, depois)),
+        textoDasLinhas(
+            {"INCLUIRPARTE=DI",     "nDI_I19=2612345678",    "dDI_I20=2026-12-10", "xLocDesemb_I21=PARANAGUA",
+             "UFDesemb_I22=PR",     "ufTerceiro_I23e=SP",    "tpViaTransp_I23a=1", "vAFRMM_I23b=240.00",
+             "tpIntermedio_I23c=2", "CPF_I23d1=12345678909", "cExportador_I24=X1", "INCLUIRPARTE=ADI",
+             "nAdicao_I26=1",       "nSeqAdic_I27=1",        "cFabricante_I28=F",  "SALVARPARTE=ADI",
+             "INCLUIRPARTE=ADI",    "nAdicao_I26=1",         "nSeqAdic_I27=2",     "cFabricante_I28=F",
+             "vDescDI_I29=5.00",    "nDraw_I29a=20249999",   "SALVARPARTE=ADI",    "SALVARPARTE=DI"}));
     ContextoTX2NFe antes = depois;
     antes.nt2023004_111 = false;
     const QStringList velho = linhasDeclaracaoImportacaoNFe(com(di, {{"VIA_TRANSPORTE", 4}}), {}, antes);
-    EXPECT_TRUE(velho.contains("cnpj_I23d=12345678909")) << texto(velho);
+    EXPECT_TRUE(velho.contains("cnpj_I23d=12345678909")) << textoDasLinhas(velho);
     EXPECT_FALSE(velho.join(' ').contains("CPF_I23d1"));
     EXPECT_FALSE(velho.join(' ').contains("vAFRMM_I23b"));
     const QStringList estrangeiro = linhasDeclaracaoImportacaoNFe(com(di, {{"UF_TERCEIRO", "EX"}}), {}, depois);
@@ -331,25 +334,27 @@ TEST(RegrasTX2NFe, CollectionExportAndObservationParts)
          {"VENCIMENTO", QDateTime(QDate(2024, 4, 5), QTime())}, {"VALOR_DUPLICATA", 150}},
         {{"NUMERO_FATURA", "77"}, {"VALOR_ORIGINAL", 300}, {"VALOR_LIQUIDO", 300},
          {"VENCIMENTO", QDateTime(QDate(2024, 5, 5), QTime())}, {"VALOR_DUPLICATA", 150}}};
-    EXPECT_EQ(texto(linhasCobrancaNFe(fatura, 1, QDate(2024, 3, 5))),
-              texto({"INCLUIRCOBRANCA", "nFat_Y03=77", "vOrig_Y04=300.00", "vDesc_Y05=0.00", "vLiq_Y06=300.00",
-                     "SALVARCOBRANCA", "INCLUIRCOBRANCA", "nDup_Y08=001", "dVenc_Y09=2024-04-05", "vDup_Y10=150.00",
-                     "SALVARCOBRANCA", "INCLUIRCOBRANCA", "nDup_Y08=002", "dVenc_Y09=2024-05-05", "vDup_Y10=150.00",
-                     "SALVARCOBRANCA"}));
+    EXPECT_EQ(textoDasLinhas(linhasCobrancaNFe(fatura, 1, QDate(2024, 3, 5))),
+              textoDasLinhas({"INCLUIRCOBRANCA", "nFat_Y03=77", "vOrig_Y04=300.00", "vDesc_Y05=0.00",
+                              "vLiq_Y06=300.00", "SALVARCOBRANCA", "INCLUIRCOBRANCA", "nDup_Y08=001",
+                              "dVenc_Y09=2024-04-05", "vDup_Y10=150.00", "SALVARCOBRANCA", "INCLUIRCOBRANCA",
+                              "nDup_Y08=002", "dVenc_Y09=2024-05-05", "vDup_Y10=150.00", "SALVARCOBRANCA"}));
     // Before September 2018 in production a zero discount stays out.
     EXPECT_FALSE(linhasCobrancaNFe(fatura, 1, QDate(2018, 9, 2)).join(' ').contains("vDesc_Y05"));
     EXPECT_TRUE(linhasCobrancaNFe(fatura, 2, QDate(2018, 9, 2)).contains("vDesc_Y05=0.00"));
 
     const LinhaNFe comercio{{"UF_SAIDA_PAIS", "PR"}, {"LOCAL_EXPORTA", "PORTO DE PARANAGUA"}};
-    EXPECT_EQ(texto(linhasExportacaoNFe({}, &comercio)),
-              texto({"UFSaidaPais_ZA02=PR", "xLocExporta_ZA03=PORTO DE PARANAGUA"}));
+    EXPECT_EQ(textoDasLinhas(linhasExportacaoNFe({}, &comercio)),
+              textoDasLinhas({"UFSaidaPais_ZA02=PR", "xLocExporta_ZA03=PORTO DE PARANAGUA"}));
     EXPECT_TRUE(linhasExportacaoNFe({{"FINALIDADE", 1}}, nullptr).isEmpty());
     const LinhaNFe embarque{{"FINALIDADE", 2}, {"CFOP_NOTA", "7101"}, {"ORIGEM", "A"}, {"UF_EMBARQUE", "SC"},
                             {"LOCAL_EMBARQUE", "ITAJAI"}};
-    EXPECT_EQ(texto(linhasExportacaoNFe(embarque, nullptr)), texto({"UFSaidaPais_ZA02=SC", "xLocExporta_ZA03=ITAJAI"}));
+    EXPECT_EQ(textoDasLinhas(linhasExportacaoNFe(embarque, nullptr)),
+              textoDasLinhas({"UFSaidaPais_ZA02=SC", "xLocExporta_ZA03=ITAJAI"}));
 
-    EXPECT_EQ(texto(linhasObservacaoContribuinteNFe({{"ORIGEM", "F"}, {"OBS_CONT", "Transferência 12"}})),
-              texto({"xCampo_Z05=Filial", "xTexto_Z06=Transferência 12"}));
+    EXPECT_EQ(
+        textoDasLinhas(linhasObservacaoContribuinteNFe({{"ORIGEM", "F"}, {"OBS_CONT", "Transferência 12"}})),
+        textoDasLinhas({"xCampo_Z05=Filial", "xTexto_Z06=Transferência 12"}));
     EXPECT_TRUE(linhasObservacaoContribuinteNFe({{"ORIGEM", "A"}, {"OBS_CONT", "x"}}).isEmpty());
 }
 
@@ -379,7 +384,7 @@ TEST(RegrasTX2NFe, ObservationsInTheirOrderAndTheBoxUnit)
     };
     for (const auto& caso : observacoes) {
         SCOPED_TRACE(caso.nome);
-        EXPECT_EQ(texto(linhasObservacaoContribuinteNFe(caso.nota)), texto(caso.linhas));
+        EXPECT_EQ(textoDasLinhas(linhasObservacaoContribuinteNFe(caso.nota)), textoDasLinhas(caso.linhas));
     }
 
     const LinhaNFe item{{"CPROD_I02", "1002"}, {"DESCRICAO", "PICANHA"}, {"UCOM_I09", "UN"}, {"QUANTIDADE", 24},
@@ -408,10 +413,11 @@ TEST(RegrasTX2NFe, ObservationsInTheirOrderAndTheBoxUnit)
         c.unidadeCaixa = caso.instalacaoCaixa;
         const QStringList linhas = linhasItemNFe(com(item, caso.mudancas), 1, c);
         for (const QString& esperada : caso.linhas)
-            EXPECT_TRUE(linhas.contains(esperada)) << esperada.toStdString() << "\n" << texto(linhas);
+            EXPECT_TRUE(linhas.contains(esperada)) << esperada.toStdString() << "\n"
+                                                   << textoDasLinhas(linhas);
         // The taxable unit stays the piece.
-        EXPECT_TRUE(linhas.contains(QStringLiteral("qTrib_I14=24.0000"))) << texto(linhas);
-        EXPECT_TRUE(linhas.contains(QStringLiteral("cEANTrib_I12=7891234567895"))) << texto(linhas);
+        EXPECT_TRUE(linhas.contains(QStringLiteral("qTrib_I14=24.0000"))) << textoDasLinhas(linhas);
+        EXPECT_TRUE(linhas.contains(QStringLiteral("cEANTrib_I12=7891234567895"))) << textoDasLinhas(linhas);
     }
 }
 
@@ -450,8 +456,9 @@ TEST(RegrasTX2NFe, EachKindOfReferencedDocumentGivesItsPart)
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        EXPECT_EQ(texto(linhasReferenciaNFe(caso.referencia, QString::fromLatin1(caso.versao))),
-                  texto(QStringList{"INCLUIRPARTE=Nref"} + caso.campos + QStringList{"SALVARPARTE=Nref"}));
+        EXPECT_EQ(
+            textoDasLinhas(linhasReferenciaNFe(caso.referencia, QString::fromLatin1(caso.versao))),
+            textoDasLinhas(QStringList{"INCLUIRPARTE=Nref"} + caso.campos + QStringList{"SALVARPARTE=Nref"}));
     }
     EXPECT_TRUE(linhasReferenciaNFe({{"TIPO", "K"}}, QStringLiteral("4.00")).isEmpty());
 }
@@ -472,7 +479,7 @@ TEST_F(TX2NFe, TheFullDemoNoteGivesItsGoldenTextAndIsStoredOnTheNote)
     OpcoesTX2NFe opcoes;
     opcoes.rotuloAmbiente = QStringLiteral("Homologação");
     gerarTX2NFe(nota, opcoes);
-    EXPECT_EQ(texto(nota.NFe), texto(esperado));
+    EXPECT_EQ(textoDasLinhas(nota.NFe), textoDasLinhas(esperado));
     EXPECT_EQ(nota.chave_acesso, chaveDaNota(3501));
     EXPECT_EQ(valor("SELECT ARQUIVO_TX2 FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501").toString(),
               nota.NFe.join(QStringLiteral("\r\n")));
