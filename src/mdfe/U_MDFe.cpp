@@ -741,7 +741,9 @@ void TF_MDFe::edtMDFeExit(QObject*)
     txtMDFe->setText(QStringLiteral("Série: ") + query.fieldByName(QStringLiteral("SERIE")).asString() +
                      QStringLiteral(" -  Chave: ") + query.fieldByName(QStringLiteral("ID_MDFE")).asString() +
                      QStringLiteral(" -  Data Emissão: ") +
-                     query.fieldByName(QStringLiteral("DATA_EMISSAO")).asString());
+                     horarioNoEstado(query.fieldByName(QStringLiteral("DATA_EMISSAO")).asDateTime(),
+                                     query.fieldByName(QStringLiteral("FUSO_HORARIO_EMITENTE")).asString(),
+                                     query.fieldByName(QStringLiteral("EMITENTE_UF")).asString()));
 }
 
 void TF_MDFe::edtMDFeKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)

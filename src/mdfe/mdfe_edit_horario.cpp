@@ -3,6 +3,7 @@
 #include "edoc_core/horario_mdfe.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
+#include "platform/ui/calendar_popup.h"
 #include "platform/ui/data_source.h"
 
 namespace mdfe {
@@ -50,6 +51,27 @@ void EditHorarioNoEstado::refresh()
     const QDateTime noEstado = relogioDoEstado(f->asDateTime(), fuso(), uf());
     const bool digitando = hasFocus() || link().editing() || !inputMask().isEmpty();
     showText(digitando ? f->editTextOf(noEstado) : f->displayTextOf(noEstado));
+}
+
+void EditHorarioNoEstado::showCalendar()
+{
+    const db::Field* f = link().field();
+    if (!f || isReadOnly() || !isEnabled())
+        return;
+    const QDateTime mostrada = f->isNull() ? QDateTime() : relogioDoEstado(f->asDateTime(), fuso(), uf());
+    ui::showCalendarPopup(*this, mostrada.date(), true, [this](const QDate& dia) {
+        db::Field* campo = link().field();
+        if (!campo || !link().beginUserEdit())
+            return;
+        if (dia.isValid()) {
+            const QTime hora = campo->isNull() ? QTime(0, 0) : relogioDoEstado(campo->asDateTime(), fuso(), uf()).time();
+            campo->setValue(relogioDoServidor(QDateTime(dia, hora), fuso(), uf()));
+        } else {
+            campo->clear();
+        }
+        link().setModified(false);
+        refresh();
+    });
 }
 
 void EditHorarioNoEstado::write()

@@ -14,6 +14,9 @@ public:
     // Shows `campo` of `fonte`'s row, again whenever the row's emitter changes state.
     EditHorarioNoEstado(ui::DataSource* fonte, const QString& campo, QWidget* parent);
 
+    // The day picked is a day on the state's clock, its time kept as it shows.
+    void showCalendar() override;
+
 protected:
     void refresh() override;
     void write() override;

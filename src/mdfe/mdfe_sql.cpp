@@ -1,5 +1,7 @@
 #include "mdfe/mdfe_sql.h"
 
+#include "edoc_core/horario_mdfe.h"
+
 namespace mdfe::sql {
 
 namespace {
@@ -390,10 +392,12 @@ QString nomeVeiculo()
 
 QString dadosManifesto()
 {
-    return QStringLiteral("SELECT NUMERO_MDFE, SERIE, DATA_EMISSAO, ID_MDFE, CHAVE_ACESSO\n"
-                          "  FROM MERVA_FIS.V_MDFE\n"
-                          " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA AND NUMERO_MDFE = :NUMERO_MDFE\n"
-                          " ORDER BY DATA_EMISSAO DESC");
+    return QStringLiteral("SELECT M.NUMERO_MDFE, M.SERIE, M.DATA_EMISSAO, M.ID_MDFE, M.CHAVE_ACESSO, ") +
+           colunasDoEstadoEmitente(QStringLiteral("M.EMITENTE_UF")) +
+           QStringLiteral("\n"
+                          "  FROM MERVA_FIS.V_MDFE M\n"
+                          " WHERE M.CODIGO_EMPRESA = :CODIGO_EMPRESA AND M.NUMERO_MDFE = :NUMERO_MDFE\n"
+                          " ORDER BY M.DATA_EMISSAO DESC");
 }
 
 QString gtinProduto()

@@ -8,6 +8,7 @@
 #include "platform/ui/db_controls.h"
 #include "platform/ui/guarded.h"
 
+#include <QCalendarWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -540,6 +541,33 @@ TEST_F(EditorTest, TheIssueAndExitShowOnTheEmitterStatesClockAndGoBackToTheMachi
     }
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(EditorTest, TheCalendarPicksTheDayOnTheEmitterStatesClock)
+{
+    // Early in the machine's day, which in Acre may still be the day before.
+    const QDateTime gravada(QDate::currentDate(), QTime(2, 0));
+    exec(QStringLiteral("UPDATE MERVA_VEN.ENTIDADE SET UF = 'AC' "
+                        "WHERE ID_ENTIDADE = (SELECT EMITENTE_ID_ENTIDADE FROM MERVA_FIS.MDFE WHERE ID_MDFE = 8)"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET DATA_EMISSAO = :DATA WHERE ID_MDFE = 8"), {{"DATA", gravada}});
+    lista().MainTable->close();
+    lista().MainTable->open();
+    const QDateTime noAcre = gravada.toTimeZone(QTimeZone(-5 * 3600));
+    const QDate dia(2027, 3, 1);
+    altera(8, [&](TF_MDFeDetalhe& ed) {
+        auto* emissao = controle<ui::DBEdit>(ed, "edtDataEmissao");
+        emissao->setFocus();
+        QTest::keyClick(emissao, Qt::Key_Down, Qt::AltModifier);
+        auto* calendario = emissao->findChild<QCalendarWidget*>(QStringLiteral("calendario"));
+        ASSERT_TRUE(calendario);
+        EXPECT_EQ(calendario->selectedDate(), noAcre.date());
+        Q_EMIT calendario->clicked(dia);
+        EXPECT_EQ(emissao->text(), QDateTime(dia, noAcre.time()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        EXPECT_EQ(manifesto().fieldByName(QStringLiteral("DATA_EMISSAO")).asDateTime(),
+                  QDateTime(dia, noAcre.time(), QTimeZone(-5 * 3600)));
+        saiSemGravar(ed);
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(EditorTest, ANewManifestsIssueShowsOnTheClockOfTheEmitterLoadedAfterIt)

@@ -423,10 +423,16 @@ TEST_F(MDFeTest, F3OpensTheFilterSearchesAndTheChosenCodeIsLookedUp)
         return int(QDialog::Accepted);
     });
     QTest::keyClick(tela.edtMDFe, Qt::Key_F3);
-    const QString emissao = lista()
-                                .MainTable->fieldByName(QStringLiteral("DATA_EMISSAO"))
-                                .displayTextOf(valor(QStringLiteral("SELECT DATA_EMISSAO FROM MERVA_FIS.MDFE "
-                                                                    "WHERE ID_MDFE = 5")));
+    // The issue reads on the emitter state's clock, as the list beside it.
+    const QString fuso = valor(QStringLiteral("SELECT ES.FUSO_HORARIO FROM MERVA_FIS.V_MDFE M JOIN MERVA_MAT.ESTADO ES "
+                                              "ON ES.UF = M.EMITENTE_UF WHERE M.ID_MDFE = 5"))
+                             .toString();
+    const int segundos = (fuso.mid(1, 2).toInt() * 3600 + fuso.mid(4, 2).toInt() * 60) *
+                         (fuso.startsWith(QLatin1Char('-')) ? -1 : 1);
+    const QString emissao = valor(QStringLiteral("SELECT DATA_EMISSAO FROM MERVA_FIS.MDFE WHERE ID_MDFE = 5"))
+                                .toDateTime()
+                                .toOffsetFromUtc(segundos)
+                                .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     EXPECT_EQ(tela.txtMDFe->text(), QStringLiteral("Série: 001 -  Chave: 5 -  Data Emissão: ") + emissao);
 
     // The emitter's search runs even with its button disabled; the driver's checks its button.
