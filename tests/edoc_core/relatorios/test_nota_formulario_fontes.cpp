@@ -83,6 +83,9 @@ TEST_F(FontesNotaFormularioTest, NotaDeExportacaoImprimeCadaCampoDasFontes)
     m_banco.exec(QStringLiteral("INSERT INTO MERVA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
                                 "ID_LAYOUT_NOTA_FISCAL) VALUES (9990, 'EXPORTACAO TODOS OS CAMPOS', 90)"));
     m_banco.exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CATEGORIA = 9990 WHERE ID_NOTA_FISCAL = 3505"));
+    // The demo dates its load list when the database is made: a known day here.
+    m_banco.exec(QStringLiteral("UPDATE MERVA_VEN.ROMANEIO SET DATA_SAIDA = TO_DATE('18/12/2026 06:30:00', "
+                                "'DD/MM/YYYY HH24:MI:SS') WHERE SEQUENCIAL_ROMANEIO = 3505"));
 
     // What the form must show, read before the print marks the note printed.
     FontesDadosNota fontes;
