@@ -166,6 +166,12 @@ void semearSefazDemonstracao(const QString& caminhoBanco)
     sefaz_demo::semearMDFe(banco, pastaIni);
     sefaz_demo::semearNFe(banco, pastaIni);
     sefaz_demo::semearCTe(banco, pastaIni);
+    try {
+        sefaz_demo::entregarAoServidor(conexao, QDir(pastaKit).filePath(QStringLiteral("servidor/documentos.json")));
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << QStringLiteral("Documentos de demonstração não entregues ao servidor de documentos fiscais: %1\n")
+                                   .arg(platform::messageOf(e));
+    }
 }
 
 namespace sefaz_demo {

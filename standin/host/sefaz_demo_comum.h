@@ -24,6 +24,10 @@ void semearMDFe(db::Database& banco, const QTemporaryDir& pastaIni);
 void semearNFe(db::Database& banco, const QTemporaryDir& pastaIni);
 void semearCTe(db::Database& banco, const QTemporaryDir& pastaIni);
 
+// The authorised documents of the companies working through the fiscal-document server, as that
+// server keeps them in `arquivoDocumentos` between runs (its documents, by kind and key, replaced).
+void entregarAoServidor(db::Connection& conexao, const QString& arquivoDocumentos);
+
 // The send's progress lines are of no use at set-up; its failures are named on the error output.
 class LogDescartado final : public IExibirLog
 {

@@ -1,3 +1,4 @@
+#include "edoc_core/cliente_manager_edoc.h"
 #include "platform/db/connection.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
@@ -386,6 +387,81 @@ TEST_F(Host, EveryAuthorisedDemoDocumentIsKnownToTheAuthoritysStandIn)
         chaveCTe, protocoloCTe, QStringLiteral("Frete contratado em duplicidade"), dhEvento, QStringLiteral("1"));
     EXPECT_EQ(tag(cancelamentoCTe, QStringLiteral("cStat")), QStringLiteral("135")) << qPrintable(cancelamentoCTe);
     EXPECT_EQ(sefaz.inspecao().estado(chaveCTe).situacao, QStringLiteral("CANCELADO"));
+}
+
+// Company 2 works through the fiscal-document server: its authorised demo documents are the
+// server's too, kept in its documents file between runs, so "Resolve" (the server's query),
+// "Imprime" (the XML it holds) and "Cancela" work on them, and a cancellation is still there when
+// the services start again.
+TEST_F(Host, TheServerKnowsTheAuthorisedDocumentsOfTheCompanyWorkingThroughIt)
+{
+    ASSERT_EQ(run({QStringLiteral("--no-show")}).exitCode, 0);
+    const QString kit = dir.filePath(QStringLiteral("kit"));
+    const QString certificadoSefaz = dir.filePath(QStringLiteral("sefaz-servico.pem"));
+    erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_servidor")), databasePath);
+    db::Connection connection(sql.database());
+    const auto chaveEProtocolo = [&](const QString& sqlDocumento) {
+        const db::Connection::Result linha = connection.select(sqlDocumento, {});
+        EXPECT_EQ(linha.rows.size(), 1u) << qPrintable(sqlDocumento);
+        return linha.rows.empty() ? std::pair<QString, QString>()
+                                  : std::pair{linha.rows[0][0].toString(), linha.rows[0][1].toString()};
+    };
+    const struct
+    {
+        const char* tipo;
+        const char* sql;
+    } casos[] = {
+        {"nfe", "SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO FROM MERVA_NFE.NOTA_FISCAL WHERE CODIGO_EMPRESA = 2 AND NUMERO_DOCUMENTO = 77"},
+        {"nfe", "SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO FROM MERVA_NFE.NOTA_FISCAL WHERE CODIGO_EMPRESA = 2 AND NUMERO_DOCUMENTO = 2101"},
+        {"cte", "SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO FROM MERVA_FIS.CTE WHERE CODIGO_EMPRESA = 2 AND NUMERO_DOCUMENTO = 12"},
+        {"mdfe", "SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO FROM MERVA_FIS.MDFE WHERE CODIGO_EMPRESA = 2 AND NUMERO_MDFE = 1"},
+    };
+
+    QString chaveCTe;
+    {
+        standin::ServicosStandin servicos;
+        servicos.semearDemo();
+        servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.json"));
+        servicos.confiarNasRaizesSefaz(kit + QStringLiteral("/raiz-teste.pem"));
+        servicos.gravarCertificadoSefaz(certificadoSefaz);
+        const standin::PortasServicos portas = servicos.iniciar();
+        servicos.emitirPelaAutoridade(kit, certificadoSefaz, kit + QStringLiteral("/servidor"));
+        ClienteManagerEdoc cliente;
+        cliente.aplicarParametros({QStringLiteral("127.0.0.1"), QString::number(portas.managerEdoc), QStringLiteral("demo"),
+                                   QStringLiteral("mdfe"), QStringLiteral("demo-edoc"), QStringLiteral("|"),
+                                   QStringLiteral("47382915000253")});
+        for (const auto& caso : casos) {
+            const QString tipo = QLatin1String(caso.tipo);
+            const auto [chave, protocolo] = chaveEProtocolo(QLatin1String(caso.sql));
+            ASSERT_FALSE(protocolo.isEmpty()) << caso.sql;
+            const QString consulta = cliente.get(QStringLiteral("/ManagerAPIWeb/%1/consulta").arg(tipo),
+                                                 {{QStringLiteral("Filtro"), QStringLiteral("chave=") + chave},
+                                                  {QStringLiteral("Campos"), QStringLiteral("situacao,nprotocolo")}});
+            EXPECT_EQ(consulta.trimmed(), QStringLiteral("AUTORIZADA|") + protocolo) << caso.sql;
+            const QString xml =
+                cliente.get(QStringLiteral("/ManagerAPIWeb/%1/xml").arg(tipo), {{QStringLiteral("ChaveNota"), chave}});
+            EXPECT_TRUE(xml.contains(QStringLiteral("<nProt>%1</nProt>").arg(protocolo))) << caso.sql;
+            if (tipo == QLatin1String("cte"))
+                chaveCTe = chave;
+        }
+        const QString cancelamento = cliente.postCampos(
+            QStringLiteral("/ManagerAPIWeb/cte/cancela"),
+            {{QStringLiteral("ChaveNota"), chaveCTe}, {QStringLiteral("Justificativa"), QStringLiteral("Frete contratado em duplicidade")}});
+        EXPECT_TRUE(cancelamento.contains(QStringLiteral("|135|"))) << qPrintable(cancelamento);
+        EXPECT_EQ(servicos.autoridade().inspecao().estado(chaveCTe).situacao, QStringLiteral("CANCELADO"));
+    }
+
+    // The services of the next run: the server still holds the cancellation.
+    standin::ServicosStandin servicos;
+    servicos.semearDemo();
+    servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.json"));
+    servicos.confiarNasRaizesSefaz(kit + QStringLiteral("/raiz-teste.pem"));
+    servicos.gravarCertificadoSefaz(certificadoSefaz);
+    servicos.iniciar();
+    servicos.emitirPelaAutoridade(kit, certificadoSefaz, kit + QStringLiteral("/servidor"));
+    const auto documento = servicos.managerEdoc().documento(chaveCTe);
+    ASSERT_TRUE(documento.has_value());
+    EXPECT_EQ(documento->situacao, QStringLiteral("CANCELADA"));
 }
 
 // The database (every password and token), the kit's folder (the certificates' keys) and the
