@@ -44,6 +44,18 @@ QString percorrerImprimiveis(db::DataSet& selecao, const std::function<void(db::
     return ignorados.join(QStringLiteral(", "));
 }
 
+// A manifest whose authorised XML the database lacks cannot be printed: the log names it and why,
+// and the others go on.
+bool xmlAutorizadoGravado(db::DataSet& mdfe, IExibirLog& log)
+{
+    if (!mdfe.fieldByName(QStringLiteral("ARQUIVO_MDFE")).asString().trimmed().isEmpty())
+        return true;
+    log.exibirLog(QStringLiteral("MDFe %1: o XML autorizado não está gravado no banco de dados; não foi impresso.")
+                      .arg(mdfe.fieldByName(QStringLiteral("NUMERO_MDFE")).asString()),
+                  edoc::cor::falha());
+    return false;
+}
+
 bool nomeDeArquivoSimples(const QString& nome)
 {
     static const QRegularExpression separadores(QStringLiteral("[/\\\\]"));
@@ -98,6 +110,8 @@ QString previewArquivosMDFe(db::DataSet& selecao, IExibirLog& log,
 QString DocumentosMDFe::previewMDFe(db::DataSet& selecao)
 {
     return previewArquivosMDFe(selecao, m_log, [&](db::DataSet& mdfe) {
+        if (!xmlAutorizadoGravado(mdfe, m_log))
+            return QString();
         const QString pdf = arquivoTemporarioMDFe(mdfe.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString(),
                                                   QStringLiteral(".pdf"));
         m_spdMDFe.ExportarMDFe(mdfe.fieldByName(QStringLiteral("ARQUIVO_MDFE")).asString(), QString(), pdf, 1);
@@ -109,11 +123,27 @@ QString DocumentosMDFe::previewMDFe(db::DataSet& selecao)
 void DocumentosMDFe::imprimirMDFe(db::DataSet& selecao, const QString& impressora)
 {
     int impressos = 0;
+    QStringList naoImpressos;
     const QString ignorados = percorrerImprimiveis(selecao, [&](db::DataSet& mdfe) {
-        m_spdMDFe.ImprimirMDFe(mdfe.fieldByName(QStringLiteral("ARQUIVO_MDFE")).asString(), QString(), impressora);
-        ++impressos;
+        const QString numero = mdfe.fieldByName(QStringLiteral("NUMERO_MDFE")).asString();
+        if (!xmlAutorizadoGravado(mdfe, m_log)) {
+            naoImpressos << numero;
+            return;
+        }
+        // One DAMDFE that does not print must not keep the others from the printer.
+        try {
+            m_spdMDFe.ImprimirMDFe(mdfe.fieldByName(QStringLiteral("ARQUIVO_MDFE")).asString(), QString(), impressora);
+            ++impressos;
+        } catch (const std::exception& e) {
+            m_log.exibirLog(QStringLiteral("MDFe %1: %2").arg(numero, platform::messageOf(e)), edoc::cor::falha());
+            naoImpressos << numero;
+        }
     });
-    informarImpressao(impressos, ignorados);
+    if (impressos == 0 && ignorados.isEmpty() && !naoImpressos.isEmpty())
+        avisosUsuario().aviso(QStringLiteral("Os Documentos %1 não foram impressos: o motivo está no log.")
+                                  .arg(naoImpressos.join(QStringLiteral(", "))));
+    else
+        informarImpressao(impressos, ignorados);
 }
 
 void informarImpressao(int impressos, const QString& ignorados)

@@ -76,7 +76,7 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
     host::GlobalLibrary globalLibrary(options.databasePath, options.company);
     // The kit's configuration is no database matter: its failure says so.
     host::prepararKitDemonstracao(options.databasePath, session->connection());
-    // The authority's first run is the database's: its authorised manifests become known to it.
+    // The authority's first run is the database's: its authorised documents become known to it.
     if (bancoNovo) {
         host::ajustarChavesDemonstracao(session->connection());
         host::semearSefazDemonstracao(options.databasePath);

@@ -1,4 +1,5 @@
 #include "standin/host/sefaz_demo.h"
+#include "standin/host/sefaz_demo_comum.h"
 
 #include "edoc_core/U_ControleTipoDocumento.h"
 #include "edoc_core/mdfe/envio_mdfe.h"
@@ -31,13 +32,6 @@ namespace host {
 
 namespace {
 
-// The send's progress lines are of no use at set-up; its failures are named on the error output.
-class LogDescartado final : public IExibirLog
-{
-public:
-    void exibirLog(const QString&, const QColor&) override {}
-};
-
 struct ManifestoDemo
 {
     int id = 0;
@@ -50,17 +44,7 @@ struct ManifestoDemo
 
 db::Params parametroId(int id)
 {
-    db::Params params;
-    params.add(QStringLiteral("ID")).setAsInteger(id);
-    return params;
-}
-
-void usarEmpresa(db::Connection& conexao, int empresa)
-{
-    db::Params params;
-    params.add(QStringLiteral("EMPRESA")).setAsInteger(empresa);
-    conexao.execute(QStringLiteral("BEGIN MERVA.PKG_MERVA.SET_EMPRESA(:EMPRESA); END;"), params);
-    carregarParametrosEmpresa(empresa);
+    return sefaz_demo::parametroInteiro(QStringLiteral("ID"), id);
 }
 
 // What the data gave the manifest, back again: nothing half-sent is left behind.
@@ -79,31 +63,6 @@ void restaurar(db::Connection& conexao, const ManifestoDemo& manifesto)
                                    "DATA_AUTORIZACAO = TO_DATE(:AUTORIZACAO, 'YYYY-MM-DD HH24:MI:SS'), USUARIO_TRANSMISSAO = NULL, ARQUIVO_MDFE = NULL "
                                    "WHERE ID_MDFE = :ID"),
                     params);
-}
-
-// The company's MDF-e component as the workspace configures it, from a copy of the user's INI
-// without the authority's certificate: that is made only when the services start, and the
-// in-process authority is reached without TLS.
-std::unique_ptr<kit::IKitMDFe> componenteMDFe(const QTemporaryDir& pasta)
-{
-    const QString ini = pasta.filePath(QStringLiteral("mdfeConfig.ini"));
-    QFile::remove(ini);
-    if (!QFile::copy(frame::configFile(QStringLiteral("mdfeConfig.ini")), ini))
-        throw platform::Error(QStringLiteral("o kit de MDF-e não está configurado"));
-    {
-        QSettings configuracao(ini, QSettings::IniFormat);
-        configuracao.remove(QStringLiteral("Sefaz/AutoridadesCertificadoras"));
-        configuracao.sync();
-    }
-    const ParametrosEmpresa& parametros = parametrosEmpresa();
-    auto componente = kit::criarKitMDFe();
-    componente->setAtualizarArquivoServidores(false);
-    componente->LoadConfig(ini);
-    componente->setCNPJ(parametros.CNPJ);
-    componente->setUF(parametros.UF);
-    componente->setCaminhoCertificado(parametros.CaminhoCertificado);
-    componente->setSenhaCertificado(parametros.SenhaCertificado);
-    return componente;
 }
 
 // Sent as the workspace sends it; true when the authority authorised it.
@@ -198,6 +157,28 @@ void semearSefazDemonstracao(const QString& caminhoBanco)
     db::Connection& conexao = banco.connection();
     conexao.execute(QStringLiteral("BEGIN MERVA.SET_NLS_PARAMETERS; END;"), {});
 
+    // The company's parameters the sends loaded are the module's to load again.
+    struct Parametros
+    {
+        ~Parametros() { limparParametrosEmpresa(); }
+    } parametros;
+    const QTemporaryDir pastaIni;
+    sefaz_demo::semearMDFe(banco, pastaIni);
+    sefaz_demo::semearNFe(banco, pastaIni);
+    sefaz_demo::semearCTe(banco, pastaIni);
+    try {
+        sefaz_demo::entregarAoServidor(conexao, QDir(pastaKit).filePath(QStringLiteral("servidor/documentos.json")));
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << QStringLiteral("Documentos de demonstração não entregues ao servidor de documentos fiscais: %1\n")
+                                   .arg(platform::messageOf(e));
+    }
+}
+
+namespace sefaz_demo {
+
+void semearMDFe(db::Database& banco, const QTemporaryDir& pastaIni)
+{
+    db::Connection& conexao = banco.connection();
     // Only a company with a certificate can send; the demo makes one for each company that has a
     // certificate password.
     QList<ManifestoDemo> manifestos;
@@ -213,13 +194,7 @@ void semearSefazDemonstracao(const QString& caminhoBanco)
         manifestos.append({linha.at(0).toInt(), linha.at(1).toInt(), linha.at(2).toString(), linha.at(3).toString(),
                            linha.at(4), linha.at(5)});
 
-    // The company's parameters the send loaded are the module's to load again.
-    struct Parametros
-    {
-        ~Parametros() { limparParametrosEmpresa(); }
-    } parametros;
     LogDescartado log;
-    const QTemporaryDir pastaIni;
     int empresa = 0;
     std::unique_ptr<kit::IKitMDFe> componente;
     for (const ManifestoDemo& manifesto : manifestos) {
@@ -228,8 +203,9 @@ void semearSefazDemonstracao(const QString& caminhoBanco)
             if (manifesto.empresa != empresa || !componente) {
                 componente.reset();
                 empresa = manifesto.empresa;
-                usarEmpresa(conexao, empresa);
-                componente = componenteMDFe(pastaIni);
+                sefaz_demo::usarEmpresa(conexao, empresa);
+                componente = kit::criarKitMDFe();
+                sefaz_demo::configurarComponente(*componente, pastaIni, QStringLiteral("mdfeConfig.ini"));
             }
             EnvioMDFe envio(*componente, banco, log);
             const bool enviado = enviar(envio, conexao, manifesto);
@@ -248,5 +224,7 @@ void semearSefazDemonstracao(const QString& caminhoBanco)
                             parametroId(manifesto.id));
     }
 }
+
+} // namespace sefaz_demo
 
 } // namespace host

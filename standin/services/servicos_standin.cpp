@@ -191,6 +191,7 @@ void ServicosStandin::emitirPelaAutoridade(const QString& pastaRaiz, const QStri
         return std::pair<QString, QString>(arquivo, senha);
     };
     m_managerEdoc.usarAutoridade(autoridade, pasta);
+    m_managerEdoc.guardarDocumentosEm(QDir(pasta).filePath(QStringLiteral("documentos.json")));
 }
 
 QString ServicosStandin::descricaoPortas() const

@@ -83,7 +83,8 @@ public:
     // iniciar): the authority's certificate is the PEM `arquivoCertificadoSefaz` (gravarCertificadoSefaz),
     // and each emitter's certificate, the one the real server would hold, is issued under the root
     // kept in `pastaRaiz` on first need, into `pasta` with the server's kit settings, under a
-    // password drawn for this run. Raises platform::Error when the root or the folder cannot be used.
+    // password drawn for this run; the server keeps its documents in "<pasta>/documentos.json" between
+    // runs. Raises platform::Error when the root, the folder or the documents file cannot be used.
     void emitirPelaAutoridade(const QString& pastaRaiz, const QString& arquivoCertificadoSefaz, const QString& pasta);
 
     ManagerEdocStandin& managerEdoc() { return m_managerEdoc; }

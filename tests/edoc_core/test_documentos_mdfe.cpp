@@ -1,5 +1,6 @@
 #include "operacoes_fixture.h"
 
+#include "edoc_core/cores_log.h"
 #include "edoc_core/documentos_mdfe.h"
 #include "edoc_core/email_mdfe.h"
 #include "edoc_core/verificacoes_mdfe.h"
@@ -227,6 +228,30 @@ TEST_F(DocumentosMDFeTest, PrintingSendsThePrintableDamdfeToThePrinterAndReports
     ASSERT_EQ(m_diario.impressoes().size(), 2);
     EXPECT_EQ(m_diario.impressoes().last().chave, kChave7);
     EXPECT_EQ(captura.documents().size(), 2u);
+}
+
+// An authorised manifest whose XML the database lacks is named in the log with why; the others
+// print, and with none printed the warning names it.
+TEST_F(DocumentosMDFeTest, AManifestWithoutItsAuthorisedXmlIsNamedAndTheOthersPrint)
+{
+    autorizar(kManifestoDemo);
+    autorizar(8);
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET ARQUIVO_MDFE = NULL WHERE ID_MDFE = 8"));
+    report::PrintCapture captura;
+    DocumentosMDFe documentos(*m_mdfe, m_log);
+    m_dialogs.answer(ui::Button::Ok);
+    documentos.imprimirMDFe(pagina({8, kManifestoDemo}), QString());
+    m_dialogs.answer(ui::Button::Ok);
+    documentos.imprimirMDFe(pagina({8}), QString());
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("informação: Documentos impressos na impressora padrão!"),
+                                        QStringLiteral("aviso: Os Documentos 108 não foram impressos: o motivo está no log.")}));
+    EXPECT_EQ(captura.documents().size(), 1u);
+    QStringList falhas;
+    for (const auto& linha : m_log.linhas)
+        if (linha.cor == edoc::cor::falha())
+            falhas << linha.texto;
+    EXPECT_EQ(falhas, QStringList(2, QStringLiteral("MDFe 108: o XML autorizado não está gravado no banco de dados; não foi "
+                                                    "impresso.")));
 }
 
 TEST_F(DocumentosMDFeTest, TheXmlExportWritesEachManifestUnderItsKey)

@@ -90,6 +90,15 @@ protected:
         impressao.habilitarBotoes = [this](bool h) { botoes << h; };
     }
 
+    // The demo's note with its items taken away, for the cases about a note's own item count.
+    void semItens(int id)
+    {
+        exec(QStringLiteral("DELETE FROM MERVA_NFE.ITEM_NOTA_NFE WHERE ID_ITEM_NOTA IN "
+                            "(SELECT ID_ITEM_NOTA FROM MERVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :ID)"),
+             {{"ID", id}});
+        exec(QStringLiteral("DELETE FROM MERVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :ID"), {{"ID", id}});
+    }
+
     void seleciona(std::initializer_list<int> ids)
     {
         LimpaClausulaIn(1);
@@ -404,6 +413,7 @@ TEST_F(ImpressaoServidorTest, ImprimeDoRomaneioUsaAImpressoraDaPreferencia)
 // Receipts of note 821 with 27 items in parts of 13 lines; a note in typing stops the whole print.
 TEST_F(ImpressaoServidorTest, ComprovantesEmPartesDeTrezeLinhasEUmaNotaEmDigitacaoImpedeTudo)
 {
+    semItens(821);
     for (int i = 1; i <= 27; ++i)
         exec(QStringLiteral("INSERT INTO MERVA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, DESCRICAO, UNIDADE, QUANTIDADE, "
                             "VALOR_UNITARIO, VOLUMES) VALUES (:ID, 821, :D, 'UN', 2, 10, 3)"),
@@ -463,6 +473,7 @@ TEST_F(ImpressaoServidorTest, RomaneioOfereceExportarParaExcel)
 // With only the authorised note ticked, the receipts dialog's choice prints both reports.
 TEST_F(ImpressaoServidorTest, ComprovanteEscolhidoNoDialogoEImpresso)
 {
+    semItens(821);
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 821);
     report::PrintCapture impressora;

@@ -1,3 +1,4 @@
+#include "edoc_core/cliente_manager_edoc.h"
 #include "platform/db/connection.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
@@ -24,6 +25,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -265,6 +268,201 @@ TEST_F(Host, TheDemosAuthorisedManifestsAreKnownToTheAuthoritysStandIn)
                            dhEvento, QStringLiteral("1"), QStringLiteral("-03:00"));
     EXPECT_EQ(tag(cancelamento, QStringLiteral("cStat")), QStringLiteral("135")) << qPrintable(cancelamento);
     EXPECT_EQ(sefaz.inspecao().estado(chave102).situacao, QStringLiteral("CANCELADO"));
+}
+
+// Every authorised document of the demo's two companies, of every kind, is known to the authority
+// with the protocol its row holds and keeps its signed XML for "Imprime"; the authority answers
+// their status query ("Resolve") and cancels a note and a CT-e of them.
+TEST_F(Host, EveryAuthorisedDemoDocumentIsKnownToTheAuthoritysStandIn)
+{
+    const HostRun result = run({QStringLiteral("--no-show")});
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+    EXPECT_FALSE(result.errorOutput.contains(QStringLiteral("SEFAZ"))) << result.errorOutput.toStdString();
+
+    erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_documentos")), databasePath);
+    db::Connection connection(sql.database());
+    standin::sefaz::SefazSimulada sefaz(dir.filePath(QStringLiteral("kit/sefaz.json")));
+    sefaz.configuracao().raizes = {standin::sefaz::RaizTeste(dir.filePath(QStringLiteral("kit"))).certificado()};
+    standin::sefaz::TransporteLocal transporte(sefaz);
+    const kit::TransporteEmUso emUso(transporte);
+    const auto tag = [](const QString& xml, const QString& nome) {
+        const QRegularExpression expressao(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
+        return expressao.match(xml).captured(1);
+    };
+    // The company's components as its kit-mode manager configures them.
+    const auto configurar = [&](kit::IComponenteKit& componente, int empresa, const QString& arquivoIni) {
+        const QString ini = dir.filePath(QStringLiteral("%1-%2").arg(empresa).arg(arquivoIni));
+        QFile::remove(ini);
+        EXPECT_TRUE(QFile::copy(dir.filePath(QStringLiteral("config/") + arquivoIni), ini));
+        QSettings(ini, QSettings::IniFormat).remove(QStringLiteral("Sefaz/AutoridadesCertificadoras"));
+        const db::Connection::Result parametros = connection.select(
+            QStringLiteral("SELECT CAMINHO_CERTIFICADO, SENHA_CERTIFICADO FROM MERVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :E"),
+            oneParam(QStringLiteral("E"), empresa));
+        ASSERT_EQ(parametros.rows.size(), 1u);
+        componente.setAtualizarArquivoServidores(false);
+        componente.LoadConfig(ini);
+        componente.setCNPJ(empresa == 1 ? QStringLiteral("47.382.915/0001-72") : QStringLiteral("47.382.915/0002-53"));
+        componente.setUF(empresa == 1 ? QStringLiteral("PR") : QStringLiteral("SP"));
+        componente.setCaminhoCertificado(parametros.rows[0][0].toString());
+        componente.setSenhaCertificado(parametros.rows[0][1].toString());
+    };
+    std::map<int, std::unique_ptr<kit::IKitNFe>> nfe;
+    std::map<int, std::unique_ptr<kit::IKitCTe>> cte;
+    std::map<int, std::unique_ptr<kit::IKitMDFe>> mdfe;
+    for (int empresa : {1, 2}) {
+        nfe[empresa] = kit::criarKitNFe();
+        configurar(*nfe[empresa], empresa, QStringLiteral("nfeConfig.ini"));
+        cte[empresa] = kit::criarKitCTe();
+        configurar(*cte[empresa], empresa, QStringLiteral("cteConfig.ini"));
+        mdfe[empresa] = kit::criarKitMDFe();
+        configurar(*mdfe[empresa], empresa, QStringLiteral("mdfeConfig.ini"));
+    }
+
+    enum class Tipo { NFe, CTe, MDFe };
+    const struct
+    {
+        Tipo tipo;
+        int empresa;
+        int numero;
+        const char* naAutoridade;
+        const char* cStatConsulta;
+    } casos[] = {
+        {Tipo::NFe, 1, 1234, "AUTORIZADO", "100"}, {Tipo::NFe, 1, 1235, "AUTORIZADO", "100"},
+        {Tipo::NFe, 1, 1236, "AUTORIZADO", "100"}, {Tipo::NFe, 1, 1237, "AUTORIZADO", "100"},
+        {Tipo::NFe, 1, 1238, "CANCELADO", "101"},  {Tipo::NFe, 2, 77, "AUTORIZADO", "100"},
+        {Tipo::NFe, 2, 2101, "AUTORIZADO", "100"}, {Tipo::CTe, 2, 12, "AUTORIZADO", "100"},
+        {Tipo::MDFe, 1, 102, "AUTORIZADO", "100"}, {Tipo::MDFe, 1, 103, "AUTORIZADO", "100"},
+        {Tipo::MDFe, 2, 1, "AUTORIZADO", "100"},
+    };
+    std::map<std::pair<int, int>, std::pair<QString, QString>> chaveEProtocolo;
+    for (const auto& caso : casos) {
+        const QString sqlDocumento =
+            caso.tipo == Tipo::NFe
+                ? QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL "
+                                 "WHERE CODIGO_EMPRESA = :E AND NUMERO_DOCUMENTO = :N AND TIPO_DOCUMENTO = 1")
+            : caso.tipo == Tipo::CTe
+                ? QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, ARQUIVO_CTE FROM MERVA_FIS.CTE "
+                                 "WHERE CODIGO_EMPRESA = :E AND NUMERO_DOCUMENTO = :N")
+                : QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, ARQUIVO_MDFE FROM MERVA_FIS.MDFE "
+                                 "WHERE CODIGO_EMPRESA = :E AND NUMERO_MDFE = :N");
+        db::Params params = oneParam(QStringLiteral("E"), caso.empresa);
+        params.add(QStringLiteral("N")).setAsInteger(caso.numero);
+        const db::Connection::Result linha = connection.select(sqlDocumento, params);
+        ASSERT_EQ(linha.rows.size(), 1u) << caso.numero;
+        const QString chave = linha.rows[0][0].toString();
+        const QString protocolo = linha.rows[0][1].toString();
+        const QString xml = linha.rows[0][2].toString();
+        const standin::sefaz::EstadoDocumento estado = sefaz.inspecao().estado(chave);
+        EXPECT_TRUE(estado.existe) << caso.numero;
+        EXPECT_EQ(estado.situacao, QLatin1String(caso.naAutoridade)) << caso.numero;
+        EXPECT_FALSE(protocolo.isEmpty()) << caso.numero;
+        EXPECT_EQ(protocolo, estado.nProt) << caso.numero;
+        // "Imprime" prints the stored authorised XML: signed, with the authority's protocol.
+        EXPECT_EQ(tag(xml, QStringLiteral("nProt")), protocolo) << caso.numero;
+        EXPECT_TRUE(xml.contains(QStringLiteral("<Signature"))) << caso.numero;
+        const QString esquema = caso.tipo == Tipo::NFe   ? QStringLiteral("nfe-4.00/procNFe_v4.00.xsd")
+                                : caso.tipo == Tipo::CTe ? kit::esquema::kProcCTe
+                                                         : kit::esquema::kProcMDFe;
+        const QList<kit::FalhaEsquema> falhas = kit::validarEsquema(xml, esquema);
+        EXPECT_TRUE(falhas.isEmpty()) << caso.numero << " " << qPrintable(kit::descreverFalhas(falhas));
+
+        const QString consulta = caso.tipo == Tipo::NFe   ? nfe[caso.empresa]->ConsultarNF(chave)
+                                 : caso.tipo == Tipo::CTe ? cte[caso.empresa]->ConsultarCT(chave)
+                                                          : mdfe[caso.empresa]->ConsultarMDFe(chave);
+        EXPECT_EQ(tag(consulta, QStringLiteral("cStat")), QLatin1String(caso.cStatConsulta))
+            << caso.numero << " " << qPrintable(consulta);
+        chaveEProtocolo[{caso.empresa, caso.numero}] = {chave, protocolo};
+    }
+
+    const QString dhEvento =
+        sefaz.agora().toOffsetFromUtc(-3 * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("-03:00");
+    const auto& [chaveNota, protocoloNota] = chaveEProtocolo.at({1, 1236});
+    const QString cancelamentoNota =
+        nfe[1]->CancelarNFeEvento(chaveNota, protocoloNota, QStringLiteral("Venda desfeita a pedido do cliente"), dhEvento, 1,
+                                  QStringLiteral("-03:00"), QStringLiteral("1"));
+    EXPECT_EQ(tag(cancelamentoNota.section(QStringLiteral("<retEvento"), 1), QStringLiteral("cStat")), QStringLiteral("135"))
+        << qPrintable(cancelamentoNota);
+    EXPECT_EQ(sefaz.inspecao().estado(chaveNota).situacao, QStringLiteral("CANCELADO"));
+    const auto& [chaveCTe, protocoloCTe] = chaveEProtocolo.at({2, 12});
+    const QString cancelamentoCTe = cte[2]->CancelarCTEvento(
+        chaveCTe, protocoloCTe, QStringLiteral("Frete contratado em duplicidade"), dhEvento, QStringLiteral("1"));
+    EXPECT_EQ(tag(cancelamentoCTe, QStringLiteral("cStat")), QStringLiteral("135")) << qPrintable(cancelamentoCTe);
+    EXPECT_EQ(sefaz.inspecao().estado(chaveCTe).situacao, QStringLiteral("CANCELADO"));
+}
+
+// Company 2 works through the fiscal-document server: its authorised demo documents are the
+// server's too, kept in its documents file between runs, so "Resolve" (the server's query),
+// "Imprime" (the XML it holds) and "Cancela" work on them, and a cancellation is still there when
+// the services start again.
+TEST_F(Host, TheServerKnowsTheAuthorisedDocumentsOfTheCompanyWorkingThroughIt)
+{
+    ASSERT_EQ(run({QStringLiteral("--no-show")}).exitCode, 0);
+    const QString kit = dir.filePath(QStringLiteral("kit"));
+    const QString certificadoSefaz = dir.filePath(QStringLiteral("sefaz-servico.pem"));
+    erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_servidor")), databasePath);
+    db::Connection connection(sql.database());
+    const auto chaveEProtocolo = [&](const QString& sqlDocumento) {
+        const db::Connection::Result linha = connection.select(sqlDocumento, {});
+        EXPECT_EQ(linha.rows.size(), 1u) << qPrintable(sqlDocumento);
+        return linha.rows.empty() ? std::pair<QString, QString>()
+                                  : std::pair{linha.rows[0][0].toString(), linha.rows[0][1].toString()};
+    };
+    const struct
+    {
+        const char* tipo;
+        const char* sql;
+    } casos[] = {
+        {"nfe", "SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO FROM MERVA_NFE.NOTA_FISCAL WHERE CODIGO_EMPRESA = 2 AND NUMERO_DOCUMENTO = 77"},
+        {"nfe", "SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO FROM MERVA_NFE.NOTA_FISCAL WHERE CODIGO_EMPRESA = 2 AND NUMERO_DOCUMENTO = 2101"},
+        {"cte", "SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO FROM MERVA_FIS.CTE WHERE CODIGO_EMPRESA = 2 AND NUMERO_DOCUMENTO = 12"},
+        {"mdfe", "SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO FROM MERVA_FIS.MDFE WHERE CODIGO_EMPRESA = 2 AND NUMERO_MDFE = 1"},
+    };
+
+    QString chaveCTe;
+    {
+        standin::ServicosStandin servicos;
+        servicos.semearDemo();
+        servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.json"));
+        servicos.confiarNasRaizesSefaz(kit + QStringLiteral("/raiz-teste.pem"));
+        servicos.gravarCertificadoSefaz(certificadoSefaz);
+        const standin::PortasServicos portas = servicos.iniciar();
+        servicos.emitirPelaAutoridade(kit, certificadoSefaz, kit + QStringLiteral("/servidor"));
+        ClienteManagerEdoc cliente;
+        cliente.aplicarParametros({QStringLiteral("127.0.0.1"), QString::number(portas.managerEdoc), QStringLiteral("demo"),
+                                   QStringLiteral("mdfe"), QStringLiteral("demo-edoc"), QStringLiteral("|"),
+                                   QStringLiteral("47382915000253")});
+        for (const auto& caso : casos) {
+            const QString tipo = QLatin1String(caso.tipo);
+            const auto [chave, protocolo] = chaveEProtocolo(QLatin1String(caso.sql));
+            ASSERT_FALSE(protocolo.isEmpty()) << caso.sql;
+            const QString consulta = cliente.get(QStringLiteral("/ManagerAPIWeb/%1/consulta").arg(tipo),
+                                                 {{QStringLiteral("Filtro"), QStringLiteral("chave=") + chave},
+                                                  {QStringLiteral("Campos"), QStringLiteral("situacao,nprotocolo")}});
+            EXPECT_EQ(consulta.trimmed(), QStringLiteral("AUTORIZADA|") + protocolo) << caso.sql;
+            const QString xml =
+                cliente.get(QStringLiteral("/ManagerAPIWeb/%1/xml").arg(tipo), {{QStringLiteral("ChaveNota"), chave}});
+            EXPECT_TRUE(xml.contains(QStringLiteral("<nProt>%1</nProt>").arg(protocolo))) << caso.sql;
+            if (tipo == QLatin1String("cte"))
+                chaveCTe = chave;
+        }
+        const QString cancelamento = cliente.postCampos(
+            QStringLiteral("/ManagerAPIWeb/cte/cancela"),
+            {{QStringLiteral("ChaveNota"), chaveCTe}, {QStringLiteral("Justificativa"), QStringLiteral("Frete contratado em duplicidade")}});
+        EXPECT_TRUE(cancelamento.contains(QStringLiteral("|135|"))) << qPrintable(cancelamento);
+        EXPECT_EQ(servicos.autoridade().inspecao().estado(chaveCTe).situacao, QStringLiteral("CANCELADO"));
+    }
+
+    // The services of the next run: the server still holds the cancellation.
+    standin::ServicosStandin servicos;
+    servicos.semearDemo();
+    servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.json"));
+    servicos.confiarNasRaizesSefaz(kit + QStringLiteral("/raiz-teste.pem"));
+    servicos.gravarCertificadoSefaz(certificadoSefaz);
+    servicos.iniciar();
+    servicos.emitirPelaAutoridade(kit, certificadoSefaz, kit + QStringLiteral("/servidor"));
+    const auto documento = servicos.managerEdoc().documento(chaveCTe);
+    ASSERT_TRUE(documento.has_value());
+    EXPECT_EQ(documento->situacao, QStringLiteral("CANCELADA"));
 }
 
 // The database (every password and token), the kit's folder (the certificates' keys) and the

@@ -1,4 +1,5 @@
 #include "standin/services/manager_edoc/manager_edoc.h"
+#include "standin/services/manager_edoc/documentos_guardados.h"
 
 #include "standin/services/manager_edoc/manager_edoc_documentos.h"
 
@@ -174,6 +175,9 @@ struct ManagerEdocStandin::Estado
     std::unique_ptr<QTemporaryDir> pastaCertificados;
     QString senhaCertificados;
     std::unique_ptr<manager::EmissorManager> emissor;
+    // Where the documents are kept between runs (empty: nowhere), and what was written there last.
+    QString arquivoDocumentos;
+    QList<DocumentoManager> guardados;
     QStringList impressoras{QStringLiteral("Padrão do servidor"), QStringLiteral("Expedição"),
                             QStringLiteral("Faturamento"), QStringLiteral("Bematech Caixa 1")};
 
@@ -193,6 +197,7 @@ struct ManagerEdocStandin::Estado
     }
 
     RespostaHttp tratar(const RequisicaoGravada& r);
+    void guardarSeMudou();
 
     // The login's CNPJ; null when the cookie names no account.
     QString autenticar(const RequisicaoGravada& r) const;
@@ -907,7 +912,11 @@ ManagerEdocStandin::ManagerEdocStandin() : m_estado(std::make_shared<Estado>())
 {
     std::shared_ptr<Estado> estado = m_estado;
     m_http = std::make_unique<ServidorHttpGravado>(
-        QStringLiteral("Manager eDoc"), [estado](const RequisicaoGravada& r) { return estado->tratar(r); });
+        QStringLiteral("Manager eDoc"), [estado](const RequisicaoGravada& r) {
+            RespostaHttp resposta = estado->tratar(r);
+            estado->guardarSeMudou();
+            return resposta;
+        });
 }
 
 ManagerEdocStandin::~ManagerEdocStandin()
@@ -974,6 +983,40 @@ void ManagerEdocStandin::adicionarDocumento(const DocumentoManager& documento)
     if (d.xml.isEmpty() && d.situacao == QLatin1String("AUTORIZADA"))
         d.xml = manager::xmlAutorizado(d, m_estado->configs.value(d.tipo).ambiente);
     m_estado->documentos.append(d);
+}
+
+void ManagerEdocStandin::guardarDocumentosEm(const QString& arquivo)
+{
+    QList<DocumentoManager> lidos = manager::lerDocumentosGuardados(arquivo);
+    QMutexLocker lock(&m_estado->mutex);
+    for (const DocumentoManager& d : lidos)
+        m_estado->proximoHandle = std::max(m_estado->proximoHandle, d.handle.toInt() + 1);
+    for (DocumentoManager& d : lidos) {
+        if (d.handle.isEmpty())
+            d.handle = QString::number(m_estado->proximoHandle++);
+        if (!d.chave.isEmpty())
+            m_estado->documentos.removeIf(
+                [&](const DocumentoManager& o) { return o.tipo == d.tipo && o.chave == d.chave; });
+        m_estado->documentos.append(d);
+    }
+    m_estado->arquivoDocumentos = arquivo;
+    m_estado->guardados.clear();
+    lock.unlock();
+    m_estado->guardarSeMudou();
+}
+
+void ManagerEdocStandin::Estado::guardarSeMudou()
+{
+    QMutexLocker lock(&mutex);
+    if (arquivoDocumentos.isEmpty() || documentos == guardados)
+        return;
+    try {
+        manager::guardarDocumentos(arquivoDocumentos, documentos);
+        guardados = documentos;
+    } catch (const std::exception& e) {
+        // The request was answered; the next one writes again.
+        qWarning("%s", qPrintable(platform::messageOf(e)));
+    }
 }
 
 std::optional<DocumentoManager> ManagerEdocStandin::documento(const QString& chave) const

@@ -69,6 +69,8 @@ struct DocumentoManager
     QString tx2;             // as received
     bool ignorarModo = false;
     bool naAutoridade = false; // issued through the tax authority (its events go there too)
+
+    friend bool operator==(const DocumentoManager&, const DocumentoManager&) = default;
 };
 
 // The outcome of a send, or of a resolve, for one document.
@@ -119,6 +121,11 @@ public:
     void setConfig(const QString& tipo, const ConfigManager& config);
 
     void adicionarDocumento(const DocumentoManager& documento);
+    // The documents are kept in `arquivo` (JSON) between runs, as the real server keeps them in its
+    // database: those it holds are taken now (a document it holds replaces one of the same kind
+    // and key), and it is written again after every request that changed them. Raises
+    // platform::Error when the file cannot be read.
+    void guardarDocumentosEm(const QString& arquivo);
     // By key, handle or (NFS-e) note id.
     std::optional<DocumentoManager> documento(const QString& chave) const;
     QList<DocumentoManager> documentos() const;
