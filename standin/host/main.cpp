@@ -78,7 +78,7 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
     host::prepararKitDemonstracao(options.databasePath, session->connection());
     // The authority's first run is the database's: its authorised documents become known to it.
     if (bancoNovo) {
-        host::ajustarChavesDemonstracao(session->connection());
+        host::ajustarChavesDemonstracao(options.databasePath, session->connection());
         host::semearSefazDemonstracao(options.databasePath);
     }
     host::prepararMonitoramentoDemonstracao();

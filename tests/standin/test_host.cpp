@@ -1,6 +1,7 @@
 #include "edoc_core/cliente_manager_edoc.h"
 #include "platform/db/connection.h"
 #include "standin/erp/erp_database.h"
+#include "standin/host/chaves_demo.h"
 #include "standin/erp/sql_connection.h"
 #include "standin/services/checkout/checkout.h"
 #include "standin/services/checkout/webhooks.h"
@@ -739,22 +740,22 @@ TEST_F(Host, WithTheDemoServicesTheServerIssuesTheTillsCouponThroughTheAuthority
               QFile::Permissions());
 }
 
-// The demo's documents in typing are dated when the database is made and their keys carry that
-// month, whenever the demo is made: the authority refuses a key of another month and an issue
-// older than a day.
-TEST_F(Host, TheDemosDocumentsInTypingCarryTheMonthTheDatabaseWasMadeIn)
+// The demo's own documents are dated when the database is made and their keys carry that month,
+// whenever the demo is made, wherever a key is repeated: the authority refuses a key of another
+// month and an issue older than a day, and takes every authorised document of the demo.
+TEST_F(Host, TheDemosOwnDocumentsCarryTheMonthTheDatabaseWasMadeInAndAreAllTaken)
 {
-    // Made 40 days from now, by the server's clock: another month than the demo files were written in.
-    const qint64 adiante = 40 * 24 * 3600;
-    const HostRun result = run({QStringLiteral("--no-show"), QStringLiteral("--server-clock-offset"),
-                                QString::number(adiante)});
+    const HostRun result = run({QStringLiteral("--no-show")});
     ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
     erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_chaves")), databasePath);
     db::Connection connection(sql.database());
     int conferidos = 0;
-    for (const char* tabela : {"MERVA_NFE.NOTA_FISCAL", "MERVA_FIS.CTE"}) {
+    // The seeding sent every authorised document to the authority: none was refused.
+    EXPECT_FALSE(result.errorOutput.contains(QStringLiteral("de demonstração não"))) << result.errorOutput.toStdString();
+    for (const char* tabela : {"MERVA_NFE.NOTA_FISCAL", "MERVA_FIS.CTE", "MERVA_FIS.MDFE"}) {
         const db::Connection::Result linhas = connection.select(
-            QStringLiteral("SELECT CHAVE_ACESSO, DATA_EMISSAO FROM %1 WHERE SITUACAO = 'D' AND CHAVE_ACESSO IS NOT NULL")
+            QStringLiteral("SELECT CHAVE_ACESSO, DATA_EMISSAO FROM %1 WHERE CHAVE_ACESSO IS NOT NULL AND "
+                           "SUBSTR(CHAVE_ACESSO, 7, 8) = '47382915'")
                 .arg(QLatin1String(tabela)),
             {});
         for (const auto& linha : linhas.rows) {
@@ -767,13 +768,57 @@ TEST_F(Host, TheDemosDocumentsInTypingCarryTheMonthTheDatabaseWasMadeIn)
             ++conferidos;
         }
     }
-    EXPECT_GE(conferidos, 8);
+    EXPECT_GE(conferidos, 20);
+    // A note a manifest carries is named there by its new key.
+    const db::Connection::Result carregada = connection.select(
+        QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO D JOIN MERVA_NFE.NOTA_FISCAL N "
+                       "ON N.CHAVE_ACESSO = D.CHAVE_ACESSO WHERE N.NUMERO_DOCUMENTO = 1234"),
+        {});
+    EXPECT_GE(carregada.rows[0][0].toInt(), 1);
     const db::Connection::Result nota = connection.select(
         QStringLiteral("SELECT DATA_EMISSAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501"), {});
     ASSERT_EQ(nota.rows.size(), 1u);
-    const qint64 idade = nota.rows[0][0].toDateTime().secsTo(QDateTime::currentDateTime().addSecs(adiante));
+    const qint64 idade = nota.rows[0][0].toDateTime().secsTo(QDateTime::currentDateTime());
     EXPECT_GE(idade, 0);
     EXPECT_LT(idade, 3 * 3600);
+}
+
+// A key written in another month than its document's issue is drawn again with the issue's month
+// and check digit, in every column that repeats it; a supplier's key is not the demo's to change.
+TEST(ChavesDemonstracao, AKeyOfAnotherMonthIsDrawnAgainWhereverItIsRepeated)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("erp.db"));
+    erp::createDatabaseFile(caminho);
+    erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("chaves_demo_teste")), caminho);
+    db::Connection connection(sql.database());
+    const auto um = [&](const QString& consulta) { return connection.select(consulta, {}).rows.at(0).at(0); };
+    const QString antiga =
+        um(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 601")).toString();
+    const QString fornecedor =
+        um(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3601")).toString();
+    connection.execute(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('15/03/2027 10:00', "
+                                      "'DD/MM/YYYY HH24:MI') WHERE ID_NOTA_FISCAL IN (601, 3601)"),
+                       {});
+    ASSERT_GE(um(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO WHERE CHAVE_ACESSO = '%1'").arg(antiga))
+                  .toInt(),
+              1);
+
+    host::ajustarChavesDemonstracao(caminho, connection);
+
+    const QString nova =
+        um(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 601")).toString();
+    EXPECT_EQ(nova.mid(2, 4), QStringLiteral("2703"));
+    EXPECT_EQ(nova.left(2) + nova.mid(6, 37), antiga.left(2) + antiga.mid(6, 37));
+    EXPECT_TRUE(kit::chaveValida(nova)) << qPrintable(nova);
+    EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO WHERE CHAVE_ACESSO = '%1'").arg(antiga))
+                  .toInt(),
+              0);
+    EXPECT_GE(um(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIS.MDFE_DOCUMENTO WHERE CHAVE_ACESSO = '%1'").arg(nova))
+                  .toInt(),
+              1);
+    EXPECT_EQ(um(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3601")).toString(),
+              fornecedor);
 }
 
 } // namespace
