@@ -1,4 +1,5 @@
 #include "edoc_companions/U_Inutilizacao_CTe.h"
+#include "edoc_companions/horarios_grade.h"
 #include "edoc_companions/largura_campo.h"
 
 #include "edoc_core/cliente_manager_edoc.h"
@@ -100,6 +101,7 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(QWidget* parent)
                          {QStringLiteral("DATA_CRIACAO"), QStringLiteral("Data")},
                          {QStringLiteral("NUMERO_PROTOCOLO"), QStringLiteral("Protocolo")},
                          {QStringLiteral("USUARIO_CRIACAO"), QStringLiteral("Usuário")}});
+    edoc::horariosDaGradeNoEstado(*cxGrid1, {QStringLiteral("DATA_CRIACAO")});
     layout->addWidget(cxGrid1, 1);
 
     connect(sbEmitente, &QToolButton::clicked, this, [this] { ui::runGuarded([this] { sbEmitenteClick(); }); });

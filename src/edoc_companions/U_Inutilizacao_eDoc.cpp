@@ -1,4 +1,5 @@
 #include "edoc_companions/U_Inutilizacao_eDoc.h"
+#include "edoc_companions/horarios_grade.h"
 #include "edoc_companions/largura_campo.h"
 
 #include "frame/U_MERVA.h"
@@ -115,6 +116,9 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(QWidget* parent)
                          coluna("USUARIO_CRIACAO", QStringLiteral("Usuário")),
                          coluna("INDICADOR_OPERACAO", QStringLiteral("Operação"))});
     cxGrid1->horizontalHeader()->setStretchLastSection(true);
+    // The range's date beside the authority's protocol: on the company state's clock, as every
+    // fiscal time the managers show.
+    edoc::horariosDaGradeNoEstado(*cxGrid1, {QStringLiteral("DATA_CRIACAO")});
     layout->addWidget(cxGrid1, 1);
     resize(760, 480);
     FormCreate();

@@ -1,5 +1,7 @@
 #include "edoc_core/inutilizacao_edoc.h"
 
+#include "edoc_core/horario_mdfe.h"
+
 #include "edoc_core/cliente_manager_edoc.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
@@ -106,14 +108,16 @@ QString sqlHistoricoInutilizacoes(TipoInutilizacao tipo)
 {
     if (tipo == TipoInutilizacao::NFe)
         return QStringLiteral(
-            "SELECT /*PRG#5190*/ I.*, SUBSTR(I.MOTIVO, 1, 250) MOTIVO_FORMATADO, P.MENSAGEIRO "
-            "FROM MERVA_MAT.INUTILIZACAO_NFE I "
+            "SELECT /*PRG#5190*/ I.*, SUBSTR(I.MOTIVO, 1, 250) MOTIVO_FORMATADO, P.MENSAGEIRO, ") +
+            colunasDoEstadoDaEmpresa(QStringLiteral("I.CODIGO_EMPRESA")) +
+            QStringLiteral(" FROM MERVA_MAT.INUTILIZACAO_NFE I "
             "LEFT JOIN MERVA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = I.CODIGO_EMPRESA "
             "WHERE I.CODIGO_EMPRESA = :CODIGO_EMPRESA AND I.NUMERO_PROTOCOLO IS NOT NULL "
             "ORDER BY I.DATA_CRIACAO DESC, I.ID_INUTILIZACAO_NFE DESC");
     return QStringLiteral(
-        "SELECT /*PRG#5190*/ I.*, SUBSTR(I.MOTIVO, 1, 250) MOTIVO_FORMATADO, 'M' MENSAGEIRO "
-        "FROM MERVA_MAT.INUTILIZACAO_NFE I "
+        "SELECT /*PRG#5190*/ I.*, SUBSTR(I.MOTIVO, 1, 250) MOTIVO_FORMATADO, 'M' MENSAGEIRO, ") +
+        colunasDoEstadoDaEmpresa(QStringLiteral("I.CODIGO_EMPRESA")) +
+        QStringLiteral(" FROM MERVA_MAT.INUTILIZACAO_NFE I "
         "JOIN MERVA_VEN.PARAMETROS V ON V.CODIGO_EMPRESA = I.CODIGO_EMPRESA AND V.SERIE_NFSE = I.SERIE "
         "WHERE I.CODIGO_EMPRESA = :CODIGO_EMPRESA AND I.NUMERO_PROTOCOLO IS NOT NULL "
         "ORDER BY I.DATA_CRIACAO DESC, I.ID_INUTILIZACAO_NFE DESC");

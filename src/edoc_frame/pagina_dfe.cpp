@@ -1,5 +1,6 @@
 #include "edoc_frame/pagina_dfe.h"
 
+#include "edoc_companions/horarios_grade.h"
 #include "edoc_frame/pagina_notas_sql.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -44,6 +45,8 @@ PaginaDFe::PaginaDFe(IMolduraManager& moldura, QWidget* aba)
     const int larguras[] = {40, 50, 80, 100, 60, 240, 130, 100, 110, 80};
     for (int i = 0; i < int(std::size(larguras)); ++i)
         cxGridDBTVDFe->horizontalHeader()->resizeSection(i, larguras[i]);
+    // The supplier's issue on the clock of its state, as the other lists show theirs.
+    horariosDaGradeNoEstado(*cxGridDBTVDFe, {QStringLiteral("DATA_EMISSAO")});
     if (auto* layout = qobject_cast<QVBoxLayout*>(aba->layout()))
         layout->addWidget(cxGridDBTVDFe, 1);
 }

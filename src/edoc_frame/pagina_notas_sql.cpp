@@ -43,8 +43,9 @@ QString notasDestinadas()
         "DECODE(E.SITUACAO_IMPORTACAO, 'A', 'Aberta', 'F', 'Fechada', 'C', 'Cancelada', 'R', 'Denegada', "
         "'D', 'Divergencias', 'V', 'Advertencias', 'O', 'Ag. Análise', 'L', 'Análisado', 'Desconhecida') "
         "SITUACAO_NOTA, "
-        "'Importação DFe' MODO, '-' PROTOCOLO, N.CODIGO_EMPRESA "
-        "FROM MERVA_MAT.NOTA_ENTRADA E JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = E.ID_NOTA_FISCAL "
+        "'Importação DFe' MODO, '-' PROTOCOLO, N.CODIGO_EMPRESA, ") +
+           colunasDoEstadoEmitente(QStringLiteral("D.UF")) +
+           QStringLiteral(" FROM MERVA_MAT.NOTA_ENTRADA E JOIN MERVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = E.ID_NOTA_FISCAL "
         "LEFT JOIN MERVA_VEN.ENTIDADE D ON D.ID_ENTIDADE = E.ID_ENTIDADE_EMITENTE "
         "WHERE E.ID_NOTA_FISCAL = :id_nota_fiscal "
         "AND N.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM MERVA.EMPRESAS_PERMITIDAS P)");

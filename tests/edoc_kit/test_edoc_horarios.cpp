@@ -1,7 +1,9 @@
+#include "edoc_companions/U_Inutilizacao_eDoc.h"
 #include "edoc_fixture.h"
 #include "frame/U_MERVA.h"
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/modal_runner.h"
 #include "standin/services/manager_edoc/manager_edoc.h"
 
 #include <QDialog>
@@ -110,6 +112,29 @@ TEST_F(HorariosPaginasTest, EachListsIssueReadsOnTheClockOfItsEmittersState)
         caso.abre(g);
         EXPECT_EQ(mostras, 1) << mensagens().join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The disabling dialog's "Data" beside the authority's protocol reads on the company state's clock.
+TEST_F(HorariosPaginasTest, TheDisablingDialogsDateReadsOnTheCompanysStateClock)
+{
+    const QDateTime gravada(QDate(2024, 3, 5), QTime(14, 7, 9));
+    exec(QStringLiteral("UPDATE MERVA_FIS.EMPRESA SET UF = 'AC' WHERE CODIGO_EMPRESA = 1"));
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.INUTILIZACAO_NFE (ID_INUTILIZACAO_NFE, SERIE, NUMERO_INICIAL, NUMERO_FINAL, "
+                        "DATA_CRIACAO, USUARIO_CRIACAO, MOTIVO, CODIGO_EMPRESA, NUMERO_PROTOCOLO, INDICADOR_OPERACAO) "
+                        "VALUES (77, '1', 10, 12, :DATA, 'MERVA', 'Falha na numeracao do sistema', 1, '141240000000077', 1)"),
+         {{"DATA", gravada}});
+    TF_Inutilizacao_eDoc::setarTipoInutilizacao(0);
+    TF_Inutilizacao_eDoc dialogo;
+    QString mostrada;
+    modals.answer([&](QDialog&) {
+        const ui::DataSetModel& modelo = *dialogo.cxGrid1->dataModel();
+        for (int coluna = 0; coluna < modelo.columnCount(); ++coluna)
+            if (modelo.fieldNameAt(coluna) == QLatin1String("DATA_CRIACAO"))
+                mostrada = modelo.data(modelo.index(0, coluna), Qt::DisplayRole).toString();
+        return int(QDialog::Rejected);
+    });
+    ui::showModal(dialogo);
+    EXPECT_EQ(mostrada, noEstado(gravada, QStringLiteral("AC")));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "edoc_core/cte/inutilizacao_cte.h"
 
+#include "edoc_core/horario_mdfe.h"
+
 #include "edoc_core/inutilizacao_edoc.h"
 
 #include "edoc_core/avisos_usuario.h"
@@ -90,9 +92,11 @@ std::optional<TransportadorCTe> transportadorCTe(qint64 codigo_entidade)
 QString sqlHistoricoInutilizacaoCTe()
 {
     return QStringLiteral(
-        "SELECT /*PRG#5191*/ I.*, SUBSTR(I.MOTIVO, 1, 250) MOTIVO_FORMATADO FROM MERVA_FIS.CTE_INUTILIZACAO I "
-        "WHERE I.ID_ENTIDADE_EMIT = :ID_ENTIDADE_EMIT AND I.NUMERO_PROTOCOLO IS NOT NULL "
-        "ORDER BY I.DATA_CRIACAO DESC, I.ID_CTE_INUTILIZACAO DESC");
+               "SELECT /*PRG#5191*/ I.*, SUBSTR(I.MOTIVO, 1, 250) MOTIVO_FORMATADO, ") +
+           colunasDoEstadoDaEmpresa(QStringLiteral("I.CODIGO_EMPRESA")) +
+           QStringLiteral(" FROM MERVA_FIS.CTE_INUTILIZACAO I "
+                          "WHERE I.ID_ENTIDADE_EMIT = :ID_ENTIDADE_EMIT AND I.NUMERO_PROTOCOLO IS NOT NULL "
+                          "ORDER BY I.DATA_CRIACAO DESC, I.ID_CTE_INUTILIZACAO DESC");
 }
 
 void verificarFaixaInutilizacaoCTe(const FaixaInutilizacaoCTe& faixa)
