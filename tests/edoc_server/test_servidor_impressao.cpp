@@ -542,6 +542,11 @@ TEST_F(ImpressaoServidorTest, CartaFreteDaDemonstracaoComValoresMotoristaECabeca
                               "ABC1D23 - SCANIA - CURITIBA/PR", "Transportes Demonstração Ltda - Filial Santos"})
         EXPECT_EQ(pagina.count(QString::fromUtf8(texto)), 3) << texto;
     EXPECT_FALSE(pagina.contains(QStringLiteral("CONTRATO DE TRANSPORTES")));
+    // Nothing of the letter is cut off: every text fits the room it is given.
+    const report::Document inteira = documentoCartasFrete(cartas.novas, false);
+    for (const report::Page::Item& item : inteira.page(0).items())
+        if (item.kind == report::Page::Kind::Text && !item.style.wrap)
+            EXPECT_LE(report::textWidth(item.text, item.style), item.rect.width() + 0.5) << qPrintable(item.text);
 
     exec(QStringLiteral("UPDATE MERVA_FIS.CTE_VIAGEM_PEDIDO SET REGISTRO_CIOT = NULL WHERE ID_CTE_VIAGEM_PEDIDO = 2311"));
     ASSERT_TRUE(lerCartasFreteSelecionadas(cartas));

@@ -160,9 +160,10 @@ void desenharVia(report::Page& pagina, const CartaFreteImpressao& carta, const Q
     partes.campo(QStringLiteral("PIS:"), coluna(l, "MOTORISTA_PIS"), true, 86, 40);
     partes.proxima();
     partes.campo(QStringLiteral("CNH:"), coluna(l, "MOTORISTA_CNH"), true, 12, 40);
-    partes.campo(QStringLiteral("Validade:"), data(l, "MOTORISTA_VALIDADE_CNH"), true, 52, 34);
+    partes.campo(QStringLiteral("Validade:"), data(l, "MOTORISTA_VALIDADE_CNH"), true, 52, 28);
+    // The phone carries the driver's city: the room the date does not need goes to it.
     partes.campo(QStringLiteral("Fone:"), juntar({coluna(l, "MOTORISTA_FONE"), cidadeUf(l, "MOTORISTA_CIDADE", "MOTORISTA_UF")}),
-                 true, 86, 40);
+                 true, 80, 46);
     partes.proxima();
     partes.campo(QStringLiteral("TOMADOR:"), juntar({coluna(l, "TOMADOR_NOME"), coluna(l, "TOMADOR_CNPJ")}));
     partes.proxima();
