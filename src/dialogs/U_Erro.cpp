@@ -68,6 +68,11 @@ TF_Erro::TF_Erro(QWidget* parent)
     SpeedButton1->setText(QStringLiteral("&OK"));
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    // The picture the style puts on the other boxes' "OK", where it puts one.
+    if (style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, this)) {
+        SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));
+        SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
     SpeedButton1->setMinimumSize(QPushButton(QStringLiteral("OK")).sizeHint());
 
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

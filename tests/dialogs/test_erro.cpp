@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -235,6 +236,9 @@ TEST_F(ErroTest, TheBoxFitsItsTextAsEveryOtherMessageBox)
             EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Mensagem"));
             EXPECT_FALSE(erro.SpeedButton1->autoRaise());
+            // The "OK" looks as the other boxes' do: with the style's picture when it gives one.
+            EXPECT_EQ(erro.SpeedButton1->icon().isNull(),
+                      !dialog.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, &dialog));
             EXPECT_LE(erro.Memo1->width(), 520 + 1);
             EXPECT_EQ(erro.Memo1->verticalScrollBar()->maximum(), 0);
             if (texto == longo)
