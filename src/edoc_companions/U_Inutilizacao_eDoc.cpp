@@ -101,14 +101,7 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(QWidget* parent)
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setDataSource(DS_Inutilizacoes);
     cxGrid1->setReadOnly(true);
-    using Coluna = ui::DataSetModel::ColumnDef;
-    const auto coluna = [](const char* campo, const QString& titulo) {
-        Coluna c;
-        c.name = QStringLiteral("cxGrid1") + QLatin1String(campo);
-        c.fieldName = QLatin1String(campo);
-        c.title = titulo;
-        return c;
-    };
+    const auto coluna = ui::DataSetModel::columnsOf(QStringLiteral("cxGrid1"));
     cxGrid1->setColumns({coluna("SERIE", QStringLiteral("Série")), coluna("NUMERO_INICIAL", QStringLiteral("Faixa Inicial")),
                          coluna("NUMERO_FINAL", QStringLiteral("Faixa Final")),
                          coluna("MOTIVO_FORMATADO", QStringLiteral("Motivo")), coluna("DATA_CRIACAO", QStringLiteral("Data")),

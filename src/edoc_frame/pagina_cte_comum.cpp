@@ -1,8 +1,8 @@
 #include "edoc_frame/pagina_cte_comum.h"
 
+#include "edoc_companions/horarios_grade.h"
 #include "edoc_frame/pagina_cte_sql.h"
 #include "edoc_core/cores_log.h"
-#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/modos_emissao.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_frame/manifesto_ativo.h"
@@ -61,13 +61,7 @@ void PaginaCTeComum::criaControles(QWidget* aba, const QString& nomeGrade)
     grdLista->setObjectName(nomeGrade);
     grdLista->setDataSource(DS_Lista);
     using Coluna = ui::DataSetModel::ColumnDef;
-    const auto coluna = [&nomeGrade](const char* campo, const QString& titulo) {
-        Coluna c;
-        c.name = nomeGrade + QLatin1String(campo);
-        c.fieldName = QLatin1String(campo);
-        c.title = titulo;
-        return c;
-    };
+    const auto coluna = ui::DataSetModel::columnsOf(nomeGrade);
     Coluna selecao = coluna("SEL", QString(QChar(0x2713)));
     selecao.tick = true;
     grdLista->setColumns({
@@ -87,10 +81,7 @@ void PaginaCTeComum::criaControles(QWidget* aba, const QString& nomeGrade)
         coluna("SITUACAO_AVERBACAO", QStringLiteral("Sit. Averbação")),
         coluna("CHAVE_ACESSO", QStringLiteral("Chave Acesso")),
     });
-    ui::DataSetModel* modelo = grdLista->dataModel();
-    modelo->setDisplayRule(horariosDaListaNoEstado(
-        [modelo] { return modelo->dataSet(); },
-        {{modelo->columnNamed(nomeGrade + QLatin1String("DATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")}}));
+    edoc::horariosDaGradeNoEstado(*grdLista, {QStringLiteral("DATA_EMISSAO")});
     const int larguras[] = {28, 40, 45, 80, 60, 120, 80, 230, 130, 100, 100, 230, 120, 90, 320};
     for (int i = 0; i < int(std::size(larguras)); ++i)
         grdLista->horizontalHeader()->resizeSection(i, larguras[i]);

@@ -27,14 +27,7 @@ PaginaDFe::PaginaDFe(IMolduraManager& moldura, QWidget* aba)
     cxGridDBTVDFe->setObjectName(QStringLiteral("cxGridDBTVDFe"));
     cxGridDBTVDFe->setDataSource(fonte);
     cxGridDBTVDFe->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    using Coluna = ui::DataSetModel::ColumnDef;
-    const auto coluna = [](const char* campo, const QString& titulo) {
-        Coluna c;
-        c.name = QStringLiteral("cxGridDBTVDFe") + QLatin1String(campo);
-        c.fieldName = QLatin1String(campo);
-        c.title = titulo;
-        return c;
-    };
+    const auto coluna = ui::DataSetModel::columnsOf(QStringLiteral("cxGridDBTVDFe"));
     cxGridDBTVDFe->setColumns({coluna("ESPECIE", QStringLiteral("Esp")), coluna("SERIE", QStringLiteral("Série")),
                                coluna("NUMERO_DOCUMENTO", QStringLiteral("Documento")),
                                coluna("SITUACAO_NOTA", QStringLiteral("Situação")),

@@ -1,13 +1,13 @@
 #include "edoc_frame/pagina_mdfe_base.h"
 
 #include "edoc_companions/U_eDocObservacao.h"
+#include "edoc_companions/horarios_grade.h"
 #include "edoc_core/cliente_manager_edoc.h"
 #include "edoc_core/mdfe/condutor_mdfe.h"
 #include "edoc_core/verificacoes_mdfe.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/forma_emissao.h"
-#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/tx2/nota_tecnica.h"
 #include "edoc_frame/pagina_mdfe_sql.h"
 #include "frame/U_MERVA.h"
@@ -137,13 +137,7 @@ void PaginaMDFeBase::criaControles(QWidget* aba)
     cxGridDBTVMDFe->setObjectName(QStringLiteral("cxGridDBTVMDFe"));
     cxGridDBTVMDFe->setDataSource(DS_MDFe);
     using Coluna = ui::DataSetModel::ColumnDef;
-    const auto coluna = [](const char* campo, const QString& titulo) {
-        Coluna c;
-        c.name = QStringLiteral("cxGridDBTVMDFe") + QLatin1String(campo);
-        c.fieldName = QLatin1String(campo);
-        c.title = titulo;
-        return c;
-    };
+    const auto coluna = ui::DataSetModel::columnsOf(QStringLiteral("cxGridDBTVMDFe"));
     Coluna selecao = coluna("SEL", QString(QChar(0x2713)));
     selecao.tick = true;
     const QList<Coluna> colunas{
@@ -173,10 +167,7 @@ void PaginaMDFeBase::criaControles(QWidget* aba)
     cxGridDBTVMDFe->setColumns(colunas);
     // The issue is a reading of the database's clock, in the machine's zone; the list shows it on
     // the emitter state's clock, as the authorisation beside it.
-    ui::DataSetModel* modelo = cxGridDBTVMDFe->dataModel();
-    modelo->setDisplayRule(horariosDaListaNoEstado(
-        [modelo] { return modelo->dataSet(); },
-        {{modelo->columnNamed(QStringLiteral("cxGridDBTVMDFeDATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")}}));
+    edoc::horariosDaGradeNoEstado(*cxGridDBTVMDFe, {QStringLiteral("DATA_EMISSAO")});
     const int larguras[] = {28, 40, 40, 50, 80, 60, 110, 120, 130, 95, 230, 80,
                             230, 80, 130, 100, 110, 70, 140, 130, 320};
     for (int i = 0; i < int(std::size(larguras)); ++i)

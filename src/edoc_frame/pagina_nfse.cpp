@@ -1,6 +1,7 @@
 #include "edoc_frame/pagina_nfse.h"
 
 #include "edoc_companions/U_eDocSetaChaveNFSe.h"
+#include "edoc_companions/horarios_grade.h"
 #include "edoc_core/nfe/cancelamento_nfe_banco.h"
 #include "edoc_core/nfe/ciclo_nfe_servidor.h"
 #include "edoc_core/nfse/ciclo_nfse.h"
@@ -71,13 +72,7 @@ PaginaNFSe::PaginaNFSe(IMolduraManager& moldura, QWidget* aba)
     cxGridDBTVNFSe->setObjectName(QStringLiteral("cxGridDBTVNFSe"));
     cxGridDBTVNFSe->setDataSource(DS_NFSe);
     using Coluna = ui::DataSetModel::ColumnDef;
-    const auto coluna = [](const char* campo, const QString& titulo) {
-        Coluna c;
-        c.name = QStringLiteral("cxGridDBTVNFSe") + QLatin1String(campo);
-        c.fieldName = QLatin1String(campo);
-        c.title = titulo;
-        return c;
-    };
+    const auto coluna = ui::DataSetModel::columnsOf(QStringLiteral("cxGridDBTVNFSe"));
     Coluna selecao = coluna("SEL", QString(QChar(0x2713)));
     selecao.tick = true;
     cxGridDBTVNFSe->setColumns({selecao, coluna("ESPECIE", QStringLiteral("Esp")), coluna("SERIE", QStringLiteral("Série")),
@@ -88,10 +83,7 @@ PaginaNFSe::PaginaNFSe(IMolduraManager& moldura, QWidget* aba)
                                 coluna("VALOR_TOTAL", QStringLiteral("Valor Total")),
                                 coluna("USUARIO_TRANSMISSAO", QStringLiteral("Usuário")),
                                 coluna("ID_NOTA_FISCAL", QStringLiteral("Id"))});
-    ui::DataSetModel* modelo = cxGridDBTVNFSe->dataModel();
-    modelo->setDisplayRule(horariosDaListaNoEstado(
-        [modelo] { return modelo->dataSet(); },
-        {{modelo->columnNamed(QStringLiteral("cxGridDBTVNFSe") + QLatin1String("DATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")}}));
+    edoc::horariosDaGradeNoEstado(*cxGridDBTVNFSe, {QStringLiteral("DATA_EMISSAO")});
     const int larguras[] = {28, 40, 50, 80, 200, 240, 90, 100, 100, 70};
     for (int i = 0; i < int(std::size(larguras)); ++i)
         cxGridDBTVNFSe->horizontalHeader()->resizeSection(i, larguras[i]);

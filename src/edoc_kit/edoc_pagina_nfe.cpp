@@ -29,14 +29,7 @@ PaginaNFe::PaginaNFe(IMolduraManager& moldura, kit::IKitNFe& spdNFe, QWidget* ab
     cxGridDBTVNFe = new ui::DBGrid(aba);
     cxGridDBTVNFe->setObjectName(QStringLiteral("cxGridDBTVNFe"));
     cxGridDBTVNFe->setDataSource(DS_NFe);
-    using Coluna = ui::DataSetModel::ColumnDef;
-    const auto coluna = [](const char* campo, const QString& titulo) {
-        Coluna c;
-        c.name = QStringLiteral("cxGridDBTVNFe") + QLatin1String(campo);
-        c.fieldName = QLatin1String(campo);
-        c.title = titulo;
-        return c;
-    };
+    const auto coluna = ui::DataSetModel::columnsOf(QStringLiteral("cxGridDBTVNFe"));
     cxGridDBTVNFe->setColumns({coluna("TIPO_NOTA", QStringLiteral("Tipo")), coluna("SERIE", QStringLiteral("Série")),
                                coluna("NUMERO_DOCUMENTO", QStringLiteral("Documento")),
                                coluna("SITUACAO_NOTA", QStringLiteral("Situação")),

@@ -1,5 +1,6 @@
 #include "edoc_kit/edoc_pagina_notas.h"
 
+#include "edoc_companions/horarios_grade.h"
 #include "edoc_core/moldura_manager.h"
 #include "edoc_frame/observacoes_notas.h"
 #include "platform/core/error.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/modal_runner.h"
 
 #include "edoc_core/forma_emissao.h"
-#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/modos_emissao.h"
 #include "platform/kit/componentes.h"
 #include "platform/db/field.h"
@@ -59,13 +59,7 @@ PaginaListaNotas::PaginaListaNotas(IMolduraManager& moldura, TipoPagina tipo, ki
     m_grade->setObjectName(QLatin1String(nomeGrade));
     m_grade->setDataSource(m_fonte);
     using Coluna = ui::DataSetModel::ColumnDef;
-    const auto coluna = [nomeGrade](const char* campo, const QString& titulo) {
-        Coluna c;
-        c.name = QLatin1String(nomeGrade) + QLatin1String(campo);
-        c.fieldName = QLatin1String(campo);
-        c.title = titulo;
-        return c;
-    };
+    const auto coluna = ui::DataSetModel::columnsOf(QString::fromLatin1(nomeGrade));
     Coluna selecao = coluna("SEL", QString(QChar(0x2713)));
     selecao.tick = true;
     QList<Coluna> colunas{selecao,
@@ -87,10 +81,7 @@ PaginaListaNotas::PaginaListaNotas(IMolduraManager& moldura, TipoPagina tipo, ki
                 << coluna("NOME_TRANSPORTADORA", QStringLiteral("Transportadora"))
                 << coluna("REENTREGA", QStringLiteral("Reentrega"));
     m_grade->setColumns(colunas);
-    ui::DataSetModel* modelo = m_grade->dataModel();
-    modelo->setDisplayRule(horariosDaListaNoEstado(
-        [modelo] { return modelo->dataSet(); },
-        {{modelo->columnNamed(QLatin1String(nomeGrade) + QLatin1String("DATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")}}));
+    edoc::horariosDaGradeNoEstado(*m_grade, {QStringLiteral("DATA_EMISSAO")});
     m_grade->horizontalHeader()->resizeSection(0, 28);
     m_observacoes = new QPushButton(QStringLiteral("Observações"), aba);
     m_observacoes->setObjectName(tipo == TipoPagina::Romaneio ? QStringLiteral("btnObservacoesRomaneio")

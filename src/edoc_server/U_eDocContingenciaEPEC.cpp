@@ -1,8 +1,8 @@
 #include "edoc_server/U_eDocContingenciaEPEC.h"
 
+#include "edoc_companions/horarios_grade.h"
 #include "edoc_core/nfe/contingencia_epec.h"
 #include "edoc_core/cores_log.h"
-#include "edoc_core/horario_mdfe.h"
 #include "frame/U_MERVA.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -75,13 +75,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(IGerenciadorEPEC& gerenciador, 
     cxGridNFe->setObjectName(QStringLiteral("cxGridNFe"));
     cxGridNFe->setDataSource(DS_Nota);
     using Coluna = ui::DataSetModel::ColumnDef;
-    const auto coluna = [](const char* campo, const QString& titulo) {
-        Coluna c;
-        c.name = QStringLiteral("cxGridNFeTB") + QLatin1String(campo);
-        c.fieldName = QLatin1String(campo);
-        c.title = titulo;
-        return c;
-    };
+    const auto coluna = ui::DataSetModel::columnsOf(QStringLiteral("cxGridNFeTB"));
     Coluna sel = coluna("SEL", QString(QChar(0x2713)));
     sel.tick = true;
     cxGridNFe->setColumns({sel, coluna("MODELO", QStringLiteral("Mod.")), coluna("ESPECIE", QStringLiteral("Esp.")),
@@ -95,11 +89,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(IGerenciadorEPEC& gerenciador, 
                            coluna("CRIACAO", QStringLiteral("Usuário Criação")),
                            coluna("CHAVE_ACESSO", QStringLiteral("Chave de Acesso"))});
     // The issue and the exit are readings of the database's clock; shown on the emitter state's.
-    ui::DataSetModel* modelo = cxGridNFe->dataModel();
-    modelo->setDisplayRule(horariosDaListaNoEstado(
-        [modelo] { return modelo->dataSet(); },
-        {{modelo->columnNamed(QStringLiteral("cxGridNFeTBDATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")},
-         {modelo->columnNamed(QStringLiteral("cxGridNFeTBDATA_SAIDA_ENTRADA")), QStringLiteral("DATA_SAIDA_ENTRADA")}}));
+    edoc::horariosDaGradeNoEstado(*cxGridNFe, {QStringLiteral("DATA_EMISSAO"), QStringLiteral("DATA_SAIDA_ENTRADA")});
     layout->addWidget(cxGridNFe, 2);
 
     auto* progresso = new QGroupBox(QStringLiteral("Progresso"), clientArea());

@@ -1,5 +1,6 @@
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 
+#include "edoc_companions/horarios_grade.h"
 #include "edoc_frame/cancelamento_selecao_nfe.h"
 #include "edoc_frame/moldura_edoc.h"
 
@@ -7,7 +8,6 @@
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/email_documento_servidor.h"
 #include "edoc_core/email_transportadora.h"
-#include "edoc_core/horario_mdfe.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "edoc_frame/observacoes_notas.h"
 #include "edoc_frame/pagina_notas_sql.h"
@@ -158,10 +158,7 @@ PaginaNotasServidor::PaginaNotasServidor(IMolduraManager& moldura, TipoPagina ti
     else
         adicionar(camposNotas);
     grid->setColumns(colunas);
-    ui::DataSetModel* modelo = grid->dataModel();
-    modelo->setDisplayRule(horariosDaListaNoEstado(
-        [modelo] { return modelo->dataSet(); },
-        {{modelo->columnNamed(grid->objectName() + QLatin1String("DATA_EMISSAO")), QStringLiteral("DATA_EMISSAO")}}));
+    edoc::horariosDaGradeNoEstado(*grid, {QStringLiteral("DATA_EMISSAO")});
     if (lista()) {
         btnObservacoes = new QPushButton(QStringLiteral("Observações"), aba);
         btnObservacoes->setObjectName(romaneio() ? QStringLiteral("btnObservacoesRomaneio")

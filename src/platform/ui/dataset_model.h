@@ -28,6 +28,18 @@ public:
         QString name{}; // the column's own name, for the screen's code and its tests
         QString hint{}; // the header's tooltip
     };
+    // The columns of one grid, each named after the grid and its field:
+    // columnsOf("cxGrid1")("SERIE", "Série") shows SERIE under "Série" as the column "cxGrid1SERIE".
+    static auto columnsOf(QString grid)
+    {
+        return [grid = std::move(grid)](const char* field, const QString& title) {
+            ColumnDef c;
+            c.name = grid + QLatin1String(field);
+            c.fieldName = QLatin1String(field);
+            c.title = title;
+            return c;
+        };
+    }
 
     // The text colour of a cell (visible row, column); an invalid colour keeps the grid's own.
     // Selected cells keep the selection's colours.
