@@ -8,6 +8,7 @@
 #include "platform/kit/componentes.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -51,6 +52,11 @@ void configurarComponente(kit::IComponenteKit& componente, const QTemporaryDir& 
 QString cnpjDaChave(const QString& chave)
 {
     return chave.mid(6, 14);
+}
+
+bool chaveDaEmpresaAtual(const QString& chave)
+{
+    return cnpjDaChave(chave) == QString(parametrosEmpresa().CNPJ).remove(QRegularExpression(QStringLiteral("\\D")));
 }
 
 } // namespace host::sefaz_demo

@@ -47,5 +47,7 @@ void configurarComponente(kit::IComponenteKit& componente, const QTemporaryDir& 
 
 // The digits of the CNPJ the key of a document names as its emitter.
 QString cnpjDaChave(const QString& chave);
+// Whether the key names the company whose parameters are loaded (usarEmpresa) as its emitter.
+bool chaveDaEmpresaAtual(const QString& chave);
 
 } // namespace host::sefaz_demo

@@ -10,7 +10,6 @@
 #include "platform/kit/kit.h"
 
 #include <QList>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QVariant>
@@ -90,7 +89,7 @@ void semearCTe(db::Database& banco, const QTemporaryDir& pastaIni)
                 componente = kit::criarKitCTe();
                 configurarComponente(*componente, pastaIni, QStringLiteral("cteConfig.ini"));
             }
-            if (cnpjDaChave(cte.chave) != QString(parametrosEmpresa().CNPJ).remove(QRegularExpression(QStringLiteral("\\D"))))
+            if (!chaveDaEmpresaAtual(cte.chave))
                 continue;
             autorizado = enviarConhecimento(*componente, log, conexao, cte);
         } catch (const std::exception& e) {

@@ -147,7 +147,7 @@ void semearNFe(db::Database& banco, const QTemporaryDir& pastaIni)
                 componente = kit::criarKitNFe();
                 configurarComponente(*componente, pastaIni, QStringLiteral("nfeConfig.ini"));
             }
-            if (cnpjDaChave(nota.chave) != QString(parametrosEmpresa().CNPJ).remove(QRegularExpression(QStringLiteral("\\D"))))
+            if (!chaveDaEmpresaAtual(nota.chave))
                 continue;
             feito = enviarNota(*componente, log, conexao, nota) &&
                     (nota.situacao != QLatin1String("C") || cancelarNota(*componente, conexao, nota));
