@@ -61,10 +61,7 @@ void OperacoesNFe::enviar()
     configuracao.opcoesTX2.log = &m;
     configuracao.paginaOrdemCompra = m.paginaAtiva(TipoPagina::OrdemCompra);
     const QString motivo = m.motivoContingencia();
-    configuracao.aplicarFormaEmissao = [forma, motivo](TNFe& nota) {
-        nota.descricaoFormaEmissao = forma.descricao;
-        setarFormaEmissaoNFe(nota.id_nota, forma.codigo, motivo);
-    };
+    configuracao.aplicarFormaEmissao = [forma, motivo](TNFe& nota) { aplicarFormaEmissaoNFe(nota, forma, motivo); };
     configuracao.voltarModoNormal = [motivo](double id) { setarFormaEmissaoNFe(int(id), 1, motivo); };
     configuracao.mostrarErro = [](const QString& texto) { ui::error(texto); };
     if (auto* moldura = dynamic_cast<MolduraEdoc*>(&m))

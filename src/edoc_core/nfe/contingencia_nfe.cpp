@@ -22,6 +22,12 @@ void setarFormaEmissaoNFe(int id_nota, int forma_emissao, const QString& justifi
     }
 }
 
+void aplicarFormaEmissaoNFe(TNFe& nota, const TFormaEmissao& forma, const QString& motivo)
+{
+    nota.descricaoFormaEmissao = forma.descricao;
+    setarFormaEmissaoNFe(nota.id_nota, forma.codigo, motivo);
+}
+
 int contarNFeEpecNaoAutorizadas(double codigoEmpresa)
 {
     db::Query query;
