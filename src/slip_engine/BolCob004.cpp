@@ -19,7 +19,7 @@ QString TBolBanco004::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco004::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return Z(Ag(c), 4) + Z(Cta(c), 7) + Z(DCta(c), 1) + Z(NN(ATitulo), 7) +
+    return Z(Ag(c), 4) + Z(Cta(c), 7) + Z(exigido(DCta(c)), 1) + Z(NN(ATitulo), 7) +
            Z(CalcularDigitoNossoNumero(ATitulo), 1) + Z(Cart(ATitulo), 2) + QStringLiteral("000");
 }
 

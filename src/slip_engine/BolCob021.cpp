@@ -42,6 +42,7 @@ QString TBolBanco021::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
     conferirPreenchido(Cta(c));
+    conferirPreenchido(exigido(DCta(c)));
     const QString chave =
         Z(NN(ATitulo), 8) + Z((c.NumeroConta + c.DigitoConta).left(11), 11) + QStringLiteral("4021");
     int d1 = luhn(chave);

@@ -80,7 +80,7 @@ QString TBolBanco104::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolCedente& cedente = ATitulo.Cedente;
     const QString codigo =
-        cedente.Cedente7posicoes ? Z(Ced(cedente), 7) : Z(Ced(cedente), 6) + Z(DCed(cedente), 1);
+        cedente.Cedente7posicoes ? Z(Ced(cedente), 7) : Z(Ced(cedente), 6) + Z(exigido(DCed(cedente)), 1);
     const QString n = Z(NN(ATitulo), 17);
     const QString s = codigo + n.mid(2, 3) + n.at(0) + n.mid(5, 3) + n.at(1) + n.mid(8, 9);
     return s + Modulo11(s, 9, false);

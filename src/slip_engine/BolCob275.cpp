@@ -20,7 +20,7 @@ QString TBolBanco275::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco275::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return Z(Ag(c), 4) + Z(Cta(c), 7) + Z(DCta(c), 1) + Z(NN(ATitulo), 13);
+    return Z(Ag(c), 4) + Z(Cta(c), 7) + Z(exigido(DCta(c)), 1) + Z(NN(ATitulo), 13);
 }
 
 void TBolBanco275::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,

@@ -24,7 +24,7 @@ QString contaComDigito(const TBolContaBancaria& c)
     if (contaSeisDigitos(c))
         return Z(Cta(c), 6) + c.DigitoConta;
     // Two digit positions whatever the stored digit's length, so that the field keeps 25 characters.
-    return Z(Cta(c), 5) + Z(DCta(c), 2);
+    return Z(Cta(c), 5) + Z(exigido(DCta(c)), 2);
 }
 
 } // namespace
@@ -50,7 +50,7 @@ QString TBolBanco399::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
     }
     const QString& nn = ATitulo.NossoNumero;
     return Z(Ced(ATitulo), 7) + Z(nn.left(qMax<qsizetype>(0, nn.size() - 3)), 13) +
-           Z(DataJuliana(ATitulo), 4) + u'2';
+           Z(exigido(DataJuliana(ATitulo)), 4) + u'2';
 }
 
 void TBolBanco399::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,

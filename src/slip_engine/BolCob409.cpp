@@ -31,7 +31,7 @@ QString TBolBanco409::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
     const TBolContaBancaria& c = conta(ATitulo);
     const QString digito = CalcularDigitoNossoNumero(ATitulo);
     return QStringLiteral("04") + diaDe(ATitulo.DataVencimento).toString(u"yyMMdd") + Z(Ag(c), 4) +
-           Z(DAg(c), 1) + Z(NN(ATitulo), 10) + digito + superDigito(ATitulo, digito);
+           Z(exigido(DAg(c)), 1) + Z(NN(ATitulo), 10) + digito + superDigito(ATitulo, digito);
 }
 
 void TBolBanco409::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,

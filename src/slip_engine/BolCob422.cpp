@@ -19,7 +19,7 @@ QString TBolBanco422::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco422::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     const TBolContaBancaria& c = conta(ATitulo);
-    return u'7' + Z(Ag(c), 5) + Z(Cta(c), 8) + Z(DCed(ATitulo), 1) + Z(NN(ATitulo), 8) +
+    return u'7' + Z(Ag(c), 5) + Z(Cta(c), 8) + Z(exigido(DCed(ATitulo)), 1) + Z(NN(ATitulo), 8) +
            Z(CalcularDigitoNossoNumero(ATitulo), 1) + u'2';
 }
 

@@ -11,7 +11,8 @@ namespace {
 QString contrato(const TBolTitulo& t)
 {
     const TBolContaBancaria& c = conta(t);
-    return Z(TipoContrato(c), 2) + Z(NumeroContrato(c), 7) + Z(DigitoContrato(c), 1);
+    return Z(exigido(TipoContrato(c)), 2) + Z(exigido(NumeroContrato(c)), 7) +
+           Z(exigido(DigitoContrato(c)), 1);
 }
 
 } // namespace

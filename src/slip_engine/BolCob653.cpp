@@ -19,7 +19,7 @@ QString TBolBanco653::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 
 QString TBolBanco653::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
-    return QStringLiteral("30000") + Z(NN(ATitulo), 8) + Z(EmpresaBanco(ATitulo.Cedente), 8) +
+    return QStringLiteral("30000") + Z(NN(ATitulo), 8) + Z(exigido(EmpresaBanco(ATitulo.Cedente)), 8) +
            QStringLiteral("0000");
 }
 

@@ -17,7 +17,7 @@ QString codigo5(const TBolTitulo& t)
 
 QString agenciaPostoCodigo(const TBolTitulo& t)
 {
-    return Z(Ag(t), 4) + Z(Posto(conta(t)), 2) + codigo5(t);
+    return Z(Ag(t), 4) + Z(exigido(Posto(conta(t))), 2) + codigo5(t);
 }
 
 } // namespace

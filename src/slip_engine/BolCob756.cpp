@@ -24,7 +24,8 @@ QString TBolBanco756::GetNomeBanco()
 QString TBolBanco756::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 {
     const TBolCedente& cedente = ATitulo.Cedente;
-    const QString s = Z(Ag(ATitulo), 4) + Z(Z(Ced(cedente), 9) + Z(DCed(cedente), 1), 10) + Z(NN(ATitulo), 7);
+    const QString s =
+        Z(Ag(ATitulo), 4) + Z(Z(Ced(cedente), 9) + Z(exigido(DCed(cedente)), 1), 10) + Z(NN(ATitulo), 7);
     static constexpr int pesos[] = {3, 1, 9, 7};
     int soma = 0;
     for (qsizetype i = 0; i < s.size(); ++i)
@@ -36,8 +37,8 @@ QString TBolBanco756::CalcularDigitoNossoNumero(const TBolTitulo& ATitulo)
 QString TBolBanco756::GetCampoLivreCodigoBarra(const TBolTitulo& ATitulo)
 {
     return Z(Cart(ATitulo), 1) + Z(Ag(ATitulo), 4) + Z(Cart(ATitulo), 2) + cedenteSemZeros(ATitulo) +
-           Z(DCed(ATitulo), 1) + Z(NN(ATitulo), 7) + Z(CalcularDigitoNossoNumero(ATitulo), 1) +
-           L0(Parcela(ATitulo), 3);
+           Z(exigido(DCed(ATitulo)), 1) + Z(NN(ATitulo), 7) + Z(CalcularDigitoNossoNumero(ATitulo), 1) +
+           L0(exigido(Parcela(ATitulo)), 3);
 }
 
 void TBolBanco756::FormatarBoleto(const TBolTitulo& ATitulo, QString& AAgenciaCodigoCedente,

@@ -161,6 +161,14 @@ inline Campo Conv(const TBolTitulo& t)
     return Conv(t.Cedente);
 }
 
+// The value where a bank's bar code carries it: a blank there is refused by name rather than read
+// as zeros, which would give a valid-looking code for another account or title.
+inline Campo exigido(Campo c)
+{
+    c.obrigatorio = true;
+    return c;
+}
+
 inline void conferirPreenchido(const Campo& c)
 {
     if (c.obrigatorio && Aparar(c.valor).isEmpty())

@@ -34,9 +34,11 @@ inline void preencherBoleto(TBolTitulo& t, const casos_bancos::CasoBanco& caso)
 {
     casos_bancos::preencher(t, caso);
     // The cases leave blank what their bank's bar code does not use; a printed slip names its
-    // beneficiary whatever the kind of collection the test switches to.
+    // beneficiary and carries its Julian date whatever the kind of collection the test switches to.
     if (t.Cedente.CodigoCedente.trimmed().isEmpty())
         t.Cedente.CodigoCedente = QStringLiteral("1234567");
+    if (t.DataJuliana.trimmed().isEmpty())
+        t.DataJuliana = QStringLiteral("0695");
     t.NumeroDocumento = QStringLiteral("000123/1");
     t.DataDocumento = QDateTime(QDate(2025, 2, 10), QTime(0, 0));
     exemplo::preencherPessoasEInstrucoes(t);

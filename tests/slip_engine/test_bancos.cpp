@@ -98,10 +98,10 @@ TEST(RegrasDoBanco, NossoNumeroVazioERecusadoEmTodosOsBancos)
     }
 }
 
-// A blank wallet, account, beneficiary code or agreement was read as zeros and gave a bar code that
-// looked valid. Blanked, each either plays no part in the bar code or stops the slip, naming itself
-// when it is the blank that stops it (bank 001 without its seven-digit agreement reads another
-// layout, whose number is then too long).
+// A blank value was read as zeros and gave a bar code that looked valid. Blanked, each value of every
+// bank either plays no part in its bar code or stops the slip, naming itself when it is the blank
+// that stops it (bank 001 without its seven-digit agreement reads another layout, whose number is
+// then too long).
 TEST(RegrasDoBanco, CampoObrigatorioEmBrancoERecusadoPeloNome)
 {
     struct Campo
@@ -114,6 +114,21 @@ TEST(RegrasDoBanco, CampoObrigatorioEmBrancoERecusadoPeloNome)
         {"Conta", [](TBolTitulo& t) -> QString& { return t.Cedente.ContaBancaria.NumeroConta; }},
         {"Código do Beneficiário", [](TBolTitulo& t) -> QString& { return t.Cedente.CodigoCedente; }},
         {"Convênio", [](TBolTitulo& t) -> QString& { return t.Cedente.CodigoConvenio; }},
+        {"Dígito da Agência",
+         [](TBolTitulo& t) -> QString& { return t.Cedente.ContaBancaria.DigitoAgencia; }},
+        {"Dígito da Conta", [](TBolTitulo& t) -> QString& { return t.Cedente.ContaBancaria.DigitoConta; }},
+        {"Dígito do Código do Beneficiário",
+         [](TBolTitulo& t) -> QString& { return t.Cedente.DigitoCodigoCedente; }},
+        {"Código da Empresa no Banco",
+         [](TBolTitulo& t) -> QString& { return t.Cedente.CodigoEmpresaBanco; }},
+        {"Posto da Agência", [](TBolTitulo& t) -> QString& { return t.Cedente.ContaBancaria.PostoAgencia; }},
+        {"Tipo do Contrato", [](TBolTitulo& t) -> QString& { return t.Cedente.ContaBancaria.TipoContrato; }},
+        {"Número do Contrato",
+         [](TBolTitulo& t) -> QString& { return t.Cedente.ContaBancaria.NumeroContrato; }},
+        {"Dígito do Contrato",
+         [](TBolTitulo& t) -> QString& { return t.Cedente.ContaBancaria.DigitoContrato; }},
+        {"Parcela", [](TBolTitulo& t) -> QString& { return t.Parcela; }},
+        {"Data Juliana", [](TBolTitulo& t) -> QString& { return t.DataJuliana; }},
     };
     const ScopedDataAtual ano2025{QDate(2025, 6, 15)};
     int recusados = 0;

@@ -276,6 +276,7 @@ TEST_F(CodigoDeBarras, VencimentoInvalidoMasInformadoERecusado)
             EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }), u"Vencimento: data inválida") << banco;
         }
     }
+    titulo.Cedente.ContaBancaria.DigitoAgencia = QStringLiteral("5");
     EXPECT_EQ(mensagemDe([&] {
                   BankRegistry::findByCode(QStringLiteral("409"))->GetCampoLivreCodigoBarra(titulo);
               }),

@@ -333,6 +333,78 @@ TEST(ArquivoPdf, UmaRegraParaOCodigoDeBarrasEOPdf)
     }
 }
 
+// Every value a bank's bar code carries, left blank (empty or blanks only), stops the slip by its
+// name: neither a bar code nor a PDF is made from it (blank digits, post and company code used to
+// become zeros and a bar code that looked valid).
+TEST(ArquivoPdf, CamposDoCodigoDeBarrasEmBrancoSaoRecusadosPeloNome)
+{
+    struct Caso
+    {
+        const char* caso; // the case of the banks' table
+        const char* campo;
+        QString& (*valor)(TBolTitulo&);
+    };
+    using T = TBolTitulo;
+    const Caso casos[] = {
+        {"banco004", "Dígito da Conta", [](T& t) -> QString& { return t.Cedente.ContaBancaria.DigitoConta; }},
+        {"banco021", "Dígito da Conta", [](T& t) -> QString& { return t.Cedente.ContaBancaria.DigitoConta; }},
+        {"banco275", "Dígito da Conta", [](T& t) -> QString& { return t.Cedente.ContaBancaria.DigitoConta; }},
+        {"banco399_registrada", "Dígito da Conta",
+         [](T& t) -> QString& { return t.Cedente.ContaBancaria.DigitoConta; }},
+        {"banco104", "Dígito do Código do Beneficiário",
+         [](T& t) -> QString& { return t.Cedente.DigitoCodigoCedente; }},
+        {"banco422", "Dígito do Código do Beneficiário",
+         [](T& t) -> QString& { return t.Cedente.DigitoCodigoCedente; }},
+        {"banco756", "Dígito do Código do Beneficiário",
+         [](T& t) -> QString& { return t.Cedente.DigitoCodigoCedente; }},
+        {"banco409", "Dígito da Agência",
+         [](T& t) -> QString& { return t.Cedente.ContaBancaria.DigitoAgencia; }},
+        {"banco653", "Código da Empresa no Banco",
+         [](T& t) -> QString& { return t.Cedente.CodigoEmpresaBanco; }},
+        {"banco748", "Posto da Agência",
+         [](T& t) -> QString& { return t.Cedente.ContaBancaria.PostoAgencia; }},
+        {"banco453", "Tipo do Contrato",
+         [](T& t) -> QString& { return t.Cedente.ContaBancaria.TipoContrato; }},
+        {"banco453", "Número do Contrato",
+         [](T& t) -> QString& { return t.Cedente.ContaBancaria.NumeroContrato; }},
+        {"banco453", "Dígito do Contrato",
+         [](T& t) -> QString& { return t.Cedente.ContaBancaria.DigitoContrato; }},
+        {"banco756", "Parcela", [](T& t) -> QString& { return t.Parcela; }},
+        {"banco399_sem_registro", "Data Juliana", [](T& t) -> QString& { return t.DataJuliana; }},
+        {"banco341", "Agência", [](T& t) -> QString& { return t.Cedente.ContaBancaria.CodigoAgencia; }},
+        {"banco341", "Conta", [](T& t) -> QString& { return t.Cedente.ContaBancaria.NumeroConta; }},
+        {"banco341", "Carteira", [](T& t) -> QString& { return t.Carteira; }},
+        {"banco237_digito_P", "Conta", [](T& t) -> QString& { return t.Cedente.ContaBancaria.NumeroConta; }},
+        {"banco033_nosso_numero_curto", "Código do Beneficiário",
+         [](T& t) -> QString& { return t.Cedente.CodigoCedente; }},
+        {"banco745", "Convênio", [](T& t) -> QString& { return t.Cedente.CodigoConvenio; }},
+    };
+    const ScopedDataAtual ano2025{QDate(2025, 6, 15)};
+    PastaTemporaria pasta;
+    for (const Caso& caso : casos) {
+        const auto* dados =
+            std::find_if(std::begin(casos_bancos::casos), std::end(casos_bancos::casos),
+                         [&](const casos_bancos::CasoBanco& c) { return qstrcmp(c.nome, caso.caso) == 0; });
+        ASSERT_NE(dados, std::end(casos_bancos::casos)) << caso.caso;
+        for (const QString& branco : {QString(), QStringLiteral("   ")}) {
+            const std::string rotulo =
+                std::string(caso.caso) + ": " + caso.campo + " '" + branco.toStdString() + "'";
+            TBolTitulo titulo;
+            preencherBoleto(titulo, *dados);
+            ASSERT_FALSE(caso.valor(titulo).trimmed().isEmpty()) << rotulo << ": the case must fill it";
+            caso.valor(titulo) = branco;
+            const QString esperado = s(caso.campo) + QStringLiteral(": campo obrigatório em branco");
+            EXPECT_EQ(mensagemDe([&] { titulo.CodigoBarra(); }), esperado) << rotulo;
+            QStringList mensagens;
+            EXPECT_EQ(
+                mensagemDe([&] { titulo.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagens); }),
+                esperado)
+                << rotulo;
+            EXPECT_TRUE(pasta.arquivos().isEmpty()) << rotulo << ": a file was written";
+        }
+    }
+}
+
 // "I" prints on the report's printer, "V" previews, anything else does neither; origin "A" leaves
 // the printer alone, any other picks the first PDF printer installed.
 TEST(ArquivoPdf, OperacaoEOrigemDaGeracao)
