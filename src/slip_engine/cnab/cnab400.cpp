@@ -12,8 +12,15 @@ namespace {
 constexpr int maximoTitulos400 = 999998;
 
 const CampoRetorno DataArquivo400{95, 100, Conteudo::Data6, u"Data do arquivo"};
-const CampoRetorno QuantidadeTitulos{18, 25, Conteudo::Numero, u"Quantidade de títulos"};
-const CampoRetorno ValorTotal{26, 39, Conteudo::Numero, u"Valor total dos títulos"};
+// Counts a bank may leave blank: the readers take their titles from the details alone, and a
+// remittance's own trailer carries no count.
+const CampoRetorno QuantidadeTitulos{18, 25, Conteudo::NumeroOuBrancos, u"Quantidade de títulos"};
+const CampoRetorno ValorTotal{26, 39, Conteudo::NumeroOuBrancos, u"Valor total dos títulos"};
+
+bool contagemEmBranco(const QString& linha, const CampoRetorno& campo)
+{
+    return textoDoCampo(linha, campo).trimmed().isEmpty();
+}
 
 } // namespace
 
@@ -149,12 +156,12 @@ void conferirRetorno400(const QStringList& retorno, const Retorno400& banco)
 
     const QString& trailer = retorno[linhas - 1];
     const int numeroTrailer = int(linhas);
-    if (numeroDoCampo(trailer, QuantidadeTitulos) != titulos)
+    if (!contagemEmBranco(trailer, QuantidadeTitulos) && numeroDoCampo(trailer, QuantidadeTitulos) != titulos)
         recusarCampo(numeroTrailer, QuantidadeTitulos,
                      QStringLiteral("%1 títulos, mas o arquivo traz %2")
                          .arg(numeroDoCampo(trailer, QuantidadeTitulos))
                          .arg(titulos));
-    if (numeroDoCampo(trailer, ValorTotal) != total)
+    if (!contagemEmBranco(trailer, ValorTotal) && numeroDoCampo(trailer, ValorTotal) != total)
         recusarCampo(
             numeroTrailer, ValorTotal,
             QStringLiteral("%1, mas os títulos somam %2")

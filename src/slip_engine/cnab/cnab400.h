@@ -76,7 +76,8 @@ void lerRetorno400(TBolCobranca& cobranca, const QStringList& retorno, const Ret
 // The file as a whole: a header first and a trailer last, no other header or trailer between them,
 // every line of 400 characters of the layouts' characters, every field of the details as the layout
 // says, every record numbered by its line (395-400), and a trailer whose count of titles (18-25) and
-// total of their amounts (26-39) are the details' own. Throws RetornoInvalido.
+// total of their amounts (26-39), when the bank fills them, are the details' own. Throws
+// RetornoInvalido.
 void conferirRetorno400(const QStringList& retorno, const Retorno400& banco);
 
 } // namespace slip::cnab

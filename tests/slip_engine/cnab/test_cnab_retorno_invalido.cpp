@@ -88,6 +88,9 @@ TEST(RetornoInvalido, RecusadoInteiroComLinhaECampo)
          }),
          3, u"Quantidade de títulos",
          u"Linha 3, posições 18-25 (Quantidade de títulos): 2 títulos, mas o arquivo traz 1"},
+        {"contagem_do_trailer_pela_metade", com([](auto& l) { l[3].replace(17, 8, "    2   "); }), 4,
+         u"Quantidade de títulos",
+         u"Linha 4, posições 18-25 (Quantidade de títulos): '    2   ' não é um número"},
         // Beyond the ten kinds: the trailer's sum, a record out of its place, a date that does not
         // exist, a second trailer, and the CNAB 240 batch's own counts.
         {"trailer_que_nao_soma_o_lido", com([](auto& l) { l[3].replace(25, 14, "00000000000004"); }), 4,
@@ -130,11 +133,28 @@ TEST(RetornoInvalido, RecusadoInteiroComLinhaECampo)
     }
 }
 
-// The same files, whole, are read.
+// A CNAB 400 trailer whose count of titles or total, or both, the bank left blank.
+QList<QByteArray> linhas341TrailerSemContagem()
+{
+    QList<QByteArray> linhas = linhas341();
+    linhas.last().replace(17, 22, QByteArray(22, ' '));
+    return linhas;
+}
+
+QList<QByteArray> linhas341TrailerSemTotal()
+{
+    QList<QByteArray> linhas = linhas341();
+    linhas.last().replace(25, 14, QByteArray(14, ' '));
+    return linhas;
+}
+
+// The same files, whole, are read; so are those whose trailer leaves its counts blank (the readers
+// take the titles from the details).
 TEST(RetornoInvalido, BasesDaTabelaSaoValidas)
 {
     QTemporaryDir pasta;
-    for (const auto base : {&linhas341, &linhas240}) {
+    for (const auto base :
+         {&linhas341, &linhas240, &linhas341TrailerSemContagem, &linhas341TrailerSemTotal}) {
         TBolCobranca cobranca;
         cobranca.NomeArquivo = pasta.filePath(u"base.ret"_s);
         QFile arquivoBase(cobranca.NomeArquivo);
@@ -142,7 +162,7 @@ TEST(RetornoInvalido, BasesDaTabelaSaoValidas)
         arquivoBase.write(arquivo(base()) + "\r\n\r\n"); // blank lines at the end are no record
         arquivoBase.close();
         EXPECT_TRUE(cobranca.LerRetorno());
-        EXPECT_FALSE(cobranca.Titulos().isEmpty());
+        EXPECT_EQ(cobranca.Titulos().Count(), base == &linhas240 ? 1 : 2);
     }
 }
 
