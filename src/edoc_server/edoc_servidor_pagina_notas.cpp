@@ -80,6 +80,7 @@ QString sqlSelecionadas()
     // these rows and reads the order's reader-boarded items.
     return colunasNotas("5302", "1") +
            QStringLiteral(",\n"
+                          "       MERVA_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) LINHA_DIGITAVEL,\n"
                           "       0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO,\n"
                           "       0 BOTAO_TRANFERENCIA_PEDIDO,\n"
                           "       (SELECT COUNT(DISTINCT I.SEQUENCIAL_PEDIDO) FROM MERVA_MAT.NOTA_SAIDA S\n"

@@ -108,6 +108,29 @@ TEST_F(NFePaginasTest, AnOwnNoteIsManagedAndItsStateGoesBackToTheHost)
     EXPECT_TRUE(nota.NFe.isEmpty());
 }
 
+// The selection carries the digitable line of the note's slip, which says whether its slips are
+// sent for the first time or again.
+TEST_F(NFePaginasTest, TheSelectionCarriesTheDigitableLineOfTheNotesSlip)
+{
+    const QString linha = QStringLiteral("34191.09008 00000.000003 00000.000000 1 10160000123456");
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, VALOR, "
+                        "LINHA_DIGITAVEL_BOLETO) VALUES (93501, 100, NULL)"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, VALOR, "
+                        "LINHA_DIGITAVEL_BOLETO) VALUES (93502, 100, :L)"),
+         {{"L", linha}});
+    for (const int titulo : {93501, 93502})
+        exec(QStringLiteral("INSERT INTO MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, "
+                            "SEQUENCIAL_NOTA_SAIDA) VALUES (%1, 3501)")
+                 .arg(titulo));
+    criaGerenciador();
+    modals.answer([&](QDialog&) {
+        db::Query* selecao = gerenciador().selecionarNFe();
+        EXPECT_EQ(selecao->fieldByName(QStringLiteral("LINHA_DIGITAVEL")).asString(), linha);
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarNFe(3501);
+}
+
 TEST_F(NFePaginasTest, AHiddenNoteIsShownOnlyToCompaniesInParaguay)
 {
     criaGerenciador();

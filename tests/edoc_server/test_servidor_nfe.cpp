@@ -431,6 +431,16 @@ TEST_F(ServidorNFeTest, OsBoletosDasNotasSeguemOTipoDeRemessaDaConta)
             EXPECT_EQ(gravados.apenasSeNaoExistir, 1);
         }
     }
+    // A note whose slip already has its digitable line gets its slips sent again.
+    exec(QStringLiteral(
+        "UPDATE MERVA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'SM' WHERE SEQUENCIAL_CONTA_CORRENTE = 98201"));
+    exec(QStringLiteral(
+        "UPDATE MERVA_FIN.TITULO_RECEBER SET LINHA_DIGITAVEL_BOLETO = '00190.00009 01234.567004 "
+        "00000.123174 5 10160000123456' WHERE SEQUENCIAL_TITULO_RECEBER = 98201"));
+    gravados = {};
+    gerarBoletosNotas(notas, static_cast<edoc::IMolduraManager&>(gerenciador()), {});
+    ASSERT_EQ(gravados.operacoes.size(), 1);
+    EXPECT_EQ(gravados.operacoes.first(), int(TOperacaoBoleto::opReenviar));
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.CLAUSULA_IN WHERE CHAVE IN (7, 9)")).toInt(), 0);
 }
 

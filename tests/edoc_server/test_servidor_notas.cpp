@@ -57,6 +57,32 @@ TEST_F(ServidorTest, ORomaneioListaSuasNotasEMarcaAsQueAindaVaoSerEnviadas)
     EXPECT_TRUE(pedidos(QStringLiteral("nfe/envia")).isEmpty());
 }
 
+// The selection carries the digitable line of each note's slip (null for a note without one).
+TEST_F(ServidorTest, ASelecaoTrazALinhaDigitavelDoBoletoDeCadaNota)
+{
+    const QString linha = QStringLiteral("23790.12345 60000.000005 00001.234505 1 10160000123456");
+    exec(
+        QStringLiteral(
+            "INSERT INTO MERVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, VALOR, LINHA_DIGITAVEL_BOLETO) "
+            "VALUES (98221, 100, :L)"),
+        {{"L", linha}});
+    exec(QStringLiteral("INSERT INTO MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, "
+                        "SEQUENCIAL_NOTA_SAIDA) VALUES (98221, 9822)"));
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 821);
+    modals.answer([&](QDialog&) {
+        auto& romaneio =
+            dynamic_cast<edoc::PaginaNotasServidor&>(gerenciador().pagina(edoc::TipoPagina::Romaneio));
+        db::Query* selecao = romaneio.selecionarNFe();
+        QStringList linhas;
+        for (selecao->first(); !selecao->eof(); selecao->next())
+            linhas << selecao->fieldByName(QStringLiteral("LINHA_DIGITAVEL")).asString();
+        EXPECT_EQ(linhas, (QStringList{linha, QString()}));
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+}
+
 TEST_F(ServidorTest, ANotaDeGerenciarNFeVoltaComoEstaAoFecharOGerenciador)
 {
     modals.answer([&](QDialog&) {

@@ -13,18 +13,17 @@ namespace {
 
 const QString kIdNotaBoleto = QStringLiteral("ID_NOTA_FISCAL");
 
-// Whether a receivable of the note already has its digitable line (its slip was made before).
+// Whether the note has its digitable line (its slip was made before): the note's `linha_digitavel`,
+// read afresh, so that a selection opened before the slips were made answers as the database does.
 bool notaComLinhaDigitavel(double id_nota)
 {
     db::Query q;
-    q.setSqlText(QStringLiteral("SELECT /*PRG#5312*/ COUNT(*) FROM MERVA_MAT.NOTA_SAIDA S "
-                                "JOIN MERVA_FIN.RELACIONAMENTO_TITULO_RECEBER R ON R.SEQUENCIAL_NOTA_SAIDA = "
-                                "S.SEQUENCIAL_NOTA_SAIDA "
-                                "JOIN MERVA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER "
-                                "WHERE S.ID_NOTA_FISCAL = :ID_NOTA AND T.LINHA_DIGITAVEL_BOLETO IS NOT NULL"));
+    q.setSqlText(QStringLiteral(
+        "SELECT /*PRG#5312*/ MERVA_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) "
+        "LINHA_DIGITAVEL FROM MERVA_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = :ID_NOTA"));
     q.paramByName(QStringLiteral("ID_NOTA")).setAsFloat(id_nota);
     q.open();
-    return q.fields(0).asInteger() > 0;
+    return !q.isEmpty() && !q.fields(0).asString().trimmed().isEmpty();
 }
 
 } // namespace

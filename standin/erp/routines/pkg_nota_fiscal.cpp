@@ -66,6 +66,26 @@ QVariant cancelarNFe(db::RoutineContext& context, QVariantList& args)
     return {};
 }
 
+// The digitable line of an outbound note's slip: that of the first receivable, of the outbound note
+// of that sequence or of the notes of the NF-e whose SEQUENCIAL_NOTA it is, whose slip has been
+// made; null when none has one.
+QVariant linhaDigitavelNota(db::RoutineContext& context, QVariantList& args)
+{
+    const QVariant nota = toNumber(args.value(0), context.session().nls);
+    if (nota.isNull())
+        return {};
+    return context.queryValue(
+        QStringLiteral("SELECT T.LINHA_DIGITAVEL_BOLETO FROM MERVA_FIN__RELACIONAMENTO_TITULO_RECEBER R "
+                       "JOIN MERVA_FIN__TITULO_RECEBER T "
+                       "ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER "
+                       "WHERE (R.SEQUENCIAL_NOTA_SAIDA = ?1 OR R.SEQUENCIAL_NOTA_SAIDA IN "
+                       "(SELECT S.SEQUENCIAL_NOTA_SAIDA FROM MERVA_MAT__NOTA_SAIDA S "
+                       "JOIN MERVA_NFE__NOTA_FISCAL N ON N.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL "
+                       "WHERE N.SEQUENCIAL_NOTA = ?1)) AND T.LINHA_DIGITAVEL_BOLETO IS NOT NULL "
+                       "ORDER BY T.SEQUENCIAL_TITULO_RECEBER LIMIT 1"),
+        {nota});
+}
+
 } // namespace
 
 void registerPkgNotaFiscal(db::RoutineRegistry& registry)
@@ -75,6 +95,8 @@ void registerPkgNotaFiscal(db::RoutineRegistry& registry)
     registry.addProcedure(QStringLiteral("MERVA_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA"), 1,
                           validarRegraTransportadora);
     registry.addProcedure(QStringLiteral("MERVA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE"), 7, cancelarNFe);
+    registry.addFunction(QStringLiteral("MERVA_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA"), 1,
+                         linhaDigitavelNota);
 }
 
 } // namespace erp::routines
