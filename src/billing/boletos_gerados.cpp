@@ -131,6 +131,15 @@ bool ExisteBoletoGerado(double SequencialTitulo)
     return !q.isEmpty();
 }
 
+void ReservaTitulo(double SequencialTitulo)
+{
+    db::Query q;
+    q.setSqlText(QStringLiteral("UPDATE /*PRG# 9091*/ MERVA_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = "
+                                "NUMERO_TITULO_BANCO WHERE SEQUENCIAL_TITULO_RECEBER = :SEQ_BOLETO"));
+    q.paramByName(QStringLiteral("SEQ_BOLETO")).setAsFloat(SequencialTitulo);
+    q.execSql();
+}
+
 QString NomeArquivoBoleto(double SequencialTitulo, const QDateTime& agora)
 {
     const platform::FormatSettings& f = platform::FormatSettings::instance();

@@ -35,6 +35,11 @@ QString carregarBoleto(double SequencialTitulo);
 // Whether the title has a stored slip (whoever stored it).
 bool ExisteBoletoGerado(double SequencialTitulo);
 
+// Claims the title for the caller's transaction (its row locked until that transaction ends), so
+// that two desktops never decide its slip at once: the second waits, then sees what the first
+// stored. Run inside the transaction that decides and stores the slip.
+void ReservaTitulo(double SequencialTitulo);
+
 // "Tit", the title's sequence, the digits of the date and time as the system writes them, ".pdf".
 QString NomeArquivoBoleto(double SequencialTitulo, const QDateTime& agora = QDateTime::currentDateTime());
 

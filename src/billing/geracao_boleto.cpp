@@ -242,8 +242,18 @@ bool GeracaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, 
                 !m_email.GerarNotificacaoEnvioBoleto(sequencial, caminho, e.enviado))
                 e.falhaEmail = true;
         }
-        if (e.regerar || !encontrado)
-            caminho = geraBoleto(e);
+        if (e.regerar || !encontrado) {
+            const TituloGerado gerado = geraBoleto(e, sequencial);
+            caminho = gerado.caminho;
+            if (gerado.deOutraEstacao) {
+                // Another desktop made this slip (and queued its e-mail as it was asked to) while the
+                // run went: it is the title's slip; this run only prints it, and not when it prints
+                // new slips only.
+                if (FEnviaBoletoApenasSeNaoExistir == 1)
+                    e.listado = false;
+                caminho = carregarBoleto(sequencial);
+            }
+        }
         if (e.listado && !caminho.isEmpty())
             impressao << caminho;
     }
@@ -263,16 +273,23 @@ bool GeracaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, 
     return Result;
 }
 
-QString GeracaoBoleto::geraBoleto(Execucao& e)
+GeracaoBoleto::TituloGerado GeracaoBoleto::geraBoleto(Execucao& e, double sequencial)
 {
     AgenciaBoleto agencia;
     bool componente = false;
-    QString caminho;
+    TituloGerado gerado;
     try {
         executaAtomicamente([&] {
+            // The title is claimed before anything is decided: a desktop generating it at the same
+            // time waits here, then finds the slip this one stored.
+            ReservaTitulo(sequencial);
+            if (!e.regerar && ExisteBoletoGerado(sequencial)) {
+                gerado.deOutraEstacao = true;
+                return;
+            }
             componente = !numeraTitulo(agencia);
             if (!componente)
-                caminho = gravaBoleto(e, agencia);
+                gerado.caminho = gravaBoleto(e, agencia);
         });
     } catch (...) {
         m_avisosFaixa.clear(); // the number they speak of was given back
@@ -284,7 +301,7 @@ QString GeracaoBoleto::geraBoleto(Execucao& e)
     // A component-account title joins neither storage nor the merged file; the titles after it follow.
     if (componente)
         imprimeNoComponente(agencia);
-    return caminho;
+    return gerado;
 }
 
 QString GeracaoBoleto::gravaBoleto(Execucao& e, const AgenciaBoleto& agencia)

@@ -119,14 +119,22 @@ public:
 
 private:
     struct Execucao;
+    // What became of a title the run set out to generate: its new PDF (none for a component-account
+    // title), or the note that another desktop had stored its slip meanwhile.
+    struct TituloGerado
+    {
+        QString caminho;
+        bool deOutraEstacao = false;
+    };
     // Raised from the receivables screen; otherwise shown (textoDialogo when given) and aborted.
     [[noreturn]] void parar(const QString& mensagem, const QString& textoDialogo = QString()) const;
     void verificaMesclaPDF() const;
     void abreParametros(double codigoEmpresa, double empresaLocal);
     ParametrosBoleto parametrosBoleto(int OpcaoValor) const;
-    // The current title's nosso número, slip, stored PDF and queued e-mail in one transaction: a
-    // failure or a crash leaves the title whole or untouched, and the run commits once per title.
-    QString geraBoleto(Execucao& execucao);
+    // The current title claimed, then its nosso número, slip, stored PDF and queued e-mail, in one
+    // transaction: a failure or a crash leaves the title whole or untouched, the run commits once
+    // per title, and two desktops generating the same title make one slip.
+    TituloGerado geraBoleto(Execucao& execucao, double sequencial);
     QString gravaBoleto(Execucao& execucao, const AgenciaBoleto& agencia);
     // Agency, nosso número and range check of the current title (its fields kept on the run);
     // false when the account uses the outside component (imprimeNoComponente prints it, after

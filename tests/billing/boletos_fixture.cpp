@@ -1,15 +1,21 @@
 #include "boletos_fixture.h"
 
+#include "billing/geracao_boleto.h"
 #include "billing/visualizacao_boleto_janela.h"
-
 #include "frame/U_MERVA.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "standin/erp/erp_database.h"
 #include "support/fixture_helpers.h"
 
+#include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -162,36 +168,106 @@ QStringList BoletosFixture::dialogos() const
     return textos;
 }
 
+BaseCompartilhada::BaseCompartilhada(const QString& arquivo)
+    : m_sql(std::make_unique<erp::SqlConnection>(erp::SqlConnection::uniqueName(QStringLiteral("boletos")),
+                                                 arquivo)),
+      m_base(std::make_unique<db::Database>(db::kSharedDatabaseName))
+{
+    m_base->attachHandle(m_sql->name());
+    m_base->connection().execute(QStringLiteral("BEGIN MERVA.SET_NLS_PARAMETERS; END;"), {});
+}
+
+BaseCompartilhada::~BaseCompartilhada()
+{
+    m_base->close();
+    m_base.reset();
+    m_sql.reset();
+}
+
+db::Connection& BaseCompartilhada::conexao()
+{
+    return m_base->connection();
+}
+
+QVariant BaseCompartilhada::valor(const QString& sql)
+{
+    const db::Connection::Result r = conexao().select(sql, {});
+    return r.rows.empty() ? QVariant() : r.rows.front().front();
+}
+
 BancoDemonstracao::BancoDemonstracao() : m_tmpdirAnterior(qgetenv("TMPDIR"))
 {
     qputenv("TMPDIR", QFile::encodeName(m_pasta.path()));
     erp::registerRoutines();
     const QString arquivo = m_pasta.filePath(QStringLiteral("demo.db"));
     erp::createDatabaseFile(arquivo);
-    m_sql = std::make_unique<erp::SqlConnection>(erp::SqlConnection::uniqueName(QStringLiteral("demo_boletos")),
-                                                 arquivo);
-    m_base = std::make_unique<db::Database>(db::kSharedDatabaseName);
-    m_base->attachHandle(m_sql->name());
-    m_base->connection().execute(QStringLiteral("BEGIN MERVA.SET_NLS_PARAMETERS; END;"), {});
+    m_base = std::make_unique<BaseCompartilhada>(arquivo);
 }
 
 BancoDemonstracao::~BancoDemonstracao()
 {
-    m_base->close();
     m_base.reset();
-    m_sql.reset();
     qputenv("TMPDIR", m_tmpdirAnterior);
 }
 
-db::Connection& BancoDemonstracao::conexao()
+pid_t iniciaEstacao(const QString& arquivo, const QList<int>& titulos,
+                    const std::function<void(BaseCompartilhada&)>& antes)
 {
-    return m_base->connection();
+    const pid_t filho = fork();
+    if (filho != 0)
+        return filho;
+    BaseCompartilhada base(arquivo);
+    desktop::RecordingShell shell;
+    ui::ScriptedDialogs dialogs;
+    if (antes)
+        antes(base);
+    LimpaClausulaIn(10);
+    for (const int titulo : titulos)
+        InsereClausulaIn(10, titulo);
+    billing::GeracaoBoleto geracao;
+    geracao.ImpressaoBoletoPelaTelaTituloReceber = true;
+    geracao.exibeMensagemNossoNumero = [](const QString&, const QVariant&) {};
+    try {
+        geracao.GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(),
+                            false, true, false);
+    } catch (...) {
+        _exit(1);
+    }
+    _exit(0);
 }
 
-QVariant BancoDemonstracao::valor(const QString& sql)
+int aguardaProcesso(pid_t processo)
 {
-    const db::Connection::Result r = conexao().select(sql, {});
-    return r.rows.empty() ? QVariant() : r.rows.front().front();
+    int status = 0;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (waitpid(processo, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limite) {
+            kill(processo, SIGKILL);
+            waitpid(processo, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QString codigoDeBarrasEsperado(const QString& banco, const QDate& vencimento, qint64 centavos,
+                               const QString& campoLivre)
+{
+    // Factors restart at 1000 on 22/02/2025, after 9999 days counted from 07/10/1997.
+    const QDate recomeco(2025, 2, 22);
+    const qint64 fator =
+        vencimento >= recomeco ? 1000 + recomeco.daysTo(vencimento) : QDate(1997, 10, 7).daysTo(vencimento);
+    const QString semDigito = banco + u'9' + QString::number(fator).rightJustified(4, u'0') +
+                              QString::number(centavos).rightJustified(10, u'0') + campoLivre;
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = semDigito.size() - 1; i >= 0; --i) {
+        soma += semDigito[i].digitValue() * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int digito = 11 - soma % 11;
+    return semDigito.left(4) + QString::number(digito > 9 ? 1 : digito) + semDigito.mid(4);
 }
 
 QString textoPdf(const QString& pdf)

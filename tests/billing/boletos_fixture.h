@@ -7,10 +7,13 @@
 #include "support/test_queries.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -65,6 +68,25 @@ public:
     std::vector<std::pair<QString, QColor>> linhas;
 };
 
+// A database file opened as the shared connection while it lives, with the session's NLS set: a
+// desktop's view of the ERP's database (a process of its own opens one too).
+class BaseCompartilhada
+{
+public:
+    explicit BaseCompartilhada(const QString& arquivo);
+    ~BaseCompartilhada();
+    BaseCompartilhada(const BaseCompartilhada&) = delete;
+    BaseCompartilhada& operator=(const BaseCompartilhada&) = delete;
+
+    db::Connection& conexao();
+    // The first column of the first row; null without rows.
+    QVariant valor(const QString& sql);
+
+private:
+    std::unique_ptr<erp::SqlConnection> m_sql;
+    std::unique_ptr<db::Database> m_base;
+};
+
 // The demo database, made fresh in a folder of the test's own (TMPDIR points there while it
 // lives), as the shared connection with the session's NLS set.
 class BancoDemonstracao
@@ -76,16 +98,29 @@ public:
     BancoDemonstracao& operator=(const BancoDemonstracao&) = delete;
 
     QString pasta() const { return m_pasta.path(); }
-    db::Connection& conexao();
-    // The first column of the first row; null without rows.
-    QVariant valor(const QString& sql);
+    db::Connection& conexao() { return m_base->conexao(); }
+    QVariant valor(const QString& sql) { return m_base->valor(sql); }
 
 private:
     QTemporaryDir m_pasta;
     QByteArray m_tmpdirAnterior;
-    std::unique_ptr<erp::SqlConnection> m_sql;
-    std::unique_ptr<db::Database> m_base;
+    std::unique_ptr<BaseCompartilhada> m_base;
 };
+
+// A desktop of its own: a process that opens the database file, puts the titles in key list 10 and
+// runs the receivables screen's slip run on them (operation "I", e-mails on), with a recording shell
+// and scripted dialogs. `antes` runs in that process first (a trace, a wait for a start signal). The
+// process ends with 0 when the run returned and 1 when it raised.
+pid_t iniciaEstacao(const QString& arquivo, const QList<int>& titulos,
+                    const std::function<void(BaseCompartilhada&)>& antes = {});
+// The process's exit code; -1 when it did not end by itself within two minutes (it is killed).
+int aguardaProcesso(pid_t processo);
+
+// The 44 digits of the bar code of a slip of `banco` falling due on `vencimento` for `centavos`
+// with the bank's free field, its factor and general check digit worked out here, apart from the
+// slip engine.
+QString codigoDeBarrasEsperado(const QString& banco, const QDate& vencimento, qint64 centavos,
+                               const QString& campoLivre);
 
 // The text of a PDF as pdftotext reads it, runs of blanks as one.
 QString textoPdf(const QString& pdf);

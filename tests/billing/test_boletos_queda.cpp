@@ -1,21 +1,15 @@
 // A slip run that dies halfway (the process ends at a chosen statement, as in a power cut): each
 // title is left whole (nosso número, stored slip, line, queued e-mail and attachment) or untouched.
 
-#include "billing/geracao_boleto.h"
 #include "boletos_fixture.h"
-#include "frame/U_MERVA.h"
 #include "platform/db/connection.h"
-#include "platform/db/database.h"
 #include "standin/erp/erp_database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cstring>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -66,60 +60,14 @@ QStringList estadoDosTitulos(db::Connection& c)
     return estado;
 }
 
-// The demo database file opened as the shared connection while it lives.
-class Base
-{
-public:
-    explicit Base(const QString& arquivo)
-        : m_sql(erp::SqlConnection::uniqueName(QStringLiteral("queda")), arquivo),
-          m_base(db::kSharedDatabaseName)
-    {
-        m_base.attachHandle(m_sql.name());
-        m_base.connection().execute(QStringLiteral("BEGIN MERVA.SET_NLS_PARAMETERS; END;"), {});
-    }
-    ~Base() { m_base.close(); }
-    db::Connection& conexao() { return m_base.connection(); }
-
-private:
-    erp::SqlConnection m_sql;
-    db::Database m_base;
-};
-
 // The run of the five demo titles, in a process of its own that dies at the chosen point.
 int geraAteCair(const QString& arquivo, const PontoDeQueda& ponto)
 {
-    const pid_t filho = fork();
-    if (filho == 0) {
-        Base base(arquivo);
-        desktop::RecordingShell shell;
-        ui::ScriptedDialogs dialogs;
-        Gatilho gatilho{ponto.trecho, ponto.ocorrencia};
-        sqlite3_trace_v2(base.conexao().handle(), SQLITE_TRACE_STMT, aoComecar, &gatilho);
-        LimpaClausulaIn(10);
-        for (int titulo = 9001; titulo <= 9005; ++titulo)
-            InsereClausulaIn(10, titulo);
-        billing::GeracaoBoleto geracao;
-        geracao.ImpressaoBoletoPelaTelaTituloReceber = true;
-        geracao.exibeMensagemNossoNumero = [](const QString&, const QVariant&) {};
-        try {
-            geracao.GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(), false,
-                                true, false);
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (waitpid(filho, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > limite) {
-            kill(filho, SIGKILL);
-            waitpid(filho, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Gatilho gatilho{ponto.trecho, ponto.ocorrencia};
+    return aguardaProcesso(
+        iniciaEstacao(arquivo, {9001, 9002, 9003, 9004, 9005}, [&gatilho](BaseCompartilhada& base) {
+            sqlite3_trace_v2(base.conexao().handle(), SQLITE_TRACE_STMT, aoComecar, &gatilho);
+        }));
 }
 
 TEST(BoletosQueda, CadaTituloFicaInteiroOuIntocado)
@@ -148,12 +96,12 @@ TEST(BoletosQueda, CadaTituloFicaInteiroOuIntocado)
         const QString arquivo = pasta.filePath(QStringLiteral("demo.db"));
         QStringList antes;
         {
-            Base base(arquivo);
+            BaseCompartilhada base(arquivo);
             antes = estadoDosTitulos(base.conexao());
         }
         EXPECT_EQ(geraAteCair(arquivo, ponto), kQuedaSimulada);
         {
-            Base base(arquivo);
+            BaseCompartilhada base(arquivo);
             const QStringList depois = estadoDosTitulos(base.conexao());
             for (int i = 0; i < 5; ++i) {
                 const QStringList partes = depois[i].split(QLatin1Char('|'));
