@@ -163,7 +163,6 @@ bool GeracaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, 
                                 const QDate& DataBase, const QString& Justificativa, bool regerar,
                                 bool Enviar, bool SomenteLinhaDigitavel)
 {
-    BoletosSemImpressao = 0;
     Execucao e;
     e.Origem = Origem;
     e.Operacao = Operacao;
@@ -262,14 +261,6 @@ bool GeracaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, 
     // Any title that joined the list is printed, whatever the titles after it did.
     if (!impressao.isEmpty() && Faturamento == 0)
         Result = ImprimeBoletosGerados(impressao, Imprimir, ImpressaoBoletoPelaTelaTituloReceber) && Result;
-    if (BoletosSemImpressao > 0) {
-        const QString componente = QStringLiteral("O componente de boletos desta instalação apenas registra a impressão: ");
-        ui::warning(BoletosSemImpressao == 1
-                        ? componente + QStringLiteral("1 boleto não foi impresso. Imprima-o por outro meio.")
-                        : componente + QStringLiteral("%1 boletos não foram impressos. Imprima-os por outro meio.")
-                                           .arg(BoletosSemImpressao));
-        BoletosSemImpressao = 0;
-    }
     return Result;
 }
 

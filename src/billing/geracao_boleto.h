@@ -55,9 +55,6 @@ public:
     // Run from the receivables screen: stops and missing configuration raise instead of showing a
     // dialog, and the configuration audit runs.
     bool ImpressaoBoletoPelaTelaTituloReceber = false;
-    // Slips of the run handed to a slip component that only records them (nothing reached paper);
-    // the run ends by telling the user so.
-    int BoletosSemImpressao = 0;
 
     int EnviaBoletoApenasSeNaoExistir() const { return FEnviaBoletoApenasSeNaoExistir; }
     void SetEnviaBoletoApenasSeNaoExistir(int valor) { FEnviaBoletoApenasSeNaoExistir = valor; }

@@ -170,8 +170,6 @@ void GeracaoBoleto::ImprimeBoletoCobreBemX(const AgenciaBoleto& agencia, const Q
         parar(parada.message());
     }
     CobreBemX->ImprimeBoletosSemPreview();
-    if (!CobreBemX->imprimeNoPapel())
-        ++BoletosSemImpressao;
 }
 
 } // namespace billing

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace report {
 class Document;
@@ -311,6 +312,11 @@ public:
     void PrepararBoleto104(TBoleto104& ABoleto);
     void PrepararBoleto021(TBoleto021& ABoleto);
     void PrepararBoletoSemRegistro(TBoletoSemRegistro& ABoleto);
+
+    // The layout of the slip's bank (the general one, or that of bank 104, 021 or 399 without
+    // registration), filled: what Visualizar, Imprimir and GerarPDF put on paper, for a caller that
+    // lays slips out on pages of its own.
+    std::unique_ptr<SlipLayout> LayoutPreenchido();
 
     // The layout of the slip's bank, filled, in the preview (blocking until it closes) or on the
     // report's printer.

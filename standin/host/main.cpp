@@ -6,6 +6,7 @@
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
 #include "standin/host/caixa_pdv.h"
+#include "standin/host/cobrebemx_demo.h"
 #include "standin/host/dados_privados.h"
 #include "standin/host/entrega_documentos.h"
 #include "standin/host/global_library.h"
@@ -83,6 +84,7 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
     }
     host::prepararMonitoramentoDemonstracao();
     host::prepararPlugBoletoDemonstracao();
+    host::prepararCobreBemXDemonstracao();
     host::prepararRastreabilidadeDemonstracao(options.databasePath);
     host::protegerSegredosDemonstracao(options.databasePath);
 

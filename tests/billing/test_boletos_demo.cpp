@@ -2,14 +2,20 @@
 // the host's receivables screen starts it.
 
 #include "billing/U_EdocImpressaoBoleto.h"
-#include "billing/cobrebemx.h"
 #include "billing/geracao_boleto.h"
-#include "forms/U_Preview.h"
-#include "platform/core/error.h"
-#include "platform/report/preview.h"
 #include "boletos_fixture.h"
+#include "forms/U_Preview.h"
 #include "frame/U_MERVA.h"
+#include "frame/host_settings.h"
+#include "impressao_apoio.h"
+#include "platform/core/error.h"
 #include "platform/db/connection.h"
+#include "platform/report/preview.h"
+#include "standin/erp/erp_database.h"
+#include "standin/host/cobrebemx_demo.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -61,18 +67,11 @@ TEST(BoletosDemoTest, TheAuditedAndComponentAccountsTitlesAsTheReceivablesScreen
     const QString arquivo = pasta.filePath(QStringLiteral("demo.db"));
     erp::createDatabaseFile(arquivo);
     {
-        erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("demo_homologacao")), arquivo);
-        db::Database base(db::kSharedDatabaseName);
-        base.attachHandle(sql.name());
-        base.connection().execute(QStringLiteral("BEGIN MERVA.SET_NLS_PARAMETERS; END;"), {});
-        const auto valor = [&](const QString& s) {
-            const db::Connection::Result r = base.connection().select(s, {});
-            return r.rows.empty() ? QVariant() : r.rows.front().front();
-        };
+        BaseCompartilhada base(arquivo);
+        const auto valor = [&base](const QString& s) { return base.valor(s); };
         desktop::RecordingShell shell;
         ui::ScriptedDialogs dialogs;
         ui::ScriptedModals modals;
-        billing::cobrebemx::GravadorCobreBemX componente;
         const auto gera = [](const QList<int>& titulos) {
             TF_eDocImpressaoBoleto form;
             form.boletos().ImpressaoBoletoPelaTelaTituloReceber = true;
@@ -118,20 +117,40 @@ TEST(BoletosDemoTest, TheAuditedAndComponentAccountsTitlesAsTheReceivablesScreen
                                   "Não receber após 30 dias do vencimento. Protestar após 5 dias úteis."})
             EXPECT_TRUE(relatorio.contains(QString::fromUtf8(texto))) << texto;
 
+        // 9008's account prints through the slip component with the demo's licence; this computer
+        // has no printer, so its slip is a PDF the desktop opens, before the merged file of 9001.
+        QTemporaryDir configuracao;
+        frame::setUserConfigFolder(configuracao.path());
+        const auto restaura = qScopeGuard([] { frame::setUserConfigFolder(QString()); });
+        host::prepararCobreBemXDemonstracao();
         const size_t abertos = shell.calls().size();
-        dialogs.answer(ui::Button::Ok); // nothing printed by the recording component: the clerk is told
         EXPECT_TRUE(gera({9008, 9001}));
-        ASSERT_EQ(componente.impressoes().size(), 1u);
-        EXPECT_TRUE(billing::cobrebemx::GravadorCobreBemX::textos(componente.impressoes()[0])
-                        .contains(QStringLiteral("Documento.NumeroDocumento = R-9008")));
-        ASSERT_EQ(shell.calls().size(), abertos + 1);
+        ASSERT_EQ(shell.calls().size(), abertos + 2);
+        const QString componente = shell.calls()[abertos].file;
+        EXPECT_TRUE(QFileInfo(componente).fileName().startsWith(QStringLiteral("BoletosCobreBemX")));
+        EXPECT_TRUE(textoPdf(componente).contains(QStringLiteral("R-9008")));
+        if (impressao::ferramentaPresente("zbarimg") && impressao::ferramentaPresente("pdftoppm")) {
+            // Bank 001, wallet 18, agreement 7654321: the nosso número drawn for 9008 whole.
+            const QString nossoNumero =
+                valor(QStringLiteral("SELECT NUMERO_TITULO_BANCO FROM MERVA_FIN.TITULO_RECEBER "
+                                     "WHERE SEQUENCIAL_TITULO_RECEBER = 9008"))
+                    .toString();
+            const QDate vencimento =
+                valor(QStringLiteral("SELECT DATA_VENCIMENTO FROM MERVA_FIN.TITULO_RECEBER "
+                                     "WHERE SEQUENCIAL_TITULO_RECEBER = 9008"))
+                    .toDateTime()
+                    .date();
+            EXPECT_EQ(impressao::codigoLidoNoPdf(componente, 1, pasta.path()),
+                      codigoDeBarrasEsperado(QStringLiteral("001"), vencimento, 420000,
+                                             QStringLiteral("000000") + nossoNumero.rightJustified(17, u'0') +
+                                                 QStringLiteral("18")));
+        }
         EXPECT_TRUE(shell.calls().back().file.endsWith(QStringLiteral("Merge.pdf")));
         const QString linha = valor(QStringLiteral("SELECT LINHA_DIGITAVEL_BOLETO FROM MERVA_FIN.TITULO_RECEBER "
                                                    "WHERE SEQUENCIAL_TITULO_RECEBER = 9001"))
                                   .toString();
         ASSERT_FALSE(linha.isEmpty());
         EXPECT_TRUE(textoPdf(shell.calls().back().file).contains(linha));
-        base.close();
     }
     qputenv("TMPDIR", tmpdir);
 }

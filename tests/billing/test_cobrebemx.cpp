@@ -6,7 +6,11 @@
 #include "billing/impressao_cobrebemx.h"
 #include "boletos_fixture.h"
 #include "frame/host_settings.h"
+#include "gravador_cobrebemx.h"
+#include "impressao_apoio.h"
 #include "platform/core/error.h"
+#include "platform/report/output.h"
+#include "platform/report/standard_pdf.h"
 
 #include <QDate>
 #include <QFile>
@@ -15,7 +19,7 @@
 
 namespace {
 
-using billing::cobrebemx::GravadorCobreBemX;
+using teste_cobrebemx::GravadorCobreBemX;
 
 class CobreBemXTest : public BoletosFixture
 {
@@ -38,12 +42,9 @@ protected:
         return *m_geracao;
     }
 
-    // The receivables screen asks for the slips of these titles. A run that hands slips to the
-    // component ends telling the user that nothing reached paper: `avisoOk` answers that warning.
-    bool gera(const QList<int>& titulos, bool avisoOk = true)
+    // The receivables screen asks for the slips of these titles.
+    bool gera(const QList<int>& titulos)
     {
-        if (avisoOk)
-            dialogs.answer(ui::Button::Ok);
         notasNaChave(10, titulos);
         return geracao().GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(),
                                    false, false, false);
@@ -123,12 +124,10 @@ TEST_F(CobreBemXTest, TheComponentIsGivenTheTitlesAccountAndDocumentInOrderAndPr
     EXPECT_EQ(componente.impressoes()[0][10].valor.toString(), QStringLiteral("http://localhost/imagenscbe/"));
     EXPECT_EQ(componente.impressoes()[0][11].valor.toString(),
               QStringLiteral("http://localhost/banners/BannerCBE.gif"));
-    // The component prints it: nothing stored, nothing merged.
+    // The component prints it: nothing stored, nothing merged, nothing asked.
     EXPECT_EQ(contagem(QStringLiteral("MERVA_FIN.TITULO_RECEBER_BOLETO")), 0);
     EXPECT_TRUE(shell.calls().empty());
-    // Nothing reached paper through the recording component: the clerk is told so.
-    EXPECT_EQ(dialogos(), QStringList{QStringLiteral("aviso: O componente de boletos desta instalação apenas registra a "
-                                                     "impressão: 1 boleto não foi impresso. Imprima-o por outro meio.")});
+    EXPECT_TRUE(dialogs.records().empty());
 }
 
 struct CasoComponente
@@ -223,7 +222,7 @@ TEST_P(ParadasDoComponente, StopTheRunRaisedFromTheReceivablesScreenOrShownWitho
     const CasoParadaComponente& caso = GetParam();
     exec(QString::fromUtf8(caso.preparo));
     try {
-        gera({9001}, false);
+        gera({9001});
         ADD_FAILURE() << "no stop";
     } catch (const platform::Error& e) {
         EXPECT_EQ(typeid(e), typeid(platform::Error));
@@ -233,7 +232,7 @@ TEST_P(ParadasDoComponente, StopTheRunRaisedFromTheReceivablesScreenOrShownWitho
 
     geracao().ImpressaoBoletoPelaTelaTituloReceber = false;
     dialogs.answer(ui::Button::Ok);
-    EXPECT_THROW(gera({9001}, false), platform::Abort);
+    EXPECT_THROW(gera({9001}), platform::Abort);
     EXPECT_EQ(dialogos(), QStringList{QStringLiteral("erro: ") + QString::fromUtf8(caso.dialogo)});
     EXPECT_TRUE(componente.impressoes().empty());
 }
@@ -256,9 +255,6 @@ TEST_F(CobreBemXTest, EachComponentTitleIsOnePrintAndTheRunGoesOnToTheOthers)
     exec(QStringLiteral("UPDATE MERVA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1"));
     ASSERT_TRUE(gera({9001, 9002, 9003}));
     ASSERT_EQ(componente.impressoes().size(), 3u);
-    // The component here only records: the clerk is told that nothing was printed.
-    EXPECT_EQ(dialogos(), QStringList{QStringLiteral("aviso: O componente de boletos desta instalação apenas registra a "
-                                                     "impressão: 3 boletos não foram impressos. Imprima-os por outro meio.")});
     // Bank 104 hands the component its nosso número without the first character.
     EXPECT_TRUE(impressao(1).contains(QStringLiteral("Documento.NossoNumero = 4000000000000501")));
     EXPECT_TRUE(impressao(2).contains(QStringLiteral("Documento.NumeroDocumento = 1236")));
@@ -270,9 +266,7 @@ TEST_F(CobreBemXTest, EachComponentTitleIsOnePrintAndTheRunGoesOnToTheOthers)
                         "WHERE SEQUENCIAL_CONTA_CORRENTE <> 2"));
     ASSERT_TRUE(gera({9001, 9002, 9003}));
     ASSERT_EQ(componente.impressoes().size(), 4u);
-    EXPECT_EQ(dialogos().last(), QStringLiteral("aviso: O componente de boletos desta instalação apenas registra a "
-                                                "impressão: 1 boleto não foi impresso. Imprima-o por outro meio."));
-    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(dialogs.records().empty());
     EXPECT_EQ(valor(QStringLiteral("SELECT LISTAGG(SEQUENCIAL_TITULO_RECEBER, ',') WITHIN GROUP "
                                    "(ORDER BY SEQUENCIAL_TITULO_RECEBER) FROM MERVA_FIN.TITULO_RECEBER_BOLETO"))
                   .toString(),
@@ -280,15 +274,146 @@ TEST_F(CobreBemXTest, EachComponentTitleIsOnePrintAndTheRunGoesOnToTheOthers)
     ASSERT_EQ(shell.calls().size(), 1u);
 }
 
-QStringList registrosDoLog;
-
-void gravaLog(QtMsgType, const QMessageLogContext& contexto, const QString& mensagem)
+// The component of this installation, with a licence for the fixture's bank-001 account (agency
+// 1234-5, account 12345-6, wallet 18, agreement 1234567). What it draws is read back by a scanner.
+class ComponenteDaInstalacao : public BoletosFixture
 {
-    if (QLatin1String(contexto.category) == QLatin1String("mdfe.cobrebemx"))
-        registrosDoLog << mensagem;
+protected:
+    ComponenteDaInstalacao()
+    {
+        exec(QStringLiteral("UPDATE MERVA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1 "
+                            "WHERE SEQUENCIAL_CONTA_CORRENTE = 1"));
+        exec(QStringLiteral("UPDATE MERVA_FIN.PARAMETROS SET CAMINHO_IMAGENS_COBREBEMX = '/opt/cobrebemx'"));
+        QFile licencas(m_instalacao.filePath(QStringLiteral("CobreBemX.ini")));
+        EXPECT_TRUE(licencas.open(QIODevice::WriteOnly));
+        licencas.write("[Conta 1234-5/12345-6]\nBanco=001\nCarteira=18\nConvenio=1234567\n");
+        licencas.close();
+        frame::setHostFolder(m_instalacao.path());
+        frame::setUserConfigFolder(m_usuario.path()); // no copy of the user's: the installation's licences
+    }
+    ~ComponenteDaInstalacao() override
+    {
+        frame::setHostFolder(QString());
+        frame::setUserConfigFolder(QString());
+    }
+
+    void gera9001()
+    {
+        notasNaChave(10, {9001});
+        billing::GeracaoBoleto geracao;
+        geracao.exibeMensagemNossoNumero = [](const QString&, const QVariant&) {};
+        geracao.ImpressaoBoletoPelaTelaTituloReceber = true;
+        EXPECT_TRUE(geracao.GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(),
+                                        QString(), false, true, false));
+    }
+
+    // Title 9001: due 15/01/2027, 1.000,00, nosso número 12345670000000123 of agreement 1234567.
+    static QString codigoDoTitulo()
+    {
+        return codigoDeBarrasEsperado(QStringLiteral("001"), QDate(2027, 1, 15), 100000,
+                                      QStringLiteral("000000") + QStringLiteral("12345670000000123") +
+                                          QStringLiteral("18"));
+    }
+
+    static bool ferramentas()
+    {
+        return impressao::ferramentaPresente("zbarimg") && impressao::ferramentaPresente("pdftoppm") &&
+               impressao::ferramentaPresente("pdfimages");
+    }
+
+    // How many pictures the PDF draws (the bar code, the bank's receipt...).
+    static int figuras(const QString& pdf)
+    {
+        const QStringList linhas = QString::fromLatin1(impressao::executar(QStringLiteral("pdfimages"),
+                                                                           {QStringLiteral("-list"), pdf}))
+                                       .split(u'\n', Qt::SkipEmptyParts);
+        return int(linhas.size()) - 2; // two heading lines
+    }
+
+    QTemporaryDir m_instalacao;
+    QTemporaryDir m_usuario;
+};
+
+TEST_F(ComponenteDaInstalacao, CarnetReciboTopoGoesToThePrinterWithTheTitlesBarCode)
+{
+    if (!ferramentas())
+        GTEST_SKIP() << "zbar-tools or poppler-utils is not installed";
+    report::PrinterListScope impressoras({QStringLiteral("Laser")});
+    report::PrintCapture impressos;
+    gera9001();
+    ASSERT_EQ(impressos.documents().size(), 1u);
+    const report::Document& boleto = impressos.documents().front();
+    ASSERT_EQ(boleto.pageCount(), 1);
+    // The payer's receipt on top, the compensation slip under it.
+    double recibo = -1;
+    double ficha = -1;
+    for (const report::Page::Item& item : boleto.page(0).items()) {
+        if (item.text == QStringLiteral("Recibo do Pagador") && recibo < 0)
+            recibo = item.rect.top();
+        if (item.text == QStringLiteral("Autenticação mecânica - Ficha de Compensação"))
+            ficha = item.rect.top();
+    }
+    EXPECT_GE(recibo, 0);
+    EXPECT_GT(ficha, recibo);
+    EXPECT_TRUE(boleto.page(0).texts().contains(QStringLiteral("TERMINAL PAGADOR S.A.")));
+
+    // What was drawn, read back by a scanner.
+    const QString pdf = pasta() + QStringLiteral("/impresso.pdf");
+    QFile arquivo(pdf);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    report::writeStandardPdf(boleto, arquivo);
+    arquivo.close();
+    EXPECT_EQ(impressao::codigoLidoNoPdf(pdf, 1, pasta()), codigoDoTitulo());
+    EXPECT_EQ(figuras(pdf), 1);
+    // Printed, not stored, nothing opened.
+    EXPECT_EQ(contagem(QStringLiteral("MERVA_FIN.TITULO_RECEBER_BOLETO")), 0);
+    EXPECT_TRUE(shell.calls().empty());
 }
 
-TEST(CobreBemXConfiguracao, TheSmtpLoginAndImageHostsComeFromTheSettingsAndNeverReachTheLog)
+TEST_F(ComponenteDaInstalacao, PadraoReciboPersonalizadoWithoutAPrinterIsAPdfTheDesktopOpens)
+{
+    if (!ferramentas())
+        GTEST_SKIP() << "zbar-tools or poppler-utils is not installed";
+    exec(QStringLiteral(
+        "UPDATE MERVA_FIN.BANCO SET HTML_BOLETO_COBREBEMX = '<h3>Recibo do Banco do Brasil</h3>"
+        "<p>Pagador: [[NomeSacado]]</p><p>Nosso número: [[NossoNumero]]</p>' WHERE CODIGO_BANCO = 1"));
+    report::PrinterListScope semImpressoras({});
+    gera9001();
+    ASSERT_EQ(shell.calls().size(), 1u);
+    EXPECT_EQ(shell.calls().front().kind, desktop::RecordingShell::Kind::Open);
+    const QString pdf = shell.calls().front().file;
+    EXPECT_EQ(impressao::codigoLidoNoPdf(pdf, 1, pasta()), codigoDoTitulo());
+    // The bank's receipt, drawn as a picture, in the place of the engine's own.
+    const QString texto = textoPdf(pdf);
+    EXPECT_FALSE(texto.contains(QStringLiteral("Recibo do Pagador"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Ficha de Compensação"))) << texto.toStdString();
+    EXPECT_EQ(figuras(pdf), 2);
+    EXPECT_EQ(contagem(QStringLiteral("MERVA_FIN.TITULO_RECEBER_BOLETO")), 0);
+}
+
+// An account the component has no licence for stops the run with the account and the file named.
+TEST_F(ComponenteDaInstalacao, AnAccountWithoutLicenceStopsTheRun)
+{
+    exec(QStringLiteral(
+        "UPDATE MERVA_FIN.CONTA_CORRENTE SET NUMERO_CONTA = '54321' WHERE SEQUENCIAL_CONTA_CORRENTE = 1"));
+    notasNaChave(10, {9001});
+    billing::GeracaoBoleto geracao;
+    geracao.exibeMensagemNossoNumero = [](const QString&, const QVariant&) {};
+    geracao.ImpressaoBoletoPelaTelaTituloReceber = true;
+    try {
+        geracao.GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(),
+                            false, true, false);
+        ADD_FAILURE() << "printed without a licence";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("CobreBemX: a conta 1234-5/54321-6 não tem licença nesta "
+                                                  "instalação (seção \"Conta 1234-5/54321-6\" de ")))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(shell.calls().empty());
+}
+
+TEST(CobreBemXConfiguracao, TheSmtpLoginAndImageHostsComeFromTheSettings)
 {
     QTemporaryDir pasta;
     QFile ini(pasta.filePath(QStringLiteral("mdfe.ini")));
@@ -303,24 +428,6 @@ TEST(CobreBemXConfiguracao, TheSmtpLoginAndImageHostsComeFromTheSettingsAndNever
     EXPECT_EQ(c.smtpSenha, QStringLiteral("s3gr3d0"));
     EXPECT_EQ(c.hostImagensCodigoBarras, QStringLiteral("https://img.local"));
     EXPECT_EQ(c.hostLogotipo, QStringLiteral("https://logo.local"));
-
-    // Without a recorder the stand-in writes each print to the log, the secrets hidden.
-    registrosDoLog.clear();
-    const QtMessageHandler anterior = qInstallMessageHandler(gravaLog);
-    {
-        const auto conta = billing::cobrebemx::CriaContaCorrente();
-        conta->define(billing::cobrebemx::Conta::SmtpUsuario, c.smtpUsuario);
-        conta->define(billing::cobrebemx::Conta::SmtpSenha, c.smtpSenha);
-        conta->define(billing::cobrebemx::Conta::URLImagensCodigoBarras, c.hostImagensCodigoBarras + "/imagenscbe/");
-        conta->define(billing::cobrebemx::Conta::MargemSuperior, 3);
-        conta->ImprimeBoletosSemPreview();
-    }
-    qInstallMessageHandler(anterior);
-    ASSERT_EQ(registrosDoLog.size(), 5);
-    EXPECT_EQ(registrosDoLog.at(3), QStringLiteral("PadroesBoleto.PadroesBoletoImpresso.MargemSuperior = 3"));
-    for (const QString& linha : registrosDoLog)
-        for (const char* segredo : {"boletos", "s3gr3d0", "img.local"})
-            EXPECT_FALSE(linha.contains(QLatin1String(segredo))) << linha.toStdString();
 }
 
 } // namespace

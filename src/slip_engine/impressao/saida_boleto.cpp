@@ -26,30 +26,6 @@ namespace slip {
 
 namespace {
 
-// The layout of the slip's bank, filled.
-std::unique_ptr<SlipLayout> layoutPreenchido(TBolTitulo& titulo)
-{
-    const QString banco = titulo.Cedente.ContaBancaria.Banco.Codigo();
-    if (banco == u"399" && titulo.CobrancaRegistrada == 0) {
-        auto layout = std::make_unique<TBoletoSemRegistro>();
-        titulo.PrepararBoletoSemRegistro(*layout);
-        return layout;
-    }
-    if (banco == u"104") {
-        auto layout = std::make_unique<TBoleto104>();
-        titulo.PrepararBoleto104(*layout);
-        return layout;
-    }
-    if (banco == u"021") {
-        auto layout = std::make_unique<TBoleto021>();
-        titulo.PrepararBoleto021(*layout);
-        return layout;
-    }
-    auto layout = std::make_unique<TBoleto>();
-    titulo.PrepararBoleto(*layout);
-    return layout;
-}
-
 std::atomic<VisualizacaoBoleto*> visualizacaoInstalada{nullptr};
 
 // The installed preview; a program without screens has none, and says so before any work is done.
@@ -91,6 +67,29 @@ QString reservarArquivo(const QString& pasta, const QString& nome)
 
 } // namespace
 
+std::unique_ptr<SlipLayout> TBolTitulo::LayoutPreenchido()
+{
+    const QString banco = Cedente.ContaBancaria.Banco.Codigo();
+    if (banco == u"399" && CobrancaRegistrada == 0) {
+        auto layout = std::make_unique<TBoletoSemRegistro>();
+        PrepararBoletoSemRegistro(*layout);
+        return layout;
+    }
+    if (banco == u"104") {
+        auto layout = std::make_unique<TBoleto104>();
+        PrepararBoleto104(*layout);
+        return layout;
+    }
+    if (banco == u"021") {
+        auto layout = std::make_unique<TBoleto021>();
+        PrepararBoleto021(*layout);
+        return layout;
+    }
+    auto layout = std::make_unique<TBoleto>();
+    PrepararBoleto(*layout);
+    return layout;
+}
+
 void definirVisualizacaoBoleto(VisualizacaoBoleto* visualizacao)
 {
     visualizacaoInstalada.store(visualizacao);
@@ -104,13 +103,13 @@ VisualizacaoBoleto* visualizacaoBoleto()
 void TBolTitulo::Visualizar()
 {
     VisualizacaoBoleto& visualizacao = visualizacaoExigida();
-    const std::unique_ptr<SlipLayout> layout = layoutPreenchido(*this);
+    const std::unique_ptr<SlipLayout> layout = LayoutPreenchido();
     visualizacao.visualizar(layout->Prepare());
 }
 
 void TBolTitulo::Imprimir()
 {
-    const std::unique_ptr<SlipLayout> layout = layoutPreenchido(*this);
+    const std::unique_ptr<SlipLayout> layout = LayoutPreenchido();
     report::printDocument(layout->Prepare());
 }
 
@@ -180,7 +179,7 @@ QString TBolTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGerac
         throw SlipError(e.message());
     }
     const QString nome = NomeArquivoPDF();
-    const std::unique_ptr<SlipLayout> layout = layoutPreenchido(*this);
+    const std::unique_ptr<SlipLayout> layout = LayoutPreenchido();
     MensagemInstrucao.clear();
     MensagemInstrucao << layout->item(QStringLiteral("txtInstrucoes")).lines();
 
