@@ -49,7 +49,8 @@ QString sqlNota()
                           "       (SELECT X.PROTOCOLO_CANCELAMENTO || ' - ' ||\n"
                           "               TO_CHAR(X.DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS')\n"
                           "          FROM MERVA_NFE.NOTA_FISCAL_NFE X WHERE X.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL)\n"
-                          "       PROTOCOLO_CANCELAMENTO, N.DATA_CANCELAMENTO, N.JUSTIFICATIVA_CANCELAMENTO\n"
+                          "       PROTOCOLO_CANCELAMENTO, N.DATA_CANCELAMENTO, N.JUSTIFICATIVA_CANCELAMENTO,\n"
+                          "       MERVA_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) LINHA_DIGITAVEL\n"
                           "  FROM MERVA_NFE.NOTA_FISCAL N\n"
                           " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
 }

@@ -81,6 +81,13 @@ TEST_F(ServidorTest, ASelecaoTrazALinhaDigitavelDoBoletoDeCadaNota)
         return int(QDialog::Accepted);
     });
     gerenciador().gerenciarRomaneio();
+    // The single note of gerenciarNFe carries it too.
+    modals.answer([&](QDialog&) {
+        auto& nfe = dynamic_cast<edoc::PaginaNotasServidor&>(gerenciador().pagina(edoc::TipoPagina::NFe));
+        EXPECT_EQ(nfe.Q_Lista->fieldByName(QStringLiteral("LINHA_DIGITAVEL")).asString(), linha);
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarNFe(822);
 }
 
 TEST_F(ServidorTest, ANotaDeGerenciarNFeVoltaComoEstaAoFecharOGerenciador)
