@@ -6,6 +6,8 @@
 #include "integrations/safetrace/dados_safe_trace.h"
 #include "platform/core/error.h"
 #include "platform/core/windows1252.h"
+#include "platform/db/connection.h"
+#include "standin/erp/erp_database.h"
 
 #include <dlfcn.h>
 #include <functional>
@@ -279,6 +281,34 @@ TEST_F(SafeTrace, ALinkNameThatIsNotAnIdentifierNeverReachesTheStatement)
     // Without a link only this database is read.
     exec(QStringLiteral("DELETE FROM MERVA.UNIDADE"));
     EXPECT_EQ(safetrace::montarDadosSafeTrace(0, 605).pedidos->at(0).entradas->size(), 1);
+}
+
+// The demo's meat plant: romaneio 605 of company 5 as the managers hand it over after authorising
+// its invoices, against the demo's account at the service.
+TEST(SafeTraceDemonstracao, TheServiceTakesTheDemosRomaneio)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("demo.db"));
+    erp::createDatabaseFile(arquivo);
+    TestDatabase banco(TestDatabase::OnFile{arquivo});
+    standin::RastreabilidadeStandin servico;
+    servico.iniciar();
+    servico.semearDemo();
+    banco.exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET URL_SAFE_TRACE = '%1' WHERE CODIGO_EMPRESA = 5")
+                   .arg(servico.urlServico()));
+    frame::setHostFolder(QStringLiteral(MDFE_PASTA_DLL_SAFETRACE));
+    QString xml;
+    EXPECT_NO_THROW(safetrace::EnviarSafeTrace(xml, true, 5, 605));
+    frame::setHostFolder({});
+
+    ASSERT_EQ(servico.recebidos().size(), 1);
+    EXPECT_EQ(servico.recebidos().at(0).numero, QStringLiteral("6051"));
+    const net::XmlElement pedido = net::parseXml(servico.recebidos().at(0).documento.toUtf8());
+    EXPECT_EQ(pedido.child(u"entradas")->childrenNamed(u"entrada").size(), 2u); // here and at the slaughter unit
+    const db::Connection::Result situacao = banco.connection().select(
+        QStringLiteral("SELECT SITUACAO FROM MERVA_VEN.SAFETRACE WHERE SEQUENCIAL_ROMANEIO = 605"), {});
+    ASSERT_EQ(situacao.rows.size(), 1u);
+    EXPECT_EQ(situacao.rows.front().front().toString(), QStringLiteral("E"));
 }
 
 TEST(DocumentoSafeTrace, TextOfAnOrderWithoutBoxesAndTheWeightMask)
