@@ -26,7 +26,7 @@ VALUES (5, 1, 0, 0, 1, 'R', 'http://127.0.0.1:8101/sivirafull/Service.asmx', 'tr
 INSERT INTO MERVA.PROCESSO_NOTIFICACAO (ID_PROCESSO_NOTIFICACAO, DESCRICAO, REMETENTE_DEFAULT)
 VALUES (8, 'Qualidade', 'qualidade@frigodemo.com.br');
 INSERT INTO MERVA.AUTO_TEXTO (ID_AUTO_TEXTO, DESCRICAO, ASSUNTO, MENSAGEM, ID_PROCESSO_NOTIFICACAO)
-VALUES (55, 'Falha na rastreabilidade', 'Rastreabilidade: falha no romaneio <SEQUENCIAL_ROMANEIO>',
+VALUES (55, 'Falha na rastreabilidade', 'Rastreabilidade: documento de romaneio não aceito',
   'O documento de rastreabilidade do romaneio <sequencial_romaneio> não foi aceito. Resposta: ', 8);
 
 -- The units of the group: the slaughter unit keeps its own database, reached through MASTER.
