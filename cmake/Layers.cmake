@@ -24,6 +24,7 @@ set(MDFE_LAYERS
   edoc_kit
   mdfe
   module
+  dll_safetrace
 )
 
 # Layers that a headless caller uses as well: they include no Qt Widgets header.
@@ -35,6 +36,7 @@ set(MDFE_LAYERS_WITHOUT_WIDGETS
   frame
   slip_engine
   edoc_core
+  dll_safetrace
 )
 
 # Layers kept in rooms: each subfolder of such a layer is a room, and the files at the layer's top
@@ -256,7 +258,7 @@ function(mdfe_add_headless_libraries_check)
   set(files "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "SHARED_LIBRARY")
+    if(NOT type STREQUAL "SHARED_LIBRARY" AND NOT type STREQUAL "MODULE_LIBRARY")
       continue()
     endif()
     get_target_property(folder ${target} SOURCE_DIR)

@@ -18,7 +18,6 @@ ConfiguracaoLogistica ConfiguracaoLogistica::ler()
     ConfiguracaoLogistica c;
     if (const QString endereco = valor("MDFE_SEGURADORA_ENDERECO", "Averbacao/EnderecoSeguradora"); !endereco.isEmpty())
         c.enderecoSeguradora = endereco;
-    c.pastaSafeTrace = valor("MDFE_SAFETRACE_PASTA", "SafeTrace/PastaExportacao");
     return c;
 }
 

@@ -4,17 +4,14 @@
 
 namespace integracoes {
 
-// The insurer's and the traceability export's settings in "mdfe.ini" beside the host, each
-// overridable by an environment variable. Their calls' time-out and reply limit are those of
+// The insurer's settings in "mdfe.ini" beside the host, each overridable by an environment
+// variable. Their calls' time-out and reply limit are those of
 // ConfiguracaoMonitoramento.
 struct ConfiguracaoLogistica
 {
     // The insurer's endorsement service ([Averbacao] EnderecoSeguradora, MDFE_SEGURADORA_ENDERECO);
     // by default the demo's stand-in on loopback.
     QString enderecoSeguradora = QStringLiteral("http://127.0.0.1:8100/index.soap");
-    // The folder the traceability documents are exported to ([SafeTrace] PastaExportacao,
-    // MDFE_SAFETRACE_PASTA); none: the traceability library is not installed.
-    QString pastaSafeTrace;
 
     static ConfiguracaoLogistica ler();
 };

@@ -20,7 +20,7 @@ IIntegracaoMonitoramento& integracaoMonitoramentoDoModulo()
 
 IIntegracaoSafeTrace& integracaoSafeTraceDoModulo()
 {
-    static safetrace::IntegracaoSafeTraceModulo servico(&safetrace::carregarBibliotecaModulo);
+    static safetrace::IntegracaoSafeTraceModulo servico;
     return servico;
 }
 

@@ -19,7 +19,6 @@
 #include "standin/host/tela_faturamento.h"
 #include "standin/host/tela_pedido_cartao.h"
 #include "standin/host/tela_roteirizacao.h"
-#include "standin/host/rastreabilidade_demo.h"
 #include "standin/host/chaves_demo.h"
 #include "standin/host/sefaz_demo.h"
 #include "standin/host/tela_conhecimentos.h"
@@ -85,7 +84,6 @@ int run(QApplication& app, const host::HostOptions& options, std::unique_ptr<hos
     host::prepararMonitoramentoDemonstracao();
     host::prepararPlugBoletoDemonstracao();
     host::prepararCobreBemXDemonstracao();
-    host::prepararRastreabilidadeDemonstracao(options.databasePath);
     host::protegerSegredosDemonstracao(options.databasePath);
 
     module = std::make_unique<host::ModuleLibrary>(options.modulePath);

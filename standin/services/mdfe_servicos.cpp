@@ -1,6 +1,7 @@
 // The outside services of the demo on loopback: the tax authority's web services, the
 // fiscal-document server, the SMTP sink, the trip-monitoring services, the card checkout, the
-// webhooks API, the bank-slip web API, the cargo insurer and the Ravex SOAP service.
+// webhooks API, the bank-slip web API, the cargo insurer, the Ravex SOAP service and the
+// meat-traceability service.
 // Runs until it is sent SIGTERM or SIGINT.
 
 #include "platform/core/error.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv)
         // The card checkout's and the webhooks' requests, one line each, in the services' log.
         standin::escreverRequisicoesNoDiario(&app, servicos.webhooks().http(), QStringLiteral("webhooks"));
         standin::escreverRequisicoesNoDiario(&app, servicos.checkout().http(), QStringLiteral("checkout"));
+        standin::escreverRequisicoesNoDiario(&app, servicos.rastreabilidade().http(), QStringLiteral("rastreabilidade"));
 
         std::signal(SIGTERM, pedirParada);
         std::signal(SIGINT, pedirParada);

@@ -37,6 +37,7 @@ PortasServicos ServicosStandin::portasDemo()
     p.ravexSoap = kPortaRavexSoapDemo;
     p.sefaz = kPortaSefazDemo;
     p.sat = kPortaSatDemo;
+    p.rastreabilidade = kPortaRastreabilidadeDemo;
     return p;
 }
 
@@ -56,6 +57,7 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
         m_ravexSoap.iniciar(portas.ravexSoap);
         m_sefaz.iniciar(portas.sefaz);
         m_sat.iniciar(portas.sat);
+        m_rastreabilidade.iniciar(portas.rastreabilidade);
     } catch (...) {
         parar();
         throw;
@@ -65,6 +67,7 @@ PortasServicos ServicosStandin::iniciar(const PortasServicos& portas)
 
 void ServicosStandin::parar()
 {
+    m_rastreabilidade.parar();
     m_sat.parar();
     m_sefaz.parar();
     m_ravexSoap.parar();
@@ -92,6 +95,7 @@ PortasServicos ServicosStandin::portas() const
     p.ravexSoap = m_ravexSoap.porta();
     p.sefaz = m_sefaz.porta();
     p.sat = m_sat.porta();
+    p.rastreabilidade = m_rastreabilidade.porta();
     return p;
 }
 
@@ -115,6 +119,7 @@ void ServicosStandin::semearDemo(const QString& tokenPlugBoleto)
     m_plugBoleto.semearDemo(tokenPlugBoleto);
     m_seguradora.semearDemo();
     m_ravexSoap.semearDemo();
+    m_rastreabilidade.semearDemo();
     m_sat.definirConta(QStringLiteral("47382915000172"), QStringLiteral("demo"), QStringLiteral("mdfe"),
                        QStringLiteral("demo-edoc"));
 }
@@ -207,7 +212,10 @@ QString ServicosStandin::descricaoPortas() const
            QStringLiteral("webhooks=%1\ncheckout=%2\n").arg(p.webhooks).arg(p.checkout) +
            QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n").arg(p.plugBoleto).arg(p.plugBoletoImpressao) +
            QStringLiteral("sat=%1\n").arg(p.sat) +
-           QStringLiteral("seguradora=%1\nravex_soap=%2\n").arg(p.seguradora).arg(p.ravexSoap);
+           QStringLiteral("seguradora=%1\nravex_soap=%2\nrastreabilidade=%3\n")
+               .arg(p.seguradora)
+               .arg(p.ravexSoap)
+               .arg(p.rastreabilidade);
 }
 
 } // namespace standin

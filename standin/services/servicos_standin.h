@@ -10,6 +10,7 @@
 #include "standin/services/monitoramento/smp.h"
 #include "standin/services/monitoramento/trafegus.h"
 #include "standin/services/plugboleto/plugboleto.h"
+#include "standin/services/rastreabilidade/rastreabilidade.h"
 #include "standin/services/sat/sat_standin.h"
 #include "standin/services/sefaz/sefaz_simulada.h"
 #include "standin/services/sefaz/servidor_sefaz.h"
@@ -39,6 +40,7 @@ struct PortasServicos
     quint16 ravexSoap = 0;
     quint16 sefaz = 0;
     quint16 sat = 0; // the demo point of sale's SAT installation
+    quint16 rastreabilidade = 0;
 };
 
 // Hosts every outside service the module talks to, each on 127.0.0.1 and a thread of its own.
@@ -98,6 +100,7 @@ public:
     PlugBoletoStandin& plugBoleto() { return m_plugBoleto; }
     SeguradoraStandin& seguradora() { return m_seguradora; }
     RavexSoapStandin& ravexSoap() { return m_ravexSoap; }
+    RastreabilidadeStandin& rastreabilidade() { return m_rastreabilidade; }
     // The tax authority (its state and scripts) and its HTTPS server.
     sefaz::SefazSimulada& autoridade() { return m_autoridade; }
     ServidorSefaz& sefaz() { return m_sefaz; }
@@ -118,6 +121,7 @@ private:
     PlugBoletoStandin m_plugBoleto;
     SeguradoraStandin m_seguradora;
     RavexSoapStandin m_ravexSoap;
+    RastreabilidadeStandin m_rastreabilidade;
     sefaz::SefazSimulada m_autoridade;
     ServidorSefaz m_sefaz{m_autoridade};
     SatStandin m_sat;

@@ -55,10 +55,12 @@ TEST_F(ServicosStandinTest, TheHarnessHostsEveryServiceOnLoopback)
     EXPECT_TRUE(servicos.descricaoPortas().contains(QStringLiteral("plugboleto=%1\nplugboleto_impressao=%2\n")
                                                         .arg(portas.plugBoleto)
                                                         .arg(portas.plugBoletoImpressao)));
-    EXPECT_TRUE(servicos.descricaoPortas().endsWith(
-        QStringLiteral("seguradora=%1\nravex_soap=%2\n").arg(portas.seguradora).arg(portas.ravexSoap)));
+    EXPECT_TRUE(servicos.descricaoPortas().endsWith(QStringLiteral("seguradora=%1\nravex_soap=%2\nrastreabilidade=%3\n")
+                                                        .arg(portas.seguradora)
+                                                        .arg(portas.ravexSoap)
+                                                        .arg(portas.rastreabilidade)));
     for (const quint16 porta : {portas.pathfind, portas.trafegus, portas.smp, portas.ravex, portas.plugBoleto,
-                                portas.plugBoletoImpressao, portas.seguradora, portas.ravexSoap})
+                                portas.plugBoletoImpressao, portas.seguradora, portas.ravexSoap, portas.rastreabilidade})
         EXPECT_NE(porta, 0);
     QTcpSocket smtp;
     smtp.connectToHost(QStringLiteral("127.0.0.1"), portas.smtp);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -134,6 +135,37 @@ TEST_F(CTePaginaTest, TheSelectionFollowsTheGridsOrderAndFilter)
         gerenciador().selecionarCTe();
         EXPECT_EQ(chaveLista1(), (QList<int>{501, 503}));
     });
+}
+
+// The demo's romaneio 501: its first order travels on trip 520, so its page shows the trip's CT-e
+// on the trip tab, and sending them waits for the romaneio's notes to be authorised.
+TEST_F(CTePaginaTest, ARomaneioWhoseOrderTravelsOnATripShowsTheTripsCTe)
+{
+    TF_eDoc_Nativo& g = criaGerenciador();
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 603"));
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 501);
+    const auto passo = [&] {
+        auto* abas = controle<QTabWidget>(g, "PageControl1");
+        ASSERT_TRUE(abas->isTabVisible(abas->indexOf(controle<QWidget>(g, "TabSheetRomaneio"))));
+        ASSERT_TRUE(abas->isTabVisible(abas->indexOf(controle<QWidget>(g, "TabSheetViagem"))));
+        EXPECT_EQ(pagina(TipoPagina::Viagem).ordemExibicao(), (QList<int>{501, 502, 503}));
+
+        abas->setCurrentWidget(controle<QWidget>(g, "TabSheetViagem"));
+        EXPECT_EQ(controle<QLabel>(g, "LblDanfeDacte")->text(), QStringLiteral("DACTE"));
+        dialogs.answer(ui::Button::Ok);
+        clica(g, "btnEnvia");
+        EXPECT_TRUE(mensagens().contains(QStringLiteral(
+            "aviso: Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!\rVerifique: \r"
+            "CTe 2001 - NFe 1236,CTe 2002 - NFe 1236")))
+            << mensagens().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(situacao(501), QStringLiteral("D"));
+    };
+    modals.answer([&](QDialog&) {
+        passo();
+        return int(QDialog::Accepted);
+    });
+    g.gerenciarRomaneio();
 }
 
 TEST_F(CTePaginaTest, TheTripPageListsEachCTeOfItsTripsOnce)

@@ -289,7 +289,7 @@ TEST_F(ImpressaoGerenciadorTest, NotaCanceladaSaiComoConferenciaSoComATarjaDaEmp
 
 TEST_F(ImpressaoGerenciadorTest, ModoPdfDaEmpresaLidoNaSelecao)
 {
-    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1"));
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1"));
     noRomaneio([this] {
         db::Query* selecao = gerenciador().selecionarNFe();
         EXPECT_EQ(selecao->fieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF")).asInteger(), 1);

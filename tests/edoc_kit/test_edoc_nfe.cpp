@@ -13,7 +13,9 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/db/session_context.h"
+#include "platform/desktop/shell.h"
 #include "platform/kit/identificacao.h"
+#include "platform/report/preview.h"
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/db_grid.h"
 #include "support/boletos_gravados.h"
@@ -21,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -402,6 +405,64 @@ TEST_F(NFePaginasTest, EnviaOnTheNFePageAuthorisesTheNoteAndStoresItsNfeProc)
     EXPECT_TRUE(valor(QStringLiteral("SELECT ARQUIVO_NFE FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501"))
                     .toString()
                     .contains(QStringLiteral("<nfeProc")));
+}
+
+// The demo's company 1 prints its notes as PDFs and its cancelled notes with the stripe: an
+// authorised note goes into one merged PDF for the desktop's printing, and the demo's cancelled
+// note 1238 shows as the conference copy marked "Cancelado".
+TEST_F(NFePaginasTest, TheDemoCompanyPrintsItsNotesAsOnePdfAndItsCancelledNoteWithTheStripe)
+{
+    nota3501ParaAutorizar();
+    criaGerenciador();
+    modals.answer([this](QDialog&) {
+        clica(gerenciador(), "btnEnvia");
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarNFe(3501);
+    db::ServerClock::setOffsetSeconds(0);
+    ASSERT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3501")).toString(),
+              QStringLiteral("A"))
+        << linhasLog().join(QLatin1Char('\n')).toStdString();
+
+    // The authorised note and the cancelled one on load list 900.
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA) VALUES (900, SYSDATE)"));
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL) "
+                        "VALUES (9501, 900, 3501)"));
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL) "
+                        "VALUES (9605, 900, 605)"));
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 900);
+    desktop::RecordingShell shell;
+    QStringList conferencia;
+    criaGerenciador();
+    modals.answer([&](QDialog&) {
+        clica(gerenciador(), "b_SelecionarTodos");
+        dialogs.answer(ui::Button::Ok);
+        clica(gerenciador(), "btnImprime");
+
+        // Only the cancelled note, previewed.
+        ui::DataSetModel& modelo = *romaneio().grade_()->dataModel();
+        EXPECT_TRUE(modelo.setData(modelo.index(int(romaneio().idsExibidos().indexOf(3501)), 0), Qt::Unchecked,
+                                   Qt::CheckStateRole));
+        modals.answer([&](QDialog& janela) {
+            const report::Document& copia = dynamic_cast<report::PreviewWindow&>(janela).view()->document();
+            for (int i = 0; i < copia.pageCount(); ++i)
+                conferencia += copia.page(i).texts();
+            return int(QDialog::Accepted);
+        });
+        clica(gerenciador(), "btnPreview");
+        return int(QDialog::Accepted);
+    });
+    gerenciador().gerenciarRomaneio();
+
+    ASSERT_EQ(shell.calls().size(), 1u) << linhasLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(shell.calls().front().kind, desktop::RecordingShell::Kind::Print);
+    EXPECT_TRUE(QFileInfo(shell.calls().front().file).fileName().startsWith(QLatin1String("Danfe")));
+    QFile mesclado(shell.calls().front().file);
+    ASSERT_TRUE(mesclado.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mesclado.read(5) == "%PDF-");
+    EXPECT_TRUE(mensagens().join(QLatin1Char('\n')).contains(QLatin1String("1238"))) << mensagens().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(conferencia.contains(QStringLiteral("Cancelado"))) << conferencia.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(NFePaginasTest, EnviaOnTheRomaneioPagePassesTheNoteToSupplierPayAroundTheBatchAndTicksItAgain)

@@ -176,7 +176,7 @@ TEST_F(ImpressaoServidorTest, AUnidadeTributavelDaImpressaoSegueOsItensDasNotasS
 
 TEST_F(ImpressaoServidorTest, ModoPdfJuntaOsDanfesEmUmArquivoImpressoEDeixaANotaEmDigitacaoNaLista5)
 {
-    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 2"));
     seleciona({821, 822, 824});
     dialogs.answer(ui::Button::Ok);
     impressao.imprimirNotas(lerNotasImpressao(), false);
@@ -193,7 +193,7 @@ TEST_F(ImpressaoServidorTest, ModoPdfJuntaOsDanfesEmUmArquivoImpressoEDeixaANota
 
 TEST_F(ImpressaoServidorTest, FalhaDeUmDownloadFicaNoLogEOsOutrosSeguem)
 {
-    exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 2"));
+    exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 2"));
     exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '35261247382915000253550020000021099999999999' "
                         "WHERE ID_NOTA_FISCAL = 824"));
     seleciona({821, 824});

@@ -1,6 +1,7 @@
 #include "integrations/safetrace/U_IntegracaoSafeTrace.h"
 
 #include "edoc_core/exibir_log.h"
+#include "frame/host_settings.h"
 #include "frame/sessao.h"
 #include "frame/U_MERVA.h"
 #include "integrations/consultas_erp.h"
@@ -114,17 +115,15 @@ void gravarDocumentos(const romaneio& documento, double sequencialRomaneio)
     }
 }
 
-QString chamarBiblioteca(const CarregadorBiblioteca& carregar, const QString& url, const QString& documento,
-                         const QString& usuario, const QString& senha)
+QString chamarBiblioteca(const QString& url, const QString& documento, const QString& usuario,
+                         const QString& senha)
 {
-    const std::unique_ptr<IBibliotecaSafeTrace> biblioteca = carregar ? carregar() : nullptr;
-    if (!biblioteca)
-        throw platform::Error(QStringLiteral("DLLSafeTrace não localizada na raiz da aplicação! Por favor verifique."));
+    const BibliotecaSafeTrace biblioteca(frame::hostFolder());
     try {
-        return platform::deWindows1252(biblioteca->envioXML(platform::paraWindows1252(url),
-                                                            platform::paraWindows1252(documento),
-                                                            platform::paraWindows1252(usuario),
-                                                            platform::paraWindows1252(senha)));
+        return platform::deWindows1252(biblioteca.envioXML(platform::paraWindows1252(url),
+                                                           platform::paraWindows1252(documento),
+                                                           platform::paraWindows1252(usuario),
+                                                           platform::paraWindows1252(senha)));
     } catch (const std::exception& e) {
         throw platform::Error(QStringLiteral("Falha na comunicação com o WebService Safe Trace ") +
                               platform::messageOf(e));
@@ -134,7 +133,7 @@ QString chamarBiblioteca(const CarregadorBiblioteca& carregar, const QString& ur
 // The order's stored document read on a connection of its own ("SafeTrace") and handed to the
 // library; the replies joined by ", ".
 QString enviarPedido(qint64 pedido, double sequencialRomaneio, const QString& url, const QString& usuario,
-                     const QString& senha, const CarregadorBiblioteca& carregar)
+                     const QString& senha)
 {
     const db::Database* compartilhada = db::Database::find(db::kSharedDatabaseName);
     if (!compartilhada)
@@ -162,8 +161,7 @@ QString enviarPedido(qint64 pedido, double sequencialRomaneio, const QString& ur
     q.open();
     QStringList respostas;
     for (; !q.eof(); q.next())
-        respostas << chamarBiblioteca(carregar, url, q.fieldByName(QStringLiteral("XML_REMESSA")).asString(), usuario,
-                                      senha);
+        respostas << chamarBiblioteca(url, q.fieldByName(QStringLiteral("XML_REMESSA")).asString(), usuario, senha);
     q.close();
     return respostas.join(QStringLiteral(", "));
 }
@@ -223,8 +221,7 @@ void notificarFalha(double codigoEmpresa, double sequencialRomaneio, const Param
 
 } // namespace
 
-void EnviarSafeTrace(QString& xml, bool gravar, double codigoEmpresa, double sequencialRomaneio,
-                     const CarregadorBiblioteca& carregar)
+void EnviarSafeTrace(QString& xml, bool gravar, double codigoEmpresa, double sequencialRomaneio)
 {
     const ParametrosSafeTrace p = lerParametros(codigoEmpresa);
     if (!p.integra)
@@ -238,7 +235,7 @@ void EnviarSafeTrace(QString& xml, bool gravar, double codigoEmpresa, double seq
                 gravarDocumentos(documento, sequencialRomaneio);
             if (documento.pedidos && !documento.pedidos->isEmpty())
                 xml = textoXml(documento.pedidos->constLast());
-            resposta = enviarPedido(pedido, sequencialRomaneio, p.url, p.usuario, p.senha, carregar);
+            resposta = enviarPedido(pedido, sequencialRomaneio, p.url, p.usuario, p.senha);
             if (resposta.toUpper().contains(QLatin1String("FALHA")))
                 throw platform::Error(resposta + QStringLiteral(" Pedido: ") + QString::number(pedido));
             executarComando(QStringLiteral("UPDATE /*PRG#6163*/ MERVA_VEN.SAFETRACE SET DATA_ENVIO = SYSDATE, "

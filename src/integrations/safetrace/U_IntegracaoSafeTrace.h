@@ -17,27 +17,21 @@ namespace safetrace {
 // setting's message (nothing written), or "Falha no envio do XML. Erro: " + the failure after
 // marking the romaneio pending ('P') and queueing the notification. Orders sent before the failing
 // one stay sent. `xml` comes back holding the last order's document (each order's document is
-// built anew at every call, what comes in is not read). `carregar` loads the library for each
-// document; when it gives none, "DLLSafeTrace não localizada na raiz da aplicação! Por favor
-// verifique." is the failure.
-void EnviarSafeTrace(QString& xml, bool gravar, double codigoEmpresa, double sequencialRomaneio,
-                     const CarregadorBiblioteca& carregar);
+// built anew at every call, what comes in is not read). The library is DLLSafeTrace.so of the
+// host's folder (frame::hostFolder), loaded for each document.
+void EnviarSafeTrace(QString& xml, bool gravar, double codigoEmpresa, double sequencialRomaneio);
 
 // One line of a caller's log: coloured and bold unless black.
 void RegistrarLogSafeTrace(IExibirLog& log, const QString& texto, const QColor& cor);
 
-// The managers' interface over a library loader (the module's: carregarBibliotecaModulo).
+// The managers' interface over the export.
 class IntegracaoSafeTraceModulo : public IIntegracaoSafeTrace
 {
 public:
-    explicit IntegracaoSafeTraceModulo(CarregadorBiblioteca carregar) : m_carregar(std::move(carregar)) {}
     void EnviarSafeTrace(QString& xml, bool gravar, double codigoEmpresa, double sequencialRomaneio) override
     {
-        safetrace::EnviarSafeTrace(xml, gravar, codigoEmpresa, sequencialRomaneio, m_carregar);
+        safetrace::EnviarSafeTrace(xml, gravar, codigoEmpresa, sequencialRomaneio);
     }
-
-private:
-    CarregadorBiblioteca m_carregar;
 };
 
 } // namespace safetrace

@@ -6,7 +6,8 @@
 -- quarters slaughtered here and one from quarters received from the slaughter unit (company 6),
 -- whose database is reached through the link MASTER; order 6052 goes to another customer's
 -- delivery place. CT-e 305 is insured by the carrier itself with an insurer that endorses through
--- its web service (the stand-in on 127.0.0.1:8100). Named to run after viagens_monitoramento.sql.
+-- its web service (the stand-in on 127.0.0.1:8100). The traceability documents go to the
+-- traceability stand-in on 127.0.0.1:8140. Named to run after viagens_monitoramento.sql.
 
 INSERT INTO MERVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, TIPO_PESSOA, CGC, INSCRICAO_ESTADUAL,
   ENDERECO, NUMERO, BAIRRO, CEP, CIDADE, UF, RAMO_ATIVIDADE, SIF)
@@ -19,13 +20,13 @@ INSERT INTO MERVA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE, EXIGE_RECEPCAO_CA
   CODIGO_CANCELAMENTO, TEMPERATURA_MINIMA, TEMPERATURA_MAXIMA, TIPO_MONITORAMENTO, INTEGRA_SAFE_TRACE, URL_SAFE_TRACE,
   USUARIO_SAFE_TRACE, SENHA_SAFE_TRACE, DESTINATARIO_SAFE_TRACE, ID_AUTO_TEXTO_SAFE_TRACE)
 VALUES (5, 1, 0, 0, 1, 'R', 'http://127.0.0.1:8101/sivirafull/Service.asmx', 'transdemo', 'demo-ravex-soap', '99',
-  -2, 4, 'RESFRIADO', 1, 'https://rastreabilidade.example/LeitorCarnesWS', 'frigodemo', 'demo-safetrace',
+  -2, 4, 'RESFRIADO', 1, 'http://127.0.0.1:8140/rastreabilidade/pedidos', 'frigodemo', 'demo-safetrace',
   'qualidade@frigodemo.com.br', 55);
 
 INSERT INTO MERVA.PROCESSO_NOTIFICACAO (ID_PROCESSO_NOTIFICACAO, DESCRICAO, REMETENTE_DEFAULT)
 VALUES (8, 'Qualidade', 'qualidade@frigodemo.com.br');
 INSERT INTO MERVA.AUTO_TEXTO (ID_AUTO_TEXTO, DESCRICAO, ASSUNTO, MENSAGEM, ID_PROCESSO_NOTIFICACAO)
-VALUES (55, 'Falha na rastreabilidade', 'Rastreabilidade: falha no romaneio <SEQUENCIAL_ROMANEIO>',
+VALUES (55, 'Falha na rastreabilidade', 'Rastreabilidade: documento de romaneio não aceito',
   'O documento de rastreabilidade do romaneio <sequencial_romaneio> não foi aceito. Resposta: ', 8);
 
 -- The units of the group: the slaughter unit keeps its own database, reached through MASTER.

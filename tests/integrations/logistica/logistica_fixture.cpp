@@ -1,6 +1,7 @@
 #include "logistica_fixture.h"
 
 #include "platform/core/windows1252.h"
+#include "frame/host_settings.h"
 #include "platform/db/connection.h"
 
 #include <QFile>
@@ -168,6 +169,7 @@ const char* const kDadosUnidadeAbate[] = {
     "INSERT INTO MERVA_PEC.GRUPO_ESPECIE@FRIGORIFICO2 (ID_GRUPO_ESPECIE, DESCRICAO) VALUES (1, 'BOVINOS DE CORTE')",
     "INSERT INTO MERVA_PEC.ESPECIE@FRIGORIFICO2 (ID_ESPECIE, DESCRICAO, ID_GRUPO_ESPECIE) VALUES (2, 'BOVINO FÊMEA', 1)",
     "INSERT INTO MERVA_PEC.RECEPCAO_GADO@FRIGORIFICO2 (ID_RECEPCAO_GADO, ID_ORDEM_COMPRA_GADO, ID_ESPECIE) VALUES (72, 52, 2)",
+    "INSERT INTO MERVA_PEC.GTA@FRIGORIFICO2 (ID_GTA, ID_RECEPCAO_GADO, NUMERO_GTA) VALUES (72, 72, 'PR-0987654')",
     "INSERT INTO MERVA_PEC.LOTE_ABATE@FRIGORIFICO2 (ID_LOTE_ABATE, DATA_ABATE, SEQUENCIA, ID_ORDEM_COMPRA_GADO, "
     "CODIGO_EMPRESA) VALUES (42, " DATA("01/03/2025 09:15:00") ", 3, 52, 6)",
     "INSERT INTO MERVA_PEC.REGISTRO_ABATE@FRIGORIFICO2 (ID_REGISTRO_ABATE, ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO, "
@@ -180,28 +182,6 @@ const char* const kDadosUnidadeAbate[] = {
 
 } // namespace
 
-safetrace::CarregadorBiblioteca BibliotecaGravada::carregador()
-{
-    return [this]() -> std::unique_ptr<safetrace::IBibliotecaSafeTrace> {
-        if (!instalada)
-            return nullptr;
-        struct Biblioteca : safetrace::IBibliotecaSafeTrace
-        {
-            BibliotecaGravada& dono;
-            explicit Biblioteca(BibliotecaGravada& d) : dono(d) {}
-            QByteArray envioXML(const QByteArray& url, const QByteArray& xml, const QByteArray& usuario,
-                                const QByteArray& senha) override
-            {
-                dono.chamadas.append({url, xml, usuario, senha});
-                static const QRegularExpression numero(QStringLiteral("<numeroPedido>([0-9]+)</numeroPedido>"));
-                const QString pedido = numero.match(platform::deWindows1252(xml)).captured(1);
-                return dono.respostas.value(pedido, "OK");
-            }
-        };
-        return std::make_unique<Biblioteca>(*this);
-    };
-}
-
 LogisticaFixture::LogisticaFixture()
     : m_db(TestDatabase::OnFile{copiarEsquema(m_pasta)}), m_unidadeAbate(m_db, QStringLiteral("FRIGORIFICO2"))
 {
@@ -209,6 +189,9 @@ LogisticaFixture::LogisticaFixture()
     m_seguradora.setConta(QStringLiteral("transteste"), QStringLiteral("segredo-atm"), QStringLiteral("ATM-7"));
     m_ravex.iniciar();
     m_ravex.setConta(QStringLiteral("frigo"), QStringLiteral("segredo-ravex"));
+    m_rastreabilidade.iniciar();
+    m_rastreabilidade.setConta(QStringLiteral("frigo-st"), QStringLiteral("segredo-st"));
+    frame::setHostFolder(QStringLiteral(MDFE_PASTA_DLL_SAFETRACE));
     qputenv("MDFE_SEGURADORA_ENDERECO", m_seguradora.urlServico().toUtf8());
     qputenv("MDFE_MONITORAMENTO_TEMPO_LIMITE_MS", "1000");
 
@@ -217,8 +200,9 @@ LogisticaFixture::LogisticaFixture()
         m_db.exec(QString::fromUtf8(sql));
     for (const char* sql : kDadosUnidadeAbate)
         m_db.exec(QString::fromUtf8(sql));
-    m_db.exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET WEB_SERVICE_URL = '%1' WHERE CODIGO_EMPRESA = 5")
-                  .arg(m_ravex.urlServico()));
+    m_db.exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET WEB_SERVICE_URL = '%1', URL_SAFE_TRACE = '%2' "
+                             "WHERE CODIGO_EMPRESA = 5")
+                  .arg(m_ravex.urlServico(), m_rastreabilidade.urlServico()));
     m_db.connection().commit();
 }
 
@@ -226,6 +210,7 @@ LogisticaFixture::~LogisticaFixture()
 {
     qunsetenv("MDFE_SEGURADORA_ENDERECO");
     qunsetenv("MDFE_MONITORAMENTO_TEMPO_LIMITE_MS");
+    frame::setHostFolder({});
 }
 
 QVariant LogisticaFixture::valor(const QString& sql)

@@ -1,12 +1,16 @@
 #include "logistica_fixture.h"
 
+#include "frame/host_settings.h"
 #include "integrations/safetrace/U_IntegracaoSafeTrace.h"
+#include "integrations/safetrace/biblioteca_safe_trace.h"
 #include "integrations/safetrace/dados_safe_trace.h"
 #include "platform/core/error.h"
 #include "platform/core/windows1252.h"
+#include "platform/db/connection.h"
+#include "standin/erp/erp_database.h"
 
-#include <QDir>
-#include <QFile>
+#include <dlfcn.h>
+#include <functional>
 
 namespace {
 
@@ -18,45 +22,47 @@ protected:
     {
         QString xml;
         try {
-            safetrace::EnviarSafeTrace(xml, true, 5, 605, m_biblioteca.carregador());
+            safetrace::EnviarSafeTrace(xml, true, 5, 605);
         } catch (const platform::Error& e) {
             return e.message();
         }
         m_xml = xml;
         return {};
     }
-    net::XmlElement documento(int chamada)
-    {
-        return net::parseXml(platform::deWindows1252(m_biblioteca.chamadas.at(chamada).xml).toUtf8());
-    }
+    QList<standin::PedidoRastreabilidade> recebidos() const { return m_rastreabilidade.recebidos(); }
     QVariant safetrace(const char* coluna)
     {
         return valor(QStringLiteral("SELECT %1 FROM MERVA_VEN.SAFETRACE WHERE SEQUENCIAL_ROMANEIO = 605").arg(QLatin1String(coluna)));
     }
+    int notificacoes() { return valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.NOTIFICACAO")).toInt(); }
 
-    BibliotecaGravada m_biblioteca;
     QString m_xml;
 };
 
-TEST_F(SafeTrace, EachOrderDocumentIsKeptAndHandedToTheLibrary)
+TEST_F(SafeTrace, EachOrderDocumentIsKeptAndSentThroughTheLibrary)
 {
     EXPECT_EQ(exportar(), QString());
 
-    ASSERT_EQ(m_biblioteca.chamadas.size(), 1); // order 6052's customer takes no part
-    const BibliotecaGravada::Chamada& c = m_biblioteca.chamadas.at(0);
-    EXPECT_EQ(c.url, "https://rastreabilidade.example/ws");
-    EXPECT_EQ(c.usuario, "frigo-st"); // trimmed
-    EXPECT_EQ(c.senha, "segredo-st");
-    EXPECT_TRUE(c.xml.contains("CONTRAFIL\xC9 BOVINO RESFRIA")); // Windows-1252, cut to 25 characters
-    EXPECT_EQ(platform::deWindows1252(c.xml), m_xml);
+    // Order 6052's customer takes no part; the service took 6051 (it judges every field).
+    ASSERT_EQ(recebidos().size(), 1);
+    const standin::PedidoRastreabilidade recebido = recebidos().at(0);
+    EXPECT_EQ(recebido.numero, QStringLiteral("6051"));
+    EXPECT_EQ(recebido.usuario, QStringLiteral("frigo-st")); // trimmed
+    const standin::RequisicaoGravada requisicao = m_rastreabilidade.http().requisicoes().at(0);
+    EXPECT_EQ(requisicao.cabecalho("Authorization"), "Basic " + QByteArray("frigo-st:segredo-st").toBase64());
+    EXPECT_EQ(requisicao.cabecalho("Content-Type"), "application/xml; charset=windows-1252");
+    EXPECT_TRUE(recebido.bytes.contains("CONTRAFIL\xC9 BOVINO RESFRIA")); // Windows-1252, cut to 25 characters
+    EXPECT_EQ(recebido.documento, m_xml);
     EXPECT_EQ(valor(QStringLiteral("SELECT XML_REMESSA FROM MERVA_VEN.SAFETRACE_PEDIDO WHERE SEQUENCIAL_PEDIDO = 6051"))
                   .toString(),
               m_xml);
     EXPECT_EQ(safetrace("SITUACAO").toString(), QStringLiteral("E"));
     EXPECT_EQ(safetrace("USUARIO_ENVIO").toString(), QStringLiteral("MERVA"));
+    EXPECT_FALSE(safetrace("DATA_ENVIO").isNull());
     EXPECT_TRUE(safetrace("XML_REMESSA").toString().startsWith(QLatin1String("<?xml version=\"1.0\"?>\r\n<pedidos><pedido>")));
+    EXPECT_EQ(notificacoes(), 0);
 
-    const net::XmlElement pedido = documento(0);
+    const net::XmlElement pedido = net::parseXml(recebido.documento.toUtf8());
     EXPECT_EQ(pedido.name, QStringLiteral("pedido"));
     EXPECT_EQ(pedido.childText(u"numeroPedido"), QStringLiteral("6051"));
     EXPECT_EQ(pedido.childText(u"sifFrigorifico"), QStringLiteral("4512"));
@@ -93,21 +99,89 @@ TEST_F(SafeTrace, EachOrderDocumentIsKeptAndHandedToTheLibrary)
     EXPECT_EQ(entradas[1]->childText(u"razaoSocialPropriedade"), QStringLiteral("Fazenda Boa Vista"));
     EXPECT_EQ(pedido.childText(u"tipoProteina"), QStringLiteral("BOVINOS DE CORTE")); // of the last record read
 
-    // A second run rewrites both documents in their rows.
+    // Loaded for the document and unloaded after it.
+    EXPECT_EQ(dlopen((QStringLiteral(MDFE_PASTA_DLL_SAFETRACE "/") + QLatin1String(safetrace::kArquivoBibliotecaSafeTrace))
+                         .toLocal8Bit()
+                         .constData(),
+                     RTLD_NOW | RTLD_NOLOAD),
+              nullptr);
+
+    // A second run sends again and rewrites both documents in their rows.
     exec(QStringLiteral("UPDATE MERVA_FIN.CLIENTE SET RAZAO_SOCIAL = 'Outra' WHERE CODIGO_CLIENTE = 551"));
     EXPECT_EQ(exportar(), QString());
+    EXPECT_EQ(recebidos().size(), 2);
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN.SAFETRACE_PEDIDO")).toInt(), 1);
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN.SAFETRACE")).toInt(), 1);
 }
 
-TEST_F(SafeTrace, AFailureReplyLeavesTheRomaneioPendingAndNotifies)
+// Each way the document fails to reach the service, after an earlier send: the romaneio pending,
+// its send date kept, one notification that carries the reply, the export's error.
+TEST_F(SafeTrace, AFailureLeavesTheRomaneioPendingWithOneNotification)
 {
-    ASSERT_EQ(exportar(), QString());
-    m_biblioteca.respostas.insert(QStringLiteral("6051"), "Falha de estrutura");
-    EXPECT_EQ(exportar(), QStringLiteral("Falha no envio do XML. Erro: Falha de estrutura Pedido: 6051"));
-    EXPECT_EQ(safetrace("SITUACAO").toString(), QStringLiteral("P"));
-    EXPECT_FALSE(safetrace("DATA_ENVIO").isNull()); // the earlier send's date stays
+    const QString endereco = m_rastreabilidade.urlServico();
+    const struct
+    {
+        const char* nome;
+        std::function<void()> preparar;
+        QString erro;       // the export's error, or its beginning when `final` is set
+        QString final;      // the error's end, when the middle depends on the machine
+        QString resposta;   // what the notification's message holds of the reply
+    } casos[] = {
+        {"FALHA reply",
+         [this] { m_rastreabilidade.recusarPedido(QStringLiteral("6051"), QStringLiteral("Falha de estrutura")); },
+         QStringLiteral("Falha no envio do XML. Erro: FALHA: Falha de estrutura Pedido: 6051"), {},
+         QStringLiteral("FALHA: Falha de estrutura")},
+        {"content the service refuses",
+         [this] { exec(QStringLiteral("UPDATE MERVA_PCP.LOTE_ENTRADA SET CODIGO_SIF = NULL WHERE ID_LOTE_ENTRADA = 96052")); },
+         QStringLiteral("Falha no envio do XML. Erro: FALHA: caixa 3 do pedido 6051: sifFrigorifico \"\" inválido "
+                        "(obrigatório). Pedido: 6051"),
+         {}, QStringLiteral("sifFrigorifico \"\" inválido (obrigatório).")},
+        {"wrong password",
+         [this] { exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET SENHA_SAFE_TRACE = 'outra'")); },
+         QStringLiteral("Falha no envio do XML. Erro: FALHA: usuário ou senha inválidos. Pedido: 6051"), {},
+         QStringLiteral("FALHA: usuário ou senha inválidos.")},
+        {"missing library",
+         [this] { frame::setHostFolder(m_pasta.filePath(QStringLiteral("sem_biblioteca"))); },
+         QStringLiteral("Falha no envio do XML. Erro: DLLSafeTrace não localizada na raiz da aplicação! Por favor "
+                        "verifique."),
+         {}, QStringLiteral("romanenio 605.")},
+        {"service down (the last case: it stays down)", [this] { m_rastreabilidade.parar(); },
+         QStringLiteral("Falha no envio do XML. Erro: FALHA: Falha de comunicação com ") + endereco,
+         QStringLiteral(" Pedido: 6051"), QStringLiteral("FALHA: Falha de comunicação com ") + endereco},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("DELETE FROM MERVA.NOTIFICACAO"));
+        m_rastreabilidade.limparRecusas();
+        frame::setHostFolder(QStringLiteral(MDFE_PASTA_DLL_SAFETRACE));
+        ASSERT_EQ(exportar(), QString());
+        const QString enviado = safetrace("DATA_ENVIO").toString();
 
+        c.preparar();
+        const QString erro = exportar();
+        if (c.final.isEmpty()) {
+            EXPECT_EQ(erro, c.erro);
+        } else {
+            EXPECT_TRUE(erro.startsWith(c.erro)) << erro.toStdString();
+            EXPECT_TRUE(erro.endsWith(c.final)) << erro.toStdString();
+        }
+        EXPECT_EQ(safetrace("SITUACAO").toString(), QStringLiteral("P"));
+        EXPECT_EQ(safetrace("DATA_ENVIO").toString(), enviado); // the earlier send's date stays
+        ASSERT_EQ(notificacoes(), 1);
+        const QString mensagem = valor(QStringLiteral("SELECT MENSAGEM FROM MERVA.NOTIFICACAO")).toString();
+        EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Falha ao enviar o XML de Integração Safe Trace para o romanenio 605.")))
+            << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.contains(c.resposta)) << mensagem.toStdString();
+
+        exec(QStringLiteral("UPDATE MERVA_PCP.LOTE_ENTRADA SET CODIGO_SIF = '4513' WHERE ID_LOTE_ENTRADA = 96052"));
+        exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET SENHA_SAFE_TRACE = 'segredo-st'"));
+    }
+}
+
+TEST_F(SafeTrace, TheFailureNotificationOfTheCompanysStoredText)
+{
+    m_rastreabilidade.recusarPedido(QStringLiteral("6051"), QStringLiteral("Falha de estrutura"));
+    EXPECT_EQ(exportar(), QStringLiteral("Falha no envio do XML. Erro: FALHA: Falha de estrutura Pedido: 6051"));
     const auto linhas = m_db.connection().select(
         QStringLiteral("SELECT TIPO, TABELA, CHAVE, DESTINATARIO, ASSUNTO, MENSAGEM, ENVIADO, CODIGO_EMPRESA "
                        "FROM MERVA.NOTIFICACAO"),
@@ -119,8 +193,8 @@ TEST_F(SafeTrace, AFailureReplyLeavesTheRomaneioPendingAndNotifies)
     EXPECT_EQ(n.at(2).toString(), safetrace("ID_SAFETRACE").toString());
     EXPECT_EQ(n.at(3).toString(), QStringLiteral("qualidade@frigoteste.com.br"));
     EXPECT_EQ(n.at(4).toString(), QStringLiteral("Falha envio/estrutura Integração Safe Trace"));
-    EXPECT_EQ(n.at(5).toString(),
-              QStringLiteral("Falha ao enviar o XML de Integração Safe Trace para o romanenio 605.Falha de estrutura"));
+    EXPECT_EQ(n.at(5).toString(), QStringLiteral("Falha ao enviar o XML de Integração Safe Trace para o romanenio "
+                                                 "605.FALHA: Falha de estrutura"));
     EXPECT_EQ(n.at(6).toInt(), 0);
     EXPECT_EQ(n.at(7).toInt(), 5);
 
@@ -130,12 +204,12 @@ TEST_F(SafeTrace, AFailureReplyLeavesTheRomaneioPendingAndNotifies)
     exec(QStringLiteral("INSERT INTO MERVA.AUTO_TEXTO (ID_AUTO_TEXTO, ASSUNTO, MENSAGEM, ID_PROCESSO_NOTIFICACAO) "
                         "VALUES (55, 'Rastreabilidade', 'Romaneio <sequencial_romaneio> recusado: ', 8)"));
     exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET ID_AUTO_TEXTO_SAFE_TRACE = 55"));
-    m_biblioteca.respostas.insert(QStringLiteral("6051"), "falha: caixa sem SIF");
-    EXPECT_EQ(exportar(), QStringLiteral("Falha no envio do XML. Erro: falha: caixa sem SIF Pedido: 6051"));
+    m_rastreabilidade.recusarPedido(QStringLiteral("6051"), QStringLiteral("falha: caixa sem SIF"));
+    EXPECT_EQ(exportar(), QStringLiteral("Falha no envio do XML. Erro: FALHA: falha: caixa sem SIF Pedido: 6051"));
     EXPECT_EQ(valor(QStringLiteral("SELECT MENSAGEM || '|' || REMETENTE || '|' || ID_PROCESSO_NOTIFICACAO FROM "
                                    "MERVA.NOTIFICACAO WHERE ASSUNTO = 'Rastreabilidade'"))
                   .toString(),
-              QStringLiteral("Romaneio 605 recusado: falha: caixa sem SIF|sistema@frigoteste.com.br|8"));
+              QStringLiteral("Romaneio 605 recusado: FALHA: falha: caixa sem SIF|sistema@frigoteste.com.br|8"));
 }
 
 TEST_F(SafeTrace, AnOrderDocumentThatCannotBeWrittenLeavesNoRomaneioDocument)
@@ -149,10 +223,10 @@ TEST_F(SafeTrace, AnOrderDocumentThatCannotBeWrittenLeavesNoRomaneioDocument)
         << erro.toStdString();
     EXPECT_FALSE(m_db.database().inTransaction());
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN.SAFETRACE")).toInt(), 0);
-    EXPECT_TRUE(m_biblioteca.chamadas.isEmpty());
+    EXPECT_TRUE(m_rastreabilidade.http().requisicoes().isEmpty());
 }
 
-TEST_F(SafeTrace, MissingSettingsAndAMissingLibrary)
+TEST_F(SafeTrace, MissingSettingsWriteNothing)
 {
     const struct
     {
@@ -172,15 +246,9 @@ TEST_F(SafeTrace, MissingSettingsAndAMissingLibrary)
         m_db.connection().rollback();
         EXPECT_EQ(erro, QString::fromUtf8(c.erro)) << c.ajuste;
     }
-    EXPECT_TRUE(m_biblioteca.chamadas.isEmpty());
+    EXPECT_TRUE(m_rastreabilidade.http().requisicoes().isEmpty());
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA_VEN.SAFETRACE")).toInt(), 0);
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.NOTIFICACAO")).toInt(), 0);
-
-    m_biblioteca.instalada = false;
-    EXPECT_EQ(exportar(), QStringLiteral("Falha no envio do XML. Erro: DLLSafeTrace não localizada na raiz da "
-                                         "aplicação! Por favor verifique."));
-    EXPECT_EQ(safetrace("SITUACAO").toString(), QStringLiteral("P"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM MERVA.NOTIFICACAO")).toInt(), 1);
+    EXPECT_EQ(notificacoes(), 0);
 }
 
 TEST_F(SafeTrace, TheRawMaterialOfAPlantThatSlaughtersNothing)
@@ -215,6 +283,34 @@ TEST_F(SafeTrace, ALinkNameThatIsNotAnIdentifierNeverReachesTheStatement)
     EXPECT_EQ(safetrace::montarDadosSafeTrace(0, 605).pedidos->at(0).entradas->size(), 1);
 }
 
+// The demo's meat plant: romaneio 605 of company 5 as the managers hand it over after authorising
+// its invoices, against the demo's account at the service.
+TEST(SafeTraceDemonstracao, TheServiceTakesTheDemosRomaneio)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("demo.db"));
+    erp::createDatabaseFile(arquivo);
+    TestDatabase banco(TestDatabase::OnFile{arquivo});
+    standin::RastreabilidadeStandin servico;
+    servico.iniciar();
+    servico.semearDemo();
+    banco.exec(QStringLiteral("UPDATE MERVA_VEN.PARAMETROS SET URL_SAFE_TRACE = '%1' WHERE CODIGO_EMPRESA = 5")
+                   .arg(servico.urlServico()));
+    frame::setHostFolder(QStringLiteral(MDFE_PASTA_DLL_SAFETRACE));
+    QString xml;
+    EXPECT_NO_THROW(safetrace::EnviarSafeTrace(xml, true, 5, 605));
+    frame::setHostFolder({});
+
+    ASSERT_EQ(servico.recebidos().size(), 1);
+    EXPECT_EQ(servico.recebidos().at(0).numero, QStringLiteral("6051"));
+    const net::XmlElement pedido = net::parseXml(servico.recebidos().at(0).documento.toUtf8());
+    EXPECT_EQ(pedido.child(u"entradas")->childrenNamed(u"entrada").size(), 2u); // here and at the slaughter unit
+    const db::Connection::Result situacao = banco.connection().select(
+        QStringLiteral("SELECT SITUACAO FROM MERVA_VEN.SAFETRACE WHERE SEQUENCIAL_ROMANEIO = 605"), {});
+    ASSERT_EQ(situacao.rows.size(), 1u);
+    EXPECT_EQ(situacao.rows.front().front().toString(), QStringLiteral("E"));
+}
+
 TEST(DocumentoSafeTrace, TextOfAnOrderWithoutBoxesAndTheWeightMask)
 {
     safetrace::pedido p;
@@ -232,31 +328,6 @@ TEST(DocumentoSafeTrace, TextOfAnOrderWithoutBoxesAndTheWeightMask)
     } pesos[] = {{24.6, "24.600"}, {0.5, "0.500"}, {1234.5, "1,234.500"}, {-3.25, "-3.250"}, {12345, "##########"}};
     for (const auto& p : pesos)
         EXPECT_EQ(safetrace::pesoMascara(p.valor), QLatin1String(p.texto)) << p.valor;
-}
-
-TEST(ExportacaoArquivoSafeTrace, WritesTheDocumentAsGivenOrAnswersFalha)
-{
-    QTemporaryDir pasta;
-    const QByteArray documento = platform::paraWindows1252(
-        QStringLiteral("<?xml version=\"1.0\"?>\r\n<pedido><numeroPedido>6051</numeroPedido><nomeProduto>ACÉM</nomeProduto></pedido>"));
-    safetrace::ExportacaoArquivoSafeTrace exportacao(pasta.filePath(QStringLiteral("saida")));
-    EXPECT_FALSE(exportacao.envioXML("u", documento, "usuario", "senha").toUpper().contains("FALHA"));
-    const QStringList arquivos = QDir(pasta.filePath(QStringLiteral("saida"))).entryList(QDir::Files);
-    ASSERT_EQ(arquivos.size(), 1);
-    EXPECT_TRUE(arquivos.at(0).startsWith(QLatin1String("SafeTrace_Pedido_6051_")));
-    QFile gravado(pasta.filePath(QStringLiteral("saida/")) + arquivos.at(0));
-    ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
-    EXPECT_EQ(gravado.readAll(), documento);
-
-    // A folder that cannot be made (a file is in its place).
-    QFile ocupado(pasta.filePath(QStringLiteral("ocupado")));
-    ASSERT_TRUE(ocupado.open(QIODevice::WriteOnly));
-    ocupado.close();
-    safetrace::ExportacaoArquivoSafeTrace semPasta(pasta.filePath(QStringLiteral("ocupado")));
-    EXPECT_TRUE(semPasta.envioXML("u", documento, "usuario", "senha").startsWith("FALHA"));
-
-    qunsetenv("MDFE_SAFETRACE_PASTA");
-    EXPECT_EQ(safetrace::carregarBibliotecaModulo(), nullptr);
 }
 
 } // namespace
