@@ -2,6 +2,7 @@
 
 #include "platform/kit/assinatura.h"
 #include "platform/kit/damdfe.h"
+#include "platform/kit/danfe_nfce.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/folha_auxiliar.h"
 
@@ -171,6 +172,15 @@ report::Document documentoAuxiliar(TipoDocumento tipo, const QString& xml, const
         desenharDamdfe(folha, info, documento, estado);
         break;
     case TipoDocumento::NFe:
+        if (filho(info, QStringLiteral("ide/mod")) == QLatin1String("65")) {
+            resultado.title = QStringLiteral("DANFE NFC-e ") + chave;
+            folha.cabecalho(QStringLiteral("DANFE NFC-e"),
+                            QStringLiteral("Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"), emitente,
+                            QStringLiteral("enderEmit"), logotipo, chave,
+                            codigoQr(documento.elementsByTagName(QStringLiteral("qrCode")).item(0).toElement().text()));
+            desenharDanfeNFCe(folha, info, documento, estado);
+            break;
+        }
         resultado.title = QStringLiteral("DANFE ") + chave;
         folha.cabecalho(QStringLiteral("DANFE"), QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"),
                         emitente, QStringLiteral("enderEmit"), logotipo, chave);
