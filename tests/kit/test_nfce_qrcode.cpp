@@ -81,8 +81,11 @@ TEST_F(NFCeQrCode, AnOnlineCouponCarriesItsQrCodeAndIsAuthorised)
     EXPECT_LT(lote.indexOf(QStringLiteral("</infNFeSupl>")), lote.indexOf(QStringLiteral("<Signature")));
     EXPECT_EQ(kit::verificarAssinaturas(lote, QStringLiteral("infNFe")), QString());
     EXPECT_TRUE(kit::nfe::validarLoteNFe(lote).isEmpty());
-    // The CSC itself never leaves.
+    // The CSC itself never leaves, nor is it journaled.
     EXPECT_FALSE(lote.contains(amostra::kCsc));
+    for (const kit::Chamada& chamada : m_diario.diario())
+        EXPECT_FALSE((chamada.argumentos.join(QLatin1Char('\n')) + chamada.resposta + chamada.erro).contains(amostra::kCsc))
+            << qPrintable(chamada.operacao);
 
     EXPECT_EQ(enviar(*componente, lote), QStringLiteral("100 Autorizado o uso da NF-e"));
     const auto estado = m_sefaz.inspecao().estado(chave);
