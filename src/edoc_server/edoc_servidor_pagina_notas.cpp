@@ -338,6 +338,10 @@ QList<int> PaginaNotasServidor::verificaSelecaoCancelamento(db::Query& selecao)
     // The NF-e mode list of the server mode offers no SCAN entry.
     RegrasCancelamentoNFe regras;
     regras.quebraLinha = QStringLiteral("\r");
+    // What the purchase-order page found when it opened: a closed slaughter tally or linked ICMS
+    // guides forbid cancelling its notes, as in the kit mode.
+    regras.abateFechado = [this] { return V_ValidaSigSifApuracaoFechamentoAbate; };
+    regras.guiaRecolhimento = [this] { return V_ExistGuiaRecolhimento; };
     QList<int> cancelaveis;
     for (const double id : verificarSelecaoCancelamentoNFe(selecao, regras).cancelaveis)
         cancelaveis << int(id);

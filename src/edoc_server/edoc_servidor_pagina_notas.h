@@ -91,8 +91,8 @@ public:
     // The list reopened with the handled notes ticked again.
     void atualizarSelecaoDocumentos(db::DataSet& selecao);
     // The notes of the selection that may be cancelled: a note with a return occurrence is
-    // announced and left out; a note not authorised, an empty selection or a SCAN note outside the
-    // SCAN mode end the action after their warning.
+    // announced and left out; a note not authorised, an empty selection, a SCAN note outside the
+    // SCAN mode, a closed slaughter tally or linked ICMS guides end the action after their warning.
     QList<int> verificaSelecaoCancelamento(db::Query& selecao);
 
     // After "Envia" and "Reenvia Email" on the romaneio page: the carriers that ask for it are told

@@ -83,6 +83,20 @@ template <size_t N> void copiar(char (&destino)[N], const QString& origem)
     destino[bytes.size()] = '\0';
 }
 
+// A status as the exports hand it back: the mode, and its texts in the result's fields.
+void copiarStatus(const TStatusNFCe& s, int* modo, RetornoPDV* textos)
+{
+    if (modo)
+        *modo = s.Modo;
+    if (textos) {
+        copiar(textos->situacao, s.Modo == 0 ? QStringLiteral("Normal") : QString::number(s.Modo));
+        copiar(textos->protocolo, s.Ambiente);
+        copiar(textos->codigoRetorno, QString());
+        copiar(textos->chaveAcesso, s.SitScan);
+        copiar(textos->descricaoRetorno, s.SitSefaz);
+    }
+}
+
 void preencher(RetornoPDV* destino, const TRetornoManager& r)
 {
     if (!destino)
@@ -207,16 +221,30 @@ Q_DECL_EXPORT void RecuperarXMLNFCe(const char* chaveAcesso, const FitaPDV* fita
 Q_DECL_EXPORT void ConsultarStatusNFCe(const FitaPDV* fita, int* modo, RetornoPDV* textos)
 {
     Fita f(fita);
-    const TStatusNFCe s = ::ConsultarStatusNFCe(*estado()->cliente, f.ponteiro());
-    if (modo)
-        *modo = s.Modo;
-    if (textos) {
-        copiar(textos->situacao, s.Modo == 0 ? QStringLiteral("Normal") : QString::number(s.Modo));
-        copiar(textos->protocolo, s.Ambiente);
-        copiar(textos->codigoRetorno, QString());
-        copiar(textos->chaveAcesso, s.SitScan);
-        copiar(textos->descricaoRetorno, s.SitSefaz);
+    copiarStatus(::ConsultarStatusNFCe(*estado()->cliente, f.ponteiro()), modo, textos);
+}
+
+Q_DECL_EXPORT void ConsultarStatusNFe(const FitaPDV* fita, int* modo, RetornoPDV* textos)
+{
+    Fita f(fita);
+    copiarStatus(::ConsultarStatusNFe(*estado()->cliente, f.ponteiro()), modo, textos);
+}
+
+Q_DECL_EXPORT void ConsultarStatusNFeParametros(const char** resposta)
+{
+    QString recebido;
+    const auto entregar = [&] {
+        estado()->resposta = recebido.toUtf8();
+        if (resposta)
+            *resposta = estado()->resposta.constData();
+    };
+    try {
+        ::ConsultarStatusNFeParametros(*estado()->cliente, &recebido);
+    } catch (...) {
+        entregar();
+        throw;
     }
+    entregar();
 }
 
 Q_DECL_EXPORT void SetarModoManagerNFCe(const char* modo)

@@ -51,6 +51,11 @@ void RecuperarXMLNFCe(const char* chaveAcesso, const FitaPDV* fita, double idCup
 
 // The server's state (environment, mode 0-5, SCAN and SEFAZ texts) and the mode switches.
 void ConsultarStatusNFCe(const FitaPDV* fita, int* modo, RetornoPDV* textos);
+void ConsultarStatusNFe(const FitaPDV* fita, int* modo, RetornoPDV* textos);
+// The NF-e status reply as the server gave it (empty for an expired certificate), in `*resposta`,
+// valid until the next call; it is set before a failure is raised, so the caller keeps what the
+// server answered.
+void ConsultarStatusNFeParametros(const char** resposta);
 void SetarModoManagerNFCe(const char* modo);
 void AlterarModoNFeParametros(const char* modo);
 void AtualizarTipoEmissaoPDVs(const char* tipoEmissao, int tipoConexao, double codigoEmpresa, const char* motivo,
@@ -72,6 +77,7 @@ using CancelarCFeFunction = void (*)(double, const char*, const char*, const Fit
 using ConsultarNFCeFunction = void (*)(double, const char*, const FitaPDV*, int, RetornoPDV*);
 using ImprimirNFCeFunction = void (*)(const char*, const FitaPDV*);
 using CancelarNFCeFunction = void (*)(double, const char*, const char*, const FitaPDV*, const char*, int);
+using ConsultarStatusNFeParametrosFunction = void (*)(const char**);
 }
 
 // Releases the point-of-sale API's server client (LibExit).

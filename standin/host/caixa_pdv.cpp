@@ -69,6 +69,13 @@ bool executarCupomPDV(ModuleLibrary& modulo, db::Connection& conexao, int empres
     modulo.SetarParametrosEDocNFCe(empresa, 1, 0, 0);
     if (cupomSAT(conexao, idCupom))
         return executarCupomSAT(modulo, conexao, idCupom, fita, saida);
+    // The till shows the server's NF-e service state beside its NF-e option, as the server gave it.
+    if (modulo.ConsultarStatusNFeParametros) {
+        const char* status = nullptr;
+        modulo.ConsultarStatusNFeParametros(&status);
+        saida << QStringLiteral("Manager e-Doc (NF-e): ")
+              << QString::fromUtf8(status).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified() << '\n';
+    }
     const bool autorizado = modulo.EnviarNFCe(idCupom, &fita, 1, "Normal", "", 0);
     saida.flush();
     if (!autorizado || cupom(conexao, idCupom).first != QLatin1String("A"))

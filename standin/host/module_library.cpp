@@ -32,6 +32,8 @@ ModuleLibrary::ModuleLibrary(const QString& path) : m_path(path)
         ConsultarNFCe = reinterpret_cast<ConsultarNFCeFunction>(dlsym(m_library, "ConsultarNFCe"));
         ImprimirNFCe = reinterpret_cast<ImprimirNFCeFunction>(dlsym(m_library, "ImprimirNFCe"));
         CancelarNFCe = reinterpret_cast<CancelarNFCeFunction>(dlsym(m_library, "CancelarNFCe"));
+        ConsultarStatusNFeParametros = reinterpret_cast<ConsultarStatusNFeParametrosFunction>(
+            dlsym(m_library, "ConsultarStatusNFeParametros"));
         EnviarCFeSAT = reinterpret_cast<EnviarCFeSATFunction>(dlsym(m_library, "EnviarCFeSAT"));
         CancelarCFe = reinterpret_cast<CancelarCFeFunction>(dlsym(m_library, "CancelarCFe"));
     } catch (...) {

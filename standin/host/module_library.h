@@ -35,6 +35,7 @@ public:
     ConsultarNFCeFunction ConsultarNFCe = nullptr;
     ImprimirNFCeFunction ImprimirNFCe = nullptr;
     CancelarNFCeFunction CancelarNFCe = nullptr;
+    ConsultarStatusNFeParametrosFunction ConsultarStatusNFeParametros = nullptr;
     // Optional: the CF-e SAT coupons' send and cancellation.
     EnviarCFeSATFunction EnviarCFeSAT = nullptr;
     CancelarCFeFunction CancelarCFe = nullptr;

@@ -195,6 +195,10 @@ void ServicosStandin::emitirPelaAutoridade(const QString& pastaRaiz, const QStri
         }
         return std::pair<QString, QString>(arquivo, senha);
     };
+    // The emitters' NFC-e security codes, as the state's portal issued them and the server keeps
+    // them, from one run to the next.
+    m_autoridade.configuracao().cscs->guardarEm(QDir(pastaCertificados).filePath(QStringLiteral("csc.json")));
+    autoridade.csc = sefaz::consultaPortal(m_autoridade.configuracao().cscs);
     m_managerEdoc.usarAutoridade(autoridade, pasta);
     m_managerEdoc.guardarDocumentosEm(QDir(pasta).filePath(QStringLiteral("documentos.json")));
 }

@@ -93,6 +93,8 @@ class NFeFalso final : public ComponenteFalso<kit::IKitNFe, kit::ModoNFe>
 public:
     QString DiretorioXmlDestinatario() const override { return {}; }
     QString DiretorioTemplates() const override { return {}; }
+    void setIdCSC(const QString&) override {}
+    void setCSC(const QString&) override {}
     QString ConverterLoteParaXml(const QString&, const QString&, const QString&, bool) override { return {}; }
     QString AssinarNota(const QString&) override { return {}; }
     QString EnviarNF(const QString&, const QString&, bool) override { return {}; }

@@ -3,9 +3,11 @@
 // certificate and sent to the authority's web services over HTTPS with that certificate; what the
 // managers store is the authority's answer.
 #include "edoc_core/pdv/ponto_venda.h"
+#include "edoc_core/pdv/status_pdv.h"
 #include "platform/db/session_context.h"
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
+#include "platform/kit/identificacao.h"
 #include "platform/kit/validacao_esquema.h"
 #include "platform/net/form_encoding.h"
 #include "platform/net/http_client.h"
@@ -14,6 +16,8 @@
 #include "support/controles_janela.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -47,10 +51,26 @@ protected:
             }
             return std::pair<QString, QString>(arquivo, QStringLiteral("senha-teste"));
         };
+        autoridade.csc = standin::sefaz::consultaPortal(servicos.autoridade().configuracao().cscs);
         servidor().usarAutoridade(autoridade, pastaHost.filePath(QStringLiteral("servidor")));
     }
 
     QString log() const { return linhasLog().join(QLatin1Char('\n')); }
+
+    // The ERP's database keeps Brasília time, whatever this machine's zone: a coupon's issue
+    // moment is the database's clock, stamped -03:00. Held while the guard lives.
+    struct RelogioDeBrasilia
+    {
+        RelogioDeBrasilia()
+        {
+            const QDateTime brasilia = QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600);
+            const QDateTime local = QDateTime::currentDateTime();
+            db::ServerClock::setOffsetSeconds(QDateTime(local.date(), local.time(), Qt::UTC)
+                                                  .secsTo(QDateTime(brasilia.date(), brasilia.time(), Qt::UTC)));
+        }
+        ~RelogioDeBrasilia() { db::ServerClock::setOffsetSeconds(antes); }
+        qint64 antes = db::ServerClock::offsetSeconds();
+    };
 
     // Every document the authority authorised: the signed document of each send it took, as the
     // server stored its proc, valid by its schema with its signature verified.
@@ -183,17 +203,7 @@ TEST_F(AutoridadeServidorTest, ACouponIsAuthorisedAsNfceByTheAuthority)
     // The point of sale reaches the host's server; its coupon goes on the layout the authority takes.
     exec(QStringLiteral("UPDATE MERVA_PDV.PARAMETROS SET EDOC_PORTA = (SELECT MAX(EDOC_PORTA) FROM MERVA_NFE.PARAMETROS)"));
     exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = 'E'"));
-    // The ERP's database keeps Brasília time, whatever this machine's zone: the coupon's issue moment
-    // is the database's clock, stamped -03:00.
-    const QDateTime brasilia = QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600);
-    const QDateTime local = QDateTime::currentDateTime();
-    struct Relogio
-    {
-        qint64 antes = db::ServerClock::offsetSeconds();
-        ~Relogio() { db::ServerClock::setOffsetSeconds(antes); }
-    } relogio;
-    db::ServerClock::setOffsetSeconds(QDateTime(local.date(), local.time(), Qt::UTC)
-                                          .secsTo(QDateTime(brasilia.date(), brasilia.time(), Qt::UTC)));
+    const RelogioDeBrasilia relogio;
     TF_eDoc& f = gerenciador();
     f.setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oePDV);
     TFormaEmissaoPDV normal;
@@ -207,6 +217,13 @@ TEST_F(AutoridadeServidorTest, ACouponIsAuthorisedAsNfceByTheAuthority)
         << log().toStdString();
     todosValidosEAssinados(QStringLiteral("nfce"), QStringLiteral("nfe-4.00/procNFe_v4.00.xsd"), QStringLiteral("infNFe"),
                            1);
+    // The coupon the authority keeps carries its QR code, pointing at its key, at its state's address.
+    const QString autorizada = valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString();
+    const QString guardado = servicos.autoridade().inspecao().estado(autorizada).xml;
+    EXPECT_TRUE(guardado.contains(QStringLiteral("<qrCode>http://www.fazenda.pr.gov.br/nfce/qrcode?p=") + autorizada +
+                                  QStringLiteral("|2|2|1|")))
+        << guardado.toStdString();
+    EXPECT_TRUE(guardado.contains(QStringLiteral("<urlChave>http://www.fazenda.pr.gov.br/nfce/consulta</urlChave>")));
 
     // Its cancellation and a range of its series disabled go to the authority too, as the NFC-e's.
     const QString chave = valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString();
@@ -219,6 +236,77 @@ TEST_F(AutoridadeServidorTest, ACouponIsAuthorisedAsNfceByTheAuthority)
         f.pontoVenda().InutilizarNFCe(QStringLiteral("1"), QStringLiteral("900"), QStringLiteral("905"),
                                       QStringLiteral("Falha no sistema do caixa"), true, TTipoEnvioNFCe::TeNFCE);
     EXPECT_EQ(inutilizacao.codigoRetorno, QStringLiteral("102")) << inutilizacao.retorno_completo.toStdString();
+}
+
+// The point of sale without the authority: coupon 3 issued offline (tpEmis 9) is signed by the
+// server with its QR code, printed for the consumer with it and kept; once back online the resend
+// resolves it and the server transmits it as it was signed, and the authority authorises it.
+TEST_F(AutoridadeServidorTest, ACouponIssuedOfflineReachesTheAuthorityWhenResolved)
+{
+    exec(QStringLiteral("UPDATE MERVA_PDV.PARAMETROS SET EDOC_PORTA = (SELECT MAX(EDOC_PORTA) FROM MERVA_NFE.PARAMETROS)"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.PDV SET FORMA_IMPRESSAO = 'E', CONTINGENCIA_MOTIVO = 'Sem acesso a internet no caixa'"));
+    // The till keyed the coupon for the offline issue: its issue-type digit is 9.
+    const QString online = valor(QStringLiteral("SELECT CHAVE_ACESSO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString();
+    const QString base = online.left(34) + QLatin1Char('9') + online.mid(35, 8);
+    const QString chave = base + QString::number(kit::digitoChave(base));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET CHAVE_ACESSO = :c WHERE ID_CUPOM = 3"), {{"c", chave}});
+    const RelogioDeBrasilia relogio;
+    TF_eDoc& f = gerenciador();
+    f.setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oePDV);
+
+    SetarModoManagerNFCe(f.clienteManager(), QStringLiteral("9"));
+    TFormaEmissaoPDV offline;
+    offline.codigo = 9;
+    offline.descricao = QStringLiteral("OFFLINE");
+    offline.MotivoContingencia = QStringLiteral("Sem acesso a internet no caixa");
+    EXPECT_TRUE(f.pontoVenda().EnviarNFCe(3, nullptr, offline, TTipoEnvioNFCe::TeNFCE))
+        << pedidos(QStringLiteral("nfce/envia")).value(0).respostaCorpo.toStdString();
+    // Registered: the coupon back to typing, the authority never asked.
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString(),
+              QStringLiteral("D"));
+    EXPECT_FALSE(servicos.autoridade().inspecao().estado(chave).existe);
+    const auto registrado = servidor().documento(chave);
+    ASSERT_TRUE(registrado.has_value());
+    EXPECT_EQ(registrado->situacao, QStringLiteral("REGISTRADA"));
+    // The coupon the consumer takes: its QR code with the day of issue, the total and the digest.
+    const QString qrCode = registrado->xml.section(QStringLiteral("<qrCode>"), 1).section(QStringLiteral("</qrCode>"), 0, 0);
+    EXPECT_TRUE(qrCode.startsWith(QStringLiteral("http://www.fazenda.pr.gov.br/nfce/qrcode?p=") + chave + QStringLiteral("|2|2|")))
+        << qrCode.toStdString();
+    EXPECT_EQ(qrCode.count(QLatin1Char('|')), 7) << qrCode.toStdString();
+    EXPECT_TRUE(registrado->xml.contains(QStringLiteral("<xJust>Sem acesso a internet no caixa</xJust>")));
+    // The server prints it as the DANFE NFC-e of the contingency.
+    const QString pdf = pastaHost.filePath(QStringLiteral("cupom.pdf"));
+    {
+        QFile arquivo(pdf);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(net::HttpClient()
+                          .get(QUrl(servidor().urlBase() + QStringLiteral("/files/") + chave + QStringLiteral(".pdf")))
+                          .body);
+    }
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString impresso = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const char* texto : {"DANFE NFC-e", "EMITIDA EM CONTINGÊNCIA", "http://www.fazenda.pr.gov.br/nfce/consulta"})
+        EXPECT_TRUE(impresso.contains(QString::fromUtf8(texto))) << texto << "\n" << impresso.toStdString();
+
+    // Online again: the resend finds it registered, resolves it, and the authority authorises it.
+    SetarModoManagerNFCe(f.clienteManager(), QStringLiteral("1"));
+    TFormaEmissaoPDV normal;
+    normal.codigo = 1;
+    normal.descricao = QStringLiteral("Normal");
+    EXPECT_TRUE(f.pontoVenda().ReenviarNFCe(3, nullptr, normal, QStringLiteral("CAIXA1"), TTipoEnvioNFCe::TeNFCE, 0))
+        << log().toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString(),
+              QStringLiteral("A"));
+    const auto estado = servicos.autoridade().inspecao().estado(chave);
+    EXPECT_EQ(estado.situacao, QStringLiteral("AUTORIZADO")) << estado.xMotivo.toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT NUMERO_PROTOCOLO FROM MERVA_PDV.CUPOM WHERE ID_CUPOM = 3")).toString(),
+              estado.nProt);
+    // What the authority keeps is the very coupon the consumer holds.
+    EXPECT_TRUE(estado.xml.contains(QStringLiteral("<qrCode>") + qrCode + QStringLiteral("</qrCode>")));
+    todosValidosEAssinados(QStringLiteral("nfce"), QStringLiteral("nfe-4.00/procNFe_v4.00.xsd"), QStringLiteral("infNFe"),
+                           1);
 }
 
 // Coupon 4, paid by a Visa card through the terminal: the authority receives the card's group as

@@ -4,6 +4,7 @@
 #include "edoc_server/edoc_servidor_pagina_notas.h"
 #include "frame/U_MERVA.h"
 #include "platform/db/field.h"
+#include "platform/core/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/db_grid.h"
@@ -70,6 +71,70 @@ TEST_F(ServidorTest, AOrdemDeCompraListaAsNotasDosAcertosEMarcaAsQueAindaVaoSerE
     dialogs.answer(ui::Button::Ok);
     gerenciador().gerenciarOrdemCompra(71);
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("aviso: Nenhum documento eletrônico (Próprio) a ser gerenciado")});
+}
+
+// Order 70's authorised note 821 may not be cancelled while the order's slaughter tally is closed
+// or ICMS collection guides are linked to it: the warning, and nothing reaches the server.
+TEST_F(ServidorTest, ONotaDaOrdemDeCompraComAbateFechadoOuGuiaVinculadaNaoECancelada)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, SITUACAO) VALUES (1, 70, 'F')"));
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, ID_NOTA_FISCAL, TIPO) VALUES (1, 821, 'P')"));
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.LOTE_ABATE (ID_LOTE_ABATE, DATA_ABATE) "
+                        "VALUES (10, TO_DATE('05/03/2026', 'DD/MM/YYYY'))"));
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.ACERTO_LOTE (ID_ACERTO, ID_LOTE_ABATE) VALUES (1, 10)"));
+    exec(QStringLiteral("INSERT INTO MERVA_PCP.SIGSIF_APURACAO_ABATE (ID_SIGSIF_APURACAO_ABATE, DATA_ABATE, "
+                        "FECHAMENTO_DATA, SITUACAO) VALUES (3, TO_DATE('05/03/2026', 'DD/MM/YYYY'), NULL, 'P')"));
+    exec(QStringLiteral("INSERT INTO MERVA_PCP.SIGSIF_APURACAO_ABATE_LOTE (ID_SIGSIF_APURACAO_ABATE, ID_LOTE_ABATE) "
+                        "VALUES (3, 10)"));
+    exec(QStringLiteral("INSERT INTO MERVA_PEC.PARAMETRO_ORDEM_COMPRA_GADO (CODIGO_EMPRESA, INFORMAR_GUIA_RECOLHIMENTO) "
+                        "SELECT CODIGO_EMPRESA, 1 FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 821"));
+    struct Caso
+    {
+        bool abateFechado;
+        bool guia;
+        QString aviso; // empty: the checks pass and the question is asked (answered No)
+    };
+    const Caso casos[] = {
+        {true, false,
+         QStringLiteral("aviso: Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de "
+                        "Abate SIGSIF. Caso seja necessário reabra a apuração.!")},
+        {false, true,
+         QStringLiteral("aviso: Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) "
+                        "possui(em) Guia(s) de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia "
+                        "Recolhimento ICMS Antes de prosseguir com o cancelamento.")},
+        {false, false, QString()},
+    };
+    for (const Caso& caso : casos) {
+        exec(QStringLiteral("UPDATE MERVA_PCP.SIGSIF_APURACAO_ABATE SET FECHAMENTO_DATA = %1")
+                 .arg(caso.abateFechado ? QStringLiteral("SYSDATE") : QStringLiteral("NULL")));
+        exec(QStringLiteral("DELETE FROM MERVA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS"));
+        if (caso.guia)
+            exec(QStringLiteral("INSERT INTO MERVA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS (ID_ORDEM_COMPRA_GUIA_REC_ICMS, "
+                                "ID_ORDEM_COMPRA_GADO, NUMERO_GUIA) VALUES (1, 70, '000123')"));
+        const qsizetype antes = mensagens().size();
+        modals.answer([&](QDialog&) {
+            auto& ordem = dynamic_cast<edoc::PaginaNotasServidor&>(gerenciador().pagina(edoc::TipoPagina::OrdemCompra));
+            clica(gerenciador(), "b_InverterSelecao"); // note 821 alone
+            if (caso.aviso.isEmpty()) {
+                dialogs.answer(ui::Button::No);
+                ordem.cancelar();
+            } else {
+                dialogs.answer(ui::Button::Ok);
+                EXPECT_THROW(ordem.cancelar(), platform::Abort);
+            }
+            return int(QDialog::Accepted);
+        });
+        gerenciador().gerenciarOrdemCompra(70);
+        const QStringList vistas = mensagens().mid(antes);
+        ASSERT_EQ(vistas.size(), 1);
+        if (caso.aviso.isEmpty())
+            EXPECT_EQ(vistas.first(), QStringLiteral("confirmação: Deseja realmente Cancelar esta(s) NFe(s)?"));
+        else
+            EXPECT_EQ(vistas.first(), caso.aviso);
+    }
+    EXPECT_TRUE(pedidos(QStringLiteral("nfe/cancela")).isEmpty());
+    EXPECT_EQ(valor(QStringLiteral("SELECT SITUACAO FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 821")).toString(),
+              QStringLiteral("A"));
 }
 
 TEST_F(ServidorTest, AEmissaoDaOrdemDeCompraNoRelogioDoEstadoDaEmpresa)

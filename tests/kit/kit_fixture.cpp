@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace amostra {
@@ -73,6 +74,24 @@ QString tx2NFe(const QString& chave, const QString& extras)
                "infCpl_Z03=Pedido 123\r\nSALVAR\r\n")
         .arg(chave, chave.mid(35, 8), QString::number(chave.mid(25, 9).toInt()), chave.mid(34, 1), chave.right(1),
              extras.isEmpty() ? QString() : extras + QStringLiteral("\r\n"));
+}
+
+QString tx2NFCe(const QString& chave)
+{
+    QString tx2 = tx2NFe(chave);
+    // No recipient: the consumer did not identify; a sale in person, inside the state.
+    tx2.remove(QRegularExpression(QStringLiteral("(CNPJ|xNome|xLgr|nro|xBairro|cMun|xMun|UF|indIEDest|IE)_E\\w+=[^\\r]*\\r\\n")));
+    tx2.remove(QStringLiteral("EmailDestinatario=compras@cliente.com.br\r\n"));
+    tx2.replace(QStringLiteral("mod_B06=55"), QStringLiteral("mod_B06=65"))
+        .replace(QStringLiteral("tpImp_B21=1"), QStringLiteral("tpImp_B21=4"))
+        .replace(QStringLiteral("indFinal_B25a=0"), QStringLiteral("indFinal_B25a=1"))
+        .replace(QStringLiteral("indPres_B25b=9"), QStringLiteral("indPres_B25b=1"))
+        .replace(QStringLiteral("idDest_B11a=2"), QStringLiteral("idDest_B11a=1"))
+        .replace(QStringLiteral("CFOP_I08=6102"), QStringLiteral("CFOP_I08=5102"))
+        .replace(QStringLiteral("modFrete_X02=0"), QStringLiteral("modFrete_X02=9"))
+        .replace(QStringLiteral("tPag_YA02=01\r\nvPag_YA03=2500.00\r\n"),
+                 QStringLiteral("tPag_YA02=01\r\nvPag_YA03=2550.00\r\nvTroco_YA09=50.00\r\n"));
+    return tx2;
 }
 
 QString tx2CTe(const QString& chave, const QString& extras)

@@ -31,6 +31,11 @@ QString tx2MDFe(const QString& chave, const QString& extras = {});
 // One note's "INCLUIR"..."SALVAR" block with one item.
 QString tx2NFe(const QString& chave, const QString& extras = {});
 QString tx2CTe(const QString& chave, const QString& extras = {});
+// One consumer's coupon (model 65) to an unidentified consumer, paid in cash with change.
+QString tx2NFCe(const QString& chave);
+// The emitter's NFC-e security code, as the sample state registered it.
+inline const QString kIdCsc = QStringLiteral("000001");
+inline const QString kCsc = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 } // namespace amostra
 
 // A fresh authority's stand-in in memory reached through the in-process double of the network

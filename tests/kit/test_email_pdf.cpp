@@ -343,6 +343,34 @@ TEST_F(EmailPdf, DanfeAndDacteAreDrawnFromTheirXml)
               QString(qrCode).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
 }
 
+// The consumer's coupon prints as the DANFE NFC-e: its QR code reads back as the coupon's qrCode,
+// beside the detail of the sale, the change and the consultation by key at the state's address.
+TEST_F(EmailPdf, TheDanfeNfceShowsTheCouponsQrCode)
+{
+    auto notas = nfe();
+    notas->setIdCSC(amostra::kIdCsc);
+    notas->setCSC(amostra::kCsc);
+    const QString chave = amostra::chave(65, 601);
+    const QString lote = notas->AssinarNota(notas->ConverterLoteParaXml(amostra::tx2NFCe(chave), QStringLiteral("lkTXTDataSet"),
+                                                                        QStringLiteral("pl_009"), false));
+    const QString pdf = caminho(QStringLiteral("danfe-nfce.pdf"));
+    notas->ExportarDanfe(QStringLiteral("1"), lote, QString(), 1, pdf, false);
+    const QString texto = textoDoPdf(pdf);
+    for (const QString& esperado :
+         {QStringLiteral("DANFE NFC-e"), QStringLiteral("SOJA EM GRAOS"), QStringLiteral("2.500,00"),
+          QStringLiteral("Dinheiro"), QStringLiteral("2.550,00"), QStringLiteral("50,00"),
+          QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta"),
+          QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), QStringLiteral("SEM VALOR FISCAL")})
+        EXPECT_TRUE(texto.contains(esperado)) << qPrintable(esperado) << "\n" << qPrintable(texto);
+    const QString qrCode = lote.section(QStringLiteral("<qrCode>"), 1).section(QStringLiteral("</qrCode>"), 0, 0);
+    ASSERT_TRUE(qrCode.contains(QStringLiteral("?p=") + chave));
+    const QString png = caminho(QStringLiteral("danfe-nfce-qr"));
+    ASSERT_EQ(executar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                                    QStringLiteral("-singlefile"), pdf, png}),
+              0);
+    EXPECT_EQ(lerCodigos(png + QStringLiteral(".png"), QStringLiteral("qrcode")), qrCode);
+}
+
 TEST_F(EmailPdf, PrintingGoesThroughTheReportLayer)
 {
     report::PrintCapture captura;

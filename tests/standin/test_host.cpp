@@ -657,6 +657,10 @@ TEST_F(Host, WithTheRealModuleTheTillSendsReprintsAndCancelsACoupon)
     }
     const HostRun caixa = run({QStringLiteral("--pdv-cupom"), QStringLiteral("3")}, module);
     EXPECT_EQ(caixa.exitCode, 0) << caixa.errorOutput.toStdString() << caixa.output.toStdString();
+    // The till asked the server's NF-e status through the module and shows the reply as it came.
+    EXPECT_TRUE(caixa.output.contains(QStringLiteral("Manager e-Doc (NF-e): AMBIENTE=Homologacao| MODOATUAL=Normal|")))
+        << caixa.output.toStdString();
+    EXPECT_EQ(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfe/status")).size(), 1);
     EXPECT_TRUE(caixa.output.contains(QStringLiteral("   Autorizado o uso da NFCe"))) << caixa.output.toStdString();
     EXPECT_TRUE(caixa.output.contains(QStringLiteral("   Evento Registrado e Vinculado a NFCe!"))) << caixa.output.toStdString();
     EXPECT_EQ(servidor.http().requisicoes(QStringLiteral("/ManagerAPIWeb/nfce/imprime")).size(), 1);
@@ -733,6 +737,15 @@ TEST_F(Host, WithTheDemoServicesTheServerIssuesTheTillsCouponThroughTheAuthority
     EXPECT_TRUE(estado.existe);
     EXPECT_EQ(estado.nProt, documento->protocolo);
     EXPECT_EQ(estado.situacao, QStringLiteral("CANCELADO"));
+    // The coupon the authority keeps carries its QR code, pointing at its key; the emitter's CSC
+    // the server used is kept beside its certificate, owner-only.
+    EXPECT_TRUE(estado.xml.contains(QStringLiteral("<qrCode>http://www.fazenda.pr.gov.br/nfce/qrcode?p=") + chave +
+                                    QLatin1Char('|')))
+        << estado.xml.toStdString();
+    const QFileInfo csc(kit + QStringLiteral("/servidor/certificados/csc.json"));
+    ASSERT_TRUE(csc.exists());
+    EXPECT_EQ(csc.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
     // The emitter's certificate the server holds is its own, owner-only.
     const QFileInfo certificado(kit + QStringLiteral("/servidor/certificados/47382915000172.pfx"));
     ASSERT_TRUE(certificado.exists());

@@ -79,6 +79,13 @@ QString sqlTagsSat()
         "WHERE C.ID_CUPOM = :P_ID_CUPOM");
 }
 
+// PIS and COFINS by rate: codes 01 and 02, and every code but the quantity's (03) and the untaxed
+// ones (04, 06 to 09).
+QString comBaseContribuicao(const QString& cst)
+{
+    return QStringLiteral("(%1 IN ('01', '02') OR %1 NOT IN ('01', '02', '03', '04', '06', '07', '08', '09'))").arg(cst);
+}
+
 QString sqlTagsSatItem()
 {
     return QStringLiteral(
@@ -92,23 +99,30 @@ QString sqlTagsSatItem()
         "CASE WHEN NVL(I.VALOR_DESCONTO, 0) <> 0 OR NVL(I.VALOR_ACRESCIMO, 0) <> 0 "
         "THEN TO_CHAR(NVL(I.VALOR_ACRESCIMO, 0), 'FM9999999990.00') END VOUTRO_I13, "
         "TO_CHAR(NVL(I.VALOR_APROXIMADO_TRIBUTOS, 0), 'FM9999999990.00') VITEM12741_M02, "
-        "CASE WHEN I.ICMS_CST IN ('000', '020', '040', '041', '060', '090') "
+        // The origin goes with every ICMS code, the simplified regime's too: each group of the CF-e has it.
+        "CASE WHEN I.ICMS_CST IN ('000', '010', '020', '030', '040', '041', '050', '051', '060', '070', '090', "
+        "'100', '101', '102', '110', '120', '130', '140', '141', '150', '151', '160', '170', '190', '200', '201', "
+        "'202', '210', '220', '230', '240', '241', '250', '251', '260', '270', '290', '500', '900') "
         "THEN DECODE(I.ORIGEM, 9, '0', TO_CHAR(I.ORIGEM)) END ORIG_N06, "
         "CASE WHEN I.ICMS_CST IN ('000', '020', '040', '041', '060', '090') THEN SUBSTR(I.ICMS_CST, 2, 2) END CST_N07, "
         "CASE WHEN I.ICMS_CST IN ('000', '020', '090') THEN TO_CHAR(I.ICMS_ALIQUOTA, 'FM990.00') END PICMS_N08, "
-        "CASE WHEN I.ICMS_CST IN ('101', '102', '201', '202', '500', '900') THEN SUBSTR(I.ICMS_CST, 2, 2) END "
-        "CSOSN_N10, "
+        // The simplified regime's code is written whole: its three digits are the code, not an
+        // origin and a code as the normal regime's are stored.
+        "CASE WHEN I.ICMS_CST IN ('101', '102', '201', '202', '500', '900') THEN I.ICMS_CST END CSOSN_N10, "
         "I.PIS_CST CST_Q07, "
-        "CASE WHEN I.PIS_CST IN ('01', '02') THEN TO_CHAR(I.QUANTIDADE * I.VALOR_UNITARIO, 'FM9999999990.00') END "
-        "VBC_Q08, "
-        "CASE WHEN I.PIS_CST IN ('01', '02') THEN TO_CHAR(NVL(I.PIS_ALIQUOTA, 0) / 100, 'FM0.0000') END PPIS_Q09, "
+        "CASE WHEN %1 THEN TO_CHAR(I.QUANTIDADE * I.VALOR_UNITARIO, 'FM9999999990.00') END VBC_Q08, "
+        "CASE WHEN %1 THEN TO_CHAR(NVL(I.PIS_ALIQUOTA, 0) / 100, 'FM0.0000') END PPIS_Q09, "
+        "CASE WHEN I.PIS_CST = '03' THEN TO_CHAR(I.QUANTIDADE, 'FM999999999990.0000') END QBCPROD_Q11, "
+        "CASE WHEN I.PIS_CST = '03' THEN TO_CHAR(NVL(I.PIS_ALIQUOTA, 0), 'FM99999999990.0000') END VALIQPROD_Q12, "
         "I.COFINS_CST CST_S07, "
-        "CASE WHEN I.COFINS_CST IN ('01', '02') THEN TO_CHAR(I.QUANTIDADE * I.VALOR_UNITARIO, 'FM9999999990.00') END "
-        "VBC_S08, "
-        "CASE WHEN I.COFINS_CST IN ('01', '02') THEN TO_CHAR(NVL(I.COFINS_ALIQUOTA, 0) / 100, 'FM0.0000') END "
-        "PCOFINS_S09, "
+        "CASE WHEN %2 THEN TO_CHAR(I.QUANTIDADE * I.VALOR_UNITARIO, 'FM9999999990.00') END VBC_S08, "
+        "CASE WHEN %2 THEN TO_CHAR(NVL(I.COFINS_ALIQUOTA, 0) / 100, 'FM0.0000') END PCOFINS_S09, "
+        "CASE WHEN I.COFINS_CST = '03' THEN TO_CHAR(I.QUANTIDADE, 'FM999999999990.0000') END QBCPROD_S11, "
+        "CASE WHEN I.COFINS_CST = '03' THEN TO_CHAR(NVL(I.COFINS_ALIQUOTA, 0), 'FM99999999990.0000') END "
+        "VALIQPROD_S12, "
         "NULL FIM "
-        "FROM MERVA_PDV.CUPOM_ITEM I WHERE I.ID_CUPOM = :P_ID_CUPOM ORDER BY I.SEQUENCIAL_INS");
+        "FROM MERVA_PDV.CUPOM_ITEM I WHERE I.ID_CUPOM = :P_ID_CUPOM ORDER BY I.SEQUENCIAL_INS")
+        .arg(comBaseContribuicao(QStringLiteral("I.PIS_CST")), comBaseContribuicao(QStringLiteral("I.COFINS_CST")));
 }
 
 QString sqlTagsRecebCupom()

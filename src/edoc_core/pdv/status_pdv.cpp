@@ -109,6 +109,27 @@ TStatusNFCe ConsultarStatusNFe(ClienteManagerEdoc& cliente, IExibirLog* mmFita)
     return s;
 }
 
+QString ConsultarStatusNFeParametros(ClienteManagerEdoc& cliente, QString* recebido)
+{
+    QString resposta;
+    const auto guardar = [&] {
+        if (recebido)
+            *recebido = resposta;
+    };
+    try {
+        resposta = cliente.get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
+        if (certificadoVencido(resposta))
+            resposta.clear();
+        else
+            cliente.validaException(resposta);
+    } catch (...) {
+        guardar();
+        throw;
+    }
+    guardar();
+    return resposta;
+}
+
 QString ConsultaFormaEmissaoNFCE(ClienteManagerEdoc& cliente)
 {
     return cliente.get(QStringLiteral("/ManagerAPIWeb/nfce/modo"), {{QStringLiteral("GetConfig"), QStringLiteral("1")}});

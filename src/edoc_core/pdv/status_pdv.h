@@ -24,6 +24,11 @@ TStatusNFCe ValidarStatusNFeParametros(const QString& retorno, const TStatusNFCe
 
 TStatusNFCe ConsultarStatusNFCe(ClienteManagerEdoc& cliente, IExibirLog* mmFita);
 TStatusNFCe ConsultarStatusNFe(ClienteManagerEdoc& cliente, IExibirLog* mmFita);
+// The server's NF-e status reply as it came, checked for a server exception unless it reports an
+// expired certificate (then the certificate notice is shown and the result is empty). A failure is
+// raised again with its own message; `recebido` (when given) holds what the server answered
+// before it, as the caller's variable would.
+QString ConsultarStatusNFeParametros(ClienteManagerEdoc& cliente, QString* recebido = nullptr);
 QString ConsultaFormaEmissaoNFCE(ClienteManagerEdoc& cliente);
 QString ConsultaFormaEmissaoNFE(ClienteManagerEdoc& cliente);
 bool verificarManagerAtivoNFCe(ClienteManagerEdoc& cliente);

@@ -101,8 +101,8 @@ QString sqlTagsNFCe()
     return QStringLiteral(
                "SELECT /*PRG#5163*/ :PTIPO_ENVIO || C.CHAVE_ACESSO ID_A03, :PVERSAO_XML VERSAO_A02, "
                "SUBSTR(CE.CODIGO_MUNICIPIO_IBGE, 1, 2) CUF_B02, NVL(C.SENHA_CHAVE_ACESSO, C.ID_CUPOM) CNF_B03, "
-               "(SELECT MAX(I.CODIGO_NATUREZA_OPERACAO) || ' - VENDA' FROM MERVA_PDV.CUPOM_ITEM I "
-               "WHERE I.ID_CUPOM = C.ID_CUPOM) NATOP_B04, "
+               // The nature whose items total the most: its code, a blank and its name.
+               "SUBSTR(NAT.CODIGO_NATUREZA_OPERACAO || ' ' || NATN.DESCRICAO, 1, 60) NATOP_B04, "
                // Layout 3.10 still says whether the sale is paid at once (0) or in instalments (1).
                "CASE WHEN :PVERSAO_XML = '3.10' THEN MERVA_PDV.RETORNA_FORMA_PGTO_NFCE(C.ID_CUPOM) END INDPAG_B05, "
                "DECODE(:PTIPO_ENVIO, 'NFE', '55', NVL(M.CODIGO, '65')) MOD_B06, "
@@ -119,6 +119,12 @@ QString sqlTagsNFCe()
                "CASE WHEN MERVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', C.CODIGO_EMPRESA, NVL(M.CODIGO, '65'), 1.10, "
                ":AMBIENTE) <= SYSDATE THEN NVL(CAT.UTILIZA_INTERMEDIADOR, 0) END INDINTERMED_B25C, "
                "0 PROCEMI_B26, 0 VERPROC_B27, "
+               // Issued in contingency: when the point of sale entered it and why (the authority
+               // refuses a contingency document without them).
+               "CASE WHEN NVL(C.TIPO_EMISSAO_NFCE, 1) <> 1 THEN MERVA_PDV.FORMAT_DATE_NFCE(NVL(PDV.CONTINGENCIA_DATA, "
+               "C.DATA_EMISSAO)) END DHCONT_B28, "
+               "CASE WHEN NVL(C.TIPO_EMISSAO_NFCE, 1) <> 1 THEN SUBSTR(NVL(TRIM(PDV.CONTINGENCIA_MOTIVO), "
+               "'Contingência OFFLINE configurada automaticamente pelo sistema'), 1, 256) END XJUST_B29, "
                "LPAD(MERVA_PDV.SO_NUMERO(E.CGC), 14, '0') CNPJ_C02, E.RAZAO_SOCIAL XNOME_C03, E.NOME_FANTASIA XFANT_C04, "
                "E.ENDERECO XLGR_C06, NVL(E.NUMERO, 'SN') NRO_C07, NULL XCPL_C08, E.BAIRRO XBAIRRO_C09, "
                "CE.CODIGO_MUNICIPIO_IBGE CMUN_C10, E.CIDADE XMUN_C11, E.UF UF_C12, MERVA_PDV.SO_NUMERO(E.CEP) CEP_C13, "
@@ -182,6 +188,11 @@ QString sqlTagsNFCe()
                "ELSE CL.UF END "
                "LEFT JOIN MERVA_PDV.PARAMETROS PNFE ON PNFE.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
                "LEFT JOIN MERVA_PDV.CATEGORIA_PEDIDO CAT ON CAT.SEQUENCIAL_CATEGORIA_PEDIDO = C.SEQUENCIAL_CATEGORIA_PEDIDO "
+               "LEFT JOIN (SELECT I.ID_CUPOM, I.CODIGO_NATUREZA_OPERACAO, ROW_NUMBER() OVER (ORDER BY "
+               "SUM(NVL(I.VALOR_TOTAL, 0)) DESC, I.CODIGO_NATUREZA_OPERACAO) ORDEM FROM MERVA_PDV.CUPOM_ITEM I "
+               "WHERE I.ID_CUPOM = :P_ID_CUPOM GROUP BY I.ID_CUPOM, I.CODIGO_NATUREZA_OPERACAO) NAT "
+               "ON NAT.ID_CUPOM = C.ID_CUPOM AND NAT.ORDEM = 1 "
+               "LEFT JOIN MERVA_PDV.NATUREZA_OPERACAO NATN ON NATN.CODIGO_NATUREZA_OPERACAO = NAT.CODIGO_NATUREZA_OPERACAO "
                "WHERE C.ID_CUPOM = :P_ID_CUPOM")
         .arg(QStringLiteral("(:PTIPO_ENVIO = 'NFCE' OR :PVERSAO_XML IN ('3.10', '4.00'))"));
 }
@@ -329,16 +340,19 @@ QString sqlRecebimentoEfetivo(const QString& recebimento)
 
 QString sqlParteNFCe()
 {
-    // Cash carries the change from layout 4 on. Card payments made at the terminal count only with
-    // the terminal's sale and without its cancellation, and come first. The operator's CNPJ is its
-    // entity's: the receipt's operator, else the network's operator named as the terminal printed
-    // the card's administrator, else the network's last operator.
-    const QString cartao = QStringLiteral("(R.ORIGEM = 'T' OR F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04'))");
+    // Cash carries the change from layout 4 on, the change itself too when there is none. Card
+    // payments made at the terminal count only with the terminal's sale and without its
+    // cancellation, and come first; a card typed at the till is a payment form of card kind (3),
+    // credit or debit alike. The operator's CNPJ is its entity's: the receipt's operator, else the
+    // network's operator named as the terminal printed the card's administrator, else the
+    // network's last operator.
+    const QString cartao = QStringLiteral("(R.ORIGEM = 'T' OR F.TIPO_PAGAMENTO = 3)");
     return QStringLiteral(
                "SELECT /*PRG#5163*/ F.CODIGO_FORMA_PGTO_SEFAZ TPAG_YA02, "
-               "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '99' AND :PV120 = 1 THEN F.DESCRICAO END XPAG_YA02A, "
+               "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '99' AND :PV120 = 1 "
+               "THEN NVL(TRIM(C.DESC_MEIO_PAGAMENTO_SEFAZ), F.DESCRICAO) END XPAG_YA02A, "
                "MERVA_PDV.FORMAT_VALOR_NFCE(R.VALOR + CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' "
-               "AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' THEN NVL(C.VALOR_TROCO, 0) ELSE 0 END, 2) VPAG_YA03, "
+               "AND SUBSTR(:PVERSAO_XML, 1, 1) <> '3' THEN NVL(C.VALOR_TROCO, 0) ELSE 0 END, 2) VPAG_YA03, "
                "CASE WHEN R.ORIGEM = 'T' THEN 1 WHEN F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN 2 END TPINTEGRA_YA04A, "
                "CASE WHEN :PV110 = 1 AND :ENVIOU_B25C = '1' AND :CNPJ_INTERMED IS NOT NULL THEN :CNPJ_INTERMED "
                "WHEN :PV110 = 1 AND %2 THEN (SELECT MERVA_PDV.SO_NUMERO(E.CPF_CNPJ) FROM MERVA_VEN.ENTIDADE E "
@@ -347,10 +361,10 @@ QString sqlParteNFCe()
                "AND R.NOME_ADM_CARTAO IS NOT NULL AND INSTR(O.DESCRICAO, R.NOME_ADM_CARTAO) > 0), "
                "(SELECT MAX(O.ID_CARTAO_OPERADORA) FROM MERVA_PDV.CARTAO_OPERADORA O WHERE O.REDE = R.REDE_CARTAO))) "
                "END CNPJ_YA05, "
-               "CASE WHEN R.ORIGEM = 'T' OR F.CODIGO_FORMA_PGTO_SEFAZ = '03' THEN %1 END TBAND_YA06, "
+               "CASE WHEN %2 THEN %1 END TBAND_YA06, "
                "CASE WHEN %2 THEN R.PROTOCOLO_AUTORIZACAO END CAUT_YA07, "
-               "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) = '4' "
-               "AND NVL(C.VALOR_TROCO, 0) > 0 THEN MERVA_PDV.FORMAT_VALOR_NFCE(C.VALOR_TROCO, 2) END VTROCO_YA09, "
+               "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) <> '3' "
+               "THEN MERVA_PDV.FORMAT_VALOR_NFCE(NVL(C.VALOR_TROCO, 0), 2) END VTROCO_YA09, "
                "C.ID_CUPOM "
                "FROM MERVA_PDV.CUPOM_RECEBIMENTO R "
                "JOIN MERVA_PDV.CUPOM C ON C.ID_CUPOM = R.ID_CUPOM "
@@ -439,26 +453,30 @@ void incluirPagamentosNFCe(QStringList& l, const TNFCe& nfce, const OpcoesTx2PDV
 
 namespace {
 
-// The issue time of a coupon, as of every document the kit writes: the real instant of the
-// database's reading, in the zone of the emitter's state (the key's state), with its offset.
-void escreverEmissaoNoFusoDoEstado(QStringList& linhas, const TNFCe& nfce, const QString& conexao)
+// The issue time of a coupon (and the moment it entered contingency), as of every document the
+// kit writes: the real instant of the database's reading, in the zone of the emitter's state (the
+// key's state), with its offset.
+void escreverHorariosNoFusoDoEstado(QStringList& linhas, const TNFCe& nfce, const QString& conexao)
 {
-    const QString chave = QStringLiteral("DHEMI_B09=");
-    const qsizetype linha = linhas.indexOf(QRegularExpression(QStringLiteral("^DHEMI_B09=.+")));
-    if (linha < 0)
-        return;
-    db::Query emissao(nullptr, conexao);
-    emissao.setSqlText(QStringLiteral(
-        "SELECT /*PRG#5163*/ C.DATA_EMISSAO, E.UF, E.FUSO_HORARIO FROM MERVA_PDV.CUPOM C "
+    db::Query horarios(nullptr, conexao);
+    horarios.setSqlText(QStringLiteral(
+        "SELECT /*PRG#5163*/ C.DATA_EMISSAO, NVL(PDV.CONTINGENCIA_DATA, C.DATA_EMISSAO) DATA_CONTINGENCIA, E.UF, "
+        "E.FUSO_HORARIO FROM MERVA_PDV.CUPOM C "
+        "LEFT JOIN MERVA_PDV.PDV PDV ON PDV.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV "
         "LEFT JOIN MERVA_MAT.ESTADO E ON E.CODIGO_ORGAO_SEFAZ = TO_NUMBER(SUBSTR(C.CHAVE_ACESSO, 1, 2)) "
         "WHERE C.ID_CUPOM = :P_ID_CUPOM"));
-    emissao.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(nfce.id_NFCe);
-    emissao.open();
-    if (emissao.isEmpty() || emissao.fieldByName(QStringLiteral("DATA_EMISSAO")).isNull())
+    horarios.paramByName(QStringLiteral("P_ID_CUPOM")).setAsFloat(nfce.id_NFCe);
+    horarios.open();
+    if (horarios.isEmpty())
         return;
-    linhas[linha] = chave + dataHoraDoEstado(emissao.fieldByName(QStringLiteral("DATA_EMISSAO")).asDateTime(),
-                                             emissao.fieldByName(QStringLiteral("FUSO_HORARIO")).asString(),
-                                             emissao.fieldByName(QStringLiteral("UF")).asString());
+    const QString fuso = horarios.fieldByName(QStringLiteral("FUSO_HORARIO")).asString();
+    const QString uf = horarios.fieldByName(QStringLiteral("UF")).asString();
+    for (const auto& [chave, coluna] : {std::pair{QStringLiteral("DHEMI_B09="), QStringLiteral("DATA_EMISSAO")},
+                                        std::pair{QStringLiteral("DHCONT_B28="), QStringLiteral("DATA_CONTINGENCIA")}}) {
+        const qsizetype linha = linhas.indexOf(QRegularExpression(QLatin1Char('^') + chave + QStringLiteral(".+")));
+        if (linha >= 0 && !horarios.fieldByName(coluna).isNull())
+            linhas[linha] = chave + dataHoraDoEstado(horarios.fieldByName(coluna).asDateTime(), fuso, uf);
+    }
 }
 
 } // namespace
@@ -472,7 +490,7 @@ void gerarNFCe(TNFCe& nfce, const OpcoesTx2PDV& o, IExibirLog* mmFita)
     abrir(cabecalho, sqlTagsNFCe(), nfce, o);
     if (!cabecalho.isEmpty())
         incluirCamposTX2(l, cabecalho);
-    escreverEmissaoNoFusoDoEstado(l, nfce, conexao);
+    escreverHorariosNoFusoDoEstado(l, nfce, conexao);
     db::Query totais(nullptr, conexao);
     abrir(totais, sqlTagsNFCeSomaTotais(), nfce, o);
     if (!totais.isEmpty())

@@ -140,6 +140,11 @@ public:
     virtual QString InutilizarNF(const QString& idNota, const QString& ano, const QString& cnpj,
                                  const QString& modelo, const QString& serie, const QString& numeroInicial,
                                  const QString& numeroFinal, const QString& justificativa) = 0;
+
+    // The emitter's NFC-e security code (CSC) and its id, as the state registered them: the QR code
+    // that AssinarNota gives every model-65 note is hashed with them. The code is write-only.
+    virtual void setIdCSC(const QString& id) = 0;
+    virtual void setCSC(const QString& csc) = 0;
 };
 
 class IKitCTe : public virtual IComponenteKit

@@ -2,6 +2,7 @@
 
 #include "platform/kit/assinatura.h"
 #include "platform/kit/damdfe.h"
+#include "platform/kit/danfe_nfce.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/folha_auxiliar.h"
 
@@ -161,27 +162,33 @@ report::Document documentoAuxiliar(TipoDocumento tipo, const QString& xml, const
     report::Document resultado;
     Folha folha(resultado);
     const QDomElement emitente = info.firstChildElement(QStringLiteral("emit"));
+    // The document's title with its key, and its header with the QR code of `elementoQr` (none when empty).
+    const auto cabecalho = [&](const QString& titulo, const QString& subtitulo, const QString& elementoQr) {
+        resultado.title = titulo + QLatin1Char(' ') + chave;
+        folha.cabecalho(titulo, subtitulo, emitente, QStringLiteral("enderEmit"), logotipo, chave,
+                        elementoQr.isEmpty()
+                            ? QImage()
+                            : codigoQr(documento.elementsByTagName(elementoQr).item(0).toElement().text()));
+    };
     switch (tipo) {
     case TipoDocumento::MDFe:
-        resultado.title = QStringLiteral("DAMDFE ") + chave;
-        folha.cabecalho(QStringLiteral("DAMDFE"),
-                        QStringLiteral("Documento Auxiliar do Manifesto Eletrônico de Documentos Fiscais"), emitente,
-                        QStringLiteral("enderEmit"), logotipo, chave,
-                        codigoQr(documento.elementsByTagName(QStringLiteral("qrCodMDFe")).item(0).toElement().text()));
+        cabecalho(QStringLiteral("DAMDFE"), QStringLiteral("Documento Auxiliar do Manifesto Eletrônico de Documentos Fiscais"),
+                  QStringLiteral("qrCodMDFe"));
         desenharDamdfe(folha, info, documento, estado);
         break;
     case TipoDocumento::NFe:
-        resultado.title = QStringLiteral("DANFE ") + chave;
-        folha.cabecalho(QStringLiteral("DANFE"), QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"),
-                        emitente, QStringLiteral("enderEmit"), logotipo, chave);
-        desenharNFe(folha, info, documento, estado);
+        if (filho(info, QStringLiteral("ide/mod")) == QLatin1String("65")) {
+            cabecalho(QStringLiteral("DANFE NFC-e"),
+                      QStringLiteral("Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"), QStringLiteral("qrCode"));
+            desenharDanfeNFCe(folha, info, documento, estado);
+        } else {
+            cabecalho(QStringLiteral("DANFE"), QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"), QString());
+            desenharNFe(folha, info, documento, estado);
+        }
         break;
     case TipoDocumento::CTe:
-        resultado.title = QStringLiteral("DACTE ") + chave;
-        folha.cabecalho(QStringLiteral("DACTE"),
-                        QStringLiteral("Documento Auxiliar do Conhecimento de Transporte Eletrônico"), emitente,
-                        QStringLiteral("enderEmit"), logotipo, chave,
-                        codigoQr(documento.elementsByTagName(QStringLiteral("qrCodCTe")).item(0).toElement().text()));
+        cabecalho(QStringLiteral("DACTE"), QStringLiteral("Documento Auxiliar do Conhecimento de Transporte Eletrônico"),
+                  QStringLiteral("qrCodCTe"));
         desenharCTe(folha, info, documento, estado);
         break;
     }

@@ -9,12 +9,14 @@
 #include "platform/kit/mdfe_xml.h"
 #include "platform/kit/nfe_xml.h"
 #include "platform/kit/mensagens_sefaz.h"
+#include "platform/kit/nfce_qrcode.h"
 #include "platform/kit/trechos_xml.h"
 #include "platform/kit/tx2_texto.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QXmlStreamReader>
 
 namespace kit {
@@ -317,6 +319,8 @@ public:
     void LoadConfig(const QString& caminhoIni) override
     {
         ComponenteBase::LoadConfig(caminhoIni);
+        QSettings configuracao(caminhoIni, QSettings::IniFormat);
+        m_enderecosNFCe.ler(configuracao);
         // The DANFE layout the managers name; the kit draws its own page, the file only has to exist.
         const QString layout = diretorioTemplates() + QStringLiteral("Danfe/retrato.rtm");
         if (!QFile::exists(layout) && QDir().mkpath(diretorioTemplates() + QStringLiteral("Danfe"))) {
@@ -356,7 +360,8 @@ public:
     QString AssinarNota(const QString& xml) override
     {
         return executar(QStringLiteral("AssinarNota"), {xml}, [&] {
-            const QString assinado = assinar(xml, QStringLiteral("infNFe"));
+            // An NFC-e carries its QR code beside the signed part.
+            const QString assinado = nfce::incluirQrCode(assinar(xml, QStringLiteral("infNFe")), m_csc, m_enderecosNFCe);
             const QList<FalhaEsquema> falhas = nfe::validarLoteNFe(assinado);
             if (!falhas.isEmpty())
                 throw ErroKit(descreverFalhas(falhas));
@@ -484,9 +489,15 @@ protected:
         return {};
     }
 
+public:
+    void setIdCSC(const QString& id) override { m_csc.id = id; }
+    void setCSC(const QString& csc) override { m_csc.codigo = csc; }
+
 private:
     ModoNFe m_modo = ModoNFe::moNormal;
     bool m_ignorarModo = false;
+    nfce::Csc m_csc;
+    nfce::EnderecosNFCe m_enderecosNFCe;
 };
 
 class KitCTe final : public ComponenteBase, public IKitCTe

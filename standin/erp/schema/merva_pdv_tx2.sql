@@ -27,3 +27,16 @@ ALTER TABLE MERVA_PDV.CUPOM ADD ID_PROPRIEDADE_RURAL INTEGER;
 ALTER TABLE MERVA_PDV.CLIENTE ADD COMPLEMENTO VARCHAR2(60);
 ALTER TABLE MERVA_PDV.CLIENTE ADD FONE VARCHAR2(20);
 ALTER TABLE MERVA_PDV.CLIENTE ADD SUFRAMA VARCHAR2(9);
+
+-- The natures of operation (CFOP) the coupon's items name, with their names: the coupon's nature
+-- is the code and name of the one whose items total the most (VALOR_TOTAL of the item).
+CREATE TABLE MERVA_PDV.NATUREZA_OPERACAO (
+  CODIGO_NATUREZA_OPERACAO VARCHAR2(4) PRIMARY KEY,
+  DESCRICAO                VARCHAR2(150)
+);
+ALTER TABLE MERVA_PDV.CUPOM_ITEM ADD VALOR_TOTAL REAL;
+
+-- TIPO_PAGAMENTO 3: a card (credit or debit) typed at the till; its receipts carry the card's brand.
+-- The coupon's own description of a payment of code 99 ("Outros"), as the till asked for it.
+ALTER TABLE MERVA_PDV.FORMA_PAGAMENTO ADD TIPO_PAGAMENTO INTEGER;
+ALTER TABLE MERVA_PDV.CUPOM ADD DESC_MEIO_PAGAMENTO_SEFAZ VARCHAR2(60);

@@ -7,6 +7,7 @@
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
 #include "platform/kit/identificacao.h"
+#include "platform/kit/trechos_xml.h"
 #include "platform/kit/mdfe_xml.h"
 
 #include <QFile>
@@ -415,9 +416,12 @@ RespostaHttp ManagerEdocStandin::Estado::envia(const QString& tipo, const QStrin
                                    .arg(lido.campoChave, lido.valorChave));
         }
     }
+    // An NFC-e in offline contingency (the point of sale's mode "10") is signed and kept, with its
+    // QR code, and goes to the consumer before the authority sees it: it is sent when resolved.
+    const bool nfceOffline = tipo == QLatin1String("nfce") && modo == QLatin1String("10");
     const bool contingencia = modo == QLatin1String("FSDA") || modo == QLatin1String("FS") ||
                               modo == QLatin1String("CONTINGENCIA") || modo == QLatin1String("EPEC") ||
-                              modo == QLatin1String("DPEC");
+                              modo == QLatin1String("DPEC") || nfceOffline;
     QStringList linhas;
     for (const manager::DocumentoTx2& lido : lidos) {
         if (tipo == QLatin1String("nfse")) {
@@ -446,7 +450,7 @@ RespostaHttp ManagerEdocStandin::Estado::envia(const QString& tipo, const QStrin
         if (desfechosEnvio.contains(chaveDesfecho))
             desfecho = desfechosEnvio.value(chaveDesfecho);
         else if (!ignorarModo && (modo == QLatin1String("FSDA") || modo == QLatin1String("FS") ||
-                                  modo == QLatin1String("CONTINGENCIA")))
+                                  modo == QLatin1String("CONTINGENCIA") || nfceOffline))
             desfecho = {QStringLiteral("REGISTRADA"), QStringLiteral("999"), {}};
         else if (!ignorarModo && (modo == QLatin1String("EPEC") || modo == QLatin1String("DPEC")))
             desfecho = {QStringLiteral("ENVIADA"), QStringLiteral("124"), {}};
@@ -463,6 +467,16 @@ RespostaHttp ManagerEdocStandin::Estado::envia(const QString& tipo, const QStrin
             aplicarAutoridade(d, resposta);
             documentos.append(d);
         } else {
+            if (nfceOffline && !ignorarModo && emissor && !desfechosEnvio.contains(chaveDesfecho)) {
+                try {
+                    // The note itself, as signed, out of its batch.
+                    d.xml = kit::trechosDoElemento(emissor->assinarNota(tipo, d.chave, lido.linhas, config.ambiente),
+                                                   QStringLiteral("NFe"))
+                                .value(0);
+                } catch (const manager::RecusaManager& recusa) {
+                    return excecao(recusa.tipo, recusa.mensagem);
+                }
+            }
             if (desfechosEnvio.contains(chaveDesfecho))
                 desfecho = desfechosEnvio.take(chaveDesfecho);
             // Replaces an earlier copy of the same key (a send again after a discard or a rejection).
@@ -589,6 +603,19 @@ RespostaHttp ManagerEdocStandin::Estado::resolve(const QString& tipo, const net:
     DocumentoManager* d = localizar(tipo, campo(campos, QStringLiteral("chaveNota")));
     if (!d)
         return excecao(tipoNaoEncontrado(tipo), QStringLiteral("Documento não foi encontrado no Manager"));
+    // An NFC-e kept in offline contingency goes to the authority as it was signed, once the server
+    // is out of the offline mode.
+    if (tipo == QLatin1String("nfce") && d->situacao == QLatin1String("REGISTRADA") && emissor && !d->naAutoridade &&
+        d->xml.contains(QLatin1String("<tpEmis>9</tpEmis>")) && configs.value(tipo).modo != QLatin1String("10")) {
+        try {
+            const manager::RespostaAutoridade resposta =
+                emissor->transmitirNota(d->chave, d->xml, configs.value(tipo).ambiente);
+            aplicarAutoridade(*d, resposta);
+        } catch (const manager::RecusaManager& recusa) {
+            return excecao(recusa.tipo, recusa.mensagem);
+        }
+        return texto(QStringLiteral("OK|Documento resolvido"));
+    }
     static const QStringList pendentes{QString(), QStringLiteral("RECEBIDA"), QStringLiteral("REGISTRADA"),
                                        QStringLiteral("ENVIADA"), QStringLiteral("REJEITADA"), QStringLiteral("P")};
     if (pendentes.contains(d->situacao.toUpper()) || d->situacao.isEmpty())

@@ -1,11 +1,14 @@
 #include "standin/services/manager_edoc/manager_edoc_documentos.h"
 
+#include "platform/kit/documento_auxiliar.h"
+#include "platform/kit/erro_kit.h"
 #include "platform/report/document.h"
 #include "platform/report/output.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace standin::manager {
 namespace {
@@ -190,9 +193,11 @@ QString xmlCancelamento(const DocumentoManager& d, const QString& justificativa)
         .arg(raiz, d.chave, escaparXml(justificativa), d.protocoloCancelamento, d.dtCancelamento);
 }
 
-QByteArray pdfDocumento(const DocumentoManager& d)
+namespace {
+
+// The server's own one-page receipt of a document it holds no printable XML of.
+void desenharComprovante(report::Document& documento, const DocumentoManager& d)
 {
-    report::Document documento(report::a4Layout(QPageLayout::Portrait));
     documento.title = nomeDocumentoAuxiliar(d.tipo) + QLatin1Char(' ') + (d.chave.isEmpty() ? d.numero : d.chave);
     report::Page& pagina = documento.addPage();
     const QRectF area = documento.contentRect();
@@ -215,6 +220,35 @@ QByteArray pdfDocumento(const DocumentoManager& d)
         pagina.addText(QRectF(area.left(), y, area.width(), 7), linha, texto);
         y += 8;
     }
+}
+
+// The consumer's coupon the server prints: the DANFE NFC-e of the document it holds, with its QR
+// code; none while the server holds no XML of it.
+std::optional<report::Document> danfeNFCe(const DocumentoManager& d)
+{
+    if (d.tipo != QLatin1String("nfce") || d.xml.isEmpty())
+        return std::nullopt;
+    kit::EstadoLocal estado;
+    if (d.situacao == QLatin1String("CANCELADA"))
+        estado.marca = QStringLiteral("CANCELADO");
+    else if (d.situacao == QLatin1String("DENEGADA"))
+        estado.marca = QStringLiteral("DENEGADO");
+    estado.nProt = d.protocolo;
+    try {
+        return kit::documentoAuxiliar(kit::TipoDocumento::NFe, d.xml, estado, QString());
+    } catch (const kit::ErroKit&) {
+        return std::nullopt; // an XML the kit cannot read is printed as the server's receipt
+    }
+}
+
+} // namespace
+
+QByteArray pdfDocumento(const DocumentoManager& d)
+{
+    std::optional<report::Document> danfe = danfeNFCe(d);
+    report::Document documento = danfe ? std::move(*danfe) : report::Document(report::a4Layout(QPageLayout::Portrait));
+    if (!danfe)
+        desenharComprovante(documento, d);
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("documento.pdf"));
     report::writePdf(documento, arquivo);

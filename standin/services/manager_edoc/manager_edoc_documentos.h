@@ -36,7 +36,8 @@ QString dataHora(const QDateTime& momento);
 QString xmlAutorizado(const DocumentoManager& documento, int ambiente);
 QString xmlCancelamento(const DocumentoManager& documento, const QString& justificativa);
 
-// A one-page auxiliary document of the document, as PDF bytes.
+// The auxiliary document of the document, as PDF bytes: the DANFE NFC-e (with its QR code) of a
+// consumer's coupon the server holds the XML of; a one-page receipt of the others.
 QByteArray pdfDocumento(const DocumentoManager& documento);
 
 // The usual text of a return code of a kind.

@@ -114,6 +114,48 @@ QString agoraNoFuso(const QString& chave)
         .toString(Qt::ISODate);
 }
 
+// The coupon's id is written "NFCE" + key by the point of sale; the document's is "NFe" + key.
+QStringList comIdDoDocumento(QStringList linhas, const QString& chave)
+{
+    for (QString& linha : linhas)
+        if (linha.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("ID_A03"), Qt::CaseInsensitive) == 0)
+            linha = linha.section(QLatin1Char('='), 0, 0) + QStringLiteral("=NFe") + chave;
+    return linhas;
+}
+
+// The server's refusal of a document the kit refused: a schema failure the kit found itself still
+// names the key that made the element.
+[[noreturn]] void recusarErroKit(const kit::ErroKit& erro, const QStringList& linhas)
+{
+    const QString mensagem = erro.message();
+    static const QRegularExpression falha(QStringLiteral("elemento (\\S+): (.*)$"));
+    const QRegularExpressionMatch m = falha.match(mensagem);
+    if (m.hasMatch()) {
+        kit::FalhaEsquema lida;
+        lida.elemento = m.captured(1);
+        lida.motivo = m.captured(2);
+        const QString nome = chaveDaFalha(lida, linhas);
+        if (!nome.isEmpty())
+            throw RecusaManager{kRecusaSchema, QStringLiteral("Campo %1 do TX2 inválido: %2").arg(nome, mensagem)};
+    }
+    throw RecusaManager{kRecusaTx2, mensagem};
+}
+
+// The document's own protocol when there is one, the batch's answer otherwise; an EXCEPTION text
+// is the server's failure to reach the authority.
+RespostaAutoridade lerResposta(const QString& recebido)
+{
+    if (recebido.contains(QLatin1String("EXCEPTION"), Qt::CaseInsensitive))
+        throw RecusaManager{QStringLiteral("EspdManComunicacaoException"), recebido.section(QLatin1Char('|'), 2)};
+    const QString grupo = recebido.contains(QLatin1String("<infProt")) ? QStringLiteral("infProt") : QString();
+    RespostaAutoridade resposta;
+    resposta.cStat = valorXml(recebido, QStringLiteral("cStat"), grupo);
+    resposta.xMotivo = valorXml(recebido, QStringLiteral("xMotivo"), grupo);
+    resposta.nProt = valorXml(recebido, QStringLiteral("nProt"), grupo);
+    resposta.dhRecbto = valorXml(recebido, QStringLiteral("dhRecbto"), grupo);
+    return resposta;
+}
+
 } // namespace
 
 struct EmissorManager::Dados
@@ -157,6 +199,16 @@ struct EmissorManager::Dados
         componente.setCaminhoCertificado(caminho);
         componente.setSenhaCertificado(senha);
     }
+
+    // The emitter's CSC the server holds: without one its NFC-e get no QR code and are refused.
+    void configurarCsc(kit::IKitNFe& componente, const QString& chave, int ambiente) const
+    {
+        if (!autoridade.csc)
+            return;
+        const auto [id, codigo] = autoridade.csc(chave.mid(6, 14), ambiente);
+        componente.setIdCSC(id);
+        componente.setCSC(codigo);
+    }
 };
 
 EmissorManager::EmissorManager(AutoridadeManager autoridade, QString pasta) : m_dados(std::make_unique<Dados>())
@@ -170,81 +222,85 @@ EmissorManager::~EmissorManager() = default;
 RespostaAutoridade EmissorManager::emitir(const QString& tipo, const QString& chave, const QStringList& linhas,
                                           int ambiente)
 {
+    if (tipo == QLatin1String("nfe") || tipo == QLatin1String("nfce"))
+        return transmitirNota(chave, assinarNota(tipo, chave, linhas, ambiente), ambiente);
     exigirChavesBemFormadas(tipo, linhas);
-    // The coupon's id is written "NFCE" + key by the point of sale; the document's is "NFe" + key.
-    QStringList documento = linhas;
-    for (QString& linha : documento)
-        if (linha.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("ID_A03"), Qt::CaseInsensitive) == 0)
-            linha = linha.section(QLatin1Char('='), 0, 0) + QStringLiteral("=NFe") + chave;
-    const QString texto = documento.join(QStringLiteral("\r\n"));
-    RespostaAutoridade resposta;
+    const QString texto = QStringLiteral("Formato=tx2\r\n") + linhas.join(QStringLiteral("\r\n"));
     QString recebido;
+    QString xml;
     try {
         if (tipo == QLatin1String("mdfe")) {
             auto componente = kit::criarKitMDFe();
             m_dados->configurar(*componente, chave, kit::TipoDocumento::MDFe, ambiente);
-            const QString xml = componente->ConverterTx2ParaXml(QStringLiteral("Formato=tx2\r\n") + texto);
-            if (const auto falhas = kit::mdfe::validarMDFe(xml, false); !falhas.isEmpty())
+            const QString convertido = componente->ConverterTx2ParaXml(texto);
+            if (const auto falhas = kit::mdfe::validarMDFe(convertido, false); !falhas.isEmpty())
                 recusarFalhas(falhas, linhas);
-            const QString assinado = componente->AssinarMDFe(xml);
+            const QString assinado = componente->AssinarMDFe(convertido);
             if (const auto falhas = kit::mdfe::validarMDFe(assinado); !falhas.isEmpty())
                 recusarFalhas(falhas, linhas);
             recebido = componente->EnviarMDFeSincrono(assinado);
-            resposta.xml = lerArquivo(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-mdfe.xml"));
-        } else if (tipo == QLatin1String("cte")) {
+            xml = lerArquivo(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-mdfe.xml"));
+        } else {
             auto componente = kit::criarKitCTe();
             m_dados->configurar(*componente, chave, kit::TipoDocumento::CTe, ambiente);
-            const QString xml = componente->GerarXMLporTX2(QStringLiteral("Formato=tx2\r\n") + texto);
-            if (const auto falhas = kit::cte::validarCTe(xml, false); !falhas.isEmpty())
+            const QString convertido = componente->GerarXMLporTX2(texto);
+            if (const auto falhas = kit::cte::validarCTe(convertido, false); !falhas.isEmpty())
                 recusarFalhas(falhas, linhas);
-            const QString assinado = componente->AssinarCT(xml);
+            const QString assinado = componente->AssinarCT(convertido);
             if (const auto falhas = kit::cte::validarCTe(assinado); !falhas.isEmpty())
                 recusarFalhas(falhas, linhas);
             recebido = componente->EnviarCTSincrono(assinado);
-            resposta.xml = lerArquivo(componente->DiretorioXmlTomadorServico() + chave + QStringLiteral("-cte.xml"));
-        } else {
-            auto componente = kit::criarKitNFe();
-            m_dados->configurar(*componente, chave, kit::TipoDocumento::NFe, ambiente);
-            const QString xml = componente->ConverterLoteParaXml(texto, QStringLiteral("lkTXTDataSet"),
-                                                                 QStringLiteral("pl_009"), false);
-            if (const auto falhas = kit::nfe::validarLoteNFe(xml, false); !falhas.isEmpty())
-                recusarFalhas(falhas, linhas);
-            const QString assinado = componente->AssinarNota(xml);
-            if (const auto falhas = kit::nfe::validarLoteNFe(assinado); !falhas.isEmpty())
-                recusarFalhas(falhas, linhas);
-            recebido = componente->EnviarNF(QStringLiteral("1"), assinado, false);
-            const QString recibo = valorXml(recebido, QStringLiteral("nRec"));
-            // The authority processes the batch on its own time: its receipt is asked a few times.
-            for (int tentativa = 0; !recibo.isEmpty() && tentativa < 5; ++tentativa) {
-                recebido = componente->ConsultarRecibo(recibo);
-                if (valorXml(recebido, QStringLiteral("cStat")) != QLatin1String("105"))
-                    break;
-            }
-            resposta.xml = lerArquivo(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-nfe.xml"));
+            xml = lerArquivo(componente->DiretorioXmlTomadorServico() + chave + QStringLiteral("-cte.xml"));
         }
     } catch (const kit::ErroKit& erro) {
-        const QString mensagem = erro.message();
-        // A schema failure the kit found itself still names the key that made the element.
-        static const QRegularExpression falha(QStringLiteral("elemento (\\S+): (.*)$"));
-        const QRegularExpressionMatch m = falha.match(mensagem);
-        if (m.hasMatch()) {
-            kit::FalhaEsquema lida;
-            lida.elemento = m.captured(1);
-            lida.motivo = m.captured(2);
-            const QString nome = chaveDaFalha(lida, linhas);
-            if (!nome.isEmpty())
-                throw RecusaManager{kRecusaSchema, QStringLiteral("Campo %1 do TX2 inválido: %2").arg(nome, mensagem)};
-        }
-        throw RecusaManager{kRecusaTx2, mensagem};
+        recusarErroKit(erro, linhas);
     }
-    if (recebido.contains(QLatin1String("EXCEPTION"), Qt::CaseInsensitive))
-        throw RecusaManager{QStringLiteral("EspdManComunicacaoException"), recebido.section(QLatin1Char('|'), 2)};
-    // The document's own protocol when there is one, the batch's answer otherwise.
-    const QString grupo = recebido.contains(QLatin1String("<infProt")) ? QStringLiteral("infProt") : QString();
-    resposta.cStat = valorXml(recebido, QStringLiteral("cStat"), grupo);
-    resposta.xMotivo = valorXml(recebido, QStringLiteral("xMotivo"), grupo);
-    resposta.nProt = valorXml(recebido, QStringLiteral("nProt"), grupo);
-    resposta.dhRecbto = valorXml(recebido, QStringLiteral("dhRecbto"), grupo);
+    RespostaAutoridade resposta = lerResposta(recebido);
+    resposta.xml = xml;
+    return resposta;
+}
+
+QString EmissorManager::assinarNota(const QString& tipo, const QString& chave, const QStringList& linhas, int ambiente)
+{
+    exigirChavesBemFormadas(tipo, linhas);
+    try {
+        auto componente = kit::criarKitNFe();
+        m_dados->configurar(*componente, chave, kit::TipoDocumento::NFe, ambiente);
+        m_dados->configurarCsc(*componente, chave, ambiente);
+        const QString xml = componente->ConverterLoteParaXml(comIdDoDocumento(linhas, chave).join(QStringLiteral("\r\n")),
+                                                             QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_009"), false);
+        if (const auto falhas = kit::nfe::validarLoteNFe(xml, false); !falhas.isEmpty())
+            recusarFalhas(falhas, linhas);
+        const QString assinado = componente->AssinarNota(xml);
+        if (const auto falhas = kit::nfe::validarLoteNFe(assinado); !falhas.isEmpty())
+            recusarFalhas(falhas, linhas);
+        return assinado;
+    } catch (const kit::ErroKit& erro) {
+        recusarErroKit(erro, linhas);
+    }
+}
+
+RespostaAutoridade EmissorManager::transmitirNota(const QString& chave, const QString& assinado, int ambiente)
+{
+    QString recebido;
+    QString xml;
+    try {
+        auto componente = kit::criarKitNFe();
+        m_dados->configurar(*componente, chave, kit::TipoDocumento::NFe, ambiente);
+        recebido = componente->EnviarNF(QStringLiteral("1"), assinado, false);
+        const QString recibo = valorXml(recebido, QStringLiteral("nRec"));
+        // The authority processes the batch on its own time: its receipt is asked a few times.
+        for (int tentativa = 0; !recibo.isEmpty() && tentativa < 5; ++tentativa) {
+            recebido = componente->ConsultarRecibo(recibo);
+            if (valorXml(recebido, QStringLiteral("cStat")) != QLatin1String("105"))
+                break;
+        }
+        xml = lerArquivo(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-nfe.xml"));
+    } catch (const kit::ErroKit& erro) {
+        recusarErroKit(erro, {});
+    }
+    RespostaAutoridade resposta = lerResposta(recebido);
+    resposta.xml = xml;
     return resposta;
 }
 

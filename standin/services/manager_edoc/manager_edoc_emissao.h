@@ -19,6 +19,9 @@ struct AutoridadeManager
     QString certificadoPem; // the authority the servers' certificates chain to (PEM file)
     // The emitter's PKCS#12 certificate and its password, by the emitter's CNPJ (digits).
     std::function<std::pair<QString, QString>(const QString& cnpj)> certificado;
+    // The emitter's NFC-e security code (id and code, as the state's portal gave them), by CNPJ and
+    // environment (1 production, 2 homologation): the NFC-e's QR code is hashed with it.
+    std::function<std::pair<QString, QString>(const QString& cnpj, int ambiente)> csc;
 };
 
 // What the authority answered of a document or an event.
@@ -49,6 +52,11 @@ public:
     // to its last line). Raises RecusaManager when the kit or the schemas refuse it; the failure
     // names the TX2 key of the element that failed when there is one.
     RespostaAutoridade emitir(const QString& tipo, const QString& chave, const QStringList& linhas, int ambiente);
+    // The two halves of an NF-e's or NFC-e's issue: the batch made XML, checked and signed (an
+    // NFC-e with its QR code), and that signed batch sent. An NFC-e in offline contingency is
+    // signed now and sent when the server can reach the authority again.
+    QString assinarNota(const QString& tipo, const QString& chave, const QStringList& linhas, int ambiente);
+    RespostaAutoridade transmitirNota(const QString& chave, const QString& assinado, int ambiente);
     RespostaAutoridade cancelar(const QString& tipo, const QString& chave, const QString& protocolo,
                                 const QString& justificativa, int ambiente);
     RespostaAutoridade encerrar(const QString& chave, const QString& protocolo, const QString& data,

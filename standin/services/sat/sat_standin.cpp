@@ -1,5 +1,6 @@
 #include "standin/services/sat/sat_standin.h"
 
+#include "platform/kit/identificacao.h"
 #include "platform/net/form_encoding.h"
 #include "standin/services/manager_edoc/manager_edoc_documentos.h"
 #include "standin/services/sat/sat_validacao.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -47,6 +49,7 @@ struct SatStandin::Estado
     std::optional<std::pair<QString, QString>> recusaCancelamento;
     int proximoNumero = 1;
     int proximoProtocolo = 1;
+    QString numeroSerie = QStringLiteral("900000001"); // the SAT equipment's, nine digits
 
     bool autenticado(const RequisicaoGravada& r) const
     {
@@ -75,6 +78,19 @@ struct SatStandin::Estado
     }
 
     QString protocolo() { return QStringLiteral("%1").arg(proximoProtocolo++, 6, 10, QLatin1Char('0')); }
+
+    // The CF-e's access key: the state (the SAT serves São Paulo, 35), year and month, the
+    // emitter's CNPJ, model 59, the equipment's serial number, the coupon's number, a random code
+    // and the check digit (module 11, as every fiscal key).
+    QString chaveCFe(const QString& cnpj, const QDate& emissao, int numero) const
+    {
+        const QString chave43 = QStringLiteral("35") + emissao.toString(QStringLiteral("yyMM")) + cnpj +
+                                QStringLiteral("59") + numeroSerie +
+                                QStringLiteral("%1").arg(numero % 1000000, 6, 10, QLatin1Char('0')) +
+                                QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6, 10,
+                                                         QLatin1Char('0'));
+        return chave43 + QString::number(kit::digitoChave(chave43));
+    }
 
     RespostaHttp tratar(const RequisicaoGravada& r)
     {
@@ -125,11 +141,7 @@ struct SatStandin::Estado
         }
         c->numero = QString::number(proximoNumero++);
         const QDateTime agora = QDateTime::currentDateTime();
-        // cUF 35, AAMM, CNPJ, model 59, series 001, number, issue type 1, the coupon id, check digit 5.
-        c->chave = QStringLiteral("352612") + QStringLiteral("47382915000172") + QStringLiteral("59001") +
-                   QStringLiteral("%1").arg(c->numero.toInt(), 9, 10, QLatin1Char('0')) + QStringLiteral("1") +
-                   QStringLiteral("%1").arg(id.toLongLong() % 100000000LL, 8, 10, QLatin1Char('0')) +
-                   QStringLiteral("5");
+        c->chave = chaveCFe(valorLinha(linhas, QStringLiteral("CNPJ_C02")), agora.date(), c->numero.toInt());
         c->status = QStringLiteral("06000");
         c->dataEmissao = agora.toString(QStringLiteral("yyyy-MM-dd"));
         c->horaEmissao = agora.toString(QStringLiteral("HH:mm:ss"));

@@ -88,6 +88,87 @@ std::optional<RejeicaoSat> validarCabecalho(const Campos& c)
     return std::nullopt;
 }
 
+// A value of the layout written with exactly `decimais` decimals and at most `inteiros` integer
+// digits ("12.00" for a rate of two and two).
+bool decimal(const QString& valor, int inteiros, int decimais)
+{
+    return QRegularExpression(QStringLiteral("^[0-9]{1,%1}\\.[0-9]{%2}$").arg(inteiros).arg(decimais))
+        .match(valor)
+        .hasMatch();
+}
+
+// The ICMS group of the CF-e an item's codes choose: ICMS00 (CST 00, 20, 90, with the rate),
+// ICMS40 (CST 40, 41, 50, 60), ICMSSN102 (CSOSN 102, 300, 400, 500) or ICMSSN900 (with the rate);
+// the origin (0 to 8) in every one of them.
+std::optional<RejeicaoSat> validarIcms(const Campos& c, const QString& item)
+{
+    const QString cst = c.value(QStringLiteral("CST_N07"));
+    const QString csosn = c.value(QStringLiteral("CSOSN_N10"));
+    if (cst.isEmpty() == csosn.isEmpty())
+        return rejeicao("1410", item + QStringLiteral("grupo de ICMS (CST_N07 ou CSOSN_N10) inválido"));
+    static const QRegularExpression origem(QStringLiteral("^[0-8]$"));
+    if (!origem.match(c.value(QStringLiteral("ORIG_N06"))).hasMatch())
+        return rejeicao("1410", item + QStringLiteral("origem da mercadoria (Orig_N06) inválida: %1")
+                                         .arg(c.value(QStringLiteral("ORIG_N06"))));
+    static const QStringList comAliquota{QStringLiteral("00"), QStringLiteral("20"), QStringLiteral("90")};
+    static const QStringList semAliquota{QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("50"),
+                                         QStringLiteral("60")};
+    static const QStringList simples{QStringLiteral("102"), QStringLiteral("300"), QStringLiteral("400"),
+                                     QStringLiteral("500")};
+    if (!cst.isEmpty() && !comAliquota.contains(cst) && !semAliquota.contains(cst))
+        return rejeicao("1413", item + QStringLiteral("CST do ICMS (CST_N07) inválido: %1").arg(cst));
+    if (!csosn.isEmpty() && !simples.contains(csosn) && csosn != QLatin1String("900"))
+        return rejeicao("1414", item + QStringLiteral("CSOSN (CSOSN_N10) inválido: %1").arg(csosn));
+    const QString aliquota = c.value(QStringLiteral("PICMS_N08"));
+    if ((comAliquota.contains(cst) || csosn == QLatin1String("900")) && !decimal(aliquota, 2, 2))
+        return rejeicao("1415", item + QStringLiteral("alíquota do ICMS (pICMS_N08) inválida: %1").arg(aliquota));
+    return std::nullopt;
+}
+
+// PIS or COFINS: the keys of its fields in the sale's TX2.
+struct Contribuicao
+{
+    const char* nome;
+    const char* cst;
+    const char* base;
+    const char* aliquota;
+    const char* quantidade;
+    const char* valorUnidade;
+    const char* codigoCst;  // the rejections' codes
+    const char* codigoGrupo;
+};
+const Contribuicao kPis{"PIS", "CST_Q07", "VBC_Q08", "PPIS_Q09", "QBCPROD_Q11", "VALIQPROD_Q12", "1411", "1416"};
+const Contribuicao kCofins{"COFINS", "CST_S07", "VBC_S08", "PCOFINS_S09", "QBCPROD_S11", "VALIQPROD_S12", "1412",
+                           "1417"};
+
+// The contribution's group the CF-e has for its code: by rate (01, 02, 05: base and rate, the rate
+// a fraction with four decimals), by quantity (03), untaxed (04, 06 to 09), the simplified regime
+// (49) and the others (99: by rate or by quantity).
+std::optional<RejeicaoSat> validarContribuicao(const Campos& c, const QString& item, const Contribuicao& t)
+{
+    const QString cst = c.value(QLatin1String(t.cst));
+    static const QStringList codigos{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
+                                     QStringLiteral("04"), QStringLiteral("05"), QStringLiteral("06"),
+                                     QStringLiteral("07"), QStringLiteral("08"), QStringLiteral("09"),
+                                     QStringLiteral("49"), QStringLiteral("99")};
+    if (!codigos.contains(cst))
+        return rejeicao(t.codigoCst, item + QStringLiteral("CST do %1 (%2) inválido: %3")
+                                               .arg(QLatin1String(t.nome), QLatin1String(t.cst), cst));
+    const bool porAliquota = decimal(c.value(QLatin1String(t.base)), 13, 2) &&
+                             decimal(c.value(QLatin1String(t.aliquota)), 1, 4);
+    const bool porQuantidade = decimal(c.value(QLatin1String(t.quantidade)), 12, 4) &&
+                               decimal(c.value(QLatin1String(t.valorUnidade)), 11, 4);
+    const bool grupoCompleto = cst == QLatin1String("03")   ? porQuantidade
+                               : cst == QLatin1String("99") ? porAliquota || porQuantidade
+                               : cst == QLatin1String("01") || cst == QLatin1String("02") || cst == QLatin1String("05")
+                                   ? porAliquota
+                                   : true;
+    if (!grupoCompleto)
+        return rejeicao(t.codigoGrupo, item + QStringLiteral("base e alíquota do %1 inválidas para o CST %2")
+                                                 .arg(QLatin1String(t.nome), cst));
+    return std::nullopt;
+}
+
 // The item's net value in cents, or its rejection.
 std::variant<qint64, RejeicaoSat> validarItem(const Campos& c, int numero)
 {
@@ -95,6 +176,10 @@ std::variant<qint64, RejeicaoSat> validarItem(const Campos& c, int numero)
     for (const char* chave : {"CPROD_I02", "XPROD_I04", "UCOM_I07"})
         if (c.value(QLatin1String(chave)).isEmpty())
             return rejeicao("1401", item + QStringLiteral("campo obrigatório %1 não informado").arg(QLatin1String(chave)));
+    // The goods' classification: the eight digits of the NCM, or the two of its chapter.
+    const QString ncm = c.value(QStringLiteral("NCM_I05"));
+    if (!ncm.isEmpty() && !digitos(ncm, 8) && !digitos(ncm, 2))
+        return rejeicao("1407", item + QStringLiteral("código NCM (NCM_I05) inválido: %1").arg(ncm));
     if (!digitos(c.value(QStringLiteral("CFOP_I06")), 4))
         return rejeicao("1402", item + QStringLiteral("CFOP (CFOP_I06) inválido"));
     const auto quantidade = c.value(QStringLiteral("QCOM_I08")).toDouble();
@@ -112,15 +197,11 @@ std::variant<qint64, RejeicaoSat> validarItem(const Campos& c, int numero)
     const auto acrescimo = centavos(c.value(QStringLiteral("VOUTRO_I13"), QStringLiteral("0")));
     if (!desconto || !acrescimo || *desconto < 0 || *acrescimo < 0 || *desconto > bruto + *acrescimo)
         return rejeicao("1406", item + QStringLiteral("desconto (vDesc_I12) superior ao valor do item"));
-    // ICMS: a regime's code, and the origin with a normal-regime code.
-    const bool normal = !c.value(QStringLiteral("CST_N07")).isEmpty();
-    if (normal == !c.value(QStringLiteral("CSOSN_N10")).isEmpty() ||
-        (normal && c.value(QStringLiteral("ORIG_N06")).isEmpty()))
-        return rejeicao("1410", item + QStringLiteral("grupo de ICMS (CST_N07 com Orig_N06, ou CSOSN_N10) inválido"));
-    if (c.value(QStringLiteral("CST_Q07")).isEmpty())
-        return rejeicao("1411", item + QStringLiteral("CST do PIS (CST_Q07) não informado"));
-    if (c.value(QStringLiteral("CST_S07")).isEmpty())
-        return rejeicao("1412", item + QStringLiteral("CST da COFINS (CST_S07) não informado"));
+    if (auto r = validarIcms(c, item))
+        return *r;
+    for (const Contribuicao& contribuicao : {kPis, kCofins})
+        if (auto r = validarContribuicao(c, item, contribuicao))
+            return *r;
     return bruto - *desconto + *acrescimo;
 }
 

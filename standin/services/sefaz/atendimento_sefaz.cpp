@@ -122,7 +122,11 @@ void definirModo(Contexto& contexto, const QString& mensagem)
             contexto.modo = 2;
         else if (contexto.servico == QLatin1String("EPEC"))
             contexto.modo = 3;
-        contexto.ignorarModo = contexto.servico == QLatin1String("normal") && mensagem.contains(QLatin1String("<tpEmis>4</tpEmis>"));
+        // An NFC-e issued offline (9) comes to the normal service later, as it was signed.
+        contexto.ignorarModo = contexto.servico == QLatin1String("normal") &&
+                               (mensagem.contains(QLatin1String("<tpEmis>4</tpEmis>")) ||
+                                (mensagem.contains(QLatin1String("<mod>65</mod>")) &&
+                                 mensagem.contains(QLatin1String("<tpEmis>9</tpEmis>"))));
         return;
     }
 }

@@ -939,6 +939,7 @@ EstadoDocumento estadoDocumento(SefazSimulada& sefaz, const QString& chave)
         resultado.dhRecbto = d->dhRecbto;
         resultado.recibo = d->recibo;
         resultado.eventos = d->eventos;
+        resultado.xml = d->xml;
     });
     return resultado;
 }

@@ -1,6 +1,7 @@
 #include "standin/services/sefaz/autoridade.h"
 
 #include "standin/services/sefaz/autoridade_interna.h"
+#include "standin/services/sefaz/autoridade_nfce.h"
 
 #include <QDateTime>
 
@@ -39,7 +40,7 @@ std::optional<Recusa> verificarNFe(SefazSimulada& sefaz, const Contexto& context
                       QStringLiteral("Rejeicao: Data-Hora de Emissao posterior ao horario de recebimento")};
     if (atraso > kAtrasoMaximoNFeSegundos)
         return Recusa{QStringLiteral("228"), QStringLiteral("Rejeicao: Data de Emissao muito atrasada")};
-    return std::nullopt;
+    return verificarQrCodeNFCe(contexto, id);
 }
 
 } // namespace interno

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standin/services/sefaz/csc_contribuinte.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -70,6 +72,7 @@ struct EstadoDocumento
     QString dhRecbto;
     QString recibo;
     QList<Evento> eventos;
+    QString xml; // the signed document as the authority received and keeps it
 };
 
 // One request the authority served, over the wire or through the in-process double.
@@ -99,6 +102,8 @@ struct ConfiguracaoSefaz
     // The roots a transmitter's certificate must be issued under (the installation's own, where the
     // real authority has the ICP-Brasil root): any other certificate is refused with 280.
     QList<QSslCertificate> raizes;
+    // The NFC-e security codes the state issued, which the QR codes are checked with.
+    std::shared_ptr<CadastroCsc> cscs = std::make_shared<CadastroCsc>();
 };
 
 class SefazSimulada;

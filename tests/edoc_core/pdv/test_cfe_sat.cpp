@@ -1,6 +1,7 @@
 #include "edoc_core/pdv/U_SAT.h"
 #include "edoc_core/pdv/cfe_sat.h"
 #include "manager_fixture.h"
+#include "platform/kit/identificacao.h"
 #include "painel_gravado.h"
 #include "platform/net/form_encoding.h"
 #include "platform/net/http_client.h"
@@ -56,7 +57,10 @@ TEST_F(CFeSatTest, ACouponIsSentAsOneEncodedTx2ConsultedAuthorisedAndPrinted)
               (QStringList{"#000000:  ", "#000000: Término do Envio da CFe ao SAT", "#000000: " + QString(40, '-')}));
     EXPECT_EQ(r.codigoRetorno, QStringLiteral("100"));
     EXPECT_EQ(r.descricaoRetorno, QStringLiteral("Autorizado o uso da CFe pelo SAT."));
-    EXPECT_EQ(r.chaveAcesso.size(), 44);
+    // The CF-e's key: the emitter, model 59, the equipment's serial number, a right check digit.
+    EXPECT_TRUE(kit::chaveValida(r.chaveAcesso)) << r.chaveAcesso.toStdString();
+    EXPECT_EQ(r.chaveAcesso.mid(6, 16), QStringLiteral("1111111111111159"));
+    EXPECT_EQ(r.chaveAcesso.mid(22, 9), QStringLiteral("900000001"));
 
     const QList<RequisicaoGravada> envios = requisicoes(QStringLiteral("envia"));
     ASSERT_EQ(envios.size(), 1);
@@ -142,6 +146,14 @@ TEST_F(CFeSatTest, TheSatRefusesAWrongSaleWithItsRejectionCode)
         {"XPROD_I04=Linguica toscana", "", "1401"},
         {"QCOM_I08=1.2000", "QCOM_I08=0.0000", "1403"},
         {"CST_N07=00", "", "1410"},
+        {"NCM_I05=16010000", "NCM_I05=ABC", "1407"},
+        {"CST_N07=00", "CST_N07=77", "1413"},
+        {"PICMS_N08=12.00", "PICMS_N08=abc", "1415"},
+        {"PICMS_N08=12.00", "", "1415"},
+        {"CST_Q07=01", "CST_Q07=XX", "1411"},
+        {"PPIS_Q09=0.0165", "PPIS_Q09=1.65", "1416"},
+        {"CST_S07=01", "CST_S07=50", "1412"},
+        {"VBC_S08=37.80", "", "1417"},
         {"VMP_WA04=40.00", "VMP_WA04=0.00", "1752"},
         {"CMP_WA03=01", "CMP_WA03=07", "1751"},
         {"VMP_WA04=40.00", "VMP_WA04=1.00", "1753"},
@@ -170,6 +182,22 @@ TEST_F(CFeSatTest, TheSatRefusesAWrongSaleWithItsRejectionCode)
     outro.replace(QStringLiteral("IdIntegracao=1\r\n"), QStringLiteral("IdIntegracao=900\r\n"));
     EXPECT_TRUE(enviar(outro).contains(QStringLiteral("|06000|Emitido com sucesso")));
     EXPECT_EQ(sat().cupom(QStringLiteral("900"))->numero.toInt(), numero.toInt() + 1);
+}
+
+// The simplified regime's code goes whole (102), as the CF-e's group has it, and the SAT takes it;
+// a code the CF-e has no group for is refused. Every key the SAT issues carries its check digit.
+TEST_F(CFeSatTest, ASimplifiedRegimeCouponGoesWithItsWholeCode)
+{
+    const QString chave = emitir(2);
+    EXPECT_EQ(situacao(2), QStringLiteral("A"));
+    EXPECT_TRUE(kit::chaveValida(chave)) << chave.toStdString();
+    EXPECT_NE(chave, emitir(1));
+
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 2"));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_ITEM SET ICMS_CST = '201' WHERE ID_CUPOM = 2"));
+    const TRetornoManager r = EnviarCFeSAT(2, &painel, {}, TTipoEnvioNFCe::TeCFE);
+    EXPECT_TRUE(r.descricaoRetorno.contains(QStringLiteral("rejeição 1414 - Item 1: CSOSN (CSOSN_N10) inválido: 201")))
+        << r.descricaoRetorno.toStdString();
 }
 
 // A coupon whose payments do not cover it comes back with the SAT's rejection, in process.
@@ -204,7 +232,7 @@ TEST_F(CFeSatTest, ResendFollowsTheSatOrSendsTheCouponAgain)
     EXPECT_EQ(situacao(2), QStringLiteral("A"));
     const QStringList tx2 = net::formDecode(requisicoes(QStringLiteral("envia")).first().corpo).split("\r\n");
     for (const char* linha : {"CNPJ_E02=12345678000195", "XLGR_G02=Rua Comendador Araujo", "XMUN_G06=Curitiba",
-                              "CSOSN_N10=02", "CMP_WA03=03", "VMP_WA04=120.00"})
+                              "CSOSN_N10=102", "CMP_WA03=03", "VMP_WA04=120.00"})
         EXPECT_TRUE(tx2.contains(QString::fromUtf8(linha))) << linha;
 }
 

@@ -394,6 +394,40 @@ TEST(StatusPDV, TheStatusReplyIsReadBetweenItsMarkers)
     EXPECT_TRUE(ValidarStatusNFCe(QStringLiteral("AMBIENTE=Producao|MODOATUAL=Normal|SCAN=107|x NORMAL=107|y")).SitSefaz.isEmpty());
 }
 
+// The NF-e status as the server gave it: the reply itself; with an expired certificate the notice
+// and nothing; an error reply raised, the caller still holding what the server said.
+TEST_F(PontoVendaTest, TheNFeStatusReplyIsReturnedAsItCame)
+{
+    QString recebido;
+    const QString resposta = ConsultarStatusNFeParametros(cliente, &recebido);
+    EXPECT_TRUE(resposta.startsWith(QStringLiteral("AMBIENTE=Homologacao|\r\nMODOATUAL=Normal|"))) << resposta.toStdString();
+    EXPECT_EQ(recebido, resposta);
+    EXPECT_EQ(requisicoes(QStringLiteral("/nfe/status")).size(), 1);
+
+    standin::ConfigManager nfe = servidor().config(QStringLiteral("nfe"));
+    nfe.falhaStatus = QStringLiteral("Certificado vencido em 01/12/2026 as 10:00:00 - renove-o");
+    servidor().setConfig(QStringLiteral("nfe"), nfe);
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_TRUE(ConsultarStatusNFeParametros(cliente, &recebido).isEmpty());
+    EXPECT_TRUE(recebido.isEmpty());
+    EXPECT_EQ(mensagens().last(), QStringLiteral("aviso: Atenção! Certificado vencido em 01/12/2026 as 10:00:"));
+
+    const QString falha = QStringLiteral("EXCEPTION|EspdManStatusException|Serviço de status indisponível");
+    standin::Roteiro status;
+    status.metodo = "GET";
+    status.caminho = QStringLiteral("/ManagerAPIWeb/nfe/status");
+    status.resposta = standin::RespostaHttp::texto(falha);
+    servidor().http().roteirizar(status);
+    try {
+        ConsultarStatusNFeParametros(cliente, &recebido);
+        ADD_FAILURE() << "an error reply was taken";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(platform::messageOf(e).contains(QStringLiteral("Serviço de status indisponível")))
+            << platform::messageOf(e).toStdString();
+    }
+    EXPECT_EQ(recebido, falha);
+}
+
 TEST_F(PontoVendaTest, ModesAndTheEmissionTypeOfThePointsOfSale)
 {
     dialogs.answer(ui::Button::Ok);

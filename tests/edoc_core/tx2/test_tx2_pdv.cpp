@@ -375,3 +375,81 @@ TEST_F(Tx2PDVTest, PisAndCofinsFollowTheirCodes)
 }
 
 } // namespace
+
+namespace {
+
+// The payment groups the point of sale writes for each way the consumer pays, on coupon 3 (one
+// item of 20.00): a card typed at the till, credit or debit, gets its kind of integration, the
+// operator's CNPJ, its brand and authorisation; cash carries its change, none included; "other"
+// carries the coupon's own description of it.
+TEST_F(Tx2PDVTest, EachWayOfPayingGetsItsGroup)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.CARTAO_OPERADORA (ID_CARTAO_OPERADORA, DESCRICAO, REDE, ID_ENTIDADE) "
+                        "VALUES (2, 'CIELO MASTERCARD', 'CIELO', 7701)"));
+    const QStringList cartao{QStringLiteral("CNPJ_YA05=01425787000104"), QStringLiteral("TBAND_YA06=02"),
+                             QStringLiteral("CAUT_YA07=654321")};
+    const struct
+    {
+        const char* nome;
+        int forma;
+        double troco;
+        const char* descricaoCupom;
+        QStringList grupo; // the lines between INCLUIRPARTE=YA and SALVARPARTE=YA
+    } casos[] = {
+        {"credit card", 2, 0, nullptr,
+         QStringList{QStringLiteral("TPAG_YA02=03"), QStringLiteral("VPAG_YA03=20.00"), QStringLiteral("TPINTEGRA_YA04A=2")} +
+             cartao},
+        {"debit card", 3, 0, nullptr,
+         QStringList{QStringLiteral("TPAG_YA02=04"), QStringLiteral("VPAG_YA03=20.00"), QStringLiteral("TPINTEGRA_YA04A=2")} +
+             cartao},
+        {"cash with change", 1, 5, nullptr,
+         {QStringLiteral("TPAG_YA02=01"), QStringLiteral("VPAG_YA03=25.00"), QStringLiteral("VTROCO_YA09=5.00")}},
+        {"cash without change", 1, 0, nullptr,
+         {QStringLiteral("TPAG_YA02=01"), QStringLiteral("VPAG_YA03=20.00"), QStringLiteral("VTROCO_YA09=0.00")}},
+        {"other, described by the coupon", 4, 0, "Vale da casa",
+         {QStringLiteral("TPAG_YA02=99"), QStringLiteral("XPAG_YA02A=Vale da casa"), QStringLiteral("VPAG_YA03=20.00")}},
+        {"other, described by its form", 4, 0, nullptr,
+         {QStringLiteral("TPAG_YA02=99"), QStringLiteral("XPAG_YA02A=Outros"), QStringLiteral("VPAG_YA03=20.00")}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_RECEBIMENTO SET CODIGO_FORMA_PGTO = :f, ORIGEM = 'M', "
+                            "ID_CARTAO_OPERADORA = 2, REDE_CARTAO = 'CIELO', PROTOCOLO_AUTORIZACAO = '654321' "
+                            "WHERE ID_CUPOM_RECEBIMENTO = 3"),
+             {{"f", c.forma}});
+        exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM SET VALOR_TROCO = :t, DESC_MEIO_PAGAMENTO_SEFAZ = :d WHERE ID_CUPOM = 3"),
+             {{"t", c.troco}, {"d", c.descricaoCupom ? QVariant(QString::fromUtf8(c.descricaoCupom)) : QVariant()}});
+        const QStringList l = gerar(3);
+        const qsizetype inicio = l.indexOf(QStringLiteral("INCLUIRPARTE=YA"));
+        ASSERT_GE(inicio, 0) << l.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(l.mid(inicio + 1, l.indexOf(QStringLiteral("SALVARPARTE=YA")) - inicio - 1), c.grupo);
+    }
+}
+
+// The nature of operation is the code and name of the nature whose items total the most, cut to
+// the layout's 60 characters; not the largest code.
+TEST_F(Tx2PDVTest, TheNatureOfOperationIsTheOneWithTheLargestTotal)
+{
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.CUPOM_ITEM (ID_CUPOM_ITEM, ID_CUPOM, SEQUENCIAL_INS, CODIGO_PRODUTO, "
+                        "DESCRICAO, NCM, CODIGO_NATUREZA_OPERACAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, ORIGEM, ICMS_CST, "
+                        "PIS_CST, COFINS_CST, VALOR_TOTAL) VALUES (31, 3, 20, '1002', 'Carvão', '44029000', :n, 'UN', "
+                        ":q, 12.5, 0, '000', '01', '01', :t)"),
+             {{"n", QStringLiteral("5101")}, {"q", 1}, {"t", 12.5}});
+    exec(QStringLiteral("INSERT INTO MERVA_PDV.CUPOM_ITEM (ID_CUPOM_ITEM, ID_CUPOM, SEQUENCIAL_INS, CODIGO_PRODUTO, "
+                        "DESCRICAO, NCM, CODIGO_NATUREZA_OPERACAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, ORIGEM, ICMS_CST, "
+                        "PIS_CST, COFINS_CST, VALOR_TOTAL) VALUES (32, 3, 30, '1003', 'Sal grosso', '25010020', '5101', "
+                        "'UN', 1, 5, 0, '000', '01', '01', 5)"));
+    // 5101 totals 17.50 against 5102's 20.00.
+    EXPECT_TRUE(gerar(3).contains(QStringLiteral("NATOP_B04=5102 VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS")));
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_ITEM SET VALOR_TOTAL = 7.5 WHERE ID_CUPOM_ITEM = 32"));
+    EXPECT_TRUE(gerar(3).contains(QStringLiteral("NATOP_B04=5101 VENDA DE PRODUCAO DO ESTABELECIMENTO")));
+    // A long name is cut at 60 characters (and the line trimmed, as every TX2 value).
+    exec(QStringLiteral("UPDATE MERVA_PDV.CUPOM_ITEM SET CODIGO_NATUREZA_OPERACAO = '5405', VALOR_TOTAL = 50 "
+                        "WHERE ID_CUPOM_ITEM = 31"));
+    const QStringList natureza = gerar(3).filter(QStringLiteral("NATOP_B04="));
+    ASSERT_EQ(natureza.size(), 1);
+    EXPECT_EQ(natureza.first(),
+              QStringLiteral("NATOP_B04=5405 VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS"));
+}
+
+} // namespace
