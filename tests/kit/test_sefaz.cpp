@@ -450,13 +450,15 @@ TEST_F(Sefaz, EpecRegistrationThenTheResendIgnoringTheMode)
     const QString registro = enviar(QString());
     EXPECT_TRUE(registro.contains(QStringLiteral("<cStat>124</cStat>"))) << qPrintable(registro);
     EXPECT_TRUE(registro.contains(QStringLiteral("EPEC 124 RECEBIDO")));
-    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).value(0).autorizador, QStringLiteral("EPEC"));
+    // The event goes to the national environment's EPEC service; the note itself goes nowhere yet.
+    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeRecepcaoEvento4")).value(0).autorizador, QStringLiteral("EPEC"));
+    EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).isEmpty());
     EXPECT_TRUE(QFile::exists(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-nfe.xml")));
     EXPECT_EQ(tag(componente->ConsultarNF(chave), QStringLiteral("cStat")), QStringLiteral("217"));
     // "ignorarmodo" sends the note to the state's normal service, which authorises it.
     const QString autorizada = enviar(QStringLiteral("ignorarmodo=true\r\n"));
     EXPECT_TRUE(autorizada.contains(QStringLiteral("<cStat>100</cStat>"))) << qPrintable(autorizada);
-    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).value(1).autorizador, QStringLiteral("SVRS"));
+    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).value(0).autorizador, QStringLiteral("SVRS"));
     EXPECT_EQ(tag(componente->ConsultarNF(chave), QStringLiteral("cStat")), QStringLiteral("100"));
     EXPECT_TRUE(lerArquivo(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-nfe.xml"))
                     .contains(QStringLiteral("<nfeProc")));

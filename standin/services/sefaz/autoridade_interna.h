@@ -133,6 +133,12 @@ std::optional<Recusa> verificarAmbienteEmitenteEModo(const Contexto& contexto, c
 // first protocol), disabled numbers (206), the responsible technician's hash (461).
 std::optional<Recusa> verificarRegistro(const Contexto& contexto, const Identidade& id, const EstadoSefaz& estado);
 
+// Whether an event message is an EPEC (NF-e 110140, CT-e 110113).
+bool eventoEpec(const QString& mensagem);
+// A document issued in EPEC (tpEmis 4) reaching the state's normal service is authorised only when
+// its EPEC was registered: 468 otherwise.
+std::optional<Recusa> verificarEpecRegistrado(const Contexto& contexto, const DocumentoSim& d, const EstadoSefaz& estado);
+
 // The MDF-e's own checks before the rules above, its schema judged before: signature and signer,
 // key against its fields, environment, emitter, issue mode and dates against the clock.
 std::optional<Recusa> verificarMDFe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
