@@ -451,8 +451,16 @@ TEST_F(Sefaz, EpecRegistrationThenTheResendIgnoringTheMode)
     EXPECT_TRUE(registro.contains(QStringLiteral("<cStat>124</cStat>"))) << qPrintable(registro);
     EXPECT_TRUE(registro.contains(QStringLiteral("EPEC 124 RECEBIDO")));
     // The event goes to the national environment's EPEC service; the note itself goes nowhere yet.
-    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeRecepcaoEvento4")).value(0).autorizador, QStringLiteral("EPEC"));
+    const standin::sefaz::Atendimento epec = m_sefaz.inspecao().atendimentos(QStringLiteral("NFeRecepcaoEvento4")).value(0);
+    EXPECT_EQ(epec.autorizador, QStringLiteral("EPEC"));
     EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).isEmpty());
+    // The event and the answer are the EPEC's own documents: the note's essentials, to the national
+    // environment (91), registered with its protocol.
+    EXPECT_TRUE(kit::validarEsquema(epec.mensagem, kit::esquema::kEnvEpecNFe).isEmpty()) << qPrintable(epec.mensagem);
+    EXPECT_TRUE(epec.mensagem.contains(QStringLiteral("<cOrgao>91</cOrgao>")));
+    EXPECT_TRUE(epec.mensagem.contains(QStringLiteral("<tpEvento>110140</tpEvento>")));
+    EXPECT_TRUE(kit::validarEsquema(epec.resposta, kit::esquema::kRetEnvEpecNFe).isEmpty()) << qPrintable(epec.resposta);
+    EXPECT_EQ(tag(epec.resposta, QStringLiteral("nProt")), tag(registro, QStringLiteral("nProt")));
     EXPECT_TRUE(QFile::exists(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-nfe.xml")));
     EXPECT_EQ(tag(componente->ConsultarNF(chave), QStringLiteral("cStat")), QStringLiteral("217"));
     // "ignorarmodo" sends the note to the state's normal service, which authorises it.

@@ -115,7 +115,7 @@ QString respostaEpecNFe(const PedidoEpec& e, int tpAmb, const QString& cStat, co
                          el(QStringLiteral("cOrgao"), QStringLiteral("91")) + el(QStringLiteral("cStat"), cStat) +
                          el(QStringLiteral("xMotivo"), motivo(xMotivo)) +
                          (chaveBemFormada(e.chave) ? el(QStringLiteral("chNFe"), e.chave) : QString()) +
-                         el(QStringLiteral("tpEvento"), kEpecNFe) + el(QStringLiteral("xEvento"), QStringLiteral("EPEC")) +
+                         el(QStringLiteral("tpEvento"), kEpecNFe) + el(QStringLiteral("xEvento"), QStringLiteral("Evento Previo de Emissao em Contingencia")) +
                          el(QStringLiteral("nSeqEvento"), QString::number(e.nSeqEvento)) +
                          el(QStringLiteral("cOrgaoAutor"),
                             e.cOrgaoAutor.isEmpty() ? e.chave.left(2) : e.cOrgaoAutor) +

@@ -5,6 +5,7 @@
 #include "edoc_core/cte/situacao_cte.h"
 #include "platform/kit/identificacao.h"
 #include "platform/kit/trechos_xml.h"
+#include "platform/kit/validacao_esquema.h"
 #include "standin/services/sefaz/sefaz_simulada.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,13 @@ TEST_P(ContingenciaCTe, TheCTeIsRegisteredAtTheSendAndAuthorisedUnderItsModesKey
     EXPECT_EQ(chave.right(1).toInt(), kit::digitoChave(chave.left(43)));
     // Nothing authorised yet: the EPEC registered by its event, FS-DA by nobody but the kit.
     EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("CTeRecepcaoSincV4")).isEmpty());
-    if (modo.servico)
-        EXPECT_EQ(m_sefaz.inspecao().atendimentos(QLatin1String(modo.servico)).value(0).autorizador, QStringLiteral("EPEC"));
+    if (modo.servico) {
+        const standin::sefaz::Atendimento epec = m_sefaz.inspecao().atendimentos(QLatin1String(modo.servico)).value(0);
+        EXPECT_EQ(epec.autorizador, QStringLiteral("EPEC"));
+        EXPECT_TRUE(epec.mensagem.contains(QStringLiteral("<tpEvento>110113</tpEvento>")));
+        EXPECT_TRUE(epec.mensagem.contains(QStringLiteral("<xJust>") + kMotivo + QStringLiteral("</xJust>")));
+        EXPECT_TRUE(kit::validarEsquema(epec.resposta, kit::esquema::kRetEventoCTe).isEmpty()) << qPrintable(epec.resposta);
+    }
     EXPECT_EQ(m_sefaz.inspecao().estado(chave).existe, modo.servico != nullptr);
     const QString assinado = colunaCTe("ARQUIVO_CTE", 501).toString();
     ASSERT_FALSE(cteContingenciaPendente(501).isEmpty()) << assinado.left(300).toStdString();

@@ -127,14 +127,14 @@ TEST_P(ContingenciaNFe, TheNoteIsKeyedForItsModeAndAuthorisedWithItsContingencyT
 INSTANTIATE_TEST_SUITE_P(Modos, ContingenciaNFe, ::testing::ValuesIn(kModos),
                          [](const auto& info) { return std::string(info.param.nome); });
 
-class ContingenciaNFeEpec : public ContingenciaNFe
+class ContingenciaNFeCaminhos : public ContingenciaNFe
 {
 };
 
 // The normal service is down when the note is issued in EPEC: the event is registered, the note's
 // re-send fails, and the note waits in process with its signed document until a resolve in normal
 // mode transmits it.
-TEST_F(ContingenciaNFeEpec, ANoteWhoseResendFailedIsTransmittedAsSignedByTheResolve)
+TEST_F(ContingenciaNFeCaminhos, ANoteWhoseResendFailedIsTransmittedAsSignedByTheResolve)
 {
     m_sefaz.roteiro().status(Componente::NFe, QStringLiteral("PR"), QStringLiteral("normal"), QStringLiteral("108"),
                              QStringLiteral("Servico Paralisado Momentaneamente"), true);
@@ -151,7 +151,7 @@ TEST_F(ContingenciaNFeEpec, ANoteWhoseResendFailedIsTransmittedAsSignedByTheReso
 
 // The authority keys nothing it did not register: a note of tpEmis 4 without its EPEC is refused
 // with 468 and goes back to typing with the normal issue mode, whose key it then takes again.
-TEST_F(ContingenciaNFeEpec, AnEpecNoteWithoutItsEventIsRefusedAndTakesTheNormalKeyAgain)
+TEST_F(ContingenciaNFeCaminhos, AnEpecNoteWithoutItsEventIsRefusedAndTakesTheNormalKeyAgain)
 {
     exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 4, SITUACAO = 'P', CHAVE_ACESSO = :CHAVE "
                         "WHERE ID_NOTA_FISCAL = 3503"),
@@ -167,6 +167,45 @@ TEST_F(ContingenciaNFeEpec, AnEpecNoteWithoutItsEventIsRefusedAndTakesTheNormalK
     EXPECT_EQ(coluna("SITUACAO", 3503), QStringLiteral("A")) << m_log.textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(coluna("CHAVE_ACESSO", 3503), chaveDaNota(3503));
     EXPECT_FALSE(coluna("ARQUIVO_NFE", 3503).contains(QStringLiteral("<dhCont>")));
+}
+
+// The key changes in one piece: on the note and wherever a document still in typing names it; a
+// document already sent keeps the key it was signed with.
+TEST_F(ContingenciaNFeCaminhos, TheNewKeyReachesEveryDocumentInTypingThatNamesTheNote)
+{
+    const QString antiga = chaveDaNota(3504);
+    exec(QStringLiteral("UPDATE MERVA_FIS.CTE SET SITUACAO = CASE ID_CTE WHEN 501 THEN 'D' ELSE 'A' END "
+                        "WHERE ID_CTE IN (501, 502)"));
+    exec(QStringLiteral("UPDATE MERVA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 7"));
+    exec(QStringLiteral("UPDATE MERVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 3505"));
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) "
+                        "VALUES (99801, 501, :CHAVE)"),
+         {{"CHAVE", antiga}});
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) "
+                        "VALUES (99802, 502, :CHAVE)"),
+         {{"CHAVE", antiga}});
+    exec(QStringLiteral("INSERT INTO MERVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, CHAVE_ACESSO) "
+                        "VALUES (99803, 7, 3, :CHAVE)"),
+         {{"CHAVE", antiga}});
+    exec(QStringLiteral("INSERT INTO MERVA_NFE.NOTA_REFERENCIADA (ID_REFERENCIA, ID_NOTA_FISCAL, TIPO, CHAVE_ACESSO) "
+                        "VALUES (99804, 3505, 'D', :CHAVE)"),
+         {{"CHAVE", antiga}});
+
+    setarFormaEmissaoNFe(3504, 7, kMotivo);
+    const QString nova = chavearNFeParaFormaEmissao(3504);
+    EXPECT_EQ(nova, chaveComFormaEmissao(antiga, 7));
+    EXPECT_EQ(nova.mid(34, 1), QStringLiteral("7"));
+    EXPECT_EQ(coluna("CHAVE_ACESSO", 3504), nova);
+    const auto chaveEm = [this](const char* sql) { return valor(QLatin1String(sql)).toString(); };
+    EXPECT_EQ(chaveEm("SELECT NFE_CHAVE_ACESSO FROM MERVA_FIS.CTE_DOCUMENTO WHERE ID_CTE_DOCUMENTO = 99801"), nova);
+    EXPECT_EQ(chaveEm("SELECT NFE_CHAVE_ACESSO FROM MERVA_FIS.CTE_DOCUMENTO WHERE ID_CTE_DOCUMENTO = 99802"), antiga);
+    EXPECT_EQ(chaveEm("SELECT CHAVE_ACESSO FROM MERVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = 99803"), nova);
+    EXPECT_EQ(chaveEm("SELECT CHAVE_ACESSO FROM MERVA_NFE.NOTA_REFERENCIADA WHERE ID_REFERENCIA = 99804"), nova);
+    // Keyed already: nothing changes; back to normal, the normal key again.
+    EXPECT_EQ(chavearNFeParaFormaEmissao(3504), nova);
+    setarFormaEmissaoNFe(3504, 1, kMotivo);
+    EXPECT_EQ(chavearNFeParaFormaEmissao(3504), antiga);
+    EXPECT_EQ(chaveEm("SELECT NFE_CHAVE_ACESSO FROM MERVA_FIS.CTE_DOCUMENTO WHERE ID_CTE_DOCUMENTO = 99801"), antiga);
 }
 
 } // namespace
