@@ -37,12 +37,19 @@ QString textoNoCaminho(const QDomElement& elemento, const QString& passos)
     return elementoNoCaminho(elemento, passos).text().trimmed();
 }
 
-// The document's info group (infNFe, infCte), from the signed document as it was handed over.
-QDomElement grupoInfoAssinado(const QString& assinado, const QString& nome, QDomDocument& documento)
+// The document's info group (infNFe, infCte), from the signed document as it was handed over, with
+// the key its Id names; null, and the reason in `dados`, when it cannot be read.
+QDomElement grupoInfoAssinado(const QString& assinado, const QString& nome, const QString& documentoLido,
+                              QDomDocument& documento, DadosEpec& dados)
 {
-    if (!documento.setContent(assinado) || !documento.doctype().name().isEmpty())
-        return {};
-    return documento.documentElement().firstChildElement(nome);
+    QDomElement info;
+    if (documento.setContent(assinado) && documento.doctype().name().isEmpty())
+        info = documento.documentElement().firstChildElement(nome);
+    if (info.isNull())
+        dados.erro = QStringLiteral("%1 assinado não pôde ser lido").arg(documentoLido);
+    else
+        dados.chave = info.attribute(QStringLiteral("Id")).mid(3);
+    return info;
 }
 
 bool soDigitosEntre(const QString& texto, int minimo, int maximo)
@@ -90,12 +97,10 @@ DadosEpec dadosEpecNFe(const QString& notaAssinada)
 {
     DadosEpec dados;
     QDomDocument documento;
-    const QDomElement info = grupoInfoAssinado(notaAssinada, QStringLiteral("infNFe"), documento);
-    if (info.isNull()) {
-        dados.erro = QStringLiteral("a NF-e assinada não pôde ser lida");
+    const QDomElement info =
+        grupoInfoAssinado(notaAssinada, QStringLiteral("infNFe"), QStringLiteral("o XML da NF-e"), documento, dados);
+    if (info.isNull())
         return dados;
-    }
-    dados.chave = info.attribute(QStringLiteral("Id")).mid(3);
     const QDomElement emit = info.firstChildElement(QStringLiteral("emit"));
     const QDomElement dest = info.firstChildElement(QStringLiteral("dest"));
     const QDomElement total = elementoNoCaminho(info, QStringLiteral("total/ICMSTot"));
@@ -134,12 +139,10 @@ DadosEpec dadosEpecCTe(const QString& cteAssinado)
 {
     DadosEpec dados;
     QDomDocument documento;
-    const QDomElement info = grupoInfoAssinado(cteAssinado, QStringLiteral("infCte"), documento);
-    if (info.isNull()) {
-        dados.erro = QStringLiteral("o CT-e assinado não pôde ser lido");
+    const QDomElement info =
+        grupoInfoAssinado(cteAssinado, QStringLiteral("infCte"), QStringLiteral("o XML do CT-e"), documento, dados);
+    if (info.isNull())
         return dados;
-    }
-    dados.chave = info.attribute(QStringLiteral("Id")).mid(3);
     const QDomElement ide = info.firstChildElement(QStringLiteral("ide"));
     dados.cnpj = cnpjOuCpfDaParte(info.firstChildElement(QStringLiteral("emit")));
     const QString justificativa = textoNoCaminho(ide, QStringLiteral("xJust"));

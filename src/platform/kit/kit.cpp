@@ -390,13 +390,12 @@ public:
                             const QStringList notas = trechosDoElemento(mensagem, QStringLiteral("NFe"));
                             bool registrar = !ignorar && !notas.isEmpty();
                             bool fsda = false;
-                            bool contingenciaLocal = false;
+                            bool aoNormal = false;
                             for (const QString& nota : notas) {
                                 registrar = registrar && emitidas.contains(chaveDoDocumento(nota, "NFe"));
                                 const QString tpEmis = campo(nota, "tpEmis");
                                 fsda = fsda || tpEmis == QLatin1String("5");
-                                contingenciaLocal = contingenciaLocal || tpEmis == QLatin1String("4") ||
-                                                    tpEmis == QLatin1String("5");
+                                aoNormal = aoNormal || tpEmis == QLatin1String("4") || tpEmis == QLatin1String("5");
                             }
                             // Issued now in EPEC or FS-DA: registered, not transmitted.
                             if (registrar && (m_modo == ModoNFe::moEPEC || fsda))
@@ -404,7 +403,7 @@ public:
                             arquivos().guardarAssinados(xmlAssinado);
                             // A note issued in EPEC or FS-DA is authorised by the state's own
                             // authority, whatever service the component's mode names.
-                            return chamarSefaz(OperacaoSefaz::Autorizacao, mensagem, ignorar || contingenciaLocal);
+                            return chamarSefaz(OperacaoSefaz::Autorizacao, mensagem, ignorar || aoNormal);
                         });
     }
     QString ConsultarRecibo(const QString& recibo) override

@@ -18,19 +18,9 @@ namespace {
 const QString kEpecNFe = QStringLiteral("110140");
 const QString kEpecCTe = QStringLiteral("110113");
 
-// What an EPEC event names.
-struct PedidoEpec
+// What an EPEC event names besides what every event does.
+struct PedidoEpec : EventoRecebido
 {
-    QString xml; // the signed event element as received
-    QString idLote;
-    QString id;
-    QString cOrgao;
-    int tpAmb = 0;
-    QString cnpj;
-    QString chave;
-    QString dhEvento;
-    QString tpEvento;
-    int nSeqEvento = 1;
     QString dhEmi; // the document's, as the event repeats it
     QString cOrgaoAutor;
 };
@@ -38,33 +28,8 @@ struct PedidoEpec
 PedidoEpec lerPedidoEpec(const QString& mensagem, Componente componente)
 {
     PedidoEpec e;
-    const QString texto = semDeclaracao(mensagem);
-    QDomDocument documento;
-    if (!documento.setContent(texto) || !documento.doctype().name().isEmpty())
-        return e;
-    const QDomElement raiz = documento.documentElement();
-    QDomElement evento = raiz;
-    e.xml = texto;
-    if (componente == Componente::NFe) {
-        e.idLote = raiz.firstChildElement(QStringLiteral("idLote")).text();
-        evento = raiz.firstChildElement(QStringLiteral("evento"));
-        static const QRegularExpression elemento(QStringLiteral("<evento[\\s>].*</evento>"),
-                                                 QRegularExpression::DotMatchesEverythingOption);
-        e.xml = elemento.match(texto).captured(0);
-    }
-    const QDomElement info = evento.firstChildElement(QStringLiteral("infEvento"));
-    const auto campo = [&info](const char* nome) { return info.firstChildElement(QLatin1String(nome)).text().trimmed(); };
-    e.id = info.attribute(QStringLiteral("Id"));
-    e.cOrgao = campo("cOrgao");
-    e.tpAmb = campo("tpAmb").toInt();
-    e.cnpj = campo("CNPJ").isEmpty() ? campo("CPF") : campo("CNPJ");
-    e.chave = componente == Componente::CTe ? campo("chCTe") : campo("chNFe");
-    e.dhEvento = campo("dhEvento");
-    e.tpEvento = campo("tpEvento");
-    e.nSeqEvento = qMax(1, campo("nSeqEvento").toInt());
-    QDomElement detalhe = info.firstChildElement(QStringLiteral("detEvento"));
-    if (componente == Componente::CTe)
-        detalhe = detalhe.firstChildElement(QStringLiteral("evEPECCTe"));
+    QDomElement detalhe;
+    static_cast<EventoRecebido&>(e) = lerEventoRecebido(mensagem, componente, QStringLiteral("evEPECCTe"), detalhe);
     e.dhEmi = detalhe.firstChildElement(QStringLiteral("dhEmi")).text().trimmed();
     e.cOrgaoAutor = detalhe.firstChildElement(QStringLiteral("cOrgaoAutor")).text().trimmed();
     return e;
@@ -133,6 +98,41 @@ QString respostaEpecNFe(const PedidoEpec& e, int tpAmb, const QString& cStat, co
 } // namespace
 
 namespace interno {
+
+EventoRecebido lerEventoRecebido(const QString& mensagem, Componente componente, const QString& grupoCTe,
+                                 QDomElement& detalhe)
+{
+    EventoRecebido e;
+    const QString texto = semDeclaracao(mensagem);
+    QDomDocument documento;
+    if (!documento.setContent(texto) || !documento.doctype().name().isEmpty())
+        return e;
+    const QDomElement raiz = documento.documentElement();
+    QDomElement evento = raiz;
+    e.xml = texto;
+    if (componente == Componente::NFe) {
+        // The batch holds the signed event as it was signed.
+        e.idLote = raiz.firstChildElement(QStringLiteral("idLote")).text();
+        evento = raiz.firstChildElement(QStringLiteral("evento"));
+        static const QRegularExpression elemento(QStringLiteral("<evento[\\s>].*</evento>"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+        e.xml = elemento.match(texto).captured(0);
+    }
+    const QDomElement info = evento.firstChildElement(QStringLiteral("infEvento"));
+    const auto campo = [&info](const char* nome) { return info.firstChildElement(QLatin1String(nome)).text(); };
+    e.id = info.attribute(QStringLiteral("Id"));
+    e.cOrgao = campo("cOrgao");
+    e.tpAmb = campo("tpAmb").toInt();
+    e.cnpj = campo("CNPJ").isEmpty() ? campo("CPF") : campo("CNPJ");
+    e.chave = componente == Componente::CTe ? campo("chCTe") : campo("chNFe");
+    e.dhEvento = campo("dhEvento");
+    e.tpEvento = campo("tpEvento");
+    e.nSeqEvento = qMax(1, campo("nSeqEvento").toInt());
+    detalhe = info.firstChildElement(QStringLiteral("detEvento"));
+    if (componente == Componente::CTe)
+        detalhe = detalhe.firstChildElement(grupoCTe);
+    return e;
+}
 
 bool eventoEpec(const QString& mensagem)
 {
