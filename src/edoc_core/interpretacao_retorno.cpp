@@ -56,8 +56,11 @@ void marcarContingencia(TRetornoManager& resultado, const QString& modo, bool co
     resultado.codigoRetorno = offline ? QStringLiteral("999") : QStringLiteral("124");
     resultado.situacao = QStringLiteral("P");
     resultado.descricaoSituacao = QStringLiteral("Processamento");
+    // The line names the kind the key is of: a CT-e (model 57) is not a note.
+    const bool conhecimento = resultado.chaveAcesso.mid(20, 2) == QLatin1String("57");
     resultado.descricaoRetorno = m == QLatin1String("CONTINGENCIA") ? QStringLiteral("MDFe emitido em Contingência")
-                                                                    : QStringLiteral("NFe emitida em Contingência ") + modo;
+                                 : conhecimento ? QStringLiteral("CTe emitido em Contingência ") + modo
+                                                : QStringLiteral("NFe emitida em Contingência ") + modo;
     resultado.descricaoFormaEmissao = modo;
 }
 

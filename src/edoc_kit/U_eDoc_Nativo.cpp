@@ -14,6 +14,7 @@
 #include "edoc_core/consultas_manager_nativo.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/nfe/envio_nfe.h"
+#include "edoc_core/relatorios/preferencias_impressao.h"
 #include "edoc_frame/pagina_edoc.h"
 #include "frame/U_MERVA.h"
 #include "frame/host_settings.h"
@@ -197,6 +198,7 @@ void TF_eDoc_Nativo::enviar_nfeEpec_completo(db::DataSet& q_notas)
     configuracao.descricaoFormaEmissao = forma.descricao;
     configuracao.opcoesTX2.rotuloAmbiente = ambiente();
     configuracao.opcoesTX2.log = this;
+    configuracao.opcoesTX2.impressora = impressoraEdocUsuario();
     configuracao.voltarModoNormal = [this](double id) { setarFormaEmissaoNFe(int(id), 1); };
     EnvioNFe(*spdNFe, *this, configuracao).enviar_nfeEpec_completo(q_notas);
 }

@@ -14,6 +14,7 @@
 #include "edoc_core/nfe/envio_nfe.h"
 #include "edoc_core/moldura_manager.h"
 #include "edoc_core/nfe/resolucao_nfe.h"
+#include "edoc_core/relatorios/preferencias_impressao.h"
 #include "edoc_frame/documentos_notas.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
@@ -59,6 +60,7 @@ void OperacoesNFe::enviar()
     configuracao.descricaoFormaEmissao = forma.descricao;
     configuracao.opcoesTX2.rotuloAmbiente = m.ambiente();
     configuracao.opcoesTX2.log = &m;
+    configuracao.opcoesTX2.impressora = impressoraEdocUsuario();
     configuracao.paginaOrdemCompra = m.paginaAtiva(TipoPagina::OrdemCompra);
     const QString motivo = m.motivoContingencia();
     configuracao.aplicarFormaEmissao = [forma, motivo](TNFe& nota) { aplicarFormaEmissaoNFe(nota, forma, motivo); };
@@ -88,6 +90,7 @@ void OperacoesNFe::resolver()
     ConfiguracaoEnvioNFe configuracao;
     configuracao.opcoesTX2.rotuloAmbiente = m.ambiente();
     configuracao.opcoesTX2.log = &m;
+    configuracao.opcoesTX2.impressora = impressoraEdocUsuario();
     const QString motivo = m.motivoContingencia();
     configuracao.voltarModoNormal = [motivo](double id) { setarFormaEmissaoNFe(int(id), 1, motivo); };
     EnvioNFe envio(m_spdNFe, m, configuracao);

@@ -577,7 +577,7 @@ TEST_F(CTeServidorTest, TheFsdaContingencyIsStoredWithItsMomentAndReason)
     EXPECT_EQ(servidor().documento(kChave2601)->situacao, QStringLiteral("REGISTRADA"));
     // Registered in contingency it is in process, and its line is green.
     EXPECT_EQ(colunaCTe("SITUACAO", kComEmail).toString(), QStringLiteral("P"));
-    EXPECT_TRUE(linhasLog().contains(QStringLiteral("#008000|CTe: 2601 : Resultado: NFe emitida em Contingência FS-DA")))
+    EXPECT_TRUE(linhasLog().contains(QStringLiteral("#008000|CTe: 2601 : Resultado: CTe emitido em Contingência FS-DA")))
         << log().toStdString();
 
     // In normal mode an earlier contingency's data is cleared.

@@ -450,13 +450,23 @@ TEST_F(Sefaz, EpecRegistrationThenTheResendIgnoringTheMode)
     const QString registro = enviar(QString());
     EXPECT_TRUE(registro.contains(QStringLiteral("<cStat>124</cStat>"))) << qPrintable(registro);
     EXPECT_TRUE(registro.contains(QStringLiteral("EPEC 124 RECEBIDO")));
-    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).value(0).autorizador, QStringLiteral("EPEC"));
+    // The event goes to the national environment's EPEC service; the note itself goes nowhere yet.
+    const standin::sefaz::Atendimento epec = m_sefaz.inspecao().atendimentos(QStringLiteral("NFeRecepcaoEvento4")).value(0);
+    EXPECT_EQ(epec.autorizador, QStringLiteral("EPEC"));
+    EXPECT_TRUE(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).isEmpty());
+    // The event and the answer are the EPEC's own documents: the note's essentials, to the national
+    // environment (91), registered with its protocol.
+    EXPECT_TRUE(kit::validarEsquema(epec.mensagem, kit::esquema::kEnvEpecNFe).isEmpty()) << qPrintable(epec.mensagem);
+    EXPECT_TRUE(epec.mensagem.contains(QStringLiteral("<cOrgao>91</cOrgao>")));
+    EXPECT_TRUE(epec.mensagem.contains(QStringLiteral("<tpEvento>110140</tpEvento>")));
+    EXPECT_TRUE(kit::validarEsquema(epec.resposta, kit::esquema::kRetEnvEpecNFe).isEmpty()) << qPrintable(epec.resposta);
+    EXPECT_EQ(tag(epec.resposta, QStringLiteral("nProt")), tag(registro, QStringLiteral("nProt")));
     EXPECT_TRUE(QFile::exists(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-nfe.xml")));
     EXPECT_EQ(tag(componente->ConsultarNF(chave), QStringLiteral("cStat")), QStringLiteral("217"));
     // "ignorarmodo" sends the note to the state's normal service, which authorises it.
     const QString autorizada = enviar(QStringLiteral("ignorarmodo=true\r\n"));
     EXPECT_TRUE(autorizada.contains(QStringLiteral("<cStat>100</cStat>"))) << qPrintable(autorizada);
-    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).value(1).autorizador, QStringLiteral("SVRS"));
+    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).value(0).autorizador, QStringLiteral("SVRS"));
     EXPECT_EQ(tag(componente->ConsultarNF(chave), QStringLiteral("cStat")), QStringLiteral("100"));
     EXPECT_TRUE(lerArquivo(componente->DiretorioXmlDestinatario() + chave + QStringLiteral("-nfe.xml"))
                     .contains(QStringLiteral("<nfeProc")));

@@ -1,5 +1,6 @@
 #include "edoc_core/cte/envio_cte.h"
 
+#include "edoc_core/chave_forma_emissao.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/interpretacao_retorno.h"
@@ -79,7 +80,9 @@ QStringList verificaSelecaoEnvioCTe(const QString& operacao, const db::DataSet& 
                           pares.join(QLatin1Char(',')));
     }
 
-    if (envio && opcoes.formaEmissao.descricao == QLatin1String("FS-DA") && opcoes.motivoContingencia.trimmed().isEmpty())
+    // Every contingency states its reason (xJust): FS-DA as the list always asked, EPEC and the
+    // contingency services because their layouts and the EPEC event cannot go without it.
+    if (envio && emContingenciaCTe(opcoes.formaEmissao.codigo) && opcoes.motivoContingencia.trimmed().isEmpty())
         avisos.append(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
     return avisos;
 }
@@ -116,7 +119,7 @@ TRetornoManager EnvioCTe::enviarLoteCTe(db::DataSet& selecao, const QList<int>& 
         try {
             setarFormaEmissaoCTe(cte, opcoes.formaEmissao, opcoes.motivoContingencia);
             // A CT-e issued in contingency carries its issue mode in its key as well.
-            ajustarChaveFormaEmissaoCTe(cte, opcoes.formaEmissao);
+            cte.chave_acesso = chavearCTeParaFormaEmissao(id);
             chaveSelecao = cte.chave_acesso;
             montarTX2CTe(cte);
             QStringList texto{QStringLiteral("Formato=tx2")};
@@ -133,30 +136,33 @@ TRetornoManager EnvioCTe::enviarLoteCTe(db::DataSet& selecao, const QList<int>& 
         }
         const QString resposta = m_spdCTe.EnviarCTSincrono(assinado);
         validaException(resposta, QStringLiteral("|"));
-        TRetornoManager lido = lerRetornoEnvio(resposta);
-        if (lido.chaveAcesso.isEmpty())
-            lido.chaveAcesso = chaveSelecao;
-
-        TRetornoManager atual;
-        try {
-            const QString arquivo = m_spdCTe.DiretorioXmlTomadorServico() + lido.chaveAcesso + QStringLiteral("-cte.xml");
-            if (lido.chaveAcesso == chaveSelecao && QFile::exists(arquivo)) {
-                const QStringList linhas = textoArquivo(arquivo).split(QLatin1Char('\n'));
-                gravarXMLCTe(linhas, id);
-                lido.XML = linhas;
-            }
-            interpretarRetornoManager(id, lido, atual, cte.descricaoFormaEmissao);
-            atual.descricaoFormaEmissao = cte.descricaoFormaEmissao;
-            aplicarSituacaoCTe(atual, false);
-            exibirRetornoCTe(m_log, atual);
-            m_log.exibirLog(QString());
-            resultado = atual;
-        } catch (const std::exception& e) {
-            m_log.exibirLog(platform::messageOf(e), edoc::cor::falha());
-            resultado = atual;
-        }
+        resultado = aplicarRespostaEnvio(id, chaveSelecao, lerRetornoEnvio(resposta), cte.descricaoFormaEmissao, false);
+        m_log.exibirLog(QString());
     }
     return resultado;
+}
+
+TRetornoManager EnvioCTe::aplicarRespostaEnvio(int id_cte, const QString& chave, TRetornoManager lido,
+                                               const QString& modo, bool permitirDigitacao)
+{
+    if (lido.chaveAcesso.isEmpty())
+        lido.chaveAcesso = chave;
+    TRetornoManager atual;
+    try {
+        const QString arquivo = m_spdCTe.DiretorioXmlTomadorServico() + lido.chaveAcesso + QStringLiteral("-cte.xml");
+        if (lido.chaveAcesso == chave && QFile::exists(arquivo)) {
+            const QStringList linhas = textoArquivo(arquivo).split(QLatin1Char('\n'));
+            gravarXMLCTe(linhas, id_cte);
+            lido.XML = linhas;
+        }
+        interpretarRetornoManager(id_cte, lido, atual, modo);
+        atual.descricaoFormaEmissao = modo;
+        aplicarSituacaoCTe(atual, permitirDigitacao);
+        exibirRetornoCTe(m_log, atual);
+    } catch (const std::exception& e) {
+        m_log.exibirLog(platform::messageOf(e), edoc::cor::falha());
+    }
+    return atual;
 }
 
 std::optional<TRetornoManager> EnvioCTe::enviarSelecao(db::DataSet& selecao, const QList<int>& ordemExibicao,
@@ -222,6 +228,17 @@ void EnvioCTe::resolverCTe(int id_cte, const QString& chave, TRetornoManager& re
         m_log.exibirLog(QStringLiteral("Consultando CTe ..."));
         TRetornoManager consultado;
         consultarCTe(chave, consultado, id_cte);
+        if (consultado.situacao == QLatin1String("D")) {
+            const QString documento = cteContingenciaPendente(id_cte);
+            if (!documento.isEmpty()) {
+                m_log.exibirLog(
+                    QStringLiteral("Transmitindo o CTe emitido em contingência...aguardando retorno da SEFAZ"));
+                const QString resposta = m_spdCTe.EnviarCTSincrono(documento);
+                validaException(resposta, QStringLiteral("|"));
+                resultado = aplicarRespostaEnvio(id_cte, chave.trimmed(), lerRetornoEnvio(resposta), QString(), true);
+                return;
+            }
+        }
         TRetornoManager atual = consultado;
         static const QStringList pendentes{QStringLiteral("P"), QString(), QStringLiteral("REGISTRADA"),
                                            QStringLiteral("ENVIADA"), QStringLiteral("REJEITADA")};

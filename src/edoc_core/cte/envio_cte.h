@@ -67,11 +67,18 @@ public:
                          const std::function<void(const QString&)>& avisar);
 
     // Asks the authority for the CT-e by its key and stores a final answer; a failure is logged in
-    // red.
+    // red. A CT-e issued in EPEC or FS-DA that the authority does not know yet is transmitted as it
+    // was signed and printed (its DACTE travels with the goods), never put back in typing.
     void resolverCTe(int id_cte, const QString& chave, TRetornoManager& resultado);
     void consultarCTe(const QString& chave, TRetornoManager& resultado, double id_cte);
 
 private:
+    // An answer of the authority to a CT-e sent: its file stored when the kit kept the CT-e under
+    // that key, interpreted under `modo` and applied (typing only with `permitirDigitacao`), and
+    // logged. A failure is logged in red; the result as far as it was made is returned.
+    TRetornoManager aplicarRespostaEnvio(int id_cte, const QString& chave, TRetornoManager lido, const QString& modo,
+                                         bool permitirDigitacao);
+
     kit::IKitCTe& m_spdCTe;
     IExibirLog& m_log;
 };

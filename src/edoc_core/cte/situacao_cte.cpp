@@ -1,11 +1,12 @@
 #include "edoc_core/cte/situacao_cte.h"
 
 #include "edoc_core/bloco_documento.h"
+#include "edoc_core/chave_forma_emissao.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/rotinas_documentos.h"
 #include "platform/core/error.h"
+#include "platform/db/field.h"
 #include "platform/db/query.h"
-#include "platform/kit/identificacao.h"
 
 namespace {
 
@@ -21,40 +22,44 @@ void vincularIdCTe(db::Query& query, double id_cte)
 void setarFormaEmissaoCTe(TCTe& cte, const TFormaEmissao& forma, const QString& motivoContingencia)
 {
     cte.descricaoFormaEmissao = forma.descricao;
-    const bool fsda = forma.codigo == 5;
+    // Every contingency of the layout (FS-DA, EPEC, SVC-RS, SVC-SP) carries when and why it began
+    // (dhCont, xJust): the EPEC event and the contingency services ask for them as FS-DA does.
+    const bool contingencia = emContingenciaCTe(forma.codigo);
     executarBloco(
         kConexaoCTe,
         QStringLiteral("BEGIN UPDATE /*PRG#5120*/ MERVA_FIS.CTE SET FORMA_EMISSAO = :FORMA_EMISSAO, "
-                       "CONTINGENCIA_DATA = DECODE(:FSDA, 1, SYSDATE, NULL), "
-                       "CONTINGENCIA_JUSTIFICATIVA = DECODE(:FSDA, 1, :JUSTIFICATIVA, NULL) "
+                       "CONTINGENCIA_DATA = DECODE(:CONTINGENCIA, 1, SYSDATE, NULL), "
+                       "CONTINGENCIA_JUSTIFICATIVA = DECODE(:CONTINGENCIA, 1, :JUSTIFICATIVA, NULL) "
                        "WHERE ID_CTE = :ID_CTE; COMMIT; END;"),
         [&](db::Query& q) {
             q.paramByName(QStringLiteral("FORMA_EMISSAO")).setAsInteger(forma.codigo);
-            q.paramByName(QStringLiteral("FSDA")).setAsInteger(fsda ? 1 : 0);
-            q.paramByName(QStringLiteral("JUSTIFICATIVA")).setAsString(fsda ? motivoContingencia : QString());
+            q.paramByName(QStringLiteral("CONTINGENCIA")).setAsInteger(contingencia ? 1 : 0);
+            q.paramByName(QStringLiteral("JUSTIFICATIVA")).setAsString(contingencia ? motivoContingencia.simplified()
+                                                                                    : QString());
             vincularIdCTe(q, cte.id_cte);
         },
         QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "));
 }
 
-void ajustarChaveFormaEmissaoCTe(TCTe& cte, const TFormaEmissao& forma)
+bool emContingenciaCTe(int formaEmissao)
 {
-    const QString& chave = cte.chave_acesso;
-    if (!kit::chaveBemFormada(chave) || forma.codigo < 1 || forma.codigo > 9 ||
-        chave.mid(34, 1) == QString::number(forma.codigo))
-        return;
-    const QString base = chave.left(34) + QString::number(forma.codigo) + chave.mid(35, 8);
-    const QString nova = base + QString::number(kit::digitoChave(base));
-    executarBloco(
-        kConexaoCTe,
-        QStringLiteral("BEGIN UPDATE /*PRG#5127*/ MERVA_FIS.CTE SET CHAVE_ACESSO = :CHAVE WHERE ID_CTE = :ID_CTE; "
-                       "COMMIT; END;"),
-        [&](db::Query& q) {
-            q.paramByName(QStringLiteral("CHAVE")).setAsString(nova);
-            vincularIdCTe(q, cte.id_cte);
-        },
-        QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "));
-    cte.chave_acesso = nova;
+    return formaEmissao == 2 || formaEmissao == 5 || formaEmissao == 7 || formaEmissao == 8;
+}
+
+QString cteContingenciaPendente(double id_cte)
+{
+    db::Query cte(nullptr, kConexaoCTe);
+    cte.setSqlText(QStringLiteral("SELECT /*PRG#5127*/ C.SITUACAO, C.FORMA_EMISSAO, C.CHAVE_ACESSO, C.ARQUIVO_CTE "
+                                  "FROM MERVA_FIS.CTE C WHERE C.ID_CTE = :ID_CTE"));
+    vincularIdCTe(cte, id_cte);
+    cte.open();
+    const int forma = int(cte.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger());
+    if (cte.isEmpty() || cte.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("P") ||
+        (forma != 2 && forma != 5))
+        return {};
+    return documentoContingenciaPendente(cte.fieldByName(QStringLiteral("ARQUIVO_CTE")).asString(), QStringLiteral("CTe"),
+                                         cte.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed(),
+                                         tpEmisCTe(forma));
 }
 
 void gravarXMLCTe(const QStringList& xml, double id_cte)

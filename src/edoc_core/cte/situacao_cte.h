@@ -13,13 +13,16 @@
 // failure is raised again as an error whose message is the writer's prefix followed by the
 // database's.
 
-// The issue mode the CT-e is sent under: its code, and for FS-DA (5) the server's date and the
-// contingency reason; other modes clear both. Sets `cte.descricaoFormaEmissao`.
+// The issue mode the CT-e is sent under: its code, and for a contingency (emContingenciaCTe) the
+// server's date and the contingency reason; other modes clear both. Sets
+// `cte.descricaoFormaEmissao`.
 void setarFormaEmissaoCTe(TCTe& cte, const TFormaEmissao& forma, const QString& motivoContingencia);
-// The access key under the issue mode the CT-e is sent in: the key's issue-mode digit (the 35th)
-// becomes `forma.codigo` and the check digit is recomputed; stored on the CT-e and in
-// `cte.chave_acesso` when it changed. A text that is not a key stays as it is.
-void ajustarChaveFormaEmissaoCTe(TCTe& cte, const TFormaEmissao& forma);
+// The CT-e list's codes of a contingency: EPEC 2, FS-DA 5, SVC-RS 7, SVC-SP 8 (not normal 1 nor the
+// NFF regime 3).
+bool emContingenciaCTe(int formaEmissao);
+// The signed CT-e a CT-e issued in EPEC or FS-DA waits to transmit: in process, of issue mode 2 or
+// 5, its stored XML (ARQUIVO_CTE) that signed CT-e of its key; empty otherwise.
+QString cteContingenciaPendente(double id_cte);
 // The authorised XML in ARQUIVO_CTE; nothing for an empty text.
 void gravarXMLCTe(const QStringList& xml, double id_cte);
 

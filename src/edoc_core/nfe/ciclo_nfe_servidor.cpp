@@ -1,5 +1,6 @@
 #include "edoc_core/nfe/ciclo_nfe_servidor.h"
 
+#include "edoc_core/chave_forma_emissao.h"
 #include "edoc_core/horario_servidor.h"
 
 #include "edoc_core/nfe/cancelamento_nfe_banco.h"
@@ -156,6 +157,8 @@ TRetornoManager CicloNFeServidor::enviarLoteNFe(db::DataSet& selecao)
                 setarFormaEmissaoNFe(nota.id_nota, m_opcoes.forma.codigo, m_opcoes.motivoContingencia);
             }
             validarRegraTransportadora(nota.id_nota);
+            // A note issued in contingency carries its issue mode in its key as well.
+            chavearNFeParaFormaEmissao(nota.id_nota);
             if (m_opcoes.atualizarNumeracao)
                 m_opcoes.atualizarNumeracao(nota.id_nota);
             gerarTX2NFe(nota, m_opcoes.opcoesTX2);

@@ -1,5 +1,6 @@
 #include "edoc_core/nfe/contingencia_nfe.h"
 
+#include "edoc_core/chave_forma_emissao.h"
 #include "platform/core/error.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -42,3 +43,19 @@ int contarNFeEpecNaoAutorizadas(double codigoEmpresa)
     query.open();
     return int(query.fields(0).asInteger());
 }
+
+bool nfeContingenciaPendente(double id_nota)
+{
+    db::Query nota;
+    nota.setSqlText(QStringLiteral("SELECT /*PRG#5240*/ N.SITUACAO, N.FORMA_EMISSAO, N.CHAVE_ACESSO, N.ARQUIVO_NFE "
+                                   "FROM MERVA_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = :ID_NOTA"));
+    nota.paramByName(QStringLiteral("ID_NOTA")).setAsFloat(id_nota);
+    nota.open();
+    const int forma = int(nota.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger());
+    return !nota.isEmpty() && nota.fieldByName(QStringLiteral("SITUACAO")).asString() == QLatin1String("P") &&
+           (forma == 4 || forma == 5) &&
+           !documentoContingenciaPendente(nota.fieldByName(QStringLiteral("ARQUIVO_NFE")).asString(), QStringLiteral("NFe"),
+                                          nota.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed(), forma)
+                .isEmpty();
+}
+

@@ -15,3 +15,8 @@ void aplicarFormaEmissaoNFe(TNFe& nota, const TFormaEmissao& forma, const QStrin
 
 // NF-e of the company issued in EPEC contingency (issue mode 4) and still in process ('P').
 int contarNFeEpecNaoAutorizadas(double codigoEmpresa);
+
+// Whether the note waits, issued in EPEC or FS-DA, for its signed document to reach the authority:
+// in process, of issue mode 4 or 5, its stored XML (ARQUIVO_NFE) that signed note of its key.
+bool nfeContingenciaPendente(double id_nota);
+

@@ -1,5 +1,6 @@
 #include "edoc_core/nfe/envio_nfe.h"
 
+#include "edoc_core/chave_forma_emissao.h"
 #include "edoc_core/cores_log.h"
 #include "edoc_core/excecao_retorno.h"
 #include "edoc_core/interpretacao_retorno.h"
@@ -156,6 +157,8 @@ TRetornoManager EnvioNFe::enviarLoteNFe(db::DataSet& selecao, const EtapasEnvioN
                     m_configuracao.aplicarFormaEmissao)
                     m_configuracao.aplicarFormaEmissao(nota);
                 validarRegraTransportadora(nota.id_nota);
+                // A note issued in contingency carries its issue mode in its key as well.
+                chavearNFeParaFormaEmissao(nota.id_nota);
                 if (m_configuracao.atualizarNumeroNota)
                     m_configuracao.atualizarNumeroNota(selecao);
                 // The key is the one the builder read from the note now: the database may have set it.

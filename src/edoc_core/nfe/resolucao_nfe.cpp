@@ -5,6 +5,7 @@
 #include "edoc_core/interpretacao_retorno.h"
 #include "edoc_core/leitura_retorno.h"
 #include "edoc_core/log_retorno.h"
+#include "edoc_core/nfe/contingencia_nfe.h"
 #include "edoc_core/nfe/situacao_nfe.h"
 #include "platform/core/error.h"
 #include "platform/db/dataset.h"
@@ -34,7 +35,14 @@ void ResolucaoNFe::resolverNFeFacade(db::DataSet& notas, const TFormaEmissao& fo
             const QString chave = notas.fieldByName(QStringLiteral("CHAVE_ACESSO")).asString().trimmed();
             if (!chave.isEmpty()) {
                 m_log.exibirLog(QStringLiteral("Consultando NFe ..."));
-                resolverRetornoNFe(id, chave, consultarNFe(chave, id));
+                const TRetornoManager consultado = consultarNFe(chave, id);
+                // Unknown to the authority and issued in EPEC or FS-DA: the note as it was signed and
+                // printed goes to the authority now, never back to typing under a key its DANFE
+                // already carries.
+                if (consultado.situacao == QLatin1String("D") && nfeContingenciaPendente(id))
+                    transmitirContingencia(id);
+                else
+                    resolverRetornoNFe(id, chave, consultado);
                 gravarArquivoSeFaltar(id, chave, notas.fieldByName(QStringLiteral("ARQUIVO_NFE")).asString());
             } else {
                 // Never sent under a key: nothing to ask the authority.
@@ -87,6 +95,22 @@ bool ResolucaoNFe::resolverPorRecibo(db::DataSet& notas)
         gravarArquivoSeFaltar(id, protocolo.chaveAcesso, doRecibo.fieldByName(QStringLiteral("ARQUIVO_NFE")).asString());
     }
     return true;
+}
+
+void ResolucaoNFe::transmitirContingencia(double id)
+{
+    try {
+        m_log.exibirLog(QStringLiteral("Transmitindo a NFe emitida em contingência...aguardando retorno da SEFAZ"));
+        db::Query nota;
+        nota.setSqlText(QStringLiteral("SELECT /*PRG#5240*/ ID_NOTA_FISCAL, CHAVE_ACESSO, ARQUIVO_NFE "
+                                       "FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA"));
+        nota.paramByName(QStringLiteral("ID_NOTA")).setAsFloat(id);
+        nota.open();
+        m_envio.enviar_nfeEpec_completo(nota);
+    } catch (const std::exception& e) {
+        // The note keeps its status: a later resolve transmits it again.
+        m_log.exibirLog(platform::messageOf(e), edoc::cor::falha());
+    }
 }
 
 void ResolucaoNFe::gravarArquivoSeFaltar(double id, const QString& chave, const QString& arquivoAtual)

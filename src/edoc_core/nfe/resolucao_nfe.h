@@ -36,6 +36,9 @@ public:
 
 private:
     bool resolverPorRecibo(db::DataSet& notas);
+    // A note issued in EPEC or FS-DA, unknown to the authority: its stored signed note is sent as it
+    // is (the complete send of EPEC notes); a failure is logged in red and the note keeps 'P'.
+    void transmitirContingencia(double id);
     void gravarArquivoSeFaltar(double id, const QString& chave, const QString& arquivoAtual);
 
     EnvioNFe& m_envio;

@@ -99,3 +99,9 @@ void gravarPreferenciaImpressao(const PreferenciaImpressao& preferencia)
         preferencias.impressora = preferencia.impressora;
     gravarPreferenciasUsuario(preferencias);
 }
+
+QString impressoraEdocUsuario()
+{
+    const PreferenciasUsuario preferencias = carregarPreferenciasUsuario();
+    return preferencias.utiliza_impressao_edoc == 1 ? preferencias.impressora.trimmed() : QString();
+}

@@ -35,6 +35,10 @@ struct ListaImpressorasEdoc
 // selected, else the first.
 ListaImpressorasEdoc carregarImpressorasEdoc(const QString& impressoras, const QString& impressoraUsuario);
 
+// The printer the kit-mode NF-e names for its DANFE: the user's `IMPRESSORA` when his row prints
+// through the module's own printing (`UTILIZA_IMPRESSAO_EDOC` 1); empty otherwise.
+QString impressoraEdocUsuario();
+
 // The server-mode manager's view of the same row.
 struct PreferenciaImpressao
 {

@@ -1,5 +1,6 @@
 #include "edoc_core/tx2/tx2_cte.h"
 
+#include "edoc_core/chave_forma_emissao.h"
 #include "edoc_core/horario_mdfe.h"
 #include "edoc_core/tx2/tx2.h"
 #include "edoc_core/tx2/tx2_armazenamento.h"
@@ -49,7 +50,7 @@ const QString kSqlTagsCTe = QStringLiteral(
     "V.CFOP_DESCRICAO natOp_8, CASE WHEN " CTE_V2 " THEN V.FORMA_PAGAMENTO END forpag_9, "
     "NVL(V.MODELO_DOCUMENTO_FISCAL, '57') mod_10, V.SERIE serie_11, V.NUMERO_DOCUMENTO nCT_12, "
     "CASE WHEN " CTE_V34 " THEN :DH_EMI ELSE SUBSTR(:DH_EMI, 1, 19) END dhEmi_13, "
-    "NVL(V.TIPO_IMPRESSAO, 1) tpImp_14, NVL(V.FORMA_EMISSAO, 1) tpEmis_15, V.CHAVE_ACESSO_DV cDV_16, "
+    "NVL(V.TIPO_IMPRESSAO, 1) tpImp_14, :TP_EMIS tpEmis_15, V.CHAVE_ACESSO_DV cDV_16, "
     "NVL(V.TIPO_AMBIENTE, 2) tpAmb_17, NVL(V.TIPO_CTE, 0) tpCTE_18, "
     "CASE WHEN V.VERSAO_MODAL = '3.00' AND V.TIPO_CTE = 1 THEN V.CHAVE_ACESSO_COMPLEMENTO END chCTE_1414, "
     "NVL(V.PROCESSO_EMISSAO_CTE, 0) procEmi_19, V.PROCESSO_EMISSAO_CTE_VERSAO verProc_20, "
@@ -394,20 +395,22 @@ struct HorariosCTe
 {
     QString dhEmi;
     QString dhCont;
+    int tpEmis = 1;
 };
 
-// The issue and contingency instants, written in the emitter state's zone with its offset: the
-// database holds the server's wall clock.
+// The issue and contingency instants, written in the emitter state's zone with its offset (the
+// database holds the server's wall clock), and the issue mode as the layout writes it.
 HorariosCTe horariosCTe(int id_cte)
 {
     db::Query query;
-    query.setSqlText(QStringLiteral("SELECT /*PRG#5116*/ V.DATA_EMISSAO, V.CONTINGENCIA_DATA, V.EMITENTE_UF "
-                                    "FROM MERVA_FIS.V_CTE V WHERE V.ID_CTE = :ID_CTE"));
+    query.setSqlText(QStringLiteral("SELECT /*PRG#5116*/ V.DATA_EMISSAO, V.CONTINGENCIA_DATA, V.EMITENTE_UF, "
+                                    "NVL(V.FORMA_EMISSAO, 1) FORMA_EMISSAO FROM MERVA_FIS.V_CTE V WHERE V.ID_CTE = :ID_CTE"));
     query.paramByName(QStringLiteral("ID_CTE")).setAsInteger(id_cte);
     query.open();
     HorariosCTe horarios;
     if (query.isEmpty())
         return horarios;
+    horarios.tpEmis = tpEmisCTe(int(query.fieldByName(QStringLiteral("FORMA_EMISSAO")).asInteger()));
     const QString uf = query.fieldByName(QStringLiteral("EMITENTE_UF")).asString();
     const auto texto = [&](const char* coluna) {
         const db::Field& campo = query.fieldByName(QLatin1String(coluna));
@@ -452,7 +455,8 @@ void montarTX2CTe(TCTe& cte)
         db::Query& principal = tags.abrir({{"ID_CTE", id},
                                            {"hashCSRT", hashCSRTCTe(id, cte.chave_acesso)},
                                            {"DH_EMI", horarios.dhEmi},
-                                           {"DH_CONT", horarios.dhCont}});
+                                           {"DH_CONT", horarios.dhCont},
+                                           {"TP_EMIS", horarios.tpEmis}});
         const QString chave =
             principal.isEmpty() ? QString() : principal.fieldByName(QStringLiteral("ID_3")).asString().mid(3, 44);
         if (chave.trimmed().isEmpty())

@@ -199,7 +199,8 @@ QStringList linhasCabecalhoNFe(const LinhaNFe& nota, const ContextoTX2NFe& c)
     f(QStringLiteral("tpNF_B11"), tpNF);
     f(QStringLiteral("cMunFG_B12"), col("CODIGO_MUNICIPIO_FG"));
     f(QStringLiteral("tpImp_B21"), 1);
-    f(QStringLiteral("tpEmis_B22"), nulo(col("FORMA_EMISSAO")) ? QVariant(1) : col("FORMA_EMISSAO"));
+    const int tpEmis = nulo(col("FORMA_EMISSAO")) ? 1 : inteiro(col("FORMA_EMISSAO"));
+    f(QStringLiteral("tpEmis_B22"), tpEmis);
     f(QStringLiteral("cDV_B23"), chave.right(1));
     f(QStringLiteral("tpAmb_B24"), ambiente);
     f(QStringLiteral("finNFe_B25"), finalidade);
@@ -221,8 +222,13 @@ QStringList linhasCabecalhoNFe(const LinhaNFe& nota, const ContextoTX2NFe& c)
     f(QStringLiteral("indIntermed_b25c"), intermediador);
     f(QStringLiteral("procEmi_B26"), 0);
     f(QStringLiteral("verProc_B27"), col("VERPROC_B27"));
-    f(QStringLiteral("dhCont_B28"), col("DHCONT_B28"));
-    f(QStringLiteral("xJust_B29"), col("XJUST_B29"));
+    // When and why the note left the normal issue: only a note issued in contingency says it (the
+    // authority refuses a reason on a normal note), from what the issue-mode routine stored.
+    const bool contingencia = tpEmis != 1;
+    const QString entradaContingencia = contingencia ? dataHora(col("DATA_CONTINGENCIA"), c.fuso) : QString();
+    const QString motivoContingencia = contingencia ? textoCampo(col("JUSTIFICATIVA_CONTINGENCIA")).simplified() : QString();
+    f(QStringLiteral("dhCont_B28"), entradaContingencia.isEmpty() ? QVariant() : QVariant(entradaContingencia));
+    f(QStringLiteral("xJust_B29"), motivoContingencia.isEmpty() ? QVariant() : QVariant(motivoContingencia));
     const bool emitentePF = textoCampo(col("TIPO_PESSOA")) == QLatin1String("F");
     f(QStringLiteral("CNPJ_C02"), emitentePF ? QVariant() : col("DOC_EMIT"));
     f(QStringLiteral("CPF_C02a"), emitentePF ? col("DOC_EMIT") : QVariant());

@@ -36,6 +36,7 @@ struct ContextoTX2NFe
     int naoEnviaTransp = 0;
     // The installation sells in boxes: items measured by expedited quantity go out by the box.
     bool unidadeCaixa = false;
+    // The printer the header's `impressora` names; empty: none.
     QString impressora;
     // The responsible technician's hash, empty when the company does not send it.
     QString hashCSRT;

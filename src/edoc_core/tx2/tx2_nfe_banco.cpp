@@ -48,8 +48,9 @@ QVariant primeiro(const QString& sql, const ParametrosNFe& parametros)
     return linhas.isEmpty() || linhas.first().isEmpty() ? QVariant() : linhas.first().first();
 }
 
-const QString kNota = QStringLiteral("SELECT /*PRG#5023*/ V.* FROM MERVA_NFE.VW_NFE2 V "
-                                     "WHERE V.ID_NOTA_FISCAL = :ID_NOTA AND V.VISUALIZAR = 1");
+// The trailer's state comes from the fleet's register of its plate.
+const QString kNota = QStringLiteral("SELECT /*PRG#5023*/ V.*, MERVA_FRO.PKG_EQUIPAMENTO.UF_PLACA(V.PLACA_REBOQUE) UF_REBOQUE "
+                                     "FROM MERVA_NFE.VW_NFE2 V WHERE V.ID_NOTA_FISCAL = :ID_NOTA AND V.VISUALIZAR = 1");
 const QString kItens = QStringLiteral("SELECT /*PRG#5023*/ V.* FROM MERVA_NFE.VW_ITEM_NFE2 V "
                                       "WHERE V.ID_NOTA_FISCAL = :ID_NOTA ORDER BY V.ID_ITEM_NOTA");
 const QString kFatura = QStringLiteral("SELECT /*PRG#5023*/ V.* FROM MERVA_NFE.VW_FATURA2 V "
@@ -162,7 +163,8 @@ bool emVigor(const QString& codigo, double versao, const QString& modelo, const 
 void escreverDatasNoFuso(LinhaNFe& nota)
 {
     const QString uf = nota.value(QStringLiteral("UF_EMIT")).toString();
-    for (const QString& coluna : {QStringLiteral("DATA_EMISSAO"), QStringLiteral("DATA_HORA_SAIDA")}) {
+    for (const QString& coluna :
+         {QStringLiteral("DATA_EMISSAO"), QStringLiteral("DATA_HORA_SAIDA"), QStringLiteral("DATA_CONTINGENCIA")}) {
         const QDateTime relogio = nota.value(coluna).toDateTime();
         if (relogio.isValid())
             nota.insert(coluna, dataHoraDoEstado(relogio, QString(), uf));
@@ -267,15 +269,13 @@ void gerarTX2NFe(TNFe& nota, const OpcoesTX2NFe& opcoes)
 
     ConsultasGrupos grupos;
     LinhaNFe& linha = cabecalho.first();
-    const ContextoTX2NFe contexto = contextoTX2NFe(linha, letra);
+    ContextoTX2NFe contexto = contextoTX2NFe(linha, letra);
+    contexto.impressora = opcoes.impressora.trimmed();
     escreverDatasNoFuso(linha);
     validarCategoriaNotaEntrada(linha.value(QStringLiteral("TIPO_DOCUMENTO")).toInt(), id, opcoes.log);
     validarSerieEmitentePessoaFisica(linha.value(QStringLiteral("SERIE")).toInt(),
                                      linha.value(QStringLiteral("TIPO_PESSOA")).toString() == QLatin1String("F"));
     nota.NFe += linhasCabecalhoNFe(linha, contexto);
-    // The server prints the DANFE on the user's printer when one is given.
-    if (!opcoes.impressora.trimmed().isEmpty())
-        nota.NFe.append(QStringLiteral("IMPRESSORA=") + opcoes.impressora.trimmed());
 
     for (const char* tipo : kTiposReferencia)
         for (const LinhaNFe& ref : lerLinhas(kReferencias, {{QStringLiteral("ID_NOTA"), id},

@@ -15,7 +15,8 @@ struct OpcoesTX2NFe
     QString rotuloAmbiente;
     // Progress lines (the entry-category check) and the payment check's red line.
     IExibirLog* log = nullptr;
-    // The printer the fiscal-document server prints the DANFE on (server mode); empty: none.
+    // The printer the header names (`impressora`): in kit mode the user's (impressoraEdocUsuario),
+    // in server mode the one the fiscal-document server prints the DANFE on; empty: none.
     QString impressora;
 };
 

@@ -47,7 +47,7 @@ public:
         OperacaoKit* operacao = OperacaoKit::atual();
         if (!operacao) {
             const net::HttpReply resposta = novaConexao(pedido)->post(pedido.url, pedido.corpo, pedido.tipoConteudo);
-            return {resposta.status, resposta.body};
+            return {resposta.status, resposta.body, resposta.header("Content-Type")};
         }
         const QByteArray destino = destinoDoPedido(pedido);
         net::HttpSession* conexao = operacao->conexao(destino);
@@ -55,7 +55,7 @@ public:
             conexao = &operacao->manterConexao(destino, novaConexao(pedido));
         try {
             const net::HttpReply resposta = conexao->post(pedido.url, pedido.corpo, pedido.tipoConteudo);
-            return {resposta.status, resposta.body};
+            return {resposta.status, resposta.body, resposta.header("Content-Type")};
         } catch (...) {
             operacao->descartarConexao();
             throw;
@@ -119,7 +119,7 @@ QString chamarSefaz(const ServicoSefaz& servico, const QUrl& url, int cUF, const
     }
     ConteudoEnvelope conteudo;
     try {
-        conteudo = lerEnvelope(resposta.corpo, kLimiteResposta, kProfundidadeMaximaResposta);
+        conteudo = lerEnvelope(resposta.corpo, kLimiteResposta, kProfundidadeMaximaResposta, resposta.tipoConteudo);
     } catch (const platform::Error& erro) {
         if (resposta.status >= 400)
             throw FalhaSefaz(QStringLiteral("SEFAZ (%1): %2 respondeu HTTP %3.").arg(servico.nome, onde).arg(resposta.status));

@@ -32,6 +32,8 @@ struct RespostaSefaz
 {
     int status = 0;
     QByteArray corpo;
+    // The reply's Content-Type: its charset says how the body is read.
+    QByteArray tipoConteudo;
 };
 
 // How requests reach the authority. The installation's is HTTPS; tests of the managers put an

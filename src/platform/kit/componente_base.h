@@ -4,6 +4,7 @@
 
 #include "platform/kit/arquivos_kit.h"
 #include "platform/kit/cliente_sefaz.h"
+#include "platform/kit/contingencia_kit.h"
 #include "platform/kit/componentes.h"
 #include "platform/kit/diario_kit.h"
 #include "platform/kit/servicos_sefaz.h"
@@ -87,6 +88,21 @@ protected:
     QString incluirQrCodeMDFe(const QString& mdfeAssinado) const;
     QString incluirQrCodeCTe(const QString& cteAssinado) const;
     void trocarModo(int modo, const std::function<void()>& aplicar);
+
+    // Documents issued in contingency (componente_contingencia.cpp). Each answers the document's
+    // outcome in the authority's terms; the document itself is transmitted later, as signed.
+    // FS-DA: nothing goes out; the signed document is kept in the XML folder (999).
+    ProtocoloLocal registrarFsda(const QString& documento) const;
+    // EPEC: the event (NF-e 110140, CT-e 110113), dated when the document entered contingency,
+    // signed, checked against its schemas and sent to the mode's EPEC service; once registered
+    // (124) the signed document and the event are kept in the XML folder. A call without a
+    // readable answer gives back its EXCEPTION text in `excecao`.
+    ProtocoloLocal registrarEpec(const QString& documento, QString& excecao);
+    // The EPEC event's fields of a signed document; raises when they cannot be read (a document the
+    // EPEC cannot register is refused before it is sent).
+    DadosEpec exigirDadosEpec(const QString& documento) const;
+    // A document whose issue mode is not the one the component registers (570).
+    ProtocoloLocal recusarModo(const QString& chave) const;
 
     // Sends the e-mail settings' message with the attachments, to `endereco` when given, else to
     // EmailDestinatario; CC and CCo as set.

@@ -1,6 +1,7 @@
 #include "platform/kit/cte_xml.h"
 
 #include "platform/kit/assinatura.h"
+#include "platform/kit/certificado.h"
 #include "platform/kit/erro_kit.h"
 #include "platform/kit/layout_xml.h"
 

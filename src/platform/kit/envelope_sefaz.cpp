@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <zlib.h>
 
@@ -94,11 +95,68 @@ QByteArray tipoConteudoSoap(const ServicoSefaz& servico)
     return "application/soap+xml; charset=utf-8; action=\"" + servico.acao().toUtf8() + '"';
 }
 
-ConteudoEnvelope lerEnvelope(const QByteArray& corpo, qint64 limiteBytes, int profundidadeMaxima)
+namespace {
+
+// The value of `parametro` in a header such as `application/soap+xml; charset="ISO-8859-1"`.
+QByteArray parametroCabecalho(const QByteArray& cabecalho, const QByteArray& parametro)
+{
+    for (const QByteArray& parte : cabecalho.split(';')) {
+        const qsizetype igual = parte.indexOf('=');
+        if (igual > 0 && parte.left(igual).trimmed().toLower() == parametro) {
+            QByteArray valor = parte.mid(igual + 1).trimmed();
+            if (valor.size() >= 2 && valor.startsWith('"') && valor.endsWith('"'))
+                valor = valor.mid(1, valor.size() - 2);
+            return valor.trimmed();
+        }
+    }
+    return {};
+}
+
+// The encoding an XML declaration names (`<?xml version="1.0" encoding="ISO-8859-1"?>`): the
+// declaration is ASCII in every encoding it may name.
+QByteArray codificacaoDeclarada(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype fim = bytes.indexOf("?>");
+    if (fim < 0)
+        return {};
+    static const QRegularExpression padrao(QStringLiteral("\\sencoding\\s*=\\s*[\"']([A-Za-z][A-Za-z0-9._-]*)[\"']"));
+    return padrao.match(QString::fromLatin1(bytes.left(fim))).captured(1).toLatin1();
+}
+
+} // namespace
+
+QString decodificarXml(const QByteArray& bytes, const QByteArray& tipoConteudo)
+{
+    QByteArray codificacao = parametroCabecalho(tipoConteudo, "charset");
+    if (codificacao.isEmpty()) {
+        if (const auto marca = QStringConverter::encodingForData(bytes))
+            return QStringDecoder(*marca, QStringDecoder::Flag::Stateless).decode(bytes);
+        codificacao = codificacaoDeclarada(bytes);
+    }
+    if (codificacao.isEmpty())
+        codificacao = "UTF-8";
+    QStringDecoder decodificador(codificacao.constData(), QStringDecoder::Flag::Stateless);
+    if (!decodificador.isValid())
+        throw platform::Error(QStringLiteral("a mensagem está na codificação \"%1\", que não é conhecida")
+                                  .arg(QString::fromLatin1(codificacao)));
+    QString texto = decodificador.decode(bytes);
+    if (decodificador.hasError())
+        throw platform::Error(QStringLiteral("a mensagem traz bytes que não são da codificação %1 declarada")
+                                  .arg(QString::fromLatin1(codificacao)));
+    // A byte-order mark is no part of the text.
+    if (texto.startsWith(QChar(0xFEFF)))
+        texto.remove(0, 1);
+    return texto;
+}
+
+ConteudoEnvelope lerEnvelope(const QByteArray& corpo, qint64 limiteBytes, int profundidadeMaxima,
+                             const QByteArray& tipoConteudo)
 {
     if (corpo.size() > limiteBytes)
         throw platform::Error(QStringLiteral("a mensagem excede o limite de %1 bytes").arg(limiteBytes));
-    const QString texto = QString::fromUtf8(corpo);
+    const QString texto = decodificarXml(corpo, tipoConteudo);
     QXmlStreamReader leitor(texto);
     ConteudoEnvelope conteudo;
     int profundidade = 0;

@@ -42,10 +42,18 @@ struct ConteudoEnvelope
     QString motivoFalha;
 };
 
-// Reads an envelope. Raises platform::Error (in Portuguese) for a text larger than `limiteBytes`,
-// nested deeper than `profundidadeMaxima` elements, with a DTD or an entity reference, not well
-// formed, or that is no SOAP 1.2 envelope with a body. Linear in the text's length.
-ConteudoEnvelope lerEnvelope(const QByteArray& corpo, qint64 limiteBytes, int profundidadeMaxima);
+// The text of an XML message by the encoding it declares: the charset of its HTTP Content-Type
+// (`tipoConteudo`) when it names one, else a byte-order mark, else the encoding of its XML
+// declaration, else UTF-8. Raises platform::Error for an encoding it does not know or bytes that
+// are not of the declared encoding: a text read in another encoding would be stored garbled.
+QString decodificarXml(const QByteArray& bytes, const QByteArray& tipoConteudo = {});
+
+// Reads an envelope, decoded as decodificarXml says. Raises platform::Error (in Portuguese) for a
+// text larger than `limiteBytes`, nested deeper than `profundidadeMaxima` elements, with a DTD or an
+// entity reference, not well formed, or that is no SOAP 1.2 envelope with a body. Linear in the
+// text's length.
+ConteudoEnvelope lerEnvelope(const QByteArray& corpo, qint64 limiteBytes, int profundidadeMaxima,
+                             const QByteArray& tipoConteudo = {});
 
 // gzip and Base64, and back. The way back refuses what is not Base64 or gzip, and output larger
 // than `limiteBytes` (a small message that inflates without end).

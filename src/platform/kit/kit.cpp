@@ -14,10 +14,13 @@
 #include "platform/kit/tx2_texto.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QXmlStreamReader>
+#include <utility>
 
 namespace kit {
 
@@ -354,6 +357,11 @@ public:
                             const QList<FalhaEsquema> falhas = nfe::validarLoteNFe(xml, false);
                             if (!falhas.isEmpty())
                                 throw ErroKit(descreverFalhas(falhas));
+                            // The notes issued now: the send that follows registers those issued in
+                            // contingency instead of transmitting them.
+                            m_emitidas.clear();
+                            for (const QString& nota : trechosDoElemento(xml, QStringLiteral("NFe")))
+                                m_emitidas.insert(chaveDoDocumento(nota, "NFe"));
                             return xml;
                         });
     }
@@ -365,6 +373,11 @@ public:
             const QList<FalhaEsquema> falhas = nfe::validarLoteNFe(assinado);
             if (!falhas.isEmpty())
                 throw ErroKit(descreverFalhas(falhas));
+            // A note the EPEC cannot register is refused here, before anything is sent.
+            if (m_modo == ModoNFe::moEPEC && !m_ignorarModo)
+                for (const QString& nota : trechosDoElemento(assinado, QStringLiteral("NFe")))
+                    if (campo(nota, "tpEmis") == QLatin1String("4"))
+                        exigirDadosEpec(nota);
             return assinado;
         });
     }
@@ -373,20 +386,38 @@ public:
         return executar(QStringLiteral("EnviarNF"),
                         {lote, xmlAssinado, compactado ? QStringLiteral("true") : QStringLiteral("false")}, [&] {
                             exigirConfigurado();
-                            const bool ignorar = m_ignorarModo;
-                            m_ignorarModo = false;
+                            const bool ignorar = std::exchange(m_ignorarModo, false);
+                            const QSet<QString> emitidas = std::exchange(m_emitidas, {});
                             const QString mensagem = mensagemLoteNFe(lote, xmlAssinado);
                             const QList<FalhaEsquema> falhas = nfe::validarLoteNFe(mensagem);
                             if (!falhas.isEmpty())
                                 throw ErroKit(descreverFalhas(falhas));
+                            const QStringList notas = trechosDoElemento(mensagem, QStringLiteral("NFe"));
+                            bool registrar = !ignorar && !notas.isEmpty();
+                            bool fsda = false;
+                            bool aoNormal = false;
+                            for (const QString& nota : notas) {
+                                registrar = registrar && emitidas.contains(chaveDoDocumento(nota, "NFe"));
+                                const QString tpEmis = campo(nota, "tpEmis");
+                                fsda = fsda || tpEmis == QLatin1String("5");
+                                aoNormal = aoNormal || tpEmis == QLatin1String("4") || tpEmis == QLatin1String("5");
+                            }
+                            // Issued now in EPEC or FS-DA: registered, not transmitted.
+                            if (registrar && (m_modo == ModoNFe::moEPEC || fsda))
+                                return registrarLote(notas);
                             arquivos().guardarAssinados(xmlAssinado);
-                            return chamarSefaz(OperacaoSefaz::Autorizacao, mensagem, ignorar);
+                            // A note issued in EPEC or FS-DA is authorised by the state's own
+                            // authority, whatever service the component's mode names.
+                            return chamarSefaz(OperacaoSefaz::Autorizacao, mensagem, ignorar || aoNormal);
                         });
     }
     QString ConsultarRecibo(const QString& recibo) override
     {
         return executar(QStringLiteral("ConsultarRecibo"), {recibo}, [&] {
             exigirConfigurado();
+            // The receipt of a batch this kit registered itself is answered once, by the kit.
+            if (m_recibosLocais.contains(recibo.trimmed()))
+                return m_recibosLocais.take(recibo.trimmed());
             const QString mensagem = mensagemRecibo(tpAmb(), recibo.trimmed());
             exigirEsquema(mensagem, esquema::kConsReciNFe);
             const QString resposta = chamarSefaz(OperacaoSefaz::RetornoAutorizacao, mensagem);
@@ -494,10 +525,50 @@ public:
     void setCSC(const QString& csc) override { m_csc.codigo = csc; }
 
 private:
+    // The batch's notes issued in contingency: FS-DA ones kept here, EPEC ones registered by their
+    // event, every other one refused (570). Answered as a batch received, its receipt kept for the
+    // query that follows; a failure to reach the EPEC service ends the registration there (the
+    // notes not reached are left out of the receipt), or is the answer when none was reached.
+    QString registrarLote(const QStringList& notas)
+    {
+        const bool epec = m_modo == ModoNFe::moEPEC;
+        QList<ProtocoloLocal> protocolos;
+        for (const QString& nota : notas) {
+            const QString tpEmis = campo(nota, "tpEmis");
+            if (tpEmis != (epec ? QLatin1String("4") : QLatin1String("5"))) {
+                protocolos.append(recusarModo(chaveDoDocumento(nota, "NFe")));
+                continue;
+            }
+            if (!epec) {
+                protocolos.append(registrarFsda(nota));
+                continue;
+            }
+            QString excecao;
+            const ProtocoloLocal protocolo = registrarEpec(nota, excecao);
+            if (!excecao.isEmpty()) {
+                if (protocolos.isEmpty())
+                    return excecao;
+                break;
+            }
+            protocolos.append(protocolo);
+        }
+        const int cUF = codigoUF(UF());
+        const QString agora = agoraNoEstado(cUF);
+        // cUF + "9" (received by the kit, not the authority) + year + a sequence of this process.
+        static qint64 sequencia = QDateTime::currentMSecsSinceEpoch() % 10000000000LL;
+        sequencia = (sequencia + 1) % 10000000000LL;
+        const QString nRec = QStringLiteral("%1").arg(cUF, 2, 10, QLatin1Char('0')) + QLatin1Char('9') + agora.mid(2, 2) +
+                             QStringLiteral("%1").arg(sequencia, 10, 10, QLatin1Char('0'));
+        m_recibosLocais.insert(nRec, respostaReciboLocalNFe(tpAmb(), cUF, nRec, agora, protocolos));
+        return respostaLoteLocalNFe(tpAmb(), cUF, nRec, agora);
+    }
+
     ModoNFe m_modo = ModoNFe::moNormal;
     bool m_ignorarModo = false;
     nfce::Csc m_csc;
     nfce::EnderecosNFCe m_enderecosNFCe;
+    QSet<QString> m_emitidas;
+    QHash<QString, QString> m_recibosLocais;
 };
 
 class KitCTe final : public ComponenteBase, public IKitCTe
@@ -518,6 +589,8 @@ public:
             exigirConfigurado();
             const QString xml = converterCTe(lerTx2(tx2));
             exigirValidoCTe(cte::validarCTe(xml, false));
+            // The CT-e issued now: the send that follows registers it when it is issued in contingency.
+            m_emitido = chaveDoDocumento(xml, "CTe");
             return xml;
         });
     }
@@ -528,6 +601,9 @@ public:
         return executar(QStringLiteral("AssinarCT"), {xml}, [&] {
             const QString assinado = incluirQrCodeCTe(assinar(xml, QStringLiteral("infCte")));
             exigirValidoCTe(cte::validarCTe(assinado));
+            // A CT-e the EPEC cannot register is refused here, before anything is sent.
+            if (m_modo == ModoCTe::moEPEC && campo(assinado, "tpEmis") == QLatin1String("4"))
+                exigirDadosEpec(semDeclaracao(assinado));
             return assinado;
         });
     }
@@ -535,9 +611,32 @@ public:
     {
         return executar(QStringLiteral("EnviarCTSincrono"), {xmlAssinado}, [&] {
             exigirConfigurado();
-            exigirXml(semDeclaracao(xmlAssinado), "CT-e");
+            const QString documento = semDeclaracao(xmlAssinado).trimmed();
+            exigirXml(documento, "CT-e");
+            const QString chave = chaveDoDocumento(documento, "CTe");
+            const bool emitido = chaveBemFormada(chave) && chave == std::exchange(m_emitido, {});
+            const QString tpEmis = campo(documento, "tpEmis");
+            // Issued now in FS-DA or EPEC: registered, not transmitted.
+            const bool fsda = m_modo == ModoCTe::moFSDA;
+            if (emitido && (fsda || m_modo == ModoCTe::moEPEC)) {
+                ProtocoloLocal protocolo;
+                if (tpEmis != (fsda ? QLatin1String("5") : QLatin1String("4"))) {
+                    protocolo = recusarModo(chave);
+                } else if (fsda) {
+                    protocolo = registrarFsda(documento);
+                } else {
+                    QString falha;
+                    protocolo = registrarEpec(documento, falha);
+                    if (!falha.isEmpty())
+                        return falha;
+                }
+                return respostaLocalCTe(tpAmb(), codigoUF(UF()), protocolo);
+            }
             arquivos().guardarAssinados(xmlAssinado);
-            const QString resposta = chamarSefaz(OperacaoSefaz::Autorizacao, semDeclaracao(xmlAssinado).trimmed());
+            // A CT-e issued in EPEC or FS-DA is authorised by the state's own authority, whatever
+            // service the component's mode names.
+            const bool aoNormal = tpEmis == QLatin1String("4") || tpEmis == QLatin1String("5");
+            const QString resposta = chamarSefaz(OperacaoSefaz::Autorizacao, documento, aoNormal);
             if (!excecao(resposta))
                 arquivos().registrarResposta(resposta);
             return resposta;
@@ -635,6 +734,7 @@ private:
     }
 
     ModoCTe m_modo = ModoCTe::moNormal;
+    QString m_emitido;
 };
 
 } // namespace

@@ -52,6 +52,9 @@ inline const QString kConsSitNFe = QStringLiteral("nfe-4.00/consSitNFe_v4.00.xsd
 inline const QString kConsReciNFe = QStringLiteral("nfe-4.00/consReciNFe_v4.00.xsd");
 inline const QString kInutNFe = QStringLiteral("nfe-4.00/inutNFe_v4.00.xsd");
 inline const QString kEnvEventoCancNFe = QStringLiteral("nfe-4.00/envEventoCancNFe_v1.00.xsd");
+inline const QString kEnvEpecNFe = QStringLiteral("nfe-4.00/envEPEC_v1.00.xsd");
+inline const QString kRetEnvEpecNFe = QStringLiteral("nfe-4.00/retEnvEPEC_v1.00.xsd");
+inline const QString kEvEpecCTe = QStringLiteral("cte-4.00/evEPECCTe_v4.00.xsd");
 } // namespace esquema
 
 // Validates a whole document against a schema of the kit, as the tax authority does (libxml2).

@@ -18,9 +18,14 @@ QVariant setarFormaEmissao(db::RoutineContext& context, QVariantList& args)
                            {nota})
             .toInt() == 0)
         throw db::OracleError(QStringLiteral("ORA-20001: Nota fiscal %1 não encontrada.").arg(nota.toString()));
-    context.exec(QStringLiteral("UPDATE MERVA_NFE__NOTA_FISCAL SET FORMA_EMISSAO = ?1, JUSTIFICATIVA_CONTINGENCIA = ?2 "
-                                "WHERE ID_NOTA_FISCAL = ?3"),
-                 {forma, args.value(2), nota});
+    // A note issued in contingency keeps when it entered contingency (its dhCont) beside the reason;
+    // back in the normal mode it has no contingency time.
+    const QVariant entrada = forma.toInt() == 1
+                                 ? QVariant()
+                                 : QVariant(db::ServerClock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    context.exec(QStringLiteral("UPDATE MERVA_NFE__NOTA_FISCAL SET FORMA_EMISSAO = ?1, JUSTIFICATIVA_CONTINGENCIA = ?2, "
+                                "DATA_CONTINGENCIA = ?4 WHERE ID_NOTA_FISCAL = ?3"),
+                 {forma, args.value(2), nota, entrada});
     return {};
 }
 

@@ -27,7 +27,9 @@ ALTER TABLE MERVA_NFE.PARAMETROS ADD CONTROLE_EPEC_INTERVALO INTEGER;
 ALTER TABLE MERVA_NFE.PARAMETROS ADD ARQUIVO_RTM VARCHAR2(255);
 
 -- The note's company and issue mode (1 normal, 4 EPEC, 5 FS-DA, 6 SVC-AN, 7 SVC-RS) with the
--- contingency reason given when it was issued.
+-- contingency reason given when it was issued and when it entered contingency (the issue-mode
+-- routine writes both; a note back in the normal mode has no contingency time).
 ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD CODIGO_EMPRESA INTEGER;
 ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD FORMA_EMISSAO INTEGER;
 ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD JUSTIFICATIVA_CONTINGENCIA VARCHAR2(256);
+ALTER TABLE MERVA_NFE.NOTA_FISCAL ADD DATA_CONTINGENCIA DATE;

@@ -114,6 +114,8 @@ void definirModo(Contexto& contexto, const QString& mensagem)
             contexto.modo = 4;
         else
             contexto.modo = tpEmis == QLatin1String("5") ? 1 : tpEmis == QLatin1String("3") ? 5 : 0;
+        // A CT-e issued in EPEC comes to the state's authority to be authorised, as the NF-e does.
+        contexto.ignorarModo = contexto.servico == QLatin1String("normal") && tpEmis == QLatin1String("4");
         return;
     case Componente::NFe:
         if (contexto.servico == QLatin1String("SVC-AN"))
@@ -179,6 +181,8 @@ QString despachar(SefazSimulada& sefaz, Contexto& contexto, const kit::ServicoSe
     case OperacaoSefaz::Evento:
         if (servico.tipo == kit::TipoDocumento::MDFe)
             return receberEventoMDFe(sefaz, contexto, mensagem);
+        if (interno::eventoEpec(mensagem))
+            return receberEpec(sefaz, contexto, mensagem);
         return receberCancelamento(sefaz, contexto, mensagem);
     case OperacaoSefaz::Inutilizacao:
         return inutilizar(sefaz, contexto, mensagem);
@@ -244,7 +248,7 @@ RespostaHttp atender(SefazSimulada& sefaz, const RequisicaoSefaz& requisicao)
 
     kit::ConteudoEnvelope envelope;
     try {
-        envelope = kit::lerEnvelope(requisicao.corpo, kLimiteEnvelope, kProfundidadeMensagem);
+        envelope = kit::lerEnvelope(requisicao.corpo, kLimiteEnvelope, kProfundidadeMensagem, requisicao.tipoConteudo);
     } catch (const platform::Error& erro) {
         return responder(falhaSoap(400, QStringLiteral("soap12:Sender"),
                                    QStringLiteral("Mensagem SOAP inválida: %1").arg(erro.message())));

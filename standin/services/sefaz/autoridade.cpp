@@ -201,7 +201,8 @@ bool emitePermitido(Componente componente, int modo, int tpEmis)
         return (modo == 0 && tpEmis == 5) || (modo >= 0 && modo < 4 && porModo[modo] == tpEmis);
     }
     case Componente::CTe: {
-        static const int porModo[] = {1, 5, 7, 8, 2, 3};
+        // The CT-e list's modes as the layout writes them: EPEC is tpEmis 4.
+        static const int porModo[] = {1, 5, 7, 8, 4, 3};
         return modo >= 0 && modo < 6 && porModo[modo] == tpEmis;
     }
     case Componente::MDFe:
@@ -248,6 +249,8 @@ std::optional<Recusa> verificarRegistro(const Contexto& contexto, const Identida
         if (situacao == kEpec && !contexto.ignorarModo && contexto.modo == 3)
             return Recusa{QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de Evento EPEC")};
     }
+    if (auto recusa = verificarEpecRegistrado(contexto, id.documento, estado))
+        return recusa;
     for (const FaixaInutilizada& faixa : estado.inutilizadas)
         if (faixaContem(faixa, d.cnpj, d.modelo, d.serie, d.numero))
             return Recusa{QStringLiteral("206"), QStringLiteral("Rejeicao: numero ja inutilizado")};
@@ -551,9 +554,9 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
                              QStringLiteral("Rejeicao: Falha no schema XML (%1)").arg(id.erro), QString());
     if (const auto recusa = mdfe ? verificarMDFe(sefaz, contexto, id) : verificarCTe(sefaz, contexto, id))
         return rejeicao(*recusa);
-    // A CT-e issued in FS-DA is registered by the authority's normal service, an EPEC CT-e by the
-    // EPEC service; an MDF-e in contingency never reaches it (the kit registers it itself).
-    const bool contingencia = contexto.componente == Componente::CTe && contexto.modo == 1;
+    // A CT-e sent whole to the EPEC service is registered there. One issued in FS-DA, or in
+    // contingency of any kind, comes to be authorised: the kit registers FS-DA (and the MDF-e's
+    // off-line issue) itself, and the EPEC of a CT-e by its event.
     const bool epec = contexto.componente == Componente::CTe && contexto.modo == 4;
 
     QString resposta;
@@ -564,16 +567,11 @@ QString enviarSincrono(SefazSimulada& sefaz, const Contexto& contexto, const QSt
             resposta = rejeicao(*recusa);
             return;
         }
-        if (contingencia || epec) {
-            d.situacao = contingencia ? kContingencia : kEpec;
-            d.cStat = contingencia ? QStringLiteral("999") : QStringLiteral("124");
-            d.xMotivo = contingencia ? QStringLiteral("%1 REGISTRADA em contingencia%2 (999)")
-                                           .arg(s(n.sigla), contexto.componente == Componente::CTe
-                                                                ? QStringLiteral(" FS-DA")
-                                                                : QString())
-                                     : QStringLiteral("Evento EPEC 124 RECEBIDO pelo Sistema de Registro de Eventos");
-            if (epec)
-                d.nProt = novoProtocolo(sefaz, estado, d.componente, 2, d.cUF);
+        if (epec && !contexto.ignorarModo) {
+            d.situacao = kEpec;
+            d.cStat = QStringLiteral("124");
+            d.xMotivo = QStringLiteral("Evento EPEC 124 RECEBIDO pelo Sistema de Registro de Eventos");
+            d.nProt = novoProtocolo(sefaz, estado, d.componente, 2, d.cUF);
             estado.documentos.insert(d.chave, d);
             resposta = respostaEnvio(n, d.cUF, d.tpAmb, d.cStat, d.xMotivo, infProt(n, d, d.cStat, d.xMotivo, d.nProt));
             return;
@@ -636,7 +634,6 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
                          el(QStringLiteral("cUF"), QString::number(cUF)) +
                          el(QStringLiteral("dhRecbto"), dataHora(sefaz, cUF)),
                      raiz(n));
-    const bool fsdaPossivel = contexto.modo == 0;
 
     QString nRec;
     sefaz.dados().transacao([&](EstadoSefaz& estado) {
@@ -663,13 +660,6 @@ QString enviarLote(SefazSimulada& sefaz, const Contexto& contexto, const QString
             DocumentoSim d = nota.documento;
             d.recibo = recibo.nRec;
             d.dhRecbto = dataHora(sefaz, d.cUF);
-            if (!contexto.ignorarModo && nota.documento.tpEmis == 5 && fsdaPossivel) {
-                d.situacao = kContingencia;
-                d.cStat = QStringLiteral("999");
-                d.xMotivo = QStringLiteral("NF-e REGISTRADA em contingencia FS-DA (999)");
-                estado.documentos.insert(d.chave, d);
-                continue;
-            }
             if (!contexto.ignorarModo && contexto.modo == 3) {
                 d.situacao = kEpec;
                 d.cStat = QStringLiteral("124");

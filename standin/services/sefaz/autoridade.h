@@ -39,6 +39,12 @@ QString consultarDocumento(SefazSimulada& sefaz, const Contexto& contexto, const
 // signature and signer, Id and key, environment, author, date against the clock, then the
 // document's state); a registered event is answered with 135 and its protocol.
 QString receberCancelamento(SefazSimulada& sefaz, const Contexto& contexto, const QString& mensagem);
+// The EPEC event of an NF-e (110140, a signed evento in its envEvento batch, at the national
+// environment) or of a CT-e (110113, a signed eventoCTe), its schemas judged before: judged in the
+// authority's order (the EPEC service, signature and signer, key, Id and addressee, environment,
+// author, issue month, date against the clock, a key not known yet); a registered event keeps the
+// document as registered in EPEC and is answered with 124 and its protocol.
+QString receberEpec(SefazSimulada& sefaz, const Contexto& contexto, const QString& mensagem);
 // MDF-e events (cancellation, closing, driver inclusion) as the emitter sends them: a signed
 // eventoMDFe. Judged in the authority's order (schema of the event and of its own group,
 // signature, Id and key, environment, author, date against the clock, then the manifest's state

@@ -59,6 +59,9 @@ QString esquemaDaMensagem(TipoDocumento tipo, OperacaoSefaz operacao)
 QList<kit::FalhaEsquema> validarEventoNFe(const QString& mensagem)
 {
     static const QRegularExpression cancelamento(QStringLiteral("<tpEvento>\\s*110111\\s*</tpEvento>"));
+    static const QRegularExpression epec(QStringLiteral("<tpEvento>\\s*110140\\s*</tpEvento>"));
+    if (epec.match(mensagem).hasMatch())
+        return kit::validarEsquema(mensagem, kit::esquema::kEnvEpecNFe);
     return kit::validarEsquema(mensagem, cancelamento.match(mensagem).hasMatch()
                                              ? QStringLiteral("nfe-4.00/envEventoCancNFe_v1.00.xsd")
                                              : QStringLiteral("nfe-4.00/envEvento_v1.00.xsd"));
@@ -69,6 +72,8 @@ QList<kit::FalhaEsquema> validarEventoCTe(const QString& mensagem)
     QList<kit::FalhaEsquema> falhas = kit::validarEsquema(mensagem, kit::esquema::kEventoCTe);
     if (falhas.isEmpty() && mensagem.contains(QLatin1String("<evCancCTe")))
         falhas = kit::validarParte(mensagem, QStringLiteral("evCancCTe"), kit::esquema::kEvCancCTe);
+    if (falhas.isEmpty() && mensagem.contains(QLatin1String("<evEPECCTe")))
+        falhas = kit::validarParte(mensagem, QStringLiteral("evEPECCTe"), kit::esquema::kEvEpecCTe);
     return falhas;
 }
 

@@ -22,19 +22,9 @@ bool modeloDoServico(int modelo, const Nomes& n)
 
 const QString kTipoCancelamento = QStringLiteral("110111");
 
-// What a cancellation names.
-struct Cancelamento
+// What a cancellation names besides what every event does.
+struct Cancelamento : EventoRecebido
 {
-    QString xml; // the signed event element as received
-    QString idLote;
-    QString id;
-    QString cOrgao;
-    int tpAmb = 0;
-    QString cnpj;
-    QString chave;
-    QString dhEvento;
-    QString tpEvento;
-    int nSeqEvento = 1;
     QString nProt;
     QString xJust;
 };
@@ -42,34 +32,8 @@ struct Cancelamento
 Cancelamento lerCancelamento(const QString& mensagem, Componente componente)
 {
     Cancelamento e;
-    const QString texto = semDeclaracao(mensagem);
-    QDomDocument documento;
-    if (!documento.setContent(texto) || !documento.doctype().name().isEmpty())
-        return e;
-    const QDomElement raiz = documento.documentElement();
-    QDomElement evento = raiz;
-    e.xml = texto;
-    if (componente == Componente::NFe) {
-        // The batch holds the signed event as it was signed.
-        e.idLote = raiz.firstChildElement(QStringLiteral("idLote")).text();
-        evento = raiz.firstChildElement(QStringLiteral("evento"));
-        static const QRegularExpression elemento(QStringLiteral("<evento[\\s>].*</evento>"),
-                                                 QRegularExpression::DotMatchesEverythingOption);
-        e.xml = elemento.match(texto).captured(0);
-    }
-    const QDomElement info = evento.firstChildElement(QStringLiteral("infEvento"));
-    const auto campo = [&info](const char* nome) { return info.firstChildElement(QLatin1String(nome)).text(); };
-    e.id = info.attribute(QStringLiteral("Id"));
-    e.cOrgao = campo("cOrgao");
-    e.tpAmb = campo("tpAmb").toInt();
-    e.cnpj = campo("CNPJ").isEmpty() ? campo("CPF") : campo("CNPJ");
-    e.chave = componente == Componente::CTe ? campo("chCTe") : campo("chNFe");
-    e.dhEvento = campo("dhEvento");
-    e.tpEvento = campo("tpEvento");
-    e.nSeqEvento = qMax(1, campo("nSeqEvento").toInt());
-    QDomElement grupo = info.firstChildElement(QStringLiteral("detEvento"));
-    if (componente == Componente::CTe)
-        grupo = grupo.firstChildElement(QStringLiteral("evCancCTe"));
+    QDomElement grupo;
+    static_cast<EventoRecebido&>(e) = lerEventoRecebido(mensagem, componente, QStringLiteral("evCancCTe"), grupo);
     e.nProt = grupo.firstChildElement(QStringLiteral("nProt")).text().trimmed();
     e.xJust = grupo.firstChildElement(QStringLiteral("xJust")).text();
     return e;

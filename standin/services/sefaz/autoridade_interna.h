@@ -9,6 +9,7 @@
 #include "platform/kit/validacao_esquema.h"
 #include "standin/services/sefaz/autoridade.h"
 
+#include <QDomElement>
 #include <QSslCertificate>
 #include <QString>
 #include <optional>
@@ -132,6 +133,31 @@ std::optional<Recusa> verificarAmbienteEmitenteEModo(const Contexto& contexto, c
 // The rules after the document's own checks, in the authority's order: duplicates (204 with the
 // first protocol), disabled numbers (206), the responsible technician's hash (461).
 std::optional<Recusa> verificarRegistro(const Contexto& contexto, const Identidade& id, const EstadoSefaz& estado);
+
+// An NF-e or CT-e event as received: the signed event element (the NF-e's taken out of its
+// envEvento batch, with the batch's id) and what its infEvento names; `detalhe` gets its detEvento,
+// or for the CT-e the group named `grupoCTe` inside it. Empty fields for a text that is not XML.
+struct EventoRecebido
+{
+    QString xml;
+    QString idLote;
+    QString id;
+    QString cOrgao;
+    int tpAmb = 0;
+    QString cnpj;
+    QString chave;
+    QString dhEvento;
+    QString tpEvento;
+    int nSeqEvento = 1;
+};
+EventoRecebido lerEventoRecebido(const QString& mensagem, Componente componente, const QString& grupoCTe,
+                                 QDomElement& detalhe);
+
+// Whether an event message is an EPEC (NF-e 110140, CT-e 110113).
+bool eventoEpec(const QString& mensagem);
+// A document issued in EPEC (tpEmis 4) reaching the state's normal service is authorised only when
+// its EPEC was registered: 468 otherwise.
+std::optional<Recusa> verificarEpecRegistrado(const Contexto& contexto, const DocumentoSim& d, const EstadoSefaz& estado);
 
 // The MDF-e's own checks before the rules above, its schema judged before: signature and signer,
 // key against its fields, environment, emitter, issue mode and dates against the clock.

@@ -12,8 +12,13 @@ kit::RespostaSefaz TransporteLocal::postar(const kit::PedidoSefaz& pedido)
     const QString onde = net::HttpClient::describe(pedido.url);
     const RespostaHttp resposta = atender(m_sefaz, {pedido.url.path(), pedido.corpo, pedido.credenciais.certificado, pedido.tipoConteudo});
     switch (resposta.falha) {
-    case Falha::Nenhuma:
-        return {resposta.status, resposta.corpo};
+    case Falha::Nenhuma: {
+        QByteArray tipo;
+        for (const Cabecalho& cabecalho : resposta.cabecalhos)
+            if (cabecalho.first.compare("Content-Type", Qt::CaseInsensitive) == 0)
+                tipo = cabecalho.second;
+        return {resposta.status, resposta.corpo, tipo};
+    }
     case Falha::NuncaResponder:
         throw net::HttpError(net::HttpError::Kind::Timeout,
                              QStringLiteral("Tempo esgotado aguardando a resposta de %1 (%2 s).")

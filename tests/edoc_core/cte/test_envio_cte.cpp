@@ -87,7 +87,8 @@ TEST_F(EnvioCTeTest, AnFsdaCTeKeepsItsReasonAndStaysInProcessRegistered)
     EXPECT_EQ(chave.left(34) + chave.mid(35, 8), kChave501.left(34) + kChave501.mid(35, 8));
     EXPECT_EQ(chave.mid(34, 1), QStringLiteral("5"));
     EXPECT_EQ(chave.right(1).toInt(), kit::digitoChave(chave.left(43)));
-    EXPECT_TRUE(m_sefaz.inspecao().estado(chave).existe);
+    // Registered by the kit alone: the authority gets the CT-e when it is transmitted (resolve).
+    EXPECT_FALSE(m_sefaz.inspecao().estado(chave).existe);
     EXPECT_EQ(colunaCTe("CONTINGENCIA_JUSTIFICATIVA", 501).toString(), fsda.motivoContingencia);
     EXPECT_FALSE(colunaCTe("CONTINGENCIA_DATA", 501).isNull());
     EXPECT_TRUE(colunaCTe("ARQUIVO_TX2", 501).toString().contains(QStringLiteral("XJUST_603=Sefaz fora do ar desde as 13h")));

@@ -119,7 +119,10 @@ TEST_F(EpecNFeTeste, ANoteRegisteredInEpecIsSentAgainAloneToTheNormalServiceAtOn
                                       "FROM MERVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 3506"));
     selecao.open();
     EnvioNFe(*m_nfe, m_log, configuracao).enviarLoteNFe(selecao);
-    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).size(), 2);
+    // The EPEC event first, at the national environment; then the note alone, at the state's service.
+    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeRecepcaoEvento4")).value(0).autorizador, QStringLiteral("EPEC"));
+    ASSERT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).size(), 1);
+    EXPECT_EQ(m_sefaz.inspecao().atendimentos(QStringLiteral("NFeAutorizacao4")).value(0).autorizador, QStringLiteral("SVRS"));
     EXPECT_TRUE(m_log.textos().contains(QStringLiteral("Envio NFe...")));
     EXPECT_EQ(coluna("SITUACAO", 3506), QStringLiteral("A"));
     EXPECT_TRUE(coluna("ARQUIVO_NFE", 3506).contains(QStringLiteral("<nfeProc")));

@@ -1,5 +1,9 @@
 #include "edoc_core/tx2/tx2_nfe.h"
 #include "edoc_core/tx2/tx2_nfe_banco.h"
+#include "edoc_core/nfe/contingencia_nfe.h"
+#include "edoc_core/relatorios/preferencias_impressao.h"
+#include "edoc_core/tx2/tx2_armazenamento.h"
+#include "platform/kit/componentes.h"
 
 #include "nfe_fixture.h"
 #include "platform/core/error.h"
@@ -535,6 +539,81 @@ TEST_F(TX2NFe, TheBoxUnitInstallationSellsPackedItemsByTheBox)
     // The other items are not packed.
     EXPECT_TRUE(porCaixa.contains("xProd_I04=ALCATRA BOVINA RESFRIADA"));
     EXPECT_EQ(porCaixa.count("uCom_I09=CX"), 1);
+}
+
+// The header's printer, contingency and trailer keys come from what the ERP keeps: the user's
+// printing preference, the time and reason the issue-mode routine stored on the note, and the
+// trailer of the note's load list with its state from the fleet's register.
+TEST_F(TX2NFe, ThePrinterTheContingencyAndTheTrailerComeFromTheData)
+{
+    const auto junto = [this](const QString& impressora = {}) {
+        TNFe nota;
+        nota.id_nota = 3502;
+        OpcoesTX2NFe opcoes;
+        opcoes.rotuloAmbiente = QStringLiteral("Homologação");
+        opcoes.impressora = impressora;
+        gerarTX2NFe(nota, opcoes);
+        return nota.NFe.join(QLatin1Char('\n'));
+    };
+    const auto chave = [](const QString& texto, const char* nome) {
+        const QString prefixo = QLatin1String(nome) + QLatin1Char('=');
+        for (const QString& linha : texto.split(QLatin1Char('\n')))
+            if (linha.startsWith(prefixo))
+                return linha.mid(prefixo.size());
+        return QStringLiteral("<ausente>");
+    };
+
+    // The user's printer, when his preference prints through the module.
+    PreferenciasUsuario preferencias = carregarPreferenciasUsuario();
+    preferencias.utiliza_impressao_edoc = 1;
+    preferencias.impressora = QStringLiteral("Expedicao HP");
+    gravarPreferenciasUsuario(preferencias);
+    EXPECT_EQ(impressoraEdocUsuario(), QStringLiteral("Expedicao HP"));
+    const QString comImpressora = junto(impressoraEdocUsuario());
+    EXPECT_TRUE(comImpressora.contains(QStringLiteral("\nimpressora=Expedicao HP\nidDest_B11a="))) << comImpressora.toStdString();
+    preferencias.utiliza_impressao_edoc = 0;
+    gravarPreferenciasUsuario(preferencias);
+    EXPECT_EQ(impressoraEdocUsuario(), QString());
+    EXPECT_EQ(chave(junto(impressoraEdocUsuario()), "impressora"), QStringLiteral("<ausente>"));
+
+    // In contingency: the time it was entered (the server's clock, in the emitter's zone) and the
+    // reason; back in the normal mode neither, though the reason stays stored.
+    setarFormaEmissaoNFe(3502, 6, QStringLiteral("SEFAZ PR fora do ar desde as 13h"));
+    const QString contingencia = junto();
+    EXPECT_EQ(chave(contingencia, "tpEmis_B22"), QStringLiteral("6"));
+    EXPECT_TRUE(chave(contingencia, "dhCont_B28").startsWith(QStringLiteral("2024-03-05T14:08"))) << contingencia.toStdString();
+    EXPECT_TRUE(chave(contingencia, "dhCont_B28").endsWith(QStringLiteral("-03:00")));
+    EXPECT_EQ(chave(contingencia, "xJust_B29"), QStringLiteral("SEFAZ PR fora do ar desde as 13h"));
+    setarFormaEmissaoNFe(3502, 1, QStringLiteral("SEFAZ PR fora do ar desde as 13h"));
+    EXPECT_EQ(chave(junto(), "dhCont_B28"), QStringLiteral("<ausente>"));
+    EXPECT_EQ(chave(junto(), "xJust_B29"), QStringLiteral("<ausente>"));
+
+    // The trailer of the note's load list: its second, else its first, as the plate is written in
+    // the layout; its state from the register; the master's for a load list that tranships.
+    exec(QStringLiteral("UPDATE MERVA_FRO.EQUIPAMENTO SET UF = 'SC' WHERE NUMERO_PLACA = 'GHI3J45'"));
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, PLACA_VEICULO, PLACA_REBOQUE) "
+                        "VALUES (9901, 'ABC1D23', 'def-2g34')"));
+    exec(QStringLiteral("INSERT INTO MERVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL) "
+                        "VALUES (99901, 9901, 3502)"));
+    QString reboque = junto();
+    EXPECT_EQ(chave(reboque, "placa_X23"), QStringLiteral("DEF2G34")) << reboque.toStdString();
+    EXPECT_EQ(chave(reboque, "UF_X24"), QStringLiteral("PR"));
+    exec(QStringLiteral("UPDATE MERVA_VEN.ROMANEIO SET PLACA_REBOQUE2 = 'GHI 3J45' WHERE SEQUENCIAL_ROMANEIO = 9901"));
+    reboque = junto();
+    EXPECT_EQ(chave(reboque, "placa_X23"), QStringLiteral("GHI3J45"));
+    EXPECT_EQ(chave(reboque, "UF_X24"), QStringLiteral("SC"));
+    // The kit writes it as the note's trailer, valid by the layout.
+    const QString xml = m_nfe->ConverterLoteParaXml(textoTX2(tx2(3502)), QStringLiteral("lkTXTDataSet"),
+                                                    QStringLiteral("pl_009"), false);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<reboque><placa>GHI3J45</placa><UF>SC</UF></reboque>"))) << xml.toStdString();
+    exec(QStringLiteral("INSERT INTO MERVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, PLACA_VEICULO, PLACA_REBOQUE, TRANSBORDO_CARGA, "
+                        "SEQUENCIAL_ROMANEIO_MESTRE) VALUES (9902, 'JKL4M56', NULL, 1, 9901)"));
+    exec(QStringLiteral("UPDATE MERVA_MAT.NOTA_SAIDA SET SEQUENCIAL_ROMANEIO = 9902 WHERE SEQUENCIAL_NOTA_SAIDA = 99901"));
+    EXPECT_EQ(chave(junto(), "placa_X23"), QStringLiteral("GHI3J45"));
+    // A note without a load list has no trailer.
+    exec(QStringLiteral("DELETE FROM MERVA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 99901"));
+    EXPECT_EQ(chave(junto(), "placa_X23"), QStringLiteral("<ausente>"));
+    EXPECT_EQ(chave(junto(), "UF_X24"), QStringLiteral("<ausente>"));
 }
 
 TEST_F(TX2NFe, NotesThatCannotBeBuiltAreRefused)
