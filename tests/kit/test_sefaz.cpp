@@ -466,7 +466,7 @@ TEST_F(Sefaz, DisabledRangesAreCheckedBothWays)
 {
     auto componente = nfe();
     const auto inutilizar = [&](const QString& inicio, const QString& fim) {
-        return componente->InutilizarNF(QString(), QStringLiteral("24"), QStringLiteral("12345678000190"),
+        return componente->InutilizarNF(QString(), QStringLiteral("24"), QStringLiteral("12345678000195"),
                                         QStringLiteral("55"), QStringLiteral("1"), inicio, fim,
                                         QStringLiteral("Numeracao pulada por falha do sistema"));
     };
@@ -524,7 +524,7 @@ TEST_F(Sefaz, ConsignmentNoteCycleAndFsdaRegistration)
         componente->EnviarCTSincrono(componente->AssinarCT(componente->GerarXMLporTX2(amostra::tx2CTe(chave))));
     EXPECT_EQ(tag(registro, QStringLiteral("cStat")), QStringLiteral("999"));
     EXPECT_EQ(tag(registro, QStringLiteral("chCTe")), chave);
-    EXPECT_THROW(componente->InutilizarCT(QStringLiteral("24"), QStringLiteral("12345678000190"), QStringLiteral("57"),
+    EXPECT_THROW(componente->InutilizarCT(QStringLiteral("24"), QStringLiteral("12345678000195"), QStringLiteral("57"),
                                           QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), kJustificativa),
                  kit::ErroKit);
 }
@@ -545,6 +545,7 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
     }
     // Another process (another authority on the same file) sees the manifest and adds to it.
     standin::sefaz::SefazSimulada segunda(arquivo);
+    confiarNaRaiz(segunda);
     segunda.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
     EXPECT_EQ(segunda.inspecao().estado(amostra::kChaveMDFe).situacao, QStringLiteral("AUTORIZADO"));
     EXPECT_TRUE(segunda.ReceberEventoMDFe(eventoCondutor(QStringLiteral("Maria Souza"), QStringLiteral("98765432100")))
@@ -553,7 +554,6 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
 
     // The file emptied or deleted while the authority runs: every request is answered with the
     // fault of the service, nothing is authorised again and the file is not rewritten.
-    confiarNaRaiz(segunda);
     standin::sefaz::TransporteLocal transporte(segunda);
     kit::TransporteEmUso uso(transporte);
     auto componente = mdfe();
@@ -602,14 +602,14 @@ TEST_F(Sefaz, AnEarlierJsonStateIsConvertedAndTheStateSurvivesRestarts)
     const QString antiga = amostra::chave(58, 120);
     const QByteArray json = QStringLiteral(
         R"({"documentos":[{"componente":2,"chave":"%1","tpAmb":2,"tpEmis":1,"cUF":35,"modelo":58,"serie":1,)"
-        R"("numero":120,"cnpj":"12345678000190","dhEmi":"2024-03-05T13:00:00-03:00","xml":"<MDFe/>",)"
+        R"("numero":120,"cnpj":"12345678000195","dhEmi":"2024-03-05T13:00:00-03:00","xml":"<MDFe/>",)"
         R"("situacao":"CANCELADO","cStat":"101","xMotivo":"Cancelamento de MDF-e homologado",)"
         R"("nProt":"935240000000007","dhRecbto":"2024-03-05T13:00:05-03:00","recibo":"","consultasRestantes":0,)"
         R"("finalTipo":"","finalCStat":"","finalXMotivo":"","eventos":[{"tpEvento":"110111","nSeqEvento":1,)"
         R"("nProt":"935240000000008","dhEvento":"2024-03-05T13:10:00-03:00","dhRegEvento":"2024-03-05T13:10:01-03:00",)"
         R"("justificativa":"Erro de digitacao no manifesto","xml":"<eventoMDFe/>"}]}],)"
         R"("recibos":[{"nRec":"358240000000003","chaves":[],"recusas":{},"omitir":[],"consultasRestantes":0}],)"
-        R"("inutilizadas":[{"cnpj":"12345678000190","modelo":55,"serie":1,"ano":24,"inicio":10,"fim":12,)"
+        R"("inutilizadas":[{"cnpj":"12345678000195","modelo":55,"serie":1,"ano":24,"inicio":10,"fim":12,)"
         R"("nProt":"335240000000002"}],"contadores":{"protocolo-MDF-e":8,"recibo-NF-e":3}})")
                                .arg(antiga)
                                .toUtf8();

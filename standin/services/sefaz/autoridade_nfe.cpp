@@ -39,7 +39,7 @@ std::optional<Recusa> verificarNFe(SefazSimulada& sefaz, const Contexto& context
                       QStringLiteral("Rejeicao: Data-Hora de Emissao posterior ao horario de recebimento")};
     if (atraso > kAtrasoMaximoNFeSegundos)
         return Recusa{QStringLiteral("228"), QStringLiteral("Rejeicao: Data de Emissao muito atrasada")};
-    return std::nullopt;
+    return verificarConteudoNFe(contexto, d);
 }
 
 } // namespace interno

@@ -1,0 +1,195 @@
+#include "standin/services/sefaz/autoridade_interna.h"
+
+#include <cmath>
+
+namespace standin::sefaz::interno {
+
+namespace {
+
+// The issue modes a key of each model may carry.
+bool tipoEmissaoDoModelo(int modelo, QChar tpEmis)
+{
+    switch (modelo) {
+    case 57:
+        return QStringLiteral("14578").contains(tpEmis);
+    case 58:
+        return QStringLiteral("12").contains(tpEmis);
+    default:
+        return QStringLiteral("1234679").contains(tpEmis);
+    }
+}
+
+// The emitter's number in a key: a CNPJ, or a CPF written with three zeros before it.
+bool emitenteDaChaveValido(const QString& numero)
+{
+    return kit::cnpjValido(numero) || (numero.startsWith(QLatin1String("000")) && kit::cpfValido(numero.mid(3)));
+}
+
+Recusa recusaChave(const char* cStat, const char* texto, const QString& chave, const QString& defeito)
+{
+    return Recusa{QString::fromLatin1(cStat), QString::fromLatin1(texto).arg(chave, defeito)};
+}
+
+} // namespace
+
+QDomElement elementoEm(const QDomElement& pai, const QString& caminho)
+{
+    QDomElement atual = pai;
+    for (const QString& nome : caminho.split(QLatin1Char('/'))) {
+        if (atual.isNull())
+            break;
+        atual = atual.firstChildElement(nome);
+    }
+    return atual;
+}
+
+QString textoEm(const QDomElement& pai, const QString& caminho)
+{
+    return elementoEm(pai, caminho).text().trimmed();
+}
+
+QList<QDomElement> filhosChamados(const QDomElement& pai, const QString& nome)
+{
+    QList<QDomElement> encontrados;
+    for (QDomElement filho = pai.firstChildElement(nome); !filho.isNull(); filho = filho.nextSiblingElement(nome))
+        encontrados.append(filho);
+    return encontrados;
+}
+
+qint64 centavos(const QDomElement& elemento)
+{
+    return std::llround(elemento.text().trimmed().toDouble() * 100.0);
+}
+
+QDomElement grupoPrincipal(QDomDocument& documento, const QString& xml, const QString& nome)
+{
+    if (!documento.setContent(semDeclaracao(xml)) || !documento.doctype().name().isEmpty())
+        return {};
+    return documento.documentElement().firstChildElement(nome);
+}
+
+QString defeitoDaChave(const QString& chave, int modelo)
+{
+    if (!chaveBemFormada(chave))
+        return QStringLiteral("Chave com formato invalido");
+    const QString emitente = chave.mid(6, 14);
+    if (emitente == QString(14, QLatin1Char('0')) || !emitenteDaChaveValido(emitente))
+        return QStringLiteral("CNPJ/CPF zerado ou invalido");
+    const int mes = chave.mid(4, 2).toInt();
+    if (mes < 1 || mes > 12)
+        return QStringLiteral("Mes invalido");
+    if (chave.mid(20, 2).toInt() != modelo)
+        return QStringLiteral("Modelo diferente de %1").arg(modelo);
+    if (chave.mid(25, 9).toInt() == 0)
+        return QStringLiteral("Numero zerado");
+    if (!tipoEmissaoDoModelo(modelo, chave.at(34)))
+        return QStringLiteral("Tipo de emissao invalido");
+    if (siglaUF(chave.left(2).toInt()).isEmpty())
+        return QStringLiteral("UF invalida");
+    if (digitoChave(chave.left(43)) != chave.right(1).toInt())
+        return QStringLiteral("DV invalido");
+    return {};
+}
+
+std::optional<Recusa> verificarUfEmitente(const Contexto& contexto, const QDomElement& emitente)
+{
+    const QString uf = textoEm(emitente, QStringLiteral("enderEmit/UF"));
+    if (!uf.isEmpty() && uf.compare(contexto.uf, Qt::CaseInsensitive) != 0)
+        return Recusa{QStringLiteral("247"), QStringLiteral("Rejeicao: Sigla da UF do Emitente diverge da UF autorizadora")};
+    return std::nullopt;
+}
+
+std::optional<Recusa> verificarConteudoMDFe(const Contexto& contexto, const DocumentoSim& d)
+{
+    QDomDocument documento;
+    const QDomElement info = grupoPrincipal(documento, d.xml, QStringLiteral("infMDFe"));
+    const QDomElement emitente = info.firstChildElement(QStringLiteral("emit"));
+    const QString cnpj = textoEm(emitente, QStringLiteral("CNPJ"));
+    if (!cnpj.isEmpty() && !kit::cnpjValido(cnpj))
+        return Recusa{QStringLiteral("207"), QStringLiteral("Rejeicao: CNPJ do emitente invalido")};
+    if (auto recusa = verificarUfEmitente(contexto, emitente))
+        return recusa;
+
+    int conhecimentos = 0;
+    int notas = 0;
+    int manifestos = 0;
+    for (const QDomElement& municipio :
+         filhosChamados(info.firstChildElement(QStringLiteral("infDoc")), QStringLiteral("infMunDescarga"))) {
+        for (const QDomElement& cte : filhosChamados(municipio, QStringLiteral("infCTe"))) {
+            ++conhecimentos;
+            const QString chave = textoEm(cte, QStringLiteral("chCTe"));
+            if (const QString defeito = defeitoDaChave(chave, 57); !defeito.isEmpty())
+                return recusaChave("601", "Rejeicao: Chave de acesso do CT-e informada invalida [chCTe:%1 Motivo: %2]",
+                                   chave, defeito);
+        }
+        for (const QDomElement& nfe : filhosChamados(municipio, QStringLiteral("infNFe"))) {
+            ++notas;
+            const QString chave = textoEm(nfe, QStringLiteral("chNFe"));
+            if (const QString defeito = defeitoDaChave(chave, 55); !defeito.isEmpty())
+                return recusaChave("604", "Rejeicao: Chave de acesso da NF-e informada invalida [chNFe:%1 Motivo: %2]",
+                                   chave, defeito);
+        }
+        for (const QDomElement& mdfe : filhosChamados(municipio, QStringLiteral("infMDFeTransp"))) {
+            ++manifestos;
+            const QString chave = textoEm(mdfe, QStringLiteral("chMDFe"));
+            if (const QString defeito = defeitoDaChave(chave, 58); !defeito.isEmpty())
+                return recusaChave("649", "Rejeicao: Chave de acesso de MDF-e informada invalida [chMDFe:%1 Motivo: %2]",
+                                   chave, defeito);
+        }
+    }
+    // A count left out is none (the layout leaves it out when there are none).
+    const QDomElement totais = info.firstChildElement(QStringLiteral("tot"));
+    if (textoEm(totais, QStringLiteral("qCTe")).toInt() != conhecimentos)
+        return Recusa{QStringLiteral("662"), QStringLiteral("Rejeicao: Quantidade de CT-e informada no totalizador "
+                                                            "difere da quantidade de CT-e relacionados")};
+    if (textoEm(totais, QStringLiteral("qNFe")).toInt() != notas)
+        return Recusa{QStringLiteral("663"), QStringLiteral("Rejeicao: Quantidade de NF-e informada no totalizador "
+                                                            "difere da quantidade de NF-e relacionadas")};
+    if (textoEm(totais, QStringLiteral("qMDFe")).toInt() != manifestos)
+        return Recusa{QStringLiteral("664"), QStringLiteral("Rejeicao: Quantidade de MDF-e informada no totalizador "
+                                                            "difere da quantidade de MDF-e relacionados")};
+    return std::nullopt;
+}
+
+std::optional<Recusa> verificarConteudoCTe(const Contexto& contexto, const DocumentoSim& d)
+{
+    QDomDocument documento;
+    const QDomElement info = grupoPrincipal(documento, d.xml, QStringLiteral("infCte"));
+    const QDomElement emitente = info.firstChildElement(QStringLiteral("emit"));
+    const QString cnpj = textoEm(emitente, QStringLiteral("CNPJ"));
+    if (!cnpj.isEmpty() && !kit::cnpjValido(cnpj))
+        return Recusa{QStringLiteral("207"), QStringLiteral("Rejeicao: CNPJ do emitente invalido")};
+    if (auto recusa = verificarUfEmitente(contexto, emitente))
+        return recusa;
+    const QDomElement destinatario = info.firstChildElement(QStringLiteral("dest"));
+    const QString cnpjDestinatario = textoEm(destinatario, QStringLiteral("CNPJ"));
+    if (!cnpjDestinatario.isEmpty() && !kit::cnpjValido(cnpjDestinatario))
+        return Recusa{QStringLiteral("208"), QStringLiteral("Rejeicao: CNPJ do destinatario invalido")};
+    const QString cpfDestinatario = textoEm(destinatario, QStringLiteral("CPF"));
+    if (!cpfDestinatario.isEmpty() && !kit::cpfValido(cpfDestinatario))
+        return Recusa{QStringLiteral("237"), QStringLiteral("Rejeicao: CPF do destinatario invalido")};
+
+    for (const QDomElement& nfe :
+         filhosChamados(elementoEm(info, QStringLiteral("infCTeNorm/infDoc")), QStringLiteral("infNFe"))) {
+        const QString chave = textoEm(nfe, QStringLiteral("chave"));
+        if (const QString defeito = defeitoDaChave(chave, 55); !defeito.isEmpty())
+            return recusaChave("843", "Rejeicao: Chave de acesso da NF-e transportada invalida [chNFe:%1 Motivo: %2]",
+                               chave, defeito);
+    }
+
+    const QDomElement prestacao = info.firstChildElement(QStringLiteral("vPrest"));
+    const qint64 total = centavos(prestacao.firstChildElement(QStringLiteral("vTPrest")));
+    if (centavos(prestacao.firstChildElement(QStringLiteral("vRec"))) > total)
+        return Recusa{QStringLiteral("531"),
+                      QStringLiteral("Rejeicao: Valor a receber deve ser menor ou igual Valor da Prestacao")};
+    const QList<QDomElement> componentes = filhosChamados(prestacao, QStringLiteral("Comp"));
+    qint64 somaComponentes = 0;
+    for (const QDomElement& componente : componentes)
+        somaComponentes += centavos(componente.firstChildElement(QStringLiteral("vComp")));
+    if (!componentes.isEmpty() && somaComponentes != total)
+        return Recusa{QStringLiteral("532"), QStringLiteral("Rejeicao: Somatorio dos componentes do valor da "
+                                                            "prestacao difere do valor total da prestacao")};
+    return std::nullopt;
+}
+
+} // namespace standin::sefaz::interno
