@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace amostra {
@@ -136,6 +137,16 @@ const standin::sefaz::RaizTeste& KitFixture::raiz()
     return raiz;
 }
 
+std::pair<QString, QString> KitFixture::certificadoDaEmpresa(const QString& cnpj)
+{
+    const QString pfx = pastaCertificado().filePath(QStringLiteral("empresa-%1.pfx").arg(cnpj));
+    if (!QFile::exists(pfx)) {
+        const QDateTime agora = QDateTime::currentDateTimeUtc();
+        raiz().emitir(pfx, amostra::kSenha, cnpj, QStringLiteral("EMPRESA ") + cnpj, agora.addDays(-30), agora.addDays(365));
+    }
+    return {pfx, amostra::kSenha};
+}
+
 void KitFixture::confiarNaRaiz(standin::sefaz::SefazSimulada& autoridade)
 {
     autoridade.configuracao().raizes = {raiz().certificado()};
@@ -258,6 +269,12 @@ int paginasDoArquivoPdf(const QString& arquivo)
         if (linha.startsWith(QStringLiteral("Pages:")))
             return linha.mid(6).trimmed().toInt();
     return -1;
+}
+
+QString campoDaResposta(const QString& xml, const QString& nome)
+{
+    const QRegularExpression expressao(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
+    return expressao.match(xml).captured(1);
 }
 
 QString lerArquivo(const QString& caminho)

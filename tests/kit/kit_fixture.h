@@ -76,6 +76,9 @@ protected:
     static QString certificadoSemRaiz();
     // The root the test certificates are issued under, in the ICP-Brasil root's place.
     static const standin::sefaz::RaizTeste& raiz();
+    // A company's certificate of that CNPJ issued under the root (made once per program), and its
+    // password: what a server that signs for its clients holds.
+    static std::pair<QString, QString> certificadoDaEmpresa(const QString& cnpj);
 
     QTemporaryDir m_pasta;
     standin::sefaz::SefazEmProcesso m_sefaz;
@@ -83,6 +86,9 @@ protected:
     kit::DiarioEmUso m_usoDiario{m_diario};
     QString m_ini;
 };
+
+// The text of the first element of that name in a reply ("cStat"); empty when there is none.
+QString campoDaResposta(const QString& xml, const QString& nome);
 
 // A text file's content as UTF-8; empty when it cannot be read.
 QString lerArquivo(const QString& caminho);

@@ -589,13 +589,23 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
     if (!QFileInfo(caminho(QStringLiteral("sefaz"))).isWritable()) {
         const QString semEscrita = enviarMDFe(*componente, amostra::chave(58, 127));
         EXPECT_TRUE(semEscrita.contains(QStringLiteral("não aceita gravação"))) << qPrintable(semEscrita);
+        // Nor can a start make its file there: said so, not taken for another process's lock.
+        try {
+            standin::sefaz::SefazSimulada nova(caminho(QStringLiteral("sefaz/nova.sqlite")), true);
+            ADD_FAILURE() << "um estado foi criado numa pasta sem gravação";
+        } catch (const platform::Error& erro) {
+            EXPECT_TRUE(erro.message().contains(QStringLiteral("não aceita gravação"))) << qPrintable(erro.message());
+            EXPECT_FALSE(erro.message().contains(QStringLiteral("bloqueado"))) << qPrintable(erro.message());
+        }
     }
     QFile::setPermissions(caminho(QStringLiteral("sefaz")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Sefaz, AnEarlierJsonStateIsConvertedAndTheStateSurvivesRestarts)
 {
-    const QString arquivo = caminho(QStringLiteral("sefaz/estado.json"));
+    // The file of an earlier version kept the name "sefaz.json" beside where the state now lives.
+    const QString arquivo = caminho(QStringLiteral("sefaz/sefaz.sqlite"));
+    const QString nomeAnterior = caminho(QStringLiteral("sefaz/sefaz.json"));
     ASSERT_TRUE(QDir().mkpath(caminho(QStringLiteral("sefaz"))));
     // The file of an authority of an earlier version: a cancelled manifest with its event, an NF-e
     // batch receipt, a disabled range and the counters its numbers came from.
@@ -614,7 +624,7 @@ TEST_F(Sefaz, AnEarlierJsonStateIsConvertedAndTheStateSurvivesRestarts)
                                .arg(antiga)
                                .toUtf8();
     {
-        QFile gravar(arquivo);
+        QFile gravar(nomeAnterior);
         ASSERT_TRUE(gravar.open(QIODevice::WriteOnly));
         gravar.write(json);
     }
@@ -624,7 +634,8 @@ TEST_F(Sefaz, AnEarlierJsonStateIsConvertedAndTheStateSurvivesRestarts)
         standin::sefaz::SefazEmProcesso autoridade;
         confiarNaRaiz(autoridade.sefaz());
         autoridade.roteiro().relogio(relogio);
-        autoridade.sefaz().abrirEstado(arquivo); // not a first run: the file is there
+        autoridade.sefaz().abrirEstado(arquivo); // not a first run: the file is there, by its old name
+        EXPECT_FALSE(QFile::exists(nomeAnterior));
         const standin::sefaz::EstadoDocumento cancelada = autoridade.inspecao().estado(antiga);
         EXPECT_EQ(cancelada.situacao, QStringLiteral("CANCELADO"));
         EXPECT_EQ(cancelada.nProt, QStringLiteral("935240000000007"));

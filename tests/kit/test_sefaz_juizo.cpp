@@ -19,12 +19,6 @@ using kit::TipoDocumento;
 // nowhere.
 namespace {
 
-QString campoDe(const QString& xml, const QString& nome)
-{
-    const QRegularExpression expressao(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
-    return expressao.match(xml).captured(1);
-}
-
 QString trocar(QString texto, const QString& de, const QString& para)
 {
     EXPECT_TRUE(texto.contains(de)) << qPrintable(de);
@@ -115,9 +109,9 @@ protected:
         const QString envio = pedirAutoridade(TipoDocumento::NFe, OperacaoSefaz::Autorizacao,
                                               kit::mensagemLoteNFe(QStringLiteral("1"), assinada), nullptr, {},
                                               QSslCertificate(), autorizador);
-        EXPECT_EQ(campoDe(envio, QStringLiteral("cStat")), QStringLiteral("103")) << qPrintable(envio);
+        EXPECT_EQ(campoDaResposta(envio, QStringLiteral("cStat")), QStringLiteral("103")) << qPrintable(envio);
         const QString recibo = pedirAutoridade(TipoDocumento::NFe, OperacaoSefaz::RetornoAutorizacao,
-                                               kit::mensagemRecibo(2, campoDe(envio, QStringLiteral("nRec"))), nullptr,
+                                               kit::mensagemRecibo(2, campoDaResposta(envio, QStringLiteral("nRec"))), nullptr,
                                                {}, QSslCertificate(), autorizador);
         return recibo.mid(recibo.indexOf(QLatin1String("<protNFe")));
     }
@@ -127,11 +121,11 @@ protected:
     {
         for (const Caso& caso : casos) {
             const QString resposta = caso.resposta();
-            EXPECT_EQ(campoDe(resposta, QStringLiteral("cStat")), QString::fromLatin1(caso.cStat))
+            EXPECT_EQ(campoDaResposta(resposta, QStringLiteral("cStat")), QString::fromLatin1(caso.cStat))
                 << caso.caso << ": " << qPrintable(resposta);
-            EXPECT_TRUE(campoDe(resposta, QStringLiteral("xMotivo")).contains(QString::fromUtf8(caso.motivo)))
+            EXPECT_TRUE(campoDaResposta(resposta, QStringLiteral("xMotivo")).contains(QString::fromUtf8(caso.motivo)))
                 << caso.caso << ": " << qPrintable(resposta);
-            EXPECT_TRUE(campoDe(resposta, QStringLiteral("nProt")).isEmpty()) << caso.caso;
+            EXPECT_TRUE(campoDaResposta(resposta, QStringLiteral("nProt")).isEmpty()) << caso.caso;
         }
         for (const QString& chave : chaves)
             EXPECT_FALSE(m_sefaz.inspecao().estado(chave).existe) << qPrintable(chave);
@@ -214,8 +208,8 @@ TEST_F(SefazJuizo, TheSigningCertificateMustChainToTheRootBeInForceAndNameACnpj)
     };
     conferir(casos, {amostra::kChaveMDFe, amostra::kChaveNFe, amostra::kChaveCTe});
     // The emitter's own certificate, issued under the root, is the one taken.
-    EXPECT_EQ(campoDe(enviarManifesto(manifesto(tx2MDFe)), QStringLiteral("cStat")), QStringLiteral("100"));
-    EXPECT_EQ(campoDe(enviarNota(nota(tx2NFe)), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(campoDaResposta(enviarManifesto(manifesto(tx2MDFe)), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(campoDaResposta(enviarNota(nota(tx2NFe)), QStringLiteral("cStat")), QStringLiteral("100"));
 }
 
 TEST_F(SefazJuizo, TheTransmittersCertificateIsJudgedAsTheSignersWithItsOwnCodes)
@@ -236,7 +230,7 @@ TEST_F(SefazJuizo, TheTransmittersCertificateIsJudgedAsTheSignersWithItsOwnCodes
          "invalido"},
     };
     conferir(casos, {});
-    EXPECT_EQ(campoDe(comTransmissor(QSslCertificate()), QStringLiteral("cStat")), QStringLiteral("107"));
+    EXPECT_EQ(campoDaResposta(comTransmissor(QSslCertificate()), QStringLiteral("cStat")), QStringLiteral("107"));
 }
 
 TEST_F(SefazJuizo, AMessagePastFiveHundredKilobytesIsAnsweredWith214AsAReply)
@@ -250,12 +244,12 @@ TEST_F(SefazJuizo, AMessagePastFiveHundredKilobytesIsAnsweredWith214AsAReply)
         int status = 0;
         const QString resposta = pedirAutoridade(TipoDocumento::NFe, OperacaoSefaz::Autorizacao, lote, &status);
         EXPECT_EQ(status, 200) << kilobytes;
-        EXPECT_EQ(campoDe(resposta, QStringLiteral("cStat")), QStringLiteral("214")) << kilobytes << qPrintable(resposta.left(400));
-        EXPECT_TRUE(campoDe(resposta, QStringLiteral("xMotivo")).contains(QStringLiteral("Tamanho da mensagem")));
+        EXPECT_EQ(campoDaResposta(resposta, QStringLiteral("cStat")), QStringLiteral("214")) << kilobytes << qPrintable(resposta.left(400));
+        EXPECT_TRUE(campoDaResposta(resposta, QStringLiteral("xMotivo")).contains(QStringLiteral("Tamanho da mensagem")));
     }
     EXPECT_FALSE(m_sefaz.inspecao().estado(amostra::kChaveNFe).existe);
     // Just within the limit, the same note goes through.
-    EXPECT_EQ(campoDe(enviarNota(assinada), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(campoDaResposta(enviarNota(assinada), QStringLiteral("cStat")), QStringLiteral("100"));
 }
 
 TEST_F(SefazJuizo, ANoteWhoseSumsOrPeopleDoNotHoldIsRefusedWithTheManualsCode)
@@ -317,7 +311,7 @@ TEST_F(SefazJuizo, ANoteWhoseSumsOrPeopleDoNotHoldIsRefusedWithTheManualsCode)
     };
     conferir(casos, {chave, emitenteInvalido});
     // The note of 5,150.00 that adds up is authorised.
-    EXPECT_EQ(campoDe(enviarNota(nota(notaDe5150(chave))), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(campoDaResposta(enviarNota(nota(notaDe5150(chave))), QStringLiteral("cStat")), QStringLiteral("100"));
 }
 
 TEST_F(SefazJuizo, AConsumerNotePaidBelowItsTotalIsRefused)
@@ -384,7 +378,7 @@ TEST_F(SefazJuizo, AManifestWhoseCountsOrListedKeysDoNotHoldIsRefused)
                      QStringLiteral("<infNFe><chNFe>%1</chNFe></infNFe>").arg(chaveNFe));
         return trocar(xml, QStringLiteral("<qCTe>1</qCTe>"), QStringLiteral("<qNFe>1</qNFe>"));
     });
-    EXPECT_EQ(campoDe(enviarManifesto(umaNota), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(campoDaResposta(enviarManifesto(umaNota), QStringLiteral("cStat")), QStringLiteral("100"));
 }
 
 TEST_F(SefazJuizo, ACTeWhoseValuesOrKeysDoNotHoldIsRefused)
@@ -412,5 +406,5 @@ TEST_F(SefazJuizo, ACTeWhoseValuesOrKeysDoNotHoldIsRefused)
          [&] { return alterado(QStringLiteral("uf_107=SP"), QStringLiteral("uf_107=PR")); }, "247", "Sigla da UF do Emitente"},
     };
     conferir(casos, {amostra::kChaveCTe});
-    EXPECT_EQ(campoDe(enviarConhecimento(conhecimento(tx2)), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(campoDaResposta(enviarConhecimento(conhecimento(tx2)), QStringLiteral("cStat")), QStringLiteral("100"));
 }

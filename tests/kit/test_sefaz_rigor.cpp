@@ -17,12 +17,6 @@ using kit::TipoDocumento;
 
 namespace {
 
-QString campoDaResposta(const QString& xml, const QString& nome)
-{
-    const QRegularExpression expressao(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
-    return expressao.match(xml).captured(1);
-}
-
 // The schema every reply of a service must be valid by.
 QString esquemaDaResposta(TipoDocumento tipo, OperacaoSefaz operacao)
 {

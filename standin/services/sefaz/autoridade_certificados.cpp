@@ -107,54 +107,53 @@ FalhaCertificado julgarCertificado(const QSslCertificate& certificado, const QLi
     return FalhaCertificado::Nenhuma;
 }
 
+// The manuals' codes of each fault (in the order of FalhaCertificado, past Nenhuma), the
+// transmitter's (280s) and the signer's (290s): they name the same faults.
+struct CodigoFalha
+{
+    const char* cStat;
+    const char* xMotivo;
+};
+
+std::optional<Recusa> recusaDe(FalhaCertificado falha, const CodigoFalha (&codigos)[5])
+{
+    if (falha == FalhaCertificado::Nenhuma)
+        return std::nullopt;
+    const CodigoFalha& codigo = codigos[int(falha) - 1];
+    return Recusa{QString::fromLatin1(codigo.cStat), QString::fromLatin1(codigo.xMotivo)};
+}
+
 } // namespace
 
-// The manuals' codes: the transmitter's 280-285 and the signer's 290-295 name the same faults.
 std::optional<Recusa> verificarTransmissor(const Contexto& contexto, const QSslCertificate& certificado)
 {
-    switch (julgarCertificado(certificado, {}, contexto.configuracao.raizes, UsoCertificado::Transmissao,
-                              QDateTime::currentDateTimeUtc())) {
-    case FalhaCertificado::Nenhuma:
-        return std::nullopt;
-    case FalhaCertificado::Invalido:
-        return Recusa{QStringLiteral("280"), QStringLiteral("Rejeicao: Certificado Transmissor invalido")};
-    case FalhaCertificado::ForaDaValidade:
-        return Recusa{QStringLiteral("281"), QStringLiteral("Rejeicao: Certificado Transmissor Data Validade")};
-    case FalhaCertificado::Cadeia:
-        return Recusa{QStringLiteral("283"),
-                      QStringLiteral("Rejeicao: Certificado Transmissor - erro Cadeia de Certificacao")};
-    case FalhaCertificado::RaizDiferente:
-        return Recusa{QStringLiteral("285"), QStringLiteral("Rejeicao: Certificado Transmissor difere ICP-Brasil")};
-    case FalhaCertificado::SemCnpj:
-        return Recusa{QStringLiteral("282"), QStringLiteral("Rejeicao: Certificado Transmissor sem CNPJ")};
-    }
-    return std::nullopt;
+    static const CodigoFalha codigos[] = {
+        {"280", "Rejeicao: Certificado Transmissor invalido"},
+        {"281", "Rejeicao: Certificado Transmissor Data Validade"},
+        {"283", "Rejeicao: Certificado Transmissor - erro Cadeia de Certificacao"},
+        {"285", "Rejeicao: Certificado Transmissor difere ICP-Brasil"},
+        {"282", "Rejeicao: Certificado Transmissor sem CNPJ"},
+    };
+    return recusaDe(julgarCertificado(certificado, {}, contexto.configuracao.raizes, UsoCertificado::Transmissao,
+                                      QDateTime::currentDateTimeUtc()),
+                    codigos);
 }
 
 std::optional<Recusa> verificarCertificadoAssinante(const Contexto& contexto, const QList<QSslCertificate>& certificados)
 {
+    static const CodigoFalha codigos[] = {
+        {"290", "Rejeicao: Certificado Assinatura invalido"},
+        {"291", "Rejeicao: Certificado Assinatura Data Validade"},
+        {"293", "Rejeicao: Certificado Assinatura - erro Cadeia de Certificacao"},
+        {"295", "Rejeicao: Certificado Assinatura difere ICP-Brasil"},
+        {"292", "Rejeicao: Certificado Assinatura sem CNPJ"},
+    };
     // The signer's is the first certificate of the signature; the others may complete its chain.
-    const FalhaCertificado falha =
-        certificados.isEmpty()
-            ? FalhaCertificado::Invalido
-            : julgarCertificado(certificados.first(), certificados.mid(1), contexto.configuracao.raizes,
-                                UsoCertificado::Assinatura, QDateTime::currentDateTimeUtc());
-    switch (falha) {
-    case FalhaCertificado::Nenhuma:
-        return std::nullopt;
-    case FalhaCertificado::Invalido:
-        return Recusa{QStringLiteral("290"), QStringLiteral("Rejeicao: Certificado Assinatura invalido")};
-    case FalhaCertificado::ForaDaValidade:
-        return Recusa{QStringLiteral("291"), QStringLiteral("Rejeicao: Certificado Assinatura Data Validade")};
-    case FalhaCertificado::Cadeia:
-        return Recusa{QStringLiteral("293"),
-                      QStringLiteral("Rejeicao: Certificado Assinatura - erro Cadeia de Certificacao")};
-    case FalhaCertificado::RaizDiferente:
-        return Recusa{QStringLiteral("295"), QStringLiteral("Rejeicao: Certificado Assinatura difere ICP-Brasil")};
-    case FalhaCertificado::SemCnpj:
-        return Recusa{QStringLiteral("292"), QStringLiteral("Rejeicao: Certificado Assinatura sem CNPJ")};
-    }
-    return std::nullopt;
+    if (certificados.isEmpty())
+        return recusaDe(FalhaCertificado::Invalido, codigos);
+    return recusaDe(julgarCertificado(certificados.first(), certificados.mid(1), contexto.configuracao.raizes,
+                                      UsoCertificado::Assinatura, QDateTime::currentDateTimeUtc()),
+                    codigos);
 }
 
 } // namespace standin::sefaz::interno

@@ -91,11 +91,25 @@ QString defeitoDaChave(const QString& chave, int modelo)
     return {};
 }
 
-std::optional<Recusa> verificarUfEmitente(const Contexto& contexto, const QDomElement& emitente)
+std::optional<Recusa> verificarEmitente(const Contexto& contexto, const QDomElement& emitente)
 {
+    const QString cnpj = textoEm(emitente, QStringLiteral("CNPJ"));
+    if (!cnpj.isEmpty() && !kit::cnpjValido(cnpj))
+        return Recusa{QStringLiteral("207"), QStringLiteral("Rejeicao: CNPJ do emitente invalido")};
     const QString uf = textoEm(emitente, QStringLiteral("enderEmit/UF"));
     if (!uf.isEmpty() && uf.compare(contexto.uf, Qt::CaseInsensitive) != 0)
         return Recusa{QStringLiteral("247"), QStringLiteral("Rejeicao: Sigla da UF do Emitente diverge da UF autorizadora")};
+    return std::nullopt;
+}
+
+std::optional<Recusa> verificarDestinatario(const QDomElement& destinatario)
+{
+    const QString cnpj = textoEm(destinatario, QStringLiteral("CNPJ"));
+    if (!cnpj.isEmpty() && !kit::cnpjValido(cnpj))
+        return Recusa{QStringLiteral("208"), QStringLiteral("Rejeicao: CNPJ do destinatario invalido")};
+    const QString cpf = textoEm(destinatario, QStringLiteral("CPF"));
+    if (!cpf.isEmpty() && !kit::cpfValido(cpf))
+        return Recusa{QStringLiteral("237"), QStringLiteral("Rejeicao: CPF do destinatario invalido")};
     return std::nullopt;
 }
 
@@ -103,11 +117,7 @@ std::optional<Recusa> verificarConteudoMDFe(const Contexto& contexto, const Docu
 {
     QDomDocument documento;
     const QDomElement info = grupoPrincipal(documento, d.xml, QStringLiteral("infMDFe"));
-    const QDomElement emitente = info.firstChildElement(QStringLiteral("emit"));
-    const QString cnpj = textoEm(emitente, QStringLiteral("CNPJ"));
-    if (!cnpj.isEmpty() && !kit::cnpjValido(cnpj))
-        return Recusa{QStringLiteral("207"), QStringLiteral("Rejeicao: CNPJ do emitente invalido")};
-    if (auto recusa = verificarUfEmitente(contexto, emitente))
+    if (auto recusa = verificarEmitente(contexto, info.firstChildElement(QStringLiteral("emit"))))
         return recusa;
 
     int conhecimentos = 0;
@@ -155,19 +165,10 @@ std::optional<Recusa> verificarConteudoCTe(const Contexto& contexto, const Docum
 {
     QDomDocument documento;
     const QDomElement info = grupoPrincipal(documento, d.xml, QStringLiteral("infCte"));
-    const QDomElement emitente = info.firstChildElement(QStringLiteral("emit"));
-    const QString cnpj = textoEm(emitente, QStringLiteral("CNPJ"));
-    if (!cnpj.isEmpty() && !kit::cnpjValido(cnpj))
-        return Recusa{QStringLiteral("207"), QStringLiteral("Rejeicao: CNPJ do emitente invalido")};
-    if (auto recusa = verificarUfEmitente(contexto, emitente))
+    if (auto recusa = verificarEmitente(contexto, info.firstChildElement(QStringLiteral("emit"))))
         return recusa;
-    const QDomElement destinatario = info.firstChildElement(QStringLiteral("dest"));
-    const QString cnpjDestinatario = textoEm(destinatario, QStringLiteral("CNPJ"));
-    if (!cnpjDestinatario.isEmpty() && !kit::cnpjValido(cnpjDestinatario))
-        return Recusa{QStringLiteral("208"), QStringLiteral("Rejeicao: CNPJ do destinatario invalido")};
-    const QString cpfDestinatario = textoEm(destinatario, QStringLiteral("CPF"));
-    if (!cpfDestinatario.isEmpty() && !kit::cpfValido(cpfDestinatario))
-        return Recusa{QStringLiteral("237"), QStringLiteral("Rejeicao: CPF do destinatario invalido")};
+    if (auto recusa = verificarDestinatario(info.firstChildElement(QStringLiteral("dest"))))
+        return recusa;
 
     for (const QDomElement& nfe :
          filhosChamados(elementoEm(info, QStringLiteral("infCTeNorm/infDoc")), QStringLiteral("infNFe"))) {

@@ -29,21 +29,14 @@ Recusa recusaItem(const char* cStat, const char* texto, const QDomElement& item)
 std::optional<Recusa> verificarPessoas(const Contexto& contexto, const QDomElement& info)
 {
     const QDomElement emitente = info.firstChildElement(QStringLiteral("emit"));
-    const QString cnpj = textoEm(emitente, QStringLiteral("CNPJ"));
-    if (!cnpj.isEmpty() && !kit::cnpjValido(cnpj))
-        return Recusa{QStringLiteral("207"), QStringLiteral("Rejeicao: CNPJ do emitente invalido")};
+    if (auto recusa = verificarEmitente(contexto, emitente))
+        return recusa;
+    // A rural producer issues with a CPF, in the manuals' words the sender's.
     const QString cpf = textoEm(emitente, QStringLiteral("CPF"));
     if (!cpf.isEmpty() && !kit::cpfValido(cpf))
         return Recusa{QStringLiteral("401"), QStringLiteral("Rejeicao: CPF do remetente invalido")};
-    if (auto recusa = verificarUfEmitente(contexto, emitente))
+    if (auto recusa = verificarDestinatario(info.firstChildElement(QStringLiteral("dest"))))
         return recusa;
-    const QDomElement destinatario = info.firstChildElement(QStringLiteral("dest"));
-    const QString cnpjDestinatario = textoEm(destinatario, QStringLiteral("CNPJ"));
-    if (!cnpjDestinatario.isEmpty() && !kit::cnpjValido(cnpjDestinatario))
-        return Recusa{QStringLiteral("208"), QStringLiteral("Rejeicao: CNPJ do destinatario invalido")};
-    const QString cpfDestinatario = textoEm(destinatario, QStringLiteral("CPF"));
-    if (!cpfDestinatario.isEmpty() && !kit::cpfValido(cpfDestinatario))
-        return Recusa{QStringLiteral("237"), QStringLiteral("Rejeicao: CPF do destinatario invalido")};
     for (const QDomElement& referencia : filhosChamados(info.firstChildElement(QStringLiteral("ide")), QStringLiteral("NFref"))) {
         const QString chave = textoEm(referencia, QStringLiteral("refNFe"));
         if (!chave.isEmpty() && !kit::chaveValida(chave))
@@ -65,8 +58,13 @@ std::optional<Recusa> verificarConteudoNFe(const Contexto& contexto, const Docum
     qint64 baseIcms = 0;
     qint64 icms = 0;
     qint64 produtos = 0;
+    // The note's total of an import (CFOP 3...) or of a new vehicle's direct sale (tpOp 2) holds
+    // what its items do not show: the rule on what composes it leaves them out.
+    bool totalLivre = false;
     for (const QDomElement& item : filhosChamados(info, QStringLiteral("det"))) {
         const QDomElement produto = item.firstChildElement(QStringLiteral("prod"));
+        totalLivre = totalLivre || textoEm(produto, QStringLiteral("CFOP")).startsWith(QLatin1Char('3')) ||
+                     textoEm(produto, QStringLiteral("veicProd/tpOp")) == QLatin1String("2");
         const qint64 valor = centavos(produto.firstChildElement(QStringLiteral("vProd")));
         if (!valorDoItemConfere(produto, "qCom", "vUnCom", valor))
             return recusaItem("629",
@@ -100,7 +98,7 @@ std::optional<Recusa> verificarConteudoNFe(const Contexto& contexto, const Docum
                               total("vSeg") + total("vOutro") + total("vII") + total("vIPI") + total("vIPIDevol") +
                               centavos(elementoEm(info, QStringLiteral("total/ISSQNtot/vServ")));
     const qint64 valorNota = total("vNF");
-    if (valorNota != composicao - total("vICMSDeson") && valorNota != composicao)
+    if (!totalLivre && valorNota != composicao - total("vICMSDeson") && valorNota != composicao)
         return Recusa{QStringLiteral("610"),
                       QStringLiteral("Rejeicao: Total da NF difere do somatorio dos Valores compoe o valor Total da NF.")};
 

@@ -170,14 +170,17 @@ QDomElement grupoPrincipal(QDomDocument& documento, const QString& xml, const QS
 // Why an access key listed or referenced in a document is not that of a document of `modelo`, in
 // the words of the manuals' key rules ("DV invalido", "Modelo diferente de 57"...); empty when it is.
 QString defeitoDaChave(const QString& chave, int modelo);
-// The emitter's state (its address's) against the authorising state (247), as every kind's
-// rules have it.
-std::optional<Recusa> verificarUfEmitente(const Contexto& contexto, const QDomElement& emitente);
+// The emitter's CNPJ check digits (207) and its state (its address's) against the authorising
+// state (247), as every kind's rules have them.
+std::optional<Recusa> verificarEmitente(const Contexto& contexto, const QDomElement& emitente);
+// The recipient's CNPJ or CPF check digits (208, 237).
+std::optional<Recusa> verificarDestinatario(const QDomElement& destinatario);
 
-// The content rules of a note (NF-e and NFC-e), in the manuals' order: the emitter's CNPJ/CPF
-// (207, 401) and state (247), the recipient's CNPJ/CPF (208, 237), referenced keys (547), each
+// The content rules of a note (NF-e and NFC-e), in the manuals' order: the emitter's CNPJ (207),
+// state (247) and CPF (401), the recipient's CNPJ/CPF (208, 237), referenced keys (547), each
 // item's value against quantity and unit price (629, 630), the totals against the items (531,
-// 532, 564), the note's total against what composes it (610) and the payments (865).
+// 532, 564), the note's total against what composes it (610, but for imports and new vehicles' direct
+// sales) and the payments (865).
 std::optional<Recusa> verificarConteudoNFe(const Contexto& contexto, const DocumentoSim& d);
 // An MDF-e's: the emitter's CNPJ (207) and state (247), every listed key (601 CT-e, 604 NF-e, 649
 // MDF-e), the totals' counts against the documents listed.
