@@ -120,44 +120,42 @@ std::optional<Recusa> verificarConteudoMDFe(const Contexto& contexto, const Docu
     if (auto recusa = verificarEmitente(contexto, info.firstChildElement(QStringLiteral("emit"))))
         return recusa;
 
-    int conhecimentos = 0;
-    int notas = 0;
-    int manifestos = 0;
+    // What a manifest lists: each listed key judged, then the totals' count of each kind (a count
+    // left out is none: the layout leaves it out when there are none).
+    struct Listados
+    {
+        const char* grupo;
+        const char* chave;
+        int modelo;
+        const char* cStatChave;
+        const char* textoChave;
+        const char* total;
+        const char* cStatTotal;
+        const char* textoTotal;
+        int quantos = 0;
+    };
+    Listados listados[] = {
+        {"infCTe", "chCTe", 57, "601", "Rejeicao: Chave de acesso do CT-e informada invalida [chCTe:%1 Motivo: %2]", "qCTe",
+         "662", "Rejeicao: Quantidade de CT-e informada no totalizador difere da quantidade de CT-e relacionados"},
+        {"infNFe", "chNFe", 55, "604", "Rejeicao: Chave de acesso da NF-e informada invalida [chNFe:%1 Motivo: %2]", "qNFe",
+         "663", "Rejeicao: Quantidade de NF-e informada no totalizador difere da quantidade de NF-e relacionadas"},
+        {"infMDFeTransp", "chMDFe", 58, "649",
+         "Rejeicao: Chave de acesso de MDF-e informada invalida [chMDFe:%1 Motivo: %2]", "qMDFe", "664",
+         "Rejeicao: Quantidade de MDF-e informada no totalizador difere da quantidade de MDF-e relacionados"},
+    };
     for (const QDomElement& municipio :
-         filhosChamados(info.firstChildElement(QStringLiteral("infDoc")), QStringLiteral("infMunDescarga"))) {
-        for (const QDomElement& cte : filhosChamados(municipio, QStringLiteral("infCTe"))) {
-            ++conhecimentos;
-            const QString chave = textoEm(cte, QStringLiteral("chCTe"));
-            if (const QString defeito = defeitoDaChave(chave, 57); !defeito.isEmpty())
-                return recusaChave("601", "Rejeicao: Chave de acesso do CT-e informada invalida [chCTe:%1 Motivo: %2]",
-                                   chave, defeito);
-        }
-        for (const QDomElement& nfe : filhosChamados(municipio, QStringLiteral("infNFe"))) {
-            ++notas;
-            const QString chave = textoEm(nfe, QStringLiteral("chNFe"));
-            if (const QString defeito = defeitoDaChave(chave, 55); !defeito.isEmpty())
-                return recusaChave("604", "Rejeicao: Chave de acesso da NF-e informada invalida [chNFe:%1 Motivo: %2]",
-                                   chave, defeito);
-        }
-        for (const QDomElement& mdfe : filhosChamados(municipio, QStringLiteral("infMDFeTransp"))) {
-            ++manifestos;
-            const QString chave = textoEm(mdfe, QStringLiteral("chMDFe"));
-            if (const QString defeito = defeitoDaChave(chave, 58); !defeito.isEmpty())
-                return recusaChave("649", "Rejeicao: Chave de acesso de MDF-e informada invalida [chMDFe:%1 Motivo: %2]",
-                                   chave, defeito);
-        }
-    }
-    // A count left out is none (the layout leaves it out when there are none).
+         filhosChamados(info.firstChildElement(QStringLiteral("infDoc")), QStringLiteral("infMunDescarga")))
+        for (Listados& tipo : listados)
+            for (const QDomElement& documento : filhosChamados(municipio, QLatin1String(tipo.grupo))) {
+                ++tipo.quantos;
+                const QString chave = textoEm(documento, QLatin1String(tipo.chave));
+                if (const QString defeito = defeitoDaChave(chave, tipo.modelo); !defeito.isEmpty())
+                    return recusaChave(tipo.cStatChave, tipo.textoChave, chave, defeito);
+            }
     const QDomElement totais = info.firstChildElement(QStringLiteral("tot"));
-    if (textoEm(totais, QStringLiteral("qCTe")).toInt() != conhecimentos)
-        return Recusa{QStringLiteral("662"), QStringLiteral("Rejeicao: Quantidade de CT-e informada no totalizador "
-                                                            "difere da quantidade de CT-e relacionados")};
-    if (textoEm(totais, QStringLiteral("qNFe")).toInt() != notas)
-        return Recusa{QStringLiteral("663"), QStringLiteral("Rejeicao: Quantidade de NF-e informada no totalizador "
-                                                            "difere da quantidade de NF-e relacionadas")};
-    if (textoEm(totais, QStringLiteral("qMDFe")).toInt() != manifestos)
-        return Recusa{QStringLiteral("664"), QStringLiteral("Rejeicao: Quantidade de MDF-e informada no totalizador "
-                                                            "difere da quantidade de MDF-e relacionados")};
+    for (const Listados& tipo : listados)
+        if (textoEm(totais, QLatin1String(tipo.total)).toInt() != tipo.quantos)
+            return Recusa{QString::fromLatin1(tipo.cStatTotal), QString::fromLatin1(tipo.textoTotal)};
     return std::nullopt;
 }
 
