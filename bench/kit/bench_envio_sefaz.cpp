@@ -56,8 +56,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const QString kSenha = QStringLiteral("senha-do-bench");
-const QString kCnpj = QStringLiteral("12345678000190");
-const QString kChaveCTe = QStringLiteral("35240312345678000190570010000007891000007890");
+const QString kCnpj = QStringLiteral("12345678000195");
+const QString kChaveCTe = QStringLiteral("35240312345678000195570010000007891000007899");
 
 double cpuDoProcesso()
 {
@@ -111,7 +111,7 @@ QString tx2MDFe(const QString& chave)
                "Formato=tx2\r\nincluirenviMDFe\r\nidLote=1\r\nversao=3.00\r\nversao_2=3.00\r\nid_3=MDFe%1\r\n"
                "cUF_5=35\r\ntpAmb_6=2\r\ntpEmit_7=1\r\nmod_8=58\r\nserie_9=1\r\nnMDF_10=%2\r\ncMDF_11=%3\r\n"
                "cDV_12=%4\r\nmodal_13=1\r\ndhEmi_14=2024-03-05T14:00:00-03:00\r\ntpEmis_15=1\r\nprocEmi_16=0\r\n"
-               "verProc_17=1.0\r\nUFIni_18=SP\r\nUFFim_19=PR\r\nCNPJ_26=12345678000190\r\nIE_27=123456789\r\n"
+               "verProc_17=1.0\r\nUFIni_18=SP\r\nUFFim_19=PR\r\nCNPJ_26=12345678000195\r\nIE_27=123456789\r\n"
                "xNome_28=Transportes Teste Ltda\r\nxLgr_31=Rua das Flores\r\nnro_32=100\r\nxBairro_34=Centro\r\n"
                "cMun_35=3548500\r\nxMun_36=Santos\r\nCEP_37=11010000\r\nUF_38=SP\r\nversaoModal_42=3.00\r\n"
                "qCTe_69=1\r\nvCarga_73=18500.00\r\ncUnid_74=01\r\nqCarga_75=6200.0001\r\n"
@@ -154,7 +154,7 @@ public:
         m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_processo.setStandardOutputFile(QProcess::nullDevice());
         m_processo.start(QStringLiteral(MDFE_SERVICOS_FILE),
-                         {QStringLiteral("--sefaz-state"), m_pasta.filePath(QStringLiteral("sefaz.json")),
+                         {QStringLiteral("--sefaz-state"), m_pasta.filePath(QStringLiteral("sefaz.sqlite")),
                           QStringLiteral("--sefaz-first-run"), QStringLiteral("--sefaz-root"), m_raizPem,
                           QStringLiteral("--sefaz-cert"), pem(),
                           QStringLiteral("--sefaz-cenario"), cenario, QStringLiteral("--ports-file"), portas});

@@ -14,6 +14,7 @@
 #include "platform/kit/cliente_sefaz.h"
 #include "platform/kit/kit.h"
 #include "standin/erp/sql_connection.h"
+#include "standin/services/sefaz/armazem_estado.h"
 #include "standin/services/sefaz/raiz_teste.h"
 #include "standin/services/sefaz/sefaz_simulada.h"
 #include "standin/services/sefaz/transporte_local.h"
@@ -144,7 +145,7 @@ bool registrarEvento(kit::IKitMDFe& componente, db::Connection& conexao, const M
 void semearSefazDemonstracao(const QString& caminhoBanco)
 {
     const QString pastaKit = QFileInfo(caminhoBanco).absoluteDir().filePath(QStringLiteral("kit"));
-    standin::sefaz::SefazSimulada sefaz(QDir(pastaKit).filePath(QStringLiteral("sefaz.json")), true);
+    standin::sefaz::SefazSimulada sefaz(QDir(pastaKit).filePath(QString::fromLatin1(standin::sefaz::kNomeEstado)), true);
     sefaz.configuracao().raizes = {standin::sefaz::RaizTeste(pastaKit).certificado()};
     standin::sefaz::TransporteLocal transporte(sefaz);
     const kit::TransporteEmUso emUso(transporte);

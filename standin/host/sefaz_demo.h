@@ -6,7 +6,7 @@ namespace host {
 
 // The demo's documents that its data gives as authorised (or as sent and awaiting the answer) are
 // sent once, when the demo database is made, through the kit to the tax authority's stand-in
-// working on its state file "<data>/kit/sefaz.json": its manifests, NF-e and CT-e of every company
+// working on its state file "<data>/kit/sefaz.sqlite": its manifests, NF-e and CT-e of every company
 // with a certificate, signed with that company's certificate. The authority then knows them with
 // their protocols, and cancelling, closing, resolving or printing them works as on any document sent
 // from the workspace. The authorised ones keep the signed XML with the authority's protocol; those

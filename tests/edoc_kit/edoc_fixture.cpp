@@ -94,6 +94,17 @@ void EdocTest::geraCertificado(const QString& caminho, const QDateTime& ate)
                        QStringLiteral("TRANSPORTES DEMONSTRACAO LTDA"), ate.addDays(-400), ate);
 }
 
+std::pair<QString, QString> EdocTest::certificadoDaEmpresa(const QString& cnpj)
+{
+    const QString pfx = pastaCertificados().filePath(QStringLiteral("empresa-%1.pfx").arg(cnpj));
+    if (!QFile::exists(pfx)) {
+        const QDateTime agora = QDateTime::currentDateTimeUtc();
+        raizTeste().emitir(pfx, kSenhaCertificado, cnpj, QStringLiteral("EMPRESA ") + cnpj, agora.addDays(-30),
+                           agora.addDays(365));
+    }
+    return {pfx, kSenhaCertificado};
+}
+
 EdocTest::EdocTest()
 {
     sefaz.sefaz().configuracao().raizes = {raizTeste().certificado()};

@@ -78,6 +78,9 @@ protected:
     static QString raizCertificados();
     // A certificate of company 1 valid until `ate`, written to `caminho`.
     static void geraCertificado(const QString& caminho, const QDateTime& ate);
+    // A company's certificate of that CNPJ issued under the same root (made once per program), and
+    // its password: what the fiscal-document server signs its clients' events with.
+    static std::pair<QString, QString> certificadoDaEmpresa(const QString& cnpj);
 
     TestDatabase database;
     QTemporaryDir m_pasta;

@@ -171,7 +171,7 @@ TEST_F(MDFeListaTest, OCaminhoDaDemonstracaoVaiPorHttpsAoProcessoDaSefaz)
 {
     const QString portas = caminho(QStringLiteral("servicos.portas"));
     const QString pem = caminho(QStringLiteral("sefaz.pem"));
-    const QString estado = caminho(QStringLiteral("sefaz.json"));
+    const QString estado = caminho(QStringLiteral("sefaz.sqlite"));
     QProcess servicos;
     servicos.setProcessChannelMode(QProcess::ForwardedChannels);
     servicos.start(QStringLiteral(MDFE_SERVICOS_FILE),

@@ -41,7 +41,8 @@ protected:
         const standin::PortasServicos portas = m_servicos.iniciar();
         exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = :EDOC, PORTA_SMTP = :SMTP"),
              {{"EDOC", portas.managerEdoc}, {"SMTP", portas.smtp}});
-        m_servicos.managerEdoc().setAutoridadeMDFe([this](const QString& evento) { return sefaz.sefaz().ReceberEventoMDFe(evento); });
+        m_servicos.managerEdoc().setAutoridadeMDFe([this](const QString& evento) { return sefaz.sefaz().ReceberEventoMDFe(evento); },
+                                                   &EdocTest::certificadoDaEmpresa);
     }
     ~OperacoesPaginaTest() override { delete F_PesquisaGlobal5.data(); }
 

@@ -2,9 +2,11 @@
 
 #include "platform/kit/assinatura.h"
 #include "platform/kit/certificado.h"
+#include "platform/kit/envelope_sefaz.h"
 #include "platform/kit/identificacao.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/mdfe_xml.h"
+#include "standin/services/sefaz/atendimento_sefaz.h"
 #include "standin/services/sefaz/configuracao_kit.h"
 
 #include <QFile>
@@ -16,7 +18,7 @@ namespace amostra {
 
 QString chave(int modelo, int numero, int tpEmis)
 {
-    const QString base = QStringLiteral("352403") + QStringLiteral("12345678000190") + QString::number(modelo) +
+    const QString base = QStringLiteral("352403") + QStringLiteral("12345678000195") + QString::number(modelo) +
                          QStringLiteral("001") + QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) +
                          QString::number(tpEmis) + QStringLiteral("%1").arg(numero + 40000000, 8, 10, QLatin1Char('0'));
     return base + QString::number(kit::digitoChave(base));
@@ -29,7 +31,7 @@ QString tx2MDFe(const QString& chave, const QString& extras)
                "Formato=tx2\r\nincluirenviMDFe\r\nidLote=1\r\nversao=3.00\r\nversao_2=3.00\r\nid_3=MDFe%1\r\n"
                "cUF_5=35\r\ntpAmb_6=2\r\ntpEmit_7=1\r\nmod_8=58\r\nserie_9=1\r\nnMDF_10=%2\r\ncMDF_11=%3\r\n"
                "cDV_12=%4\r\nmodal_13=1\r\ndhEmi_14=2024-03-05T14:00:00-03:00\r\ntpEmis_15=%5\r\nprocEmi_16=0\r\n"
-               "verProc_17=1.0\r\nUFIni_18=SP\r\nUFFim_19=PR\r\nCNPJ_26=12345678000190\r\nIE_27=123456789\r\n"
+               "verProc_17=1.0\r\nUFIni_18=SP\r\nUFFim_19=PR\r\nCNPJ_26=12345678000195\r\nIE_27=123456789\r\n"
                "xNome_28=Transportes Teste Ltda\r\nxLgr_31=Rua das Flores\r\nnro_32=100\r\nxBairro_34=Centro\r\n"
                "cMun_35=3548500\r\nxMun_36=Santos\r\nCEP_37=11010000\r\nUF_38=SP\r\nversaoModal_42=3.00\r\n"
                "qCTe_69=1\r\nvCarga_73=18500.00\r\ncUnid_74=01\r\nqCarga_75=6200.0001\r\n"
@@ -54,7 +56,7 @@ QString tx2NFe(const QString& chave, const QString& extras)
                "mod_B06=55\r\nserie_B07=1\r\nnNF_B08=%3\r\ndhEmi_B09=2024-03-05T14:00:00-03:00\r\ntpNF_B11=1\r\n"
                "cMunFG_B12=3548500\r\ntpImp_B21=1\r\ntpEmis_B22=%4\r\ncDV_B23=%5\r\ntpAmb_B24=2\r\nfinNFe_B25=1\r\n"
                "indFinal_B25a=0\r\nindPres_B25b=9\r\nprocEmi_B26=0\r\nverProc_B27=1.0\r\n"
-               "CNPJ_C02=12345678000190\r\nxNome_C03=Transportes Teste Ltda\r\n"
+               "CNPJ_C02=12345678000195\r\nxNome_C03=Transportes Teste Ltda\r\n"
                "xLgr_C06=Rua das Flores\r\nnro_C07=100\r\nxBairro_C09=Centro\r\ncMun_C10=3548500\r\nxMun_C11=Santos\r\n"
                "UF_C12=SP\r\nCEP_C13=11010000\r\nIE_C17=123456789\r\nCRT_C21=3\r\n"
                "CNPJ_E02=47382915000172\r\nxNome_E04=Comercial de Grãos Ltda\r\nxLgr_E06=Rua das Palmeiras\r\n"
@@ -103,7 +105,7 @@ QString tx2CTe(const QString& chave, const QString& extras)
                "tpCTE_18=0\r\nprocEmi_19=0\r\nverProc_20=MERVA 1.0\r\ncMunEnv_672=3548500\r\nxMunEnv_673=Santos\r\n"
                "UFEnv_674=SP\r\nmodal_25=01\r\ntpServ_26=0\r\ncMunIni_27=4106902\r\nxMunIni_28=Curitiba\r\n"
                "UFini_29=PR\r\ncMunFim_30=4118204\r\nxMunFim_31=Paranaguá\r\nUFFim_32=PR\r\nretira_33=1\r\n"
-               "indIEToma_1406=1\r\ntoma_36=0\r\ncnpj_95=12345678000190\r\nie_96=123456789\r\n"
+               "indIEToma_1406=1\r\ntoma_36=0\r\ncnpj_95=12345678000195\r\nie_96=123456789\r\n"
                "xNome_97=Transportes Teste Ltda\r\nxLgr_100=Rua das Flores\r\nnro_101=100\r\nxBairro_103=Centro\r\n"
                "cMun_104=3548500\r\nxMun_105=Santos\r\nuf_107=SP\r\nCRT_1573=3\r\n"
                "cnpj_112=47382915000172\r\nie_114=9087654321\r\nxNome_115=Comercial de Grãos Ltda\r\n"
@@ -115,7 +117,7 @@ QString tx2CTe(const QString& chave, const QString& extras)
                "vTPrest_228=1500.00\r\nvRec_229=1500.00\r\ncst_609=00\r\nvBC_610=1500.00\r\npICMS_611=12.00\r\n"
                "vICMS_612=180.00\r\nvCarga_671=18500.00\r\nproPred_271=SOJA\r\nversaoModal_636=4.00\r\n"
                "rntrc_305=12345678\r\n%6salvarCTe\r\n"
-               "incluirInfNFe\r\nchave_156=35240312345678000190550010000004561000004560\r\nsalvarInfNFe\r\n"
+               "incluirInfNFe\r\nchave_156=35240312345678000195550010000004561000004569\r\nsalvarInfNFe\r\n"
                "incluirComp\r\nxNome_231=FRETE PESO\r\nvComp_232=1500.00\r\nsalvarComp\r\n"
                "incluirinfQ\r\ncUnid_274=01\r\ntpMed_275=PESO BRUTO\r\nqCarga_276=6200.0000\r\nsalvarinfQ\r\n")
         .arg(chave, chave.mid(35, 8), QString::number(chave.mid(25, 9).toInt()), chave.mid(34, 1), chave.right(1),
@@ -153,6 +155,16 @@ const standin::sefaz::RaizTeste& KitFixture::raiz()
     return raiz;
 }
 
+std::pair<QString, QString> KitFixture::certificadoDaEmpresa(const QString& cnpj)
+{
+    const QString pfx = pastaCertificado().filePath(QStringLiteral("empresa-%1.pfx").arg(cnpj));
+    if (!QFile::exists(pfx)) {
+        const QDateTime agora = QDateTime::currentDateTimeUtc();
+        raiz().emitir(pfx, amostra::kSenha, cnpj, QStringLiteral("EMPRESA ") + cnpj, agora.addDays(-30), agora.addDays(365));
+    }
+    return {pfx, amostra::kSenha};
+}
+
 void KitFixture::confiarNaRaiz(standin::sefaz::SefazSimulada& autoridade)
 {
     autoridade.configuracao().raizes = {raiz().certificado()};
@@ -163,11 +175,11 @@ void KitFixture::SetUpTestSuite()
     if (QFile::exists(certificado()))
         return;
     const QDateTime agora = QDateTime::currentDateTimeUtc();
-    raiz().emitir(certificado(), amostra::kSenha, QStringLiteral("12345678000190"), QStringLiteral("TRANSPORTES TESTE LTDA"),
+    raiz().emitir(certificado(), amostra::kSenha, QStringLiteral("12345678000195"), QStringLiteral("TRANSPORTES TESTE LTDA"),
                   agora.addDays(-30), agora.addDays(365));
     raiz().emitir(certificadoOutroCnpj(), amostra::kSenha, QStringLiteral("47382915000172"),
                   QStringLiteral("OUTRA EMPRESA LTDA"), agora.addDays(-30), agora.addDays(365));
-    kit::gerarCertificadoTeste(certificadoSemRaiz(), amostra::kSenha, QStringLiteral("12345678000190"),
+    kit::gerarCertificadoTeste(certificadoSemRaiz(), amostra::kSenha, QStringLiteral("12345678000195"),
                                QStringLiteral("TRANSPORTES TESTE LTDA"), agora.addDays(-30), agora.addDays(365));
 }
 
@@ -224,12 +236,30 @@ QString KitFixture::enviarMDFe(kit::IKitMDFe& componente, const QString& chave, 
     return componente.EnviarMDFeSincrono(componente.AssinarMDFe(xml));
 }
 
+QString KitFixture::pedirAutoridade(kit::TipoDocumento tipo, kit::OperacaoSefaz operacao, const QString& mensagem,
+                                    int* status, const QByteArray& tipoConteudo, const QSslCertificate& transmissor,
+                                    const QString& autorizador)
+{
+    const kit::ServicoSefaz& servico = *kit::servicoSefaz(tipo, operacao);
+    standin::sefaz::RequisicaoSefaz requisicao;
+    requisicao.caminho = standin::sefaz::caminhoServico(autorizador, kit::Ambiente::Homologacao, servico.nome);
+    requisicao.corpo = kit::montarEnvelope(servico, 35, mensagem);
+    requisicao.certificado = transmissor.isNull() ? kit::credenciaisTls(certificado(), amostra::kSenha).certificado : transmissor;
+    requisicao.tipoConteudo = tipoConteudo.isEmpty() ? kit::tipoConteudoSoap(servico) : tipoConteudo;
+    const standin::RespostaHttp resposta = standin::sefaz::atender(m_sefaz.sefaz(), requisicao);
+    if (status)
+        *status = resposta.status;
+    if (resposta.status != 200)
+        return QString::fromUtf8(resposta.corpo);
+    return kit::lerEnvelope(resposta.corpo, 1024 * 1024, 64).documento;
+}
+
 QString KitFixture::eventoCondutor(const QString& nome, const QString& cpf, int sequencia) const
 {
     kit::mdfe::PedidoEvento pedido;
     pedido.tpEvento = kit::mdfe::kInclusaoCondutor;
     pedido.chave = amostra::kChaveMDFe;
-    pedido.cnpj = QStringLiteral("12345678000190");
+    pedido.cnpj = QStringLiteral("12345678000195");
     pedido.dhEvento = QStringLiteral("2024-03-05T14:10:00-03:00");
     pedido.nSeqEvento = sequencia;
     pedido.xNome = nome;
@@ -257,6 +287,12 @@ int paginasDoArquivoPdf(const QString& arquivo)
         if (linha.startsWith(QStringLiteral("Pages:")))
             return linha.mid(6).trimmed().toInt();
     return -1;
+}
+
+QString campoDaResposta(const QString& xml, const QString& nome)
+{
+    const QRegularExpression expressao(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
+    return expressao.match(xml).captured(1);
 }
 
 QString lerArquivo(const QString& caminho)

@@ -3,22 +3,24 @@
 #include "support/qt_printers.h"
 
 #include "platform/kit/componentes.h"
+#include "platform/kit/servicos_sefaz.h"
 #include "platform/kit/diario_kit.h"
 #include "standin/services/sefaz/raiz_teste.h"
 #include "standin/services/sefaz/transporte_local.h"
 
+#include <QSslCertificate>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
-// Sample documents of the emitter 12.345.678/0001-90 in SP, homologation, issued in March 2024,
+// Sample documents of the emitter 12.345.678/0001-95 in SP, homologation, issued in March 2024,
 // with correct check digits and a numeric code other than the number.
 namespace amostra {
 // The key of a number of the emitter and kind (model 55, 57, 58; tpEmis digit).
 QString chave(int modelo, int numero, int tpEmis = 1);
 
-inline const QString kCnpj = QStringLiteral("12.345.678/0001-90");
+inline const QString kCnpj = QStringLiteral("12.345.678/0001-95");
 inline const QString kChaveMDFe = chave(58, 123);
 // A CT-e whose random code is not its number, as the authority requires.
 inline const QString kChaveCTe = chave(57, 789);
@@ -57,6 +59,13 @@ protected:
     std::unique_ptr<kit::IKitMDFe> mdfe();
     std::unique_ptr<kit::IKitNFe> nfe();
     std::unique_ptr<kit::IKitCTe> cte();
+    // A request straight to the authority as the wire brings it (no kit in between, so nothing is
+    // refused before it arrives): the kind's service at `autorizador`, the message in its SOAP
+    // envelope, `transmissor` on the connection (the emitter's certificate when null). The reply
+    // document, or the body of a reply that is none (its HTTP status in `status`).
+    QString pedirAutoridade(kit::TipoDocumento tipo, kit::OperacaoSefaz operacao, const QString& mensagem,
+                            int* status = nullptr, const QByteArray& tipoConteudo = {},
+                            const QSslCertificate& transmissor = QSslCertificate(), const QString& autorizador = QStringLiteral("SVRS"));
     // Converts, signs and sends a manifest; returns the reply.
     QString enviarMDFe(kit::IKitMDFe& componente, const QString& chave, const QString& extras = {});
     // A driver inclusion of the sample manifest as a transmitter sends it: signed with the test
@@ -72,6 +81,9 @@ protected:
     static QString certificadoSemRaiz();
     // The root the test certificates are issued under, in the ICP-Brasil root's place.
     static const standin::sefaz::RaizTeste& raiz();
+    // A company's certificate of that CNPJ issued under the root (made once per program), and its
+    // password: what a server that signs for its clients holds.
+    static std::pair<QString, QString> certificadoDaEmpresa(const QString& cnpj);
 
     QTemporaryDir m_pasta;
     standin::sefaz::SefazEmProcesso m_sefaz;
@@ -79,6 +91,9 @@ protected:
     kit::DiarioEmUso m_usoDiario{m_diario};
     QString m_ini;
 };
+
+// The text of the first element of that name in a reply ("cStat"); empty when there is none.
+QString campoDaResposta(const QString& xml, const QString& nome);
 
 // A text file's content as UTF-8; empty when it cannot be read.
 QString lerArquivo(const QString& caminho);

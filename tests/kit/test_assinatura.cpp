@@ -87,7 +87,7 @@ TEST_F(Assinatura, CertificateProblemsRaiseWithoutTheirPassword)
 {
     const QString vencido = caminho(QStringLiteral("vencido.pfx"));
     const QDateTime agora = QDateTime::currentDateTimeUtc();
-    kit::gerarCertificadoTeste(vencido, amostra::kSenha, QStringLiteral("12345678000190"), QStringLiteral("VENCIDO"),
+    kit::gerarCertificadoTeste(vencido, amostra::kSenha, QStringLiteral("12345678000195"), QStringLiteral("VENCIDO"),
                                agora.addDays(-400), agora.addDays(-2));
 
     // The expiry the certificate really carries, and the expired certificate refused for signing.
@@ -133,7 +133,7 @@ TEST_F(Assinatura, CertificateProblemsRaiseWithoutTheirPassword)
 TEST_F(Assinatura, ValidCertificateReportsItsExpiryAndHolder)
 {
     const kit::DadosCertificado dados = kit::lerCertificado(certificado(), amostra::kSenha);
-    EXPECT_EQ(dados.cnpj, QStringLiteral("12345678000190"));
+    EXPECT_EQ(dados.cnpj, QStringLiteral("12345678000195"));
     EXPECT_TRUE(dados.titular.startsWith(QStringLiteral("TRANSPORTES TESTE LTDA")));
     EXPECT_GT(dados.validoAte, QDateTime::currentDateTimeUtc().addDays(300));
     EXPECT_EQ(QFile::permissions(certificado()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());

@@ -242,7 +242,7 @@ TEST_F(EmailPdf, DamdfeCarriesKeyBarCodeProtocolAndState)
     componente->ExportarMDFe(xml, QString(), pdf, 1);
     QString texto = textoDoPdf(pdf);
     for (const QString& esperado :
-         {QStringLiteral("DAMDFE"), QStringLiteral("Transportes Teste Ltda"), QStringLiteral("12.345.678/0001-90"),
+         {QStringLiteral("DAMDFE"), QStringLiteral("Transportes Teste Ltda"), QStringLiteral("12.345.678/0001-95"),
           emGrupos(amostra::kChaveMDFe), QStringLiteral("135240000000001"),
           QStringLiteral("ABC1D23"), QStringLiteral("João da Silva"), QStringLiteral("18.500,00"),
           QStringLiteral("Paranaguá"), QStringLiteral("SEM VALOR FISCAL")})

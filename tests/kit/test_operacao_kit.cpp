@@ -74,7 +74,7 @@ TEST_F(CertificadoPorOperacao, WithinABatchAnotherFileOrAReplacedOneIsReadAndAWr
     componente->setCaminhoCertificado(renovado);
     const QDateTime original = componente->GetVencimentoCertificado();
     const QDateTime ate = QDateTime::currentDateTimeUtc().addYears(3);
-    kit::gerarCertificadoTeste(renovado, amostra::kSenha, QStringLiteral("12345678000190"), QStringLiteral("RENOVADO"),
+    kit::gerarCertificadoTeste(renovado, amostra::kSenha, QStringLiteral("12345678000195"), QStringLiteral("RENOVADO"),
                                QDateTime::currentDateTimeUtc().addDays(-1), ate);
     QFile(renovado).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
     EXPECT_NE(componente->GetVencimentoCertificado(), original);

@@ -476,7 +476,7 @@ TEST_F(Sefaz, DisabledRangesAreCheckedBothWays)
 {
     auto componente = nfe();
     const auto inutilizar = [&](const QString& inicio, const QString& fim) {
-        return componente->InutilizarNF(QString(), QStringLiteral("24"), QStringLiteral("12345678000190"),
+        return componente->InutilizarNF(QString(), QStringLiteral("24"), QStringLiteral("12345678000195"),
                                         QStringLiteral("55"), QStringLiteral("1"), inicio, fim,
                                         QStringLiteral("Numeracao pulada por falha do sistema"));
     };
@@ -534,7 +534,7 @@ TEST_F(Sefaz, ConsignmentNoteCycleAndFsdaRegistration)
         componente->EnviarCTSincrono(componente->AssinarCT(componente->GerarXMLporTX2(amostra::tx2CTe(chave))));
     EXPECT_EQ(tag(registro, QStringLiteral("cStat")), QStringLiteral("999"));
     EXPECT_EQ(tag(registro, QStringLiteral("chCTe")), chave);
-    EXPECT_THROW(componente->InutilizarCT(QStringLiteral("24"), QStringLiteral("12345678000190"), QStringLiteral("57"),
+    EXPECT_THROW(componente->InutilizarCT(QStringLiteral("24"), QStringLiteral("12345678000195"), QStringLiteral("57"),
                                           QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), kJustificativa),
                  kit::ErroKit);
 }
@@ -555,6 +555,7 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
     }
     // Another process (another authority on the same file) sees the manifest and adds to it.
     standin::sefaz::SefazSimulada segunda(arquivo);
+    confiarNaRaiz(segunda);
     segunda.roteiro().relogio(QDateTime::fromString(QStringLiteral("2024-03-05T14:07:09-03:00"), Qt::ISODate));
     EXPECT_EQ(segunda.inspecao().estado(amostra::kChaveMDFe).situacao, QStringLiteral("AUTORIZADO"));
     EXPECT_TRUE(segunda.ReceberEventoMDFe(eventoCondutor(QStringLiteral("Maria Souza"), QStringLiteral("98765432100")))
@@ -563,7 +564,6 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
 
     // The file emptied or deleted while the authority runs: every request is answered with the
     // fault of the service, nothing is authorised again and the file is not rewritten.
-    confiarNaRaiz(segunda);
     standin::sefaz::TransporteLocal transporte(segunda);
     kit::TransporteEmUso uso(transporte);
     auto componente = mdfe();
@@ -599,32 +599,42 @@ TEST_F(Sefaz, StateFileIsSharedBetweenAuthoritiesAndNeverForgottenSilently)
     if (!QFileInfo(caminho(QStringLiteral("sefaz"))).isWritable()) {
         const QString semEscrita = enviarMDFe(*componente, amostra::chave(58, 127));
         EXPECT_TRUE(semEscrita.contains(QStringLiteral("não aceita gravação"))) << qPrintable(semEscrita);
+        // Nor can a start make its file there: said so, not taken for another process's lock.
+        try {
+            standin::sefaz::SefazSimulada nova(caminho(QStringLiteral("sefaz/nova.sqlite")), true);
+            ADD_FAILURE() << "um estado foi criado numa pasta sem gravação";
+        } catch (const platform::Error& erro) {
+            EXPECT_TRUE(erro.message().contains(QStringLiteral("não aceita gravação"))) << qPrintable(erro.message());
+            EXPECT_FALSE(erro.message().contains(QStringLiteral("bloqueado"))) << qPrintable(erro.message());
+        }
     }
     QFile::setPermissions(caminho(QStringLiteral("sefaz")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Sefaz, AnEarlierJsonStateIsConvertedAndTheStateSurvivesRestarts)
 {
-    const QString arquivo = caminho(QStringLiteral("sefaz/estado.json"));
+    // The file of an earlier version kept the name "sefaz.json" beside where the state now lives.
+    const QString arquivo = caminho(QStringLiteral("sefaz/sefaz.sqlite"));
+    const QString nomeAnterior = caminho(QStringLiteral("sefaz/sefaz.json"));
     ASSERT_TRUE(QDir().mkpath(caminho(QStringLiteral("sefaz"))));
     // The file of an authority of an earlier version: a cancelled manifest with its event, an NF-e
     // batch receipt, a disabled range and the counters its numbers came from.
     const QString antiga = amostra::chave(58, 120);
     const QByteArray json = QStringLiteral(
         R"({"documentos":[{"componente":2,"chave":"%1","tpAmb":2,"tpEmis":1,"cUF":35,"modelo":58,"serie":1,)"
-        R"("numero":120,"cnpj":"12345678000190","dhEmi":"2024-03-05T13:00:00-03:00","xml":"<MDFe/>",)"
+        R"("numero":120,"cnpj":"12345678000195","dhEmi":"2024-03-05T13:00:00-03:00","xml":"<MDFe/>",)"
         R"("situacao":"CANCELADO","cStat":"101","xMotivo":"Cancelamento de MDF-e homologado",)"
         R"("nProt":"935240000000007","dhRecbto":"2024-03-05T13:00:05-03:00","recibo":"","consultasRestantes":0,)"
         R"("finalTipo":"","finalCStat":"","finalXMotivo":"","eventos":[{"tpEvento":"110111","nSeqEvento":1,)"
         R"("nProt":"935240000000008","dhEvento":"2024-03-05T13:10:00-03:00","dhRegEvento":"2024-03-05T13:10:01-03:00",)"
         R"("justificativa":"Erro de digitacao no manifesto","xml":"<eventoMDFe/>"}]}],)"
         R"("recibos":[{"nRec":"358240000000003","chaves":[],"recusas":{},"omitir":[],"consultasRestantes":0}],)"
-        R"("inutilizadas":[{"cnpj":"12345678000190","modelo":55,"serie":1,"ano":24,"inicio":10,"fim":12,)"
+        R"("inutilizadas":[{"cnpj":"12345678000195","modelo":55,"serie":1,"ano":24,"inicio":10,"fim":12,)"
         R"("nProt":"335240000000002"}],"contadores":{"protocolo-MDF-e":8,"recibo-NF-e":3}})")
                                .arg(antiga)
                                .toUtf8();
     {
-        QFile gravar(arquivo);
+        QFile gravar(nomeAnterior);
         ASSERT_TRUE(gravar.open(QIODevice::WriteOnly));
         gravar.write(json);
     }
@@ -634,7 +644,8 @@ TEST_F(Sefaz, AnEarlierJsonStateIsConvertedAndTheStateSurvivesRestarts)
         standin::sefaz::SefazEmProcesso autoridade;
         confiarNaRaiz(autoridade.sefaz());
         autoridade.roteiro().relogio(relogio);
-        autoridade.sefaz().abrirEstado(arquivo); // not a first run: the file is there
+        autoridade.sefaz().abrirEstado(arquivo); // not a first run: the file is there, by its old name
+        EXPECT_FALSE(QFile::exists(nomeAnterior));
         const standin::sefaz::EstadoDocumento cancelada = autoridade.inspecao().estado(antiga);
         EXPECT_EQ(cancelada.situacao, QStringLiteral("CANCELADO"));
         EXPECT_EQ(cancelada.nProt, QStringLiteral("935240000000007"));

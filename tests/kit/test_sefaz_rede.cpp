@@ -66,7 +66,7 @@ TEST_F(SefazRede, TheSendIsASoap12EnvelopeWithItsHeaderAndTheManifestCompressedO
     EXPECT_EQ(r.metodo, "POST");
     EXPECT_EQ(r.cabecalho("Content-Type"),
               "application/soap+xml; charset=utf-8; action=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc/mdfeRecepcao\"");
-    EXPECT_TRUE(r.certificadoCliente.subjectInfo(QSslCertificate::CommonName).value(0).endsWith(QStringLiteral("12345678000190")));
+    EXPECT_TRUE(r.certificadoCliente.subjectInfo(QSslCertificate::CommonName).value(0).endsWith(QStringLiteral("12345678000195")));
     const kit::ConteudoEnvelope envelope = kit::lerEnvelope(r.corpo, 1024 * 1024, 64);
     EXPECT_TRUE(r.corpo.contains("http://www.w3.org/2003/05/soap-envelope"));
     EXPECT_EQ(envelope.elemento, QStringLiteral("mdfeDadosMsg"));
@@ -82,20 +82,28 @@ TEST_F(SefazRede, TheSendIsASoap12EnvelopeWithItsHeaderAndTheManifestCompressedO
 
 TEST_F(SefazRede, AClientWithoutCertificateOutsideTheRootOrWithAnotherCompanysIsRefused)
 {
-    // Without a certificate the handshake does not complete: the service reads nothing.
+    // Without a certificate the handshake fails with the server's alert, which the client names as
+    // its cause; the service reads nothing.
     net::HttpClient anonimo;
     anonimo.setCaCertificates({m_servidor.certificado().certificado});
     anonimo.setErrorOnStatus(false);
-    EXPECT_ANY_THROW(anonimo.post(QUrl(m_servidor.urlBase() + QStringLiteral("/SVRS/homologacao/MDFeStatusServico")),
-                                  "<x/>", "application/soap+xml"));
+    try {
+        anonimo.post(QUrl(m_servidor.urlBase() + QStringLiteral("/SVRS/homologacao/MDFeStatusServico")), "<x/>",
+                     "application/soap+xml");
+        ADD_FAILURE() << "um cliente sem certificado foi atendido";
+    } catch (const net::HttpError& erro) {
+        EXPECT_TRUE(erro.message().contains(QStringLiteral("exige o certificado digital do cliente"))) << qPrintable(erro.message());
+        EXPECT_TRUE(erro.message().contains(QStringLiteral("alert"))) << qPrintable(erro.message());
+    }
     EXPECT_TRUE(m_servidor.http().requisicoes().isEmpty());
 
-    // A certificate with the emitter's CNPJ that no trusted root issued: 280, nothing processed.
+    // A certificate with the emitter's CNPJ that no trusted root issued (self-signed): 285, nothing
+    // processed.
     auto componente = mdfe();
     const QString assinado = componente->AssinarMDFe(componente->ConverterTx2ParaXml(amostra::tx2MDFe(amostra::kChaveMDFe)));
     componente->setCaminhoCertificado(certificadoSemRaiz());
     const QString semRaiz = componente->EnviarMDFeSincrono(assinado);
-    EXPECT_EQ(valorNaResposta(semRaiz, QStringLiteral("cStat")), QStringLiteral("280")) << qPrintable(semRaiz);
+    EXPECT_EQ(valorNaResposta(semRaiz, QStringLiteral("cStat")), QStringLiteral("285")) << qPrintable(semRaiz);
     EXPECT_FALSE(m_autoridade.inspecao().estado(amostra::kChaveMDFe).existe);
 
     // Another company's certificate on the connection: the emitter's CNPJ root is not its own.

@@ -17,12 +17,6 @@ using kit::TipoDocumento;
 
 namespace {
 
-QString campoDaResposta(const QString& xml, const QString& nome)
-{
-    const QRegularExpression expressao(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
-    return expressao.match(xml).captured(1);
-}
-
 // The schema every reply of a service must be valid by.
 QString esquemaDaResposta(TipoDocumento tipo, OperacaoSefaz operacao)
 {
@@ -77,23 +71,10 @@ protected:
         m_cte = conhecimentos->AssinarCT(conhecimentos->GerarXMLporTX2(amostra::tx2CTe(amostra::kChaveCTe)));
     }
 
-    // The reply document of a request of the service, on the emitter's certificate; the HTTP status
-    // in `status`.
     QString pedir(TipoDocumento tipo, OperacaoSefaz operacao, const QString& mensagem, int* status = nullptr,
                   const QByteArray& tipoConteudo = {})
     {
-        const kit::ServicoSefaz& servico = *kit::servicoSefaz(tipo, operacao);
-        standin::sefaz::RequisicaoSefaz requisicao;
-        requisicao.caminho = standin::sefaz::caminhoServico(QStringLiteral("SVRS"), kit::Ambiente::Homologacao, servico.nome);
-        requisicao.corpo = kit::montarEnvelope(servico, 35, mensagem);
-        requisicao.certificado = kit::credenciaisTls(certificado(), amostra::kSenha).certificado;
-        requisicao.tipoConteudo = tipoConteudo.isEmpty() ? kit::tipoConteudoSoap(servico) : tipoConteudo;
-        const standin::RespostaHttp resposta = standin::sefaz::atender(m_sefaz.sefaz(), requisicao);
-        if (status)
-            *status = resposta.status;
-        if (resposta.status != 200)
-            return QString::fromUtf8(resposta.corpo);
-        return kit::lerEnvelope(resposta.corpo, 1024 * 1024, 64).documento;
+        return pedirAutoridade(tipo, operacao, mensagem, status, tipoConteudo);
     }
 
     static QString assinar(const QString& xml, const QString& elemento, const QString& pfx = certificado())
@@ -106,7 +87,7 @@ protected:
         kit::mdfe::PedidoEvento pedido;
         pedido.tpEvento = kit::mdfe::kCancelamento;
         pedido.chave = amostra::kChaveMDFe;
-        pedido.cnpj = QStringLiteral("12345678000190");
+        pedido.cnpj = QStringLiteral("12345678000195");
         pedido.dhEvento = dhEvento;
         pedido.nProt = nProt;
         pedido.xJust = kMotivoCancelamento;
@@ -118,7 +99,7 @@ protected:
     {
         kit::PedidoCancelamento pedido;
         pedido.tipo = tipo;
-        pedido.cnpj = QStringLiteral("12345678000190");
+        pedido.cnpj = QStringLiteral("12345678000195");
         pedido.chave = chave;
         pedido.dhEvento = dhEvento;
         pedido.nProt = nProt;
@@ -129,7 +110,7 @@ protected:
 
     static QString inutilizacao(const QString& serie, const QString& pfx = certificado())
     {
-        return assinar(kit::mensagemInutilizacaoNFe(2, 35, QStringLiteral("24"), QStringLiteral("12345678000190"),
+        return assinar(kit::mensagemInutilizacaoNFe(2, 35, QStringLiteral("24"), QStringLiteral("12345678000195"),
                                                     QStringLiteral("55"), serie, QStringLiteral("900"), QStringLiteral("905"),
                                                     QStringLiteral("Numeracao pulada por falha do sistema")),
                        QStringLiteral("infInut"), pfx);

@@ -93,8 +93,8 @@ TEST(Tx2, AccessKeyCheckDigitsOfKnownKeys)
 {
     for (const QString& chave : {QStringLiteral("35120859597245000190550000000095831710040056"), amostra::kChaveMDFe,
                                  amostra::kChaveCTe, amostra::kChaveNFe,
-                                 QStringLiteral("35240312345678000190580010000001232000001236"),
-                                 QStringLiteral("35240312345678000190550010000004574000004570")})
+                                 QStringLiteral("35240312345678000195580010000001232000001235"),
+                                 QStringLiteral("35240312345678000195550010000004574000004579")})
         EXPECT_EQ(kit::digitoChave(chave.left(43)), chave.right(1).toInt()) << qPrintable(chave);
 }
 
@@ -122,14 +122,14 @@ TEST(LayoutXml, ManifestFieldsLandInTheLayoutGroupsAsCompactXml)
         {"infMDFe/ide/nMDF", "123"},
         {"infMDFe/ide/infMunCarrega/xMunCarrega", "Santos"},
         {"infMDFe/ide/infPercurso/UFPer", "SP"},
-        {"infMDFe/emit/CNPJ", "12345678000190"},
+        {"infMDFe/emit/CNPJ", "12345678000195"},
         {"infMDFe/emit/enderEmit/xMun", "Santos"},
         {"infMDFe/infModal/rodo/infANTT/RNTRC", "12345678"},
         {"infMDFe/infModal/rodo/veicTracao/placa", "ABC1D23"},
         {"infMDFe/infModal/rodo/veicTracao/condutor/xNome", "João da Silva"},
         {"infMDFe/infModal/rodo/veicReboque/placa", "DEF2G34"},
         {"infMDFe/infDoc/infMunDescarga/xMunDescarga", "Paranaguá"},
-        {"infMDFe/infDoc/infMunDescarga/infCTe/chCTe", "35240312345678000190570010000007891400007897"},
+        {"infMDFe/infDoc/infMunDescarga/infCTe/chCTe", "35240312345678000195570010000007891400007896"},
         {"infMDFe/tot/qCarga", "6200.0001"},
         {"infMDFe/infAdic/infCpl", "Carga de soja em graos"},
     };
@@ -227,7 +227,7 @@ TEST(LayoutXml, ConsignmentNoteGroupsFollowTheLayout)
     } campos[] = {
         {"infCte/ide/nCT", "789"},
         {"infCte/ide/toma3/toma", "0"},
-        {"infCte/emit/CNPJ", "12345678000190"},
+        {"infCte/emit/CNPJ", "12345678000195"},
         {"infCte/emit/enderEmit/UF", "SP"},
         {"infCte/rem/enderReme/xMun", "Curitiba"},
         {"infCte/dest/xNome", "Terminal Portuário S.A."},
@@ -235,7 +235,7 @@ TEST(LayoutXml, ConsignmentNoteGroupsFollowTheLayout)
         {"infCte/vPrest/Comp/xNome", "FRETE PESO"},
         {"infCte/imp/ICMS/ICMS00/CST", "00"},
         {"infCte/infCTeNorm/infCarga/infQ/qCarga", "6200.0000"},
-        {"infCte/infCTeNorm/infDoc/infNFe/chave", "35240312345678000190550010000004561000004560"},
+        {"infCte/infCTeNorm/infDoc/infNFe/chave", "35240312345678000195550010000004561000004569"},
         {"infCte/infCTeNorm/infModal/rodo/RNTRC", "12345678"},
     };
     for (const auto& campo : campos)

@@ -191,7 +191,7 @@ TEST_F(Host, TheDemosAuthorisedManifestsAreKnownToTheAuthoritysStandIn)
     erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_sefaz")), databasePath);
     db::Connection connection(sql.database());
     // A later run's authority: its state file must be there.
-    standin::sefaz::SefazSimulada sefaz(dir.filePath(QStringLiteral("kit/sefaz.json")));
+    standin::sefaz::SefazSimulada sefaz(dir.filePath(QStringLiteral("kit/sefaz.sqlite")));
     const auto tag = [](const QString& xml, const QString& nome) {
         const QRegularExpression expressao(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
         return expressao.match(xml).captured(1);
@@ -282,7 +282,7 @@ TEST_F(Host, EveryAuthorisedDemoDocumentIsKnownToTheAuthoritysStandIn)
 
     erp::SqlConnection sql(erp::SqlConnection::uniqueName(QStringLiteral("host_documentos")), databasePath);
     db::Connection connection(sql.database());
-    standin::sefaz::SefazSimulada sefaz(dir.filePath(QStringLiteral("kit/sefaz.json")));
+    standin::sefaz::SefazSimulada sefaz(dir.filePath(QStringLiteral("kit/sefaz.sqlite")));
     sefaz.configuracao().raizes = {standin::sefaz::RaizTeste(dir.filePath(QStringLiteral("kit"))).certificado()};
     standin::sefaz::TransporteLocal transporte(sefaz);
     const kit::TransporteEmUso emUso(transporte);
@@ -423,7 +423,7 @@ TEST_F(Host, TheServerKnowsTheAuthorisedDocumentsOfTheCompanyWorkingThroughIt)
     {
         standin::ServicosStandin servicos;
         servicos.semearDemo();
-        servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.json"));
+        servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.sqlite"));
         servicos.confiarNasRaizesSefaz(kit + QStringLiteral("/raiz-teste.pem"));
         servicos.gravarCertificadoSefaz(certificadoSefaz);
         const standin::PortasServicos portas = servicos.iniciar();
@@ -456,7 +456,7 @@ TEST_F(Host, TheServerKnowsTheAuthorisedDocumentsOfTheCompanyWorkingThroughIt)
     // The services of the next run: the server still holds the cancellation.
     standin::ServicosStandin servicos;
     servicos.semearDemo();
-    servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.json"));
+    servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.sqlite"));
     servicos.confiarNasRaizesSefaz(kit + QStringLiteral("/raiz-teste.pem"));
     servicos.gravarCertificadoSefaz(certificadoSefaz);
     servicos.iniciar();
@@ -709,7 +709,7 @@ TEST_F(Host, WithTheDemoServicesTheServerIssuesTheTillsCouponThroughTheAuthority
     const QString certificadoSefaz = dir.filePath(QStringLiteral("sefaz-servico.pem"));
     standin::ServicosStandin servicos;
     servicos.semearDemo();
-    servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.json"));
+    servicos.usarEstadoSefaz(kit + QStringLiteral("/sefaz.sqlite"));
     servicos.confiarNasRaizesSefaz(kit + QStringLiteral("/raiz-teste.pem"));
     servicos.gravarCertificadoSefaz(certificadoSefaz);
     const standin::PortasServicos portas = servicos.iniciar();

@@ -256,7 +256,9 @@ X509Ptr montarCertificado(EVP_PKEY* chave, const QByteArray& nomeComum, const QD
     if (autoridade) {
         extensao(certificado.get(), assinante, NID_basic_constraints, "critical,CA:TRUE");
         extensao(certificado.get(), assinante, NID_key_usage, "critical,keyCertSign,cRLSign");
-    } else if (emissor) {
+    } else {
+        // A company's certificate, whoever issued it: a self-signed one differs from an issued one
+        // only in its issuer, as a certificate from outside the trusted chain does.
         extensao(certificado.get(), assinante, NID_basic_constraints, "critical,CA:FALSE");
         extensao(certificado.get(), assinante, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
         extensao(certificado.get(), assinante, NID_ext_key_usage, "clientAuth,emailProtection");

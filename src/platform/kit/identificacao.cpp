@@ -59,16 +59,37 @@ std::optional<int> fusoDaUF(int cUF)
     }
 }
 
-int digitoChave(const QString& chave43)
+namespace {
+
+// The check digit of the digits before it: weights from 2 upwards from the right, restarting after
+// `pesoMaximo` (9 for access keys and CNPJ; never for a CPF).
+int digitoModulo11(QStringView numeros, int pesoMaximo)
 {
     int soma = 0;
     int peso = 2;
-    for (qsizetype i = chave43.size() - 1; i >= 0; --i) {
-        soma += chave43.at(i).digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
+    for (qsizetype i = numeros.size() - 1; i >= 0; --i) {
+        soma += numeros.at(i).digitValue() * peso;
+        peso = peso == pesoMaximo ? 2 : peso + 1;
     }
     const int resto = soma % 11;
     return resto < 2 ? 0 : 11 - resto;
+}
+
+bool digitosConferem(const QString& numero, qsizetype tamanho, int pesoMaximo)
+{
+    static const QRegularExpression soDigitos(QStringLiteral("^[0-9]+$"));
+    if (numero.size() != tamanho || !soDigitos.match(numero).hasMatch() || numero == QString(tamanho, numero.at(0)))
+        return false;
+    const QStringView n(numero);
+    return digitoModulo11(n.left(tamanho - 2), pesoMaximo) == n.at(tamanho - 2).digitValue() &&
+           digitoModulo11(n.left(tamanho - 1), pesoMaximo) == n.at(tamanho - 1).digitValue();
+}
+
+} // namespace
+
+int digitoChave(const QString& chave43)
+{
+    return digitoModulo11(chave43, 9);
 }
 
 bool chaveBemFormada(const QString& chave)
@@ -80,6 +101,16 @@ bool chaveBemFormada(const QString& chave)
 bool chaveValida(const QString& chave)
 {
     return chaveBemFormada(chave) && digitoChave(chave.left(43)) == chave.right(1).toInt();
+}
+
+bool cnpjValido(const QString& cnpj)
+{
+    return digitosConferem(cnpj, 14, 9);
+}
+
+bool cpfValido(const QString& cpf)
+{
+    return digitosConferem(cpf, 11, 11);
 }
 
 } // namespace kit

@@ -19,5 +19,9 @@ int digitoChave(const QString& chave43);
 bool chaveBemFormada(const QString& chave);
 // 44 digits whose last one is the check digit of the others.
 bool chaveValida(const QString& chave);
+// A CNPJ (14 digits) or a CPF (11 digits) whose two check digits (modulo 11) are right; a number of
+// one repeated digit is no one's.
+bool cnpjValido(const QString& cnpj);
+bool cpfValido(const QString& cpf);
 
 } // namespace kit

@@ -154,9 +154,24 @@ QNetworkRequest HttpClient::request(const QUrl& url, const QByteArray& contentTy
 
 namespace {
 
-// What went wrong on the wire, in the user's words; Qt's own text follows for the technician.
-QString causaDeTransporte(const QNetworkReply& reply)
+// A server that asks for the client's certificate ends the handshake with an alert when none
+// came: certificate_required (TLS 1.3) or, before it, handshake_failure. Qt passes on only the TLS
+// library's text of it.
+bool exigiuCertificado(const QNetworkReply& reply, bool certificadoApresentado)
 {
+    const QString texto = reply.errorString();
+    return texto.contains(QLatin1String("alert certificate required"), Qt::CaseInsensitive) ||
+           (!certificadoApresentado && texto.contains(QLatin1String("alert handshake failure"), Qt::CaseInsensitive));
+}
+
+// What went wrong on the wire, in the user's words; Qt's own text follows for the technician.
+QString causaDeTransporte(const QNetworkReply& reply, bool certificadoApresentado)
+{
+    if (exigiuCertificado(reply, certificadoApresentado))
+        return (certificadoApresentado ? QStringLiteral("o servidor recusou o certificado digital do cliente")
+                                       : QStringLiteral("o serviço exige o certificado digital do cliente, e nenhum foi "
+                                                        "apresentado (verifique o certificado configurado)")) +
+               QStringLiteral(" — ") + reply.errorString();
     QString causa;
     switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
@@ -247,7 +262,8 @@ HttpReply HttpClient::run(const QByteArray& verb, const QUrl& url, const QByteAr
     }
     if (result.status == 0) {
         HttpError error(HttpError::Kind::Connection,
-                        QStringLiteral("Falha de comunicação com %1: %2").arg(where, causaDeTransporte(*reply)));
+                        QStringLiteral("Falha de comunicação com %1: %2")
+                            .arg(where, causaDeTransporte(*reply, !m_clientCertificate.isNull() && !m_clientKey.isNull())));
         error.setRefused(reply->error() == QNetworkReply::ConnectionRefusedError);
         throw error;
     }

@@ -172,6 +172,7 @@ struct ManagerEdocStandin::Estado
     int proximoHandle = 1;
     int proximoProtocolo = 1;
     ManagerEdocStandin::AutoridadeMDFe autoridadeMDFe;
+    ManagerEdocStandin::CertificadoEmitente certificadoEmitente;
     // Test certificates of the emitters whose events the server signs, made on first use.
     std::unique_ptr<QTemporaryDir> pastaCertificados;
     QString senhaCertificados;
@@ -765,6 +766,8 @@ RespostaHttp ManagerEdocStandin::Estado::condutorNaAutoridade(const net::FormFie
 
 std::pair<QString, QString> ManagerEdocStandin::Estado::certificadoDoEmitente(const QString& cnpj)
 {
+    if (certificadoEmitente)
+        return certificadoEmitente(cnpj);
     if (!pastaCertificados) {
         pastaCertificados = std::make_unique<QTemporaryDir>();
         senhaCertificados = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -1075,16 +1078,20 @@ void ManagerEdocStandin::definirDesfechoPadrao(const Desfecho& envio)
     m_estado->padrao = envio;
 }
 
-void ManagerEdocStandin::setAutoridadeMDFe(AutoridadeMDFe autoridade)
+void ManagerEdocStandin::setAutoridadeMDFe(AutoridadeMDFe autoridade, CertificadoEmitente certificado)
 {
     QMutexLocker lock(&m_estado->mutex);
     m_estado->autoridadeMDFe = std::move(autoridade);
+    if (certificado)
+        m_estado->certificadoEmitente = std::move(certificado);
 }
 
 void ManagerEdocStandin::usarAutoridade(const manager::AutoridadeManager& autoridade, const QString& pasta)
 {
     QMutexLocker lock(&m_estado->mutex);
     m_estado->emissor = std::make_unique<manager::EmissorManager>(autoridade, pasta);
+    if (autoridade.certificado)
+        m_estado->certificadoEmitente = autoridade.certificado;
 }
 
 void ManagerEdocStandin::adicionarImpressora(const QString& impressora)

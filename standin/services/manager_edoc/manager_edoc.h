@@ -138,12 +138,15 @@ public:
 
     // The tax authority behind the manifests this server never sent (the kit-mode manager sends
     // them through the fiscal-document kit): a driver inclusion of such a manifest is sent there
-    // as the server builds it, a signed eventoMDFe (signed with a test certificate of the key's
-    // emitter the server makes on first use). Given the event, it returns the authority's
+    // as the server builds it, a signed eventoMDFe, signed with the key's emitter's certificate as
+    // `certificado` gives it (PKCS#12 file and password by CNPJ: one the authority's root issued),
+    // or the one usarAutoridade names, else a self-signed one the server makes on first use, which
+    // an authority that judges its signer refuses. Given the event, it returns the authority's
     // retEventoMDFe; the server answers the client with it, or, when registered, with the
     // procEventoMDFe. Without it such a manifest is unknown here.
     using AutoridadeMDFe = std::function<QString(const QString& eventoAssinado)>;
-    void setAutoridadeMDFe(AutoridadeMDFe autoridade);
+    using CertificadoEmitente = std::function<std::pair<QString, QString>(const QString& cnpj)>;
+    void setAutoridadeMDFe(AutoridadeMDFe autoridade, CertificadoEmitente certificado = {});
     // The tax authority the server issues through, as the real one does: every document sent
     // (outside the offline contingencies) is made XML by the kit, checked against the official
     // schemas, signed with the emitter's certificate and sent; its status, protocol, cStat and

@@ -3,6 +3,7 @@
 #include "standin/services/sefaz/sefaz_dados.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLockFile>
@@ -65,13 +66,30 @@ public:
             falhar(codigo);
     }
 
+    // Each cause in its own words: a lock held by another process is not a file that may not be
+    // written, nor a full disk.
     [[noreturn]] void falhar(int codigo) const
     {
-        if (codigo == SQLITE_BUSY || codigo == SQLITE_LOCKED)
+        switch (codigo) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
             throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada bloqueado por outro processo: %1").arg(m_arquivo));
-        if (codigo == SQLITE_NOTADB || codigo == SQLITE_CORRUPT)
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
             throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada ilegível: %1 não é um estado válido").arg(m_arquivo));
-        falhar(QStringLiteral("falhou"));
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada sem permissão de gravação: %1 (verifique as "
+                                            "permissões do arquivo e da sua pasta)")
+                                 .arg(m_arquivo));
+        case SQLITE_FULL:
+            throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada não pôde ser gravado: o disco de %1 está cheio")
+                                 .arg(m_arquivo));
+        case SQLITE_IOERR:
+            falhar(QStringLiteral("não pôde ser lido ou gravado (erro de entrada e saída)"));
+        default:
+            falhar(QStringLiteral("falhou"));
+        }
     }
     [[noreturn]] void falhar(const QString& oQue) const
     {
@@ -219,9 +237,9 @@ void criarArquivo(const QString& arquivo, const EstadoSefaz& estado)
     }
 }
 
-// Why the file cannot be used now, checked before SQLite sees it: SQLite would take a file
-// emptied by someone for a new database, and its folder's faults for locks.
-void verificarArquivo(const QString& arquivo)
+// The state file's folder must be there and take writing (SQLite writes its journal, the start
+// its lock file there): checked before either, which would take its faults for locks.
+void verificarPasta(const QString& arquivo)
 {
     const QFileInfo pasta(QFileInfo(arquivo).absolutePath());
     if (!pasta.isDir())
@@ -230,6 +248,13 @@ void verificarArquivo(const QString& arquivo)
     if (!pasta.isWritable())
         throw ErroEstado(QStringLiteral("A pasta do estado da SEFAZ simulada %1 não aceita gravação (verifique as permissões)")
                              .arg(pasta.absoluteFilePath()));
+}
+
+// Why the file cannot be used now, checked before SQLite sees it: SQLite would take a file
+// emptied by someone for a new database.
+void verificarArquivo(const QString& arquivo)
+{
+    verificarPasta(arquivo);
     const QFileInfo info(arquivo);
     if (!info.exists())
         throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada ausente: %1 não existe mais; os documentos que "
@@ -239,6 +264,19 @@ void verificarArquivo(const QString& arquivo)
         throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada vazio: %1 foi esvaziado; os documentos que ela "
                                         "conhecia não são esquecidos em silêncio (restaure o arquivo)")
                              .arg(arquivo));
+}
+
+// Earlier versions named the state file "sefaz.json" whatever it held (JSON first, then SQLite):
+// a state file missing under its name is that one, when its folder still has it.
+void adotarNomeAnterior(const QString& arquivo)
+{
+    const QFileInfo info(arquivo);
+    const QString anterior = info.absoluteDir().filePath(QString::fromLatin1(kNomeEstadoAnterior));
+    if (info.exists() || info.fileName() == QLatin1String(kNomeEstadoAnterior) || !QFileInfo::exists(anterior))
+        return;
+    if (!QFile::rename(anterior, arquivo))
+        throw ErroEstado(QStringLiteral("Não foi possível renomear o estado anterior da SEFAZ simulada %1 para %2")
+                             .arg(anterior, arquivo));
 }
 
 template <typename Mapa, typename Gravar, typename Apagar>
@@ -268,10 +306,18 @@ void ArmazemEstado::preparar(const QString& arquivo, bool primeiraExecucao)
 {
     // Under a lock of its own, so that two processes starting together never both create or
     // convert the file.
+    verificarPasta(arquivo);
     QLockFile trava(arquivo + QStringLiteral(".lock"));
     trava.setStaleLockTime(kEsperaMs);
-    if (!trava.tryLock(kEsperaMs))
-        throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada bloqueado por outro processo: %1").arg(arquivo));
+    if (!trava.tryLock(kEsperaMs)) {
+        if (trava.error() == QLockFile::LockFailedError)
+            throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada bloqueado por outro processo: %1").arg(arquivo));
+        throw ErroEstado(QStringLiteral("Estado da SEFAZ simulada: não foi possível criar a trava %1.lock (%2)")
+                             .arg(arquivo, trava.error() == QLockFile::PermissionError
+                                               ? QStringLiteral("sem permissão de gravação na pasta")
+                                               : QStringLiteral("erro desconhecido")));
+    }
+    adotarNomeAnterior(arquivo);
     QFile existente(arquivo);
     if (!existente.exists()) {
         if (!primeiraExecucao)

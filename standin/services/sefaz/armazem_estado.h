@@ -12,13 +12,19 @@ namespace standin::sefaz {
 
 struct EstadoSefaz;
 
+// The state file's name in a kit folder (the demo's ".data/kit/sefaz.sqlite"), and the name it
+// had in earlier versions, taken over at the first start that misses the new one.
+inline constexpr char kNomeEstado[] = "sefaz.sqlite";
+inline constexpr char kNomeEstadoAnterior[] = "sefaz.json";
+
 class ArmazemEstado
 {
 public:
-    // Makes the file at `arquivo` ready, under its lock: created when missing and `primeiraExecucao`
-    // says so, an older state file in JSON converted in place (the JSON kept beside it as
+    // Makes the file at `arquivo` ready, under its lock: a missing one taken from its earlier name
+    // (kNomeEstadoAnterior, renamed), created when still missing and `primeiraExecucao` says so, an
+    // older state file in JSON converted in place (the JSON kept beside it as
     // "<arquivo>.anterior"). Raises ErroEstado for a file that is missing on a later run, empty or
-    // unreadable.
+    // unreadable, and for a folder that is not there or may not be written, each in its words.
     static void preparar(const QString& arquivo, bool primeiraExecucao);
 
     explicit ArmazemEstado(const QString& arquivo);

@@ -4,7 +4,6 @@
 #include "platform/kit/identificacao.h"
 #include "platform/kit/servicos_sefaz.h"
 #include "platform/kit/validacao_esquema.h"
-#include "standin/services/http/certificado_tls.h"
 #include "standin/services/sefaz/autoridade.h"
 #include "standin/services/sefaz/autoridade_interna.h"
 
@@ -17,9 +16,12 @@ namespace standin::sefaz {
 
 namespace {
 
-// A lot is at most 500 KB, compressed or not; the envelope around it a little more.
+// The message in the body (a lot, a document compressed or not, an event) is at most 500 KB: a
+// larger one the authority reads and answers with 214. Only a body past what its web server takes
+// at all (kLimiteCorpo) is refused before anything is read. A compressed document opens to at most
+// ten times that limit.
 constexpr qint64 kLimiteMensagem = 500 * 1024;
-constexpr qint64 kLimiteEnvelope = kLimiteMensagem * 2;
+constexpr qint64 kLimiteDescompactado = 10 * kLimiteMensagem;
 constexpr int kProfundidadeMensagem = 64;
 
 using kit::OperacaoSefaz;
@@ -248,7 +250,7 @@ RespostaHttp atender(SefazSimulada& sefaz, const RequisicaoSefaz& requisicao)
 
     kit::ConteudoEnvelope envelope;
     try {
-        envelope = kit::lerEnvelope(requisicao.corpo, kLimiteEnvelope, kProfundidadeMensagem, requisicao.tipoConteudo);
+        envelope = kit::lerEnvelope(requisicao.corpo, kLimiteCorpo, kProfundidadeMensagem, requisicao.tipoConteudo);
     } catch (const platform::Error& erro) {
         return responder(falhaSoap(400, QStringLiteral("soap12:Sender"),
                                    QStringLiteral("Mensagem SOAP inválida: %1").arg(erro.message())));
@@ -263,13 +265,17 @@ RespostaHttp atender(SefazSimulada& sefaz, const RequisicaoSefaz& requisicao)
     contexto.ambiente = homologacao ? 1 : 0;
     contexto.cnpj = registro.cnpjCertificado;
     contexto.servico = servicoDoAutorizador(registro.autorizador);
+    contexto.autorizador = registro.autorizador;
     contexto.configuracao = sefaz.configuracao();
 
+    const bool grandeDemais = envelope.documento.toUtf8().size() > kLimiteMensagem;
     QString mensagem = envelope.documento;
     std::optional<QString> recusa;
-    if (servico->compactado) {
+    if (grandeDemais) {
+        mensagem.clear();
+    } else if (servico->compactado) {
         try {
-            mensagem = kit::descompactarBase64(envelope.documento, kLimiteMensagem);
+            mensagem = kit::descompactarBase64(envelope.documento, kLimiteDescompactado);
         } catch (const platform::Error& erro) {
             mensagem.clear();
             recusa = QStringLiteral("Rejeicao: Falha na descompactacao da area de dados (%1)").arg(erro.message());
@@ -286,19 +292,15 @@ RespostaHttp atender(SefazSimulada& sefaz, const RequisicaoSefaz& requisicao)
 
     try {
         QString documento;
-        const QDateTime agora = QDateTime::currentDateTimeUtc();
         const StatusServico status = statusDoServico(sefaz, contexto.componente, contexto.uf, contexto.servico);
-        if (recusa)
+        if (const auto transmissor = interno::verificarTransmissor(contexto, requisicao.certificado))
+            documento = respostaRecusada(sefaz, contexto, servico->operacao, transmissor->cStat, transmissor->xMotivo,
+                                         mensagem);
+        else if (grandeDemais)
+            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("214"),
+                                         QStringLiteral("Rejeicao: Tamanho da mensagem excedeu o limite estabelecido"));
+        else if (recusa)
             documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("244"), *recusa, mensagem);
-        else if (!emitidoPorRaiz(requisicao.certificado, contexto.configuracao.raizes))
-            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("280"),
-                                         QStringLiteral("Rejeicao: Certificado Transmissor invalido"), mensagem);
-        else if (requisicao.certificado.expiryDate() < agora || requisicao.certificado.effectiveDate() > agora)
-            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("281"),
-                                         QStringLiteral("Rejeicao: Certificado Transmissor Data Validade"), mensagem);
-        else if (contexto.cnpj.isEmpty())
-            documento = respostaRecusada(sefaz, contexto, servico->operacao, QStringLiteral("282"),
-                                         QStringLiteral("Rejeicao: Certificado Transmissor sem CNPJ"), mensagem);
         else if (status.indisponivel && servico->operacao != OperacaoSefaz::Status)
             documento = respostaRecusada(sefaz, contexto, servico->operacao, status.cStat, status.xMotivo, mensagem);
         else if (mensagem.isEmpty())

@@ -23,6 +23,10 @@ struct RequisicaoSefaz
     QByteArray tipoConteudo;
 };
 
+// The largest request body the authority's web server takes (HTTP 413 past it, nothing read). Up to
+// it every request is read and judged; a message past the manuals' 500 KB is answered with 214.
+inline constexpr qint64 kLimiteCorpo = 10 * 1024 * 1024;
+
 // The path of a service on the stand-in: "/<authorizer>/<homologacao|producao>/<service>". The
 // authorizer says which service answers: "SVC-AN", "SVC-RS", "SVC-SP" and "EPEC" are the
 // contingency ones, any other the normal one of the states.
@@ -32,8 +36,9 @@ QString caminhoServico(const QString& autorizador, kit::Ambiente ambiente, const
 // - an unknown path is 404; a client without certificate is refused (403) before anything is read;
 // - a body that is not SOAP 1.2 (415), a SOAP action that is not the service's operation, an
 //   envelope that cannot be read or that is not the service's, are SOAP faults (400);
-// - the certificate must be issued under a root the authority trusts (280), in force (281) and
-//   hold a CNPJ (282);
+// - the transmitter's certificate must be a client's certificate of an end entity (280), in force
+//   (281), chained to a root the authority trusts (283, 285) and hold a CNPJ (282);
+// - a message past 500 KB is answered with 214, read or not;
 // - a service scripted unavailable answers its status (108, 109) without processing;
 // - the message is judged by its schema before anything else of it (215 naming the element);
 // - scripted faults of the network come out as such (no answer, HTTP 500, SOAP fault);

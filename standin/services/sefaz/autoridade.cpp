@@ -225,8 +225,11 @@ std::optional<Recusa> verificarAmbienteEmitenteEModo(const Contexto& contexto, c
         if (!mesmaRaiz(d.cnpj, contexto.cnpj))
             return Recusa{QStringLiteral("213"),
                           QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
-        if (d.cUF != codigoUF(contexto.uf))
-            return Recusa{QStringLiteral("226"), QStringLiteral("Rejeicao: UF do emitente diverge da UF autorizadora")};
+        // A state's own authorizer serves its state only; SVRS and the contingency services, many.
+        const bool autorizadorDeOutraUf = codigoUF(contexto.autorizador) > 0 && codigoUF(contexto.autorizador) != d.cUF;
+        if (d.cUF != codigoUF(contexto.uf) || autorizadorDeOutraUf)
+            return Recusa{QStringLiteral("226"),
+                          QStringLiteral("Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora")};
     }
     if (contexto.configuracao.validarModo && !contexto.ignorarModo &&
         !emitePermitido(contexto.componente, contexto.modo, d.tpEmis))

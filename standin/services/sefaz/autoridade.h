@@ -19,6 +19,9 @@ struct Contexto
     int ambiente = 1;   // the service's: 0 production, 1 homologation
     QString cnpj;       // the certificate's, digits
     QString uf;         // the state served
+    // The authorizer the request reached (the path's first part): a state's own serves only that
+    // state; SVRS and the contingency services any.
+    QString autorizador;
     // "normal", "SVC-AN", "SVC-RS", "SVC-SP" or "EPEC": the service the request reached.
     QString servico = QStringLiteral("normal");
     // The issue mode the service stands for (the kind's mode ordinal), and whether a document

@@ -36,7 +36,7 @@ QString cnpjDoCertificado(const QSslCertificate& certificado)
     return {};
 }
 
-QSslCertificate certificadoAssinante(const QString& xml, const QString& elemento)
+QList<QSslCertificate> certificadosAssinante(const QString& xml, const QString& elemento)
 {
     QDomDocument documento;
     if (!documento.setContent(semDeclaracao(xml), true) || !documento.doctype().name().isEmpty())
@@ -51,11 +51,15 @@ QSslCertificate certificadoAssinante(const QString& xml, const QString& elemento
         const QList<QDomElement> referencias = elementos(assinatura, QStringLiteral("Reference"));
         if (referencias.isEmpty() || referencias.first().attribute(QStringLiteral("URI")) != referencia)
             continue;
-        const QList<QDomElement> certificados = elementos(assinatura, QStringLiteral("X509Certificate"));
-        if (certificados.isEmpty())
-            return {};
-        return QSslCertificate(QByteArray::fromBase64(certificados.first().text().simplified().remove(QLatin1Char(' ')).toLatin1()),
-                               QSsl::Der);
+        QList<QSslCertificate> certificados;
+        for (const QDomElement& x509 : elementos(assinatura, QStringLiteral("X509Certificate"))) {
+            const QSslCertificate certificado(
+                QByteArray::fromBase64(x509.text().simplified().remove(QLatin1Char(' ')).toLatin1()), QSsl::Der);
+            if (certificado.isNull())
+                return {};
+            certificados.append(certificado);
+        }
+        return certificados;
     }
     return {};
 }
@@ -63,13 +67,19 @@ QSslCertificate certificadoAssinante(const QString& xml, const QString& elemento
 std::optional<Recusa> verificarAssinante(const Contexto& contexto, const QString& xml, const QString& elemento,
                                          const QString& cnpjAutor)
 {
-    if (contexto.configuracao.validarAssinatura && !verificarAssinaturas(xml, elemento).isEmpty())
-        return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+    const QList<QSslCertificate> certificados = certificadosAssinante(xml, elemento);
+    if (contexto.configuracao.validarAssinatura) {
+        // The signing certificate first, then the signature it makes.
+        if (auto recusa = verificarCertificadoAssinante(contexto, certificados))
+            return recusa;
+        if (!verificarAssinaturas(xml, elemento).isEmpty())
+            return Recusa{QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+    }
     if (!contexto.configuracao.validarEmitente)
         return std::nullopt;
     // The signature speaks for whoever holds the certificate: the emitter's own company (any of
     // its branches), never another.
-    const QString cnpjAssinante = cnpjDoCertificado(certificadoAssinante(xml, elemento));
+    const QString cnpjAssinante = cnpjDoCertificado(certificados.value(0));
     if (cnpjAssinante.isEmpty() || !mesmaRaiz(somenteDigitos(cnpjAutor), cnpjAssinante))
         return Recusa{QStringLiteral("213"),
                       QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};

@@ -34,7 +34,7 @@ std::optional<Recusa> verificarCTe(SefazSimulada& sefaz, const Contexto& context
     if (emissao.isValid() && emissao.secsTo(sefaz.agora()) < -kToleranciaFuturoCTeSegundos)
         return Recusa{QStringLiteral("212"),
                       QStringLiteral("Rejeicao: Data/hora de emissao do CT-e posterior a data/hora de recebimento")};
-    return std::nullopt;
+    return verificarConteudoCTe(contexto, d);
 }
 
 } // namespace interno

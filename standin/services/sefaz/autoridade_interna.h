@@ -9,6 +9,7 @@
 #include "platform/kit/validacao_esquema.h"
 #include "standin/services/sefaz/autoridade.h"
 
+#include <QDomDocument>
 #include <QDomElement>
 #include <QSslCertificate>
 #include <QString>
@@ -115,10 +116,19 @@ std::optional<Recusa> verificarEsquemaPedido(const kit::ServicoSefaz& servico, c
 
 // The CNPJ (or CPF) an ICP-Brasil certificate is issued to, digits; empty when it names none.
 QString cnpjDoCertificado(const QSslCertificate& certificado);
-// The certificate in the signature of the first element named `elemento`; null when none.
-QSslCertificate certificadoAssinante(const QString& xml, const QString& elemento);
-// The signature of the elements named `elemento` (297), then its signer: the signing certificate
-// must name a CNPJ whose root is the author's `cnpjAutor` (213).
+// The certificates in the signature of the first element named `elemento`, the signer's first;
+// none when it has none or one cannot be read.
+QList<QSslCertificate> certificadosAssinante(const QString& xml, const QString& elemento);
+// The transmitter's certificate on the connection: a client's certificate of an end entity (280),
+// in force (281), chained to a root the authority trusts (283, 285: a self-signed one) and naming a
+// CNPJ (282). Judged at the real time: a scripted clock moves documents, not certificates' lives.
+std::optional<Recusa> verificarTransmissor(const Contexto& contexto, const QSslCertificate& certificado);
+// The signing certificate likewise, with the signer's codes (290, 291, 293, 295, 292; none in the
+// signature is 290); the certificates after the first may complete its chain.
+std::optional<Recusa> verificarCertificadoAssinante(const Contexto& contexto, const QList<QSslCertificate>& certificados);
+// The signature of the elements named `elemento`: its certificate (290s), the signature itself
+// (297), then its signer: the signing certificate must name a CNPJ whose root is the author's
+// `cnpjAutor` (213).
 std::optional<Recusa> verificarAssinante(const Contexto& contexto, const QString& xml, const QString& elemento,
                                          const QString& cnpjAutor);
 
@@ -169,6 +179,41 @@ std::optional<Recusa> verificarNFe(SefazSimulada& sefaz, const Contexto& context
 // The CT-e's own checks, its schema judged before: signature and signer, key against its fields
 // (227), and the issue date against the clock.
 std::optional<Recusa> verificarCTe(SefazSimulada& sefaz, const Contexto& contexto, const Identidade& id);
+
+// --- the content, as the manuals' validation rules read it -------------------------------------
+
+// The first element at a path of child names under `pai` ("total/ICMSTot/vNF"); null when absent.
+QDomElement elementoEm(const QDomElement& pai, const QString& caminho);
+// The text of that element, trimmed; empty when absent.
+QString textoEm(const QDomElement& pai, const QString& caminho);
+// Every element of that name among the children of `pai`.
+QList<QDomElement> filhosChamados(const QDomElement& pai, const QString& nome);
+// A monetary value in cents (rounded to the nearest); 0 for an absent element.
+qint64 centavos(const QDomElement& elemento);
+// The main group of a document as received (infNFe, infMDFe, infCte); null when it cannot be read.
+QDomElement grupoPrincipal(QDomDocument& documento, const QString& xml, const QString& nome);
+// Why an access key listed or referenced in a document is not that of a document of `modelo`, in
+// the words of the manuals' key rules ("DV invalido", "Modelo diferente de 57"...); empty when it is.
+QString defeitoDaChave(const QString& chave, int modelo);
+// The emitter's CNPJ check digits (207) and its state (its address's) against the authorising
+// state (247), as every kind's rules have them.
+std::optional<Recusa> verificarEmitente(const Contexto& contexto, const QDomElement& emitente);
+// The recipient's CNPJ or CPF check digits (208, 237).
+std::optional<Recusa> verificarDestinatario(const QDomElement& destinatario);
+
+// The content rules of a note (NF-e and NFC-e), in the manuals' order: the emitter's CNPJ (207),
+// state (247) and CPF (401), the recipient's CNPJ/CPF (208, 237), referenced keys (547), each
+// item's value against quantity and unit price (629, 630), the totals against the items (531,
+// 532, 564), the note's total against what composes it (610, but for imports and new vehicles' direct
+// sales) and the payments (865).
+std::optional<Recusa> verificarConteudoNFe(const Contexto& contexto, const DocumentoSim& d);
+// An MDF-e's: the emitter's CNPJ (207) and state (247), every listed key (601 CT-e, 604 NF-e, 649
+// MDF-e), the totals' counts against the documents listed.
+std::optional<Recusa> verificarConteudoMDFe(const Contexto& contexto, const DocumentoSim& d);
+// A CT-e's: the emitter's CNPJ (207) and state (247), the recipient's CNPJ/CPF (208, 237), every
+// transported note's key (843), the amount to receive against the service total (531) and the
+// components against it.
+std::optional<Recusa> verificarConteudoCTe(const Contexto& contexto, const DocumentoSim& d);
 
 // An event's Id: "ID" + type + key + sequence (two digits; three for the CT-e).
 QString idEvento(const QString& tpEvento, const QString& chave, int sequencia, Componente componente = Componente::MDFe);

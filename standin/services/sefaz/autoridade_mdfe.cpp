@@ -158,7 +158,7 @@ std::optional<Recusa> verificarMDFe(SefazSimulada& sefaz, const Contexto& contex
                       QStringLiteral("Rejeicao: Data/hora de emissao do MDF-e posterior a data/hora de recebimento")};
     if (atraso > kAtrasoMaximoSegundos)
         return Recusa{QStringLiteral("228"), QStringLiteral("Rejeicao: Data/hora de emissao muito atrasada")};
-    return std::nullopt;
+    return verificarConteudoMDFe(contexto, d);
 }
 
 } // namespace interno

@@ -40,6 +40,8 @@ std::optional<Recusa> verificarNFe(SefazSimulada& sefaz, const Contexto& context
                       QStringLiteral("Rejeicao: Data-Hora de Emissao posterior ao horario de recebimento")};
     if (atraso > kAtrasoMaximoNFeSegundos)
         return Recusa{QStringLiteral("228"), QStringLiteral("Rejeicao: Data de Emissao muito atrasada")};
+    if (auto recusa = verificarConteudoNFe(contexto, d))
+        return recusa;
     return verificarQrCodeNFCe(contexto, id);
 }
 

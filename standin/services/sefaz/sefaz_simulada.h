@@ -10,12 +10,12 @@
 #include <QStringList>
 #include <memory>
 
-// The tax authority's stand-in: the state it keeps (a JSON file shared by the processes that serve
-// it, or memory for tests), deterministic receipts and protocols, the checks of the real authority,
-// events, number disabling, and outcomes scripted per operation and per key, down to faults of the
-// network (time-out, no answer after accepting, HTTP 500, SOAP fault). It is reached through its
-// web services (servidor_sefaz.h) or, in tests about the managers, through the in-process double
-// of the network (transporte_local.h).
+// The tax authority's stand-in: the state it keeps (an SQLite file shared by the processes that
+// serve it, or memory for tests), deterministic receipts and protocols, the checks of the real
+// authority, events, number disabling, and outcomes scripted per operation and per key, down to
+// faults of the network (time-out, no answer after accepting, HTTP 500, SOAP fault). It is reached
+// through its web services (servidor_sefaz.h) or, in tests about the managers, through the
+// in-process double of the network (transporte_local.h).
 namespace standin::sefaz {
 
 enum class Componente { NFe, CTe, MDFe };
@@ -153,9 +153,10 @@ class SefazSimulada
 {
 public:
     SefazSimulada(); // state in memory
-    // State in a JSON file, read when present; created only when `primeiraExecucao` says this is
-    // the authority's first run. Raises platform::Error for a file that is missing on a later run, or
-    // there but empty or unreadable: an authority never forgets silently.
+    // State in an SQLite file (armazem_estado.h), read when present (under its earlier name too);
+    // created only when `primeiraExecucao` says this is the authority's first run. Raises
+    // platform::Error for a file that is missing on a later run, or there but empty or unreadable:
+    // an authority never forgets silently.
     explicit SefazSimulada(const QString& arquivoEstado, bool primeiraExecucao = false);
     ~SefazSimulada();
     SefazSimulada(const SefazSimulada&) = delete;

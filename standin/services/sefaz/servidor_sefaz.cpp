@@ -28,7 +28,7 @@ ServidorSefaz::ServidorSefaz(sefaz::SefazSimulada& sefaz) : m_sefaz(sefaz)
         return sefaz::atender(m_sefaz, {r.caminho(), r.corpo, r.certificadoCliente, r.cabecalho("Content-Type")});
     });
     LimitesHttp limites;
-    limites.corpo = 2 * 1024 * 1024;
+    limites.corpo = sefaz::kLimiteCorpo;
     m_http->setLimites(limites);
 }
 
@@ -58,10 +58,12 @@ quint16 ServidorSefaz::iniciar(quint16 porta)
     tls.setLocalCertificate(m_certificado.certificado);
     tls.setPrivateKey(m_certificado.chave);
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    // A client without a certificate does not get past the handshake; the certificate it presents
-    // is judged by the service (its chain to the trusted roots, dates, CNPJ) as the authority
-    // does, with the authority's codes.
+    // A client without a certificate fails the handshake with an alert (certificate_required in
+    // TLS 1.3, handshake_failure in 1.2), so it can tell why; the certificate it presents is judged
+    // by the service (its chain to the trusted roots, dates, CNPJ) as the authority does, with the
+    // authority's codes.
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setMissingCertificateIsFatal(true);
     tls.setCaCertificates(m_sefaz.configuracao().raizes);
     return m_http->iniciar(porta, tls);
 }

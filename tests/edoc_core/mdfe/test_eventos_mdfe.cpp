@@ -390,7 +390,8 @@ protected:
         m_servidor.semearDemo();
         const quint16 porta = m_servidor.iniciar();
         exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET EDOC_PORTA = :PORTA"), {{"PORTA", porta}});
-        m_servidor.setAutoridadeMDFe([this](const QString& evento) { return m_sefaz.sefaz().ReceberEventoMDFe(evento); });
+        m_servidor.setAutoridadeMDFe([this](const QString& evento) { return m_sefaz.sefaz().ReceberEventoMDFe(evento); },
+                                     &KitFixture::certificadoDaEmpresa);
         exec(QStringLiteral("INSERT INTO MERVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, TIPO_ENTIDADE, "
                             "CPF_CNPJ, ATIVA) VALUES (60, 560, :NOME, 'F', '529.982.247-25', 1)"),
              {{"NOME", kNome}});

@@ -507,16 +507,16 @@ TEST_F(TX2NFe, EveryDemoRoadReachesItsParts)
     EXPECT_TRUE(exportacao.contains("xCampo_Z05=ValorContainer\nxTexto_Z06=1850.75")) << exportacao.toStdString();
     EXPECT_TRUE(simples.contains("xCampo_Z05=Precoce_MS\nxTexto_Z06=MS-2026-004512"));
     const QString devolucao = junto(3506);
-    EXPECT_TRUE(devolucao.contains("INCLUIRPARTE=Nref\nrefNFe_BA02=41261298765432000198550010000123451000123459"));
+    EXPECT_TRUE(devolucao.contains("INCLUIRPARTE=Nref\nrefNFe_BA02=41261298765432000198550010000123451000123454"));
     // Its other references in their order: complemented, indirect export, returned, coupons, producer.
-    const qsizetype complemento = devolucao.indexOf("refNFe_BA02=41261298765432000198550010000123461000123464");
-    const qsizetype devolvida = devolucao.indexOf("refNFe_BA02=41261298765432000198550010000123451000123459");
+    const qsizetype complemento = devolucao.indexOf("refNFe_BA02=41261298765432000198550010000123461000123460");
+    const qsizetype devolvida = devolucao.indexOf("refNFe_BA02=41261298765432000198550010000123451000123454");
     const qsizetype cupom = devolucao.indexOf("INCLUIRPARTE=Nref\nmod_BA21=2D\nnECF_BA22=001\nnCOO_BA23=004512");
-    const qsizetype produtor = devolucao.indexOf("REFNFE_BA02=41261212345678000190550010000045221000045220");
+    const qsizetype produtor = devolucao.indexOf("REFNFE_BA02=41261212345678000190550010000045221000045229");
     EXPECT_TRUE(complemento >= 0 && complemento < devolvida && devolvida < cupom && cupom < produtor)
         << devolucao.toStdString();
     EXPECT_TRUE(devolucao.contains("CPF_BA14=12345678909\nIE_BA15=9012345678\nmod_BA16=04"));
-    EXPECT_TRUE(devolucao.contains("refCTe_BA19=41261247382915000172570010000005011000005018"));
+    EXPECT_TRUE(devolucao.contains("refCTe_BA19=41261247382915000172570010000005011000005014"));
     EXPECT_TRUE(devolucao.contains("pDevol_UA02=100.00"));
     // A company still on layout 3.10 (none of the demo's is): its older keys.
     exec(QStringLiteral("UPDATE MERVA_NFE.PARAMETROS SET VERSAO_XML = '3.10' WHERE CODIGO_EMPRESA = 2"));
