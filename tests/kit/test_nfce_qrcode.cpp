@@ -33,7 +33,7 @@ protected:
     {
         KitFixture::SetUp();
         // The state issued the emitter its code; the kit holds the same.
-        m_sefaz.sefaz().configuracao().cscs->registrar(QStringLiteral("12345678000190"), 2,
+        m_sefaz.sefaz().configuracao().cscs->registrar(QStringLiteral("12345678000195"), 2,
                                                        {amostra::kIdCsc, amostra::kCsc});
     }
 
@@ -121,7 +121,7 @@ TEST_F(NFCeQrCode, TheCscAndTheStatesAddressesAreSettings)
         assinar(*semCsc, amostra::chave(65, 503));
         ADD_FAILURE() << "an NFC-e was signed without a CSC";
     } catch (const kit::ErroKit& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("CSC da NFC-e não configurado para o emitente 12345678000190")))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("CSC da NFC-e não configurado para o emitente 12345678000195")))
             << qPrintable(e.message());
     }
     const QString nfe55 = semCsc->AssinarNota(semCsc->ConverterLoteParaXml(

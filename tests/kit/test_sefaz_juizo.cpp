@@ -318,9 +318,18 @@ TEST_F(SefazJuizo, AConsumerNotePaidBelowItsTotalIsRefused)
 {
     const QString chave = amostra::chave(65, 457);
     const QString tx2 = trocar(amostra::tx2NFe(chave), QStringLiteral("mod_B06=55"), QStringLiteral("mod_B06=65"));
+    // A coupon is signed with its QR code, over the code the state issued the emitter.
+    m_sefaz.sefaz().configuracao().cscs->registrar(QStringLiteral("12345678000195"), 2, {amostra::kIdCsc, amostra::kCsc});
+    const auto cupom = [&](const QString& texto) {
+        auto componente = nfe();
+        componente->setIdCSC(amostra::kIdCsc);
+        componente->setCSC(amostra::kCsc);
+        return componente->AssinarNota(
+            componente->ConverterLoteParaXml(texto, QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_009"), false));
+    };
     const std::vector<Caso> casos = {
         {"NFC-e paga abaixo do total",
-         [&] { return enviarNota(nota(trocar(tx2, QStringLiteral("vPag_YA03=2500.00"), QStringLiteral("vPag_YA03=2499.99")))); },
+         [&] { return enviarNota(cupom(trocar(tx2, QStringLiteral("vPag_YA03=2500.00"), QStringLiteral("vPag_YA03=2499.99")))); },
          "865", "pagamentos menor"},
     };
     conferir(casos, {chave});
