@@ -2,6 +2,8 @@
 
 #include "platform/core/format_settings.h"
 #include "platform/db/db_error.h"
+#include "platform/db/oracle_arithmetic.h"
+#include "platform/db/oracle_format.h"
 #include "platform/db/oracle_functions.h"
 #include "platform/db/routine_registry.h"
 #include "platform/db/sequences.h"
@@ -290,9 +292,19 @@ QVariant bindable(const Param& p, const NlsSettings& nls)
     case FieldType::Float:
         if (v.typeId() == QMetaType::QString) {
             double d = 0;
-            if (fs.parseFloat(v.toString(), d))
+            if (fs.parseFloat(v.toString(), d)) {
+                // More digits than a double holds: the exact number, as Oracle takes the text.
+                const QString text = v.toString().trimmed();
+                const QByteArray utf8 = text.toUtf8();
+                const auto exact = ora::parseDecimal(ora::utf8View(utf8),
+                                                     text.contains(fs.decimalSeparator)
+                                                         ? ora::utf8Of(fs.decimalSeparator).view()
+                                                         : std::string_view("."));
+                if (exact && exact->count > 15)
+                    return ora::orderKey(*exact);
                 return p.dataType() == FieldType::Integer && d == double(qint64(d)) ? QVariant(qint64(d))
                                                                                     : QVariant(d);
+            }
         }
         return v;
     case FieldType::Date:
@@ -492,8 +504,7 @@ std::optional<std::vector<sql::CatalogColumn>> Connection::tableColumns(const QS
     if (sqlite3_prepare_v2(m_handle, pragma.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const QString declared = columnValue(stmt, 2).toString();
-            columns.push_back({columnValue(stmt, 1).toString(), typeOfDeclaration(declared),
-                               textSizeOfDeclaration(declared)});
+            columns.push_back(sql::catalogColumn(columnValue(stmt, 1).toString(), declared));
         }
     }
     sqlite3_finalize(stmt);
@@ -511,8 +522,10 @@ std::optional<std::vector<sql::CatalogColumn>> Connection::tableColumns(const QS
             const auto at = text.indexOf(marker);
             if (at >= 0) {
                 const QString codes = text.mid(at + marker.size(), text.indexOf(QLatin1String("*/"), at) - at - marker.size());
-                for (size_t c = 0; c < columns.size() && c < size_t(codes.size()); ++c)
+                for (size_t c = 0; c < columns.size() && c < size_t(codes.size()); ++c) {
                     columns[c].type = typeFromCode(codes[qsizetype(c)]);
+                    columns[c].narrow = narrowFromCode(codes[qsizetype(c)]);
+                }
             }
         }
     }
@@ -690,9 +703,17 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
                 row.text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
                          size_t(sqlite3_column_bytes(stmt, c)));
                 break;
-            case SQLITE_BLOB:
-                row.blob(static_cast<const char*>(sqlite3_column_blob(stmt, c)), size_t(sqlite3_column_bytes(stmt, c)));
+            case SQLITE_BLOB: {
+                const void* bytes = sqlite3_column_blob(stmt, c);
+                const int size = sqlite3_column_bytes(stmt, c);
+                if (const QVariant number = wideNumberValue(bytes, size); number.isValid()) {
+                    const QByteArray text = number.toString().toUtf8();
+                    row.text(text.constData(), size_t(text.size()));
+                } else {
+                    row.blob(static_cast<const char*>(bytes), size_t(size));
+                }
                 break;
+            }
             default:
                 row.null();
             }
@@ -710,8 +731,12 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
                 s.allDates = false;
                 break;
             case SQLITE_BLOB:
-                s.anyValue = s.anyBlob = true;
-                s.allNumbers = s.allDates = false;
+                s.anyValue = true;
+                s.allDates = false;
+                if (wideNumberValue(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c)).isValid())
+                    break;
+                s.anyBlob = true;
+                s.allNumbers = false;
                 break;
             default: {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
