@@ -463,7 +463,19 @@ TEST_F(OracleAnswers, StatementsReportWritersTypeRunAsThere)
         // refused with Oracle's code for what the embedded database does not carry
         {"INSERT ALL INTO MERVA.ITEM (ID_NOTA) VALUES (1) SELECT * FROM DUAL", {}, "ORA-03001"},
         {"INSERT FIRST INTO MERVA.ITEM (ID_NOTA) VALUES (1) SELECT * FROM DUAL", {}, "ORA-03001"},
+        {"SELECT 2d FROM DUAL", {}, "ORA-03001"},
+        {"SELECT 2 d FROM DUAL", {}, "2"},
+        // a marker written inside a q-literal is text, and binding it is binding nothing
+        {"SELECT q'[:X]' FROM DUAL", {}, ":X"},
     });
+    db::Query q(nullptr);
+    q.setSqlText(QStringLiteral("SELECT q'[:X]' FROM DUAL"));
+    try {
+        q.paramByName(QStringLiteral("X")).setValue(1);
+        ADD_FAILURE() << "a parameter the statement does not have";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-01006"))) << e.message().toStdString();
+    }
 }
 
 } // namespace

@@ -79,16 +79,28 @@ QHash<sqlite3*, HandleState*> g_handles;
 void releaseHandleState(void* data)
 {
     auto* state = static_cast<HandleState*>(data);
+    std::vector<sqlite3*> closed;
     {
         QMutexLocker lock(&g_handlesMutex);
         for (auto it = g_handles.begin(); it != g_handles.end();) {
-            if (it.value() == state)
+            if (it.value() == state) {
+                closed.push_back(it.key());
                 it = g_handles.erase(it);
-            else
+            } else {
                 ++it;
+            }
         }
     }
+    // Closed, perhaps in a transaction, which SQLite rolls back without its hook.
+    for (sqlite3* handle : closed)
+        SequenceStore::undone(handle);
     delete state;
+}
+
+// SQLite's rollback hook: the whole transaction was undone.
+void rolledBack(void* handle)
+{
+    SequenceStore::undone(static_cast<sqlite3*>(handle));
 }
 
 void noop(sqlite3_context*, int, sqlite3_value**) {}
@@ -434,6 +446,7 @@ SessionContext& Connection::install(sqlite3* handle, const QString& userName)
 
     registerOracleFunctions(handle, &state->session);
     state->sequences = SequenceStore::forConnection(handle);
+    sqlite3_rollback_hook(handle, rolledBack, handle);
     sqlite3_create_function_v2(handle, "NEXTVAL", 1, SQLITE_UTF8, state, nextvalFunction, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(handle, "CURRVAL", 1, SQLITE_UTF8, state, currvalFunction, nullptr, nullptr,
@@ -686,8 +699,11 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
             break;
-        if (rc != SQLITE_ROW)
-            throw DbError(oracleMessage(m_handle, rc), originalSql);
+        if (rc != SQLITE_ROW) {
+            const QString message = oracleMessage(m_handle, rc);
+            SequenceStore::undone(m_handle); // the failed statement's own work is undone
+            throw DbError(message, originalSql);
+        }
         if (!result)
             continue;
         RowStore::Writer& row = *writer;
@@ -907,6 +923,8 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
                 execOrThrow(m_handle,
                             part.kind == Kind::Commit ? "RELEASE ORA_BLOCK" : "ROLLBACK TO ORA_BLOCK");
                 if (part.kind == Kind::Rollback)
+                    SequenceStore::undone(m_handle);
+                if (part.kind == Kind::Rollback)
                     execOrThrow(m_handle, "RELEASE ORA_BLOCK");
                 open = false;
                 part.kind == Kind::Commit ? commit() : rollback();
@@ -942,6 +960,7 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
         if (open && !sqlite3_get_autocommit(m_handle)) {
             sqlite3_exec(m_handle, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
             sqlite3_exec(m_handle, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
+            SequenceStore::undone(m_handle);
             savepoints().resize(std::min(savepoints().size(), depth));
         }
         if (own)
@@ -980,6 +999,7 @@ size_t Connection::rollbackToSavepoint(const QString& name, const QString& origi
                       originalSql);
     const QByteArray sql = "ROLLBACK TO " + sqliteSavepoint(name);
     execOrThrow(m_handle, sql.constData());
+    SequenceStore::undone(m_handle);
     const size_t position = size_t(found - known.begin());
     known.resize(position + 1); // the savepoints made after it are erased; it stays
     return position;
@@ -1052,6 +1072,7 @@ void Connection::runAtomically(const std::function<void()>& work)
         } catch (...) {
             sqlite3_exec(m_handle, "ROLLBACK TO ORA_ATOMIC", nullptr, nullptr, nullptr);
             sqlite3_exec(m_handle, "RELEASE ORA_ATOMIC", nullptr, nullptr, nullptr);
+            SequenceStore::undone(m_handle);
             savepoints().resize(std::min(savepoints().size(), depth));
             throw;
         }

@@ -3,6 +3,7 @@
 #include "platform/db/oracle_functions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,12 +23,18 @@ constexpr int kShortDigits = 15; // what a double holds of any decimal
 constexpr int kMaxIntegerDigits = 126;
 constexpr int kMinIntegerDigits = -129;
 
+// 10^k for k from 0 to 38.
+constexpr auto kPowersOfTen = [] {
+    std::array<i128, 39> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k)
+        p[k] = p[k - 1] * 10;
+    return p;
+}();
+
 i128 power(int k)
 {
-    i128 p = 1;
-    for (int i = 0; i < k; ++i)
-        p *= 10;
-    return p;
+    return kPowersOfTen[std::size_t(k)];
 }
 
 i128 magnitude(i128 v)

@@ -90,10 +90,23 @@ class DecimalSum
 public:
     void add(const NumberValue& v);
     void remove(const NumberValue& v); // for sliding window frames
+    // A whole number added (or removed, negated): the common case, without a NumberValue.
+    void addWhole(qint64 v)
+    {
+        if (!m_inexact && !m_digits && m_scale == 0) {
+            const __int128 sum = m_mantissa + v;
+            if (sum > -kWholeLimit && sum < kWholeLimit) {
+                m_mantissa = sum;
+                return;
+            }
+        }
+        add(NumberValue::ofInteger(v));
+    }
     NumberValue sum() const;
     NumberValue average(qint64 count) const;
 
 private:
+    static constexpr __int128 kWholeLimit = __int128(1000000000000000000) * 1000000000000000000; // 10^36
     void accumulate(const NumberValue& v, int sign);
     // All zero is an empty sum: SQLite hands aggregates zeroed memory. While the sum fits 36
     // digits it is a 128-bit mantissa; beyond, or with a wide value, the digits (`m_digits`, owned

@@ -843,9 +843,10 @@ QString oracleToChar(const QVariant& value, const QString& mask, const NlsSettin
     case QMetaType::Short:
     case QMetaType::UShort:
         return numberToChar(ora::Decimal::fromInt(value.toLongLong()), mask, nls);
+    case QMetaType::ULongLong:
+        return numberToChar(*ora::parseDecimal(std::to_string(value.toULongLong()), "."), mask, nls);
     case QMetaType::Double:
     case QMetaType::Float:
-    case QMetaType::ULongLong:
         return oracleToCharNumber(value.toDouble(), mask, nls);
     default:
         break;

@@ -130,6 +130,18 @@ template <Operation Op, bool Reversed = false> void fnOperation(sqlite3_context*
 {
     sqlite3_value* a = given[Reversed ? 1 : 0];
     sqlite3_value* b = given[Reversed ? 0 : 1];
+    // Whole numbers whose result fits 64 bits: SQLite's integers, the common case, at once.
+    if (Op != Operation::Divide && sqlite3_value_type(a) == SQLITE_INTEGER && sqlite3_value_type(b) == SQLITE_INTEGER) {
+        const qint64 x = sqlite3_value_int64(a), y = sqlite3_value_int64(b);
+        qint64 r;
+        const bool overflow = Op == Operation::Add        ? __builtin_add_overflow(x, y, &r)
+                              : Op == Operation::Subtract ? __builtin_sub_overflow(x, y, &r)
+                                                          : __builtin_mul_overflow(x, y, &r);
+        if (!overflow) {
+            sqlite3_result_int64(ctx, r);
+            return;
+        }
+    }
     if (isNull(a) || isNull(b)) {
         sqlite3_result_null(ctx);
         return;
@@ -482,6 +494,16 @@ SumState* sumState(sqlite3_context* ctx, bool create)
 template <int Sign> void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     try {
+        if (Sign > 0 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+            SumState* s = sumState(ctx, true);
+            if (!s) {
+                sqlite3_result_error_nomem(ctx);
+                return;
+            }
+            s->sum.addWhole(sqlite3_value_int64(argv[0]));
+            ++s->count;
+            return;
+        }
         if (isNull(argv[0]))
             return;
         const Number n = needNumber(argv[0], nlsOf(ctx));

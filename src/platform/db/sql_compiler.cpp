@@ -901,7 +901,10 @@ Compiled Compiler::statement(const Statement& s)
     switch (s.kind) {
     case Statement::Kind::Query: {
         QueryOut q = query(*s.query, nullptr);
-        Compiled c{q.sql, q.names, q.types};
+        Compiled c;
+        c.sql = q.sql;
+        c.columnNames = q.names;
+        c.columnTypes = q.types;
         c.columnNarrow = q.narrow;
         return c;
     }
@@ -1120,7 +1123,10 @@ Compiled compileCall(const Expr& call, const Catalog& catalog, const QString& st
 Compiled compileQuery(const Query& query, const Catalog& catalog, const QString& statementText)
 {
     QueryOut q = Compiler(catalog, statementText).query(query, nullptr);
-    Compiled c{q.sql, q.names, q.types};
+    Compiled c;
+    c.sql = q.sql;
+    c.columnNames = q.names;
+    c.columnTypes = q.types;
     c.columnNarrow = q.narrow;
     return c;
 }

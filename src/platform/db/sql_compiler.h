@@ -16,7 +16,7 @@ struct CatalogColumn
     QString name; // exact, as the database keeps it
     SqlType type;
     int size = 0; // characters of a VARCHAR2(n) or CHAR(n) column; 0 unlimited
-    NumberShape number; // of a numeric column: what a written value is fitted to
+    NumberShape number{}; // of a numeric column: what a written value is fitted to
     bool blankPadded = false;                       // CHAR(n), NCHAR(n)
     bool narrow = true; // never holds a wide number (a numeric column whose shape is narrow)
 };
@@ -57,7 +57,7 @@ struct Compiled
     // CURRVAL, draws one value per row for all of them (ORA_SEQ_ROW): the number that tells its
     // rows from those of other statements. 0 when it has no such reference.
     qint64 sequenceStatement = 0;
-    std::vector<bool> columnNarrow; // by column: never holds a wide number
+    std::vector<bool> columnNarrow{}; // by column: never holds a wide number
 };
 
 // Checks a parsed statement as Oracle would (names, types, grouping) and writes it for SQLite
