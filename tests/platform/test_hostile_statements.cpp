@@ -130,19 +130,20 @@ TEST_F(HostileStatements, APlaceholderRunsOnlyWithAValueAndAClearedOneIsNull)
               2);
 }
 
-// Runs work on a thread whose stack is 1 MB, as a worker thread of the desktop may have. The
-// sanitizers' instrumentation makes every frame several times larger: there the thread gets the
-// stack that the same frames need.
-void onSmallStack(const std::function<void()>& work)
-{
+// Runs work on a thread whose stack is 1 MB, as a worker thread of the desktop may have.
+// AddressSanitizer's instrumentation makes every frame larger (about twice, here): under it the
+// thread gets four times the stack, the same recursion with the room its frames take.
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr uint kStack = 6 * 1024 * 1024;
+#define MDFE_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    constexpr uint kStack = 6 * 1024 * 1024;
-#else
-    constexpr uint kStack = 1024 * 1024;
+#define MDFE_ADDRESS_SANITIZER 1
 #endif
+#endif
+void onSmallStack(const std::function<void()>& work)
+{
+#ifdef MDFE_ADDRESS_SANITIZER
+    constexpr uint kStack = 4 * 1024 * 1024;
 #else
     constexpr uint kStack = 1024 * 1024;
 #endif
@@ -316,8 +317,9 @@ TEST_F(HostileStatements, DeepNestingIsRefusedBeforeTheStackRunsOut)
                 }
             }
             EXPECT_GT(deepest, 0) << shape.name;
-            if (!shape.grouping)
+            if (!shape.grouping) {
                 EXPECT_LE(levelsOf(shape.statement(deepest)), limit) << shape.name;
+            }
             deepestOf.emplace_back(&shape, deepest);
             for (const int n : {deepest + 1, 5000}) {
                 try {
@@ -359,8 +361,9 @@ TEST_F(HostileStatements, DeepNestingIsRefusedBeforeTheStackRunsOut)
         while (guaranteed < deepest && levelsOf(shape->statement(guaranteed + 1)) <= db::sql::kGuaranteedNesting)
             ++guaranteed;
         EXPECT_EQ(runs(*shape, guaranteed).toStdString(), "") << shape->name << " " << guaranteed << " deep";
-        if (shape->runsTo > 0)
+        if (shape->runsTo > 0) {
             EXPECT_EQ(runs(*shape, shape->runsTo).toStdString(), "") << shape->name << " " << shape->runsTo << " deep";
+        }
         const QString deepestRun = runs(*shape, deepest);
         EXPECT_TRUE(deepestRun.isEmpty() || deepestRun.startsWith(QLatin1String("ORA-03001")))
             << shape->name << ": " << deepestRun.toStdString();

@@ -301,14 +301,6 @@ TEST_F(OracleAnswers, MaskedNumbersQuotedLiteralsConcatAndSequencesInFunctions)
 
 namespace {
 
-QString repeatedText(const char* text, int times)
-{
-    QString s;
-    for (int i = 0; i < times; ++i)
-        s += QLatin1String(text);
-    return s;
-}
-
 TEST_F(OracleAnswers, NumbersKeepOraclesThirtyEightDigits)
 {
     check({
