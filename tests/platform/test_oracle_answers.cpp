@@ -405,6 +405,8 @@ TEST_F(OracleAnswers, TextHoldsOracles4000BytesAndLiteralsCompareBlankPadded)
         {"SELECT COUNT(*) FROM DUAL WHERE 'a' || ' ' = 'a'", {}, "1"},
         {"SELECT COUNT(*) FROM DUAL WHERE UPPER('a ') = 'A'", {}, "1"},
         {"SELECT COUNT(*) FROM DUAL WHERE USER = 'MERVA  '", {}, "1"},
+        {"SELECT CASE 'a ' WHEN 'b' THEN 2 WHEN 'a' THEN 1 ELSE 0 END FROM DUAL", {}, "1"},
+        {"SELECT CASE OBS WHEN 'a ' THEN 1 ELSE 0 END FROM MERVA.NOTA WHERE ID = 1", {}, "0"},
         // a VARCHAR2 on either side: no padding
         {"SELECT COUNT(*) FROM DUAL WHERE TRIM('a ') = 'a '", {}, "0"},
         {"SELECT COUNT(*) FROM MERVA.NOTA WHERE OBS = 'a '", {}, "0"},

@@ -896,17 +896,25 @@ QueryOut Compiler::compound(const Query& q, Scope* parent, const std::vector<Wri
 // ---------------------------------------------------------------------------------------------
 // Statements
 
+namespace {
+
+Compiled compiledQuery(const QueryOut& q)
+{
+    Compiled c;
+    c.sql = q.sql;
+    c.columnNames = q.names;
+    c.columnTypes = q.types;
+    c.columnNarrow = q.narrow;
+    return c;
+}
+
+} // namespace
+
 Compiled Compiler::statement(const Statement& s)
 {
     switch (s.kind) {
     case Statement::Kind::Query: {
-        QueryOut q = query(*s.query, nullptr);
-        Compiled c;
-        c.sql = q.sql;
-        c.columnNames = q.names;
-        c.columnTypes = q.types;
-        c.columnNarrow = q.narrow;
-        return c;
+        return compiledQuery(query(*s.query, nullptr));
     }
     case Statement::Kind::Insert:
         return insert(s);
@@ -1122,13 +1130,7 @@ Compiled compileCall(const Expr& call, const Catalog& catalog, const QString& st
 
 Compiled compileQuery(const Query& query, const Catalog& catalog, const QString& statementText)
 {
-    QueryOut q = Compiler(catalog, statementText).query(query, nullptr);
-    Compiled c;
-    c.sql = q.sql;
-    c.columnNames = q.names;
-    c.columnTypes = q.types;
-    c.columnNarrow = q.narrow;
-    return c;
+    return compiledQuery(Compiler(catalog, statementText).query(query, nullptr));
 }
 
 } // namespace db::sql

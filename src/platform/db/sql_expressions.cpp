@@ -51,6 +51,10 @@ bool isUnsupportedPseudoColumn(const QString& word)
     return words.contains(word);
 }
 
+// A comparison Oracle makes blank-padded, and "a = b" as Oracle compares them (defined below).
+bool blankPaddedPair(const Out& left, const Out& right);
+QString comparedEqual(const Out& left, Out right);
+
 } // namespace
 
 Out callOf(const QString& function, const std::vector<Out>& args, SqlType type)
@@ -722,14 +726,12 @@ Out Compiler::caseValue(const Expr& e, Scope& scope, Context ctx)
         }
     }
     Out o;
-    QString sql = QStringLiteral("CASE");
     QString key = QStringLiteral("case(");
     size_t i = 0;
     Out operandOut;
     if (e.hasOperand) {
         operandOut = expr(*e.args[0], scope, ctx);
         absorb(o, operandOut);
-        sql += QLatin1Char(' ') + operandOut.sql;
         key += operandOut.key + QLatin1Char(';');
         i = 1;
     }
@@ -745,14 +747,24 @@ Out Compiler::caseValue(const Expr& e, Scope& scope, Context ctx)
         return r;
     };
     const size_t whenEnd = e.args.size() - (e.hasElse ? 1 : 0);
+    std::vector<std::pair<Out, Out>> branches;
+    bool padded = false; // an operand compared blank-padded with a value: written as comparisons
     for (; i < whenEnd; i += 2) {
         Out when = e.hasOperand ? expr(*e.args[i], scope, ctx) : condition(*e.args[i], scope, ctx);
         if (e.hasOperand && clash(operandOut.type, when.type))
             inconsistent(operandOut.type, when.type);
+        padded = padded || (e.hasOperand && blankPaddedPair(operandOut, when));
         absorb(o, when);
         Out then = result(*e.args[i + 1]);
-        sql += QStringLiteral(" WHEN ") + when.sql + QStringLiteral(" THEN ") + then.sql;
         key += when.key + QLatin1Char(':') + then.key + QLatin1Char(';');
+        branches.emplace_back(std::move(when), std::move(then));
+    }
+    QString sql = QStringLiteral("CASE");
+    if (e.hasOperand && !padded)
+        sql += QLatin1Char(' ') + operandOut.sql;
+    for (auto& [when, then] : branches) {
+        const QString test = padded ? comparedEqual(operandOut, std::move(when)) : when.sql;
+        sql += QStringLiteral(" WHEN ") + test + QStringLiteral(" THEN ") + then.sql;
     }
     if (e.hasElse) {
         Out other = result(*e.args.back());
@@ -871,6 +883,11 @@ bool orderedBySqlite(const Out& left, const Out& right, const QString& op)
     return !ordering || !isNumberType(left.type) || !isNumberType(right.type) || (left.narrow && right.narrow);
 }
 
+bool blankPaddedPair(const Out& left, const Out& right)
+{
+    return blankPadded(left, right);
+}
+
 // A comparison that SQLite's own operator does not make as Oracle does.
 bool comparedByFunction(const Out& left, const Out& right, const QString& op)
 {
@@ -921,6 +938,11 @@ Out comparisonOf(Out left, Out right, bool runtime, const QString& op)
         o.sql = operand(left, 3) + QLatin1Char(' ') + oper + QLatin1Char(' ') + operand(right, 3);
     o.precedence = 4;
     return o;
+}
+
+QString comparedEqual(const Out& left, Out right)
+{
+    return comparisonOf(left, std::move(right), false, QStringLiteral("=")).sql;
 }
 
 // Values compared inside a condition draw no sequence and are no analytic functions.
