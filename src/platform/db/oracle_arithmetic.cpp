@@ -500,11 +500,11 @@ int compare(const NumberValue& a, const NumberValue& b)
         const double p = a.toDouble(), q = b.toDouble();
         return p < q ? -1 : p > q ? 1 : 0;
     }
-    const QByteArray kx = orderKey(*x), ky = orderKey(*y);
-    const int c = std::memcmp(kx.constData(), ky.constData(), std::size_t(std::min(kx.size(), ky.size())));
-    if (c != 0)
-        return c < 0 ? -1 : 1;
-    return kx.size() < ky.size() ? -1 : kx.size() > ky.size() ? 1 : 0;
+    std::string kx, ky;
+    appendOrderKey(kx, *x);
+    appendOrderKey(ky, *y);
+    const int c = kx.compare(ky); // as bytes: the keys' order is the numbers'
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 std::optional<Decimal> parseDecimal(std::string_view text, std::string_view separator)
@@ -560,12 +560,12 @@ std::optional<Decimal> parseDecimal(std::string_view text, std::string_view sepa
     return decimalOf(b);
 }
 
-QByteArray orderKey(const Decimal& d)
+void appendOrderKey(std::string& key, const Decimal& d)
 {
-    QByteArray key(kWideTag, int(kWideTagSize));
+    key.append(kWideTag, kWideTagSize);
     if (d.count == 0) {
         key += char(0x02);
-        return key;
+        return;
     }
     const int exponent = d.integerDigits() + 0x4000;
     if (d.negative) {
@@ -580,9 +580,15 @@ QByteArray orderKey(const Decimal& d)
         key += char(0x03);
         key += char(exponent >> 8);
         key += char(exponent & 0xFF);
-        key.append(d.digits.data(), d.count);
+        key.append(d.digits.data(), std::size_t(d.count));
     }
-    return key;
+}
+
+QByteArray orderKey(const Decimal& d)
+{
+    std::string key;
+    appendOrderKey(key, d);
+    return QByteArray(key.data(), qsizetype(key.size()));
 }
 
 bool isWideBlob(const void* bytes, int size)

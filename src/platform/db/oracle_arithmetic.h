@@ -78,6 +78,7 @@ std::optional<Decimal> parseDecimal(std::string_view text, std::string_view sepa
 constexpr char kWideTag[] = {char(0xFF), 'N', char(0x01)};
 constexpr std::size_t kWideTagSize = sizeof kWideTag;
 QByteArray orderKey(const Decimal& exact);
+void appendOrderKey(std::string& key, const Decimal& exact);
 bool isWideBlob(const void* bytes, int size);
 std::optional<Decimal> decodeWideBlob(const void* bytes, int size);
 // Plain text with '.' as the decimal separator and no exponent ("-12.5", "99999999980000000001"),

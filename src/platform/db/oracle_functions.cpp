@@ -239,8 +239,9 @@ void resultNumber(sqlite3_context* ctx, const Number& n)
     if (n.isInteger) {
         sqlite3_result_int64(ctx, n.integer);
     } else if (n.isWide) {
-        const QByteArray key = ora::orderKey(n.wide);
-        sqlite3_result_blob(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        std::string& key = scratch();
+        ora::appendOrderKey(key, n.wide);
+        sqlite3_result_blob(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
     } else {
         sqlite3_result_double(ctx, n.real);
     }

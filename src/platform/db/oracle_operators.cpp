@@ -197,8 +197,9 @@ void fnOrderKey(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     }
     const Number n = needNumber(argv[0], nlsOf(ctx));
-    const QByteArray key = ora::orderKey(ora::decimalFor(n));
-    sqlite3_result_blob(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    std::string& key = scratch();
+    ora::appendOrderKey(key, ora::decimalFor(n));
+    sqlite3_result_blob(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
 }
 
 void fnFromOrderKey(sqlite3_context* ctx, int, sqlite3_value** argv)
