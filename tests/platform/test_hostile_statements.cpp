@@ -68,8 +68,8 @@ TEST_F(HostileStatements, AreRefusedWithOraclesErrorAndChangeNothing)
         {QStringLiteral("BEGIN DELETE FROM MERVA_FIN.BANCO; /* END;"), "ORA-01742"},
         {QStringLiteral("DROP TABLE MERVA_FIN.BANCO /* CASCADE"), "ORA-01742"},
         {QStringLiteral("UPDATE MERVA_FIN.BANCO SET NOME = '") + tenMegabytes, "ORA-01756"},
-        // a long literal is checked like any other: it does not fit the column
-        {QStringLiteral("UPDATE MERVA_FIN.BANCO SET NOME = '") + tenMegabytes + QLatin1Char('\''), "ORA-12899"},
+        // a literal longer than Oracle takes (4000 bytes)
+        {QStringLiteral("UPDATE MERVA_FIN.BANCO SET NOME = '") + tenMegabytes + QLatin1Char('\''), "ORA-01704"},
         // two statements in one text
         {QStringLiteral("DELETE FROM MERVA_FIN.BANCO; DELETE FROM MERVA_FIN.BANCO"), "ORA-00911"},
         {QStringLiteral("UPDATE MERVA_FIN.BANCO SET NOME = 'x' WHERE 1 = 0; DROP TABLE MERVA_FIN.BANCO"), "ORA-00911"},
@@ -131,8 +131,22 @@ TEST_F(HostileStatements, APlaceholderRunsOnlyWithAValueAndAClearedOneIsNull)
 }
 
 // Runs work on a thread whose stack is 1 MB, as a worker thread of the desktop may have.
+// AddressSanitizer's instrumentation makes every frame larger (about twice, here): under it the
+// thread gets four times the stack, the same recursion with the room its frames take.
+#if defined(__SANITIZE_ADDRESS__)
+#define MDFE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MDFE_ADDRESS_SANITIZER 1
+#endif
+#endif
 void onSmallStack(const std::function<void()>& work)
 {
+#ifdef MDFE_ADDRESS_SANITIZER
+    constexpr uint kStack = 4 * 1024 * 1024;
+#else
+    constexpr uint kStack = 1024 * 1024;
+#endif
     std::exception_ptr failure;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
@@ -141,21 +155,22 @@ void onSmallStack(const std::function<void()>& work)
             failure = std::current_exception();
         }
     }));
-    thread->setStackSize(1024 * 1024);
+    thread->setStackSize(kStack);
     thread->start();
     thread->wait();
     if (failure)
         std::rethrow_exception(failure);
 }
 
-// A statement of each shape that nests, `depth` levels deep. Parentheses that only enclose others
-// (`grouping`) nest nothing for SQLite and have a limit of their own.
+// A statement of each shape that nests, `n` times over. Parentheses that only enclose others
+// (`grouping`) nest nothing for SQLite and have a limit of their own. `runsTo`: as many times as
+// docs/database.md says the shape runs on SQLite, where that is more than the guaranteed levels.
 struct NestedShape
 {
     const char* name;
-    std::function<QString(int depth)> statement;
+    std::function<QString(int n)> statement;
     bool grouping = false; // nests nothing for SQLite: parentheses around others, joins
-    int atLeast = 0;       // taken at least this deep
+    int runsTo = 0;
 };
 
 QString repeated(const char* text, int times)
@@ -166,39 +181,20 @@ QString repeated(const char* text, int times)
     return s;
 }
 
+QString nested(const char* head, const char* inner, const char* tail, int n)
+{
+    return repeated(head, n) + QLatin1String(inner) + repeated(tail, n);
+}
+
+// What SQLite's parser finds costliest, around each kind of level: subqueries in conditions
+// after AND and OR, in FROM, inside calls and arithmetic, the conversions and comparisons the
+// translator writes around them, in every kind of statement.
 const std::vector<NestedShape>& nestedShapes()
 {
     static const std::vector<NestedShape> shapes{
-        {"parentheses", [](int n) { return "SELECT " + repeated("(", n) + "1" + repeated(")", n) + " FROM DUAL"; },
-         true, 200},
-        {"conditions",
-         [](int n) { return "SELECT 1 FROM DUAL WHERE " + repeated("(", n) + "1 = 1" + repeated(")", n); }, true,
-         200},
-        {"tables", [](int n) { return "SELECT 1 FROM " + repeated("(", n) + "DUAL" + repeated(")", n); }, true, 200},
-        {"sums", [](int n) { return "SELECT " + repeated("1 + (", n) + "1" + repeated(")", n) + " FROM DUAL"; }},
-        {"products and sums",
-         [](int n) { return "SELECT " + repeated("2 * (1 + ", n) + "1" + repeated(")", n) + " FROM DUAL"; }},
-        {"functions", [](int n) { return "SELECT " + repeated("NVL(", n) + "1" + repeated(", 0)", n) + " FROM DUAL"; }},
-        {"cases",
-         [](int n) {
-             return "SELECT " + repeated("CASE WHEN 1 = 1 THEN ", n) + "1" + repeated(" END", n) + " FROM DUAL";
-         }},
-        {"signs", [](int n) { return "SELECT " + repeated("- ", n) + "1 FROM DUAL"; }},
-        {"negations", [](int n) { return "SELECT 1 FROM DUAL WHERE " + repeated("NOT ", n) + "1 = 1"; }},
-        {"subqueries",
-         [](int n) { return repeated("SELECT (", n) + "SELECT 1 FROM DUAL" + repeated(") FROM DUAL", n); }},
-        {"derived tables",
-         [](int n) { return "SELECT * FROM " + repeated("(SELECT * FROM ", n) + "DUAL" + repeated(")", n); }},
-        {"exists",
-         [](int n) {
-             return "SELECT 1 FROM DUAL WHERE " + repeated("EXISTS (SELECT 1 FROM DUAL WHERE ", n) + "1 = 1" +
-                    repeated(")", n);
-         }},
-        {"in lists",
-         [](int n) {
-             return "SELECT 1 FROM DUAL WHERE " + repeated("'1' IN (SELECT 1 FROM DUAL WHERE ", n) + "1 = 1" +
-                    repeated(")", n);
-         }},
+        {"parentheses", [](int n) { return "SELECT " + nested("(", "1", ")", n) + " FROM DUAL"; }, true},
+        {"conditions", [](int n) { return "SELECT 1 FROM DUAL WHERE " + nested("(", "1 = 1", ")", n); }, true},
+        {"tables", [](int n) { return "SELECT 1 FROM " + nested("(", "DUAL", ")", n); }, true},
         {"joins",
          [](int n) {
              QString s = QStringLiteral("SELECT 1 FROM DUAL D0");
@@ -207,6 +203,51 @@ const std::vector<NestedShape>& nestedShapes()
              return s;
          },
          true},
+        {"sums", [](int n) { return "SELECT " + nested("1 + (", "1", ")", n) + " FROM DUAL"; }, false, 20},
+        {"products and sums", [](int n) { return "SELECT " + nested("2 * (1 + ", "1", ")", n) + " FROM DUAL"; }},
+        {"functions", [](int n) { return "SELECT " + nested("NVL(", "1", ", 0)", n) + " FROM DUAL"; }, false, 30},
+        {"functions in a later argument",
+         [](int n) { return "SELECT " + nested("NVL(0, ", "1", ")", n) + " FROM DUAL"; }, false, 18},
+        {"concatenations in functions",
+         [](int n) { return "SELECT " + nested("LPAD('a' || ", "'b'", ", 3)", n) + " FROM DUAL"; }},
+        {"date sums in functions",
+         [](int n) { return "SELECT " + nested("LENGTH(TO_CHAR(SYSDATE + ", "1", "))", n) + " FROM DUAL"; }},
+        {"cases", [](int n) { return "SELECT " + nested("CASE WHEN 1 = 1 THEN ", "1", " END", n) + " FROM DUAL"; },
+         false, 18},
+        {"signs", [](int n) { return "SELECT " + repeated("- ", n) + "1 FROM DUAL"; }},
+        {"negations", [](int n) { return "SELECT 1 FROM DUAL WHERE " + repeated("NOT ", n) + "1 = 1"; }},
+        {"subqueries", [](int n) { return nested("SELECT (", "SELECT 1 FROM DUAL", ") FROM DUAL", n); }, false, 18},
+        {"derived tables",
+         [](int n) { return "SELECT * FROM " + nested("(SELECT * FROM ", "DUAL", " WHERE 1 = 1)", n); }, false, 15},
+        {"exists",
+         [](int n) { return "SELECT 1 FROM DUAL WHERE " + nested("EXISTS (SELECT 1 FROM DUAL WHERE ", "1 = 1", ")", n); },
+         false, 12},
+        {"in lists",
+         [](int n) { return "SELECT 1 FROM DUAL WHERE " + nested("'1' IN (SELECT 1 FROM DUAL WHERE ", "1 = 1", ")", n); }},
+        {"conditions after AND and OR",
+         [](int n) {
+             return "SELECT 1 FROM DUAL WHERE 1 = 0 OR 1 = 1 AND " +
+                    nested("1 IN (SELECT 1 FROM DUAL WHERE 1 = 0 OR 1 = 1 AND ", "1 = 1", ")", n);
+         }},
+        {"numbers compared by key",
+         [](int n) { return "SELECT 1 FROM MERVA_FIN.VALOR WHERE " + nested("N < (SELECT N + 1 FROM MERVA_FIN.VALOR WHERE ", "1 = 1", ")", n); }},
+        {"text converted to numbers",
+         [](int n) { return "SELECT 1 FROM MERVA_FIN.VALOR WHERE " + nested("N BETWEEN 0 AND (SELECT S FROM MERVA_FIN.VALOR WHERE ", "1 = 1", ")", n); }},
+        {"literals compared blank-padded",
+         [](int n) { return "SELECT 1 FROM DUAL WHERE " + nested("'a' = (SELECT 'a ' FROM DUAL WHERE ", "1 = 1", ")", n); }},
+        {"ordered by subqueries",
+         [](int n) { return "SELECT N FROM MERVA_FIN.VALOR ORDER BY " + nested("(SELECT MAX(N) + ", "1", " FROM MERVA_FIN.VALOR)", n); }},
+        {"insert from a join",
+         [](int n) {
+             return "INSERT INTO MERVA_FIN.VALOR (N) SELECT A.N FROM MERVA_FIN.VALOR A JOIN MERVA_FIN.VALOR B ON " +
+                    nested("A.N IN (SELECT N FROM MERVA_FIN.VALOR WHERE ", "1 = 0", ")", n);
+         }},
+        {"update",
+         [](int n) {
+             return "UPDATE MERVA_FIN.VALOR SET N = 1 WHERE " +
+                    nested("S LIKE (SELECT S FROM MERVA_FIN.VALOR WHERE ", "1 = 0", ")", n);
+         }},
+        {"delete", [](int n) { return "DELETE FROM MERVA_FIN.VALOR WHERE " + nested("N IN (SELECT N FROM MERVA_FIN.VALOR WHERE ", "1 = 0", ")", n); }},
         {"mixed",
          [](int n) {
              const char* levels[] = {"NVL((SELECT ", "CASE WHEN EXISTS (SELECT 1 FROM DUAL WHERE 1 = 1) THEN ",
@@ -223,13 +264,16 @@ const std::vector<NestedShape>& nestedShapes()
     return shapes;
 }
 
-// A translator that knows DUAL.
+// A translator that knows DUAL and the numbers' table.
 db::Translator dualTranslator()
 {
     db::Translator translator;
     translator.setTableLookup([](const QString& table) -> std::optional<std::vector<db::sql::CatalogColumn>> {
         if (table == QLatin1String("DUAL"))
             return std::vector<db::sql::CatalogColumn>{{QStringLiteral("DUMMY"), db::SqlType::Text}};
+        if (table == QLatin1String("MERVA_FIN__VALOR"))
+            return std::vector<db::sql::CatalogColumn>{db::sql::catalogColumn(QStringLiteral("N"), QStringLiteral("NUMBER")),
+                                                       db::sql::catalogColumn(QStringLiteral("S"), QStringLiteral("VARCHAR2(10)"))};
         return std::nullopt;
     });
     return translator;
@@ -240,40 +284,49 @@ bool tooDeep(const db::DbError& e)
     return e.message().contains(QStringLiteral("aninhado em mais de"));
 }
 
-// Every shape, nested as deeply as the translator takes it, translates on a 1 MB stack and runs on
-// SQLite, whose parser has a smaller stack than ours: the limit is a true one. One level more, and
-// far more, is refused with the nesting error. Long chains of one level (a thousand terms joined by
-// OR, +, ||) are no nesting at all, and parentheses that only enclose others nest nothing.
+int levelsOf(const QString& sql)
+{
+    return db::sql::nestingDepth(sql);
+}
+
+// Every shape translates on a small stack as deeply as the parser takes it, and one level more (or
+// far more) is refused with the nesting error. On SQLite, whose parser holds less than ours, every
+// shape runs nested as many levels as the guarantee says, and as many times as docs/database.md
+// says it runs; deeper, SQLite's refusal is Oracle-shaped and nothing runs. Long chains of one
+// level (a thousand terms joined by OR, +, ||) are no nesting at all, and parentheses that only
+// enclose others nest nothing.
 TEST_F(HostileStatements, DeepNestingIsRefusedBeforeTheStackRunsOut)
 {
+    m_db.exec(QStringLiteral("CREATE TABLE MERVA_FIN.VALOR (N NUMBER, S VARCHAR2(10))"));
+    m_db.exec(QStringLiteral("INSERT INTO MERVA_FIN.VALOR VALUES (1, '1')"));
     const db::Translator translator = dualTranslator();
     std::vector<std::pair<const NestedShape*, int>> deepestOf;
     onSmallStack([&] {
         for (const NestedShape& shape : nestedShapes()) {
-            // The innermost of enclosing parentheses is a level of its own.
             const int limit = shape.grouping ? db::sql::kMaxGroupingParentheses + 1 : db::sql::kMaxNesting;
             int deepest = 0;
-            for (int depth = 1; depth <= limit + 1; ++depth) {
+            for (int n = 1; n <= limit + 1; ++n) {
                 try {
-                    translator.translate(shape.statement(depth));
-                    deepest = depth;
+                    translator.translate(shape.statement(n));
+                    deepest = n;
                 } catch (const db::DbError& e) {
                     if (tooDeep(e))
                         break;
-                    // Refused for another reason (subqueries stop at 63 scopes): still no crash.
+                    ADD_FAILURE() << shape.name << " at " << n << ": " << e.message().left(200).toStdString();
+                    break;
                 }
             }
             EXPECT_GT(deepest, 0) << shape.name;
-            EXPECT_LE(deepest, limit) << shape.name;
-            EXPECT_GE(deepest, shape.atLeast) << shape.name;
+            if (!shape.grouping) {
+                EXPECT_LE(levelsOf(shape.statement(deepest)), limit) << shape.name;
+            }
             deepestOf.emplace_back(&shape, deepest);
-            for (const int depth : {deepest + 1, 5000}) {
+            for (const int n : {deepest + 1, 5000}) {
                 try {
-                    translator.translate(shape.statement(depth));
-                    ADD_FAILURE() << shape.name << " translated at depth " << depth;
+                    translator.translate(shape.statement(n));
+                    ADD_FAILURE() << shape.name << " translated " << n << " deep";
                 } catch (const db::DbError& e) {
-                    EXPECT_TRUE(tooDeep(e) || e.message().startsWith(QLatin1String("ORA-03001")))
-                        << shape.name << ": " << e.message().left(200).toStdString();
+                    EXPECT_TRUE(tooDeep(e)) << shape.name << ": " << e.message().left(200).toStdString();
                 }
             }
         }
@@ -283,17 +336,42 @@ TEST_F(HostileStatements, DeepNestingIsRefusedBeforeTheStackRunsOut)
         EXPECT_NO_THROW(translator.translate("SELECT 1" + repeated(" + 1", 1000) + " FROM DUAL"));
         EXPECT_NO_THROW(translator.translate("SELECT 'a'" + repeated(" || 'a'", 1000) + " FROM DUAL"));
     });
-    for (const auto& [shape, deepest] : deepestOf) {
-        for (const int depth : {deepest, deepest / 2 + 1}) {
-            try {
-                m_db.connection().select(shape->statement(depth), {});
-            } catch (const db::DbError& e) {
-                if (!e.message().startsWith(QLatin1String("ORA-03001")) || tooDeep(e))
-                    continue; // refused for another reason, as when translated alone
-                ADD_FAILURE() << shape->name << " at depth " << depth << ": " << e.message().left(300).toStdString();
-            }
+    const auto runs = [&](const NestedShape& shape, int n) {
+        try {
+            const QString sql = shape.statement(n);
+            if (sql.startsWith(QLatin1String("SELECT")))
+                m_db.connection().select(sql, {});
+            else
+                m_db.connection().execute(sql, {});
+            return QString();
+        } catch (const db::DbError& e) {
+            return e.message().left(300);
         }
+    };
+    for (const auto& [shape, deepest] : deepestOf) {
+        if (shape->grouping) {
+            // SQLite joins 64 tables at most.
+            EXPECT_EQ(runs(*shape, std::min(deepest, 60)).toStdString(), "") << shape->name;
+            const QString deepestRun = runs(*shape, deepest);
+            EXPECT_TRUE(deepestRun.isEmpty() || deepestRun.startsWith(QLatin1String("ORA-03001")))
+                << shape->name << ": " << deepestRun.toStdString();
+            continue;
+        }
+        int guaranteed = 0;
+        while (guaranteed < deepest && levelsOf(shape->statement(guaranteed + 1)) <= db::sql::kGuaranteedNesting)
+            ++guaranteed;
+        EXPECT_EQ(runs(*shape, guaranteed).toStdString(), "") << shape->name << " " << guaranteed << " deep";
+        if (shape->runsTo > 0) {
+            EXPECT_EQ(runs(*shape, shape->runsTo).toStdString(), "") << shape->name << " " << shape->runsTo << " deep";
+        }
+        const QString deepestRun = runs(*shape, deepest);
+        EXPECT_TRUE(deepestRun.isEmpty() || deepestRun.startsWith(QLatin1String("ORA-03001")))
+            << shape->name << ": " << deepestRun.toStdString();
     }
+    EXPECT_EQ(m_db.connection().select(QStringLiteral("SELECT COUNT(*) FROM MERVA_FIN.VALOR"), {}).rows[0][0].toInt(), 1);
+    // Long runs of one operator are one call, however long.
+    for (const char* run : {" + 1", " || 'a'"})
+        EXPECT_NO_THROW(m_db.connection().select("SELECT 1" + repeated(run, 1000) + " FROM DUAL", {})) << run;
 }
 
 // The nesting errors are written in correct UTF-8, ours and SQLite's own.
@@ -337,13 +415,23 @@ TEST_F(HostileStatements, NestedValuesAreReadInLinearTime)
         return "SELECT 1 FROM DUAL WHERE " + condition;
     });
     ASSERT_FALSE(cases.isEmpty());
-    EXPECT_EQ(m_db.connection().select(cases, {}).rows.size(), 1);
     const QString inLists = deepest([](int levels) {
         return "SELECT 1 FROM DUAL WHERE " + repeated("1 IN (SELECT '1' FROM DUAL WHERE ", levels) + "1 = 1" +
                repeated(")", levels);
     });
     ASSERT_FALSE(inLists.isEmpty());
-    EXPECT_EQ(m_db.connection().select(inLists, {}).rows.size(), 1);
+    // As deep as every statement runs, they run.
+    QString condition = QStringLiteral("1 = 1");
+    for (int level = 0; level < db::sql::kGuaranteedNesting / 2; ++level)
+        condition = "(CASE WHEN " + condition + " THEN 1 END) = 1";
+    EXPECT_EQ(m_db.connection().select("SELECT 1 FROM DUAL WHERE " + condition, {}).rows.size(), 1);
+    EXPECT_EQ(m_db.connection()
+                  .select("SELECT 1 FROM DUAL WHERE " +
+                              repeated("1 IN (SELECT '1' FROM DUAL WHERE ", db::sql::kGuaranteedNesting) + "1 = 1" +
+                              repeated(")", db::sql::kGuaranteedNesting),
+                          {})
+                  .rows.size(),
+              1);
 }
 
 } // namespace

@@ -298,3 +298,178 @@ TEST_F(OracleAnswers, MaskedNumbersQuotedLiteralsConcatAndSequencesInFunctions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OracleAnswers, NumbersKeepOraclesThirtyEightDigits)
+{
+    check({
+        {"SELECT TO_CHAR(9999999999 * 9999999999) FROM DUAL", {}, "99999999980000000001"},
+        {"SELECT TO_CHAR(9223372036854775807 + 1) FROM DUAL", {}, "9223372036854775808"},
+        {"SELECT 9223372036854775807 + 1 FROM DUAL", {}, "9223372036854775808"},
+        {"SELECT TO_CHAR(-9223372036854775808 - 1) FROM DUAL", {}, "-9223372036854775809"},
+        {"SELECT TO_CHAR(-(-9223372036854775808)) FROM DUAL", {}, "9223372036854775808"},
+        {"SELECT TO_CHAR(12345678901234567890123456789012345678) FROM DUAL", {},
+         "12345678901234567890123456789012345678"},
+        {"SELECT TO_CHAR(12345678901234567890123456789012345678 + 1) FROM DUAL", {},
+         "12345678901234567890123456789012345679"},
+        // 20 base-100 digits: 40 decimal digits when the first pair is whole, 39 otherwise
+        {"SELECT TO_CHAR(1/3) FROM DUAL", {}, ",3333333333333333333333333333333333333333"},
+        {"SELECT TO_CHAR(2/3) FROM DUAL", {}, ",6666666666666666666666666666666666666667"},
+        {"SELECT TO_CHAR(10/3) FROM DUAL", {}, "3,33333333333333333333333333333333333333"},
+        {"SELECT TO_CHAR(1/3*3) FROM DUAL", {}, ",9999999999999999999999999999999999999999"},
+        {"SELECT TO_CHAR(123456789012345678901234567890123456789012) FROM DUAL", {},
+         "123456789012345678901234567890123456789000"},
+        {"SELECT TO_CHAR(1.23456789 * 9.87654321) FROM DUAL", {}, "12,1932631112635269"},
+        {"SELECT TO_CHAR(POWER(2, 100)) FROM DUAL", {}, "1267650600228229401496703205376"},
+        {"SELECT TO_CHAR(0.1234567890123456789 * 10) FROM DUAL", {}, "1,234567890123456789"},
+        {"SELECT MOD(99999999999999999999, 7) FROM DUAL", {}, "1"},
+        {"SELECT TO_CHAR(TRUNC(1234567890.123456789012345, 10)) FROM DUAL", {}, "1234567890,123456789"},
+        {"SELECT TO_CHAR(ROUND(99999999999999999999.5)) FROM DUAL", {}, "100000000000000000000"},
+        {"SELECT TO_CHAR(ABS(-99999999999999999999)) FROM DUAL", {}, "99999999999999999999"},
+        {"SELECT TO_CHAR(CEIL(99999999999999999998.1)) FROM DUAL", {}, "99999999999999999999"},
+        {"SELECT TO_CHAR(99999999999999999999, 'FM999G999G999G999G999G999G999') FROM DUAL", {},
+         "99.999.999.999.999.999.999"},
+        {"SELECT TO_CHAR(TO_NUMBER('99999999999999999999,5') + 0.5) FROM DUAL", {}, "100000000000000000000"},
+        {"SELECT COUNT(*) FROM DUAL WHERE 99999999999999999999 > 99999999999999999998", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE 0.1234567890123456789 < 1", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE -99999999999999999999 < 1", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE 99999999999999999999 = 99999999999999999999", {}, "1"},
+        {"SELECT GREATEST(99999999999999999999, 5) FROM DUAL", {}, "99999999999999999999"},
+        {"SELECT TO_CHAR(1E125 * 10) FROM DUAL", {}, "ORA-01426"},
+        {"SELECT 1E126 FROM DUAL", {}, "ORA-01426"},
+        {"SELECT TO_CHAR(:N + 1) FROM DUAL", {{"N", QStringLiteral("99999999999999999999")}}, "100000000000000000000"},
+        {"SELECT TO_CHAR(:N * 1) FROM DUAL", {{"N", QVariant::fromValue(quint64(18446744073709551615ULL))}},
+         "18446744073709551615"},
+    });
+}
+
+TEST_F(OracleAnswers, NumbersAreStoredAsOracleKeepsThem)
+{
+    m_db.exec(QStringLiteral("CREATE TABLE MERVA.GRANDE (ID INTEGER, N NUMBER, V NUMBER(5,2), Q INTEGER, R REAL)"));
+    db::Connection& c = m_db.connection();
+    c.execute(QStringLiteral("INSERT INTO MERVA.GRANDE (ID, N) VALUES (1, 12345678901234567890123456789012345678)"), {});
+    db::Params big;
+    big.add(QStringLiteral("N")).setValue(QStringLiteral("-98765432109876543210,5"));
+    c.execute(QStringLiteral("INSERT INTO MERVA.GRANDE (ID, N) VALUES (2, :N)"), big);
+    c.execute(QStringLiteral("INSERT INTO MERVA.GRANDE (ID, N) VALUES (3, 5)"), {});
+    c.execute(QStringLiteral("INSERT INTO MERVA.GRANDE (ID, N, V, R) VALUES (4, 1/3, 123.456, 1/3)"), {});
+    check({
+        {"SELECT TO_CHAR(N) FROM MERVA.GRANDE WHERE ID = 1", {}, "12345678901234567890123456789012345678"},
+        {"SELECT N FROM MERVA.GRANDE WHERE ID = 2", {}, "-98765432109876543210.5"},
+        {"SELECT TO_CHAR(SUM(N)) FROM MERVA.GRANDE WHERE ID < 4", {}, "12345678901234567791358024679135802472,5"},
+        {"SELECT ID FROM MERVA.GRANDE WHERE N = 12345678901234567890123456789012345678", {}, "1"},
+        {"SELECT ID FROM MERVA.GRANDE WHERE N < 0", {}, "2"},
+        {"SELECT COUNT(*) FROM MERVA.GRANDE WHERE N BETWEEN 0 AND 10", {}, "2"},
+        {"SELECT ID FROM MERVA.GRANDE ORDER BY N", {}, "2"},
+        {"SELECT ID FROM MERVA.GRANDE ORDER BY N DESC", {}, "1"},
+        {"SELECT TO_CHAR(MAX(N)) FROM MERVA.GRANDE", {}, "12345678901234567890123456789012345678"},
+        {"SELECT TO_CHAR(MIN(N)) FROM MERVA.GRANDE", {}, "-98765432109876543210,5"},
+        {"SELECT ID FROM (SELECT ID, N * 2 D FROM MERVA.GRANDE) WHERE D < 0", {}, "2"},
+        // NUMBER(5,2) rounds to its scale; the schema's REAL holds a double
+        {"SELECT V FROM MERVA.GRANDE WHERE ID = 4", {}, "123.46"},
+        {"SELECT R FROM MERVA.GRANDE WHERE ID = 4", {}, "0.333333333333333"},
+    });
+    const auto refused = [&](const char* sql) {
+        try {
+            c.execute(QString::fromUtf8(sql), {});
+            return std::string("ran");
+        } catch (const db::DbError& e) {
+            return e.message().left(9).toStdString();
+        }
+    };
+    EXPECT_EQ(refused("INSERT INTO MERVA.GRANDE (ID, V) VALUES (5, 1234.5)"), "ORA-01438");
+    EXPECT_EQ(refused("INSERT INTO MERVA.GRANDE (ID, Q) VALUES (5, 99999999999999999999)"), "ORA-01438");
+    check({{"SELECT COUNT(*) FROM MERVA.GRANDE", {}, "4"}});
+}
+
+TEST_F(OracleAnswers, TextHoldsOracles4000BytesAndLiteralsCompareBlankPadded)
+{
+    m_db.exec(QStringLiteral("CREATE TABLE MERVA.CODIGO (C CHAR(3), V VARCHAR2(3))"));
+    m_db.exec(QStringLiteral("INSERT INTO MERVA.CODIGO VALUES ('ab', 'ab')"));
+    const QString x4000 = QString(4000, QLatin1Char('x'));
+    const QString x4001 = QString(4001, QLatin1Char('x'));
+    const std::string ok4000 = "SELECT LENGTH('" + x4000.toStdString() + "') FROM DUAL";
+    const std::string long4001 = "SELECT LENGTH('" + x4001.toStdString() + "') FROM DUAL";
+    check({
+        {ok4000.c_str(), {}, "4000"},
+        {long4001.c_str(), {}, "ORA-01704"},
+        {"SELECT LENGTH(RPAD('a', 4000, 'b') || 'c') FROM DUAL", {}, "ORA-01489"},
+        {"SELECT LENGTH(RPAD('a', 4000, 'b') || NULL) FROM DUAL", {}, "4000"},
+        {"SELECT LENGTH(RPAD('a', 5000)) FROM DUAL", {}, "4000"},
+        {"SELECT LENGTH(LPAD('a', 5000, 'x')) FROM DUAL", {}, "4000"},
+        {"SELECT LENGTH(RPAD('a', 3000, 'ç')) FROM DUAL", {}, "2000"},
+        {"SELECT COUNT(*) FROM DUAL WHERE 'a ' = 'a'", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE 'a' < 'a  '", {}, "0"},
+        {"SELECT COUNT(*) FROM DUAL WHERE 'a ' IN ('b', 'a')", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE 'a' || ' ' = 'a'", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE UPPER('a ') = 'A'", {}, "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE USER = 'MERVA  '", {}, "1"},
+        {"SELECT CASE 'a ' WHEN 'b' THEN 2 WHEN 'a' THEN 1 ELSE 0 END FROM DUAL", {}, "1"},
+        {"SELECT CASE OBS WHEN 'a ' THEN 1 ELSE 0 END FROM MERVA.NOTA WHERE ID = 1", {}, "0"},
+        // a VARCHAR2 on either side: no padding
+        {"SELECT COUNT(*) FROM DUAL WHERE TRIM('a ') = 'a '", {}, "0"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA WHERE OBS = 'a '", {}, "0"},
+        {"SELECT COUNT(*) FROM MERVA.CODIGO WHERE V = 'ab '", {}, "0"},
+        // CHAR(n) holds its value filled with blanks, compared padded with literals only
+        {"SELECT LENGTH(C) FROM MERVA.CODIGO", {}, "3"},
+        {"SELECT COUNT(*) FROM MERVA.CODIGO WHERE C = 'ab'", {}, "1"},
+        {"SELECT COUNT(*) FROM MERVA.CODIGO WHERE C = V", {}, "0"},
+        {"SELECT COUNT(*) FROM MERVA.CODIGO WHERE C = :V", {{"V", QStringLiteral("ab")}}, "0"},
+    });
+}
+
+TEST_F(OracleAnswers, StatementsReportWritersTypeRunAsThere)
+{
+    check({
+        // an unqualified column of the outer query, inside a correlated subquery
+        {"SELECT (SELECT COUNT(*) FROM MERVA.ITEM I WHERE I.ID_NOTA = ID) FROM MERVA.NOTA WHERE ID = 1", {}, "2"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA N WHERE EXISTS (SELECT 1 FROM MERVA.ITEM WHERE ID_NOTA = ID)", {}, "1"},
+        {"SELECT (SELECT COUNT(*) FROM MERVA.ITEM WHERE ID_NOTA = N.ID AND TIPO = OBS) FROM MERVA.NOTA N "
+         "WHERE ID = 1",
+         {},
+         "0"},
+        {"SELECT (SELECT COUNT(*) FROM MERVA.ITEM I WHERE I.NADA = ID) FROM MERVA.NOTA WHERE ID = 1", {}, "ORA-00904"},
+        // scalar subqueries in parentheses inside expressions and conditions
+        {"SELECT ((SELECT COUNT(*) FROM MERVA.NOTA) - (SELECT COUNT(*) FROM MERVA.ITEM)) * 3 FROM DUAL", {}, "3"},
+        {"SELECT COUNT(*) FROM MERVA.NOTA N WHERE ((SELECT COUNT(*) FROM MERVA.ITEM I WHERE I.ID_NOTA = N.ID) > 0)",
+         {},
+         "1"},
+        {"SELECT COUNT(*) FROM DUAL WHERE ((SELECT 1 FROM DUAL) + 1 = 2)", {}, "1"},
+        {"SELECT COUNT(*) FROM ((SELECT ID FROM MERVA.NOTA) UNION (SELECT ID_NOTA FROM MERVA.ITEM))", {}, "3"},
+        {"SELECT ((SELECT 2 FROM DUAL)) FROM DUAL", {}, "2"},
+        // CHR and ASCII in the database's character set (UTF-8)
+        {"SELECT CHR(65) || CHR(66) FROM DUAL", {}, "AB"},
+        {"SELECT LENGTH('a' || CHR(10) || 'b') FROM DUAL", {}, "3"},
+        {"SELECT CHR(50089) FROM DUAL", {}, "é"},
+        {"SELECT ASCII('A') FROM DUAL", {}, "65"},
+        {"SELECT ASCII('élan') FROM DUAL", {}, "50089"},
+        {"SELECT ASCII(NULL) FROM DUAL", {}, "NULL"},
+        {"SELECT CHR(-1) FROM DUAL", {}, "ORA-01426"},
+        // TRUNC and ROUND of dates by every unit
+        {"SELECT TRUNC(DATA_EMISSAO, 'Q') FROM MERVA.NOTA WHERE ID = 1", {}, "2026-10-01 00:00:00"},
+        {"SELECT TRUNC(DATA_EMISSAO, 'HH24') FROM MERVA.NOTA WHERE ID = 1", {}, "2026-12-17 10:00:00"},
+        {"SELECT TRUNC(DATA_EMISSAO, 'MI') FROM MERVA.NOTA WHERE ID = 1", {}, "2026-12-17 10:30:00"},
+        {"SELECT TRUNC(DATA_EMISSAO, 'IW') FROM MERVA.NOTA WHERE ID = 1", {}, "2026-12-14 00:00:00"},
+        {"SELECT TRUNC(DATA_EMISSAO, 'D') FROM MERVA.NOTA WHERE ID = 1", {}, "2026-12-13 00:00:00"},
+        {"SELECT ROUND(DATA_EMISSAO, 'YEAR') FROM MERVA.NOTA WHERE ID = 1", {}, "2027-01-01 00:00:00"},
+        {"SELECT TRUNC(DATA_EMISSAO, 'XX') FROM MERVA.NOTA WHERE ID = 1", {}, "ORA-01821"},
+        // refused with Oracle's code for what the embedded database does not carry
+        {"INSERT ALL INTO MERVA.ITEM (ID_NOTA) VALUES (1) SELECT * FROM DUAL", {}, "ORA-03001"},
+        {"INSERT FIRST INTO MERVA.ITEM (ID_NOTA) VALUES (1) SELECT * FROM DUAL", {}, "ORA-03001"},
+        {"SELECT 2d FROM DUAL", {}, "ORA-03001"},
+        {"SELECT 2 d FROM DUAL", {}, "2"},
+        // a marker written inside a q-literal is text, and binding it is binding nothing
+        {"SELECT q'[:X]' FROM DUAL", {}, ":X"},
+    });
+    db::Query q(nullptr);
+    q.setSqlText(QStringLiteral("SELECT q'[:X]' FROM DUAL"));
+    try {
+        q.paramByName(QStringLiteral("X")).setValue(1);
+        ADD_FAILURE() << "a parameter the statement does not have";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-01006"))) << e.message().toStdString();
+    }
+}
+
+} // namespace

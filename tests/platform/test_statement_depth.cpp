@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-// Every statement written in the module's and the stand-ins' sources nests far below the limit of
-// the embedded database: the limit is low for Oracle, and this keeps it from ever being met.
+// Every statement written in the module's and the stand-ins' sources nests no deeper than every
+// statement runs on the embedded database, whatever its shape.
 
 namespace {
 
@@ -33,7 +33,7 @@ QStringList literals(const QString& source)
     return out;
 }
 
-TEST(StatementDepth, EveryStatementOfTheSourcesNestsFarBelowTheLimit)
+TEST(StatementDepth, EveryStatementOfTheSourcesNestsWithinWhatEveryShapeRuns)
 {
     static const QRegularExpression statement(
         QStringLiteral(R"re(^\s*(/\*[^*]*\*/\s*)?(SELECT|INSERT|UPDATE|DELETE)\s)re"),
@@ -64,9 +64,9 @@ TEST(StatementDepth, EveryStatementOfTheSourcesNestsFarBelowTheLimit)
         }
     }
     EXPECT_GT(parsed, 500) << "the walk found the statements";
-    EXPECT_LE(deepest, db::sql::kMaxNesting / 2) << deepestText.toStdString();
-    std::printf("%d statements, the deepest nests %d levels (limit %d): %s\n", parsed, deepest,
-                db::sql::kMaxNesting, qPrintable(deepestText));
+    EXPECT_LE(deepest, db::sql::kGuaranteedNesting) << deepestText.toStdString();
+    std::printf("%d statements, the deepest nests %d levels (every shape runs to %d): %s\n", parsed, deepest,
+                db::sql::kGuaranteedNesting, qPrintable(deepestText));
 }
 
 } // namespace

@@ -122,15 +122,15 @@ TEST_F(TranslatorTest, RewritesEachConstructOfTheDialect)
         // || binds like + and -, left to right; text in arithmetic becomes a number
         {"select a || b || 'x' nome from t", "SELECT ORA_CONCAT(T.A, T.B, 'x') AS NOME FROM T"},
         {"select 1 + 2 || 'x' v, 'a' || 1 + 2 w from dual",
-         "SELECT ORA_CONCAT(1 + 2, 'x') AS V, ORA_ADD(TO_NUMBER(ORA_CONCAT('a', 1)), 2) AS W FROM DUAL"},
+         "SELECT ORA_CONCAT(ORA_ADD(1, 2), 'x') AS V, ORA_ADD(TO_NUMBER(ORA_CONCAT('a', 1)), 2) AS W FROM DUAL"},
         {"select case when a = 1 then 'S' else 'N' end || '-' x from t",
          "SELECT ORA_CONCAT(CASE WHEN T.A = 1 THEN 'S' ELSE 'N' END, '-') AS X FROM T"},
-        // division, decimals, dates: whole numbers stay SQLite's own arithmetic
+        // division, decimals, dates and whole numbers: exact past 64 bits, so never SQLite's operators
         {"select a / 2 x, c * 2 y, a * 2 z, a + c s, d + 1 amanha, d - 1/24 h, d - d dias from t",
-         "SELECT ORA_DIV(T.A, 2) AS X, ORA_MUL(T.C, 2) AS Y, T.A * 2 AS Z, ORA_ADD(T.A, T.C) AS S, "
+         "SELECT ORA_DIV(T.A, 2) AS X, ORA_MUL(T.C, 2) AS Y, ORA_MUL(T.A, 2) AS Z, ORA_ADD(T.A, T.C) AS S, "
          "ORA_ADD(T.D, 1) AS AMANHA, ORA_SUB(T.D, ORA_DIV(1, 24)) AS H, ORA_SUB(T.D, T.D) AS DIAS FROM T"},
         {"select sum(c) s, sum(a) i, avg(a) m, count(*) n from t",
-         "SELECT ORA_SUM(T.C) AS S, SUM(T.A) AS I, ORA_AVG(T.A) AS M, COUNT(*) AS N FROM T"},
+         "SELECT ORA_SUM(T.C) AS S, ORA_SUM(T.A) AS I, ORA_AVG(T.A) AS M, COUNT(*) AS N FROM T"},
         // implicit conversions: text against a number is a number, text against a date a date
         {"select a from t where substr(b, 1, 3) = 1 and c = :t and d = :t and d > '17/12/2026' and b = :n",
          "SELECT T.A FROM T WHERE TO_NUMBER(SUBSTR(T.B, 1, 3)) = 1 AND T.C = TO_NUMBER(:T) AND "

@@ -6,6 +6,13 @@
 //   many_users_worker <database> segura <milliseconds>    prints "bloqueado" once it holds the lock
 //   many_users_worker <database> nossonumero <first> <count>
 //                                prints "title number" per receivable title given its nosso número
+//   many_users_worker <database> desfeito <rollback|savepoint|falha>
+//                                draws manifest ids in work that is undone (a rollback, a savepoint
+//                                rolled back to, a save that fails) and stores each afterwards with
+//                                the key it kept, printing it, until killed; its files go through
+//                                the power-cut layer (power_cut.h)
+
+#include "power_cut.h"
 
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
@@ -107,6 +114,49 @@ int nossoNumero(db::Connection& c, int primeiro, int quantidade)
     return 0;
 }
 
+// A manifest stored with the id it kept: the save retried after the undone work.
+void guarda(db::Connection& c, const QVariant& id, bool valido)
+{
+    db::Params p;
+    p.add(QStringLiteral("ID")).setValue(id);
+    c.execute(valido ? QStringLiteral("INSERT INTO MERVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SITUACAO_MDFE) "
+                                      "VALUES (:ID, 1, 'D')")
+                     : QStringLiteral("INSERT INTO MERVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SITUACAO_MDFE) "
+                                      "VALUES (:ID, NULL, 'D')"),
+              p);
+}
+
+int desfeito(db::Connection& c, const QString& modo)
+{
+    QTextStream out(stdout);
+    const QString draw = QStringLiteral("SELECT MERVA_FIS.SQ_MDFE.NEXTVAL FROM DUAL");
+    for (;;) {
+        QVariant id;
+        c.startTransaction();
+        if (modo == QLatin1String("savepoint")) {
+            c.execute(QStringLiteral("SAVEPOINT ANTES"), {});
+            id = valor(c, draw);
+            c.execute(QStringLiteral("ROLLBACK TO ANTES"), {});
+        } else {
+            id = valor(c, draw);
+            if (modo == QLatin1String("falha")) {
+                try {
+                    guarda(c, id, false);
+                } catch (const std::exception&) {
+                    // refused (the company is missing): the save is retried below
+                }
+            }
+            c.rollback();
+            c.startTransaction();
+        }
+        guarda(c, id, true);
+        c.commit();
+        out << id.toString() << Qt::endl;
+        // A desktop saves now and then: the other one gets the write lock between two saves.
+        QThread::msleep(20);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -115,6 +165,8 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4)
         return 1;
+    if (args[2] == QLatin1String("desfeito"))
+        power_cut::install();
     try {
         erp::registerRoutines();
         erp::SqlConnection sql(QStringLiteral("outro_desktop"), args[1]);
@@ -126,6 +178,8 @@ int main(int argc, char** argv)
             return segura(connection, args[3].toInt());
         if (args[2] == QLatin1String("nossonumero"))
             return nossoNumero(connection, args[3].toInt(), args.value(4).toInt());
+        if (args[2] == QLatin1String("desfeito"))
+            return desfeito(connection, args[3]);
     } catch (const std::exception& e) {
         QTextStream(stderr) << platform::messageOf(e) << '\n';
         return 3;

@@ -8,10 +8,12 @@
 #include "platform/db/sqlite_errors.h"
 #include "standin/erp/erp_database.h"
 #include "standin/erp/sql_connection.h"
+#include "power_cut.h"
 #include "test_helpers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
@@ -341,6 +343,58 @@ TEST_F(ManyUsersTest, AStoreLeftBehindByAPowerCutNeverDrawsANumberACommittedRowH
     EXPECT_NO_THROW(b->connection().execute(grava, {})) << "inside one, on another desktop";
     b->connection().commit();
     EXPECT_GT(valor(QStringLiteral("SELECT MAX(ID_MDFE) FROM MERVA_FIS.MDFE")).toLongLong(), fora);
+}
+
+// Two desktops draw ids in work that is undone and then store them with the key they kept: a
+// rolled-back transaction, a savepoint rolled back to, a save refused and retried. Each round both
+// are killed (kill -9) at a different point and the power is cut (power_cut.h): what was never
+// synced is lost. No id is ever drawn again afterwards, whatever was lost.
+TEST_F(ManyUsersTest, ANumberDrawnInUndoneWorkIsNeverDrawnAgainAfterKillsAndPowerCuts)
+{
+    a.reset();
+    b.reset();
+    const QString pasta = QFileInfo(caminho).absolutePath();
+    power_cut::settle(pasta);
+    const QStringList modos{QStringLiteral("rollback"), QStringLiteral("savepoint"), QStringLiteral("falha")};
+    int guardados = 0;
+    for (int rodada = 0; rodada < 18; ++rodada) {
+        QProcess desktops[2];
+        for (int d = 0; d < 2; ++d)
+            desktops[d].start(worker(), {caminho, QStringLiteral("desfeito"), modos[(rodada + d) % 3]});
+        // Each stores a few manifests (a different number each round) before the power goes.
+        const int quantos = 1 + rodada % 5;
+        for (QProcess& p : desktops) {
+            int linhas = 0;
+            while (linhas < quantos) {
+                ASSERT_TRUE(p.waitForReadyRead(120000)) << p.readAllStandardError().toStdString();
+                while (p.canReadLine())
+                    linhas += p.readLine().trimmed().isEmpty() ? 0 : 1;
+            }
+            guardados += linhas;
+        }
+        for (QProcess& p : desktops) {
+            p.kill();
+            p.waitForFinished(120000);
+        }
+        power_cut::cut(pasta);
+
+        Desktop depois(QStringLiteral("depois"), caminho);
+        const qint64 maior =
+            selectValue(depois.connection(), QStringLiteral("SELECT MAX(ID_MDFE) FROM MERVA_FIS.MDFE")).toLongLong();
+        EXPECT_GT(selectValue(depois.connection(), QStringLiteral("SELECT MERVA_FIS.SQ_MDFE.NEXTVAL FROM DUAL"))
+                      .toLongLong(),
+                  maior)
+            << "round " << rodada;
+        depois.connection().startTransaction();
+        EXPECT_NO_THROW(depois.connection().execute(
+            QStringLiteral("INSERT INTO MERVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SITUACAO_MDFE) "
+                           "VALUES (MERVA_FIS.SQ_MDFE.NEXTVAL, 1, 'D')"),
+            {}))
+            << "round " << rodada;
+        depois.connection().commit();
+        power_cut::settle(pasta);
+    }
+    EXPECT_GE(guardados, 18 * 2);
 }
 
 TEST_F(ManyUsersTest, ADrawInATransactionThatOnlyReadWaitsForNoLock)

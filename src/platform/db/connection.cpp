@@ -2,6 +2,8 @@
 
 #include "platform/core/format_settings.h"
 #include "platform/db/db_error.h"
+#include "platform/db/oracle_arithmetic.h"
+#include "platform/db/oracle_format.h"
 #include "platform/db/oracle_functions.h"
 #include "platform/db/routine_registry.h"
 #include "platform/db/sequences.h"
@@ -77,16 +79,28 @@ QHash<sqlite3*, HandleState*> g_handles;
 void releaseHandleState(void* data)
 {
     auto* state = static_cast<HandleState*>(data);
+    std::vector<sqlite3*> closed;
     {
         QMutexLocker lock(&g_handlesMutex);
         for (auto it = g_handles.begin(); it != g_handles.end();) {
-            if (it.value() == state)
+            if (it.value() == state) {
+                closed.push_back(it.key());
                 it = g_handles.erase(it);
-            else
+            } else {
                 ++it;
+            }
         }
     }
+    // Closed, perhaps in a transaction, which SQLite rolls back without its hook.
+    for (sqlite3* handle : closed)
+        SequenceStore::undone(handle);
     delete state;
+}
+
+// SQLite's rollback hook: the whole transaction was undone.
+void rolledBack(void* handle)
+{
+    SequenceStore::undone(static_cast<sqlite3*>(handle));
 }
 
 void noop(sqlite3_context*, int, sqlite3_value**) {}
@@ -290,9 +304,19 @@ QVariant bindable(const Param& p, const NlsSettings& nls)
     case FieldType::Float:
         if (v.typeId() == QMetaType::QString) {
             double d = 0;
-            if (fs.parseFloat(v.toString(), d))
+            if (fs.parseFloat(v.toString(), d)) {
+                // More digits than a double holds: the exact number, as Oracle takes the text.
+                const QString text = v.toString().trimmed();
+                const QByteArray utf8 = text.toUtf8();
+                const auto exact = ora::parseDecimal(ora::utf8View(utf8),
+                                                     text.contains(fs.decimalSeparator)
+                                                         ? ora::utf8Of(fs.decimalSeparator).view()
+                                                         : std::string_view("."));
+                if (exact && exact->count > 15)
+                    return ora::orderKey(*exact);
                 return p.dataType() == FieldType::Integer && d == double(qint64(d)) ? QVariant(qint64(d))
                                                                                     : QVariant(d);
+            }
         }
         return v;
     case FieldType::Date:
@@ -422,6 +446,7 @@ SessionContext& Connection::install(sqlite3* handle, const QString& userName)
 
     registerOracleFunctions(handle, &state->session);
     state->sequences = SequenceStore::forConnection(handle);
+    sqlite3_rollback_hook(handle, rolledBack, handle);
     sqlite3_create_function_v2(handle, "NEXTVAL", 1, SQLITE_UTF8, state, nextvalFunction, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(handle, "CURRVAL", 1, SQLITE_UTF8, state, currvalFunction, nullptr, nullptr,
@@ -492,8 +517,7 @@ std::optional<std::vector<sql::CatalogColumn>> Connection::tableColumns(const QS
     if (sqlite3_prepare_v2(m_handle, pragma.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const QString declared = columnValue(stmt, 2).toString();
-            columns.push_back({columnValue(stmt, 1).toString(), typeOfDeclaration(declared),
-                               textSizeOfDeclaration(declared)});
+            columns.push_back(sql::catalogColumn(columnValue(stmt, 1).toString(), declared));
         }
     }
     sqlite3_finalize(stmt);
@@ -511,8 +535,10 @@ std::optional<std::vector<sql::CatalogColumn>> Connection::tableColumns(const QS
             const auto at = text.indexOf(marker);
             if (at >= 0) {
                 const QString codes = text.mid(at + marker.size(), text.indexOf(QLatin1String("*/"), at) - at - marker.size());
-                for (size_t c = 0; c < columns.size() && c < size_t(codes.size()); ++c)
+                for (size_t c = 0; c < columns.size() && c < size_t(codes.size()); ++c) {
                     columns[c].type = typeFromCode(codes[qsizetype(c)]);
+                    columns[c].narrow = narrowFromCode(codes[qsizetype(c)]);
+                }
             }
         }
     }
@@ -673,8 +699,11 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
             break;
-        if (rc != SQLITE_ROW)
-            throw DbError(oracleMessage(m_handle, rc), originalSql);
+        if (rc != SQLITE_ROW) {
+            const QString message = oracleMessage(m_handle, rc);
+            SequenceStore::undone(m_handle); // the failed statement's own work is undone
+            throw DbError(message, originalSql);
+        }
         if (!result)
             continue;
         RowStore::Writer& row = *writer;
@@ -690,9 +719,17 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
                 row.text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
                          size_t(sqlite3_column_bytes(stmt, c)));
                 break;
-            case SQLITE_BLOB:
-                row.blob(static_cast<const char*>(sqlite3_column_blob(stmt, c)), size_t(sqlite3_column_bytes(stmt, c)));
+            case SQLITE_BLOB: {
+                const void* bytes = sqlite3_column_blob(stmt, c);
+                const int size = sqlite3_column_bytes(stmt, c);
+                if (const QVariant number = wideNumberValue(bytes, size); number.isValid()) {
+                    const QByteArray text = number.toString().toUtf8();
+                    row.text(text.constData(), size_t(text.size()));
+                } else {
+                    row.blob(static_cast<const char*>(bytes), size_t(size));
+                }
                 break;
+            }
             default:
                 row.null();
             }
@@ -710,8 +747,12 @@ void Connection::step(sqlite3_stmt* stmt, const QString& originalSql, Result* re
                 s.allDates = false;
                 break;
             case SQLITE_BLOB:
-                s.anyValue = s.anyBlob = true;
-                s.allNumbers = s.allDates = false;
+                s.anyValue = true;
+                s.allDates = false;
+                if (wideNumberValue(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c)).isValid())
+                    break;
+                s.anyBlob = true;
+                s.allNumbers = false;
                 break;
             default: {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
@@ -882,6 +923,8 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
                 execOrThrow(m_handle,
                             part.kind == Kind::Commit ? "RELEASE ORA_BLOCK" : "ROLLBACK TO ORA_BLOCK");
                 if (part.kind == Kind::Rollback)
+                    SequenceStore::undone(m_handle);
+                if (part.kind == Kind::Rollback)
                     execOrThrow(m_handle, "RELEASE ORA_BLOCK");
                 open = false;
                 part.kind == Kind::Commit ? commit() : rollback();
@@ -917,6 +960,7 @@ void Connection::runBlock(const TranslatedStatement& block, const QString& origi
         if (open && !sqlite3_get_autocommit(m_handle)) {
             sqlite3_exec(m_handle, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
             sqlite3_exec(m_handle, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
+            SequenceStore::undone(m_handle);
             savepoints().resize(std::min(savepoints().size(), depth));
         }
         if (own)
@@ -955,6 +999,7 @@ size_t Connection::rollbackToSavepoint(const QString& name, const QString& origi
                       originalSql);
     const QByteArray sql = "ROLLBACK TO " + sqliteSavepoint(name);
     execOrThrow(m_handle, sql.constData());
+    SequenceStore::undone(m_handle);
     const size_t position = size_t(found - known.begin());
     known.resize(position + 1); // the savepoints made after it are erased; it stays
     return position;
@@ -1027,6 +1072,7 @@ void Connection::runAtomically(const std::function<void()>& work)
         } catch (...) {
             sqlite3_exec(m_handle, "ROLLBACK TO ORA_ATOMIC", nullptr, nullptr, nullptr);
             sqlite3_exec(m_handle, "RELEASE ORA_ATOMIC", nullptr, nullptr, nullptr);
+            SequenceStore::undone(m_handle);
             savepoints().resize(std::min(savepoints().size(), depth));
             throw;
         }

@@ -1,5 +1,7 @@
 #include "platform/db/oracle_format.h"
 
+#include "platform/db/oracle_arithmetic.h"
+
 #include "platform/db/oracle_functions.h"
 #include "platform/db/session_context.h"
 
@@ -96,59 +98,7 @@ Utf8Char utf8Of(QChar c)
 
 std::optional<Decimal> parseNumber(std::string_view text, const Utf8Char& decimalSeparator)
 {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    Decimal d;
-    std::size_t p = 0;
-    if (p < text.size() && (text[p] == '-' || text[p] == '+'))
-        d.negative = text[p++] == '-';
-    long exponent = 0;
-    bool anyDigit = false;
-    bool fraction = false;
-    const std::string_view separator = decimalSeparator.view();
-    while (p < text.size()) {
-        const char c = text[p];
-        if (isDigit(c)) {
-            anyDigit = true;
-            if (d.count == 0 && c == '0') {
-                if (fraction)
-                    --exponent;
-            } else if (d.count < Decimal::kMaxDigits) {
-                d.digits[std::size_t(d.count++)] = c;
-                if (fraction)
-                    --exponent;
-            } else if (!fraction) {
-                ++exponent; // beyond the precision kept, an integer digit only scales the value
-            }
-            ++p;
-        } else if (!fraction && text.substr(p, separator.size()) == separator) {
-            fraction = true;
-            p += separator.size();
-        } else {
-            break;
-        }
-    }
-    if (!anyDigit)
-        return std::nullopt;
-    if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-        ++p;
-        bool negativeExponent = false;
-        if (p < text.size() && (text[p] == '-' || text[p] == '+'))
-            negativeExponent = text[p++] == '-';
-        if (p == text.size() || !isDigit(text[p]))
-            return std::nullopt;
-        long value = 0;
-        for (; p < text.size() && isDigit(text[p]); ++p)
-            value = std::min(value * 10 + (text[p] - '0'), 100000L);
-        exponent += negativeExponent ? -value : value;
-    }
-    if (p != text.size())
-        return std::nullopt;
-    d.exponent = int(std::clamp(exponent, -100000L, 100000L));
-    d.normalize();
-    return d;
+    return parseDecimal(text, decimalSeparator.view());
 }
 
 void appendNumberText(std::string& out, const Decimal& value, const Utf8Char& decimalSeparator)
@@ -160,7 +110,10 @@ void appendNumberText(std::string& out, const Decimal& value, const Utf8Char& de
     if (value.negative)
         out += '-';
     const int integerDigits = value.integerDigits();
-    if (integerDigits > 40 || integerDigits < -40) {
+    // Oracle's TO_CHAR without a mask writes up to 64 characters in positional notation.
+    const int positional = (value.negative ? 1 : 0) + std::max(integerDigits, 0) +
+                           (value.exponent < 0 ? 1 + -value.exponent : 0);
+    if (positional > 64) {
         // Too long for positional text: Oracle switches to scientific notation.
         out += value.digits[0];
         if (value.count > 1) {
@@ -890,9 +843,10 @@ QString oracleToChar(const QVariant& value, const QString& mask, const NlsSettin
     case QMetaType::Short:
     case QMetaType::UShort:
         return numberToChar(ora::Decimal::fromInt(value.toLongLong()), mask, nls);
+    case QMetaType::ULongLong:
+        return numberToChar(*ora::parseDecimal(std::to_string(value.toULongLong()), "."), mask, nls);
     case QMetaType::Double:
     case QMetaType::Float:
-    case QMetaType::ULongLong:
         return oracleToCharNumber(value.toDouble(), mask, nls);
     default:
         break;

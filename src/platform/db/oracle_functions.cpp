@@ -4,6 +4,8 @@
 #include "platform/db/oracle_sqlite.h"
 #include "platform/db/session_context.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -52,7 +54,25 @@ bool isNull(sqlite3_value* v)
 bool isNumeric(sqlite3_value* v)
 {
     const int type = sqlite3_value_type(v);
-    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT || (type == SQLITE_BLOB && isWide(v));
+}
+
+bool isWide(sqlite3_value* v)
+{
+    return ora::isWideBlob(sqlite3_value_blob(v), sqlite3_value_bytes(v));
+}
+
+std::optional<Number> wideArg(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) != SQLITE_BLOB)
+        return std::nullopt;
+    const auto d = ora::decodeWideBlob(sqlite3_value_blob(v), sqlite3_value_bytes(v));
+    if (!d)
+        return std::nullopt;
+    Number n;
+    n.isWide = true;
+    n.wide = *d;
+    return n;
 }
 
 std::string_view rawText(sqlite3_value* v)
@@ -82,6 +102,13 @@ void appendValueText(std::string& out, sqlite3_value* v, const NlsSettings& nls)
     case SQLITE_FLOAT:
         appendDouble(out, sqlite3_value_double(v), nls);
         break;
+    case SQLITE_BLOB:
+        if (const auto wide = wideArg(v)) {
+            ora::appendNumberText(out, wide->wide, ora::utf8Of(nls.decimalSeparator));
+            break;
+        }
+        out += rawText(v);
+        break;
     default:
         out += rawText(v);
         break;
@@ -103,14 +130,12 @@ std::optional<std::string_view> textArg(sqlite3_value* v, const NlsSettings& nls
 
 Decimal decimalOf(const Number& n)
 {
-    return n.isInteger ? Decimal::fromInt(n.integer) : Decimal::fromDouble(n.real);
+    return ora::decimalFor(n);
 }
 
 Number numberFromDecimal(const Decimal& d)
 {
-    if (const auto integer = d.toInt())
-        return {true, *integer, 0};
-    return {false, 0, d.toDouble()};
+    return ora::canonical(d);
 }
 
 // Implicit conversion to NUMBER: text under the NLS decimal separator, else ORA-01722.
@@ -123,6 +148,10 @@ std::optional<Number> numberArg(sqlite3_value* v, const NlsSettings& nls)
         return Number::ofInteger(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
         return Number::ofReal(sqlite3_value_double(v));
+    case SQLITE_BLOB:
+        if (auto wide = wideArg(v))
+            return wide;
+        break;
     default:
         break;
     }
@@ -143,9 +172,10 @@ std::optional<qint64> integerArg(sqlite3_value* v, const NlsSettings& nls)
         return std::nullopt;
     if (number->isInteger)
         return number->integer;
-    if (std::isnan(number->real))
+    const double value = number->toDouble();
+    if (std::isnan(value))
         raise(kInvalidNumber);
-    return qint64(std::clamp(std::trunc(number->real), -9.0e18, 9.0e18));
+    return qint64(std::clamp(std::trunc(value), -9.0e18, 9.0e18));
 }
 
 // A date where the function decides between date and number by the argument.
@@ -206,10 +236,15 @@ void resultArgument(sqlite3_context* ctx, sqlite3_value* v)
 
 void resultNumber(sqlite3_context* ctx, const Number& n)
 {
-    if (n.isInteger)
+    if (n.isInteger) {
         sqlite3_result_int64(ctx, n.integer);
-    else
+    } else if (n.isWide) {
+        std::string& key = scratch();
+        ora::appendOrderKey(key, n.wide);
+        sqlite3_result_blob(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
+    } else {
         sqlite3_result_double(ctx, n.real);
+    }
 }
 
 void resultDecimal(sqlite3_context* ctx, const Decimal& d)
@@ -285,11 +320,7 @@ void fnNvl2(sqlite3_context* ctx, int, sqlite3_value** argv)
 // numerically (text converted, ORA-01722 when it cannot be), anything else as text.
 int compareNumbers(const Number& a, const Number& b)
 {
-    if (a.isInteger && b.isInteger)
-        return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
-    const double x = a.toDouble();
-    const double y = b.toDouble();
-    return x < y ? -1 : x > y ? 1 : 0;
+    return ora::compare(a, b);
 }
 
 void fnDecode(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -370,56 +401,191 @@ template <int Sign> void fnGreatestLeast(sqlite3_context* ctx, int argc, sqlite3
         sqlite3_result_value(ctx, argv[bestIndex]); // a date stays a date
 }
 
-enum class DateUnit { Day, Month, Year };
+// The units TRUNC and ROUND take a date to, by the format models Oracle gives them.
+enum class DateUnit { Century, Year, IsoYear, Quarter, Month, WeekOfYear, IsoWeek, WeekOfMonth, Day, WeekDay, Hour, Minute };
 
 DateUnit dateUnit(sqlite3_value* format)
 {
+    struct Model
+    {
+        std::string_view name;
+        DateUnit unit;
+    };
+    static constexpr Model kModels[] = {
+        {"CC", DateUnit::Century},    {"SCC", DateUnit::Century},    {"SYYYY", DateUnit::Year},
+        {"YYYY", DateUnit::Year},     {"YEAR", DateUnit::Year},      {"SYEAR", DateUnit::Year},
+        {"YYY", DateUnit::Year},      {"YY", DateUnit::Year},        {"Y", DateUnit::Year},
+        {"IYYY", DateUnit::IsoYear},  {"IY", DateUnit::IsoYear},     {"I", DateUnit::IsoYear},
+        {"Q", DateUnit::Quarter},     {"MONTH", DateUnit::Month},    {"MON", DateUnit::Month},
+        {"MM", DateUnit::Month},      {"RM", DateUnit::Month},       {"WW", DateUnit::WeekOfYear},
+        {"IW", DateUnit::IsoWeek},    {"W", DateUnit::WeekOfMonth},  {"DDD", DateUnit::Day},
+        {"DD", DateUnit::Day},        {"J", DateUnit::Day},          {"DAY", DateUnit::WeekDay},
+        {"DY", DateUnit::WeekDay},    {"D", DateUnit::WeekDay},      {"HH", DateUnit::Hour},
+        {"HH12", DateUnit::Hour},     {"HH24", DateUnit::Hour},      {"MI", DateUnit::Minute},
+    };
     char upper[8] = {};
     const std::string_view text = rawText(format);
     if (text.size() >= sizeof upper)
         raise("ORA-01821: date format not recognized");
     for (std::size_t i = 0; i < text.size(); ++i)
         upper[i] = char(std::toupper(static_cast<unsigned char>(text[i])));
-    const std::string_view unit(upper, text.size());
-    if (unit == "DD" || unit == "DDD" || unit == "J")
-        return DateUnit::Day;
-    if (unit == "MM" || unit == "MON" || unit == "MONTH")
-        return DateUnit::Month;
-    if (unit == "YYYY" || unit == "YYY" || unit == "YY" || unit == "Y" || unit == "YEAR")
-        return DateUnit::Year;
+    const std::string_view name(upper, text.size());
+    for (const Model& m : kModels)
+        if (m.name == name)
+            return m.unit;
     raise("ORA-01821: date format not recognized");
 }
 
-DateTime nextDay(DateTime d)
+QDate dateOf(const DateTime& d)
 {
-    if (++d.day > ora::daysInMonth(d.year, d.month)) {
-        d.day = 1;
-        d = ora::addMonths(d, 1);
-    }
+    return QDate(d.year, d.month, d.day);
+}
+
+DateTime midnightOf(const QDate& date)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        raise("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    DateTime d;
+    d.year = date.year();
+    d.month = date.month();
+    d.day = date.day();
     return d;
 }
 
-DateTime truncateDate(DateTime d, DateUnit unit)
+// The Monday that starts ISO week 1 of `year` (the week that holds 4 January).
+QDate isoYearStart(int year)
 {
-    d.hour = d.minute = d.second = d.msec = 0;
-    if (unit != DateUnit::Day)
-        d.day = 1;
-    if (unit == DateUnit::Year)
-        d.month = 1;
-    return d;
+    const QDate fourth(year, 1, 4);
+    return fourth.addDays(1 - fourth.dayOfWeek());
 }
 
-DateTime roundDate(const DateTime& d, DateUnit unit)
+// The first day of the week, month, year... that holds `d`; `next` the first day of the one after.
+struct Span
 {
+    QDate first;
+    QDate next;
+};
+
+Span spanOf(const DateTime& d, DateUnit unit, int firstDayOfWeek)
+{
+    const QDate date = dateOf(d);
     switch (unit) {
-    case DateUnit::Day:
-        return truncateDate(d.hour >= 12 ? nextDay(d) : d, unit);
-    case DateUnit::Month:
-        return truncateDate(d.day >= 16 ? ora::addMonths(truncateDate(d, unit), 1) : d, unit);
-    case DateUnit::Year:
-        return truncateDate(d.month >= 7 ? ora::addMonths(truncateDate(d, unit), 12) : d, unit);
+    case DateUnit::Century: {
+        const int first = (d.year - 1) / 100 * 100 + 1;
+        return {QDate(first, 1, 1), QDate(first + 100, 1, 1)};
     }
-    return d;
+    case DateUnit::Year:
+        return {QDate(d.year, 1, 1), QDate(d.year + 1, 1, 1)};
+    case DateUnit::IsoYear: {
+        int isoYear = d.year;
+        date.weekNumber(&isoYear);
+        return {isoYearStart(isoYear), isoYearStart(isoYear + 1)};
+    }
+    case DateUnit::Quarter: {
+        const QDate first(d.year, (d.month - 1) / 3 * 3 + 1, 1);
+        return {first, first.addMonths(3)};
+    }
+    case DateUnit::Month: {
+        const QDate first(d.year, d.month, 1);
+        return {first, first.addMonths(1)};
+    }
+    case DateUnit::WeekOfYear: {
+        const QDate first = date.addDays(-((date.dayOfYear() - 1) % 7));
+        return {first, std::min(first.addDays(7), QDate(d.year + 1, 1, 1))};
+    }
+    case DateUnit::IsoWeek: {
+        const QDate first = date.addDays(1 - date.dayOfWeek());
+        return {first, first.addDays(7)};
+    }
+    case DateUnit::WeekOfMonth: {
+        const QDate first = date.addDays(-((d.day - 1) % 7));
+        return {first, std::min(first.addDays(7), QDate(d.year, d.month, 1).addMonths(1))};
+    }
+    case DateUnit::WeekDay: {
+        const QDate first = date.addDays(-((date.dayOfWeek() - firstDayOfWeek + 7) % 7));
+        return {first, first.addDays(7)};
+    }
+    case DateUnit::Day:
+    case DateUnit::Hour:
+    case DateUnit::Minute:
+        break;
+    }
+    return {date, date.addDays(1)};
+}
+
+DateTime truncateDate(DateTime d, DateUnit unit, int firstDayOfWeek)
+{
+    d.msec = 0;
+    switch (unit) {
+    case DateUnit::Minute:
+        d.second = 0;
+        return d;
+    case DateUnit::Hour:
+        d.minute = d.second = 0;
+        return d;
+    default:
+        return midnightOf(spanOf(d, unit, firstDayOfWeek).first);
+    }
+}
+
+// ROUND: the start of the unit that holds the date, or of the next one from its middle on (a year
+// from 1 July, a month from the 16th, a quarter from the 16th of its second month, a century from
+// its year 51, a day from noon, a week from half of it).
+DateTime roundDate(const DateTime& d, DateUnit unit, int firstDayOfWeek)
+{
+    DateTime start = truncateDate(d, unit, firstDayOfWeek);
+    bool up = false;
+    switch (unit) {
+    case DateUnit::Minute:
+        up = d.second >= 30;
+        break;
+    case DateUnit::Hour:
+        up = d.minute >= 30;
+        break;
+    case DateUnit::Day:
+        up = d.hour >= 12;
+        break;
+    case DateUnit::Century:
+        up = d.year - start.year >= 50;
+        break;
+    case DateUnit::Year:
+        up = d.month >= 7;
+        break;
+    case DateUnit::IsoYear:
+        // As the calendar year: from 1 July on, the start of the next one.
+        return midnightOf(isoYearStart(d.month >= 7 ? d.year + 1 : d.year));
+    case DateUnit::Quarter: {
+        const int second = start.month + 1;
+        up = d.month > second || (d.month == second && d.day >= 16);
+        break;
+    }
+    case DateUnit::Month:
+        up = d.day >= 16;
+        break;
+    case DateUnit::WeekOfYear:
+    case DateUnit::IsoWeek:
+    case DateUnit::WeekOfMonth:
+    case DateUnit::WeekDay: {
+        const qint64 halfDays = (dateOf(d).toJulianDay() - dateOf(start).toJulianDay()) * 2 + (d.hour >= 12 ? 1 : 0);
+        up = halfDays >= 7;
+        break;
+    }
+    }
+    if (!up)
+        return start;
+    switch (unit) {
+    case DateUnit::Minute:
+    case DateUnit::Hour: {
+        const QDateTime moment(QDate(start.year, start.month, start.day), QTime(start.hour, start.minute, 0));
+        const QDateTime later = moment.addSecs(unit == DateUnit::Hour ? 3600 : 60);
+        DateTime r = midnightOf(later.date());
+        r.hour = later.time().hour();
+        r.minute = later.time().minute();
+        return r;
+    }
+    default:
+        return midnightOf(spanOf(d, unit, firstDayOfWeek).next);
+    }
 }
 
 // TRUNC and ROUND take a date (with a format) or a number (with a count of decimals).
@@ -429,12 +595,13 @@ template <bool Round> void fnTruncRound(sqlite3_context* ctx, int argc, sqlite3_
         sqlite3_result_null(ctx);
         return;
     }
+    const NlsSettings& nls = nlsOf(ctx);
     if (const auto date = dateByShape(argv[0])) {
         const DateUnit unit = argc > 1 ? dateUnit(argv[1]) : DateUnit::Day;
-        resultDate(ctx, Round ? roundDate(*date, unit) : truncateDate(*date, unit));
+        resultDate(ctx, Round ? roundDate(*date, unit, nls.firstDayOfWeek)
+                              : truncateDate(*date, unit, nls.firstDayOfWeek));
         return;
     }
-    const NlsSettings& nls = nlsOf(ctx);
     const Number number = *numberArg(argv[0], nls);
     const qint64 places = argc > 1 ? *integerArg(argv[1], nls) : 0;
     if (number.isInteger && places >= 0) {
@@ -463,19 +630,11 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    if (y->toDouble() == 0) { // Oracle: MOD(x, 0) = x
+    if (!y->isWide && y->toDouble() == 0) { // Oracle: MOD(x, 0) = x
         resultNumber(ctx, *x);
         return;
     }
-    if (x->isInteger && y->isInteger) {
-        sqlite3_result_int64(ctx, y->integer == -1 ? 0 : x->integer % y->integer);
-        return;
-    }
-    if (!std::isfinite(x->toDouble()) || !std::isfinite(y->toDouble())) {
-        sqlite3_result_double(ctx, std::fmod(x->toDouble(), y->toDouble()));
-        return;
-    }
-    resultDecimal(ctx, ora::modulo(decimalOf(*x), decimalOf(*y)));
+    resultNumber(ctx, ora::modulo(*x, *y));
 }
 
 void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -507,6 +666,40 @@ void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
 }
 
+// CHR(n): the character whose code in the database's character set (UTF-8) is n, its bytes read
+// as one number (CHR(50089) is 'é'); ASCII(text) the reverse for the first character.
+void fnChr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto code = integerArg(argv[0], nlsOf(ctx));
+    if (!code) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (*code < 0 || *code > 0xFFFFFFFFLL)
+        raise("ORA-01426: numeric overflow");
+    char bytes[4];
+    int size = 0;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (const char byte = char((*code >> shift) & 0xFF); byte != 0 || size > 0 || shift == 0)
+            bytes[size++] = byte;
+    sqlite3_result_text64(ctx, bytes, std::size_t(size), SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_result_subtype(ctx, kTextSubtype);
+}
+
+void fnAscii(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    std::string buffer;
+    const auto text = textArg(argv[0], nlsOf(ctx), buffer);
+    if (!text) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    qint64 code = 0;
+    for (const char c : text->substr(0, characterLength(*text, 0)))
+        code = code << 8 | static_cast<unsigned char>(c);
+    sqlite3_result_int64(ctx, code);
+}
+
 void fnLength(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     std::string buffer;
@@ -518,17 +711,26 @@ void fnLength(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // ORA_SIZE(value, maximum, column): a text written into a VARCHAR2(n) or CHAR(n) column. Longer
 // than the column's characters is Oracle's ORA-12899, naming the column; otherwise the value.
-void fnSize(sqlite3_context* ctx, int, sqlite3_value** argv)
+// A CHAR(n) column (a fourth argument of 1) holds the value filled with blanks to n characters.
+void fnSize(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        const qint64 actual = characterCount(std::string_view(text, size_t(sqlite3_value_bytes(argv[0]))));
+        const std::string_view value(text, size_t(sqlite3_value_bytes(argv[0])));
+        const qint64 actual = characterCount(value);
         const qint64 maximum = sqlite3_value_int64(argv[1]);
         if (actual > maximum)
             throw OracleError(QStringLiteral("ORA-12899: value too large for column %1 (actual: %2, maximum: %3)")
                                   .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2]))))
                                   .arg(actual)
                                   .arg(maximum));
+        if (argc > 3 && sqlite3_value_int(argv[3]) == 1 && actual < maximum) {
+            std::string& out = scratch();
+            out.assign(value);
+            out.append(std::size_t(maximum - actual), ' ');
+            resultText(ctx, out);
+            return;
+        }
     }
     sqlite3_result_value(ctx, argv[0]);
 }
@@ -605,39 +807,42 @@ void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                          found == std::string_view::npos ? 0 : characterCount(text->substr(0, found)) + 1);
 }
 
+// LPAD and RPAD give VARCHAR2: at most 4000 characters, and no more than 4000 bytes of them.
 template <bool Left> void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const NlsSettings& nls = nlsOf(ctx);
     std::string textBuffer, padBuffer;
     const auto text = textArg(argv[0], nls, textBuffer);
-    const auto width = integerArg(argv[1], nls);
+    const auto requested = integerArg(argv[1], nls);
     const auto pad = argc > 2 ? textArg(argv[2], nls, padBuffer) : std::optional<std::string_view>(" ");
-    if (!text || !width || !pad || *width < 1) {
+    if (!text || !requested || !pad || *requested < 1) {
         sqlite3_result_null(ctx);
         return;
     }
-    const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
-    if (*width > limit) {
-        sqlite3_result_error_toobig(ctx);
-        return;
-    }
-    const qint64 length = characterCount(*text);
-    if (length >= *width) { // longer than the width: cut, on both sides
-        resultText(ctx, text->substr(0, skipCharacters(*text, 0, *width)));
-        return;
-    }
+    const qint64 width = std::min<qint64>(*requested, qint64(kMaxVarchar2Bytes));
     std::string& out = scratch();
-    if (!Left)
-        out += *text;
-    const qint64 padLength = characterCount(*pad);
-    for (qint64 missing = *width - length; missing > 0; missing -= padLength) {
-        if (missing >= padLength)
-            out += *pad;
-        else
-            out += pad->substr(0, skipCharacters(*pad, 0, missing));
+    const qint64 length = characterCount(*text);
+    if (length >= width) { // longer than the width: cut, on both sides
+        out.assign(text->substr(0, skipCharacters(*text, 0, width)));
+    } else {
+        if (!Left)
+            out += *text;
+        const qint64 padLength = characterCount(*pad);
+        for (qint64 missing = width - length; missing > 0; missing -= padLength) {
+            if (missing >= padLength)
+                out += *pad;
+            else
+                out += pad->substr(0, skipCharacters(*pad, 0, missing));
+        }
+        if (Left)
+            out += *text;
     }
-    if (Left)
-        out += *text;
+    if (out.size() > kMaxVarchar2Bytes) {
+        std::size_t end = kMaxVarchar2Bytes;
+        while (end > 0 && isContinuation(out[end]))
+            --end;
+        out.resize(end);
+    }
     resultText(ctx, out);
 }
 
@@ -751,12 +956,16 @@ template <Case C> void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // ORA_CONCAT(a, b, ...): Oracle's ||. NULL counts as '', numbers convert as Oracle's implicit
 // conversion does. Dates arrive already converted (the translator wraps them in TO_CHAR).
-void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+// ORA_CONCAT_CLOB: the same, when a piece is a CLOB (no limit); otherwise the result is VARCHAR2,
+// of at most 4000 bytes (ORA-01489).
+template <bool Clob> void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const NlsSettings& nls = nlsOf(ctx);
     std::string& out = scratch();
     for (int i = 0; i < argc; ++i)
         appendValueText(out, argv[i], nls);
+    if (!Clob && out.size() > kMaxVarchar2Bytes)
+        raise("ORA-01489: result of string concatenation is too long");
     resultText(ctx, out);
 }
 
@@ -894,7 +1103,10 @@ constexpr Definition kDefinitions[] = {
     {"TO_NUMBER", 2, guarded<fnToNumber>, true},
     {"ORA_NLS_NUMBER", 1, guarded<fnToNumber>, true},
     {"LENGTH", 1, guarded<fnLength>, true},
+    {"CHR", 1, guarded<fnChr>, true},
+    {"ASCII", 1, guarded<fnAscii>, true},
     {"ORA_SIZE", 3, guarded<fnSize>, true},
+    {"ORA_SIZE", 4, guarded<fnSize>, true},
     {"SUBSTR", 2, guarded<fnSubstr>, true},
     {"SUBSTR", 3, guarded<fnSubstr>, true},
     {"INSTR", 2, guarded<fnInstr>, true},
@@ -914,7 +1126,8 @@ constexpr Definition kDefinitions[] = {
     {"UPPER", 1, guarded<fnCase<Case::Upper>>, true},
     {"LOWER", 1, guarded<fnCase<Case::Lower>>, true},
     {"INITCAP", 1, guarded<fnCase<Case::Initials>>, true},
-    {"ORA_CONCAT", -1, guarded<fnConcat>, true},
+    {"ORA_CONCAT", -1, guarded<fnConcat<false>>, true},
+    {"ORA_CONCAT_CLOB", -1, guarded<fnConcat<true>>, true},
     {"TO_CHAR", 1, guarded<fnToChar>, true},
     {"TO_CHAR", 2, guarded<fnToChar>, true},
     {"TO_DATE", 1, guarded<fnToDate>, true},

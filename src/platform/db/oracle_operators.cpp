@@ -57,67 +57,297 @@ Number needNumber(sqlite3_value* v, const NlsSettings& nls)
     return *numberArg(v, nls);
 }
 
-template <bool Plus> void fnAddSubtract(sqlite3_context* ctx, int, sqlite3_value** argv)
+// A value of arithmetic: a number, or a date (text of the storage shape, not marked as text).
+struct Operand
 {
-    if (isNull(argv[0]) || isNull(argv[1])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const NlsSettings& nls = nlsOf(ctx);
-    const auto a = dateByShape(argv[0]);
-    const auto b = dateByShape(argv[1]);
-    if (a && b) {
-        if (Plus)
-            raise("ORA-00975: date + date not allowed");
-        const auto days = ora::divide(Number::ofInteger(secondsOf(*a) - secondsOf(*b)), Number::ofInteger(kSecondsPerDay));
-        resultNumber(ctx, *days);
-        return;
-    }
-    if (a) {
-        Number n = needNumber(argv[1], nls);
-        if (!Plus)
-            n = ora::subtract(Number::ofInteger(0), n);
-        resultDate(ctx, addDays(*a, n));
-        return;
-    }
-    if (b) {
-        if (!Plus)
-            raise("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
-        resultDate(ctx, addDays(*b, needNumber(argv[0], nls)));
-        return;
-    }
-    const Number x = needNumber(argv[0], nls);
-    const Number y = needNumber(argv[1], nls);
-    resultNumber(ctx, Plus ? ora::add(x, y) : ora::subtract(x, y));
+    std::optional<DateTime> date;
+    Number number;
+};
+
+Operand operandOf(sqlite3_value* v, const NlsSettings& nls)
+{
+    Operand o;
+    o.date = dateByShape(v);
+    if (!o.date)
+        o.number = needNumber(v, nls);
+    return o;
 }
 
-template <bool Multiply> void fnMultiplyDivide(sqlite3_context* ctx, int, sqlite3_value** argv)
+enum class Operation { Add = 1, Subtract, Multiply, Divide };
+
+// One operation with Oracle's rules: date ± days, date - date in days, exact decimals.
+Operand apply(const Operand& a, Operation operation, const Operand& b)
 {
-    if (isNull(argv[0]) || isNull(argv[1])) {
+    Operand r;
+    switch (operation) {
+    case Operation::Add:
+    case Operation::Subtract: {
+        const bool plus = operation == Operation::Add;
+        if (a.date && b.date) {
+            if (plus)
+                raise("ORA-00975: date + date not allowed");
+            r.number = *ora::divide(Number::ofInteger(secondsOf(*a.date) - secondsOf(*b.date)),
+                                    Number::ofInteger(kSecondsPerDay));
+        } else if (a.date) {
+            r.date = addDays(*a.date, plus ? b.number : ora::negate(b.number));
+        } else if (b.date) {
+            if (!plus)
+                raise("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
+            r.date = addDays(*b.date, a.number);
+        } else {
+            r.number = plus ? ora::add(a.number, b.number) : ora::subtract(a.number, b.number);
+        }
+        return r;
+    }
+    case Operation::Multiply:
+    case Operation::Divide:
+        if (a.date || b.date)
+            raise("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
+        if (operation == Operation::Multiply) {
+            r.number = ora::multiply(a.number, b.number);
+        } else {
+            const auto q = ora::divide(a.number, b.number);
+            if (!q)
+                raise("ORA-01476: divisor is equal to zero");
+            r.number = *q;
+        }
+        return r;
+    }
+    return r;
+}
+
+void resultOperand(sqlite3_context* ctx, const Operand& o)
+{
+    if (o.date)
+        resultDate(ctx, *o.date);
+    else
+        resultNumber(ctx, o.number);
+}
+
+// ORA_ADD(a, b), ORA_SUB(a, b), ORA_MUL(a, b), ORA_DIV(a, b); ORA_RSUB(b, a) is a - b and
+// ORA_RDIV(b, a) a / b (the compiler puts the deeper operand first).
+template <Operation Op, bool Reversed = false> void fnOperation(sqlite3_context* ctx, int, sqlite3_value** given)
+{
+    sqlite3_value* a = given[Reversed ? 1 : 0];
+    sqlite3_value* b = given[Reversed ? 0 : 1];
+    // Whole numbers whose result fits 64 bits: SQLite's integers, the common case, at once.
+    if (Op != Operation::Divide && sqlite3_value_type(a) == SQLITE_INTEGER && sqlite3_value_type(b) == SQLITE_INTEGER) {
+        const qint64 x = sqlite3_value_int64(a), y = sqlite3_value_int64(b);
+        qint64 r;
+        const bool overflow = Op == Operation::Add        ? __builtin_add_overflow(x, y, &r)
+                              : Op == Operation::Subtract ? __builtin_sub_overflow(x, y, &r)
+                                                          : __builtin_mul_overflow(x, y, &r);
+        if (!overflow) {
+            sqlite3_result_int64(ctx, r);
+            return;
+        }
+    }
+    if (isNull(a) || isNull(b)) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (dateByShape(argv[0]) || dateByShape(argv[1]))
-        raise("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
     const NlsSettings& nls = nlsOf(ctx);
-    const Number x = needNumber(argv[0], nls);
-    const Number y = needNumber(argv[1], nls);
-    if (Multiply) {
-        resultNumber(ctx, ora::multiply(x, y));
-        return;
+    resultOperand(ctx, apply(operandOf(a, nls), Op, operandOf(b, nls)));
+}
+
+// ORA_ARITH(x0, op1, x1, op2, x2, ...): a run of + and - (or of * and /), left to right, in one call
+// (operation codes 1 to 4), so that a long sum nests nothing for SQLite's parser.
+void fnArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; i += 2) {
+        if (isNull(argv[i])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
     }
-    const auto q = ora::divide(x, y);
-    if (!q)
-        raise("ORA-01476: divisor is equal to zero");
-    resultNumber(ctx, *q);
+    const NlsSettings& nls = nlsOf(ctx);
+    Operand value = operandOf(argv[0], nls);
+    for (int i = 1; i + 1 < argc; i += 2)
+        value = apply(value, Operation(sqlite3_value_int(argv[i])), operandOf(argv[i + 1], nls));
+    resultOperand(ctx, value);
 }
 
 int compareNumbers(const Number& a, const Number& b)
 {
-    if (a.isInteger && b.isInteger)
-        return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
-    const double x = a.toDouble(), y = b.toDouble();
-    return x < y ? -1 : x > y ? 1 : 0;
+    return ora::compare(a, b);
+}
+
+// ORA_NEG(x): -x, exact (the negation of the smallest 64-bit integer is a wide number).
+void fnNegate(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (dateByShape(argv[0]))
+        raise("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
+    resultNumber(ctx, ora::negate(needNumber(argv[0], nlsOf(ctx))));
+}
+
+// ORA_KEY(x): a BLOB whose order is the numbers' order, for every form a number takes (ORDER BY
+// and MIN/MAX of numbers that may be wide). ORA_UNKEY gives the number back.
+void fnOrderKey(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (!isNumeric(argv[0])) { // not a number after all: as it is
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const Number n = needNumber(argv[0], nlsOf(ctx));
+    std::string& key = scratch();
+    ora::appendOrderKey(key, ora::decimalFor(n));
+    sqlite3_result_blob(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
+}
+
+void fnFromOrderKey(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (const auto n = wideArg(argv[0]))
+        resultNumber(ctx, ora::canonical(n->wide));
+    else if (sqlite3_value_type(argv[0]) == SQLITE_BLOB && ora::isWideBlob(sqlite3_value_blob(argv[0]), 4) &&
+             sqlite3_value_bytes(argv[0]) == int(ora::kWideTagSize) + 1)
+        sqlite3_result_int(ctx, 0); // the key of zero
+    else
+        sqlite3_result_value(ctx, argv[0]);
+}
+
+// ORA_FIT(x, precision, scale): a number written into a column. NUMBER(p,s) rounds it to s
+// decimals and refuses more than p - s digits before the point (ORA-01438), as Oracle does; the
+// schema's INTEGER columns (precision -1) hold 64-bit whole numbers, its REAL ones (precision 0)
+// binary doubles, as SQLite keeps them.
+void fnFit(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const Number n = needNumber(argv[0], nlsOf(ctx));
+    const int precision = sqlite3_value_int(argv[1]);
+    const int scale = sqlite3_value_int(argv[2]);
+    const auto tooLarge = [] { raise("ORA-01438: value larger than specified precision allowed for this column"); };
+    if (precision == 0) { // REAL
+        resultNumber(ctx, n.isWide ? Number::ofReal(n.toDouble()) : n);
+        return;
+    }
+    if (precision < 0) { // INTEGER: 64 bits, as the schema's keys and codes
+        if (n.isWide) {
+            if (std::fabs(n.toDouble()) >= 9.2e18)
+                tooLarge();
+            resultNumber(ctx, Number::ofReal(n.toDouble()));
+            return;
+        }
+        resultNumber(ctx, n);
+        return;
+    }
+    ora::Decimal d = ora::decimalFor(n);
+    d.round(scale);
+    if (d.integerDigits() > precision - scale)
+        tooLarge();
+    resultNumber(ctx, ora::canonical(d));
+}
+
+// ABS, SIGN, CEIL, FLOOR: exact, whole results as whole numbers.
+template <int Which> void fnWhole(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto n = numberArg(argv[0], nlsOf(ctx));
+    if (!n) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int sign = ora::compare(*n, Number::ofInteger(0));
+    if (Which == 0) { // ABS
+        resultNumber(ctx, sign < 0 ? ora::negate(*n) : *n);
+        return;
+    }
+    if (Which == 1) { // SIGN
+        sqlite3_result_int(ctx, sign);
+        return;
+    }
+    if (n->isInteger) {
+        resultNumber(ctx, *n);
+        return;
+    }
+    if (!n->isWide && !std::isfinite(n->real)) {
+        resultNumber(ctx, *n);
+        return;
+    }
+    ora::Decimal whole = ora::decimalFor(*n);
+    whole.truncate(0);
+    Number result = ora::canonical(whole);
+    const bool fraction = ora::compare(result, *n) != 0;
+    if (fraction && Which == 2 && sign > 0) // CEIL
+        result = ora::add(result, Number::ofInteger(1));
+    if (fraction && Which == 3 && sign < 0) // FLOOR
+        result = ora::subtract(result, Number::ofInteger(1));
+    resultNumber(ctx, result);
+}
+
+// SQRT, EXP, LN: a double's precision. POWER with a whole exponent is exact.
+double squareRoot(double x)
+{
+    if (x < 0)
+        raise("ORA-01428: argument is out of range");
+    return std::sqrt(x);
+}
+
+double exponential(double x)
+{
+    return std::exp(x);
+}
+
+double naturalLogarithm(double x)
+{
+    if (x <= 0)
+        raise("ORA-01428: argument is out of range");
+    return std::log(x);
+}
+
+template <double (*Function)(double)> void fnMath(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto n = numberArg(argv[0], nlsOf(ctx));
+    if (!n) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double value = Function(n->toDouble());
+    if (!std::isfinite(value))
+        raise("ORA-01426: numeric overflow");
+    resultNumber(ctx, ora::canonical(ora::Decimal::fromDouble(value)));
+}
+
+void fnPower(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const NlsSettings& nls = nlsOf(ctx);
+    const auto base = numberArg(argv[0], nls);
+    const auto exponent = numberArg(argv[1], nls);
+    if (!base || !exponent) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (exponent->isInteger && std::llabs(exponent->integer) <= 1000) {
+        Number result = Number::ofInteger(1);
+        Number factor = *base;
+        for (qint64 e = std::llabs(exponent->integer); e > 0; e >>= 1) {
+            if (e & 1)
+                result = ora::multiply(result, factor);
+            if (e > 1)
+                factor = ora::multiply(factor, factor);
+        }
+        if (exponent->integer < 0) {
+            const auto inverse = ora::divide(Number::ofInteger(1), result);
+            if (!inverse)
+                raise("ORA-01428: argument is out of range");
+            result = *inverse;
+        }
+        resultNumber(ctx, result);
+        return;
+    }
+    const double value = std::pow(base->toDouble(), exponent->toDouble());
+    if (!std::isfinite(value))
+        raise("ORA-01428: argument is out of range");
+    resultNumber(ctx, ora::canonical(ora::Decimal::fromDouble(value)));
 }
 
 // ORA_CMP(a, b): -1, 0 or 1 as Oracle compares a value of a type decided at run time: against a
@@ -143,6 +373,45 @@ void fnCompare(sqlite3_context* ctx, int, sqlite3_value** argv)
         order = c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     sqlite3_result_int(ctx, order);
+}
+
+// ORA_PADCMP(a, b): -1, 0 or 1 as Oracle compares two CHAR values: the shorter as if filled with
+// blanks to the other's length, then character by character (UTF-8 bytes order as code points).
+void fnPaddedCompare(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const NlsSettings& nls = nlsOf(ctx);
+    std::string bufferA, bufferB;
+    const auto a = textArg(argv[0], nls, bufferA);
+    const auto b = textArg(argv[1], nls, bufferB);
+    if (!a || !b) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::size_t common = std::min(a->size(), b->size());
+    int order = a->compare(0, common, b->substr(0, common));
+    const std::string_view& longer = a->size() > b->size() ? *a : *b;
+    for (std::size_t i = common; order == 0 && i < longer.size(); ++i) {
+        const auto c = static_cast<unsigned char>(longer[i]);
+        if (c != ' ')
+            order = (c > ' ') == (&longer == &*a) ? 1 : -1;
+    }
+    sqlite3_result_int(ctx, order < 0 ? -1 : order > 0 ? 1 : 0);
+}
+
+// ORA_PADKEY(x): what two CHAR values equal blank-padded have in common: the text without its
+// trailing blanks (one blank for text of blanks only, which is no NULL).
+void fnPaddedKey(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    std::string buffer;
+    const auto text = textArg(argv[0], nlsOf(ctx), buffer);
+    if (!text) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::size_t end = text->size();
+    while (end > 1 && (*text)[end - 1] == ' ')
+        --end;
+    resultText(ctx, text->substr(0, end));
 }
 
 // ORA_TEXT(x): Oracle's implicit conversion to text of a value whose type is decided at run time.
@@ -226,6 +495,16 @@ SumState* sumState(sqlite3_context* ctx, bool create)
 template <int Sign> void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     try {
+        if (Sign > 0 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+            SumState* s = sumState(ctx, true);
+            if (!s) {
+                sqlite3_result_error_nomem(ctx);
+                return;
+            }
+            s->sum.addWhole(sqlite3_value_int64(argv[0]));
+            ++s->count;
+            return;
+        }
         if (isNull(argv[0]))
             return;
         const Number n = needNumber(argv[0], nlsOf(ctx));
@@ -246,20 +525,32 @@ template <int Sign> void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv
 
 template <bool Average> void sumValue(sqlite3_context* ctx)
 {
-    const SumState* s = sumState(ctx, false);
-    if (!s || s->count == 0) {
-        sqlite3_result_null(ctx);
-        return;
+    try {
+        const SumState* s = sumState(ctx, false);
+        if (!s || s->count == 0) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        resultNumber(ctx, Average ? s->sum.average(s->count) : s->sum.sum());
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
     }
-    resultNumber(ctx, Average ? s->sum.average(s->count) : s->sum.sum());
+}
+
+// The last call for a group: the value, and the digits the sum kept are released.
+template <bool Average> void sumFinal(sqlite3_context* ctx)
+{
+    sumValue<Average>(ctx);
+    if (SumState* s = sumState(ctx, false))
+        s->sum.clear();
 }
 
 // --- LISTAGG(value, delimiter) WITHIN GROUP (ORDER BY keys) ----------------------------------
 
 struct SortKey
 {
-    int type; // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT
-    double number;
+    int type; // SQLITE_NULL, SQLITE_INTEGER (any number), SQLITE_TEXT
+    Number number;
     std::string text;
 };
 
@@ -300,14 +591,16 @@ void listStep(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         ListEntry entry;
         entry.value.assign(*value);
         for (int i = 2; i < argc; i += 2) {
-            SortKey key{SQLITE_NULL, 0, {}};
+            SortKey key{SQLITE_NULL, {}, {}};
             sqlite3_value* v = argv[i];
             if (!isNull(v)) {
-                key.type = sqlite3_value_type(v);
-                if (isNumeric(v))
-                    key.number = sqlite3_value_double(v);
-                else
+                if (isNumeric(v)) {
+                    key.type = SQLITE_INTEGER;
+                    key.number = needNumber(v, nls);
+                } else {
+                    key.type = SQLITE_TEXT;
                     key.text.assign(rawText(v));
+                }
             }
             entry.keys.push_back(std::move(key));
         }
@@ -328,10 +621,10 @@ int compareKeys(const SortKey& a, const SortKey& b, int direction)
         return (aNull ? -1 : 1) * (nullsFirst ? 1 : -1);
     }
     int order;
-    const bool aNumber = a.type == SQLITE_INTEGER || a.type == SQLITE_FLOAT;
-    const bool bNumber = b.type == SQLITE_INTEGER || b.type == SQLITE_FLOAT;
+    const bool aNumber = a.type == SQLITE_INTEGER;
+    const bool bNumber = b.type == SQLITE_INTEGER;
     if (aNumber && bNumber)
-        order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        order = ora::compare(a.number, b.number);
     else if (aNumber != bNumber)
         order = aNumber ? -1 : 1;
     else
@@ -378,13 +671,30 @@ struct Scalar
 };
 
 constexpr Scalar kScalars[] = {
-    {"ORA_ADD", 2, guarded<fnAddSubtract<true>>},
-    {"ORA_SUB", 2, guarded<fnAddSubtract<false>>},
-    {"ORA_MUL", 2, guarded<fnMultiplyDivide<true>>},
-    {"ORA_DIV", 2, guarded<fnMultiplyDivide<false>>},
+    {"ORA_ADD", 2, guarded<fnOperation<Operation::Add>>},
+    {"ORA_SUB", 2, guarded<fnOperation<Operation::Subtract>>},
+    {"ORA_MUL", 2, guarded<fnOperation<Operation::Multiply>>},
+    {"ORA_DIV", 2, guarded<fnOperation<Operation::Divide>>},
+    {"ORA_RSUB", 2, guarded<fnOperation<Operation::Subtract, true>>},
+    {"ORA_RDIV", 2, guarded<fnOperation<Operation::Divide, true>>},
+    {"ORA_ARITH", -1, guarded<fnArithmetic>},
     {"ORA_CMP", 2, guarded<fnCompare>},
+    {"ORA_PADCMP", 2, guarded<fnPaddedCompare>},
+    {"ORA_PADKEY", 1, guarded<fnPaddedKey>},
     {"ORA_TEXT", 1, guarded<fnText>},
     {"ORA_AS_DATE", 1, guarded<fnAsDate>},
+    {"ORA_NEG", 1, guarded<fnNegate>},
+    {"ORA_KEY", 1, guarded<fnOrderKey>},
+    {"ORA_UNKEY", 1, guarded<fnFromOrderKey>},
+    {"ORA_FIT", 3, guarded<fnFit>},
+    {"ABS", 1, guarded<fnWhole<0>>},
+    {"SIGN", 1, guarded<fnWhole<1>>},
+    {"CEIL", 1, guarded<fnWhole<2>>},
+    {"FLOOR", 1, guarded<fnWhole<3>>},
+    {"SQRT", 1, guarded<fnMath<squareRoot>>},
+    {"EXP", 1, guarded<fnMath<exponential>>},
+    {"LN", 1, guarded<fnMath<naturalLogarithm>>},
+    {"POWER", 2, guarded<fnPower>},
     {"TRANSLATE", 3, guarded<fnTranslate>},
 };
 
@@ -404,10 +714,10 @@ void registerOracleOperators(sqlite3* handle, SessionContext* session)
               s.name);
     const int aggregateFlags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_SUBTYPE;
     check(sqlite3_create_window_function(handle, "ORA_SUM", 1, aggregateFlags, session, sumStep<1>,
-                                         sumValue<false>, sumValue<false>, sumStep<-1>, nullptr),
+                                         sumFinal<false>, sumValue<false>, sumStep<-1>, nullptr),
           "ORA_SUM");
     check(sqlite3_create_window_function(handle, "ORA_AVG", 1, aggregateFlags, session, sumStep<1>,
-                                         sumValue<true>, sumValue<true>, sumStep<-1>, nullptr),
+                                         sumFinal<true>, sumValue<true>, sumStep<-1>, nullptr),
           "ORA_AVG");
     check(sqlite3_create_function_v2(handle, "ORA_LISTAGG", -1, aggregateFlags, session, nullptr, listStep,
                                      listFinal, nullptr),

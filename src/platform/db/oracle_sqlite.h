@@ -27,6 +27,8 @@ constexpr int kResultSubtype = SQLITE_RESULT_SUBTYPE;
 constexpr int kResultSubtype = 0;
 #endif
 constexpr const char* kInvalidNumber = "ORA-01722: invalid number";
+// What a VARCHAR2 value holds in SQL: text functions and || give no more.
+constexpr std::size_t kMaxVarchar2Bytes = 4000;
 
 [[noreturn]] inline void raise(const char* message)
 {
@@ -48,7 +50,9 @@ void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 const NlsSettings& nlsOf(sqlite3_context* ctx);
 bool isNull(sqlite3_value* v);
-bool isNumeric(sqlite3_value* v);
+bool isNumeric(sqlite3_value* v); // INTEGER, REAL or a wide number
+bool isWide(sqlite3_value* v);
+std::optional<Number> wideArg(sqlite3_value* v);
 std::string_view rawText(sqlite3_value* v);
 void appendDouble(std::string& out, double value, const NlsSettings& nls);
 void appendValueText(std::string& out, sqlite3_value* v, const NlsSettings& nls);

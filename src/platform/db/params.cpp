@@ -159,7 +159,9 @@ Param& Params::paramByName(const QString& name)
 {
     if (Param* p = findParam(name))
         return *p;
-    throw DbError(QStringLiteral("Parâmetro '%1' não encontrado").arg(name));
+    // Oracle's answer to a value bound to a placeholder the statement does not have (one written
+    // inside a literal or a comment is no placeholder).
+    throw DbError(QStringLiteral("ORA-01006: bind variable does not exist (parâmetro '%1' não encontrado)").arg(name));
 }
 
 Param& Params::add(const QString& name, FieldType type)

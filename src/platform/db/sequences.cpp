@@ -59,12 +59,25 @@ bool hasTables(sqlite3* handle)
     return any;
 }
 
+// Every store of this process, by database file.
+struct Stores
+{
+    QMutex mutex;
+    QHash<QString, std::weak_ptr<SequenceStore>> byFile;
+};
+
+Stores& stores()
+{
+    static Stores all;
+    return all;
+}
+
 } // namespace
 
 std::shared_ptr<SequenceStore> SequenceStore::forConnection(sqlite3* handle, const QString& schema)
 {
-    static QMutex mutex;
-    static QHash<QString, std::weak_ptr<SequenceStore>> stores;
+    QMutex& mutex = stores().mutex;
+    QHash<QString, std::weak_ptr<SequenceStore>>& stores = db::stores().byFile;
     const char* file = sqlite3_db_filename(handle, schema.toUtf8().constData());
     if (!file)
         throw OracleError(QStringLiteral("ORA-02019: connection description for remote database not found"));
@@ -248,6 +261,32 @@ bool SequenceStore::syncLog()
     return log->pMethods->xSync(log, SQLITE_SYNC_FULL) == SQLITE_OK;
 }
 
+void SequenceStore::undone(sqlite3* handle)
+{
+    std::vector<std::shared_ptr<SequenceStore>> live;
+    {
+        QMutexLocker lock(&stores().mutex);
+        for (const auto& weak : std::as_const(stores().byFile))
+            if (auto store = weak.lock())
+                live.push_back(std::move(store));
+    }
+    for (const auto& store : live)
+        store->syncDrawsOf(handle);
+}
+
+void SequenceStore::syncDrawsOf(sqlite3* handle)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_unsyncedDraws.contains(handle))
+        return;
+    // Called where nothing may be thrown (SQLite's rollback hook): a failed sync is owed, and the
+    // store hands out no number before it is paid.
+    if (syncLog())
+        m_unsyncedDraws.clear();
+    else
+        m_syncOwed = true;
+}
+
 qint64 SequenceStore::nextValue(const QString& name, sqlite3* handle, const QString& schema)
 {
     const QString key = name.toUpper();
@@ -258,6 +297,12 @@ qint64 SequenceStore::nextValue(const QString& name, sqlite3* handle, const QStr
     const bool recorded = onFile && sqlite3_txn_state(handle, schema.toUtf8().constData()) == SQLITE_TXN_WRITE;
     QMutexLocker lock(&m_mutex);
     checkPresent();
+    if (m_syncOwed) {
+        if (!syncLog())
+            syncFailed(m_path);
+        m_syncOwed = false;
+        m_unsyncedDraws.clear();
+    }
     check(m_store, sqlite3_exec(m_store, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
     qint64 value = 0;
     qint64 storeRow = 0;
@@ -289,10 +334,15 @@ qint64 SequenceStore::nextValue(const QString& name, sqlite3* handle, const QStr
             sqlite3_exec(m_store, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    if (recorded)
+    if (recorded) {
+        m_unsyncedDraws.insert(handle);
+        lock.unlock();
         recordValue(handle, schema, key, storeRow, value);
-    else if (!syncLog())
+    } else if (!syncLog()) {
         syncFailed(m_path);
+    } else {
+        m_unsyncedDraws.clear(); // the sync kept every draw before this one too
+    }
     return value;
 }
 

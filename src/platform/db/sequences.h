@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -21,8 +22,9 @@ namespace db {
 // transaction writes the value drawn into that transaction too (a table of the database, one row
 // per sequence), and every draw starts from the higher of the store's value and that row: a power
 // cut may leave the store behind, but never behind a number that a committed row holds, so the
-// transaction's own commit is the only sync it costs. Any other draw syncs the store before its
-// value is returned.
+// transaction's own commit is the only sync it costs. Work undone in that transaction takes the row
+// with it: the store syncs then (undone). Any other draw syncs the store before its value is
+// returned.
 class SequenceStore : public std::enable_shared_from_this<SequenceStore>
 {
 public:
@@ -47,14 +49,24 @@ public:
     qint64 nextValue(const QString& name, sqlite3* handle = nullptr,
                      const QString& schema = QStringLiteral("main"));
 
+    // Work of the connection `handle` was undone: a rollback, a savepoint rolled back to, a failed
+    // statement, the connection closed in a transaction. The rows that recorded its draws went with
+    // it, while the program may still hold a number drawn there and store it later (a failed save
+    // retried with its key): every store that drew for that connection without syncing syncs now.
+    static void undone(sqlite3* handle);
+
 private:
     void open(bool create);
     void checkPresent(); // the file is still where it was opened
     bool syncLog();      // with m_mutex held
+    void syncDrawsOf(sqlite3* handle);
 
     QString m_path;
     sqlite3* m_store = nullptr;
     QMutex m_mutex; // one store serves every connection of its database in this process
+    // The connections whose transactions recorded draws not synced in the store yet.
+    QSet<sqlite3*> m_unsyncedDraws;
+    bool m_syncOwed = false; // a sync after undone work failed: the next draw syncs first
 };
 
 } // namespace db

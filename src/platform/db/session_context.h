@@ -18,6 +18,9 @@ struct NlsSettings
     QChar decimalSeparator = QLatin1Char(',');
     QChar groupSeparator = QLatin1Char('.');
     QString dateFormat = QStringLiteral("DD/MM/YYYY");
+    // The day weeks start on (Qt's numbering, Monday 1 to Sunday 7), as NLS_TERRITORY gives it to
+    // TRUNC and ROUND of a date by 'D', 'DY' or 'DAY': Sunday in Brazil.
+    int firstDayOfWeek = 7;
 };
 
 // The embedded database's own clock: the local clock plus an offset, so that tests and the demo

@@ -72,20 +72,79 @@ int textSizeOfDeclaration(const QString& declared)
     return size.left(digits).toInt();
 }
 
-QChar typeCode(SqlType type)
+NumberShape numberShapeOfDeclaration(const QString& declared)
+{
+    const QString d = declared.toUpper().trimmed();
+    NumberShape shape;
+    if (d.startsWith(QLatin1String("NUMBER")) || d.startsWith(QLatin1String("DECIMAL")) ||
+        d.startsWith(QLatin1String("NUMERIC"))) {
+        if (!d.contains(QLatin1Char('(')))
+            return shape;
+        const QStringList arguments = declaredArguments(d).split(QLatin1Char(','));
+        bool ok = false;
+        const int precision = arguments[0].trimmed().toInt(&ok);
+        if (!ok || precision < 1 || precision > 38)
+            return shape; // NUMBER(*), NUMBER(*,s): any precision
+        shape.precision = precision;
+        shape.scale = arguments.size() > 1 ? arguments[1].trimmed().toInt() : 0;
+        return shape;
+    }
+    const SqlType type = typeOfDeclaration(d);
+    if (type == SqlType::Integer)
+        shape.precision = NumberShape::kIntegerColumn;
+    else if (type == SqlType::Number)
+        shape.precision = NumberShape::kRealColumn;
+    return shape;
+}
+
+bool isBlankPaddedDeclaration(const QString& declared)
+{
+    const QString d = declared.toUpper().trimmed();
+    return d == QLatin1String("CHAR") || d.startsWith(QLatin1String("CHAR(")) || d.startsWith(QLatin1String("CHAR ")) ||
+           d == QLatin1String("NCHAR") || d.startsWith(QLatin1String("NCHAR(")) || d.startsWith(QLatin1String("CHARACTER"));
+}
+
+// "UZINTCDB" by SqlType; J and M: a whole number and a number that may be wide.
+QChar typeCode(SqlType type, bool narrow)
 {
     static const char codes[] = "UZINTCDB";
+    if (!narrow && type == SqlType::Integer)
+        return QLatin1Char('J');
+    if (!narrow && type == SqlType::Number)
+        return QLatin1Char('M');
     return QLatin1Char(codes[int(type)]);
 }
 
 SqlType typeFromCode(QChar code)
 {
     static const char codes[] = "UZINTCDB";
+    if (code == QLatin1Char('J'))
+        return SqlType::Integer;
+    if (code == QLatin1Char('M'))
+        return SqlType::Number;
     for (int i = 0; codes[i]; ++i)
         if (code == QLatin1Char(codes[i]))
             return SqlType(i);
     return SqlType::Unknown;
 }
+
+bool narrowFromCode(QChar code)
+{
+    return code != QLatin1Char('J') && code != QLatin1Char('M');
+}
+
+namespace sql {
+
+CatalogColumn catalogColumn(const QString& name, const QString& declared)
+{
+    CatalogColumn c{name, typeOfDeclaration(declared), textSizeOfDeclaration(declared)};
+    c.number = numberShapeOfDeclaration(declared);
+    c.narrow = !isNumberType(c.type) || c.number.narrow();
+    c.blankPadded = isBlankPaddedDeclaration(declared);
+    return c;
+}
+
+} // namespace sql
 
 QString oracleTypeName(SqlType type)
 {
@@ -280,16 +339,24 @@ bool Compiler::resolveColumn(const Name& name, Scope& scope, Out& out, int* sour
             src = lenient.front();
             sql = lenient.size() == 1 ? columnSql(*src, column) : sqliteIdentifier(column);
         } else {
-            if (qualifierFound)
+            // A qualifier names its table in the innermost scope that has it; a bare name not found
+            // here is looked for outward, as Oracle resolves a correlated subquery's columns.
+            if (qualifierFound && !qualifier.isEmpty())
                 invalid();
             continue;
         }
         out = Out();
         out.sql = sql;
-        if (const CatalogColumn* c = findColumn(*src, column))
+        if (const CatalogColumn* c = findColumn(*src, column)) {
             out.type = c->type;
-        else if (!src->flat.isEmpty() && m_catalog.columnType)
-            out.type = typeOfDeclaration(m_catalog.columnType(src->flat, column));
+            out.narrow = c->narrow && isNumberType(c->type);
+            out.blankPadded = c->blankPadded;
+        } else if (!src->flat.isEmpty() && m_catalog.columnType) {
+            const CatalogColumn c = catalogColumn(column, m_catalog.columnType(src->flat, column));
+            out.type = c.type;
+            out.narrow = c.narrow && isNumberType(c.type);
+            out.blankPadded = c.blankPadded;
+        }
         out.loose = out.type == SqlType::Unknown && !src->known;
         out.key = QStringLiteral("c%1.%2.%3").arg(s->depth).arg(src->index).arg(column);
         out.columnName = column;
@@ -345,8 +412,12 @@ QString Compiler::tableRef(const TableRef& t, Scope& scope)
         src.alias = t.alias;
         src.sqlName = t.alias.isEmpty() ? QString() : sqliteIdentifier(t.alias);
         src.known = sub.namesKnown;
-        for (int i = 0; i < sub.names.size(); ++i)
-            src.columns.push_back({sub.names[i], sub.types[size_t(i)]});
+        for (int i = 0; i < sub.names.size(); ++i) {
+            CatalogColumn c{sub.names[i], sub.types[size_t(i)]};
+            c.narrow = sub.narrow[size_t(i)];
+            c.blankPadded = sub.padded[size_t(i)];
+            src.columns.push_back(std::move(c));
+        }
         src.index = int(scope.sources.size());
         scope.sources.push_back(std::move(src));
         return QLatin1Char('(') + sub.sql + QLatin1Char(')') +
@@ -508,6 +579,7 @@ struct Compiler::SelectParts
     Out having;
     QStringList items;
     std::vector<Out> itemOuts;
+    std::vector<int> columnItem; // by result column: its item in itemOuts, -1 for one of a star
     bool anyAggregate = false;
     bool star = false;
     bool grouped = false;
@@ -531,6 +603,14 @@ QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const 
     selectItems(s, q, scope, parent, wanted, out, parts);
     selectOrder(s, q, scope, out, parts);
     out.sql = selectText(s, q, scope, parts);
+    // One plain item, written first: a function around the query's value can go around it.
+    if (s.items.size() == 1 && !parts.star && !s.distinct && !parts.itemOuts.empty()) {
+        const QString& item = parts.itemOuts.front().sql;
+        if (out.sql.startsWith(QLatin1String("SELECT ")) && QStringView(out.sql).mid(7, item.size()) == item) {
+            out.itemStart = 7;
+            out.itemLength = int(item.size());
+        }
+    }
     out.needsWrapping = !parts.orderBy.isEmpty() || parts.limit >= 0 || q.fetchFirst;
     return out;
 }
@@ -600,8 +680,11 @@ QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const 
                 if (!src.known)
                     out.namesKnown = false;
                 for (const CatalogColumn& c : src.columns) {
+                    parts.columnItem.push_back(-1);
                     out.names << c.name;
                     out.types.push_back(c.type);
+                    out.narrow.push_back(c.narrow);
+                    out.padded.push_back(c.blankPadded);
                     out.keys.push_back(QStringLiteral("c%1.%2.%3").arg(scope.depth).arg(src.index).arg(c.name));
                 }
             }
@@ -622,8 +705,11 @@ QueryOut Compiler::select(const Select& s, const Query& q, Scope* parent, const 
         if (!item.alias.isEmpty() || !plainColumn)
             sql += QStringLiteral(" AS ") + sqliteIdentifier(name);
         parts.items << sql;
+        parts.columnItem.push_back(int(parts.itemOuts.size()));
         out.names << name;
         out.types.push_back(x.type);
+        out.narrow.push_back(x.narrow || !isNumberType(x.type));
+        out.padded.push_back(x.blankPadded);
         out.keys.push_back(x.key);
         parts.itemOuts.push_back(std::move(x));
     }
@@ -647,10 +733,21 @@ void Compiler::checkGrouping(const Select& s, const SelectParts& parts, const Ou
                                : QStringLiteral("ORA-00979: not a GROUP BY expression"));
 }
 
-// ORDER BY: a position, a name of the select list, or an expression of the sources.
+// ORDER BY: a position, a name of the select list, or an expression of the sources. A number that
+// may be wide is ordered by its key (ORA_KEY), whose order is the numbers' in every form.
 [[gnu::noinline]] void Compiler::selectOrder(const Select& s, const Query& q, Scope& scope, QueryOut& out,
                                              SelectParts& parts)
 {
+    const auto byKey = [](const QString& sql) { return QStringLiteral("ORA_KEY(") + sql + QLatin1Char(')'); };
+    // A result column that orders by its key: by its expression (a name could be a source's column).
+    const auto columnOrder = [&](int column, QString& sql, QString& outside) {
+        if (!isNumberType(out.types[size_t(column)]) || out.narrow[size_t(column)])
+            return;
+        const int item = parts.columnItem[size_t(column)];
+        if (item >= 0)
+            sql = wrap(QStringLiteral("ORA_KEY"), parts.itemOuts[size_t(item)], SqlType::Blob).sql;
+        outside = byKey(sqliteIdentifier(out.names[column]));
+    };
     for (const OrderItem& item : q.orderBy) {
         const Expr& x = *item.expr;
         QString sql, outside;
@@ -659,10 +756,12 @@ void Compiler::checkGrouping(const Select& s, const SelectParts& parts, const Ou
             if (position < 1 || position > out.names.size())
                 fail(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"));
             sql = outside = x.text;
+            columnOrder(position - 1, sql, outside);
         } else if (x.kind == Expr::Kind::Name && x.name.size() == 1 && out.names.count(x.name.parts[0]) > 0) {
             if (out.names.count(x.name.parts[0]) > 1 && !parts.grouped)
                 fail(QStringLiteral("ORA-00960: ambiguous column naming in select list"));
             sql = outside = sqliteIdentifier(x.name.parts[0]);
+            columnOrder(int(out.names.indexOf(x.name.parts[0])), sql, outside);
         } else {
             Context orderCtx;
             orderCtx.aggregates = parts.grouped;
@@ -673,9 +772,15 @@ void Compiler::checkGrouping(const Select& s, const SelectParts& parts, const Ou
             const auto found = std::find(out.keys.begin(), out.keys.end(), o.key);
             if (s.distinct && found == out.keys.end())
                 fail(QStringLiteral("ORA-01791: not a SELECTed expression"));
-            sql = o.precedence > 3 ? QLatin1Char('(') + o.sql + QLatin1Char(')') : o.sql;
-            if (found != out.keys.end())
+            const bool keyed = isNumberType(o.type) && !o.narrow;
+            sql = keyed ? wrap(QStringLiteral("ORA_KEY"), o, SqlType::Blob).sql
+                  : o.precedence > 3 ? QLatin1Char('(') + o.sql + QLatin1Char(')')
+                                     : o.sql;
+            if (found != out.keys.end()) {
                 outside = sqliteIdentifier(out.names[int(found - out.keys.begin())]);
+                if (keyed)
+                    outside = byKey(outside);
+            }
         }
         const bool nullsFirst = item.nulls == 0 ? item.descending : item.nulls == 1;
         const QString suffix = (item.descending ? QStringLiteral(" DESC") : QString()) +
@@ -745,6 +850,8 @@ QueryOut Compiler::compound(const Query& q, Scope* parent, const std::vector<Wri
                     fail(QStringLiteral("ORA-01790: expression must have same datatype as corresponding expression"));
                 if (a == SqlType::Null || a == SqlType::Unknown || (a == SqlType::Integer && b == SqlType::Number))
                     out.types[c] = b;
+                out.narrow[c] = out.narrow[c] && term.narrow[c];
+                out.padded[c] = out.padded[c] && term.padded[c];
             }
             out.outerUngrouped |= term.outerUngrouped;
             parts << QLatin1String(ops[int(q.ops[i - 1])]);
@@ -782,18 +889,32 @@ QueryOut Compiler::compound(const Query& q, Scope* parent, const std::vector<Wri
     out.sql = sql;
     out.keys.clear();
     out.needsWrapping = !order.isEmpty() || q.fetchFirst;
+    out.itemStart = -1; // the first term's item is not the query's value
     return out;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Statements
 
+namespace {
+
+Compiled compiledQuery(const QueryOut& q)
+{
+    Compiled c;
+    c.sql = q.sql;
+    c.columnNames = q.names;
+    c.columnTypes = q.types;
+    c.columnNarrow = q.narrow;
+    return c;
+}
+
+} // namespace
+
 Compiled Compiler::statement(const Statement& s)
 {
     switch (s.kind) {
     case Statement::Kind::Query: {
-        QueryOut q = query(*s.query, nullptr);
-        return {q.sql, q.names, q.types};
+        return compiledQuery(query(*s.query, nullptr));
     }
     case Statement::Kind::Insert:
         return insert(s);
@@ -812,6 +933,8 @@ WriteTarget writeTarget(const Source& table, const CatalogColumn& column)
 {
     WriteTarget t(column.type);
     t.size = column.size;
+    t.number = column.number;
+    t.blankPadded = column.blankPadded;
     const qsizetype separator = table.flat.indexOf(QLatin1String("__"));
     const QString schema = separator > 0 ? table.flat.left(separator) : QString();
     const QString name = separator > 0 ? table.flat.mid(separator + 2) : table.flat;
@@ -1007,8 +1130,7 @@ Compiled compileCall(const Expr& call, const Catalog& catalog, const QString& st
 
 Compiled compileQuery(const Query& query, const Catalog& catalog, const QString& statementText)
 {
-    QueryOut q = Compiler(catalog, statementText).query(query, nullptr);
-    return {q.sql, q.names, q.types};
+    return compiledQuery(Compiler(catalog, statementText).query(query, nullptr));
 }
 
 } // namespace db::sql

@@ -16,15 +16,23 @@ struct CatalogColumn
     QString name; // exact, as the database keeps it
     SqlType type;
     int size = 0; // characters of a VARCHAR2(n) or CHAR(n) column; 0 unlimited
+    NumberShape number{}; // of a numeric column: what a written value is fitted to
+    bool blankPadded = false;                       // CHAR(n), NCHAR(n)
+    bool narrow = true; // never holds a wide number (a numeric column whose shape is narrow)
 };
 
+// The catalog's view of a column declared `declared`.
+CatalogColumn catalogColumn(const QString& name, const QString& declared);
+
 // Where a value goes that a statement writes: its column's type and, for text, its size
-// (Oracle refuses a longer text with ORA-12899 naming `column`).
+// (Oracle refuses a longer text with ORA-12899 naming `column`); a number is fitted to its shape.
 struct WriteTarget
 {
     WriteTarget(SqlType t = SqlType::Unknown) : type(t) {}
     SqlType type;
     int size = 0;
+    NumberShape number;
+    bool blankPadded = false; // CHAR(n): Oracle fills the value with blanks to n characters
     QString column; // "SCHEMA"."TABLE"."COLUMN", as Oracle names it
 };
 
@@ -49,6 +57,7 @@ struct Compiled
     // CURRVAL, draws one value per row for all of them (ORA_SEQ_ROW): the number that tells its
     // rows from those of other statements. 0 when it has no such reference.
     qint64 sequenceStatement = 0;
+    std::vector<bool> columnNarrow{}; // by column: never holds a wide number
 };
 
 // Checks a parsed statement as Oracle would (names, types, grouping) and writes it for SQLite

@@ -55,6 +55,13 @@ struct Out
     QString columnName;     // for a column reference: its name (the default output name)
     bool loose = false;     // of unknown type only for want of information (a NULL bind, a column of a
                             // table not known): compared as SQLite compares, not at run time
+    bool narrow = false;    // a number never wide (oracle_arithmetic.h): SQLite compares and orders it
+    bool blankPadded = false; // text Oracle compares blank-padded: literals, USER, CHAR columns
+    bool keyed = false;     // MIN/MAX over ORA_KEY: ORA_UNKEY goes around it once its window is written
+    int depth = 0;          // how deeply its SQL nests calls and subqueries: the deeper operand of a
+                            // function of ours goes first, where SQLite's parser holds it in less stack
+    int itemStart = -1;     // a scalar subquery of one plain item: where the item's SQL is, so that a
+    int itemLength = 0;     // function around the value goes around the item instead (wrap)
 };
 
 struct Context
@@ -78,6 +85,10 @@ struct QueryOut
     QStringList names;
     std::vector<SqlType> types;
     std::vector<QString> keys; // select items' structural forms
+    std::vector<bool> narrow;  // by column, as Out::narrow
+    std::vector<bool> padded;  // by column, as Out::blankPadded
+    int itemStart = -1;        // a plain query of one item: where that item's SQL is in `sql`
+    int itemLength = 0;
     bool namesKnown = true;
     quint64 outerUngrouped = 0;
     bool needsWrapping = false; // ORDER BY or LIMIT: cannot stand as a bare compound term
@@ -105,6 +116,8 @@ public:
     Out assignTo(Out o, SqlType target); // a value written into a column of that type
     Out writtenTo(Out o, const WriteTarget& target); // ... and held to the column's size
     QString orderItems(const std::vector<OrderItem>& items, Scope& scope, Context ctx);
+    // Oracle's || over compiled pieces (text already): ORA_CONCAT, or ORA_CONCAT_CLOB.
+    Out concatenationOf(const std::vector<Out>& pieces);
 
     [[noreturn]] void fail(const QString& message) const;
     [[noreturn]] void unsupported(const QString& what) const;
@@ -148,7 +161,16 @@ private:
     Out sequenceValue(const QStringList& parts, const Name& written, Context ctx);
     Out unary(const Expr& e, Scope& scope, Context ctx);
     Out binary(const Expr& e, Scope& scope, Context ctx);
+    struct Operation
+    {
+        Out left;
+        Out right;
+        SqlType type = SqlType::Unknown;
+        QString function; // ORA_ADD, ORA_SUB, ORA_MUL, ORA_DIV
+    };
+    Operation typedOperation(Out l, const QString& op, Out r);
     Out arithmetic(Out l, const QString& op, Out r);
+    Out arithmeticRun(std::vector<Out> operands, const QStringList& operators);
     Out concatenationPiece(Out x);
     void concatenationPieces(const Expr& e, Scope& scope, Context ctx, std::vector<Out>& pieces);
     Out caseValue(const Expr& e, Scope& scope, Context ctx);
@@ -220,12 +242,13 @@ bool isPlainIdentifier(const QString& name);
 
 // --- helpers of the expression and function parts ---
 
-inline Out atom(QString sql, SqlType type, QString key)
+inline Out atom(QString sql, SqlType type, QString key, bool narrow = false)
 {
     Out o;
     o.sql = std::move(sql);
     o.type = type;
     o.key = std::move(key);
+    o.narrow = narrow;
     return o;
 }
 
@@ -239,10 +262,15 @@ inline void absorb(Out& into, const Out& from)
 // A call of a registered function: an atom whose flags are its arguments'.
 Out callOf(const QString& function, const std::vector<Out>& args, SqlType type);
 
-inline Out wrap(const QString& function, Out o, SqlType type)
-{
-    return callOf(function, {std::move(o)}, type);
-}
+// The depth of parentheses of a SQLite text (outside literals).
+int parenthesisDepth(const QString& sql);
+// Whether `a` nests calls or subqueries deeper than `b` does, enough for SQLite's parser to need
+// less stack when `a` is read first.
+bool deeper(const Out& a, const Out& b);
+
+// A function of one value that keeps NULL NULL (a conversion, ORA_KEY): around a scalar subquery
+// it goes around the subquery's item, which SQLite's parser holds in no more stack.
+Out wrap(const QString& function, Out o, SqlType type);
 
 // The type of a choice between values of types a and b (CASE, COALESCE).
 SqlType resultOfSame(SqlType a, SqlType b);

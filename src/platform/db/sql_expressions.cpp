@@ -1,4 +1,7 @@
 #include "platform/db/db_error.h"
+#include "platform/db/oracle_arithmetic.h"
+#include "platform/db/oracle_format.h"
+#include "platform/db/oracle_functions.h"
 #include "platform/db/routine_registry.h"
 #include "platform/db/sql_compiler_impl.h"
 #include "platform/db/sql_parser.h"
@@ -48,6 +51,10 @@ bool isUnsupportedPseudoColumn(const QString& word)
     return words.contains(word);
 }
 
+// A comparison Oracle makes blank-padded, and "a = b" as Oracle compares them (defined below).
+bool blankPaddedPair(const Out& left, const Out& right);
+QString comparedEqual(const Out& left, Out right);
+
 } // namespace
 
 Out callOf(const QString& function, const std::vector<Out>& args, SqlType type)
@@ -62,7 +69,52 @@ Out callOf(const QString& function, const std::vector<Out>& args, SqlType type)
     o.sql = function + QLatin1Char('(') + sqls.join(QLatin1String(", ")) + QLatin1Char(')');
     o.key = function + QLatin1Char('(') + keys.join(QLatin1Char(',')) + QLatin1Char(')');
     o.type = type;
+    for (const Out& a : args)
+        o.depth = std::max(o.depth, a.depth + 1);
+    if (args.empty())
+        o.depth = 1;
     return o;
+}
+
+Out wrap(const QString& function, Out o, SqlType type)
+{
+    if (o.itemStart < 0)
+        return callOf(function, {std::move(o)}, type);
+    Out w = o;
+    const QString item = o.sql.mid(o.itemStart, o.itemLength);
+    w.sql = o.sql.left(o.itemStart) + function + QLatin1Char('(') + item + QLatin1Char(')') +
+            o.sql.mid(o.itemStart + o.itemLength);
+    w.itemLength = o.itemLength + int(function.size()) + 2;
+    w.key = function + QLatin1Char('(') + o.key + QLatin1Char(')');
+    w.type = type;
+    w.narrow = false;
+    w.blankPadded = false;
+    w.literal = false;
+    w.columnName.clear();
+    w.precedence = 0;
+    return w;
+}
+
+bool deeper(const Out& a, const Out& b)
+{
+    return a.depth > b.depth && a.depth > 1;
+}
+
+int parenthesisDepth(const QString& sql)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('\''))
+            inString = !inString;
+        else if (inString)
+            continue;
+        else if (c == QLatin1Char('('))
+            deepest = std::max(deepest, ++depth);
+        else if (c == QLatin1Char(')'))
+            --depth;
+    }
+    return deepest;
 }
 
 SqlType resultOfSame(SqlType a, SqlType b)
@@ -196,14 +248,29 @@ Out Compiler::writtenTo(Out o, const WriteTarget& target)
     if (target.type == SqlType::Unknown)
         return o;
     o = assignTo(std::move(o), target.type);
-    if (target.size <= 0 || o.type == SqlType::Null || !isTextType(target.type))
+    if (o.type == SqlType::Null)
         return o;
-    o.sql = QStringLiteral("ORA_SIZE(%1, %2, '%3')")
-                .arg(o.sql)
-                .arg(target.size)
-                .arg(QString(target.column).replace(QLatin1Char('\''), QLatin1String("''")));
+    const QString column = QLatin1Char('\'') + QString(target.column).replace(QLatin1Char('\''), QLatin1String("''")) +
+                           QLatin1Char('\'');
+    if (isNumberType(target.type)) {
+        // NUMBER(p,s) rounds and refuses as Oracle does; the schema's INTEGER and REAL columns
+        // take a wide number as what they hold (ORA_FIT). A number that fits goes as it is.
+        const NumberShape& shape = target.number;
+        const bool fits = shape.precision == NumberShape::kAnyNumber ||
+                          ((shape.precision == NumberShape::kIntegerColumn || shape.precision == NumberShape::kRealColumn) &&
+                           o.narrow);
+        if (fits)
+            return o;
+        o.sql = QStringLiteral("ORA_FIT(%1, %2, %3)").arg(o.sql).arg(shape.precision).arg(shape.scale);
+        o.narrow = shape.narrow();
+    } else if (target.size > 0 && isTextType(target.type)) {
+        o.sql = QStringLiteral("ORA_SIZE(%1, %2, %3, %4)").arg(o.sql).arg(target.size).arg(column).arg(target.blankPadded ? 1 : 0);
+    } else {
+        return o;
+    }
     o.precedence = 0;
     o.literal = false;
+    ++o.depth;
     return o;
 }
 
@@ -268,9 +335,20 @@ Out Compiler::literal(const Expr& e) const
 {
     switch (e.kind) {
     case ExprKind::Number: {
-        Out o = atom(e.text, SqlType::Integer, QStringLiteral("n:") + e.text);
+        Out o = atom(e.text, SqlType::Integer, QStringLiteral("n:") + e.text, true);
         if (e.text.contains(QLatin1Char('.')) || e.text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
             o.type = SqlType::Number;
+        // A number SQLite's INTEGER or REAL cannot hold exactly is written as its wide form.
+        try {
+            const QByteArray text = e.text.toLatin1();
+            const ora::NumberValue n = ora::canonical(*ora::parseDecimal(ora::utf8View(text), "."));
+            if (n.isWide) {
+                o.sql = QStringLiteral("X'%1'").arg(QString::fromLatin1(ora::orderKey(n.wide).toHex()));
+                o.narrow = false;
+            }
+        } catch (const OracleError& error) {
+            fail(error.message());
+        }
         o.literal = true;
         o.literalText = e.text;
         return o;
@@ -278,9 +356,13 @@ Out Compiler::literal(const Expr& e) const
     case ExprKind::String: {
         if (e.text.isEmpty()) // Oracle has no empty text: '' is NULL
             return atom(QStringLiteral("NULL"), SqlType::Null, QStringLiteral("null"));
+        // Oracle's limit of a text literal: 4000 bytes in the database's character set (UTF-8).
+        if (e.text.toUtf8().size() > 4000)
+            fail(QStringLiteral("ORA-01704: string literal too long"));
         Out o = atom(quoted(e.text), SqlType::Text, QStringLiteral("s:") + e.text);
         o.literal = true;
         o.literalText = e.text;
+        o.blankPadded = true; // a text literal is CHAR to Oracle
         return o;
     }
     case ExprKind::DateLiteral: {
@@ -301,6 +383,8 @@ Out Compiler::bindValue(const Expr& e) const
     const SqlType t = m_catalog.bindType ? m_catalog.bindType(e.text) : SqlType::Unknown;
     Out o = atom(QLatin1Char(':') + e.text, t, QStringLiteral("b:") + e.text);
     o.loose = t == SqlType::Unknown;
+    // A number bound as one is a 64-bit integer or a double (Connection::bind).
+    o.narrow = isNumberType(t);
     return o;
 }
 
@@ -314,12 +398,15 @@ Out Compiler::nameValue(const Expr& e, Scope& scope, Context ctx)
         const QString& w = n.parts[0];
         if (w == QLatin1String("SYSDATE") || w == QLatin1String("SYSTIMESTAMP"))
             return atom(w + QLatin1String("()"), SqlType::Date, w);
-        if (w == QLatin1String("USER") || w == QLatin1String("SESSIONTIMEZONE"))
-            return atom(w + QLatin1String("()"), SqlType::Text, w);
+        if (w == QLatin1String("USER") || w == QLatin1String("SESSIONTIMEZONE")) {
+            Out o = atom(w + QLatin1String("()"), SqlType::Text, w);
+            o.blankPadded = w == QLatin1String("USER"); // Oracle compares USER blank-padded
+            return o;
+        }
         if (w == QLatin1String("ROWNUM")) {
             if (!ctx.windows)
                 unsupported(QStringLiteral("ROWNUM"));
-            return atom(QStringLiteral("ROW_NUMBER() OVER ()"), SqlType::Integer, QStringLiteral("ROWNUM"));
+            return atom(QStringLiteral("ROW_NUMBER() OVER ()"), SqlType::Integer, QStringLiteral("ROWNUM"), true);
         }
     }
     if (n.size() == 1 && !n.quoted[0] && isUnsupportedPseudoColumn(n.parts[0]))
@@ -376,8 +463,8 @@ Out Compiler::sequenceValue(const QStringList& parts, const Name& written, Conte
     const QString literal = quoted(sequence);
     if (m_perRow.contains(sequence.toUpper()))
         return atom(QStringLiteral("ORA_SEQ_ROW(%1, %2, %3)").arg(literal).arg(m_sequenceStatement).arg(++m_sequenceReference),
-                    SqlType::Integer, key);
-    return atom(QStringLiteral("%1(%2)").arg(operation, literal), SqlType::Integer, key);
+                    SqlType::Integer, key, true);
+    return atom(QStringLiteral("%1(%2)").arg(operation, literal), SqlType::Integer, key, true);
 }
 
 void Compiler::drawPerRow(const QSet<QString>& sequences, qint64 statement)
@@ -397,12 +484,22 @@ Out Compiler::unary(const Expr& e, Scope& scope, Context ctx)
         x = toNumber(std::move(x));
     Out o;
     absorb(o, x);
-    // "- -1" must not become "--1", which SQLite reads as a comment.
-    const QString inner = operand(x, 1);
-    o.sql = (inner.startsWith(QLatin1Char('-')) ? QStringLiteral("- ") : QStringLiteral("-")) + inner;
-    o.type = x.type == SqlType::Null ? SqlType::Null : x.type;
+    if (x.literal && x.narrow) {
+        // A narrow literal negated is one: "- -1" must not become "--1", which SQLite reads as a
+        // comment.
+        o.sql = (x.sql.startsWith(QLatin1Char('-')) ? QStringLiteral("- ") : QStringLiteral("-")) + x.sql;
+        o.precedence = 1;
+        o.narrow = true;
+    } else if (x.type == SqlType::Null) {
+        o.sql = QStringLiteral("NULL");
+    } else {
+        // Exactly: -(-9223372036854775808) and a wide number are wide.
+        o.sql = QStringLiteral("ORA_NEG(") + x.sql + QLatin1Char(')');
+        o.narrow = false;
+        o.depth = x.depth + 1;
+    }
+    o.type = x.type;
     o.key = QStringLiteral("-(") + x.key + QLatin1Char(')');
-    o.precedence = 1;
     return o;
 }
 
@@ -414,7 +511,7 @@ Out Compiler::binary(const Expr& e, Scope& scope, Context ctx)
     const auto concatenation = [&](std::vector<Out> pieces) {
         for (; i < e.args.size() && e.operators[qsizetype(i - 1)] == QLatin1String("||"); ++i)
             pieces.push_back(concatenationPiece(expr(*e.args[i], scope, ctx)));
-        return callOf(QStringLiteral("ORA_CONCAT"), pieces, SqlType::Text);
+        return concatenationOf(pieces);
     };
     if (e.operators.front() == QLatin1String("||")) {
         std::vector<Out> pieces;
@@ -429,12 +526,75 @@ Out Compiler::binary(const Expr& e, Scope& scope, Context ctx)
             std::vector<Out> pieces;
             pieces.push_back(concatenationPiece(std::move(result)));
             result = concatenation(std::move(pieces));
-        } else {
-            result = arithmetic(std::move(result), op, expr(*e.args[i], scope, ctx));
-            ++i;
+            continue;
+        }
+        // A run of arithmetic operators up to the next ||.
+        std::vector<Out> operands;
+        QStringList operators;
+        operands.push_back(std::move(result));
+        for (; i < e.args.size() && e.operators[qsizetype(i - 1)] != QLatin1String("||"); ++i) {
+            operators << e.operators[qsizetype(i - 1)];
+            operands.push_back(expr(*e.args[i], scope, ctx));
+        }
+        result = arithmeticRun(std::move(operands), operators);
+    }
+    return result;
+}
+
+// a op b op c ... of one precedence, left to right. Two operands: a call of ORA_ADD, ORA_SUB, ORA_MUL
+// or ORA_DIV; more: one ORA_ARITH for the run (a call nested in a call for each operand would soon
+// overflow SQLite's parser), a few dozen operands to a call.
+Out Compiler::arithmeticRun(std::vector<Out> operands, const QStringList& operators)
+{
+    if (operators.size() == 1)
+        return arithmetic(std::move(operands[0]), operators[0], std::move(operands[1]));
+    constexpr qsizetype kOperandsPerCall = 60; // SQLite takes 127 arguments to a function
+    Out result = std::move(operands[0]);
+    std::vector<Out> args;
+    QString key = result.key;
+    for (qsizetype k = 0; k < operators.size(); ++k) {
+        Operation step = typedOperation(result, operators[k], std::move(operands[size_t(k + 1)]));
+        if (k == 0 || args.empty())
+            args.push_back(std::move(step.left));
+        const int code = operators[k] == QLatin1String("+")   ? 1
+                         : operators[k] == QLatin1String("-") ? 2
+                         : operators[k] == QLatin1String("*") ? 3
+                                                              : 4;
+        args.push_back(atom(QString::number(code), SqlType::Integer, QString::number(code), true));
+        args.push_back(std::move(step.right));
+        key = QLatin1Char('(') + key + operators[k] + args.back().key + QLatin1Char(')');
+        result = callOf(QStringLiteral("ORA_ARITH"), args, step.type);
+        if (step.type == SqlType::Null)
+            result = atom(QStringLiteral("NULL"), SqlType::Null, QStringLiteral("null"));
+        result.key = key;
+        if (qsizetype(args.size()) >= 2 * kOperandsPerCall) {
+            args.clear();
+            args.push_back(result);
         }
     }
     return result;
+}
+
+// Oracle's ||: text of at most 4000 bytes (ORA-01489), or a CLOB when a piece is one. Text
+// literals, USER and CHAR columns joined are CHAR again, compared blank-padded.
+Out Compiler::concatenationOf(const std::vector<Out>& pieces)
+{
+    const bool clob = std::any_of(pieces.begin(), pieces.end(), [](const Out& p) { return p.type == SqlType::Clob; });
+    const QString function = clob ? QStringLiteral("ORA_CONCAT_CLOB") : QStringLiteral("ORA_CONCAT");
+    // SQLite takes 127 arguments to a function: a longer run goes in calls of 100, each the first
+    // argument of the next.
+    constexpr size_t kPiecesPerCall = 100;
+    Out o;
+    for (size_t from = 0; from < pieces.size(); from += kPiecesPerCall) {
+        std::vector<Out> call;
+        if (from > 0)
+            call.push_back(o);
+        call.insert(call.end(), pieces.begin() + qsizetype(from),
+                    pieces.begin() + qsizetype(std::min(pieces.size(), from + kPiecesPerCall)));
+        o = callOf(function, call, clob ? SqlType::Clob : SqlType::Text);
+    }
+    o.blankPadded = std::all_of(pieces.begin(), pieces.end(), [](const Out& p) { return p.blankPadded; });
+    return o;
 }
 
 // A value joined by ||: text, as Oracle converts it.
@@ -464,46 +624,44 @@ void Compiler::concatenationPieces(const Expr& e, Scope& scope, Context ctx, std
         pieces.push_back(concatenationPiece(expr(*e.args[i], scope, ctx)));
 }
 
-// One operation of + - * / on two compiled operands, with Oracle's types and exact decimals.
-Out Compiler::arithmetic(Out l, const QString& op, Out r)
+// The types of one operation of + - * / and the conversions of its operands, as Oracle types it.
+Compiler::Operation Compiler::typedOperation(Out l, const QString& op, Out r)
 {
     for (const Out* x : {&l, &r})
         if (x->type == SqlType::Blob || x->type == SqlType::Clob)
             inconsistent(SqlType::Number, x->type);
+    Operation o;
     if (l.type == SqlType::Null || r.type == SqlType::Null) {
-        Out o = atom(QStringLiteral("NULL"), SqlType::Null, QStringLiteral("null"));
-        absorb(o, l);
-        absorb(o, r);
+        o.left = std::move(l);
+        o.right = std::move(r);
+        o.type = SqlType::Null;
         return o;
     }
     const bool lDate = l.type == SqlType::Date, rDate = r.type == SqlType::Date;
-    SqlType type;
-    QString function;
     if (op == QLatin1String("+") || op == QLatin1String("-")) {
         const bool plus = op == QLatin1String("+");
         if (lDate && rDate) {
             if (plus)
                 fail(QStringLiteral("ORA-00975: date + date not allowed"));
-            type = SqlType::Number;
+            o.type = SqlType::Number;
         } else if (lDate) {
             r = toNumber(std::move(r));
-            type = SqlType::Date;
+            o.type = SqlType::Date;
         } else if (rDate) {
             if (!plus)
                 inconsistent(SqlType::Number, SqlType::Date);
             l = toNumber(std::move(l));
-            type = SqlType::Date;
+            o.type = SqlType::Date;
         } else {
             if (isTextType(l.type))
                 l = toNumber(std::move(l));
             if (isTextType(r.type))
                 r = toNumber(std::move(r));
-            type = l.type == SqlType::Integer && r.type == SqlType::Integer ? SqlType::Integer
-                   : (l.type == SqlType::Unknown || r.type == SqlType::Unknown) ? SqlType::Unknown
-                                                                               : SqlType::Number;
+            o.type = l.type == SqlType::Integer && r.type == SqlType::Integer ? SqlType::Integer
+                     : (l.type == SqlType::Unknown || r.type == SqlType::Unknown) ? SqlType::Unknown
+                                                                                 : SqlType::Number;
         }
-        if (type != SqlType::Integer)
-            function = plus ? QStringLiteral("ORA_ADD") : QStringLiteral("ORA_SUB");
+        o.function = plus ? QStringLiteral("ORA_ADD") : QStringLiteral("ORA_SUB");
     } else {
         if (lDate || rDate)
             inconsistent(SqlType::Number, SqlType::Date);
@@ -512,28 +670,45 @@ Out Compiler::arithmetic(Out l, const QString& op, Out r)
         if (!isNumberType(r.type))
             r = toNumber(std::move(r));
         if (op == QLatin1String("/")) {
-            function = QStringLiteral("ORA_DIV");
-            type = SqlType::Number;
+            o.function = QStringLiteral("ORA_DIV");
+            o.type = SqlType::Number;
         } else {
-            type = l.type == SqlType::Integer && r.type == SqlType::Integer ? SqlType::Integer : SqlType::Number;
-            if (type != SqlType::Integer)
-                function = QStringLiteral("ORA_MUL");
+            o.type = l.type == SqlType::Integer && r.type == SqlType::Integer ? SqlType::Integer : SqlType::Number;
+            o.function = QStringLiteral("ORA_MUL");
         }
     }
-    if (!function.isEmpty()) {
-        Out o = callOf(function, {l, r}, type);
-        o.key = QLatin1Char('(') + l.key + op + r.key + QLatin1Char(')');
-        return o;
-    }
-    const int p = op == QLatin1String("*") ? 2 : 3;
-    Out o;
-    absorb(o, l);
-    absorb(o, r);
-    o.sql = operand(l, p) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r, p - 1);
-    o.type = type;
-    o.precedence = p;
-    o.key = QLatin1Char('(') + l.key + op + r.key + QLatin1Char(')');
+    o.left = std::move(l);
+    o.right = std::move(r);
     return o;
+}
+
+// One operation of + - * / on two compiled operands, with Oracle's types and exact decimals. Every
+// operation goes through the functions: whole numbers stay SQLite's integers while they fit 64 bits
+// and go on exactly past them (SQLite's own operators turn them into doubles). The deeper operand
+// goes first, where SQLite's parser holds it in less stack (ORA_RSUB and ORA_RDIV take theirs the
+// other way round).
+Out Compiler::arithmetic(Out l, const QString& op, Out r)
+{
+    Operation o = typedOperation(std::move(l), op, std::move(r));
+    if (o.type == SqlType::Null) {
+        Out n = atom(QStringLiteral("NULL"), SqlType::Null, QStringLiteral("null"));
+        absorb(n, o.left);
+        absorb(n, o.right);
+        return n;
+    }
+    const QString key = QLatin1Char('(') + o.left.key + op + o.right.key + QLatin1Char(')');
+    Out result;
+    if (deeper(o.right, o.left)) {
+        if (o.function == QLatin1String("ORA_SUB"))
+            o.function = QStringLiteral("ORA_RSUB");
+        else if (o.function == QLatin1String("ORA_DIV"))
+            o.function = QStringLiteral("ORA_RDIV");
+        result = callOf(o.function, {o.right, o.left}, o.type);
+    } else {
+        result = callOf(o.function, {o.left, o.right}, o.type);
+    }
+    result.key = key;
+    return result;
 }
 
 Out Compiler::caseValue(const Expr& e, Scope& scope, Context ctx)
@@ -551,35 +726,45 @@ Out Compiler::caseValue(const Expr& e, Scope& scope, Context ctx)
         }
     }
     Out o;
-    QString sql = QStringLiteral("CASE");
     QString key = QStringLiteral("case(");
     size_t i = 0;
     Out operandOut;
     if (e.hasOperand) {
         operandOut = expr(*e.args[0], scope, ctx);
         absorb(o, operandOut);
-        sql += QLatin1Char(' ') + operandOut.sql;
         key += operandOut.key + QLatin1Char(';');
         i = 1;
     }
     SqlType resultType = SqlType::Null;
+    bool narrow = true;
     auto result = [&](const Expr& x) {
         Out r = expr(x, scope, ctx);
         if (clash(resultType, r.type))
             inconsistent(resultType, r.type);
         resultType = resultOfSame(resultType, r.type);
+        narrow = narrow && (r.narrow || !isNumberType(r.type));
         absorb(o, r);
         return r;
     };
     const size_t whenEnd = e.args.size() - (e.hasElse ? 1 : 0);
+    std::vector<std::pair<Out, Out>> branches;
+    bool padded = false; // an operand compared blank-padded with a value: written as comparisons
     for (; i < whenEnd; i += 2) {
         Out when = e.hasOperand ? expr(*e.args[i], scope, ctx) : condition(*e.args[i], scope, ctx);
         if (e.hasOperand && clash(operandOut.type, when.type))
             inconsistent(operandOut.type, when.type);
+        padded = padded || (e.hasOperand && blankPaddedPair(operandOut, when));
         absorb(o, when);
         Out then = result(*e.args[i + 1]);
-        sql += QStringLiteral(" WHEN ") + when.sql + QStringLiteral(" THEN ") + then.sql;
         key += when.key + QLatin1Char(':') + then.key + QLatin1Char(';');
+        branches.emplace_back(std::move(when), std::move(then));
+    }
+    QString sql = QStringLiteral("CASE");
+    if (e.hasOperand && !padded)
+        sql += QLatin1Char(' ') + operandOut.sql;
+    for (auto& [when, then] : branches) {
+        const QString test = padded ? comparedEqual(operandOut, std::move(when)) : when.sql;
+        sql += QStringLiteral(" WHEN ") + test + QStringLiteral(" THEN ") + then.sql;
     }
     if (e.hasElse) {
         Out other = result(*e.args.back());
@@ -589,6 +774,8 @@ Out Compiler::caseValue(const Expr& e, Scope& scope, Context ctx)
     o.sql = sql + QStringLiteral(" END");
     o.key = key + QLatin1Char(')');
     o.type = resultType;
+    o.depth = parenthesisDepth(o.sql) + 1;
+    o.narrow = narrow && isNumberType(resultType);
     return o;
 }
 
@@ -630,6 +817,13 @@ Out Compiler::scalarSubquery(const Expr& e, Scope& scope)
     Out o = atom(QLatin1Char('(') + q.sql + QLatin1Char(')'), q.types.empty() ? SqlType::Unknown : q.types[0],
                  QStringLiteral("q:") + q.sql);
     o.ungrouped = q.outerUngrouped;
+    o.narrow = !q.narrow.empty() && q.narrow[0];
+    o.blankPadded = !q.padded.empty() && q.padded[0];
+    o.depth = parenthesisDepth(o.sql) + 1;
+    if (q.itemStart >= 0) {
+        o.itemStart = q.itemStart + 1;
+        o.itemLength = q.itemLength;
+    }
     return o;
 }
 
@@ -653,6 +847,8 @@ QString Compiler::orderItems(const std::vector<OrderItem>& items, Scope& scope, 
     QStringList out;
     for (const OrderItem& item : items) {
         Out x = expr(*item.expr, scope, ctx);
+        if (isNumberType(x.type) && !x.narrow) // ordered by its key, as ORDER BY orders it
+            x = wrap(QStringLiteral("ORA_KEY"), std::move(x), SqlType::Blob);
         const bool nullsFirst = item.nulls == 0 ? item.descending : item.nulls == 1;
         out << operand(x, 3) + (item.descending ? QStringLiteral(" DESC") : QString()) +
                    (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
@@ -672,19 +868,81 @@ struct Compiler::Pair
 
 namespace {
 
+// Oracle compares two CHAR values (text literals, USER, CHAR columns and what || makes of them)
+// blank-padded: the shorter as if filled with blanks ('a ' = 'a'); any VARCHAR2 in the comparison
+// makes it plain.
+bool blankPadded(const Out& left, const Out& right)
+{
+    return left.blankPadded && right.blankPadded && isTextType(left.type) && isTextType(right.type);
+}
+
+// Numbers SQLite can order: neither may be wide (a BLOB, which SQLite puts after every number).
+bool orderedBySqlite(const Out& left, const Out& right, const QString& op)
+{
+    const bool ordering = op != QLatin1String("=") && op != QLatin1String("<>");
+    return !ordering || !isNumberType(left.type) || !isNumberType(right.type) || (left.narrow && right.narrow);
+}
+
+bool blankPaddedPair(const Out& left, const Out& right)
+{
+    return blankPadded(left, right);
+}
+
+// A comparison that SQLite's own operator does not make as Oracle does.
+bool comparedByFunction(const Out& left, const Out& right, const QString& op)
+{
+    return blankPadded(left, right) || !orderedBySqlite(left, right, op);
+}
+
 // A comparison of a harmonized pair.
 Out comparisonOf(Out left, Out right, bool runtime, const QString& op)
 {
     Out o;
     absorb(o, left);
     absorb(o, right);
-    if (runtime)
-        o.sql = QStringLiteral("ORA_CMP(%1, %2) %3 0").arg(left.sql, right.sql, op);
-    else
-        o.sql = operand(left, 3) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(right, 3);
+    const bool padded = blankPadded(left, right);
+    if (padded && left.literal && right.literal) {
+        // Two literals: the shorter is filled with blanks here, and compared as it is.
+        QString& shorter = left.literalText.size() < right.literalText.size() ? left.literalText : right.literalText;
+        shorter = shorter.leftJustified(std::max(left.literalText.size(), right.literalText.size()), QLatin1Char(' '));
+        left.sql = quoted(left.literalText);
+        right.sql = quoted(right.literalText);
+    }
     o.key = QLatin1Char('(') + left.key + op + right.key + QLatin1Char(')');
+    if (!runtime && !orderedBySqlite(left, right, op)) {
+        // Numbers that may be wide: their keys, whose order is theirs, compared by SQLite.
+        left = wrap(QStringLiteral("ORA_KEY"), std::move(left), SqlType::Blob);
+        right = wrap(QStringLiteral("ORA_KEY"), std::move(right), SqlType::Blob);
+    }
+    // The deeper side goes first, where SQLite's parser holds it in less stack.
+    QString oper = op;
+    if (deeper(right, left)) {
+        static const QHash<QString, QString> mirrored{{QStringLiteral("<"), QStringLiteral(">")},
+                                                      {QStringLiteral(">"), QStringLiteral("<")},
+                                                      {QStringLiteral("<="), QStringLiteral(">=")},
+                                                      {QStringLiteral(">="), QStringLiteral("<=")}};
+        oper = mirrored.value(op, op);
+        std::swap(left, right);
+    }
+    const bool equality = op == QLatin1String("=") || op == QLatin1String("<>");
+    if (padded && !(left.literal && right.literal) && equality)
+        // Equal blank-padded is equal once trailing blanks are gone (ORA_PADKEY, pushed into a
+        // scalar subquery like any key).
+        o.sql = wrap(QStringLiteral("ORA_PADKEY"), left, SqlType::Text).sql + QLatin1Char(' ') + oper + QLatin1Char(' ') +
+                wrap(QStringLiteral("ORA_PADKEY"), right, SqlType::Text).sql;
+    else if (padded && !(left.literal && right.literal))
+        o.sql = QStringLiteral("ORA_PADCMP(%1, %2) %3 0").arg(left.sql, right.sql, oper);
+    else if (runtime)
+        o.sql = QStringLiteral("ORA_CMP(%1, %2) %3 0").arg(left.sql, right.sql, oper);
+    else
+        o.sql = operand(left, 3) + QLatin1Char(' ') + oper + QLatin1Char(' ') + operand(right, 3);
     o.precedence = 4;
     return o;
+}
+
+QString comparedEqual(const Out& left, Out right)
+{
+    return comparisonOf(left, std::move(right), false, QStringLiteral("=")).sql;
 }
 
 // Values compared inside a condition draw no sequence and are no analytic functions.
@@ -804,16 +1062,23 @@ Out Compiler::between(const Expr& e, Scope& scope, Context ctx)
     Out hi = expr(*e.args[2], scope, valueCtx);
     Pair a = harmonize(v, std::move(lo), e.kind);
     Pair b = harmonize(v, std::move(hi), e.kind);
-    if (a.runtime || b.runtime || a.left.sql != b.left.sql) {
-        // The value converts differently against each bound: two comparisons.
+    if (a.runtime || b.runtime || a.left.sql != b.left.sql || comparedByFunction(a.left, a.right, QStringLiteral("<")) ||
+        comparedByFunction(b.left, b.right, QStringLiteral("<")) || deeper(a.right, a.left) ||
+        deeper(b.right, b.left)) {
+        // Two comparisons: the value converts differently against each bound, a comparison of its
+        // own is needed, or a bound nests deeper (it goes first, where SQLite's parser holds it in
+        // less stack).
         Out l = comparisonOf(std::move(a.left), std::move(a.right), a.runtime, QStringLiteral(">="));
         Out r = comparisonOf(std::move(b.left), std::move(b.right), b.runtime, QStringLiteral("<="));
         Out o;
         absorb(o, l);
         absorb(o, r);
-        o.sql = (e.negated ? QStringLiteral("NOT (") : QStringLiteral("(")) + l.sql + QStringLiteral(" AND ") + r.sql +
-                QLatin1Char(')');
         o.key = QStringLiteral("between(") + l.key + r.key + QLatin1Char(')');
+        const int lDepth = parenthesisDepth(l.sql), rDepth = parenthesisDepth(r.sql);
+        const bool deeperFirst = rDepth > lDepth && rDepth > 2;
+        const QString both = (deeperFirst ? r.sql : l.sql) + QStringLiteral(" AND ") + (deeperFirst ? l.sql : r.sql);
+        o.sql = e.negated ? QStringLiteral("NOT (") + both + QLatin1Char(')') : both;
+        o.precedence = e.negated ? 5 : 6;
         return o;
     }
     Out o;
@@ -845,7 +1110,8 @@ Out Compiler::inList(const Expr& e, Scope& scope, Context ctx)
         bool apart = false;
         for (Out& item : items) {
             pairs.push_back(harmonize(v, std::move(item), e.kind));
-            apart = apart || pairs.back().runtime || pairs.back().left.sql != v.sql;
+            apart = apart || pairs.back().runtime || pairs.back().left.sql != v.sql ||
+                    blankPadded(pairs.back().left, pairs.back().right);
         }
         if (apart) {
             // Items that convert the value differently: one comparison each.

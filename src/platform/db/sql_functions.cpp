@@ -53,6 +53,23 @@ private:
     std::vector<Out> m_args;
 };
 
+// `o` with what is known of its width (oracle_arithmetic.h).
+Out narrowed(Out o, bool narrow)
+{
+    o.narrow = narrow && isNumberType(o.type);
+    return o;
+}
+
+// Whether every argument from `first` to `last`, stepping by `step`, is a narrow number or no
+// number at all (NULL, text).
+bool allNarrow(CallArguments& args, int first, int last, int step)
+{
+    for (int i = first; i <= last && i < args.count(); i += step)
+        if (isNumberType(args[i].type) && !args[i].narrow)
+            return false;
+    return true;
+}
+
 const QSet<QString>& aggregateNames()
 {
     static const QSet<QString> names{QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
@@ -73,9 +90,9 @@ const QSet<QString>& analyticNames()
 const QSet<QString>& knownUnsupportedFunctions()
 {
     static const QSet<QString> names{
-        QStringLiteral("MONTHS_BETWEEN"), QStringLiteral("NEXT_DAY"),       QStringLiteral("CHR"),
-        QStringLiteral("ASCII"),          QStringLiteral("REGEXP_REPLACE"), QStringLiteral("REGEXP_SUBSTR"),
-        QStringLiteral("REGEXP_INSTR"),   QStringLiteral("REGEXP_COUNT"),   QStringLiteral("TO_TIMESTAMP"),
+        QStringLiteral("MONTHS_BETWEEN"), QStringLiteral("NEXT_DAY"),       QStringLiteral("REGEXP_REPLACE"),
+        QStringLiteral("REGEXP_SUBSTR"),  QStringLiteral("REGEXP_INSTR"),   QStringLiteral("REGEXP_COUNT"),
+        QStringLiteral("TO_TIMESTAMP"),
         QStringLiteral("SYS_GUID"),       QStringLiteral("SOUNDEX"),        QStringLiteral("INSTRB"),
         QStringLiteral("SUBSTRB"),        QStringLiteral("LENGTHB"),        QStringLiteral("NUMTODSINTERVAL"),
         QStringLiteral("NUMTOYMINTERVAL"), QStringLiteral("STDDEV"),        QStringLiteral("VARIANCE"),
@@ -98,6 +115,7 @@ std::optional<Out> compileAggregate(Compiler& compiler, const Expr& e, const QSt
     if (fn == QLatin1String("COUNT")) {
         args.arity(1, 1);
         Out result = args.call(QStringLiteral("COUNT"), SqlType::Integer);
+        result.narrow = true;
         if (e.distinct)
             result.sql = QStringLiteral("COUNT(DISTINCT ") + args[0].sql + QLatin1Char(')');
         return result;
@@ -106,19 +124,29 @@ std::optional<Out> compileAggregate(Compiler& compiler, const Expr& e, const QSt
         args.arity(1, 1);
         if (args[0].type == SqlType::Date)
             compiler.inconsistent(SqlType::Number, SqlType::Date);
-        // Sums of whole numbers are exact in SQLite's integers; the rest goes through exact decimals.
-        const bool exact = fn == QLatin1String("SUM") && args[0].type == SqlType::Integer;
-        const QString name = exact ? QStringLiteral("SUM") : QStringLiteral("ORA_") + fn;
-        Out result = args.call(name, exact ? SqlType::Integer : SqlType::Number);
+        // Exact decimals, past 64 bits too (SQLite's SUM of integers stops there with an error).
+        const bool whole = fn == QLatin1String("SUM") && args[0].type == SqlType::Integer;
+        const QString name = QStringLiteral("ORA_") + fn;
+        Out result = args.call(name, whole ? SqlType::Integer : SqlType::Number);
         if (e.distinct)
             result.sql = name + QStringLiteral("(DISTINCT ") + args[0].sql + QLatin1Char(')');
         return result;
     }
     if (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) {
         args.arity(1, 1);
-        Out result = args.call(fn, args[0].type);
+        // A number that may be wide is taken by its key, whose order is the numbers' (ORA_UNKEY
+        // goes around it in call(), after the window is written).
+        const SqlType type = args[0].type;
+        const bool narrow = args[0].narrow;
+        const bool keyed = isNumberType(type) && !narrow;
+        if (keyed)
+            args[0] = wrap(QStringLiteral("ORA_KEY"), std::move(args[0]), SqlType::Blob);
+        Out result = args.call(fn, type);
         if (e.distinct)
             result.sql = fn + QStringLiteral("(DISTINCT ") + args[0].sql + QLatin1Char(')');
+        result.narrow = narrow;
+        result.blankPadded = args[0].blankPadded;
+        result.keyed = keyed;
         return result;
     }
     if (fn == QLatin1String("LISTAGG")) {
@@ -149,15 +177,15 @@ std::optional<Out> compileAnalytic(const QString& fn, CallArguments& args)
 {
     if (fn == QLatin1String("ROW_NUMBER") || fn == QLatin1String("RANK") || fn == QLatin1String("DENSE_RANK")) {
         args.arity(0, 0);
-        return args.call(fn, SqlType::Integer);
+        return narrowed(args.call(fn, SqlType::Integer), true);
     }
     if (fn == QLatin1String("LAG") || fn == QLatin1String("LEAD")) {
         args.arity(1, 3);
-        return args.call(fn, args[0].type);
+        return narrowed(args.call(fn, args[0].type), args[0].narrow && (args.count() < 3 || args[2].narrow));
     }
     if (fn == QLatin1String("FIRST_VALUE") || fn == QLatin1String("LAST_VALUE")) {
         args.arity(1, 1);
-        return args.call(fn, args[0].type);
+        return narrowed(args.call(fn, args[0].type), args[0].narrow);
     }
     return std::nullopt;
 }
@@ -172,14 +200,14 @@ std::optional<Out> compileChoice(Compiler& compiler, const QString& fn, CallArgu
         const SqlType t = args[0].type == SqlType::Null ? args[1].type : args[0].type;
         if (t != SqlType::Unknown && args[1].type != SqlType::Null)
             args[1] = compiler.convertTo(std::move(args[1]), t);
-        return args.call(fn, t);
+        return narrowed(args.call(fn, t), allNarrow(args, 0, 1, 1));
     }
     if (fn == QLatin1String("NVL2")) {
         args.arity(3, 3);
         const SqlType t = args[1].type == SqlType::Null ? args[2].type : args[1].type;
         if (t != SqlType::Unknown && args[2].type != SqlType::Null)
             args[2] = compiler.convertTo(std::move(args[2]), t);
-        return args.call(fn, t);
+        return narrowed(args.call(fn, t), allNarrow(args, 1, 2, 1));
     }
     if (fn == QLatin1String("COALESCE")) {
         args.arity(1, 1000);
@@ -189,13 +217,13 @@ std::optional<Out> compileChoice(Compiler& compiler, const QString& fn, CallArgu
                 compiler.inconsistent(t, a.type);
             t = resultOfSame(t, a.type);
         }
-        return args.call(fn, t);
+        return narrowed(args.call(fn, t), allNarrow(args, 0, argc - 1, 1));
     }
     if (fn == QLatin1String("NULLIF")) {
         args.arity(2, 2);
         if (clash(args[0].type, args[1].type))
             compiler.inconsistent(args[0].type, args[1].type);
-        return args.call(fn, args[0].type);
+        return narrowed(args.call(fn, args[0].type), args[0].narrow);
     }
     if (fn == QLatin1String("DECODE")) {
         args.arity(3, 255);
@@ -205,7 +233,8 @@ std::optional<Out> compileChoice(Compiler& compiler, const QString& fn, CallArgu
                 args[i] = compiler.convertTo(std::move(args[i]), t);
         if (argc % 2 == 0 && t != SqlType::Unknown && args[argc - 1].type != SqlType::Null)
             args[argc - 1] = compiler.convertTo(std::move(args[argc - 1]), t);
-        return args.call(fn, t);
+        return narrowed(args.call(fn, t),
+                        allNarrow(args, 2, argc - 1, 2) && (argc % 2 == 1 || allNarrow(args, argc - 1, argc - 1, 1)));
     }
     if (fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST")) {
         args.arity(1, 255);
@@ -213,7 +242,7 @@ std::optional<Out> compileChoice(Compiler& compiler, const QString& fn, CallArgu
         for (int i = 1; i < argc; ++i)
             if (t != SqlType::Unknown && t != SqlType::Null)
                 args[i] = compiler.convertTo(std::move(args[i]), t);
-        return args.call(fn, t);
+        return narrowed(args.call(fn, t), allNarrow(args, 0, argc - 1, 1));
     }
     return std::nullopt;
 }
@@ -237,14 +266,16 @@ std::optional<Out> compileNumberFunction(Compiler& compiler, const QString& fn, 
         }
         if (isNumberType(t))
             t = argc == 1 ? SqlType::Integer : (t == SqlType::Integer ? SqlType::Integer : SqlType::Number);
-        return args.call(fn, t);
+        return narrowed(args.call(fn, t), args[0].narrow);
     }
     if (fn == QLatin1String("MOD")) {
         args.arity(2, 2);
         args.number(0);
         args.number(1);
-        return args.call(fn, args[0].type == SqlType::Integer && args[1].type == SqlType::Integer ? SqlType::Integer
-                                                                                                : SqlType::Number);
+        return narrowed(args.call(fn, args[0].type == SqlType::Integer && args[1].type == SqlType::Integer
+                                          ? SqlType::Integer
+                                          : SqlType::Number),
+                        args[0].narrow && args[1].narrow);
     }
     if (fn == QLatin1String("ABS") || fn == QLatin1String("CEIL") || fn == QLatin1String("FLOOR") ||
         fn == QLatin1String("SIGN") || fn == QLatin1String("SQRT") || fn == QLatin1String("EXP") ||
@@ -253,7 +284,10 @@ std::optional<Out> compileNumberFunction(Compiler& compiler, const QString& fn, 
         args.number(0);
         const bool whole = fn == QLatin1String("CEIL") || fn == QLatin1String("FLOOR") || fn == QLatin1String("SIGN") ||
                            (fn == QLatin1String("ABS") && args[0].type == SqlType::Integer);
-        return args.call(fn, whole ? SqlType::Integer : SqlType::Number);
+        // These keep a number narrow; SQRT, EXP and LN give 15 digits.
+        return narrowed(args.call(fn, whole ? SqlType::Integer : SqlType::Number),
+                        args[0].narrow || fn == QLatin1String("SIGN") || fn == QLatin1String("SQRT") ||
+                            fn == QLatin1String("EXP") || fn == QLatin1String("LN"));
     }
     if (fn == QLatin1String("POWER")) {
         args.arity(2, 2);
@@ -298,14 +332,15 @@ std::optional<Out> compileConversion(Compiler& compiler, const QString& fn, Call
     return std::nullopt;
 }
 
-// LENGTH, SUBSTR, INSTR, LPAD, RPAD, TRIM, UPPER, LOWER, INITCAP, LTRIM, RTRIM, REPLACE, TRANSLATE.
-std::optional<Out> compileTextFunction(const QString& fn, CallArguments& args)
+// LENGTH, SUBSTR, INSTR, LPAD, RPAD, TRIM, UPPER, LOWER, INITCAP, LTRIM, RTRIM, REPLACE, TRANSLATE, CHR,
+// ASCII, CONCAT.
+std::optional<Out> compileTextFunction(Compiler& compiler, const QString& fn, CallArguments& args)
 {
     const int argc = args.count();
     if (fn == QLatin1String("LENGTH")) {
         args.arity(1, 1);
         args.text(0);
-        return args.call(fn, SqlType::Integer);
+        return narrowed(args.call(fn, SqlType::Integer), true);
     }
     if (fn == QLatin1String("SUBSTR")) {
         args.arity(2, 3);
@@ -321,7 +356,7 @@ std::optional<Out> compileTextFunction(const QString& fn, CallArguments& args)
         args.text(1);
         for (int i = 2; i < argc; ++i)
             args.number(i);
-        return args.call(fn, SqlType::Integer);
+        return narrowed(args.call(fn, SqlType::Integer), true);
     }
     if (fn == QLatin1String("LPAD") || fn == QLatin1String("RPAD")) {
         args.arity(2, 3);
@@ -335,7 +370,10 @@ std::optional<Out> compileTextFunction(const QString& fn, CallArguments& args)
         fn == QLatin1String("INITCAP")) {
         args.arity(1, 1);
         args.text(0);
-        return args.call(fn, args[0].type == SqlType::Clob ? SqlType::Clob : SqlType::Text);
+        Out result = args.call(fn, args[0].type == SqlType::Clob ? SqlType::Clob : SqlType::Text);
+        // UPPER, LOWER and INITCAP keep a CHAR value CHAR (compared blank-padded); TRIM does not.
+        result.blankPadded = args[0].blankPadded && fn != QLatin1String("TRIM");
+        return result;
     }
     if (fn == QLatin1String("LTRIM") || fn == QLatin1String("RTRIM")) {
         args.arity(1, 2);
@@ -343,12 +381,22 @@ std::optional<Out> compileTextFunction(const QString& fn, CallArguments& args)
             args.text(i);
         return args.call(fn, SqlType::Text);
     }
+    if (fn == QLatin1String("CHR")) {
+        args.arity(1, 1);
+        args.number(0);
+        return args.call(fn, SqlType::Text);
+    }
+    if (fn == QLatin1String("ASCII")) {
+        args.arity(1, 1);
+        args.text(0);
+        return narrowed(args.call(fn, SqlType::Integer), true);
+    }
     if (fn == QLatin1String("CONCAT")) {
         // Oracle's CONCAT is its || of two: NULL counts as empty.
         args.arity(2, 2);
         args.text(0);
         args.text(1);
-        return args.call(QStringLiteral("ORA_CONCAT"), SqlType::Text);
+        return compiler.concatenationOf(args.all());
     }
     if (fn == QLatin1String("REPLACE") || fn == QLatin1String("TRANSLATE")) {
         if (fn == QLatin1String("REPLACE"))
@@ -429,6 +477,10 @@ Out Compiler::call(const Expr& e, Scope& scope, Context ctx)
     }
     if (e.over)
         windowClause(e, result, scope, ctx);
+    if (result.keyed) {
+        result.sql = QStringLiteral("ORA_UNKEY(") + result.sql + QLatin1Char(')');
+        result.keyed = false;
+    }
     return result;
 }
 
@@ -448,7 +500,7 @@ Out Compiler::call(const Expr& e, Scope& scope, Context ctx)
     if (!result)
         result = compileConversion(*this, fn, args);
     if (!result)
-        result = compileTextFunction(fn, args);
+        result = compileTextFunction(*this, fn, args);
     if (!result)
         result = compileDateFunction(*this, fn, args);
     if (!result) {

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <initializer_list>
 
@@ -94,6 +95,17 @@ public:
         for (SqlToken& t : tokens)
             if (t.isSignificant())
                 m_tokens.push_back(std::move(t));
+        // The ")" that closes each "(" (the end of the text for one never closed).
+        m_closing.assign(m_tokens.size(), m_tokens.size());
+        std::vector<size_t> open;
+        for (size_t i = 0; i < m_tokens.size(); ++i) {
+            if (m_tokens[i].isOp(u"(")) {
+                open.push_back(i);
+            } else if (m_tokens[i].isOp(u")") && !open.empty()) {
+                m_closing[open.back()] = i;
+                open.pop_back();
+            }
+        }
     }
 
     Statement statement()
@@ -115,6 +127,7 @@ public:
 
     ExprPtr wholeCall()
     {
+        m_topQuery = false;
         if (!isNameToken(peek()))
             fail(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00103: Encountered an unexpected symbol"));
         ExprPtr e = primary();
@@ -135,9 +148,8 @@ public:
 
 private:
     // One level of nesting for as long as it lives: a statement nested deeper than kMaxNesting is
-    // refused before the recursion that reads it can exhaust the stack, and before SQLite's parser,
-    // whose stack holds less, sees it. A parenthesis that only encloses another one
-    // (m_groupingNext) nests nothing in what SQLite is given: it counts against
+    // refused before the recursion that reads it can exhaust the stack. A parenthesis that only
+    // encloses another one (m_groupingNext) nests nothing in what SQLite is given: it counts against
     // kMaxGroupingParentheses, which only keeps this parser's own stack safe.
     class Nest
     {
@@ -270,17 +282,35 @@ private:
     }
 
     // --- queries -------------------------------------------------------------------------------
+    // Whether a query starts here. Parentheses in front may enclose it ("((SELECT ...) UNION ...)")
+    // or open a value that starts with one ("((SELECT ...) - (SELECT ...)) * 3"): each one holds a
+    // query only when what follows the query it starts with, up to its own ")", goes on with the
+    // query (a set operator, ORDER BY, FETCH) rather than with an operator of values.
     bool queryStartsHere() const
     {
-        int i = 0;
-        while (op(u"(", i))
-            ++i;
-        return word(u"SELECT", i) || word(u"WITH", i);
+        size_t innermost = m_pos;
+        while (innermost < m_tokens.size() && m_tokens[innermost].isOp(u"("))
+            ++innermost;
+        if (!word(u"SELECT", int(innermost - m_pos)) && !word(u"WITH", int(innermost - m_pos)))
+            return false;
+        // From the innermost parenthesis outward: the one at p-1 holds a query when the one at p
+        // does and is followed by what continues a query.
+        for (size_t p = innermost - 1; p > m_pos && p < innermost; --p) {
+            const size_t close = m_closing[p];
+            const SqlToken* after = close + 1 < m_tokens.size() ? &m_tokens[close + 1] : nullptr;
+            if (!after || !(after->isOp(u")") || after->isWord(u"UNION") || after->isWord(u"INTERSECT") ||
+                            after->isWord(u"MINUS") || after->isWord(u"ORDER") || after->isWord(u"FETCH")))
+                return false;
+        }
+        return true;
     }
 
     QueryPtr query()
     {
-        const Nest nest(*this);
+        // The statement's own query nests nothing; every other one is a level.
+        std::optional<Nest> nest;
+        if (!std::exchange(m_topQuery, false))
+            nest.emplace(*this);
         if (word(u"WITH"))
             unsupported(QStringLiteral("WITH"));
         QueryPtr first = queryTerm();
@@ -445,7 +475,6 @@ private:
 
     TableRefPtr tablePrimary()
     {
-        const Nest nest(*this);
         auto t = std::make_unique<TableRef>();
         if (op(u"(")) {
             if (queryStartsHere()) {
@@ -454,8 +483,10 @@ private:
                 t->query = query();
                 expectOp(u")");
             } else {
+                // Tables in parentheses nest nothing for SQLite: limited for this parser's stack.
                 ++m_pos;
-                m_groupingNext = enclosesParenthesis();
+                m_groupingNext = true;
+                const Nest nest(*this);
                 TableRefPtr inner = tableRef();
                 expectOp(u")");
                 return inner;
@@ -538,7 +569,9 @@ private:
         return e;
     }
 
-    // operand { word operand }: one node holding every operand, so that a long chain adds no depth
+    // operand { word operand }: one node holding every operand, so that a long chain adds no depth.
+    // What an operand after AND or OR holds is one level deeper: SQLite's parser keeps what stands
+    // before it while it reads it.
     ExprPtr chain(Expr::Kind kind, QStringView word, ExprPtr (Parser::*operand)())
     {
         ExprPtr first = (this->*operand)();
@@ -547,16 +580,13 @@ private:
         ExprPtr e = make(kind);
         e->args.push_back(std::move(first));
         do {
+            const Nest nest(*this);
             e->args.push_back((this->*operand)());
         } while (acceptWord(word));
         return e;
     }
 
-    ExprPtr condition()
-    {
-        const Nest nest(*this);
-        return chain(Expr::Kind::Or, u"OR", &Parser::conjunction);
-    }
+    ExprPtr condition() { return chain(Expr::Kind::Or, u"OR", &Parser::conjunction); }
     ExprPtr conjunction() { return chain(Expr::Kind::And, u"AND", &Parser::negation); }
 
     ExprPtr negation()
@@ -609,6 +639,7 @@ private:
             try {
                 ++m_pos;
                 m_groupingNext = enclosesParenthesis();
+                const Nest nest(*this);
                 ExprPtr inner = condition();
                 expectOp(u")");
                 if (!continuesExpression())
@@ -693,11 +724,7 @@ private:
     }
 
     // --- expressions ---------------------------------------------------------------------------
-    ExprPtr expression()
-    {
-        const Nest nest(*this);
-        return arithmeticChain({u"+", u"-", u"||"}, &Parser::term);
-    }
+    ExprPtr expression() { return arithmeticChain({u"+", u"-", u"||"}, &Parser::term); }
 
     ExprPtr term()
     {
@@ -708,7 +735,9 @@ private:
     }
 
     // operand { operator operand }, left to right, for operators of one precedence: one node
-    // holding every operand and the operators between them
+    // holding every operand and the operators between them. The embedded database computes them
+    // with functions of its own: what the operands after an operator hold is one level deeper (a
+    // run of them is one call, and nests nothing more however long).
     ExprPtr arithmeticChain(std::initializer_list<QStringView> operators, ExprPtr (Parser::*operand)())
     {
         ExprPtr first = (this->*operand)();
@@ -724,6 +753,7 @@ private:
             }
             e->operators << peek()->text;
             ++m_pos;
+            const Nest nest(*this);
             e->args.push_back((this->*operand)());
         }
     }
@@ -764,10 +794,8 @@ private:
             if (word(u"CAST") && op(u"(", 1))
                 return castExpression();
             ExprPtr e = named();
-            if (e->kind == Expr::Kind::Call) {
-                callArguments(*e);
-                callSuffix(*e);
-            }
+            if (e->kind == Expr::Kind::Call)
+                callRest(*e);
             return e;
         }
         default:
@@ -781,10 +809,8 @@ private:
         ++m_pos;
         switch (t->kind) {
         case K::Number:
-            if (isNameToken(peek()) && !peek()->is(K::QuotedIdent) &&
-                (peek()->text.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0 ||
-                 peek()->text.compare(QLatin1String("d"), Qt::CaseInsensitive) == 0) &&
-                peek()->text.size() == 1)
+            if (t->text.endsWith(QLatin1Char('d'), Qt::CaseInsensitive) ||
+                t->text.endsWith(QLatin1Char('f'), Qt::CaseInsensitive))
                 unsupported(QStringLiteral("literal BINARY_FLOAT/BINARY_DOUBLE"));
             return make(Expr::Kind::Number, t->text);
         case K::String:
@@ -806,6 +832,7 @@ private:
         }
         ++m_pos;
         m_groupingNext = enclosesParenthesis();
+        const Nest nest(*this);
         ExprPtr first = expression();
         if (!acceptOp(u",")) {
             expectOp(u")");
@@ -857,6 +884,14 @@ private:
         e->kind = Expr::Kind::Call;
         e->hasParens = true;
         return e;
+    }
+
+    // A call, after its "(": one level, its arguments, WITHIN GROUP and OVER included.
+    [[gnu::noinline]] void callRest(Expr& e)
+    {
+        const Nest nest(*this);
+        callArguments(e);
+        callSuffix(e);
     }
 
     // The arguments of a call, after its "(".
@@ -928,6 +963,7 @@ private:
 
     [[gnu::noinline]] ExprPtr caseExpression()
     {
+        const Nest nest(*this);
         expectWord(u"CASE");
         ExprPtr e = make(Expr::Kind::Case);
         if (!word(u"WHEN")) {
@@ -951,6 +987,7 @@ private:
 
     [[gnu::noinline]] ExprPtr castExpression()
     {
+        const Nest nest(*this);
         m_pos += 2; // CAST (
         ExprPtr e = make(Expr::Kind::Cast);
         e->args.push_back(expression());
@@ -1007,6 +1044,7 @@ private:
             expectOp(u")");
         }
         if (acceptWord(u"VALUES")) {
+            m_topQuery = false;
             expectOp(u"(");
             std::vector<ExprPtr> row;
             do {
@@ -1031,6 +1069,7 @@ private:
 
     Statement update()
     {
+        m_topQuery = false;
         Statement s;
         s.kind = Statement::Kind::Update;
         expectWord(u"UPDATE");
@@ -1056,6 +1095,7 @@ private:
 
     Statement remove()
     {
+        m_topQuery = false;
         Statement s;
         s.kind = Statement::Kind::Delete;
         expectWord(u"DELETE");
@@ -1076,8 +1116,10 @@ private:
     int m_deepest = 0;
     int m_grouping = 0;
     bool m_groupingNext = false; // the next level is a parenthesis that encloses another one
+    bool m_topQuery = true;      // the next query read is the statement's own
     bool m_tooDeep = false;
     QSet<size_t> m_notCondition; // positions of a '(' that opens no condition
+    std::vector<size_t> m_closing; // for each "(", the position of its ")"
 };
 
 } // namespace

@@ -22,12 +22,20 @@ bool isOracleReserved(const QString& upperWord);
 // Those and the keywords that follow a table or an expression: never taken as an alias.
 bool isReservedWord(const QString& upperWord);
 
-// How deeply a statement may nest (subqueries, function calls, CASE, conditions and values in
-// parentheses, NOT and signs in a row); the parser refuses deeper ones with raiseTooDeep before
-// SQLite sees them. SQLite's parser holds a fixed stack of 100 entries, and the costliest level
-// (a sum in parentheses inside a product) takes five: every statement within this limit runs,
-// whatever its shape (docs/database.md).
-constexpr int kMaxNesting = 20;
+// Levels of nesting: a subquery (as a value, in a condition or in FROM), a function call, CASE,
+// CAST, a value or condition in parentheses, NOT and a sign, and what stands after an arithmetic
+// operator, ||, AND or OR (the embedded database computes those with calls of its own, and its
+// parser holds what stands before them while it reads what follows).
+//
+// SQLite's parser holds a fixed stack of 100 entries, and a level takes from three entries (a call
+// nested in a call's first argument) to nine (an IN subquery whose condition nests further). Every
+// statement nested up to kGuaranteedNesting levels runs, whatever its shape; deeper ones run as far
+// as SQLite's parser holds them (30 calls in first arguments, 15 derived tables...), and beyond
+// that SQLite refuses them (ORA-03001) before anything runs (docs/database.md).
+constexpr int kGuaranteedNesting = 10;
+// Deeper than this the parser refuses a statement itself before its recursion goes further
+// (raiseTooDeep): no shape runs on SQLite so deep but negations in a row.
+constexpr int kMaxNesting = 40;
 // Parentheses that only enclose others ("((x))") and joins nest nothing for SQLite; they are
 // limited all the same, for this parser's and the compiler's own stack (SQLite joins 64 tables).
 constexpr int kMaxGroupingParentheses = 255;

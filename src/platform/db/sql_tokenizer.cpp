@@ -94,6 +94,11 @@ std::vector<SqlToken> tokenizeSql(const QString& sql)
                 while (i < n && sql[i].isDigit())
                     ++i;
             }
+            // 2d, 1.5f: Oracle's BINARY_DOUBLE and BINARY_FLOAT literals, written together ("2 d" is
+            // the number 2 named D).
+            const QChar suffix = i < n ? sql[i].toLower() : QChar();
+            if ((suffix == u'd' || suffix == u'f') && !(i + 1 < n && isIdentPart(sql[i + 1])))
+                ++i;
             push(K::Number, start, i);
         } else if (c == QLatin1Char(':') && next == QLatin1Char(':')) {
             i += 2;

@@ -69,7 +69,19 @@ QString oracleMessage(int extendedCode, const QString& detail)
         return coded("ORA-03001: Comando não suportado pela base de dados embutida (comando grande ou aninhado demais)");
     if (detail.contains(QLatin1String("syntax error")) || detail.startsWith(QLatin1String("incomplete input")))
         return coded("ORA-00933: SQL command not properly ended");
-    return detail;
+    // The embedded database's other limits (tables of a join, columns, arguments, values).
+    if (detail.startsWith(QLatin1String("too many ")))
+        return coded("ORA-03001: Comando não suportado pela base de dados embutida (comando grande demais)");
+    if (detail.startsWith(QLatin1String("ambiguous column name")))
+        return coded("ORA-00918: column ambiguously defined");
+    if (detail.contains(QLatin1String("already exists")))
+        return coded("ORA-00955: name is already used by an existing object");
+    if (detail.startsWith(QLatin1String("integer overflow")))
+        return coded("ORA-01426: numeric overflow");
+    if (detail.startsWith(QLatin1String("misuse of aggregate")))
+        return coded("ORA-00934: group function is not allowed here");
+    // Whatever else the embedded database refuses still comes with an Oracle code: its internal one.
+    return coded("ORA-00600: internal error code");
 }
 
 } // namespace db

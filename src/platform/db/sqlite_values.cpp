@@ -1,10 +1,13 @@
 #include "platform/db/sqlite_values.h"
 
+#include "platform/db/oracle_arithmetic.h"
 #include "platform/db/session_context.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <limits>
 #include <sqlite3.h>
+#include <string>
 
 namespace db {
 
@@ -26,10 +29,17 @@ void dispatch(const QVariant& value, Text text, Blob blob, Int integer, Double r
     case QMetaType::Bool:
         integer(value.toBool() ? 1 : 0);
         return;
+    case QMetaType::ULongLong:
+        // Past 63 bits: Oracle's NUMBER holds it, exactly.
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
+            blob(ora::orderKey(*ora::parseDecimal(std::to_string(value.toULongLong()), ".")));
+            return;
+        }
+        integer(value.toLongLong());
+        return;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
@@ -93,6 +103,25 @@ void resultValue(sqlite3_context* context, const QVariant& value)
         [&](double v) { sqlite3_result_double(context, v); }, [&] { sqlite3_result_null(context); });
 }
 
+QVariant wideNumberValue(const void* bytes, int size)
+{
+    const auto decimal = ora::decodeWideBlob(bytes, size);
+    if (!decimal)
+        return {};
+    return QString::fromStdString(ora::plainText(*decimal));
+}
+
+// A BLOB, or a number wider than SQLite's own, which reaches the program as its exact text.
+QVariant blobValue(const void* bytes, int size)
+{
+    if (ora::isWideBlob(bytes, size)) {
+        const QVariant number = wideNumberValue(bytes, size);
+        if (number.isValid())
+            return number;
+    }
+    return QByteArray(static_cast<const char*>(bytes), size);
+}
+
 QVariant columnValue(sqlite3_stmt* stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
@@ -104,8 +133,7 @@ QVariant columnValue(sqlite3_stmt* stmt, int column)
         return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
                                           sqlite3_column_bytes(stmt, column)));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                                   sqlite3_column_bytes(stmt, column)));
+        return blobValue(sqlite3_column_blob(stmt, column), sqlite3_column_bytes(stmt, column));
     default:
         return QVariant();
     }
@@ -122,8 +150,7 @@ QVariant argumentValue(sqlite3_value* value)
         return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value)),
                                           sqlite3_value_bytes(value)));
     case SQLITE_BLOB:
-        return QVariant(
-            QByteArray(static_cast<const char*>(sqlite3_value_blob(value)), sqlite3_value_bytes(value)));
+        return blobValue(sqlite3_value_blob(value), sqlite3_value_bytes(value));
     default:
         return QVariant();
     }

@@ -302,8 +302,8 @@ TranslatedStatement translateView(const std::vector<Tok>& tokens, const QString&
     }
     const sql::Compiled view = sql::compileQuery(*sql::parseQuery(body, oracleSql), catalog, oracleSql);
     QString types;
-    for (const SqlType t : view.columnTypes)
-        types += typeCode(t);
+    for (size_t c = 0; c < view.columnTypes.size(); ++c)
+        types += typeCode(view.columnTypes[c], c >= view.columnNarrow.size() || view.columnNarrow[c]);
     const QString flat = sql::flatTableName(name, oracleSql);
     TranslatedStatement create;
     create.kind = TranslatedStatement::Kind::Exec;
